@@ -1,0 +1,151 @@
+// `zyl help`: the overview, one command's usage, the keywords, or the
+// nearest command for a word that is none.
+#include "help/help.hpp"
+
+#include <algorithm>
+
+#include "host/json.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "syntax/keywords.hpp"
+
+namespace zyl::help {
+
+std::string json_text(const std::string& s) { return Json::str(s).to_text(); }
+
+std::string overview(const std::vector<CommandRow>& rows) {
+    int64_t width = 0;
+    for (auto& r : rows) width = std::max(width, text::char_count(r.name));
+    std::vector<std::string> lines{"zyl: the ZYL toolchain. usage: zyl COMMAND [ARGS...]", ""};
+    for (auto& g : GROUP_TITLES()) {
+        lines.push_back(g);
+        for (auto& r : rows)
+            if (r.group == g) lines.push_back("  " + text::pad_right(r.name, width) + "  " + r.summary);
+        lines.push_back("");
+    }
+    lines.push_back("New to ZYL: `zyl card full` is the whole language. Read it before writing code.");
+    lines.push_back("What a function does, exactly: `zyl ask NAME...` (`zyl ask pad_left words is_alpha`).");
+    lines.push_back("`zyl help COMMAND` shows one command's usage and the rule to give `zyl explain`.");
+    lines.push_back("`zyl help --json` is the same table as one JSON array.");
+    lines.push_back("Find a std function: `zyl ask std WORDS`. List a rule family: `zyl explain std.io`.");
+    return text::join(lines, "\n");
+}
+
+std::string usage_text(const CommandRow& row) {
+    std::vector<std::string> lines{"usage: " + row.usage, row.name + ": " + row.summary};
+    for (auto& r : row.rules) lines.push_back("rule: " + r + " (zyl explain " + r + ")");
+    return text::join(lines, "\n");
+}
+
+std::string row_json(const CommandRow& row) {
+    std::vector<std::string> rules;
+    for (auto& r : row.rules) rules.push_back(json_text(r));
+    return "{\"name\":" + json_text(row.name) + ",\"group\":" + json_text(row.group) +
+           ",\"summary\":" + json_text(row.summary) + ",\"usage\":" + json_text(row.usage) + ",\"rules\":[" +
+           text::join(rules, ",") + "]}";
+}
+
+std::string table_json(const std::vector<CommandRow>& rows) {
+    std::vector<std::string> parts;
+    for (auto& r : rows) parts.push_back(row_json(r));
+    return "[" + text::join(parts, ",") + "]";
+}
+
+int64_t edit_distance(const std::string& a, const std::string& b, int64_t cap) {
+    auto x = text::chars(a), y = text::chars(b);
+    int64_t lx = static_cast<int64_t>(x.size()), ly = static_cast<int64_t>(y.size());
+    if (lx - ly > cap || ly - lx > cap) return cap + 1;
+    std::vector<int64_t> row(y.size() + 1);
+    for (size_t j = 0; j <= y.size(); ++j) row[j] = static_cast<int64_t>(j);
+    for (size_t i = 0; i < x.size(); ++i) {
+        int64_t diag = row[0];
+        row[0] = static_cast<int64_t>(i) + 1;
+        for (size_t j = 1; j <= y.size(); ++j) {
+            int64_t above = row[j];
+            int64_t best = diag + (x[i] == y[j - 1] ? 0 : 1);
+            best = std::min(best, above + 1);
+            best = std::min(best, row[j - 1] + 1);
+            row[j] = best;
+            diag = above;
+        }
+    }
+    return row[y.size()];
+}
+
+std::string nearest(const std::vector<CommandRow>& rows, const std::string& word) {
+    std::string w = text::to_lower(word);
+    std::string syn = synonym(w);
+    if (!syn.empty()) return syn;
+    if (text::char_count(w) >= 3) {
+        for (auto& r : rows)
+            if (text::starts_with(r.name, w) || (text::char_count(r.name) >= 3 && text::starts_with(w, r.name)))
+                return r.name;
+    }
+    int64_t best_d = 3;
+    std::string best;
+    for (auto& r : rows) {
+        int64_t d = edit_distance(w, r.name, 2);
+        if (d < best_d && 2 * d <= text::char_count(r.name)) {
+            best_d = d;
+            best = r.name;
+        }
+    }
+    return best;
+}
+
+int command(const std::vector<std::string>& args) {
+    bool json = false, keywords = false;
+    std::vector<std::string> words;
+    for (auto& a : args) {
+        if (a == "--json")
+            json = true;
+        else if (a == "--keywords")
+            keywords = true;
+        else
+            words.push_back(a);
+    }
+    if (keywords) {
+        auto kws = syntax::keyword_list();
+        text::sort_bytes(kws);
+        if (json) {
+            std::vector<std::string> q;
+            for (auto& k : kws) q.push_back(json_text(k));
+            io::print("[" + text::join(q, ",") + "]");
+        } else {
+            for (auto& k : kws) io::print(k);
+        }
+        return 0;
+    }
+    auto rows = commands();
+    if (words.empty()) {
+        io::print(json ? table_json(rows) : overview(rows));
+        return 0;
+    }
+    if (words.size() > 1) {
+        io::eprint("usage: zyl help [COMMAND | --keywords] [--json]");
+        return 2;
+    }
+    const std::string& w = words[0];
+    std::string wanted = (w == "--help" || w == "-h") ? "help" : w;
+    for (auto& r : rows) {
+        if (r.name == wanted) {
+            io::print(json ? row_json(r) : usage_text(r));
+            return 0;
+        }
+    }
+    std::string n = nearest(rows, w);
+    if (!n.empty()) {
+        for (auto& r : rows) {
+            if (r.name == n) {
+                io::eprint("unknown command " + w + "; did you mean `zyl " + n + "` (" + r.summary +
+                           ")? usage: " + r.usage);
+                break;
+            }
+        }
+    } else {
+        io::eprint("unknown command " + w + "; run `zyl help`");
+    }
+    return 2;
+}
+
+}  // namespace zyl::help

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zyl::help {
+
+struct CommandRow {
+    std::string name;
+    std::string group;
+    std::string summary;
+    std::string usage;
+    std::vector<std::string> rules;
+};
+
+// Group names in display order.
+const std::vector<std::string>& GROUP_TITLES();
+
+CommandRow c(const std::string& name, const std::string& group, const std::string& summary, const std::string& usage,
+             const std::string& rules);
+std::vector<CommandRow> commands();
+bool is_command(const std::string& word);
+std::string synonym(const std::string& word);
+
+int command(const std::vector<std::string>& args);
+std::string overview(const std::vector<CommandRow>& rows);
+std::string usage_text(const CommandRow& row);
+std::string row_json(const CommandRow& row);
+std::string table_json(const std::vector<CommandRow>& rows);
+std::string json_text(const std::string& s);
+std::string nearest(const std::vector<CommandRow>& rows, const std::string& word);
+int64_t edit_distance(const std::string& a, const std::string& b, int64_t cap);
+
+}  // namespace zyl::help

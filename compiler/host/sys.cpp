@@ -1,0 +1,476 @@
+#include "host/sys.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iostream>
+
+#include "host/text.hpp"
+
+extern char** environ;
+
+namespace zyl {
+
+std::string quote_display(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+namespace fs {
+
+const char* kind_name(IoKind k) {
+    static const char* names[] = {"NotFound", "Permission", "Exists", "IsDir", "NotDir", "NotEmpty", "InvalidUtf8", "Other"};
+    return names[static_cast<int>(k)];
+}
+
+std::string IoError::to_str() const {
+    return "fs.IoError(path: " + quote_display(path) + ", kind: fs.IoKind." + kind_name(kind) + ")";
+}
+
+static IoKind kind_of_errno(int e) {
+    switch (e) {
+        case ENOENT: return IoKind::NotFound;
+        case EACCES:
+        case EPERM: return IoKind::Permission;
+        case EEXIST: return IoKind::Exists;
+        case EISDIR: return IoKind::IsDir;
+        case ENOTDIR: return IoKind::NotDir;
+        case ENOTEMPTY: return IoKind::NotEmpty;
+        default: return IoKind::Other;
+    }
+}
+
+static Err<IoError> fail(const std::string& path, int e) { return err(IoError{path, kind_of_errno(e)}); }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::string, IoError> read_bytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return err(IoError{path, IoKind::IsDir});
+    }
+    std::string out;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return fail(path, e);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Result<std::string, IoError> read_text(const std::string& path) {
+    auto r = read_bytes(path);
+    if (!r) return err(r.error());
+    if (!text::valid_utf8(*r)) return err(IoError{path, IoKind::InvalidUtf8});
+    return std::move(*r);
+}
+
+Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(path, errno);
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return fail(path, e);
+        }
+        off += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return fail(path, errno);
+    return Unit{};
+}
+
+Result<Unit, IoError> write_text(const std::string& path, const std::string& text) { return write_bytes(path, text); }
+
+Result<std::vector<std::string>, IoError> list_dir(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return fail(path, errno);
+    std::vector<std::string> out;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        out.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Result<std::vector<std::string>, IoError> walk(const std::string& root) {
+    std::vector<std::string> out;
+    std::deque<std::string> queue{root};
+    while (!queue.empty()) {
+        std::string d = queue.front();
+        queue.pop_front();
+        auto names = list_dir(d);
+        if (!names) return err(names.error());
+        for (auto& n : *names) {
+            std::string p = path::join(d, n);
+            struct stat st;
+            if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                queue.push_back(p);
+            else
+                out.push_back(p);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Result<Unit, IoError> make_dir(const std::string& p) {
+    if (p.empty()) return Unit{};
+    if (is_dir(p)) return Unit{};
+    std::string parent = path::dir(p);
+    if (parent != p && parent != "." && parent != "/") {
+        auto r = make_dir(parent);
+        if (!r) return r;
+    }
+    if (::mkdir(p.c_str(), 0755) != 0 && !(errno == EEXIST && is_dir(p))) return fail(p, errno);
+    return Unit{};
+}
+
+Result<Unit, IoError> remove(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return Unit{};
+    if (errno == EISDIR || errno == EPERM) {
+        if (::rmdir(path.c_str()) == 0) return Unit{};
+    }
+    return fail(path, errno);
+}
+
+Result<Unit, IoError> rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(from, errno);
+    return Unit{};
+}
+
+Result<Metadata, IoError> metadata(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return fail(path, errno);
+    Metadata m;
+    m.size = st.st_size;
+    m.modified_ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    m.is_dir = S_ISDIR(st.st_mode);
+    return m;
+}
+
+Result<Unit, IoError> set_mode(const std::string& path, int mode) {
+    if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return fail(path, errno);
+    return Unit{};
+}
+
+Result<Unit, IoError> set_modified(const std::string& path, int64_t ms) {
+    struct timeval tv[2];
+    tv[0].tv_sec = tv[1].tv_sec = ms / 1000;
+    tv[0].tv_usec = tv[1].tv_usec = (ms % 1000) * 1000;
+    if (::utimes(path.c_str(), tv) != 0) return fail(path, errno);
+    return Unit{};
+}
+
+}  // namespace fs
+
+namespace path {
+
+std::string join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (!b.empty() && b[0] == '/') return b;
+    if (a.back() == '/') return a + b;
+    return a + "/" + b;
+}
+
+std::string dir(const std::string& p) {
+    size_t i = p.rfind('/');
+    if (i == std::string::npos) return ".";
+    if (i == 0) return "/";
+    return p.substr(0, i);
+}
+
+std::string base(const std::string& p) {
+    size_t i = p.rfind('/');
+    return i == std::string::npos ? p : p.substr(i + 1);
+}
+
+std::string stem(const std::string& p) {
+    size_t s = p.rfind('/');
+    s = s == std::string::npos ? 0 : s + 1;
+    size_t d = p.rfind('.');
+    if (d != std::string::npos && d > s) return p.substr(s, d - s);
+    return p.substr(s);
+}
+
+}  // namespace path
+
+namespace env {
+
+static std::vector<std::string> g_args;
+static std::string g_argv0;
+
+void set_args(int argc, char** argv) {
+    g_args.clear();
+    if (argc > 0) g_argv0 = argv[0];
+    for (int i = 1; i < argc; ++i) g_args.emplace_back(argv[i]);
+}
+
+const std::vector<std::string>& args() { return g_args; }
+
+std::optional<std::string> get(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+std::string cwd() {
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) return ".";
+    return buf;
+}
+
+std::string program() {
+    auto f = get("ZYL_RUN_FILE");
+    if (f && !f->empty()) return *f;
+    // The first command-line word; a bare name is resolved through /proc so
+    // the checkout beside the executable can be found.
+    if (g_argv0.find('/') == std::string::npos) {
+        char buf[4096];
+        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    }
+    return g_argv0;
+}
+
+}  // namespace env
+
+namespace proc {
+
+const char* kind_name(ProcKind k) {
+    static const char* names[] = {"NotFound", "Permission", "Exists",      "IsDir", "NotDir",
+                                  "NotEmpty", "InvalidUtf8", "Other", "TimedOut", "Cancelled"};
+    return names[static_cast<int>(k)];
+}
+
+std::string ProcError::to_str() const {
+    return "proc.ProcError(cmd: " + quote_display(cmd) + ", kind: proc.ProcKind." + kind_name(kind) + ")";
+}
+
+static std::string find_on_path(const std::string& prog) {
+    if (prog.find('/') != std::string::npos) return prog;
+    auto p = env::get("PATH");
+    std::string paths = p ? *p : "/usr/bin:/bin";
+    for (auto& d : text::split(paths, ":")) {
+        std::string c = path::join(d.empty() ? "." : d, prog);
+        if (::access(c.c_str(), X_OK) == 0 && !fs::is_dir(c)) return c;
+    }
+    return "";
+}
+
+Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args, const Options& opts) {
+    std::string exe = find_on_path(program);
+    if (exe.empty()) return err(ProcError{program, ProcKind::NotFound});
+    struct stat st;
+    if (::stat(exe.c_str(), &st) != 0) return err(ProcError{program, ProcKind::NotFound});
+    if (S_ISDIR(st.st_mode)) return err(ProcError{program, ProcKind::IsDir});
+    if (::access(exe.c_str(), X_OK) != 0) return err(ProcError{program, ProcKind::Permission});
+
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC))
+        return err(ProcError{program, ProcKind::Other});
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+    if (!opts.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd.c_str());
+
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        std::string k = kv.substr(0, kv.find('='));
+        bool replaced = false;
+        for (auto& [n, v] : opts.env)
+            if (n == k) replaced = true;
+        if (!replaced) env_s.push_back(kv);
+    }
+    for (auto& [n, v] : opts.env) env_s.push_back(n + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    pid_t pid;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    if (rc != 0) {
+        ::close(in_pipe[1]);
+        ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        ProcKind k = rc == ENOENT ? ProcKind::NotFound : rc == EACCES ? ProcKind::Permission : ProcKind::Other;
+        return err(ProcError{program, k});
+    }
+
+    std::string input = opts.input ? *opts.input : "";
+    size_t in_off = 0;
+    if (input.empty()) {
+        ::close(in_pipe[1]);
+        in_pipe[1] = -1;
+    } else {
+        ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    Output o;
+    int64_t deadline = opts.timeout_ms > 0 ? time::now_ms() + opts.timeout_ms : 0;
+    bool timed_out = false;
+    int open_fds = 2;
+    while (open_fds > 0 || in_pipe[1] >= 0) {
+        struct pollfd pf[3];
+        int n = 0;
+        int oi = -1, ei = -1, ii = -1;
+        if (out_pipe[0] >= 0) { pf[n] = {out_pipe[0], POLLIN, 0}; oi = n++; }
+        if (err_pipe[0] >= 0) { pf[n] = {err_pipe[0], POLLIN, 0}; ei = n++; }
+        if (in_pipe[1] >= 0) { pf[n] = {in_pipe[1], POLLOUT, 0}; ii = n++; }
+        int wait = -1;
+        if (deadline) {
+            int64_t left = deadline - time::now_ms();
+            if (left <= 0) { timed_out = true; break; }
+            wait = static_cast<int>(left);
+        }
+        int r = ::poll(pf, static_cast<nfds_t>(n), wait);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (r == 0) continue;
+        char buf[65536];
+        auto drain = [&](int idx, int& fd, std::string& into) {
+            if (idx < 0 || !(pf[idx].revents & (POLLIN | POLLHUP | POLLERR))) return;
+            ssize_t k = ::read(fd, buf, sizeof buf);
+            if (k > 0) {
+                into.append(buf, static_cast<size_t>(k));
+            } else if (k == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(fd);
+                fd = -1;
+                --open_fds;
+            }
+        };
+        drain(oi, out_pipe[0], o.out);
+        drain(ei, err_pipe[0], o.err);
+        if (ii >= 0 && (pf[ii].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t k = ::write(in_pipe[1], input.data() + in_off, input.size() - in_off);
+            if (k > 0) in_off += static_cast<size_t>(k);
+            if (k < 0 && errno != EAGAIN && errno != EINTR) in_off = input.size();
+            if (in_off >= input.size()) {
+                ::close(in_pipe[1]);
+                in_pipe[1] = -1;
+            }
+        }
+    }
+    if (in_pipe[1] >= 0) ::close(in_pipe[1]);
+    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+    if (err_pipe[0] >= 0) ::close(err_pipe[0]);
+    if (timed_out) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timed_out) return err(ProcError{program, ProcKind::TimedOut});
+    if (WIFEXITED(status))
+        o.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        o.status = 128 + WTERMSIG(status);
+    return o;
+}
+
+}  // namespace proc
+
+namespace time {
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+}  // namespace time
+
+namespace io {
+void print(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputc('\n', stdout);
+}
+void eprint(const std::string& s) {
+    std::fflush(stdout);
+    std::fwrite(s.data(), 1, s.size(), stderr);
+    std::fputc('\n', stderr);
+}
+void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void err(const std::string& s) {
+    std::fflush(stdout);
+    std::fwrite(s.data(), 1, s.size(), stderr);
+}
+void exit(int64_t status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (status < 0 || status > 255) {
+        std::fprintf(stderr, "trap[std.io.4]: exit status %lld is outside 0 to 255\n", static_cast<long long>(status));
+        std::exit(1);
+    }
+    std::exit(static_cast<int>(status));
+}
+}  // namespace io
+
+}  // namespace zyl

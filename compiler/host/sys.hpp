@@ -1,0 +1,125 @@
+#pragma once
+// The host services the compiler takes from the system: files, paths, the
+// environment, child processes, time and hashing. Failures are values.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/result.hpp"
+
+namespace zyl {
+
+namespace fs {
+
+// Variant order binds: indices 0 to 7.
+enum class IoKind { NotFound = 0, Permission, Exists, IsDir, NotDir, NotEmpty, InvalidUtf8, Other };
+
+const char* kind_name(IoKind k);  // "NotFound", ...
+
+struct IoError {
+    std::string path;
+    IoKind kind = IoKind::Other;
+    // "fs.IoError(path: \"P\", kind: fs.IoKind.NotFound)"
+    std::string to_str() const;
+};
+
+struct Metadata {
+    int64_t size = 0;
+    int64_t modified_ms = 0;
+    bool is_dir = false;
+};
+
+bool exists(const std::string& path);
+bool is_dir(const std::string& path);
+Result<std::string, IoError> read_text(const std::string& path);
+Result<std::string, IoError> read_bytes(const std::string& path);
+Result<Unit, IoError> write_text(const std::string& path, const std::string& text);
+Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes);
+// Entry names of a directory, sorted by bytes.
+Result<std::vector<std::string>, IoError> list_dir(const std::string& path);
+// Every file path under a directory (directories themselves left out),
+// sorted by bytes.
+Result<std::vector<std::string>, IoError> walk(const std::string& path);
+Result<Unit, IoError> make_dir(const std::string& path);
+Result<Unit, IoError> remove(const std::string& path);
+Result<Unit, IoError> rename(const std::string& from, const std::string& to);
+Result<Metadata, IoError> metadata(const std::string& path);
+Result<Unit, IoError> set_mode(const std::string& path, int mode);
+Result<Unit, IoError> set_modified(const std::string& path, int64_t ms);
+
+}  // namespace fs
+
+namespace path {
+std::string join(const std::string& a, const std::string& b);
+std::string dir(const std::string& p);
+std::string base(const std::string& p);
+std::string stem(const std::string& p);
+}  // namespace path
+
+namespace env {
+// The arguments after the program's own name; set once by the entry.
+void set_args(int argc, char** argv);
+const std::vector<std::string>& args();
+std::optional<std::string> get(const std::string& name);
+std::string cwd();
+// ZYL_RUN_FILE when set and not empty, else the first command-line word.
+std::string program();
+}  // namespace env
+
+namespace proc {
+
+enum class ProcKind { NotFound = 0, Permission, Exists, IsDir, NotDir, NotEmpty, InvalidUtf8, Other, TimedOut, Cancelled };
+const char* kind_name(ProcKind k);
+
+struct ProcError {
+    std::string cmd;
+    ProcKind kind = ProcKind::Other;
+    // "proc.ProcError(cmd: \"C\", kind: proc.ProcKind.NotFound)"
+    std::string to_str() const;
+};
+
+struct Output {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+struct Options {
+    std::optional<std::string> input;  // standard input; none means empty
+    int64_t timeout_ms = 0;            // 0: no limit
+    std::string cwd;                   // empty: the current directory
+    std::vector<std::pair<std::string, std::string>> env;  // added or replaced variables
+};
+
+// Runs a program to completion with captured output. A program without a
+// "/" is looked up on PATH.
+Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args,
+                              const Options& opts = {});
+
+}  // namespace proc
+
+namespace time {
+int64_t now_ms();
+}
+
+namespace hash {
+// SHA-256 of the bytes as 64 lower-case hexadecimal digits.
+std::string sha256(const std::string& bytes);
+}
+
+namespace io {
+void print(const std::string& s);   // text and a line end on standard output
+void eprint(const std::string& s);  // text and a line end on standard error
+void out(const std::string& s);     // text alone on standard output
+void err(const std::string& s);     // text alone on standard error
+// Ends the process with a status; outside 0 to 255 it reports the status
+// and ends with 1.
+[[noreturn]] void exit(int64_t status);
+}  // namespace io
+
+// Quotes a text as the display forms of error records do: double quotes,
+// control characters escaped.
+std::string quote_display(const std::string& s);
+
+}  // namespace zyl

@@ -1,0 +1,59 @@
+#pragma once
+// UTF-8 text helpers that count code points: columns and lengths in the
+// language count characters, not bytes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zyl::text {
+
+// Decodes one code point at byte offset i and advances i; an invalid byte
+// decodes as U+FFFD and advances by one.
+char32_t decode(std::string_view s, size_t& i);
+void append_utf8(std::string& out, char32_t c);
+std::string from_code(char32_t c);
+
+// Number of code points.
+int64_t char_count(std::string_view s);
+// Code points of a text.
+std::vector<char32_t> chars(std::string_view s);
+std::string from_chars(const std::vector<char32_t>& cs, size_t from = 0, size_t to = SIZE_MAX);
+// Characters as one-character texts.
+std::vector<std::string> char_texts(std::string_view s);
+// Byte offset of the code point at index ci (the length when past the end).
+size_t byte_offset(std::string_view s, int64_t ci);
+// Slice by code point indices [from, to), clamped.
+std::string slice(std::string_view s, int64_t from, int64_t to);
+bool valid_utf8(std::string_view s);
+
+bool starts_with(std::string_view s, std::string_view p);
+bool ends_with(std::string_view s, std::string_view p);
+bool contains(std::string_view s, std::string_view p);
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+std::vector<std::string> split(std::string_view s, std::string_view sep);
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+// Lines as the language's lines() splits them: at "\n", one "\r" before it
+// dropped, no empty last line for a final line end.
+std::vector<std::string> lines(std::string_view s);
+std::string trim(std::string_view s);
+std::string trim_start(std::string_view s);
+std::string trim_end(std::string_view s);
+std::string repeat(std::string_view s, int64_t n);
+// Pads on the right to n characters.
+std::string pad_right(std::string_view s, int64_t n);
+std::string pad_left(std::string_view s, int64_t n);
+// Full Unicode lower/upper casing of the characters this toolchain meets.
+std::string to_lower(std::string_view s);
+std::string to_upper(std::string_view s);
+char32_t lower(char32_t c);
+char32_t upper(char32_t c);
+bool is_ascii_digit(char32_t c);
+bool is_space(char32_t c);
+// Letters: ASCII letters and the letter ranges of Unicode.
+bool is_alpha(char32_t c);
+
+// Stable sort of texts by their bytes.
+void sort_bytes(std::vector<std::string>& v);
+
+}  // namespace zyl::text

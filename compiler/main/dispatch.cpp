@@ -1,0 +1,95 @@
+// Start-up rules and the command dispatch of `main`.
+#include <functional>
+
+#include "help/help.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "main/driver.hpp"
+
+namespace zyl::main {
+
+static const char* const USAGE =
+    "usage: zyl run compiler (check PROGRAM.json... | tokens FILE... | parse FILE... | mir FILE | build FILE RT)";
+
+static const std::vector<std::string>& LAUNCHER_WORDS() {
+    static const std::vector<std::string> w{"test",  "task",  "try",   "mcp",      "lsp",    "sanitize",
+                                            "leak",  "infer", "merge", "selftest", "version"};
+    return w;
+}
+
+const std::vector<std::string>& PRELUDE_GENERIC_FNS() {
+    static const std::vector<std::string> t{"load_json", "print_json"};
+    return t;
+}
+
+// A command whose handler is not part of this build yet.
+static int not_built(const std::string& word) {
+    io::eprint("error: `zyl " + word + "` is not built yet");
+    return 2;
+}
+
+using Handler = std::function<int(const std::vector<std::string>& rest, const std::vector<std::string>& all)>;
+
+struct Route {
+    const char* word;
+    Handler run;
+};
+
+static const std::vector<Route>& ROUTES() {
+    static const std::vector<Route> routes = [] {
+        std::vector<Route> r;
+        auto stub = [](const char* w) {
+            return Route{w, [w](const std::vector<std::string>&, const std::vector<std::string>&) {
+                             return not_built(w);
+                         }};
+        };
+        for (const char* w : {"check", "fix", "fmt", "edit", "budget", "docs", "doctests", "explain", "perf", "new",
+                              "tokens", "diagnose", "parse", "mir", "pe-mir-sample", "pe-sample", "load",
+                              "check-program", "pkg", "header", "effects", "prove", "check-errors", "api", "diff",
+                              "attach", "ask", "card", "context", "review", "run", "prepare", "build", "build-many"})
+            r.push_back(stub(w));
+        return r;
+    }();
+    return routes;
+}
+
+static bool set_nonempty(const char* name) {
+    auto v = env::get(name);
+    return v && !v->empty();
+}
+
+int run_main(const std::vector<std::string>& args) {
+    if (args.empty()) return help::command({});
+    const std::string& word = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (word == "help" || word == "--help" || word == "-h") return help::command(rest);
+    if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h") && !text::starts_with(word, "-"))
+        return help::command({word});
+    if (!set_nonempty("ZYL_ROOT") && !set_nonempty("ZYL_COMPILER") &&
+        (help::is_command(word) || word == "--version"))
+        standalone(args);
+    if (word == "doctor") {
+        auto root = env::get("ZYL_ROOT");
+        std::string r = root ? *root : path::dir(compiler_dir());
+        (void)r;
+        return not_built("doctor");
+    }
+    if (args.size() == 1 && word == "new") return not_built("new");
+    if (args.size() == 1 && word == "card") return not_built("card");
+    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach") {
+        io::eprint(USAGE);
+        return 2;
+    }
+    for (auto& route : ROUTES())
+        if (word == route.word) return route.run(rest, args);
+    for (auto& w : LAUNCHER_WORDS()) {
+        if (word == w) {
+            io::eprint(standalone_help(word));
+            return 2;
+        }
+    }
+    io::eprint("unknown command " + word);
+    return 2;
+}
+
+}  // namespace zyl::main

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs the file-based cases under tests/cases/<area>/.
+#
+# A case is NAME.cmd (the arguments of one run, as shell words) or NAME.zyl
+# (an input file run with the area's _cmd, where {} stands for the file).
+# Expected results sit beside it: NAME.out, NAME.err (missing means empty)
+# and NAME.status (missing means 0). NAME.env holds extra VAR=VALUE lines; a
+# line "-VAR" unsets VAR. Runs happen inside the case's folder.
+# ZYL_UPDATE=1 rewrites the expected files from the current output.
+# Arguments, when given, are area names to run.
+set -u
+ROOT="${ZYL_ROOT:?}"
+EXE="${ZYL_EXE:?}"
+CASES="$ROOT/tests/cases"
+pass=0
+fail=0
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+run_case() {
+  local dir="$1" name="$2" args="$3"
+  local envs=(env "ZYL_ROOT=$ROOT")
+  if [ -f "$dir/$name.env" ]; then
+    while IFS= read -r line || [ -n "$line" ]; do
+      [ -z "$line" ] && continue
+      case "$line" in
+        -*) envs+=(-u "${line#-}") ;;
+        *) envs+=("${line//@ROOT@/$ROOT}") ;;
+      esac
+    done <"$dir/$name.env"
+  fi
+  local status
+  (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null)
+  status=$?
+  echo "$status" >"$tmp/status"
+  if [ "${ZYL_UPDATE:-}" = 1 ]; then
+    if [ -s "$tmp/out" ]; then cp "$tmp/out" "$dir/$name.out"; else rm -f "$dir/$name.out"; fi
+    if [ -s "$tmp/err" ]; then cp "$tmp/err" "$dir/$name.err"; else rm -f "$dir/$name.err"; fi
+    if [ "$status" != 0 ]; then echo "$status" >"$dir/$name.status"; else rm -f "$dir/$name.status"; fi
+    pass=$((pass + 1))
+    return
+  fi
+  local ok=1 want
+  for part in out err; do
+    if [ -f "$dir/$name.$part" ]; then want="$dir/$name.$part"; else want=/dev/null; fi
+    if ! cmp -s "$want" "$tmp/$part"; then
+      ok=0
+      echo "--- $dir/$name: std$part differs"
+      diff "$want" "$tmp/$part" | head -n 20
+    fi
+  done
+  want=0
+  [ -f "$dir/$name.status" ] && want="$(cat "$dir/$name.status")"
+  if [ "$want" != "$status" ]; then
+    ok=0
+    echo "--- $dir/$name: status $status, expected $want"
+  fi
+  if [ "$ok" = 1 ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+}
+
+areas=("$@")
+if [ ${#areas[@]} -eq 0 ]; then
+  for d in "$CASES"/*/; do [ -d "$d" ] && areas+=("$(basename "$d")"); done
+fi
+for area in "${areas[@]}"; do
+  dir="$CASES/$area"
+  [ -d "$dir" ] || continue
+  for f in "$dir"/*.cmd; do
+    [ -f "$f" ] || continue
+    name="$(basename "$f" .cmd)"
+    run_case "$dir" "$name" "$(cat "$f")"
+  done
+  if [ -f "$dir/_cmd" ]; then
+    for f in "$dir"/*.zyl; do
+      [ -f "$f" ] || continue
+      name="$(basename "$f" .zyl)"
+      [ -f "$dir/$name.cmd" ] && continue
+      run_case "$dir" "$name" "$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
+    done
+  fi
+done
+echo "cases: $pass passed, $fail failed"
+[ "$fail" = 0 ]

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+using namespace zyl;
+
+TEST(Text, CountsCodePoints) {
+    EXPECT_EQ(text::char_count("héllo"), 5);
+    EXPECT_EQ(text::slice("héllo", 1, 3), "él");
+    EXPECT_EQ(text::byte_offset("héllo", 2), 3u);
+    EXPECT_EQ(text::to_lower("ÉCOLE Check"), "école check");
+    EXPECT_FALSE(text::valid_utf8("\xff"));
+    EXPECT_FALSE(text::valid_utf8("a\xc3"));
+    EXPECT_TRUE(text::valid_utf8("é😀"));
+    EXPECT_EQ(text::chars("😀").size(), 1u);
+}
+
+TEST(Text, Lines) {
+    EXPECT_EQ(text::lines("a\r\nb\n"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(text::lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(text::lines("").empty());
+}
+
+TEST(Path, Operations) {
+    struct Case {
+        const char* fn;
+        const char* a;
+        const char* b;
+        const char* want;
+    } cases[] = {
+        {"join", "a", "/etc", "/etc"}, {"join", "a/", "b", "a/b"},   {"join", "a", "b", "a/b"},
+        {"join", "", "b", "b"},        {"join", "a", "", "a/"},      {"dir", "a", "", "."},
+        {"dir", "/a", "", "/"},        {"dir", "a/b/", "", "a/b"},   {"base", "a/b.txt", "", "b.txt"},
+        {"base", "a/", "", ""},        {"stem", "a/b.tar.gz", "", "b.tar"}, {"stem", ".profile", "", ".profile"},
+        {"stem", "a.d/file", "", "file"},
+    };
+    for (auto& c : cases) {
+        std::string got = std::string(c.fn) == "join"  ? path::join(c.a, c.b)
+                          : std::string(c.fn) == "dir" ? path::dir(c.a)
+                          : std::string(c.fn) == "base" ? path::base(c.a)
+                                                        : path::stem(c.a);
+        EXPECT_EQ(got, c.want) << c.fn << "(" << c.a << ", " << c.b << ")";
+    }
+}
+
+TEST(Hash, Sha256) {
+    EXPECT_EQ(hash::sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hash::sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hash::sha256(std::string(1000, 'a')).size(), 64u);
+}
+
+TEST(Errors, DisplayTexts) {
+    EXPECT_EQ((fs::IoError{"a\tb", fs::IoKind::NotFound}).to_str(),
+              "fs.IoError(path: \"a\\tb\", kind: fs.IoKind.NotFound)");
+    EXPECT_EQ((proc::ProcError{"git", proc::ProcKind::TimedOut}).to_str(),
+              "proc.ProcError(cmd: \"git\", kind: proc.ProcKind.TimedOut)");
+}
+
+TEST(Proc, RunsAndCaptures) {
+    auto r = proc::run("sh", {"-c", "echo out; echo err >&2; exit 3"});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->status, 3);
+    EXPECT_EQ(r->out, "out\n");
+    EXPECT_EQ(r->err, "err\n");
+    proc::Options o;
+    o.input = "piped";
+    auto c = proc::run("cat", {}, o);
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c->out, "piped");
+    auto missing = proc::run("/no/such/program", {});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind, proc::ProcKind::NotFound);
+}
+
+TEST(Fs, ReadWriteAndErrors) {
+    std::string dir = "/tmp/zyl-host-test-" + std::to_string(time::now_ms());
+    ASSERT_TRUE(fs::make_dir(path::join(dir, "x/y")).ok());
+    ASSERT_TRUE(fs::write_text(path::join(dir, "x/y/f.zyl"), "fn main()\n").ok());
+    ASSERT_TRUE(fs::write_text(path::join(dir, "a.zyl"), "").ok());
+    auto w = fs::walk(dir);
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(*w, (std::vector<std::string>{dir + "/a.zyl", dir + "/x/y/f.zyl"}));
+    EXPECT_EQ(*fs::read_text(path::join(dir, "x/y/f.zyl")), "fn main()\n");
+    EXPECT_EQ(fs::read_text(path::join(dir, "none")).error().kind, fs::IoKind::NotFound);
+    EXPECT_EQ(fs::read_text(dir).error().kind, fs::IoKind::IsDir);
+    ASSERT_TRUE(fs::write_bytes(path::join(dir, "bad"), "\xff").ok());
+    EXPECT_EQ(fs::read_text(path::join(dir, "bad")).error().kind, fs::IoKind::InvalidUtf8);
+    proc::run("rm", {"-rf", dir});
+}
