@@ -28,28 +28,56 @@ static int not_built(const std::string& word) {
     return 2;
 }
 
-using Handler = std::function<int(const std::vector<std::string>& rest, const std::vector<std::string>& all)>;
+using Args = std::vector<std::string>;
+using Handler = std::function<int(const Args& rest, const Args& all)>;
 
 struct Route {
     const char* word;
     Handler run;
 };
 
+// Handlers see the rest (the arguments after the word) and all arguments.
+// The order of the rows is the order in which the words are tested.
 static const std::vector<Route>& ROUTES() {
-    static const std::vector<Route> routes = [] {
-        std::vector<Route> r;
-        auto stub = [](const char* w) {
-            return Route{w, [w](const std::vector<std::string>&, const std::vector<std::string>&) {
-                             return not_built(w);
-                         }};
-        };
-        for (const char* w : {"check", "fix", "fmt", "edit", "budget", "docs", "doctests", "explain", "perf", "new",
-                              "tokens", "diagnose", "parse", "mir", "pe-mir-sample", "pe-sample", "load",
-                              "check-program", "pkg", "header", "effects", "prove", "check-errors", "api", "diff",
-                              "attach", "ask", "card", "context", "review", "run", "prepare", "build", "build-many"})
-            r.push_back(stub(w));
-        return r;
-    }();
+    auto stub = [](const char* w) {
+        return Route{w, [w](const Args&, const Args&) { return not_built(w); }};
+    };
+    static const std::vector<Route> routes{
+        stub("check"),
+        stub("fix"),
+        stub("fmt"),
+        stub("edit"),
+        stub("budget"),
+        stub("docs"),
+        stub("doctests"),
+        stub("explain"),
+        stub("perf"),
+        stub("new"),
+        stub("tokens"),
+        stub("diagnose"),
+        stub("parse"),
+        stub("mir"),
+        stub("pe-mir-sample"),
+        stub("pe-sample"),
+        stub("load"),
+        stub("check-program"),
+        stub("pkg"),
+        stub("header"),
+        stub("effects"),
+        stub("prove"),
+        stub("check-errors"),
+        stub("api"),
+        stub("diff"),
+        stub("attach"),
+        stub("ask"),
+        stub("card"),
+        stub("context"),
+        stub("review"),
+        stub("run"),
+        stub("prepare"),
+        stub("build"),
+        stub("build-many"),
+    };
     return routes;
 }
 
