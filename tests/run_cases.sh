@@ -10,7 +10,7 @@
 # Arguments, when given, are area names to run.
 set -u
 ROOT="${ZYL_ROOT:?}"
-EXE="${ZYL_EXE:?}"
+EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
 CASES="$ROOT/tests/cases"
 pass=0
 fail=0
@@ -19,16 +19,18 @@ trap 'rm -rf "$tmp"' EXIT
 
 run_case() {
   local dir="$1" name="$2" args="$3"
-  local envs=(env "ZYL_ROOT=$ROOT")
+  local unset=() sets=()
   if [ -f "$dir/$name.env" ]; then
     while IFS= read -r line || [ -n "$line" ]; do
       [ -z "$line" ] && continue
       case "$line" in
-        -*) envs+=(-u "${line#-}") ;;
-        *) envs+=("${line//@ROOT@/$ROOT}") ;;
+        -*) unset+=(-u "${line#-}") ;;
+        *) sets+=("${line//@ROOT@/$ROOT}") ;;
       esac
     done <"$dir/$name.env"
   fi
+  case " ${unset[*]} " in *" ZYL_ROOT "*) ;; *) sets=("ZYL_ROOT=$ROOT" "${sets[@]}") ;; esac
+  local envs=(env "${unset[@]}" "${sets[@]}")
   local status
   (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null)
   status=$?
