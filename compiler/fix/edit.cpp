@@ -1,1 +1,71 @@
 #include "fix/edit.hpp"
+
+#include <utility>
+
+#include "host/text.hpp"
+
+namespace zyl::fix {
+
+Edit make_edit(ast::Pos pos, ast::Pos end, std::optional<std::string> anchor, std::string kind, std::string text) {
+    return Edit{pos, end, std::move(anchor), std::move(kind), std::move(text)};
+}
+
+static Edit kind_at(ast::Pos pos, const char* kind, std::string text = "") {
+    return Edit{pos, pos, std::nullopt, kind, std::move(text)};
+}
+
+static Edit anchored(ast::Pos pos, const char* kind, std::string anchor, std::string text) {
+    return Edit{pos, pos, std::move(anchor), kind, std::move(text)};
+}
+
+Edit replace(ast::Pos pos, std::string anchor, std::string text) {
+    return anchored(pos, "exact", std::move(anchor), std::move(text));
+}
+Edit insert(ast::Pos pos, std::string text) { return kind_at(pos, "exact", std::move(text)); }
+Edit span(ast::Pos pos, ast::Pos end, std::string text) {
+    return Edit{pos, end, std::nullopt, "exact", std::move(text)};
+}
+Edit delete_(ast::Pos pos, ast::Pos end) { return span(pos, end, ""); }
+Edit at_line_end(ast::Pos pos, std::string text) { return kind_at(pos, "line_end", std::move(text)); }
+Edit after_expr_fix(ast::Pos pos, std::string text) { return kind_at(pos, "after_expr", std::move(text)); }
+Edit trim_before(ast::Pos pos) { return kind_at(pos, "trim_before"); }
+Edit after_block(ast::Pos pos, std::string text) { return kind_at(pos, "after_block", std::move(text)); }
+Edit chain_fix(ast::Pos pos, ast::Pos end) { return Edit{pos, end, std::nullopt, "chain", ""}; }
+Edit call_fix(ast::Pos pos, std::string callee, std::string templ) {
+    return anchored(pos, "call", std::move(callee), std::move(templ));
+}
+Edit brackets_fix(ast::Pos pos, std::string callee, std::string templ) {
+    return anchored(pos, "brackets", std::move(callee), std::move(templ));
+}
+Edit call_named_fix(ast::Pos pos, std::string callee, const std::vector<std::string>& names) {
+    return anchored(pos, "call_named", std::move(callee), text::join(names, ","));
+}
+Edit operands_fix(ast::Pos pos, std::string op, std::string templ) {
+    return anchored(pos, "operands", std::move(op), std::move(templ));
+}
+Edit method_decl_fix(ast::Pos pos, std::string method, std::string type_name) {
+    return anchored(pos, "method_decl", std::move(method), std::move(type_name));
+}
+Edit method_call_fix(ast::Pos pos, std::string fn_name) {
+    return anchored(pos, "method_call", std::move(fn_name), "");
+}
+Edit range_list_fix(ast::Pos pos) { return kind_at(pos, "range_list"); }
+Edit range_list_method_fix(ast::Pos pos, std::string method) {
+    return anchored(pos, "range_list", std::move(method), "");
+}
+Edit c_for_fix(ast::Pos pos) { return kind_at(pos, "c_for"); }
+Edit empty_decl_fix(ast::Pos pos) { return kind_at(pos, "empty_decl"); }
+Edit char_literal_fix(ast::Pos pos) { return kind_at(pos, "char_literal"); }
+Edit join_swap_fix(ast::Pos pos) { return kind_at(pos, "join_swap"); }
+Edit int_text_fix(ast::Pos pos) { return kind_at(pos, "int_text"); }
+Edit float_guard_fix(ast::Pos pos) { return kind_at(pos, "float_guard"); }
+Edit unbracket_one_fix(ast::Pos pos) { return kind_at(pos, "unbracket_one"); }
+Edit unparen_fix(ast::Pos pos) { return kind_at(pos, "unparen"); }
+Edit paren_index_fix(ast::Pos pos) { return kind_at(pos, "paren_index"); }
+Edit tuple_swap_fix(ast::Pos pos) { return kind_at(pos, "tuple_swap"); }
+Edit tuple_temp_fix(ast::Pos pos) { return kind_at(pos, "tuple_temp"); }
+Edit spread_list_fix(ast::Pos pos) { return kind_at(pos, "spread_list"); }
+
+Fix sure_fix(std::string title, std::vector<Edit> edits) { return Fix{std::move(title), std::move(edits), true}; }
+
+}  // namespace zyl::fix

@@ -23,4 +23,40 @@ struct Fix {
     bool sure = false;
 };
 
+// Constructors of the edit kinds. `end` is `pos` unless given, no anchor
+// unless given, text "" unless given.
+Edit make_edit(ast::Pos pos, ast::Pos end, std::optional<std::string> anchor, std::string kind, std::string text);
+Edit replace(ast::Pos pos, std::string anchor, std::string text);
+Edit insert(ast::Pos pos, std::string text);
+Edit span(ast::Pos pos, ast::Pos end, std::string text);
+Edit delete_(ast::Pos pos, ast::Pos end);  // `delete` is a C++ keyword
+Edit at_line_end(ast::Pos pos, std::string text);
+Edit after_expr_fix(ast::Pos pos, std::string text);
+Edit trim_before(ast::Pos pos);
+Edit after_block(ast::Pos pos, std::string text);
+Edit chain_fix(ast::Pos pos, ast::Pos end);
+Edit call_fix(ast::Pos pos, std::string callee, std::string templ);
+Edit brackets_fix(ast::Pos pos, std::string callee, std::string templ);
+Edit call_named_fix(ast::Pos pos, std::string callee, const std::vector<std::string>& names);
+Edit operands_fix(ast::Pos pos, std::string op, std::string templ);
+Edit method_decl_fix(ast::Pos pos, std::string method, std::string type_name);
+Edit method_call_fix(ast::Pos pos, std::string fn_name);
+Edit range_list_fix(ast::Pos pos);
+Edit range_list_method_fix(ast::Pos pos, std::string method);
+Edit c_for_fix(ast::Pos pos);
+Edit empty_decl_fix(ast::Pos pos);
+Edit char_literal_fix(ast::Pos pos);
+Edit join_swap_fix(ast::Pos pos);
+Edit int_text_fix(ast::Pos pos);
+Edit float_guard_fix(ast::Pos pos);
+Edit unbracket_one_fix(ast::Pos pos);
+Edit unparen_fix(ast::Pos pos);
+Edit paren_index_fix(ast::Pos pos);
+Edit tuple_swap_fix(ast::Pos pos);
+Edit tuple_temp_fix(ast::Pos pos);
+Edit spread_list_fix(ast::Pos pos);
+
+// A certain fix of that title and a copy of the edits.
+Fix sure_fix(std::string title, std::vector<Edit> edits);
+
 }  // namespace zyl::fix

@@ -1,0 +1,78 @@
+#pragma once
+// Settling: the source lines every resolver reads, the shared scanning
+// helpers, and the dispatch that turns edits of every kind into exact ones.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/pos.hpp"
+#include "fix/edit.hpp"
+
+namespace zyl::fix {
+
+// A source line as code points, without its line feed and without one
+// carriage return before it. Line n of a file is element n - 1.
+using Line = std::vector<char32_t>;
+using Lines = std::vector<Line>;
+
+// Tried in order by token_end; every symbol stands ahead of its prefixes.
+const std::vector<std::string>& OPERATOR_TOKENS();
+// Rules whose syntax fixes are certain whatever their title.
+const std::vector<std::string>& SURE_RULES();
+
+bool sure_rule(const std::string& rule);
+// Whether a lexer, parser or resolver fix of that rule and title is certain.
+bool is_sure(const std::string& rule, const std::string& title);
+
+Lines split_lines(const std::string& text);
+// Letters, ASCII digits and "_".
+bool is_word(char32_t c);
+// The text between two positions, lines joined by "\n"; clamped to the lines.
+std::string span_text(const Lines& lines, ast::Pos start, ast::Pos end);
+// The position just after the token that starts at pos.
+ast::Pos token_end(const Lines& lines, ast::Pos pos);
+
+// A settled edit: kind "exact", no anchor.
+Edit exact(ast::Pos start, ast::Pos end, std::string text);
+
+struct CallArgs {
+    std::vector<std::string> args;  // trimmed, in order
+    int64_t close = 0;              // index of the closing bracket
+};
+// The arguments of the bracketed list opening at index `open` of the line;
+// none when the list does not close on the line.
+std::optional<CallArgs> call_args(const Line& line, int64_t open);
+
+std::vector<Fix> settle_fixes(const std::vector<Fix>& fixes, const Lines& lines);
+// The settled edit of any kind but "rename_all", or none.
+std::optional<Edit> resolve(const Edit& e, const Lines& lines);
+std::vector<Edit> whole_word_renames(const Edit& e, const Lines& lines);
+// Stable by start line, then start column.
+std::vector<Edit> in_source_order(const std::vector<Edit>& edits);
+// Per fix, per edit: the text its span covers as the source stands.
+std::vector<std::vector<std::string>> expected_texts(const std::vector<Fix>& fixes, const Lines& lines);
+
+// Call rewrites ("call", "brackets", "call_named").
+std::optional<Edit> resolve_call(const Edit& e, const Lines& lines);
+// The argument unchanged when it can stand before a dot, else in parentheses.
+std::string receiver(const std::string& arg);
+
+// Position resolvers.
+std::optional<Edit> resolve_exact(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_trim(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_chain(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_after_expr(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_line_end(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_after_block(const Edit& e, const Lines& lines);
+
+// The lines a settled fix would write: (line number, new text of the line),
+// 1 to 3 of them in line order; none when that can't show the fix.
+struct WrittenLine {
+    int64_t line = 0;
+    std::string text;
+};
+std::optional<std::vector<WrittenLine>> written_lines(const Fix& f, const Lines& lines);
+std::optional<int64_t> run_offset(const std::vector<int64_t>& starts, int64_t first, const Lines& lines, ast::Pos p);
+
+}  // namespace zyl::fix

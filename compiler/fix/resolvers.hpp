@@ -1,0 +1,37 @@
+#pragma once
+// Resolvers that need expression-aware scanning of a line. Settling
+// dispatches to them by kind word; each gives none when the line does not
+// have the shape it rewrites.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fix/edit.hpp"
+#include "fix/fix.hpp"
+
+namespace zyl::fix {
+
+std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_char_literal(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_float_guard(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_range_list(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_join_swap(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_int_text(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_method_decl(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_method_call(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_unbracket_one(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_unparen(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_paren_index(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_tuple_swap(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_tuple_temp(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_spread(const Edit& e, const Lines& lines);
+
+// Scanners the call rewrites use.
+// The end of the operand that starts at index i, or none.
+std::optional<int64_t> atom_after(const Line& line, int64_t i);
+// One string literal's text made of printf-style call arguments, or none.
+std::optional<std::string> printf_text(const std::vector<std::string>& args);
+
+}  // namespace zyl::fix
