@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "mir/mir_read.hpp"
+#include "mir/verify.hpp"
+
+using namespace zyl::mir;
+
+namespace {
+
+Func read(const std::string& text) {
+    auto f = read_func(text);
+    EXPECT_TRUE(f.ok()) << f.error();
+    return f.ok() ? *f : Func{};
+}
+
+}  // namespace
+
+// Each case is a small function with one fault and the problems it gives.
+TEST(MirVerify, Problems) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"sound",
+         "fn f(v0 int) int\n"
+         "  b0(v0 int):\n"
+         "    v1 int = add v0, v0\n"
+         "    v2 bool = lt v0, v1\n"
+         "    branch v2, b1(v1), b2()\n"
+         "  b1(v3 int):\n"
+         "    return v3\n"
+         "  b2:\n"
+         "    return v1\n",
+         {}},
+        {"defined twice",
+         "fn f() unit\n"
+         "  b0:\n"
+         "    v0 int = const 1\n"
+         "    v0 int = const 2\n"
+         "    return\n",
+         {"f: v0 is defined twice"}},
+        {"entry parameters",
+         "fn f(v1 int, v0 int) unit\n"
+         "  b0(v0 int, v1 int):\n"
+         "    return\n",
+         {"f: the entry block's parameters aren't the function's"}},
+        {"never defined",
+         "fn f() int\n"
+         "  b0:\n"
+         "    return v3\n",
+         {"f: b0 uses v3, which is never defined"}},
+        {"before defining",
+         "fn f() int\n"
+         "  b0:\n"
+         "    v0 int = add v1, v1\n"
+         "    v1 int = const 1\n"
+         "    return v1\n",
+         {"f: b0 uses v1 before defining it", "f: b0 uses v1 before defining it"}},
+        {"doesn't dominate",
+         "fn f(v0 bool) int\n"
+         "  b0(v0 bool):\n"
+         "    branch v0, b1(), b2()\n"
+         "  b1:\n"
+         "    v1 int = const 1\n"
+         "    jump b2()\n"
+         "  b2:\n"
+         "    return v1\n",
+         {"f: v1 (defined in b1) doesn't dominate its use in b2"}},
+        {"defined where the entry cannot reach",
+         "fn f() int\n"
+         "  b0:\n"
+         "    return v1\n"
+         "  b1:\n"
+         "    v1 int = const 1\n"
+         "    return v1\n",
+         {"f: v1 (defined in b1) doesn't dominate its use in b0"}},
+        {"use inside an unreachable block is not checked for dominance",
+         "fn f(v0 bool) int\n"
+         "  b0(v0 bool):\n"
+         "    branch v0, b1(), b3()\n"
+         "  b1:\n"
+         "    v1 int = const 1\n"
+         "    return v1\n"
+         "  b2:\n"
+         "    return v1\n"
+         "  b3:\n"
+         "    v2 int = const 2\n"
+         "    return v2\n",
+         {}},
+        {"argument count",
+         "fn f() unit\n"
+         "  b0:\n"
+         "    v0 int = const 1\n"
+         "    jump b1(v0)\n"
+         "  b1:\n"
+         "    return\n",
+         {"f: b0 passes 1 values to b1, which has 0 parameters"}},
+        {"argument kinds",
+         "fn f(v0 char, v1 int, v2 int?) unit\n"
+         "  b0(v0 char, v1 int, v2 int?):\n"
+         "    jump b1(v0, v1, v2)\n"
+         "  b1(v3 int, v4 float, v5 str?):\n"
+         "    return\n",
+         {"f: b0 passes a int to b1's float"}},
+        {"branches twice",
+         "fn f(v0 bool) unit\n"
+         "  b0(v0 bool):\n"
+         "    branch v0, b1(), b1()\n"
+         "  b1:\n"
+         "    return\n",
+         {"f: b0 branches twice to b1"}},
+        {"returns a value from a unit function",
+         "fn f(v0 int) unit\n"
+         "  b0(v0 int):\n"
+         "    return v0\n",
+         {"f: b0 returns the wrong kind of value"}},
+        {"returns nothing from an int function",
+         "fn f() int\n"
+         "  b0:\n"
+         "    return\n",
+         {"f: b0 returns the wrong kind of value"}},
+        {"operand kinds",
+         "fn f(v0 bool, v1 float4, v2 int, v3 f32, v4 *u8) unit\n"
+         "  b0(v0 bool, v1 float4, v2 int, v3 f32, v4 *u8):\n"
+         "    v5 int = add v0, v2\n"
+         "    v6 float4 = vfadd v1, v1\n"
+         "    v7 float = fadd v3, v2\n"
+         "    v8 bool = not v2\n"
+         "    v9 int = add v4, v2\n"
+         "    v10 bool = eq v0, v1\n"
+         "    return\n",
+         {"f: `add` on a bool (v0)", "f: `fadd` on a int (v2)", "f: `not` on a int (v2)"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(verify(read(c.text)), c.want) << c.what;
+    }
+}
+
+TEST(MirVerify, TerminatorReadsAfterTheLastInstruction) {
+    Func f = read(
+        "fn f() int\n"
+        "  b0:\n"
+        "    v0 int = const 1\n"
+        "    return v0\n");
+    EXPECT_TRUE(verify(f).empty());
+}
+
+TEST(MirDoms, Shapes) {
+    struct Case {
+        const char* what;
+        std::vector<Ids> succ;  // targets of each block
+        Ids idom, pre_of, sub_end;
+    };
+    const Case cases[] = {
+        {"diamond", {{1, 2}, {3}, {3}, {}}, {0, 0, 0, 0}, {0, 2, 1, 3}, {3, 2, 1, 3}},
+        {"chain", {{1}, {2}, {}}, {0, 0, 1}, {0, 1, 2}, {2, 2, 2}},
+        {"loop", {{1}, {2, 3}, {1}, {}}, {0, 0, 1, 1}, {0, 1, 3, 2}, {3, 3, 3, 2}},
+        {"unreachable block", {{2}, {2}, {}}, {0, -1, 0}, {0, -1, 1}, {1, -1, 1}},
+        {"self loop on entry", {{0, 1}, {}}, {0, 0}, {0, 1}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        Func f;
+        for (const Ids& ts : c.succ) {
+            Block b;
+            b.term.kind = ts.empty() ? "return" : "jump";
+            b.term.targets = ts;
+            b.term.args.assign(ts.size(), Ids{});
+            f.blocks.push_back(b);
+        }
+        Doms d = dominators(f);
+        EXPECT_EQ(d.idom_of, c.idom) << c.what;
+        EXPECT_EQ(d.pre_of, c.pre_of) << c.what;
+        EXPECT_EQ(d.sub_end, c.sub_end) << c.what;
+    }
+}
+
+TEST(MirDoms, Has) {
+    Func f;
+    f.blocks.resize(5);
+    f.blocks[0].term = branch_on(-1, 1, 2);
+    f.blocks[1].term = jump_to(3, {});
+    f.blocks[2].term = jump_to(3, {});
+    f.blocks[3].term = return_of(-1);
+    f.blocks[4].term = jump_to(3, {});  // unreachable
+    Doms d = dominators(f);
+    EXPECT_FALSE(d.has(3, 1));
+    EXPECT_TRUE(d.has(3, 0));
+    EXPECT_TRUE(d.has(3, 3));
+    EXPECT_TRUE(d.has(4, 1));   // an unreachable block counts as dominated
+    EXPECT_FALSE(d.has(3, 4));  // an unreachable block dominates nothing
+}
+
+TEST(MirVerify, RegisterKinds) {
+    struct Case {
+        Ty ty;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {Ty::Char(), "int"},       {Ty::Sized("u16"), "int"},      {Ty::Ptr(Ty::Int()), "int"},
+        {Ty::Opt(Ty::Str()), "opt"}, {Ty::F32(), "float"},          {Ty::Vec2(), "float2"},
+        {Ty::Bool(), "bool"},      {Ty::List(Ty::Int()), "List[int]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(register_kind(c.ty), c.kind) << c.ty.name();
+}
