@@ -1,0 +1,30 @@
+#pragma once
+// The reported form of a diagnostic, made from a checker or a syntax
+// diagnostic, and the resolver's own diagnostic constructor.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/pos.hpp"
+#include "check/diag.hpp"
+#include "fix/edit.hpp"
+#include "syntax/diag.hpp"
+
+namespace zyl::load {
+
+struct Diag {
+    std::string rule;
+    ast::Pos pos;  // program-wide when converted; file-relative inside reports
+    std::string message;
+    std::optional<std::string> help;
+    std::vector<check::Note> notes;
+    bool warning = false;
+    std::vector<std::string> fix_titles;
+    std::vector<fix::Fix> edits;  // whole fixes, despite the name
+};
+
+Diag from_syntax_diag(const syntax::Diag& d);
+Diag from_check_diag(const check::Diag& d);
+syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help);
+
+}  // namespace zyl::load

@@ -1,0 +1,96 @@
+// One prepared diagnostic as a text block or as one JSON line.
+#include "check/diag.hpp"
+#include "host/json.hpp"
+#include "host/text.hpp"
+#include "load/report.hpp"
+
+namespace zyl::load {
+
+std::string severity(const Diag& d) { return d.warning ? "warning" : "error"; }
+
+std::optional<std::string> next_step(const Diag& d, const std::string& path) {
+    if (d.warning) return std::nullopt;
+    if (!d.fix_titles.empty()) return "zyl fix " + path;
+    return "zyl explain " + d.rule;
+}
+
+std::string spaces(int64_t n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
+
+std::string quote(const std::string& s) { return json_quote(s); }
+
+static std::string num(int64_t n) { return std::to_string(n); }
+
+std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
+                    const fix::Lines& fix_src, bool follow) {
+    std::vector<std::string> out;
+    out.push_back(path + ":" + num(d.pos.line) + ":" + num(d.pos.col) + ": " + severity(d) + "[" + d.rule +
+                  "]: " + d.message);
+    if (d.pos.line >= 1 && d.pos.line <= static_cast<int64_t>(src.size())) {
+        out.push_back("    " + src[d.pos.line - 1]);
+        out.push_back("    " + spaces(d.pos.col - 1) + "^");
+    }
+    if (d.help) out.push_back("help: " + *d.help);
+    for (const check::Note& n : d.notes)
+        out.push_back("note: " + path + ":" + num(n.pos.line) + ":" + num(n.pos.col) + ": " + n.text);
+    auto title_line = [&](const std::string& title) {
+        if (!(d.help && *d.help == title)) out.push_back("fix: " + title);
+    };
+    if (!d.edits.empty()) {
+        for (size_t k = 0; k < d.edits.size(); ++k) {
+            auto written = fix::written_lines(d.edits[k], fix_src);
+            if (!written) {
+                title_line(d.edits[k].title);
+                continue;
+            }
+            std::string lead = k == 0 ? "fix: write" : "fix: or write";
+            for (const fix::WrittenLine& w : *written) {
+                std::string t = text::trim(w.text);
+                if (t.empty())
+                    out.push_back("fix: clear line " + num(w.line));
+                else if (w.line == d.pos.line)
+                    out.push_back(lead + " `" + t + "`");
+                else
+                    out.push_back(lead + " `" + t + "` on line " + num(w.line));
+            }
+        }
+    } else {
+        for (const std::string& t : d.fix_titles) title_line(t);
+    }
+    if (follow) {
+        if (auto next = next_step(d, path)) out.push_back("next: " + *next);
+    }
+    return text::join(out, "\n");
+}
+
+std::string to_json(const Diag& d, ast::Pos token_end, const std::string& path, bool follow,
+                    const std::vector<std::vector<std::string>>& expects) {
+    std::string out = "{\"api\":1,\"severity\":" + quote(severity(d)) + ",\"rule\":" + quote(d.rule) +
+                      ",\"file\":" + quote(path) + ",\"line\":" + num(d.pos.line) + ",\"col\":" + num(d.pos.col) +
+                      ",\"message\":" + quote(d.message);
+    if (d.help) out += ",\"help\":" + quote(*d.help);
+    out += ",\"end_line\":" + num(token_end.line) + ",\"end_col\":" + num(token_end.col);
+    if (!d.notes.empty()) {
+        out += ",\"notes\":[";
+        for (size_t i = 0; i < d.notes.size(); ++i) {
+            const check::Note& n = d.notes[i];
+            if (i) out += ",";
+            out += "{\"line\":" + num(n.pos.line) + ",\"col\":" + num(n.pos.col) + ",\"message\":" + quote(n.text) +
+                   "}";
+        }
+        out += "]";
+    }
+    if (!d.edits.empty()) {
+        out += ",\"fixes\":[";
+        for (size_t i = 0; i < d.edits.size(); ++i) {
+            if (i) out += ",";
+            out += check::fix_json(d.edits[i], i < expects.size() ? expects[i] : std::vector<std::string>{});
+        }
+        out += "]";
+    }
+    if (follow) {
+        if (auto next = next_step(d, path)) out += ",\"next\":" + quote(*next);
+    }
+    return out + "}";
+}
+
+}  // namespace zyl::load

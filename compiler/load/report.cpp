@@ -1,0 +1,161 @@
+// The report writer and the position functions of a program's files.
+#include "load/report.hpp"
+
+#include <algorithm>
+
+#include "check/diag.hpp"
+#include "host/text.hpp"
+
+namespace zyl::load {
+
+const std::vector<std::string>& OPERATOR_TOKENS() {
+    static const std::vector<std::string> t = {
+        "..=", "..", "->", "=>", ":=", "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "&&", "||", ".", ":", ",",
+        "(",   ")",  "[",  "]",  "{",  "}",  "=",  "<",  ">",  "+",  "-",  "*",  "/",  "%",  "!",  "?",  "@",  "|"};
+    return t;
+}
+
+bool in_prelude(ast::Pos p) { return p.line >= PRELUDE_BASE; }
+
+int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p) {
+    if (in_prelude(p)) return 0;
+    int64_t found = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].base < p.line) found = static_cast<int64_t>(i);
+    return found;
+}
+
+std::optional<int64_t> file_at_line(const std::vector<ast::SourceFile>& files, ast::Pos p) {
+    if (in_prelude(p)) return std::nullopt;
+    std::optional<int64_t> found;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].base < p.line) found = static_cast<int64_t>(i);
+    return found;
+}
+
+std::pair<std::string, ast::Pos> locate(const std::vector<ast::SourceFile>& files, ast::Pos p) {
+    auto at = file_at_line(files, p);
+    if (!at) return {files.empty() ? "" : files[0].path, p};
+    const ast::SourceFile& f = files[*at];
+    return {f.path, ast::Pos{p.line - f.base, p.col}};
+}
+
+bool has_module(const std::vector<ast::SourceFile>& files, const std::string& module) {
+    for (const ast::SourceFile& f : files)
+        if (f.module == module) return true;
+    return false;
+}
+
+std::string qualified_name(const std::string& module, const std::string& name) {
+    return module.empty() ? name : module + "." + name;
+}
+
+bool edits_in(const std::vector<ast::SourceFile>& files, int64_t index, const fix::Fix& f) {
+    for (const fix::Edit& e : f.edits)
+        if (index_of(files, e.pos) != index) return false;
+    return true;
+}
+
+fix::Fix local_fix(const fix::Fix& f, int64_t base) {
+    fix::Fix out{f.title, {}, f.sure};
+    for (const fix::Edit& e : f.edits) out.edits.push_back(check::shifted(e, base));
+    return out;
+}
+
+std::string chop_cr(const std::string& s) {
+    return !s.empty() && s.back() == '\r' ? s.substr(0, s.size() - 1) : s;
+}
+
+bool is_word(char32_t c) { return text::is_ascii_digit(c) || text::is_alpha(c) || c == U'_'; }
+
+ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p) {
+    if (p.line < 1 || p.line > static_cast<int64_t>(token_lines.size())) return p;
+    std::vector<char32_t> l = text::chars(token_lines[p.line - 1]);
+    int64_t n = static_cast<int64_t>(l.size());
+    int64_t i = p.col > 0 ? p.col - 1 : 0;
+    if (i >= n) return p;
+    char32_t c = l[i];
+    int64_t len = 1;
+    if (is_word(c)) {
+        int64_t j = i;
+        while (j < n && is_word(l[j])) ++j;
+        len = j - i;
+    } else if (c == U'"' || c == U'\'') {
+        int64_t j = i + 1;
+        while (j < n && l[j] != c) j += l[j] == U'\\' ? 2 : 1;
+        len = std::min(j + 1, n) - i;
+    } else {
+        for (const std::string& op : OPERATOR_TOKENS()) {
+            std::vector<char32_t> oc = text::chars(op);
+            if (i + static_cast<int64_t>(oc.size()) <= n && std::equal(oc.begin(), oc.end(), l.begin() + i)) {
+                len = static_cast<int64_t>(oc.size());
+                break;
+            }
+        }
+    }
+    return ast::Pos{p.line, p.col + len};
+}
+
+static int64_t sort_key(const Diag& d) { return d.pos.line * 100000 + d.pos.col; }
+
+std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                      const std::vector<Diag>& diags, bool json, bool follow) {
+    // A program always has a file; without one, everything lands in an
+    // unnamed group rather than being lost.
+    size_t groups_n = std::max<size_t>(files.size(), 1);
+    std::vector<std::vector<Diag>> groups(groups_n);
+    for (const Diag& d : diags) {
+        int64_t fi = index_of(files, d.pos);
+        Diag c = d;
+        c.pos = locate(files, d.pos).second;
+        for (check::Note& n : c.notes) {
+            int64_t ni = index_of(files, n.pos);
+            if (ni != fi && static_cast<size_t>(ni) < files.size() && !text::starts_with(files[ni].path, "gen:")) n.text += " (in " + files[ni].path + ")";
+            n.pos = locate(files, n.pos).second;
+        }
+        groups[fi].push_back(std::move(c));
+    }
+    std::vector<std::string> pieces;
+    for (size_t fi = 0; fi < groups_n; ++fi) {
+        std::vector<Diag>& group = groups[fi];
+        if (group.empty()) continue;
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Diag& a, const Diag& b) { return sort_key(a) < sort_key(b); });
+        const std::string& path = fi < files.size() ? files[fi].path : "";
+        int64_t base = fi < files.size() ? files[fi].base : 0;
+        const std::string& src = fi < texts.size() ? texts[fi] : "";
+        std::vector<std::string> token_lines;
+        for (const std::string& l : text::split(src, "\n")) token_lines.push_back(chop_cr(l));
+        std::vector<std::string> src_lines = text::lines(src);
+        fix::Lines fix_lines = fix::split_lines(src);
+        for (const Diag& g : group) {
+            Diag d = with_default_help(g);
+            ast::Pos end = token_end(token_lines, d.pos);
+            if (!d.edits.empty()) {
+                std::vector<fix::Fix> kept;
+                for (const fix::Fix& f : d.edits)
+                    if (edits_in(files, static_cast<int64_t>(fi), f)) kept.push_back(local_fix(f, base));
+                d.edits = fix::settle_fixes(kept, fix_lines);
+                d.fix_titles.clear();
+                for (const fix::Fix& f : d.edits) d.fix_titles.push_back(f.title);
+            }
+            if (json)
+                pieces.push_back(to_json(d, end, path, follow, fix::expected_texts(d.edits, fix_lines)));
+            else
+                pieces.push_back(to_text(d, path, src_lines, fix_lines, follow));
+        }
+    }
+    return text::join(pieces, "\n");
+}
+
+std::string report(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                   const std::vector<Diag>& diags, bool json) {
+    return report_in(files, texts, diags, json, false);
+}
+
+std::string report_next(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                        const std::vector<Diag>& diags, bool json) {
+    return report_in(files, texts, diags, json, true);
+}
+
+}  // namespace zyl::load

@@ -1,0 +1,61 @@
+#pragma once
+// The report writer: diagnostics placed in their files, sorted, given a
+// default help, their fixes settled, rendered as text blocks or JSON lines.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ast/pos.hpp"
+#include "ast/source_file.hpp"
+#include "fix/fix.hpp"
+#include "load/diag.hpp"
+
+namespace zyl::load {
+
+// Line base of the prelude; every line at or above it lies there.
+constexpr int64_t PRELUDE_BASE = 1073741824;
+
+const std::vector<std::string>& OPERATOR_TOKENS();
+
+// `texts` holds the source text of each file, in file order; a file without
+// an entry counts as empty.
+std::string report(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                   const std::vector<Diag>& diags, bool json);
+std::string report_next(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                        const std::vector<Diag>& diags, bool json);
+std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                      const std::vector<Diag>& diags, bool json, bool follow);
+
+bool in_prelude(ast::Pos p);
+int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p);
+std::pair<std::string, ast::Pos> locate(const std::vector<ast::SourceFile>& files, ast::Pos p);
+std::optional<int64_t> file_at_line(const std::vector<ast::SourceFile>& files, ast::Pos p);
+bool has_module(const std::vector<ast::SourceFile>& files, const std::string& module);
+std::string qualified_name(const std::string& module, const std::string& name);
+bool edits_in(const std::vector<ast::SourceFile>& files, int64_t index, const fix::Fix& f);
+fix::Fix local_fix(const fix::Fix& f, int64_t base);
+
+std::string chop_cr(const std::string& s);
+bool is_word(char32_t c);
+ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p);
+
+// Default help.
+std::optional<std::string> syntax_help(const std::string& message);
+std::optional<std::string> rule_help(const std::string& rule);
+// The diagnostic with its default help filled in, when it has none and is
+// not a warning.
+Diag with_default_help(const Diag& d);
+
+// Rendering of one prepared diagnostic.
+std::string severity(const Diag& d);
+std::optional<std::string> next_step(const Diag& d, const std::string& path);
+std::string spaces(int64_t n);
+std::string quote(const std::string& s);
+std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
+                    const fix::Lines& fix_src, bool follow);
+std::string to_json(const Diag& d, ast::Pos token_end, const std::string& path, bool follow,
+                    const std::vector<std::vector<std::string>>& expects);
+
+}  // namespace zyl::load
