@@ -26,8 +26,7 @@ Edit exact(ast::Pos start, ast::Pos end, std::string text) {
 std::string span_text(const Lines& lines, ast::Pos start, ast::Pos end) {
     std::vector<std::string> pieces;
     int64_t count = static_cast<int64_t>(lines.size());
-    for (int64_t n = std::max<int64_t>(start.line, 1); n <= end.line && n <= count; ++n) {
-        if (n < start.line) continue;
+    for (int64_t n = start.line; n >= 1 && n <= end.line && n <= count; ++n) {
         const Line& l = lines[n - 1];
         int64_t size = static_cast<int64_t>(l.size());
         int64_t from = n == start.line ? start.col - 1 : 0;

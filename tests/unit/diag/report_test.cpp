@@ -118,6 +118,9 @@ TEST(Report, JsonLine) {
         "{\"api\":1,\"severity\":\"warning\",\"rule\":\"mod.unit.1\",\"file\":\"lib/geo.zyl\",\"line\":2,\"col\":5,"
         "\"message\":\"w\",\"end_line\":2,\"end_col\":11}";
     EXPECT_EQ(load::report_next(p.files, p.texts, {w, d}, true), want);
+    // The prelude lands in file 0's group with its program-wide line.
+    EXPECT_EQ(load::report(p.files, p.texts, {D("r.2", P(load::PRELUDE_BASE + 4, 2), "p")}, false),
+              "main.zyl:1073741828:2: error[r.2]: p");
     // A file beyond the texts renders with an empty source: the token end is the position.
     EXPECT_EQ(load::report(p.files, p.texts, {D("r.1", P(2 * B + 1, 3), "m")}, true),
               "{\"api\":1,\"severity\":\"error\",\"rule\":\"r.1\",\"file\":\"gen:derive\",\"line\":1,\"col\":3,"

@@ -42,7 +42,7 @@ TEST(SpanText, Table) {
         {P(1, 3), P(3, 2), "cd\nefgh\ni"},
         {P(1, 2), P(1, 9), "bcd"},  // past the end counts as the end
         {P(2, 1), P(2, 1), ""},
-        {P(0, 1), P(1, 3), "ab"},   // lines below 1 are skipped
+        {P(0, 1), P(1, 3), ""},     // a start below line 1 gives nothing
         {P(3, 2), P(1, 1), ""},     // start after end
         {P(3, 1), P(7, 1), "ijkl"},
     };
