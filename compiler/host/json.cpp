@@ -113,3 +113,154 @@ std::string Json::to_text() const {
 }
 
 }  // namespace zyl
+
+// Accessors.
+
+namespace zyl {
+
+const Json* Json::get(const std::string& key) const {
+    if (tag != Obj) return nullptr;
+    for (const auto& m : members)
+        if (m.key == key) return &m.value;
+    return nullptr;
+}
+
+const Json* Json::at(int64_t i) const {
+    if (tag != Arr || i < 0 || i >= int64_t(items.size())) return nullptr;
+    return &items[size_t(i)];
+}
+
+std::optional<std::string> Json::as_str() const {
+    if (tag != Str) return std::nullopt;
+    return s;
+}
+std::optional<double> Json::as_num() const {
+    if (tag != Num) return std::nullopt;
+    return n;
+}
+std::optional<bool> Json::as_bool() const {
+    if (tag != Bool) return std::nullopt;
+    return b;
+}
+const std::vector<Json>* Json::as_arr() const { return tag == Arr ? &items : nullptr; }
+const std::vector<JsonMember>* Json::as_obj() const { return tag == Obj ? &members : nullptr; }
+
+std::optional<int64_t> Json::as_int() const {
+    // Only whole numbers inside [-2^63, 2^63) convert; NaN fails the first test.
+    if (tag != Num || n != std::floor(n) || n < -9223372036854775808.0 || n >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<int64_t>(n);
+}
+
+std::optional<std::string> Json::str_of(const std::string& key) const {
+    const Json* m = get(key);
+    return m ? m->as_str() : std::nullopt;
+}
+std::optional<double> Json::num_of(const std::string& key) const {
+    const Json* m = get(key);
+    return m ? m->as_num() : std::nullopt;
+}
+std::optional<bool> Json::bool_of(const std::string& key) const {
+    const Json* m = get(key);
+    return m ? m->as_bool() : std::nullopt;
+}
+const std::vector<Json>* Json::arr_of(const std::string& key) const {
+    const Json* m = get(key);
+    return m ? m->as_arr() : nullptr;
+}
+std::optional<int64_t> Json::int_of(const std::string& key) const {
+    const Json* m = get(key);
+    return m ? m->as_int() : std::nullopt;
+}
+
+std::string Json::text(const std::string& key, const std::string& def) const {
+    const Json* m = get(key);
+    return m && m->tag == Str ? m->s : def;
+}
+bool Json::flag(const std::string& key, bool def) const {
+    const Json* m = get(key);
+    return m && m->tag == Bool ? m->b : def;
+}
+
+const char* Json::kind() const {
+    static const char* const KINDS[] = {"null", "bool", "number", "string", "array", "object"};
+    return KINDS[tag];
+}
+
+const Json* Json::non_null() const { return tag == Null ? nullptr : this; }
+const Json* Json::opt(const std::string& key) const {
+    const Json* m = get(key);
+    return m ? m->non_null() : nullptr;
+}
+
+void Json::set(const std::string& key, Json v) {
+    if (tag != Obj) *this = Json::obj();
+    for (auto& m : members)
+        if (m.key == key) {
+            m.value = std::move(v);
+            return;
+        }
+    members.push_back(JsonMember{key, std::move(v)});
+}
+
+// The need forms.
+
+static JsonError expected(const char* what, const Json& v) {
+    return JsonError{-1, std::string("expected ") + what + ", found " + v.kind()};
+}
+
+Result<Json, JsonError> json_need(const Json& v, const std::string& key) {
+    if (const Json* m = v.get(key)) return *m;
+    return err(JsonError{-1, "missing " + key});
+}
+Result<std::string, JsonError> json_need_str(const Json& v) {
+    if (v.tag == Json::Str) return v.s;
+    return err(expected("a string", v));
+}
+Result<double, JsonError> json_need_num(const Json& v) {
+    if (v.tag == Json::Num) return v.n;
+    return err(expected("a number", v));
+}
+Result<int64_t, JsonError> json_need_int(const Json& v) {
+    if (auto i = v.as_int()) return *i;
+    return err(JsonError{-1, "expected a whole number, found " + v.to_text()});
+}
+Result<bool, JsonError> json_need_bool(const Json& v) {
+    if (v.tag == Json::Bool) return v.b;
+    return err(expected("a bool", v));
+}
+Result<std::vector<Json>, JsonError> json_need_arr(const Json& v) {
+    if (v.tag == Json::Arr) return v.items;
+    return err(expected("an array", v));
+}
+Result<std::vector<JsonMember>, JsonError> json_need_obj(const Json& v) {
+    if (v.tag == Json::Obj) return v.members;
+    return err(expected("an object", v));
+}
+
+Result<std::string, JsonError> json_variant_name(const Json& v) {
+    if (v.tag == Json::Str) return v.s;
+    if (v.tag != Json::Obj) return err(expected("a variant name or an object with `kind`", v));
+    auto kind = json_need(v, "kind");
+    if (!kind) return err(kind.error());
+    auto name = json_need_str(*kind);
+    if (!name) return err(name.error().under("kind"));
+    return *name;
+}
+
+std::string json_path(const std::string& part, const std::string& rest) {
+    if (!rest.empty() && rest[0] == '[') return part + rest;
+    return part + "." + rest;
+}
+
+JsonError JsonError::under(const std::string& part) const {
+    static const std::string MISSING = "missing ";
+    if (message.compare(0, MISSING.size(), MISSING) == 0)
+        return JsonError{at, MISSING + json_path(part, message.substr(MISSING.size()))};
+    size_t colon = message.find(": ");
+    if (colon != std::string::npos && message.substr(0, colon).find(' ') == std::string::npos)
+        return JsonError{at, json_path(part, message)};
+    return JsonError{at, part + ": " + message};
+}
+
+}  // namespace zyl

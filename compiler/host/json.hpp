@@ -32,16 +32,34 @@ struct Json {
     // Compact text, no blanks.
     std::string to_text() const;
 
+    // The same text: printing or interpolating a Json writes JSON.
+    std::string to_str() const { return to_text(); }
+
     const Json* get(const std::string& key) const;  // first member named key of an Obj
     const Json* at(int64_t i) const;
     std::optional<std::string> as_str() const;
     std::optional<double> as_num() const;
     std::optional<bool> as_bool() const;
+    const std::vector<Json>* as_arr() const;
+    const std::vector<JsonMember>* as_obj() const;
+    // A Num without a fraction, inside the 64-bit range.
     std::optional<int64_t> as_int() const;
+    // get, then the matching as_ form (the language's str/num/bool/arr/int
+    // of a key; renamed here where the constructors above take the names).
+    std::optional<std::string> str_of(const std::string& key) const;
+    std::optional<double> num_of(const std::string& key) const;
+    std::optional<bool> bool_of(const std::string& key) const;
+    const std::vector<Json>* arr_of(const std::string& key) const;
+    std::optional<int64_t> int_of(const std::string& key) const;
+    // None (nullptr) for Null, else the value.
+    const Json* non_null() const;
+    // The member unless it is missing or Null.
+    const Json* opt(const std::string& key) const;
     std::string text(const std::string& key, const std::string& def) const;
     bool flag(const std::string& key, bool def) const;
     const char* kind() const;  // "null", "bool", "number", "string", "array", "object"
-    // Sets the first member named key, or appends one.
+    // Sets the first member named key, or appends one; a value that is not
+    // an Obj becomes an empty Obj first.
     void set(const std::string& key, Json v);
     // Appends a member without looking for an earlier one (builders).
     Json& add(const std::string& key, Json v);
@@ -62,7 +80,44 @@ struct JsonError {
     JsonError under(const std::string& part) const;
 };
 
+// Containers nested deeper than this fail with "nesting too deep" at the
+// opening bracket instead of exhausting the stack.
+constexpr int JSON_MAX_DEPTH = 1000;
+
+// Recursive descent over the code points of a text, one method per rule;
+// every position it reports is a character offset.
+struct JsonParser {
+    std::vector<char32_t> chars;
+    int64_t pos = 0;
+    int depth = 0;  // containers open at pos
+
+    explicit JsonParser(const std::string& text);
+
+    Result<Json, JsonError> document();
+    Result<Json, JsonError> value();
+    Result<Json, JsonError> object();
+    Result<Json, JsonError> array();
+    // True when the container closed, false when a comma continues it.
+    Result<bool, JsonError> container_end(char32_t close);
+    Result<std::string, JsonError> string();
+    // After the backslash at `at` of a string that starts at `start`.
+    Result<char32_t, JsonError> escape(int64_t start, int64_t at);
+    // After the "\u" whose backslash is at `at`.
+    Result<char32_t, JsonError> unicode(int64_t at);
+    Result<char32_t, JsonError> hex4(int64_t at);
+    Result<Json, JsonError> number();
+    int64_t digits();
+    bool word(const char* w);
+    void skip_space();
+    std::optional<char32_t> peek() const;
+    bool at_end() const;
+    JsonError unexpected() const;
+    JsonError fail(const std::string& message) const;
+    JsonError fail_at(int64_t at, const std::string& message) const;
+};
+
 Result<Json, JsonError> parse_json(const std::string& text);
+// Every line that parses as one document, in order; the others are skipped.
 std::vector<Json> parse_json_lines(const std::string& text);
 std::string json_num(double v);
 std::string json_quote(const std::string& s);
@@ -75,6 +130,9 @@ Result<int64_t, JsonError> json_need_int(const Json& v);
 Result<bool, JsonError> json_need_bool(const Json& v);
 Result<std::vector<Json>, JsonError> json_need_arr(const Json& v);
 Result<std::vector<JsonMember>, JsonError> json_need_obj(const Json& v);
+// A Str's text, or the "kind" member of an Obj (its failure under "kind").
 Result<std::string, JsonError> json_variant_name(const Json& v);
+// part + rest when rest starts with "[", else part + "." + rest.
+std::string json_path(const std::string& part, const std::string& rest);
 
 }  // namespace zyl
