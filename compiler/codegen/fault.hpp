@@ -1,0 +1,14 @@
+#pragma once
+// A broken invariant of the back end or a writer: an internal compiler error,
+// passed up as a value so the build can report it and stop.
+#include <string>
+
+namespace zyl::codegen {
+
+struct Fault {
+    std::string message;  // "label 7 was never placed", "no function f", ...
+    std::string rule = "native.build.2";
+    std::string to_str() const { return "internal error: " + message; }
+};
+
+}  // namespace zyl::codegen

@@ -1,0 +1,42 @@
+#pragma once
+// The executable image a back end fills and a writer turns into a file:
+// machine code with open references, read-only data, the size of the global
+// area, imported system functions and the call rows of stack traces.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/omap.hpp"
+
+namespace zyl::codegen {
+
+using Bytes = std::vector<uint8_t>;
+
+// An open 4-byte reference in the code, resolved by the linker.
+struct Reloc {
+    int64_t at = 0;    // code offset of the field (AArch64: the instruction word)
+    std::string kind;  // "rel32", "b26", "adrp" or "add12"
+    std::string sym;   // target symbol
+    int64_t tail = 0;  // "rel32": instruction bytes after the field
+};
+
+// One row of the stack-trace table.
+struct CallRow {
+    int64_t off = 0;   // code offset just after the call
+    int64_t pos = 0;   // file << 44 | line << 20 | column
+    std::string func;  // function in whose source the call stands
+};
+
+struct Image {
+    Bytes code;
+    OrderedMap<std::string, int64_t> funcs;  // code symbol -> code offset
+    std::vector<Reloc> relocs;
+    Bytes data;
+    OrderedMap<std::string, int64_t> data_syms;  // "d:..." -> data offset
+    int64_t globals = 72;                         // 8-byte writable words
+    int64_t entry = 0;                            // code offset of the entry routine
+    std::vector<CallRow> calls;
+    std::vector<std::string> imports;  // index k owns import slot k
+};
+
+}  // namespace zyl::codegen

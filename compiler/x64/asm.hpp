@@ -1,0 +1,247 @@
+#pragma once
+// The x86-64 assembler: machine code of one function body or routine, with
+// labels, pending displacement fields and the 32-byte window rule that keeps
+// every branch inside one aligned block. Each encoder appends one
+// instruction.
+//
+// A value that does not fit its field (an immediate, a displacement, a
+// label distance) is never truncated: the first such fault is kept in
+// `fault` and `resolve_labels` returns it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codegen/fault.hpp"
+#include "host/result.hpp"
+
+namespace zyl::x64 {
+
+using codegen::Fault;
+
+// Register numbers are the hardware encodings: 0 rax, 1 rcx, 2 rdx, 3 rbx,
+// 4 rsp, 5 rbp, 6 rsi, 7 rdi, 8..15 r8..r15; xmm/ymm 0..15 alike.
+enum Reg : int { RAX = 0, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+
+// Condition codes: the low nibble of the Jcc opcode.
+enum Cond : int { CC_O = 0, CC_NO, CC_B, CC_AE, CC_E, CC_NE, CC_BE, CC_A, CC_S, CC_NS, CC_P, CC_NP, CC_L, CC_GE, CC_LE, CC_G };
+
+// A memory operand; base -1 is a RIP-relative symbol operand whose disp is
+// the addend stored in the field.
+struct Mem {
+    int base = -1;
+    int index = -1;
+    int scale = 1;
+    int64_t disp = 0;
+    std::string sym;
+};
+
+Mem at(int base, int64_t disp);
+Mem at_index(int base, int index, int scale, int64_t disp);
+Mem at_sym(const std::string& sym, int64_t disp);
+
+// A pending 4-byte little-endian displacement field.
+struct Fixup {
+    int64_t at = 0;
+    int64_t label = -1;  // -1 for a symbol fix-up
+    std::string sym;     // empty for a label fix-up
+    int64_t tail = 0;    // bytes after the field; negative for jump-table entries
+};
+
+bool fits_i8(int64_t v);
+bool fits_i32(int64_t v);
+int ext(int r);
+int low(int r);
+int index_or_zero(const Mem& m);
+int base_or_zero(const Mem& m);
+
+Result<int, Fault> alu_digit(const std::string& op);  // "add" "or" "and" "sub" "xor" "cmp"
+int shift_digit(const std::string& op);               // "shl" 4, "shr" 5, else 7 (sar)
+Result<int, Fault> sd_opcode(const std::string& op);  // "fadd" "fmul" "fsub" "fdiv" "sqrt"
+
+struct Asm {
+    std::vector<uint8_t> code;
+    std::vector<int64_t> labels;  // position per label, -1 while unplaced
+    std::vector<Fixup> fixups;    // in code order
+    int64_t window = 0;           // 32, or 0 for no window rule
+    int64_t flag_start = -1;      // last instruction marked as setting the flags
+    int64_t flag_end = -1;
+    std::optional<Fault> fault;   // first broken invariant
+
+    // Bytes and operands.
+    void fail(const std::string& message);
+    void byte(int64_t v);
+    void imm8(int64_t v);   // an 8-bit immediate: -128..255
+    void imm32(int64_t v);  // low 32 bits: -2^31..2^32-1
+    void simm32(int64_t v); // a field the processor sign-extends
+    void imm64(int64_t v);
+    int64_t len() const { return int64_t(code.size()); }
+    void rex(int w, int r, int x, int b, bool force);
+    void modrm_reg(int reg, int rm);
+    void modrm_mem(int reg, const Mem& m, int64_t tail);
+    void op_rr(bool esc, int op, int reg, int rm);
+    void op_rm(bool esc, int op, int reg, const Mem& m);
+
+    // Labels, jumps and the window.
+    int64_t new_label();
+    void bind(int64_t l);
+    void mark_flags(int64_t start);
+    void rel32_label(int64_t l);
+    void table_entry(int64_t start, int64_t l);
+    bool reaches_back(int64_t l);
+    void close_short(int64_t l);
+    void jmp(int64_t l);
+    void jcc(int cc, int64_t l);
+    void keep_in_window(int64_t start);
+    void nops(int64_t n);
+    // Patches every label fix-up and drops it; only symbol fix-ups remain.
+    // Returns the first fault of the assembler's life, if any.
+    Result<Unit, Fault> resolve_labels();
+
+    // Integer moves, loads and stores.
+    void mov_rr(int dst, int src);
+    void mov_ri(int r, int64_t v);
+    void mov_ri_keep_flags(int r, int64_t v);
+    void mov_rm(int dst, const Mem& m);
+    void mov_mr(const Mem& m, int src);
+    void mov_mi32(const Mem& m, int64_t v);
+    void mov_mi8(const Mem& m, int64_t v);
+    void movzx_rm8(int dst, const Mem& m);
+    void movzx_rm16(int dst, const Mem& m);
+    void mov_rm32(int dst, const Mem& m);
+    void movsxd_rm(int dst, const Mem& m);
+    void mov_mr8(const Mem& m, int src);
+    void mov_mr16(const Mem& m, int src);
+    void mov_mr32(const Mem& m, int src);
+    void movzx_rr8(int dst, int src);
+    void lea(int dst, const Mem& m);
+    void lea_label(int r, int64_t l);
+    void cmov_rr(int cc, int dst, int src);
+    void cmov_rm(int cc, int dst, const Mem& m);
+    void xchg_mr(const Mem& m, int r);
+    void lock_cmpxchg(const Mem& m, int r);
+    void lock_xadd(const Mem& m, int r);
+    void push(int r);
+    void pop(int r);
+    void rep_stosb();
+    void rep_stosq();
+    void mfence();
+
+    // ALU, multiply, divide and shifts (64-bit).
+    void alu_rr(const std::string& op, int dst, int src);
+    void alu_rm(const std::string& op, int dst, const Mem& m);
+    void alu_ri(const std::string& op, int r, int64_t v);
+    void alu_ri_in(const std::string& op, int r, int64_t v);
+    void alu_mi(const std::string& op, const Mem& m, int64_t v);
+    void test_rr(int a, int b);
+    void test_ri(int r, int64_t v);
+    void imul_rr(int dst, int src);
+    void imul_rm(int dst, const Mem& m);
+    void imul_rri(int dst, int src, int64_t v);
+    void neg(int r);
+    void bit_not(int r);
+    void mul_wide(int r);
+    void imul_wide(int r);
+    void idiv(int r);
+    void cqo();
+    void shift_ri(const std::string& op, int r, int64_t n);
+    void shlx(int dst, int src, int cnt);
+    void sarx(int dst, int src, int cnt);
+    void setcc(int cc, int r);
+
+    // Control flow and system.
+    void jmp_r(int r);
+    void call_r(int r);
+    void call_sym(const std::string& name);
+    void ret();
+    void syscall();
+    void ud2();
+    void cpuid();
+
+    // VEX prefixes: pp 0 none, 1 66, 2 F3, 3 F2; map 1 0F, 2 0F38, 3 0F3A.
+    void vex_prefix_l(int pp, int map, int w, int r, int x, int b, int vvvv, int l);
+    void vex_prefix(int pp, int map, int w, int r, int x, int b, int vvvv);
+    void vex_rr(int pp, int map, int w, int op, int reg, int vvvv, int rm);
+    void vex_rm(int pp, int map, int w, int op, int reg, int vvvv, const Mem& m, int64_t tail);
+    void vex256_rr(int pp, int map, int op, int reg, int vvvv, int rm);
+    void vex256_rm(int pp, int map, int op, int reg, int vvvv, const Mem& m, int64_t tail);
+
+    // Scalar and 128-bit vector forms.
+    void vmovsd_rm(int dst, const Mem& m);
+    void vmovsd_mr(const Mem& m, int src);
+    void vmovss_rm(int dst, const Mem& m);
+    void vmovss_mr(const Mem& m, int src);
+    void vmov_rr(int dst, int src);
+    void vsd_rrr(const std::string& op, int dst, int a, int b);
+    void vss_rrr(const std::string& op, int dst, int a, int b);
+    void vpd_rrr(int opc, int dst, int a, int b);
+    void vpd_op(const std::string& op, int dst, int a, int b);
+    void vunpcklpd(int dst, int a, int b);
+    void vunpckhpd(int dst, int a, int b);
+    void vmovupd128_rm(int dst, const Mem& m);
+    void vmovupd128_mr(const Mem& m, int src);
+    void vmovups_rm(int dst, const Mem& m);
+    void vmovups_mr(const Mem& m, int src);
+    void vroundsd(int dst, int a, int b, int64_t mode);
+    void vucomisd(int a, int b);
+    void vcvtsd2ss(int dst, int a, int b);
+    void vcvtss2sd(int dst, int a, int b);
+    void vcvtsi2sd(int dst, int src);
+    void vcvttsd2si(int dst, int src);
+    void vmovq_xr(int dst, int src);
+    void vmovq_rx(int dst, int src);
+    void vmovmskpd(int dst, int src);
+    void vzeroupper();
+
+    // 256-bit forms.
+    void vmovupd_rm(int dst, const Mem& m);
+    void vmovupd_mr(const Mem& m, int src);
+    void vmov_rr256(int dst, int src);
+    void vmovups256_rm(int dst, const Mem& m);
+    void vmovups256_mr(const Mem& m, int src);
+    void vpd256_rrr(const std::string& op, int dst, int a, int b);
+    void vpd256_rrm(const std::string& op, int dst, int a, const Mem& m);
+    void vpd256_opc_rrr(int opc, int dst, int a, int b);
+    void vpd256_opc_rm(int opc, int dst, int a, const Mem& m);
+    void vps256_rrr(const std::string& op, int dst, int a, int b);
+    void vcmppd256(int dst, int a, int b, int64_t pred);
+    void vcmppd256_rm(int dst, int a, const Mem& m, int64_t pred);
+    void vroundpd256(int dst, int src, int64_t mode);
+    void vblendvpd(int dst, int a, int b, int mask);
+    void vcvtpd2dq(int dst, int src);
+    void vcvtpd2ps256(int dst, int src);
+    void vcvtps2pd256(int dst, int src);
+    void vcvtps2pd_rm(int dst, const Mem& m);
+    void vpmovsxdq(int dst, int src);
+    void vpmuldq256(int dst, int a, int b);
+    void vpbroadcastq256(int dst, int src);
+    void vbroadcastss(int dst, int src);
+    void vbroadcastsd(int dst, int src);
+    void vpaddq256_rm(int dst, int a, const Mem& m);
+    void vpsllq256(int dst, int src, int64_t n);
+    void vmovmskpd256(int dst, int src);
+
+    // Legacy SSE, AES and carry-less multiply. esc 1 is 0F38, 2 is 0F3A.
+    void sse_head(int prefix, int esc, int op, int reg, int x, int b);
+    void sse_rr(int prefix, int esc, int op, int reg, int rm);
+    void sse_rm(int prefix, int esc, int op, int reg, const Mem& m);
+    void movdqu_rm(int dst, const Mem& m);
+    void movdqu_mr(const Mem& m, int src);
+    void movdqa_rr(int dst, int src);
+    void pxor(int dst, int src);
+    void por(int dst, int src);
+    void pshufb(int dst, int src);
+    void aesenc(int dst, int src);
+    void aesenclast(int dst, int src);
+    void pclmulqdq(int dst, int src, int64_t imm);
+    void sse_shift_ri(const std::string& op, int r, int64_t n);  // "pslld" "psrld" "pslldq" "psrldq"
+
+private:
+    int alu(const std::string& op);
+    int sd(const std::string& op);
+    bool label_ok(int64_t l);
+};
+
+Asm new_asm();
+
+}  // namespace zyl::x64

@@ -1,0 +1,57 @@
+// Legacy SSE forms, AES rounds and carry-less multiply. The mandatory prefix
+// always precedes REX.
+#include "x64/asm.hpp"
+
+namespace zyl::x64 {
+
+void Asm::sse_head(int prefix, int esc, int op, int reg, int x, int b) {
+    if (prefix != 0) byte(prefix);
+    rex(0, reg, x, b, false);
+    byte(0x0F);
+    if (esc == 1) byte(0x38);
+    if (esc == 2) byte(0x3A);
+    byte(op);
+}
+
+void Asm::sse_rr(int prefix, int esc, int op, int reg, int rm) {
+    sse_head(prefix, esc, op, reg, 0, rm);
+    modrm_reg(reg, rm);
+}
+
+void Asm::sse_rm(int prefix, int esc, int op, int reg, const Mem& m) {
+    sse_head(prefix, esc, op, reg, index_or_zero(m), base_or_zero(m));
+    modrm_mem(reg, m, 0);
+}
+
+void Asm::movdqu_rm(int dst, const Mem& m) { sse_rm(0xF3, 0, 0x6F, dst, m); }
+void Asm::movdqu_mr(const Mem& m, int src) { sse_rm(0xF3, 0, 0x7F, src, m); }
+void Asm::movdqa_rr(int dst, int src) { sse_rr(0x66, 0, 0x6F, dst, src); }
+void Asm::pxor(int dst, int src) { sse_rr(0x66, 0, 0xEF, dst, src); }
+void Asm::por(int dst, int src) { sse_rr(0x66, 0, 0xEB, dst, src); }
+void Asm::pshufb(int dst, int src) { sse_rr(0x66, 1, 0x00, dst, src); }
+void Asm::aesenc(int dst, int src) { sse_rr(0x66, 1, 0xDC, dst, src); }
+void Asm::aesenclast(int dst, int src) { sse_rr(0x66, 1, 0xDD, dst, src); }
+
+void Asm::pclmulqdq(int dst, int src, int64_t imm) {
+    sse_rr(0x66, 2, 0x44, dst, src);
+    imm8(imm);
+}
+
+void Asm::sse_shift_ri(const std::string& op, int r, int64_t n) {
+    struct Row {
+        const char* name;
+        int opc;
+        int digit;
+    };
+    static const Row rows[] = {{"pslld", 0x72, 6}, {"psrld", 0x72, 2}, {"pslldq", 0x73, 7}, {"psrldq", 0x73, 3}};
+    for (const Row& row : rows) {
+        if (op == row.name) {
+            sse_rr(0x66, 0, row.opc, row.digit, r);
+            imm8(n);
+            return;
+        }
+    }
+    fail("not an SSE shift: " + op);
+}
+
+}  // namespace zyl::x64

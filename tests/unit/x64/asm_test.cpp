@@ -1,0 +1,268 @@
+// Labels, jump relaxation and the 32-byte window rule.
+#include <gtest/gtest.h>
+
+#include "x64/asm.hpp"
+
+using namespace zyl;
+using namespace zyl::x64;
+
+namespace {
+
+void fill(Asm& a, int n) {
+    for (int i = 0; i < n; i++) a.byte(0xCC);
+}
+
+std::vector<uint8_t> slice(const Asm& a, int64_t from, int64_t to) {
+    return std::vector<uint8_t>(a.code.begin() + from, a.code.begin() + to);
+}
+
+using B = std::vector<uint8_t>;
+
+}  // namespace
+
+TEST(Window, BranchesAreMovedToTheNextBoundary) {
+    struct Case {
+        const char* what;
+        int before;
+        void (*emit)(Asm&);
+        B expect;  // bytes from `before` on
+    } cases[] = {
+        {"call ending on the boundary", 27, [](Asm& a) { a.call_sym("f"); },
+         {0x0F, 0x1F, 0x44, 0x00, 0x00, 0xE8, 0, 0, 0, 0}},
+        {"call inside the window", 26, [](Asm& a) { a.call_sym("f"); }, {0xE8, 0, 0, 0, 0}},
+        {"call crossing", 30, [](Asm& a) { a.call_sym("f"); }, {0x66, 0x90, 0xE8, 0, 0, 0, 0}},
+        {"ret on the last byte", 31, [](Asm& a) { a.ret(); }, {0x90, 0xC3}},
+        {"ret before it", 30, [](Asm& a) { a.ret(); }, {0xC3}},
+        {"jmp r11 crossing", 31, [](Asm& a) { a.jmp_r(R11); }, {0x90, 0x41, 0xFF, 0xE3}},
+        {"call rax at a boundary", 32, [](Asm& a) { a.call_r(RAX); }, {0xFF, 0xD0}},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = 32;
+        fill(a, c.before);
+        c.emit(a);
+        EXPECT_EQ(slice(a, c.before, a.len()), c.expect) << c.what;
+    }
+}
+
+TEST(Window, CallFixupMovesWithTheCall) {
+    Asm a = new_asm();
+    a.window = 32;
+    fill(a, 30);
+    a.call_sym("f");
+    ASSERT_EQ(a.fixups.size(), 1u);
+    EXPECT_EQ(a.fixups[0].at, 33);
+}
+
+TEST(Window, NoWindowNoPadding) {
+    Asm a = new_asm();
+    fill(a, 27);
+    a.call_sym("f");
+    EXPECT_EQ(a.len(), 32);
+}
+
+TEST(Window, InstructionStartingOnABoundaryStays) {
+    Asm a = new_asm();
+    a.window = 32;
+    fill(a, 32);
+    fill(a, 40);
+    a.keep_in_window(32);
+    EXPECT_EQ(a.len(), 72);
+}
+
+TEST(Window, ThirteenBytesOfPaddingAreTwoNops) {
+    Asm a = new_asm();
+    a.nops(13);
+    EXPECT_EQ(a.code, (B{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0, 0x0F, 0x1F, 0x44, 0, 0}));
+}
+
+TEST(Fusion, CompareMovesWithAShortJcc) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto top = a.new_label();
+    a.bind(top);
+    fill(a, 26);
+    a.alu_ri("cmp", RAX, 5);
+    a.jcc(CC_L, top);
+    // 6 bytes of padding, then the compare at 32 and the jump at 36.
+    EXPECT_EQ(slice(a, 26, a.len()), (B{0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00, 0x48, 0x83, 0xF8, 0x05, 0x7C, 0xDA}));
+    EXPECT_TRUE(a.resolve_labels().ok());
+}
+
+TEST(Fusion, CompareAndNearJccGetExactlyThirteenBytes) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto out = a.new_label();
+    fill(a, 19);
+    a.alu_ri("cmp", RBX, 1000);
+    a.jcc(CC_NE, out);
+    EXPECT_EQ(a.len(), 19 + 13 + 13);
+    EXPECT_EQ(slice(a, 19, 32), (B{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0, 0x0F, 0x1F, 0x44, 0, 0}));
+    EXPECT_EQ(a.code[32], 0x48);
+    ASSERT_EQ(a.fixups.size(), 1u);
+    EXPECT_EQ(a.fixups[0].at, 41);
+    a.bind(out);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    EXPECT_EQ(slice(a, 41, 45), (B{0, 0, 0, 0}));
+}
+
+TEST(Fusion, SymbolAndLabelFixupsBothShift) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto out = a.new_label();
+    a.call_sym("before");  // an earlier fix-up that must stay put
+    fill(a, 15);
+    a.alu_rm("cmp", RAX, at_sym("globals", 8));  // 7 bytes at 20
+    a.jcc(CC_E, out);                            // 6 bytes, would end at 33
+    ASSERT_EQ(a.fixups.size(), 3u);
+    EXPECT_EQ(a.fixups[0].at, 1);
+    EXPECT_EQ(a.fixups[1].at, 20 + 12 + 3);
+    EXPECT_EQ(a.fixups[1].sym, "globals");
+    EXPECT_EQ(a.fixups[2].at, 20 + 12 + 9);
+    EXPECT_EQ(a.fixups[2].label, out);
+}
+
+TEST(Fusion, LabelBetweenCompareAndJumpSplitsThem) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto l = a.new_label();
+    fill(a, 26);
+    a.alu_ri("cmp", RAX, 5);  // 26..29
+    a.bind(l);
+    a.jcc(CC_E, l);  // short, 30..31 ends on the boundary: moved alone
+    EXPECT_EQ(slice(a, 26, 30), (B{0x48, 0x83, 0xF8, 0x05}));
+    EXPECT_EQ(slice(a, 30, 34), (B{0x66, 0x90, 0x74, 0xFC}));
+}
+
+TEST(Fusion, UnmarkedInstructionsDoNotFuse) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto l = a.new_label();
+    fill(a, 27);
+    a.shift_ri("shl", RAX, 1);  // 27..30, leaves the mark alone
+    a.jcc(CC_E, l);             // 31..36: moved alone to 32
+    EXPECT_EQ(slice(a, 27, 33), (B{0x48, 0xC1, 0xE0, 0x01, 0x90, 0x0F}));
+}
+
+TEST(Relax, BackwardJumpForms) {
+    struct Case {
+        int64_t window;
+        int distance;  // bytes from the label to the jump's first byte
+        uint8_t opcode;
+        B tail;
+    } cases[] = {
+        {32, 100, 0xE9, {0x97, 0xFF, 0xFF, 0xFF}},  // short would reach, but not after padding
+        {0, 100, 0xEB, {0x9A}},
+        {0, 126, 0xEB, {0x80}},
+        {0, 127, 0xE9, {0x7C, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = c.window;
+        auto l = a.new_label();
+        a.bind(l);
+        fill(a, c.distance);
+        a.jmp(l);
+        ASSERT_TRUE(a.resolve_labels().ok());
+        EXPECT_EQ(a.code[size_t(c.distance)], c.opcode) << c.distance;
+        EXPECT_EQ(slice(a, c.distance + 1, a.len()), c.tail) << c.distance;
+    }
+}
+
+TEST(Relax, ForwardJumpsAreNear) {
+    Asm a = new_asm();
+    auto l = a.new_label();
+    a.jmp(l);
+    fill(a, 3);
+    a.bind(l);
+    auto k = a.new_label();
+    a.jcc(CC_G, k);
+    a.bind(k);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    EXPECT_EQ(slice(a, 0, 5), (B{0xE9, 3, 0, 0, 0}));
+    EXPECT_EQ(slice(a, 8, 14), (B{0x0F, 0x8F, 0, 0, 0, 0}));
+    EXPECT_TRUE(a.fixups.empty());
+}
+
+TEST(Relax, ShortJumpDisplacementIsTakenAfterTheMove) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto l = a.new_label();
+    fill(a, 10);
+    a.bind(l);
+    fill(a, 21);
+    a.jmp(l);  // at 31, moved to 32: displacement 10 - 34
+    EXPECT_EQ(slice(a, 31, a.len()), (B{0x90, 0xEB, uint8_t(-24)}));
+}
+
+// A label bound where a moved instruction began keeps its place, which now
+// holds the padding in front of the instruction.
+TEST(Labels, LabelAtAMovedInstructionPointsAtThePadding) {
+    Asm a = new_asm();
+    a.window = 32;
+    auto l = a.new_label();
+    fill(a, 27);
+    a.bind(l);
+    a.call_sym("f");
+    EXPECT_EQ(a.labels[l], 27);
+    a.jmp(l);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    EXPECT_EQ(a.code[37], 0xEB);
+    EXPECT_EQ(a.code[38], uint8_t(27 - 39));
+}
+
+TEST(Labels, TableEntriesAreRelativeToTheTable) {
+    Asm a = new_asm();
+    auto before = a.new_label(), after = a.new_label();
+    a.bind(before);
+    fill(a, 8);
+    int64_t start = a.len();
+    a.table_entry(start, after);
+    a.table_entry(start, before);
+    fill(a, 4);
+    a.bind(after);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    EXPECT_EQ(slice(a, 8, 16), (B{12, 0, 0, 0, 0xF8, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(Labels, LeaLabelIsRipRelative) {
+    Asm a = new_asm();
+    auto l = a.new_label();
+    a.lea_label(R9, l);
+    fill(a, 2);
+    a.bind(l);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    EXPECT_EQ(a.code, (B{0x4C, 0x8D, 0x0D, 2, 0, 0, 0, 0xCC, 0xCC}));
+}
+
+TEST(Labels, OnlySymbolFixupsRemainInOrder) {
+    Asm a = new_asm();
+    auto l = a.new_label();
+    a.call_sym("a");
+    a.jmp(l);
+    a.mov_rm(RAX, at_sym("d:s0", 0));
+    a.bind(l);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    ASSERT_EQ(a.fixups.size(), 2u);
+    EXPECT_EQ(a.fixups[0].sym, "a");
+    EXPECT_EQ(a.fixups[1].sym, "d:s0");
+}
+
+TEST(Labels, UnplacedLabelIsAFault) {
+    Asm a = new_asm();
+    for (int i = 0; i < 8; i++) a.new_label();
+    a.jmp(7);
+    auto r = a.resolve_labels();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "label 7 was never placed");
+    EXPECT_EQ(r.error().to_str(), "internal error: label 7 was never placed");
+}
+
+TEST(Labels, UnknownLabelIsAFault) {
+    Asm a = new_asm();
+    a.bind(3);
+    EXPECT_FALSE(a.reaches_back(-1));
+    auto r = a.resolve_labels();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "label 3 does not exist");
+}

@@ -1,0 +1,327 @@
+// Encodings of the assembler, checked byte for byte, and (when llvm-mc is on
+// the machine) disassembled by it as an independent oracle.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "host/sys.hpp"
+#include "x64/asm.hpp"
+
+using namespace zyl;
+using namespace zyl::x64;
+
+namespace {
+
+struct Enc {
+    const char* text;  // llvm-mc's Intel-syntax disassembly of the bytes
+    const char* hex;
+    void (*emit)(Asm&);
+};
+
+std::string hex_of(const std::vector<uint8_t>& b) {
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < b.size(); i++) {
+        snprintf(buf, sizeof buf, "%02X", b[i]);
+        if (i) s += ' ';
+        s += buf;
+    }
+    return s;
+}
+
+const std::vector<Enc>& table() {
+    static const std::vector<Enc> t = {
+        // Constant loads: the shortest form per range.
+        {"xor eax, eax", "31 C0", [](Asm& a) { a.mov_ri(RAX, 0); }},
+        {"xor r8d, r8d", "45 31 C0", [](Asm& a) { a.mov_ri(R8, 0); }},
+        {"mov ecx, 4294967295", "B9 FF FF FF FF", [](Asm& a) { a.mov_ri(RCX, 4294967295LL); }},
+        {"mov r9d, 5", "41 B9 05 00 00 00", [](Asm& a) { a.mov_ri(R9, 5); }},
+        {"mov rax, -1", "48 C7 C0 FF FF FF FF", [](Asm& a) { a.mov_ri(RAX, -1); }},
+        {"mov r11, -2147483648", "49 C7 C3 00 00 00 80", [](Asm& a) { a.mov_ri(R11, -2147483648LL); }},
+        {"movabs rax, 4294967296", "48 B8 00 00 00 00 01 00 00 00", [](Asm& a) { a.mov_ri(RAX, 4294967296LL); }},
+        {"movabs r12, -2147483649", "49 BC FF FF FF 7F FF FF FF FF", [](Asm& a) { a.mov_ri(R12, -2147483649LL); }},
+        {"mov eax, 0", "B8 00 00 00 00", [](Asm& a) { a.mov_ri_keep_flags(RAX, 0); }},
+        {"mov r10d, 0", "41 BA 00 00 00 00", [](Asm& a) { a.mov_ri_keep_flags(R10, 0); }},
+        // Moves, loads, stores and addressing forms.
+        {"mov rax, r12", "49 8B C4", [](Asm& a) { a.mov_rr(RAX, R12); }},
+        {"mov rdx, qword ptr [rsp + 8]", "48 8B 54 24 08", [](Asm& a) { a.mov_rm(RDX, at(RSP, 8)); }},
+        {"mov rcx, qword ptr [r12 + 8]", "49 8B 4C 24 08", [](Asm& a) { a.mov_rm(RCX, at(R12, 8)); }},
+        {"mov qword ptr [rbp], rax", "48 89 45 00", [](Asm& a) { a.mov_mr(at(RBP, 0), RAX); }},
+        {"mov qword ptr [r13], r8", "4D 89 45 00", [](Asm& a) { a.mov_mr(at(R13, 0), R8); }},
+        {"mov rax, qword ptr [rbx + 8*rcx]", "48 8B 04 CB", [](Asm& a) { a.mov_rm(RAX, at_index(RBX, RCX, 8, 0)); }},
+        {"mov rax, qword ptr [r8 + 4*r9 + 1000]", "4B 8B 84 88 E8 03 00 00",
+         [](Asm& a) { a.mov_rm(RAX, at_index(R8, R9, 4, 1000)); }},
+        {"mov rax, qword ptr [rax + rcx]", "48 8B 04 08", [](Asm& a) { a.mov_rm(RAX, at_index(RAX, RCX, 3, 0)); }},
+        {"mov rsi, qword ptr [rdi - 128]", "48 8B 77 80", [](Asm& a) { a.mov_rm(RSI, at(RDI, -128)); }},
+        {"mov rsi, qword ptr [rdi + 128]", "48 8B B7 80 00 00 00", [](Asm& a) { a.mov_rm(RSI, at(RDI, 128)); }},
+        {"mov rax, qword ptr [rip]", "48 8B 05 00 00 00 00", [](Asm& a) { a.mov_rm(RAX, at_sym("globals", 0)); }},
+        {"mov r9, qword ptr [rip + 16]", "4C 8B 0D 10 00 00 00", [](Asm& a) { a.mov_rm(R9, at_sym("globals", 16)); }},
+        {"mov qword ptr [rax + 16], -5", "48 C7 40 10 FB FF FF FF", [](Asm& a) { a.mov_mi32(at(RAX, 16), -5); }},
+        {"mov byte ptr [rdi], -56", "C6 07 C8", [](Asm& a) { a.mov_mi8(at(RDI, 0), 200); }},
+        {"mov byte ptr [r9 + 1], 5", "41 C6 41 01 05", [](Asm& a) { a.mov_mi8(at(R9, 1), 5); }},
+        {"movzx eax, byte ptr [rsi]", "0F B6 06", [](Asm& a) { a.movzx_rm8(RAX, at(RSI, 0)); }},
+        {"movzx r9d, byte ptr [r10 + 1]", "45 0F B6 4A 01", [](Asm& a) { a.movzx_rm8(R9, at(R10, 1)); }},
+        {"movzx edx, word ptr [rax + 2]", "0F B7 50 02", [](Asm& a) { a.movzx_rm16(RDX, at(RAX, 2)); }},
+        {"mov eax, dword ptr [rdi + 4]", "8B 47 04", [](Asm& a) { a.mov_rm32(RAX, at(RDI, 4)); }},
+        {"movsxd rax, dword ptr [rdi]", "48 63 07", [](Asm& a) { a.movsxd_rm(RAX, at(RDI, 0)); }},
+        {"mov byte ptr [rax], sil", "40 88 30", [](Asm& a) { a.mov_mr8(at(RAX, 0), RSI); }},
+        {"mov byte ptr [rax], dl", "88 10", [](Asm& a) { a.mov_mr8(at(RAX, 0), RDX); }},
+        {"mov byte ptr [r8], r9b", "45 88 08", [](Asm& a) { a.mov_mr8(at(R8, 0), R9); }},
+        {"mov word ptr [rax], r9w", "66 44 89 08", [](Asm& a) { a.mov_mr16(at(RAX, 0), R9); }},
+        {"mov dword ptr [rax], ecx", "89 08", [](Asm& a) { a.mov_mr32(at(RAX, 0), RCX); }},
+        {"movzx eax, dil", "40 0F B6 C7", [](Asm& a) { a.movzx_rr8(RAX, RDI); }},
+        {"movzx r8d, al", "44 0F B6 C0", [](Asm& a) { a.movzx_rr8(R8, RAX); }},
+        {"lea rdi, [rax + 2*rax]", "48 8D 3C 40", [](Asm& a) { a.lea(RDI, at_index(RAX, RAX, 2, 0)); }},
+        {"cmovl rax, rbx", "48 0F 4C C3", [](Asm& a) { a.cmov_rr(CC_L, RAX, RBX); }},
+        {"cmove rcx, qword ptr [rdx + 8]", "48 0F 44 4A 08", [](Asm& a) { a.cmov_rm(CC_E, RCX, at(RDX, 8)); }},
+        {"xchg qword ptr [rdi], rax", "48 87 07", [](Asm& a) { a.xchg_mr(at(RDI, 0), RAX); }},
+        {"lock cmpxchg qword ptr [rdi], rsi", "F0 48 0F B1 37", [](Asm& a) { a.lock_cmpxchg(at(RDI, 0), RSI); }},
+        {"lock xadd qword ptr [rdi + 8], rax", "F0 48 0F C1 47 08", [](Asm& a) { a.lock_xadd(at(RDI, 8), RAX); }},
+        {"push r12", "41 54", [](Asm& a) { a.push(R12); }},
+        {"push rbp", "55", [](Asm& a) { a.push(RBP); }},
+        {"pop rbx", "5B", [](Asm& a) { a.pop(RBX); }},
+        {"pop r15", "41 5F", [](Asm& a) { a.pop(R15); }},
+        {"rep stosb byte ptr es:[rdi], al", "F3 AA", [](Asm& a) { a.rep_stosb(); }},
+        {"rep stosq qword ptr es:[rdi], rax", "F3 48 AB", [](Asm& a) { a.rep_stosq(); }},
+        {"mfence", "0F AE F0", [](Asm& a) { a.mfence(); }},
+        // ALU, multiply, divide, shifts.
+        {"add rax, rbx", "48 03 C3", [](Asm& a) { a.alu_rr("add", RAX, RBX); }},
+        {"xor r8, r9", "4D 33 C1", [](Asm& a) { a.alu_rr("xor", R8, R9); }},
+        {"sub rax, qword ptr [rbp - 8]", "48 2B 45 F8", [](Asm& a) { a.alu_rm("sub", RAX, at(RBP, -8)); }},
+        {"cmp rax, 127", "48 83 F8 7F", [](Asm& a) { a.alu_ri("cmp", RAX, 127); }},
+        {"cmp rax, 128", "48 81 F8 80 00 00 00", [](Asm& a) { a.alu_ri("cmp", RAX, 128); }},
+        {"cmp rdx, -128", "48 83 FA 80", [](Asm& a) { a.alu_ri("cmp", RDX, -128); }},
+        {"and r15, -16", "49 83 E7 F0", [](Asm& a) { a.alu_ri("and", R15, -16); }},
+        {"or rcx, 65536", "48 81 C9 00 00 01 00", [](Asm& a) { a.alu_ri_in("or", RCX, 65536); }},
+        {"add qword ptr [rax], 1", "48 83 00 01", [](Asm& a) { a.alu_mi("add", at(RAX, 0), 1); }},
+        {"cmp qword ptr [rsp + 16], 1000", "48 81 7C 24 10 E8 03 00 00",
+         [](Asm& a) { a.alu_mi("cmp", at(RSP, 16), 1000); }},
+        {"test rax, rcx", "48 85 C8", [](Asm& a) { a.test_rr(RAX, RCX); }},
+        {"test rdx, 1", "48 F7 C2 01 00 00 00", [](Asm& a) { a.test_ri(RDX, 1); }},
+        {"imul rax, r10", "49 0F AF C2", [](Asm& a) { a.imul_rr(RAX, R10); }},
+        {"imul rdx, qword ptr [rax]", "48 0F AF 10", [](Asm& a) { a.imul_rm(RDX, at(RAX, 0)); }},
+        {"imul rax, rcx, 10", "48 6B C1 0A", [](Asm& a) { a.imul_rri(RAX, RCX, 10); }},
+        {"imul r8, r9, 1000", "4D 69 C1 E8 03 00 00", [](Asm& a) { a.imul_rri(R8, R9, 1000); }},
+        {"neg rax", "48 F7 D8", [](Asm& a) { a.neg(RAX); }},
+        {"not r11", "49 F7 D3", [](Asm& a) { a.bit_not(R11); }},
+        {"mul rcx", "48 F7 E1", [](Asm& a) { a.mul_wide(RCX); }},
+        {"imul rcx", "48 F7 E9", [](Asm& a) { a.imul_wide(RCX); }},
+        {"idiv r8", "49 F7 F8", [](Asm& a) { a.idiv(R8); }},
+        {"cqo", "48 99", [](Asm& a) { a.cqo(); }},
+        {"shl rax, 3", "48 C1 E0 03", [](Asm& a) { a.shift_ri("shl", RAX, 3); }},
+        {"shr r9, 63", "49 C1 E9 3F", [](Asm& a) { a.shift_ri("shr", R9, 63); }},
+        {"sar rdx, 1", "48 C1 FA 01", [](Asm& a) { a.shift_ri("sar", RDX, 1); }},
+        {"shlx rax, rbx, rcx", "C4 E2 F1 F7 C3", [](Asm& a) { a.shlx(RAX, RBX, RCX); }},
+        {"sarx r8, r9, r10", "C4 42 AA F7 C1", [](Asm& a) { a.sarx(R8, R9, R10); }},
+        {"sete dil", "40 0F 94 C7", [](Asm& a) { a.setcc(CC_E, RDI); }},
+        {"sete al", "0F 94 C0", [](Asm& a) { a.setcc(CC_E, RAX); }},
+        {"setl r8b", "41 0F 9C C0", [](Asm& a) { a.setcc(CC_L, R8); }},
+        // Control flow and system.
+        {"jmp rax", "FF E0", [](Asm& a) { a.jmp_r(RAX); }},
+        {"jmp r11", "41 FF E3", [](Asm& a) { a.jmp_r(R11); }},
+        {"call rax", "FF D0", [](Asm& a) { a.call_r(RAX); }},
+        {"call r10", "41 FF D2", [](Asm& a) { a.call_r(R10); }},
+        {"call 0", "E8 00 00 00 00", [](Asm& a) { a.call_sym("main"); }},
+        {"ret", "C3", [](Asm& a) { a.ret(); }},
+        {"syscall", "0F 05", [](Asm& a) { a.syscall(); }},
+        {"ud2", "0F 0B", [](Asm& a) { a.ud2(); }},
+        {"cpuid", "0F A2", [](Asm& a) { a.cpuid(); }},
+        // Scalar and 128-bit VEX forms.
+        {"vaddsd xmm0, xmm1, xmm2", "C5 F3 58 C2", [](Asm& a) { a.vsd_rrr("fadd", 0, 1, 2); }},
+        {"vaddsd xmm0, xmm1, xmm9", "C4 C1 73 58 C1", [](Asm& a) { a.vsd_rrr("fadd", 0, 1, 9); }},
+        {"vmulsd xmm8, xmm1, xmm2", "C5 73 59 C2", [](Asm& a) { a.vsd_rrr("fmul", 8, 1, 2); }},
+        {"vsqrtsd xmm0, xmm0, xmm1", "C5 FB 51 C1", [](Asm& a) { a.vsd_rrr("sqrt", 0, 0, 1); }},
+        {"vdivss xmm3, xmm4, xmm5", "C5 DA 5E DD", [](Asm& a) { a.vss_rrr("fdiv", 3, 4, 5); }},
+        {"vmovsd xmm0, qword ptr [rax + 8]", "C5 FB 10 40 08", [](Asm& a) { a.vmovsd_rm(0, at(RAX, 8)); }},
+        {"vmovsd qword ptr [rsp], xmm1", "C5 FB 11 0C 24", [](Asm& a) { a.vmovsd_mr(at(RSP, 0), 1); }},
+        {"vmovsd xmm10, qword ptr [rip]", "C5 7B 10 15 00 00 00 00", [](Asm& a) { a.vmovsd_rm(10, at_sym("d:f0", 0)); }},
+        {"vmovss xmm2, dword ptr [r8]", "C4 C1 7A 10 10", [](Asm& a) { a.vmovss_rm(2, at(R8, 0)); }},
+        {"vmovss dword ptr [rax + 4*rcx], xmm3", "C5 FA 11 1C 88", [](Asm& a) { a.vmovss_mr(at_index(RAX, RCX, 4, 0), 3); }},
+        {"vmovapd xmm1, xmm2", "C5 F9 28 CA", [](Asm& a) { a.vmov_rr(1, 2); }},
+        {"vandpd xmm0, xmm1, xmm2", "C5 F1 54 C2", [](Asm& a) { a.vpd_rrr(0x54, 0, 1, 2); }},
+        {"vsubpd xmm0, xmm1, xmm2", "C5 F1 5C C2", [](Asm& a) { a.vpd_op("fsub", 0, 1, 2); }},
+        {"vsqrtpd xmm0, xmm1", "C5 F9 51 C1", [](Asm& a) { a.vpd_op("sqrt", 0, 0, 1); }},
+        {"vunpcklpd xmm0, xmm1, xmm2", "C5 F1 14 C2", [](Asm& a) { a.vunpcklpd(0, 1, 2); }},
+        {"vunpckhpd xmm0, xmm1, xmm2", "C5 F1 15 C2", [](Asm& a) { a.vunpckhpd(0, 1, 2); }},
+        {"vmovupd xmm0, xmmword ptr [rdi]", "C5 F9 10 07", [](Asm& a) { a.vmovupd128_rm(0, at(RDI, 0)); }},
+        {"vmovupd xmmword ptr [rdi], xmm12", "C5 79 11 27", [](Asm& a) { a.vmovupd128_mr(at(RDI, 0), 12); }},
+        {"vmovups xmm0, xmmword ptr [r13]", "C4 C1 78 10 45 00", [](Asm& a) { a.vmovups_rm(0, at(R13, 0)); }},
+        {"vmovups xmmword ptr [rdi], xmm1", "C5 F8 11 0F", [](Asm& a) { a.vmovups_mr(at(RDI, 0), 1); }},
+        {"vroundsd xmm0, xmm0, xmm1, 9", "C4 E3 79 0B C1 09", [](Asm& a) { a.vroundsd(0, 0, 1, 9); }},
+        {"vucomisd xmm0, xmm1", "C5 F9 2E C1", [](Asm& a) { a.vucomisd(0, 1); }},
+        {"vcvtsd2ss xmm0, xmm0, xmm1", "C5 FB 5A C1", [](Asm& a) { a.vcvtsd2ss(0, 0, 1); }},
+        {"vcvtss2sd xmm0, xmm0, xmm1", "C5 FA 5A C1", [](Asm& a) { a.vcvtss2sd(0, 0, 1); }},
+        {"vcvtsi2sd xmm0, xmm0, rax", "C4 E1 FB 2A C0", [](Asm& a) { a.vcvtsi2sd(0, RAX); }},
+        {"vcvttsd2si rax, xmm1", "C4 E1 FB 2C C1", [](Asm& a) { a.vcvttsd2si(RAX, 1); }},
+        {"vmovq xmm0, rax", "C4 E1 F9 6E C0", [](Asm& a) { a.vmovq_xr(0, RAX); }},
+        {"vmovq rax, xmm1", "C4 E1 F9 7E C8", [](Asm& a) { a.vmovq_rx(RAX, 1); }},
+        {"vmovmskpd eax, xmm1", "C5 F9 50 C1", [](Asm& a) { a.vmovmskpd(RAX, 1); }},
+        {"vzeroupper", "C5 F8 77", [](Asm& a) { a.vzeroupper(); }},
+        // 256-bit forms.
+        {"vmovupd ymm0, ymmword ptr [rax]", "C5 FD 10 00", [](Asm& a) { a.vmovupd_rm(0, at(RAX, 0)); }},
+        {"vmovupd ymmword ptr [rax + 32], ymm1", "C5 FD 11 48 20", [](Asm& a) { a.vmovupd_mr(at(RAX, 32), 1); }},
+        {"vmovapd ymm1, ymm2", "C5 FD 28 CA", [](Asm& a) { a.vmov_rr256(1, 2); }},
+        {"vmovups ymm3, ymmword ptr [rsi + 8*rcx]", "C5 FC 10 1C CE",
+         [](Asm& a) { a.vmovups256_rm(3, at_index(RSI, RCX, 8, 0)); }},
+        {"vmovups ymmword ptr [r9], ymm3", "C4 C1 7C 11 19", [](Asm& a) { a.vmovups256_mr(at(R9, 0), 3); }},
+        {"vmulpd ymm0, ymm1, ymm2", "C5 F5 59 C2", [](Asm& a) { a.vpd256_rrr("fmul", 0, 1, 2); }},
+        {"vaddpd ymm0, ymm1, ymmword ptr [rsi]", "C5 F5 58 06", [](Asm& a) { a.vpd256_rrm("fadd", 0, 1, at(RSI, 0)); }},
+        {"vandpd ymm0, ymm1, ymm2", "C5 F5 54 C2", [](Asm& a) { a.vpd256_opc_rrr(0x54, 0, 1, 2); }},
+        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00", [](Asm& a) { a.vpd256_opc_rm(0x57, 0, 1, at(RAX, 0)); }},
+        {"vaddps ymm0, ymm1, ymm2", "C5 F4 58 C2", [](Asm& a) { a.vps256_rrr("fadd", 0, 1, 2); }},
+        {"vcmpltpd ymm0, ymm1, ymm2", "C5 F5 C2 C2 01", [](Asm& a) { a.vcmppd256(0, 1, 2, 1); }},
+        {"vcmplepd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 C2 00 02", [](Asm& a) { a.vcmppd256_rm(0, 1, at(RAX, 0), 2); }},
+        {"vroundpd ymm0, ymm1, 9", "C4 E3 7D 09 C1 09", [](Asm& a) { a.vroundpd256(0, 1, 9); }},
+        {"vblendvpd ymm0, ymm1, ymm2, ymm3", "C4 E3 75 4B C2 30", [](Asm& a) { a.vblendvpd(0, 1, 2, 3); }},
+        {"vcvtpd2dq xmm0, ymm1", "C5 FF E6 C1", [](Asm& a) { a.vcvtpd2dq(0, 1); }},
+        {"vcvtpd2ps xmm0, ymm1", "C5 FD 5A C1", [](Asm& a) { a.vcvtpd2ps256(0, 1); }},
+        {"vcvtps2pd ymm0, xmm1", "C5 FC 5A C1", [](Asm& a) { a.vcvtps2pd256(0, 1); }},
+        {"vcvtps2pd ymm0, xmmword ptr [rax]", "C5 FC 5A 00", [](Asm& a) { a.vcvtps2pd_rm(0, at(RAX, 0)); }},
+        {"vpmovsxdq ymm0, xmm1", "C4 E2 7D 25 C1", [](Asm& a) { a.vpmovsxdq(0, 1); }},
+        {"vpmuldq ymm0, ymm1, ymm2", "C4 E2 75 28 C2", [](Asm& a) { a.vpmuldq256(0, 1, 2); }},
+        {"vpbroadcastq ymm0, xmm1", "C4 E2 7D 59 C1", [](Asm& a) { a.vpbroadcastq256(0, 1); }},
+        {"vbroadcastss ymm0, xmm1", "C4 E2 7D 18 C1", [](Asm& a) { a.vbroadcastss(0, 1); }},
+        {"vbroadcastsd ymm9, xmm1", "C4 62 7D 19 C9", [](Asm& a) { a.vbroadcastsd(9, 1); }},
+        {"vpaddq ymm0, ymm1, ymmword ptr [rax]", "C5 F5 D4 00", [](Asm& a) { a.vpaddq256_rm(0, 1, at(RAX, 0)); }},
+        {"vpsllq ymm0, ymm1, 3", "C5 FD 73 F1 03", [](Asm& a) { a.vpsllq256(0, 1, 3); }},
+        {"vmovmskpd eax, ymm1", "C5 FD 50 C1", [](Asm& a) { a.vmovmskpd256(RAX, 1); }},
+        // Legacy SSE, AES, carry-less multiply.
+        {"movdqu xmm0, xmmword ptr [rsi]", "F3 0F 6F 06", [](Asm& a) { a.movdqu_rm(0, at(RSI, 0)); }},
+        {"movdqu xmmword ptr [rdi + 16], xmm8", "F3 44 0F 7F 47 10", [](Asm& a) { a.movdqu_mr(at(RDI, 16), 8); }},
+        {"movdqa xmm1, xmm2", "66 0F 6F CA", [](Asm& a) { a.movdqa_rr(1, 2); }},
+        {"pxor xmm8, xmm9", "66 45 0F EF C1", [](Asm& a) { a.pxor(8, 9); }},
+        {"por xmm0, xmm1", "66 0F EB C1", [](Asm& a) { a.por(0, 1); }},
+        {"pshufb xmm0, xmm1", "66 0F 38 00 C1", [](Asm& a) { a.pshufb(0, 1); }},
+        {"aesenc xmm0, xmm1", "66 0F 38 DC C1", [](Asm& a) { a.aesenc(0, 1); }},
+        {"aesenclast xmm2, xmm10", "66 41 0F 38 DD D2", [](Asm& a) { a.aesenclast(2, 10); }},
+        {"pclmulqdq xmm0, xmm1, 17", "66 0F 3A 44 C1 11", [](Asm& a) { a.pclmulqdq(0, 1, 0x11); }},
+        {"pslld xmm0, 4", "66 0F 72 F0 04", [](Asm& a) { a.sse_shift_ri("pslld", 0, 4); }},
+        {"psrld xmm0, 4", "66 0F 72 D0 04", [](Asm& a) { a.sse_shift_ri("psrld", 0, 4); }},
+        {"pslldq xmm1, 8", "66 0F 73 F9 08", [](Asm& a) { a.sse_shift_ri("pslldq", 1, 8); }},
+        {"psrldq xmm9, 8", "66 41 0F 73 D9 08", [](Asm& a) { a.sse_shift_ri("psrldq", 9, 8); }},
+        // Padding: one NOP instruction per length.
+        {"nop", "90", [](Asm& a) { a.nops(1); }},
+        {"nop", "66 90", [](Asm& a) { a.nops(2); }},
+        {"nop dword ptr [rax]", "0F 1F 00", [](Asm& a) { a.nops(3); }},
+        {"nop dword ptr [rax]", "0F 1F 40 00", [](Asm& a) { a.nops(4); }},
+        {"nop dword ptr [rax + rax]", "0F 1F 44 00 00", [](Asm& a) { a.nops(5); }},
+        {"nop word ptr [rax + rax]", "66 0F 1F 44 00 00", [](Asm& a) { a.nops(6); }},
+        {"nop dword ptr [rax]", "0F 1F 80 00 00 00 00", [](Asm& a) { a.nops(7); }},
+        {"nop dword ptr [rax + rax]", "0F 1F 84 00 00 00 00 00", [](Asm& a) { a.nops(8); }},
+    };
+    return t;
+}
+
+std::vector<uint8_t> emit(const Enc& e) {
+    Asm a = new_asm();
+    e.emit(a);
+    EXPECT_FALSE(a.fault) << e.text << ": " << a.fault->message;
+    return a.code;
+}
+
+std::string squash(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\t') c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+TEST(Encode, BytesOfEveryForm) {
+    for (const Enc& e : table()) EXPECT_EQ(hex_of(emit(e)), e.hex) << e.text;
+}
+
+// llvm-mc reads our bytes back; its text must name the intended instruction.
+TEST(Encode, DisassemblerAgrees) {
+    if (!proc::run("llvm-mc", {"--version"}).ok()) GTEST_SKIP() << "llvm-mc is not installed";
+    std::string input;
+    for (const Enc& e : table()) {
+        std::string line;
+        for (uint8_t b : emit(e)) line += "0x" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15] + " ";
+        input += line + "\n";
+    }
+    proc::Options opts;
+    opts.input = input;
+    auto r = proc::run("llvm-mc", {"--disassemble", "-triple=x86_64", "-output-asm-variant=1"}, opts);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->err, "");
+    std::vector<std::string> got;
+    std::istringstream in(r->out);
+    std::string prefix;  // llvm-mc prints "lock" on a line of its own
+    for (std::string line; std::getline(in, line);) {
+        line = squash(line.substr(0, line.find('#')));
+        if (line.empty() || line[0] == '.') continue;
+        if (line == "lock") {
+            prefix = "lock ";
+            continue;
+        }
+        got.push_back(prefix + line);
+        prefix.clear();
+    }
+    ASSERT_EQ(got.size(), table().size());
+    for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], table()[i].text) << table()[i].hex;
+}
+
+TEST(Encode, SelfMovesEmitNothing) {
+    Asm a = new_asm();
+    a.mov_rr(RBX, RBX);
+    a.vmov_rr(3, 3);
+    a.vmov_rr256(5, 5);
+    EXPECT_TRUE(a.code.empty());
+}
+
+TEST(Encode, SymbolOperandTails) {
+    struct Case {
+        const char* what;
+        void (*emit)(Asm&);
+        int64_t at, tail;
+    } cases[] = {
+        {"mov_mi8", [](Asm& a) { a.mov_mi8(at_sym("globals", 8), 5); }, 2, 1},
+        {"mov_mi32", [](Asm& a) { a.mov_mi32(at_sym("globals", 8), 5); }, 3, 4},
+        {"alu_mi imm8", [](Asm& a) { a.alu_mi("add", at_sym("globals", 0), 1); }, 3, 1},
+        {"alu_mi imm32", [](Asm& a) { a.alu_mi("add", at_sym("globals", 0), 1000); }, 3, 4},
+        {"vcmppd256_rm", [](Asm& a) { a.vcmppd256_rm(0, 1, at_sym("d:f1", 0), 1); }, 4, 1},
+        {"mov_rm", [](Asm& a) { a.mov_rm(RAX, at_sym("globals", 8)); }, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        c.emit(a);
+        ASSERT_EQ(a.fixups.size(), 1u) << c.what;
+        EXPECT_EQ(a.fixups[0].at, c.at) << c.what;
+        EXPECT_EQ(a.fixups[0].tail, c.tail) << c.what;
+        EXPECT_EQ(a.fixups[0].label, -1) << c.what;
+        EXPECT_EQ(a.fixups[0].at + 4 + c.tail, a.len()) << c.what;
+    }
+}
+
+// A value that does not fit its field is a fault, never a silent truncation.
+TEST(Encode, OutOfRangeIsAFault) {
+    struct Case {
+        void (*emit)(Asm&);
+        const char* message;
+    } cases[] = {
+        {[](Asm& a) { a.alu_ri("cmp", RAX, 0x80000000LL); }, "immediate 2147483648 does not fit a signed 32-bit field"},
+        {[](Asm& a) { a.mov_mi32(at(RAX, 0), -2147483649LL); }, "immediate -2147483649 does not fit a signed 32-bit field"},
+        {[](Asm& a) { a.test_ri(RAX, 0xFFFFFFFFLL); }, "immediate 4294967295 does not fit a signed 32-bit field"},
+        {[](Asm& a) { a.mov_mi8(at(RAX, 0), 256); }, "immediate 256 does not fit 8 bits"},
+        {[](Asm& a) { a.shift_ri("shl", RAX, 64); }, "shift count 64 is outside 0..63"},
+        {[](Asm& a) { a.mov_rm(RAX, at(RBX, 0x100000000LL)); }, "immediate 4294967296 does not fit a signed 32-bit field"},
+        {[](Asm& a) { a.alu_rr("mul", RAX, RBX); }, "not an ALU operation: mul"},
+        {[](Asm& a) { a.vsd_rrr("fmod", 0, 1, 2); }, "not a float operation: fmod"},
+        {[](Asm& a) { a.sse_shift_ri("psllq", 0, 1); }, "not an SSE shift: psllq"},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        c.emit(a);
+        auto r = a.resolve_labels();
+        ASSERT_FALSE(r.ok()) << c.message;
+        EXPECT_EQ(r.error().message, c.message);
+        EXPECT_EQ(r.error().rule, "native.build.2");
+    }
+}
