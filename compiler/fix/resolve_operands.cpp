@@ -1,0 +1,115 @@
+// An operator and its two operands rewritten by a template; a chain of "+"
+// over texts joined into one interpolated string.
+#include "fix/resolvers.hpp"
+#include "fix/scan.hpp"
+#include "host/text.hpp"
+
+namespace zyl::fix {
+
+static const char* CHAIN_TEMPLATE = "\"$lp$rp$c\"";
+
+// "$f": a string literal with one "%d" or "%s" and the right piece in it.
+static std::optional<std::string> format_conversion(const std::string& left, const std::optional<std::string>& rp) {
+    Line l = text::chars(left);
+    if (l.size() < 2 || l.front() != U'"' || l.back() != U'"') return std::nullopt;
+    std::string inside = text::from_chars(l, 1, l.size() - 1);
+    int64_t percents = 0;
+    for (char32_t c : text::chars(inside)) percents += c == U'%';
+    if (percents != 1 || has_any(inside, "{}") || !rp) return std::nullopt;
+    if (text::contains(inside, "%d")) return "\"" + replace_once(inside, "%d", *rp) + "\"";
+    if (text::contains(inside, "%s")) return "\"" + replace_once(inside, "%s", *rp) + "\"";
+    return std::nullopt;
+}
+
+static std::optional<std::string> expand(const std::string& templ, const std::string& left, const std::string& right) {
+    Line t = text::chars(templ);
+    size_t n = t.size();
+    std::string out;
+    for (size_t i = 0; i < n;) {
+        if (t[i] != U'$') {
+            text::append_utf8(out, t[i++]);
+            continue;
+        }
+        if (i + 1 >= n) return std::nullopt;
+        char32_t d = t[i + 1];
+        if (d == U'l' || d == U'r') {
+            const std::string& side = d == U'l' ? left : right;
+            if (i + 2 < n && t[i + 2] == U'p') {
+                auto p = piece(side);
+                if (!p) return std::nullopt;
+                out += *p;
+                i += 3;
+            } else {
+                out += side;
+                i += 2;
+            }
+        } else if (d == U'f') {
+            auto f = format_conversion(left, piece(right));
+            if (!f) return std::nullopt;
+            out += *f;
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// Every operand of the chain from ls to end as a piece of one literal.
+static std::optional<std::string> chain_join(const Line& line, int64_t ls, int64_t end) {
+    std::string out = "\"";
+    int64_t n = static_cast<int64_t>(line.size());
+    for (int64_t k = ls; k < end;) {
+        auto a = atom_after(line, k);
+        if (!a) return std::nullopt;
+        auto p = piece(text_of(line, k, *a));
+        if (!p) return std::nullopt;
+        out += *p;
+        k = *a;
+        while (k < n && (line[k] == U' ' || line[k] == U'+')) ++k;
+    }
+    return out + "\"";
+}
+
+std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
+    if (!e.anchor || e.pos.line < 1 || e.pos.line > static_cast<int64_t>(lines.size())) return std::nullopt;
+    const Line& line = lines[e.pos.line - 1];
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t here = e.pos.col - 1;
+    Line op = text::chars(*e.anchor);
+    if (!starts_at(line, here, op)) return std::nullopt;
+
+    int64_t le = here;
+    while (le > 0 && line[le - 1] == U' ') --le;
+    auto ls = atom_before(line, le);
+    if (!ls) return std::nullopt;
+    int64_t rs = here + static_cast<int64_t>(op.size());
+    while (rs < n && line[rs] == U' ') ++rs;
+    auto re = atom_after(line, rs);
+    if (!re) return std::nullopt;
+
+    bool plus = *e.anchor == "+";
+    bool chain = plus && e.text == CHAIN_TEMPLATE;
+    int64_t end = *re;
+    while (chain) {
+        int64_t k = end;
+        while (k < n && line[k] == U' ') ++k;
+        if (k >= n || line[k] != U'+' || (k + 1 < n && line[k + 1] == U'=')) break;
+        ++k;
+        while (k < n && line[k] == U' ') ++k;
+        auto a = atom_after(line, k);
+        if (!a) return std::nullopt;
+        end = *a;
+    }
+
+    bool joins_text = plus && text::starts_with(e.text, "\"$lp$rp");
+    bool fits = joins_text ? starts_text_join(line, *ls) && ends_text_join(line, *ls, end)
+                           : starts_expression(line, *ls) && ends_expression(line, end);
+    if (!fits) return std::nullopt;
+
+    auto t = chain ? chain_join(line, *ls, end) : expand(e.text, text_of(line, *ls, le), text_of(line, rs, end));
+    if (!t) return std::nullopt;
+    return placed(e, *ls, end, *t);
+}
+
+}  // namespace zyl::fix

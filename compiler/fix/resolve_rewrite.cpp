@@ -1,0 +1,163 @@
+// Rewrites of other languages' habits on one line: a C `for` header, a typed
+// empty collection, a join with the separator as receiver, padding a number,
+// and printf-style formats.
+#include "fix/resolvers.hpp"
+#include "fix/scan.hpp"
+#include "host/text.hpp"
+
+namespace zyl::fix {
+
+static const Line* line_of(const Edit& e, const Lines& lines) {
+    if (e.pos.line < 1 || e.pos.line > static_cast<int64_t>(lines.size())) return nullptr;
+    return &lines[e.pos.line - 1];
+}
+
+static std::string trim_space(const std::string& s) {
+    Line cs = text::chars(s);
+    return trim_text(cs, 0, static_cast<int64_t>(cs.size()));
+}
+
+static bool all_word(const std::string& s) {
+    for (char32_t c : text::chars(s))
+        if (!is_word(c)) return false;
+    return true;
+}
+
+std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t open = e.pos.col - 1;
+    int64_t close = n - 1;
+    while (close >= 0 && text::is_space(line[close])) --close;
+    if (close < 0 || open < 0 || open >= n || line[open] != U'(' || line[close] != U')' || close <= open)
+        return std::nullopt;
+    std::vector<std::string> parts = text::split(text_of(line, open + 1, close), ";");
+    if (parts.size() != 3) return std::nullopt;
+    std::string init = trim_space(parts[0]), cond = trim_space(parts[1]), step;
+    for (char32_t c : text::chars(parts[2]))
+        if (!text::is_space(c)) text::append_utf8(step, c);
+
+    size_t at = init.find(":=");
+    size_t width = 2;
+    if (at == std::string::npos) {
+        at = init.find('=');
+        width = 1;
+    }
+    if (at == std::string::npos) return std::nullopt;
+    std::string var = trim_space(init.substr(0, at)), from = trim_space(init.substr(at + width));
+    if (var.empty() || from.empty() || !all_word(var)) return std::nullopt;
+
+    if (!text::starts_with(cond, var)) return std::nullopt;
+    std::string rest = text::trim_start(cond.substr(var.size()));
+    std::string range_op, to;
+    if (text::starts_with(rest, "<=")) {
+        to = trim_space(rest.substr(2));
+        range_op = "..=";
+    } else if (text::starts_with(rest, "<")) {
+        to = trim_space(rest.substr(1));
+        range_op = "..";
+    } else {
+        return std::nullopt;
+    }
+    if (to.empty()) return std::nullopt;
+    if (step != var + "++" && step != var + "+=1" && step != var + "=" + var + "+1") return std::nullopt;
+    return placed(e, open, close + 1, var + " in " + from + range_op + to);
+}
+
+std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t start = e.pos.col - 1;
+    if (start < 0 || start > n) return std::nullopt;
+    std::string rest_of_line = text_of(line, start, n);
+    if (text::contains(rest_of_line, "#")) return std::nullopt;
+    size_t colon = rest_of_line.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    std::string name = trim_space(rest_of_line.substr(0, colon));
+    std::string rest = rest_of_line.substr(colon + 1);
+    size_t eq = rest.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    std::string ty = trim_space(rest.substr(0, eq)), value = trim_space(rest.substr(eq + 1));
+    if (name.empty() || !all_word(name)) return std::nullopt;
+    bool collection = text::starts_with(ty, "List[") || text::starts_with(ty, "Map[") || text::starts_with(ty, "Set[");
+    if (!collection || !text::ends_with(ty, "]") || (value != "[]" && value != "{}")) return std::nullopt;
+    int64_t end = n;
+    while (end > start && text::is_space(line[end - 1])) --end;
+    return placed(e, start, end, name + " := " + ty + "()");
+}
+
+std::optional<Edit> resolve_join_swap(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t name = e.pos.col - 1;
+    if (name < 1 || !starts_at(line, name, "join(") || line[name - 1] != U'.') return std::nullopt;
+    int64_t open = name + 4;
+    auto after = skip_brackets(line, open);
+    if (!after) return std::nullopt;
+    std::optional<int64_t> arg_end =
+        line[open + 1] == U'[' ? skip_brackets(line, open + 1) : atom_after(line, open + 1);
+    if (!arg_end || *arg_end != *after - 1) return std::nullopt;
+    auto recv = atom_before(line, name - 1);
+    if (!recv) return std::nullopt;
+    return placed(e, *recv, *after,
+                  text_of(line, open + 1, *arg_end) + ".join(" + text_of(line, *recv, name - 1) + ")");
+}
+
+std::optional<Edit> resolve_int_text(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t name = e.pos.col - 1;
+    if (name < 2 || name > static_cast<int64_t>(line.size()) || line[name - 1] != U'.') return std::nullopt;
+    auto recv = atom_before(line, name - 1);
+    if (!recv) return std::nullopt;
+    return placed(e, *recv, name - 1, "\"{" + text_of(line, *recv, name - 1) + "}\"");
+}
+
+std::optional<std::string> printf_text(const std::vector<std::string>& args) {
+    if (args.empty()) return std::nullopt;
+    Line first = text::chars(args[0]);
+    if (first.size() < 2 || first.front() != U'"' || first.back() != U'"') return std::nullopt;
+    Line lit(first.begin() + 1, first.end() - 1);
+    if (has_any(text::from_chars(lit), "\"{}")) return std::nullopt;
+    if (lit.size() >= 2 && lit[lit.size() - 2] == U'\\' && lit.back() == U'n') lit.resize(lit.size() - 2);
+
+    std::string out = "\"";
+    size_t next = 1;
+    for (size_t i = 0; i < lit.size(); ++i) {
+        if (lit[i] != U'%') {
+            text::append_utf8(out, lit[i]);
+            continue;
+        }
+        std::string flags;
+        size_t j = i + 1;
+        while (j < lit.size() && (text::is_ascii_digit(lit[j]) || lit[j] == U'.')) text::append_utf8(flags, lit[j++]);
+        if (j >= lit.size()) return std::nullopt;
+        char32_t d = lit[j];
+        i = j;
+        if (d == U'%' && flags.empty()) {
+            out += "%";
+        } else if ((d == U'd' || d == U'i' || d == U's') && flags.empty()) {
+            if (next >= args.size()) return std::nullopt;
+            auto p = piece(args[next++]);
+            if (!p) return std::nullopt;
+            out += *p;
+        } else if (d == U'f' && (flags.empty() || flags[0] == '.')) {
+            if (next >= args.size()) return std::nullopt;
+            const std::string& a = args[next++];
+            if (has_any(a, "\"{}")) return std::nullopt;
+            out += "{" + a + (flags.empty() ? "" : ":" + flags) + "}";
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (next != args.size()) return std::nullopt;
+    return out + "\"";
+}
+
+}  // namespace zyl::fix

@@ -1,0 +1,219 @@
+// One fix run: reading the file, the rounds, and the final write and summary.
+#include "fixrun/fixrun.hpp"
+
+#include <algorithm>
+
+#include "host/json.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+namespace zyl::fixrun {
+
+static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
+
+Run begin(const std::vector<std::string>& args, Tools tools) {
+    Run run;
+    run.tools = std::move(tools);
+    for (const std::string& a : args) {
+        if (a == "--dry-run") run.dry_run = true;
+        if (a == "--json") run.json = true;
+    }
+    std::vector<std::string> files;
+    for (const std::string& a : args) {
+        if (text::starts_with(a, "--")) {
+            if (a == "--dry-run" || a == "--json") continue;
+            io::eprint("error: unknown option " + a + " for `zyl fix`");
+            run.code = 2;
+            return run;
+        }
+        files.push_back(a);
+    }
+    if (files.size() != 1) {
+        io::eprint("usage: zyl fix FILE [--dry-run] [--json]");
+        run.code = 2;
+        return run;
+    }
+    run.path = files[0];
+    auto read = fs::read_text(run.path);
+    if (!read) {
+        io::eprint("error: can't read " + run.path + ": " + kind_text(read.error().kind));
+        run.code = 2;
+        return run;
+    }
+    run.text = *read;
+    run.before = *read;
+    if (run.tools.format) {
+        Formatted f = run.tools.format(run.text);
+        run.was_formatted = f.code == 0 && f.text == run.text;
+    }
+    return run;
+}
+
+std::vector<int64_t> line_starts(const std::vector<char32_t>& chars) {
+    std::vector<int64_t> starts{0};
+    for (size_t i = 0; i < chars.size(); ++i)
+        if (chars[i] == U'\n') starts.push_back(static_cast<int64_t>(i) + 1);
+    return starts;
+}
+
+std::optional<int64_t> offset(const std::vector<int64_t>& starts, int64_t n, ast::Pos p) {
+    int64_t lines = static_cast<int64_t>(starts.size());
+    if (p.line < 1 || p.line > lines) return std::nullopt;
+    // A column past its line's end would land on a later line: refuse it
+    // rather than edit text the fix never meant.
+    int64_t line_end = p.line < lines ? starts[p.line] - 1 : n;
+    int64_t at = starts[p.line - 1] + p.col - 1;
+    if (p.col < 1 || at > line_end || at < 0 || at > n) return std::nullopt;
+    return at;
+}
+
+std::vector<Chosen> choose(const std::vector<Diag>& diags, const std::string& source) {
+    std::vector<char32_t> cs = text::chars(source);
+    int64_t n = static_cast<int64_t>(cs.size());
+    std::vector<int64_t> starts = line_starts(cs);
+    std::vector<Span> taken;
+    std::vector<Chosen> result;
+    for (const Diag& d : diags) {
+        if (d.fixes.empty()) continue;
+        const fix::Fix& f = d.fixes.front();
+        std::vector<Span> spans;
+        bool refused = false;
+        for (const fix::Edit& e : f.edits) {
+            auto from = offset(starts, n, e.pos);
+            auto to = offset(starts, n, e.end);
+            // An end before its start cannot be applied.
+            if (from && to && *from <= *to) {
+                spans.push_back(Span{*from, *to, e.text});
+            } else {
+                refused = true;
+            }
+        }
+        if (refused) continue;
+        bool conflict = false;
+        for (const Span& s : spans)
+            for (const Span& t : taken)
+                if (s.from <= t.to && t.from <= s.to) conflict = true;
+        if (conflict) continue;
+        taken.insert(taken.end(), spans.begin(), spans.end());
+        result.push_back(Chosen{d.rule, d.pos, f.title, spans});
+    }
+    return result;
+}
+
+std::string apply(const std::string& source, const std::vector<Chosen>& chosen) {
+    std::vector<Span> spans;
+    for (const Chosen& c : chosen) spans.insert(spans.end(), c.edits.begin(), c.edits.end());
+    // Stable insertion sort by from, then to.
+    for (size_t i = 1; i < spans.size(); ++i) {
+        Span s = spans[i];
+        size_t j = i;
+        while (j > 0 && (spans[j - 1].from > s.from || (spans[j - 1].from == s.from && spans[j - 1].to > s.to))) {
+            spans[j] = spans[j - 1];
+            --j;
+        }
+        spans[j] = s;
+    }
+    std::vector<char32_t> cs = text::chars(source);
+    for (size_t k = spans.size(); k-- > 0;) {
+        const Span& s = spans[k];
+        // Clamped: overlapping edits within one fix may have shrunk the text.
+        int64_t size = static_cast<int64_t>(cs.size());
+        int64_t from = std::min(s.from, size), to = std::min(std::max(s.to, from), size);
+        std::vector<char32_t> repl = text::chars(s.text);
+        cs.erase(cs.begin() + from, cs.begin() + to);
+        cs.insert(cs.begin() + from, repl.begin(), repl.end());
+    }
+    return text::from_chars(cs);
+}
+
+static std::string applied_line(const Run& run, const Chosen& c) {
+    if (!run.json) {
+        return "fixed " + run.path + ":" + std::to_string(c.pos.line) + ":" + std::to_string(c.pos.col) + ": [" +
+               c.rule + "] " + c.title + "\n";
+    }
+    Json inner = Json::obj();
+    inner.add("round", Json::num(static_cast<double>(run.rounds)));
+    inner.add("rule", Json::str(c.rule));
+    inner.add("line", Json::num(static_cast<double>(c.pos.line)));
+    inner.add("col", Json::num(static_cast<double>(c.pos.col)));
+    inner.add("title", Json::str(c.title));
+    Json line = Json::obj();
+    line.add("api", Json::num(1));
+    line.add("applied", inner);
+    return line.to_text() + "\n";
+}
+
+bool step(Run& run, const Diagnosis& d) {
+    std::vector<Diag> kept;
+    for (const Diag& g : d.diags) {
+        if (run.sure_only && (g.warning || g.fixes.empty() || !g.fixes.front().sure)) continue;
+        // An unused binding is often work in progress; never remove it here.
+        if (g.rule == "expr.bind.14") continue;
+        kept.push_back(g);
+    }
+    std::vector<Chosen> chosen = choose(kept, run.text);
+    if (chosen.empty()) return false;
+    run.rounds += 1;
+    for (const Chosen& c : chosen) {
+        run.applied += 1;
+        run.rules.push_back(c.rule);
+        run.out += applied_line(run, c);
+    }
+    run.text = fixrun::apply(run.text, chosen);
+    return true;
+}
+
+void reformat(Run& run) {
+    if (run.applied == 0 || !run.was_formatted || !run.tools.format) return;
+    Formatted f = run.tools.format(run.text);
+    if (f.code == 0) run.text = f.text;
+}
+
+int64_t finish(Run& run, const Diagnosis& d) {
+    int64_t errors = 0;
+    for (const Diag& g : d.diags)
+        if (!g.warning) ++errors;
+    if (run.applied > 0 && run.text != run.before) {
+        if (run.dry_run) {
+            if (!run.json && run.tools.diff) run.out += run.tools.diff(run.path, run.before, run.text);
+        } else {
+            auto w = fs::write_text(run.path, run.text);
+            if (!w) {
+                io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
+                return 2;
+            }
+        }
+    }
+    if (run.json) {
+        Json s = Json::obj();
+        s.add("api", Json::num(1));
+        s.add("summary", Json::boolean(true));
+        s.add("applied", Json::num(static_cast<double>(run.applied)));
+        s.add("rounds", Json::num(static_cast<double>(run.rounds)));
+        s.add("dry_run", Json::boolean(run.dry_run));
+        s.add("clean", Json::boolean(errors == 0));
+        s.add("errors", Json::num(static_cast<double>(errors)));
+        run.out += s.to_text() + "\n";
+    } else {
+        run.out += std::string(run.dry_run ? "would apply" : "applied") + " " + std::to_string(run.applied) +
+                   " fix(es) in " + std::to_string(run.rounds) + " round(s); " + std::to_string(errors) +
+                   " error(s) remain\n";
+    }
+    emit(run.out, false);
+    if (!d.diags.empty()) emit(d.report, true);
+    return errors == 0 ? 0 : 1;
+}
+
+void emit(const std::string& t, bool to_err) {
+    if (t.empty()) return;
+    std::string body = t.back() == '\n' ? t.substr(0, t.size() - 1) : t;
+    if (to_err) {
+        io::eprint(body);
+    } else {
+        io::print(body);
+    }
+}
+
+const std::string& output(const Run& run) { return run.out; }
+
+}  // namespace zyl::fixrun

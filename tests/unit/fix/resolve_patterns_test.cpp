@@ -1,0 +1,104 @@
+// Float guards, multiple assignments, spreads.
+#include "resolve_support.hpp"
+
+using fixcase::Case;
+using fixcase::lines;
+using fixcase::run_cases;
+
+TEST(ResolveFloatGuard, Arms) {
+    run_cases("float_guard", {
+        {{"    1.5 => a"}, "1.5", "    fv if fv == 1.5 => a"},
+        {{"    Pt(1.5, 2.0) => go()"}, "1.5", "    Pt(fv, fv2) if fv == 1.5 and fv2 == 2.0 => go()"},
+        {{"    (1, 2.5) => a"}, "2.5", "    (1, fv) if fv == 2.5 => a"},
+        {{"    1.5    => a"}, "1.5", "    fv if fv == 1.5 => a"},
+        {{"    1.5e-3 => a"}, "1.5", "    fv if fv == 1.5e-3 => a"},
+        {{"    1_000.5 => a"}, "1_", "    fv if fv == 1_000.5 => a"},
+        {{"    1.5 => fv(1)"}, "1.5", "    fv_ if fv_ == 1.5 => fv(1)"},
+        {{"    Pt(1.5, 2.0) => fv + fv2"}, "1.5", "    Pt(fv_, fv2_) if fv_ == 1.5 and fv2_ == 2.0 => fv + fv2"},
+        // Quoted text is passed over by every scan of the arm.
+        {{"    Lit(1.5, \"2.5=>\") => a"}, "1.5", "    Lit(fv, \"2.5=>\") if fv == 1.5 => a"},
+        {{"    -1.5 => a"}, "1.5", std::nullopt},
+        {{"    - 1.5 => a"}, "1.5", std::nullopt},
+        {{"    1.5 | 2.5 => a"}, "1.5", std::nullopt},
+        {{"    1.5 if ready => a"}, "1.5", std::nullopt},
+        {{"    if 1.5 => a"}, "1.5", std::nullopt},
+        {{"    Pt(1.5, 2.0) => go()"}, "2.0", std::nullopt},
+        {{"1.5 => a"}, "1.5", std::nullopt},
+        {{"    1.5"}, "1.5", std::nullopt},
+        {{"    x => a"}, "x", std::nullopt},
+    });
+}
+
+TEST(ResolveFloatGuard, NameIsFreeInTheWholeBody) {
+    run_cases("float_guard", {
+        {{"    1.5 =>", "        fv + 1"}, "1.5", lines({"    fv_ if fv_ == 1.5 =>", "        fv + 1"})},
+        {{"    1.5 =>", "", "        g(fv)"}, "1.5", lines({"    fv_ if fv_ == 1.5 =>", "", "        g(fv)"})},
+        // The next arm is not part of this arm's body.
+        {{"    1.5 =>", "        a", "    fv => b"}, "1.5", lines({"    fv if fv == 1.5 =>", "        a", "    fv => b"})},
+    });
+}
+
+TEST(ResolveTuple, Swap) {
+    run_cases("tuple_swap", {
+        {{"    xs[i], xs[j] = xs[j], xs[i]"}, "xs", "    xs.swap(i, j)"},
+        {{"    g.cells[k - 1], g.cells[k] = g.cells[k], g.cells[k - 1]"}, "g", "    g.cells.swap(k - 1, k)"},
+        {{"    xs[i], xs[j] = xs[j], xs[i]  "}, "xs", "    xs.swap(i, j)  "},
+        {{"    xs[i], ys[j] = ys[j], xs[i]"}, "xs", std::nullopt},
+        {{"    xs[i..j], xs[k] = xs[k], xs[i..j]"}, "xs", std::nullopt},
+        {{"    p.x, p.y = p.y, p.x"}, "p", std::nullopt},
+        {{"    xs[i], xs[j] = xs[i], xs[j]"}, "xs", std::nullopt},
+        {{"    xs[i], xs[j] = xs[j], xs[i] # swap"}, "xs", std::nullopt},
+        {{"    xs[i], xs[j] == xs[j], xs[i]"}, "xs", std::nullopt},
+    });
+}
+
+TEST(ResolveTuple, Temporary) {
+    run_cases("tuple_temp", {
+        {{"    a, b = b, a"}, "a", "    tmp_12 := a\n    a = b\n    b = tmp_12", {}, "", 12},
+        {{"    a, b = b, a + b"}, "a", "    tmp_12 := a + b\n    a = b\n    b = tmp_12", {}, "", 12},
+        {{"    x, y = f(), g()"}, "x",
+         "    tmp_12_a := f()\n    tmp_12_b := g()\n    x = tmp_12_a\n    y = tmp_12_b", {}, "", 12},
+        {{"    a, p.x = p.x, a"}, "a", "    tmp_12 := a\n    a = p.x\n    p.x = tmp_12", {}, "", 12},
+        {{"  a, b = \"x, y\", c"}, "a", "  tmp_3 := c\n  a = \"x, y\"\n  b = tmp_3", {}, "", 3},
+        {{"a, b = f(1, 2), c"}, "a", "tmp_1_a := f(1, 2)\ntmp_1_b := c\na = tmp_1_a\nb = tmp_1_b"},
+        {{"    a, b == c, d"}, "a", std::nullopt},
+        {{"    a, b = c"}, "a", std::nullopt},
+        {{"    a, b = b, a # swap"}, "a", std::nullopt},
+        {{"    a, b = \"{x}\", a"}, "a", std::nullopt},
+        {{"    a, a = 1, 2"}, "a", std::nullopt},
+        {{"    a, b = b, a"}, "b", std::nullopt},
+        {{"    a, b = , a"}, "a", std::nullopt},
+    });
+}
+
+TEST(ResolveTuple, TemporaryNameIsNewToTheFile) {
+    // tmp_123 holds tmp_12: the test is by substring, not by word.
+    std::vector<std::string> src(12, "");
+    src[0] = "tmp_123 := 0";
+    src[11] = "a, b = b, a";
+    zyl::fix::Edit e{{12, 1}, {12, 1}, std::nullopt, "tuple_temp", ""};
+    auto got = fixcase::settle(src, e);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(zyl::text::ends_with(*got, "\ntmp2_12 := a\na = b\nb = tmp2_12")) << *got;
+}
+
+TEST(ResolveSpread, Lists) {
+    run_cases("spread_list", {
+        {{"    ys := [...xs, x]"}, "...", "    ys := xs.concat([x])"},
+        {{"ys := [x, ...xs]"}, "...", "ys := [x].concat(xs)"},
+        {{"ys := [...a, ...b]"}, "...", "ys := a.concat(b)"},
+        {{"ys := [1, 2, ...xs, 3]"}, "...", "ys := [1, 2].concat(xs).concat([3])"},
+        {{"ys := [...xs]"}, "...", "ys := xs"},
+        {{"ys := [...xs, x,]"}, "...", "ys := xs.concat([x])"},
+        {{"ys := [f(a, b), ...xs]"}, "...", "ys := [f(a, b)].concat(xs)"},
+        {{"ys := [[0], [...xs, 1]]"}, "...", "ys := [[0], xs.concat([1])]"},
+        {{"ys := [...f(x), ...a.b[1]]"}, "...", "ys := f(x).concat(a.b[1])"},
+        {{"ys := [...xs, , x]"}, "...", std::nullopt},
+        {{"ys := [...a + b]"}, "...", std::nullopt},
+        {{"ys := [..., x]"}, "...", std::nullopt},
+        {{"f(...xs)"}, "...", std::nullopt},
+        {{"print(\"a\", [...xs])"}, "...", std::nullopt},
+        {{"ys := [...xs] # all"}, "...", std::nullopt},
+        {{"ys := [...xs, x"}, "...", std::nullopt},
+    });
+}
