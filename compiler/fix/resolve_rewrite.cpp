@@ -50,7 +50,10 @@ std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     if (var.empty() || from.empty() || !all_word(var)) return std::nullopt;
 
     if (!text::starts_with(cond, var)) return std::nullopt;
-    std::string rest = text::trim_start(cond.substr(var.size()));
+    Line after_var = text::chars(cond.substr(var.size()));
+    size_t lead = 0;
+    while (lead < after_var.size() && text::is_space(after_var[lead])) ++lead;
+    std::string rest = text::from_chars(after_var, lead);
     std::string range_op, to;
     if (text::starts_with(rest, "<=")) {
         to = trim_space(rest.substr(2));

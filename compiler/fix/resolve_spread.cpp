@@ -49,7 +49,8 @@ std::optional<Edit> resolve_spread(const Edit& e, const Lines& lines) {
     for (const std::string& item : items) {
         if (item.empty()) return std::nullopt;
         if (text::starts_with(item, "...")) {
-            Line op = text::chars(text::trim(item.substr(3)));
+            Line rest = text::chars(item.substr(3));
+            Line op = text::chars(trim_text(rest, 0, static_cast<int64_t>(rest.size())));
             if (op.empty()) return std::nullopt;
             auto end = atom_after(op, 0);
             if (!end || *end != static_cast<int64_t>(op.size())) return std::nullopt;

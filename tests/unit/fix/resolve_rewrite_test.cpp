@@ -126,3 +126,7 @@ TEST(PrintfText, ThroughACallTemplate) {
         {{"    printf(\"%d\", n, x)"}, "printf", std::nullopt, "printf", "print($%)"},
     });
 }
+
+TEST(ResolveChain, MiddleOperandRepeated) {
+    EXPECT_EQ(fixcase::settle({"ok := a < b < c"}, zyl::fix::chain_fix({1, 9}, {1, 13})), "ok := a < b and b < c");
+}
