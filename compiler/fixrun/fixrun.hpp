@@ -53,7 +53,7 @@ struct Diag {
 
 struct Diagnosis {
     std::vector<Diag> diags;
-    std::string report;
+    std::string report = "";
 };
 
 // Replaces the characters [from, to) of the whole text, counted in code points.
