@@ -9,6 +9,7 @@ struct SourceFile {
     std::string path;    // as the loader recorded it; generated files start with "gen:"
     std::string module;  // the module the file belongs to
     int64_t base = 0;    // program-wide line = base + file-relative line
+    bool operator==(const SourceFile&) const = default;
 };
 
 }  // namespace zyl::ast

@@ -24,6 +24,8 @@ public:
     const T* operator->() const { return p_.get(); }
     T& get() { return *p_; }
     const T& get() const { return *p_; }
+    // Compares the values, so records holding boxes compare by content.
+    bool operator==(const Box& o) const { return *p_ == *o.p_; }
 
 private:
     std::unique_ptr<T> p_;

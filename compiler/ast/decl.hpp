@@ -1,0 +1,239 @@
+#pragma once
+// Declaration records: functions with their parts, constants, structs,
+// enums, traits, impls, `use` lines, package grants and generated code.
+// Index fields are 0-based positions in the lists of the same Program.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ast/pos.hpp"
+#include "ast/stmt.hpp"
+#include "ast/type.hpp"
+
+namespace zyl::ast {
+
+// `@name` or `@name(...)` before a function.
+struct Attr {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> arg;
+    bool operator==(const Attr&) const = default;
+    ZYL_AST_JSON(Attr)
+};
+
+struct GenericParam {
+    std::string name;
+    Pos pos;
+    std::vector<Ident> bounds;  // a constant parameter's one bound is its type
+    bool is_const = false;
+    bool operator==(const GenericParam&) const = default;
+    ZYL_AST_JSON(GenericParam)
+};
+
+// The type before a method's dot, or after `for` in an impl.
+struct Owner {
+    std::string name;
+    Pos pos;
+    std::optional<std::vector<GenericParam>> params;  // absent without brackets
+    bool operator==(const Owner&) const = default;
+    ZYL_AST_JSON(Owner)
+};
+
+struct Receiver {
+    bool mutable_ = false;
+    bool moved = false;
+    bool operator==(const Receiver&) const = default;
+    ZYL_AST_JSON(Receiver)
+};
+
+struct Param {
+    std::string name;
+    Pos pos;
+    bool mutable_ = false;
+    bool moved = false;
+    TypeRef ty;
+    std::optional<Expr> default_;
+    bool operator==(const Param&) const = default;
+    ZYL_AST_JSON(Param)
+};
+
+namespace within {
+struct TopLevel {
+    bool operator==(const TopLevel&) const = default;
+};
+struct InTrait {
+    int64_t index = 0;  // into Program::traits
+    bool operator==(const InTrait&) const = default;
+};
+struct InImpl {
+    int64_t index = 0;  // into Program::impls
+    bool operator==(const InImpl&) const = default;
+};
+}  // namespace within
+
+struct Within {
+    using TopLevel = within::TopLevel;
+    using InTrait = within::InTrait;
+    using InImpl = within::InImpl;
+    enum class Kind : uint8_t { TopLevel = 0, InTrait = 1, InImpl = 2 };
+    std::variant<TopLevel, InTrait, InImpl> v;
+
+    Kind kind() const { return Kind(v.index()); }
+    bool operator==(const Within&) const = default;
+    ZYL_AST_JSON(Within)
+};
+
+// A value an `ensures` clause captures on entry.
+struct Old {
+    std::string name;  // "old(" + the argument's text + ")"
+    Expr value;
+    bool operator==(const Old&) const = default;
+    ZYL_AST_JSON(Old)
+};
+
+// `requires`, `ensures` or a struct's `invariant`.
+struct Contract {
+    bool is_ensures = false;
+    Expr cond;
+    std::string text;
+    Pos pos;
+    std::vector<Old> olds;
+    bool operator==(const Contract&) const = default;
+    ZYL_AST_JSON(Contract)
+};
+
+struct Extern {
+    std::optional<std::string> lib;
+    bool operator==(const Extern&) const = default;
+    ZYL_AST_JSON(Extern)
+};
+
+struct FnDecl {
+    std::vector<Attr> attrs;
+    std::optional<Owner> owner;
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    std::vector<GenericParam> generics;
+    std::optional<Receiver> receiver;
+    std::vector<Param> params;
+    std::optional<TypeRef> ret;
+    std::optional<std::vector<Stmt>> body;
+    Within within;
+    std::vector<Contract> contracts;
+    std::optional<int64_t> inherits;  // into Program::fns
+    bool unsafe_fn = false;
+    std::optional<Extern> ext;
+    bool operator==(const FnDecl&) const = default;
+    ZYL_AST_JSON(FnDecl)
+};
+
+struct Field {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    TypeRef ty;
+    bool observe = false;
+    std::optional<Expr> default_;
+    bool operator==(const Field&) const = default;
+    ZYL_AST_JSON(Field)
+};
+
+struct StructDecl {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    bool is_error = false;
+    bool is_unique = false;
+    bool is_distinct = false;  // one field "value" holding the base type
+    std::vector<GenericParam> generics;
+    std::vector<Field> fields;
+    std::vector<Contract> invariants;
+    bool operator==(const StructDecl&) const = default;
+    ZYL_AST_JSON(StructDecl)
+};
+
+struct Variant {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    std::vector<Field> fields;
+    bool operator==(const Variant&) const = default;
+    ZYL_AST_JSON(Variant)
+};
+
+struct EnumDecl {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    bool is_error = false;
+    bool is_unique = false;
+    std::vector<GenericParam> generics;
+    std::vector<Variant> variants;  // a variant's index is its tag
+    bool operator==(const EnumDecl&) const = default;
+    ZYL_AST_JSON(EnumDecl)
+};
+
+struct TraitDecl {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    std::vector<int64_t> methods;  // into Program::fns
+    std::optional<Ident> derive;
+    std::vector<Ident> supers;
+    bool operator==(const TraitDecl&) const = default;
+    ZYL_AST_JSON(TraitDecl)
+};
+
+struct ImplDecl {
+    std::string trait_name;
+    Pos trait_pos;
+    Owner target;
+    Pos pos;
+    std::vector<int64_t> methods;  // into Program::fns
+    std::vector<Ident> uses;
+    bool operator==(const ImplDecl&) const = default;
+    ZYL_AST_JSON(ImplDecl)
+};
+
+struct ConstDecl {
+    std::string name;
+    Pos pos;
+    std::optional<std::string> doc;
+    Expr value;
+    bool operator==(const ConstDecl&) const = default;
+    ZYL_AST_JSON(ConstDecl)
+};
+
+struct Use {
+    std::vector<Ident> path;  // at least one segment
+    std::optional<Ident> alias;
+    Pos pos;
+    bool operator==(const Use&) const = default;
+    ZYL_AST_JSON(Use)
+};
+
+// What a package manifest grants.
+struct Grant {
+    std::string package;
+    std::vector<std::string> caps;
+    std::vector<std::string> entries;  // "name=scope"
+    Pos pos;
+    bool own = false;
+    bool operator==(const Grant&) const = default;
+    ZYL_AST_JSON(Grant)
+};
+
+// Code a derive generator made for an impl.
+struct Generated {
+    int64_t file = 0;  // into Program::files
+    Pos impl_pos;
+    std::string label;  // "Type.Trait"
+    std::string generator;
+    bool operator==(const Generated&) const = default;
+    ZYL_AST_JSON(Generated)
+};
+
+}  // namespace zyl::ast

@@ -1,0 +1,88 @@
+// JSON of declaration records.
+#include "ast/json_io.hpp"
+
+namespace zyl::ast::json_io {
+
+ZYL_DESC(Attr, "Attr", ZYL_M(name) ZYL_M(pos) ZYL_M(arg))
+ZYL_DESC(GenericParam, "GenericParam", ZYL_M(name) ZYL_M(pos) ZYL_M(bounds) ZYL_M(is_const))
+ZYL_DESC(Owner, "Owner", ZYL_M(name) ZYL_M(pos) ZYL_M(params))
+ZYL_DESC(Receiver, "Receiver", ZYL_MK("mutable", s.mutable_) ZYL_M(moved))
+ZYL_DESC(Param, "Param",
+         ZYL_M(name) ZYL_M(pos) ZYL_MK("mutable", s.mutable_) ZYL_M(moved) ZYL_M(ty) ZYL_MK("default", s.default_))
+ZYL_DESC(Old, "Old", ZYL_M(name) ZYL_M(value))
+ZYL_DESC(Contract, "Contract", ZYL_M(is_ensures) ZYL_M(cond) ZYL_M(text) ZYL_M(pos) ZYL_M(olds))
+ZYL_DESC(Extern, "Extern", ZYL_M(lib))
+ZYL_DESC(FnDecl, "FnDecl",
+         ZYL_M(attrs) ZYL_M(owner) ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(generics) ZYL_M(receiver) ZYL_M(params)
+             ZYL_M(ret) ZYL_M(body) ZYL_M(within) ZYL_M(contracts) ZYL_M(inherits) ZYL_M(unsafe_fn) ZYL_M(ext))
+ZYL_DESC(Field, "Field",
+         ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(ty) ZYL_M(observe) ZYL_MK("default", s.default_))
+ZYL_DESC(StructDecl, "StructDecl",
+         ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(is_error) ZYL_M(is_unique) ZYL_M(is_distinct) ZYL_M(generics)
+             ZYL_M(fields) ZYL_M(invariants))
+ZYL_DESC(Variant, "Variant", ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(fields))
+ZYL_DESC(EnumDecl, "EnumDecl",
+         ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(is_error) ZYL_M(is_unique) ZYL_M(generics) ZYL_M(variants))
+ZYL_DESC(TraitDecl, "TraitDecl",
+         ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(methods) ZYL_M(derive) ZYL_M(supers))
+ZYL_DESC(ImplDecl, "ImplDecl",
+         ZYL_M(trait_name) ZYL_M(trait_pos) ZYL_M(target) ZYL_M(pos) ZYL_M(methods) ZYL_M(uses))
+ZYL_DESC(ConstDecl, "ConstDecl", ZYL_M(name) ZYL_M(pos) ZYL_M(doc) ZYL_M(value))
+ZYL_DESC(Use, "Use", ZYL_M(path) ZYL_M(alias) ZYL_M(pos))
+ZYL_DESC(Grant, "Grant", ZYL_M(package) ZYL_M(caps) ZYL_M(entries) ZYL_M(pos) ZYL_M(own))
+ZYL_DESC(Generated, "Generated", ZYL_M(file) ZYL_M(impl_pos) ZYL_M(label) ZYL_M(generator))
+ZYL_DESC(SourceFile, "SourceFile", ZYL_M(path) ZYL_M(module) ZYL_M(base))
+
+ZYL_VARIANT_NAME(Within)
+ZYL_DESC(within::TopLevel, "TopLevel", )
+ZYL_DESC(within::InTrait, "InTrait", ZYL_M(index))
+ZYL_DESC(within::InImpl, "InImpl", ZYL_M(index))
+ZYL_VARIANT_IO(Within)
+
+ZYL_RECORD_IO(Attr)
+ZYL_RECORD_IO(GenericParam)
+ZYL_RECORD_IO(Owner)
+ZYL_RECORD_IO(Receiver)
+ZYL_RECORD_IO(Param)
+ZYL_RECORD_IO(Old)
+ZYL_RECORD_IO(Contract)
+ZYL_RECORD_IO(Extern)
+ZYL_RECORD_IO(FnDecl)
+ZYL_RECORD_IO(Field)
+ZYL_RECORD_IO(StructDecl)
+ZYL_RECORD_IO(Variant)
+ZYL_RECORD_IO(EnumDecl)
+ZYL_RECORD_IO(TraitDecl)
+ZYL_RECORD_IO(ImplDecl)
+ZYL_RECORD_IO(ConstDecl)
+ZYL_RECORD_IO(Use)
+ZYL_RECORD_IO(Grant)
+ZYL_RECORD_IO(Generated)
+ZYL_RECORD_IO(SourceFile)
+
+}  // namespace zyl::ast::json_io
+
+namespace zyl::ast {
+
+ZYL_JSON_MEMBERS(Attr)
+ZYL_JSON_MEMBERS(GenericParam)
+ZYL_JSON_MEMBERS(Owner)
+ZYL_JSON_MEMBERS(Receiver)
+ZYL_JSON_MEMBERS(Param)
+ZYL_JSON_MEMBERS(Within)
+ZYL_JSON_MEMBERS(Old)
+ZYL_JSON_MEMBERS(Contract)
+ZYL_JSON_MEMBERS(Extern)
+ZYL_JSON_MEMBERS(FnDecl)
+ZYL_JSON_MEMBERS(Field)
+ZYL_JSON_MEMBERS(StructDecl)
+ZYL_JSON_MEMBERS(Variant)
+ZYL_JSON_MEMBERS(EnumDecl)
+ZYL_JSON_MEMBERS(TraitDecl)
+ZYL_JSON_MEMBERS(ImplDecl)
+ZYL_JSON_MEMBERS(ConstDecl)
+ZYL_JSON_MEMBERS(Use)
+ZYL_JSON_MEMBERS(Grant)
+ZYL_JSON_MEMBERS(Generated)
+
+}  // namespace zyl::ast

@@ -1,0 +1,307 @@
+#pragma once
+// Internal to the ast module: the one generic JSON writer and reader of the
+// syntax tree. Each type describes its fields once (Desc<T>, in the
+// *_json.cpp file of its group); the writer and the reader both walk that
+// description, so a field cannot be written but not read.
+//
+// Records are objects in field order. A variant with fields is an object led
+// by "kind"; one without fields is its bare name. Absent optionals are null;
+// a missing or null member reads as absent. Reader failures carry the member
+// path (JsonError::under).
+#include <cmath>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/json.hpp"
+
+namespace zyl::ast::json_io {
+
+using Err = std::optional<JsonError>;
+
+// Nesting bound of the reader, in objects read one inside the other; far
+// above what the parser's own limits let a program reach.
+constexpr int MAX_DEPTH = 1000;
+// Bound of a position's line and column (program-wide lines stay below it).
+constexpr int64_t MAX_COORD = 2147483647;
+
+struct Ctx {
+    int depth = 0;
+};
+
+// Per type: `name` (variant alternatives and the variant types themselves)
+// and `fields(s, f)`, which calls f(key, member) for each field in order.
+template <class T>
+struct Desc;
+
+// A line or column: a whole number that the reader also bounds.
+template <class I>
+struct Coord {
+    I& v;
+};
+inline Coord<int64_t> coord(int64_t& v) { return {v}; }
+inline Coord<const int64_t> coord(const int64_t& v) { return {v}; }
+
+// Every syntax tree type with its own writer and reader.
+#define ZYL_AST_JSON_TYPES(X) \
+    X(Pos)                    \
+    X(Ident)                  \
+    X(TypeShape)              \
+    X(TypeRef)                \
+    X(Literal)                \
+    X(Pattern)                \
+    X(FormatSpec)             \
+    X(Binder)                 \
+    X(ClosureParam)           \
+    X(Expr)                   \
+    X(MapEntry)               \
+    X(Arg)                    \
+    X(InterpPart)             \
+    X(Cond)                   \
+    X(Branch)                 \
+    X(Arm)                    \
+    X(CompFor)                \
+    X(Else)                   \
+    X(SelectOp)               \
+    X(SelectArm)              \
+    X(Stmt)                   \
+    X(Attr)                   \
+    X(GenericParam)           \
+    X(Owner)                  \
+    X(Receiver)               \
+    X(Param)                  \
+    X(Within)                 \
+    X(Old)                    \
+    X(Contract)               \
+    X(Extern)                 \
+    X(FnDecl)                 \
+    X(Field)                  \
+    X(StructDecl)             \
+    X(Variant)                \
+    X(EnumDecl)               \
+    X(TraitDecl)              \
+    X(ImplDecl)               \
+    X(ConstDecl)              \
+    X(Use)                    \
+    X(Grant)                  \
+    X(Generated)              \
+    X(SourceFile)             \
+    X(Program)
+
+#define ZYL_DECLARE_IO(T) \
+    Json write(const T& x); \
+    Err read(const Json& j, T& out, Ctx& c);
+ZYL_AST_JSON_TYPES(ZYL_DECLARE_IO)
+#undef ZYL_DECLARE_IO
+
+Json write(const std::string& s);
+Json write(int64_t n);
+Json write(bool b);
+Json write(double d);
+Json write(BinOp op);
+Json write(UnOp op);
+Json write(CompKind k);
+Json write(Coord<const int64_t> n);
+Err read(const Json& j, std::string& out, Ctx& c);
+Err read(const Json& j, int64_t& out, Ctx& c);
+Err read(const Json& j, bool& out, Ctx& c);
+Err read(const Json& j, double& out, Ctx& c);
+Err read(const Json& j, BinOp& out, Ctx& c);
+Err read(const Json& j, UnOp& out, Ctx& c);
+Err read(const Json& j, CompKind& out, Ctx& c);
+Err read(const Json& j, Coord<int64_t> out, Ctx& c);
+
+template <class T>
+Json write(const std::vector<T>& xs);
+template <class T>
+Json write(const std::optional<T>& o);
+template <class T>
+Json write(const Box<T>& b);
+template <class T>
+Err read(const Json& j, Box<T>& out, Ctx& c);
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class T>
+Json write(const std::vector<T>& xs) {
+    Json a = Json::arr();
+    a.items.reserve(xs.size());
+    for (const T& x : xs) a.items.push_back(write(x));
+    return a;
+}
+
+template <class T>
+Json write(const std::optional<T>& o) {
+    return o ? write(*o) : Json::null();
+}
+
+template <class T>
+Json write(const Box<T>& b) {
+    return write(*b);
+}
+
+template <class T>
+Err read(const Json& j, Box<T>& out, Ctx& c) {
+    return read(j, *out, c);
+}
+
+template <class T>
+Json write_record(const T& r) {
+    Json o = Json::obj();
+    Desc<T>::fields(r, [&](const char* key, const auto& v) { o.add(key, write(v)); });
+    return o;
+}
+
+template <class H>
+Json write_variant(const H& h) {
+    return std::visit(
+        [](const auto& alt) -> Json {
+            using A = std::decay_t<decltype(alt)>;
+            Json o = Json::obj();
+            o.add("kind", Json::str(Desc<A>::name));
+            Desc<A>::fields(alt, [&](const char* key, const auto& v) { o.add(key, write(v)); });
+            if (o.members.size() == 1) return Json::str(Desc<A>::name);
+            return o;
+        },
+        h.v);
+}
+
+// Counts one level of nesting for as long as it lives.
+struct Deeper {
+    Ctx& c;
+    explicit Deeper(Ctx& ctx) : c(ctx) { ++c.depth; }
+    ~Deeper() { --c.depth; }
+    bool over() const { return c.depth > MAX_DEPTH; }
+};
+Err too_deep();
+
+// Converts a present member's value; failures go under the key, a list
+// element's under the key and its index.
+template <class F>
+Err read_value(const Json& m, const char* key, F& field, Ctx& c) {
+    if constexpr (is_vector<F>::value) {
+        if (m.tag != Json::Arr) return json_need_arr(m).error().under(key);
+        field.clear();
+        field.reserve(m.items.size());
+        for (size_t i = 0; i < m.items.size(); ++i) {
+            typename F::value_type x{};
+            if (Err e = read(m.items[i], x, c)) return e->under(std::string(key) + "[" + std::to_string(i) + "]");
+            field.push_back(std::move(x));
+        }
+        return {};
+    } else {
+        if (Err e = read(m, field, c)) return e->under(key);
+        return {};
+    }
+}
+
+template <class F>
+Err read_field(const Json& j, const char* key, F&& field, Ctx& c) {
+    using T = std::remove_cvref_t<F>;
+    const Json* m = j.get(key);
+    if constexpr (is_optional<T>::value) {
+        if (!m || m->tag == Json::Null) {
+            field.reset();
+            return {};
+        }
+        typename T::value_type x{};
+        if (Err e = read_value(*m, key, x, c)) return e;
+        field = std::move(x);
+        return {};
+    } else {
+        if (!m) return json_need(j, key).error();
+        return read_value(*m, key, field, c);
+    }
+}
+
+template <class T>
+Err read_fields(const Json& j, T& r, Ctx& c) {
+    Err e;
+    Desc<T>::fields(r, [&](const char* key, auto&& field) {
+        if (!e) e = read_field(j, key, field, c);
+    });
+    return e;
+}
+
+template <class T>
+Err read_record(const Json& j, T& r, Ctx& c) {
+    Deeper d(c);
+    if (d.over()) return too_deep();
+    return read_fields(j, r, c);
+}
+
+template <class H, size_t I>
+Err read_alt(const Json& j, H& h, Ctx& c) {
+    std::variant_alternative_t<I, decltype(h.v)> a{};
+    if (Err e = read_fields(j, a, c)) return e;
+    h.v = std::move(a);
+    return {};
+}
+
+// The alternatives by name, in tag order (the first equal name wins).
+template <class H, size_t... I>
+Err read_named(const Json& j, const std::string& name, H& h, Ctx& c, std::index_sequence<I...>) {
+    using Read = Err (*)(const Json&, H&, Ctx&);
+    static const std::pair<const char*, Read> ALTS[] = {
+        {Desc<std::variant_alternative_t<I, decltype(h.v)>>::name, &read_alt<H, I>}...};
+    for (const auto& [alt, fn] : ALTS)
+        if (name == alt) return fn(j, h, c);
+    return JsonError{-1, std::string("unknown ") + Desc<H>::name + " `" + name + "`"};
+}
+
+template <class H>
+Err read_variant(const Json& j, H& h, Ctx& c) {
+    Deeper d(c);
+    if (d.over()) return too_deep();
+    auto name = json_variant_name(j);
+    if (!name) return name.error();
+    return read_named(j, *name, h, c, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
+}
+
+}  // namespace zyl::ast::json_io
+
+// Field lists: M(field) for a member keyed by its own name, MK(key, expr)
+// where the key differs (C++ keywords) or the member is wrapped.
+#define ZYL_M(m) f(#m, s.m);
+#define ZYL_MK(key, e) f(key, e);
+#define ZYL_DESC(T, NAME, ...)                                                 \
+    template <>                                                                \
+    struct Desc<T> {                                                           \
+        static constexpr const char* name = NAME;                              \
+        template <class S, class F>                                            \
+        static void fields([[maybe_unused]] S& s, [[maybe_unused]] F&& f) {    \
+            __VA_ARGS__                                                        \
+        }                                                                      \
+    };
+#define ZYL_VARIANT_NAME(T)                      \
+    template <>                                  \
+    struct Desc<T> {                             \
+        static constexpr const char* name = #T; \
+    };
+
+// Writer and reader of a record or a variant type, and its public members.
+#define ZYL_RECORD_IO(T)                                                     \
+    Json write(const T& x) { return write_record(x); }                       \
+    Err read(const Json& j, T& out, Ctx& c) { return read_record(j, out, c); }
+#define ZYL_VARIANT_IO(T)                                                    \
+    Json write(const T& x) { return write_variant(x); }                      \
+    Err read(const Json& j, T& out, Ctx& c) { return read_variant(j, out, c); }
+#define ZYL_JSON_MEMBERS(T)                                            \
+    Json T::to_json() const { return json_io::write(*this); }          \
+    Result<T, JsonError> T::from_json(const Json& j) {                 \
+        json_io::Ctx c;                                                \
+        T v{};                                                         \
+        if (json_io::Err e = json_io::read(j, v, c)) return err(std::move(*e)); \
+        return Result<T, JsonError>(std::move(v));                     \
+    }

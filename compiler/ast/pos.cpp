@@ -1,1 +1,0 @@
-#include "ast/pos.hpp"

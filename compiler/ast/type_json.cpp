@@ -1,0 +1,79 @@
+// JSON of the leaves of the tree: scalars, positions, names and written types.
+#include "ast/json_io.hpp"
+
+namespace zyl::ast::json_io {
+
+Err too_deep() { return JsonError{-1, "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels"}; }
+
+Json write(const std::string& s) { return Json::str(s); }
+Json write(int64_t n) { return Json::num(static_cast<double>(n)); }
+Json write(bool b) { return Json::boolean(b); }
+Json write(double d) { return Json::num(d); }
+Json write(Coord<const int64_t> n) { return write(n.v); }
+
+Err read(const Json& j, std::string& out, Ctx&) {
+    auto r = json_need_str(j);
+    if (!r) return r.error();
+    out = std::move(*r);
+    return {};
+}
+
+Err read(const Json& j, int64_t& out, Ctx&) {
+    auto r = json_need_int(j);
+    if (!r) return r.error();
+    out = *r;
+    return {};
+}
+
+Err read(const Json& j, bool& out, Ctx&) {
+    auto r = json_need_bool(j);
+    if (!r) return r.error();
+    out = *r;
+    return {};
+}
+
+Err read(const Json& j, double& out, Ctx&) {
+    auto r = json_need_num(j);
+    if (!r) return r.error();
+    out = *r;
+    return {};
+}
+
+// Later stages index source lines by position; keep them in a sane range.
+Err read(const Json& j, Coord<int64_t> out, Ctx& c) {
+    if (Err e = read(j, out.v, c)) return e;
+    if (out.v < 0 || out.v > MAX_COORD)
+        return JsonError{-1, "expected a whole number from 0 to " + std::to_string(MAX_COORD) + ", found " +
+                                 std::to_string(out.v)};
+    return {};
+}
+
+ZYL_DESC(Pos, "Pos", ZYL_MK("line", coord(s.line)) ZYL_MK("col", coord(s.col)))
+ZYL_DESC(Ident, "Ident", ZYL_M(name) ZYL_M(pos))
+ZYL_RECORD_IO(Pos)
+ZYL_RECORD_IO(Ident)
+
+ZYL_VARIANT_NAME(TypeShape)
+ZYL_DESC(shape::Named, "Named", ZYL_M(name) ZYL_M(args))
+ZYL_DESC(shape::Optional, "Optional", ZYL_M(inner))
+ZYL_DESC(shape::Fallible, "Fallible", ZYL_M(ok) ZYL_M(errors))
+ZYL_DESC(shape::AnyTrait, "AnyTrait", ZYL_M(trait_name))
+ZYL_DESC(shape::RefTo, "RefTo", ZYL_M(inner))
+ZYL_DESC(shape::PtrTo, "PtrTo", ZYL_M(inner))
+ZYL_DESC(shape::FnType, "FnType", ZYL_M(params) ZYL_M(ret))
+ZYL_DESC(shape::TupleType, "TupleType", ZYL_M(elems))
+ZYL_VARIANT_IO(TypeShape)
+
+ZYL_DESC(TypeRef, "TypeRef", ZYL_M(shape) ZYL_M(pos))
+ZYL_RECORD_IO(TypeRef)
+
+}  // namespace zyl::ast::json_io
+
+namespace zyl::ast {
+
+ZYL_JSON_MEMBERS(Pos)
+ZYL_JSON_MEMBERS(Ident)
+ZYL_JSON_MEMBERS(TypeShape)
+ZYL_JSON_MEMBERS(TypeRef)
+
+}  // namespace zyl::ast
