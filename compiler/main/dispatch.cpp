@@ -4,6 +4,7 @@
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 
 namespace zyl::main {
@@ -53,7 +54,7 @@ static const std::vector<Route>& ROUTES() {
         stub("explain"),
         stub("perf"),
         stub("new"),
-        stub("tokens"),
+        Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
         stub("diagnose"),
         stub("parse"),
         stub("mir"),

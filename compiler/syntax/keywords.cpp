@@ -1,5 +1,7 @@
 #include "syntax/keywords.hpp"
 
+#include <algorithm>
+
 namespace zyl::syntax {
 
 const OrderedSet& KEYWORDS() {
@@ -12,6 +14,10 @@ const OrderedSet& KEYWORDS() {
     return set;
 }
 
-std::vector<std::string> keyword_list() { return KEYWORDS().keys(); }
+std::vector<std::string> keyword_list() {
+    auto words = KEYWORDS().keys();
+    std::sort(words.begin(), words.end());
+    return words;
+}
 
 }  // namespace zyl::syntax

@@ -8,7 +8,7 @@ namespace zyl::syntax {
 
 // The keyword set of the lexer, in its table order.
 const OrderedSet& KEYWORDS();
-// The keywords as a list, in table order.
+// The keywords, sorted.
 std::vector<std::string> keyword_list();
 
 }  // namespace zyl::syntax

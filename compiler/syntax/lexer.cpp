@@ -1,0 +1,204 @@
+// The lexer entry, its main loop over lines, and the operations every lexer
+// file shares.
+#include "syntax/lexer.hpp"
+
+#include "host/text.hpp"
+#include "syntax/keywords.hpp"
+
+namespace zyl::syntax {
+
+bool is_newline(TokTag t) { return t == TokTag::Newline; }
+bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
+
+void Lexer::push(Tok tok, ast::Pos pos) { tokens.emplace_back(std::move(tok), pos); }
+
+void Lexer::push_zero(ast::Pos pos) { push(Tok::integer(0), pos); }
+
+void Lexer::error(const std::string& rule, ast::Pos pos, std::string message, std::string help) {
+    report(rule, pos, std::move(message), std::move(help), false, "");
+}
+
+void Lexer::fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix) {
+    report(rule, pos, std::move(message), std::move(help), true, std::move(fix));
+}
+
+void Lexer::report(const std::string& rule, ast::Pos pos, std::string message, std::string help, bool fixed,
+                   std::string fix) {
+    diags.push_back(Diag{rule, pos, std::move(message), fixed, std::move(help), std::move(fix), {}});
+}
+
+void Lexer::attach(std::vector<fix::Edit> edits) {
+    if (!diags.empty()) diags.back().edits = std::move(edits);
+}
+
+void Lexer::comment(Line line, int64_t start, int64_t line_no) {
+    if (at(line, start) != '#') return;
+    int64_t end = static_cast<int64_t>(line.size());
+    while (end > start && text::is_space(line[end - 1])) --end;
+    comments.push_back(Comment{{line_no, start + 1}, text_of(line, start, end)});
+}
+
+void Lexer::too_deep(ast::Pos pos) {
+    error("gram.syntax.1", pos, "this expression is nested more than " + std::to_string(NEST_LIMIT) + " levels deep",
+          "name the inner part with `x := ...` on its own line");
+}
+
+static fix::Edit make_edit(ast::Pos start, ast::Pos end, const char* kind, std::string text) {
+    return fix::Edit{start, end, std::nullopt, kind, std::move(text)};
+}
+
+fix::Edit edit_insert(ast::Pos pos, std::string text) { return make_edit(pos, pos, "exact", std::move(text)); }
+fix::Edit edit_span(ast::Pos start, ast::Pos end, std::string text) {
+    return make_edit(start, end, "exact", std::move(text));
+}
+fix::Edit edit_delete(ast::Pos start, ast::Pos end) { return make_edit(start, end, "exact", ""); }
+fix::Edit edit_at_line_end(ast::Pos pos, std::string text) {
+    return make_edit(pos, pos, "line_end", std::move(text));
+}
+fix::Edit edit_trim_before(ast::Pos pos) { return make_edit(pos, pos, "trim_before", ""); }
+
+char32_t at(Line line, int64_t i) {
+    return i >= 0 && i < static_cast<int64_t>(line.size()) ? line[i] : U'\0';
+}
+
+std::string text_of(Line line, int64_t from, int64_t to) {
+    std::string out(static_cast<size_t>(to - from), '\0');
+    for (int64_t k = from; k < to; ++k) {
+        char32_t c = line[k];
+        if (c >= 0x80) {
+            // Not all ASCII: encode the rest.
+            out.resize(static_cast<size_t>(k - from));
+            for (; k < to; ++k) text::append_utf8(out, line[k]);
+            return out;
+        }
+        out[static_cast<size_t>(k - from)] = static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string text_of(const Chars& cs) { return text_of(Line(cs), 0, static_cast<int64_t>(cs.size())); }
+
+bool name_char(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return text::is_alpha(c);
+}
+
+bool ascii_alnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool is_upper(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return text::is_alpha(c) && text::lower(c) != c;
+}
+
+bool blank(Line line, int64_t from, int64_t to) {
+    for (int64_t k = from; k < to; ++k)
+        if (line[k] != ' ' && line[k] != '\t') return false;
+    return true;
+}
+
+bool word_at(Line line, int64_t start, const char* word) {
+    int64_t k = start;
+    for (const char* p = word; *p; ++p, ++k)
+        if (at(line, k) != static_cast<char32_t>(*p)) return false;
+    return k >= static_cast<int64_t>(line.size()) || !name_char(line[k]);
+}
+
+bool names_something(Line line, int64_t k) {
+    while (at(line, k) == ' ') ++k;
+    char32_t c = at(line, k);
+    if (c == '(') return true;
+    if (c == ':') return at(line, k + 1) == '=';
+    return c == '=' && at(line, k + 1) != '=';
+}
+
+// All lines as one buffer of code points; each line a span into it.
+struct SourceLines {
+    Chars buf;
+    std::vector<Line> lines;
+};
+
+static SourceLines split_source(const std::string& source) {
+    SourceLines s;
+    s.buf.resize(source.size());
+    char32_t* out = s.buf.data();
+    size_t n = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    size_t start = 0;
+    size_t i = 0;
+    auto end_line = [&] {
+        size_t end = n;
+        if (end > start && out[end - 1] == '\r') --end;
+        ranges.emplace_back(start, end);
+    };
+    while (i < source.size()) {
+        unsigned char b = static_cast<unsigned char>(source[i]);
+        if (b == '\n') {
+            end_line();
+            start = n;
+            ++i;
+        } else if (b < 0x80) {
+            out[n++] = b;
+            ++i;
+        } else {
+            out[n++] = text::decode(source, i);
+        }
+    }
+    end_line();
+    s.buf.resize(n);
+    s.lines.reserve(ranges.size());
+    for (auto [a, b] : ranges) s.lines.emplace_back(s.buf.data() + a, b - a);
+    return s;
+}
+
+ScaledLex lex_scaled(const std::string& source, int64_t scale) {
+    Lexer lx;
+    lx.scale = scale;
+    std::vector<int64_t> indents{0};
+    SourceLines src = split_source(source);
+    const std::vector<Line>& lines = src.lines;
+    lx.tokens.reserve(source.size() / 3 + 4);
+    int64_t n = static_cast<int64_t>(lines.size());
+    int64_t li = 0;
+    bool continues = false;
+    while (li < n) {
+        Line line = lines[li];
+        int64_t line_no = li + 1;
+        int64_t len = static_cast<int64_t>(line.size());
+        int64_t lead = 0;
+        while (lead < len && (line[lead] == ' ' || line[lead] == '\t')) ++lead;
+        if (lead == len || line[lead] == '#') {
+            if (lead < len && at(line, lead + 1) == '[' && text::is_alpha(at(line, lead + 2)))
+                lx.rust_attribute(line, lead, line_no);
+            lx.comment(line, lead, line_no);
+            ++li;
+            continue;
+        }
+        if (lead == 0 && li > 0 && starts_declaration(line) && (!lx.open.empty() || continues)) {
+            lx.declaration_break(lines, li);
+            continues = false;
+        }
+        bool joined = lx.continuation(line, lead, continues);
+        if (lx.open.empty() && !joined) lx.indentation(line, lead, line_no, indents);
+        size_t count = lx.tokens.size();
+        int64_t cur = li;
+        auto triple = lx.lex_line(line, lead, line_no);
+        while (triple) {
+            Resume r = lx.multiline(lines, cur, triple->start, triple->raw);
+            cur = r.line;
+            triple = lx.lex_line(lines[cur], r.col, cur + 1);
+        }
+        lx.end_line(lines[cur], cur + 1, count, joined, continues);
+        li = cur + 1;
+    }
+    lx.end_file(lines, indents);
+    int64_t unit = lx.indent_diags();
+    return ScaledLex{Lexed{std::move(lx.tokens), std::move(lx.diags), std::move(lx.comments)}, unit};
+}
+
+Lexed lex(const std::string& source) {
+    ScaledLex first = lex_scaled(source, 1);
+    if (first.unit > 0) return lex_scaled(source, first.unit).lexed;
+    return std::move(first.lexed);
+}
+
+}  // namespace zyl::syntax

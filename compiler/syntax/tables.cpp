@@ -1,0 +1,44 @@
+#include "syntax/tables.hpp"
+
+namespace zyl::syntax {
+
+const std::vector<std::string>& BASE_TYPES() {
+    static const std::vector<std::string> t{"int", "i8",  "i16", "i32", "i64", "u8",   "u16",  "u32",
+                                            "u64", "float", "f32", "f64", "str", "bool", "char", "bytes"};
+    return t;
+}
+
+const std::vector<std::string>& BUILTIN_FNS() {
+    static const std::vector<std::string> t{"print", "unreachable", "assert", "assert_eq", "assert_err", "assert_near"};
+    return t;
+}
+
+const OrderedSet& TWO_CHAR_SYMBOLS() {
+    static const OrderedSet t{"->", "=>", ":=", "==", "!=", "<=", ">=", "+=", "-=", "*=",
+                              "/=", "%=", "&&", "||", "<<", ">>", "&=", "|=", "^="};
+    return t;
+}
+
+const OrderedSet& ONE_CHAR_SYMBOLS() {
+    static const OrderedSet t{".", ":", ",", "(", ")", "[", "]", "{", "}", "=", "<", ">",
+                              "+", "-", "*", "/", "%", "!", "?", "@", "|", "&", "^", "~"};
+    return t;
+}
+
+const OrderedSet& CONTINUING_OPS() {
+    static const OrderedSet t{"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "..", "..=", "&", "^", "<<", ">>"};
+    return t;
+}
+
+const std::vector<std::string>& MESSAGE_FIELDS() {
+    static const std::vector<std::string> t{"msg", "message", "why", "reason", "text", "detail", "what"};
+    return t;
+}
+
+const std::vector<std::string>& DECLARATION_OPENERS() {
+    static const std::vector<std::string> t{"fn ",     "struct ",     "enum ",     "trait ",     "impl ",
+                                            "pub fn ", "pub struct ", "pub enum ", "pub trait ", "use "};
+    return t;
+}
+
+}  // namespace zyl::syntax

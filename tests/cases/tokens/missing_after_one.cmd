@@ -1,0 +1,1 @@
+tokens crlf.zyl missing.zyl program.zyl

@@ -1,0 +1,1 @@
+tokens two_spaces.zyl crlf.zyl
