@@ -1,0 +1,87 @@
+#pragma once
+// Built-in derive generators and the dispatch of derive requests. Every
+// function is pure: it reads the syntax tree or a TypeInfo and gives text.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "derive/types.hpp"
+#include "host/omap.hpp"
+#include "host/result.hpp"
+
+namespace zyl::derive {
+
+using Text = Result<std::string, DeriveError>;
+using Lines = Result<std::vector<std::string>, DeriveError>;
+
+// JSON: `fn to_json(self) Json` and `fn from_json(j Json) Self ! JsonError`.
+Text derive_to_json(const TypeInfo& t);
+Text derive_from_json(const TypeInfo& t);
+std::string json_members(const std::vector<FieldInfo>& fields, const std::string& prefix,
+                         const std::string& indent, const std::string& first);
+std::string json_write(const std::string& type_text, const std::string& e, int64_t depth);
+Text json_fields(const std::vector<FieldInfo>& fields, const std::string& indent);
+Text json_read(const std::string& type_text, const std::string& src, const std::string& dest,
+               const std::string& path, const std::string& indent);
+Text json_optional(const std::string& inner, const std::string& src, const std::string& dest,
+                   const std::string& path, const std::string& indent);
+std::optional<std::vector<std::string>> json_tuple_parts(const std::string& type_text);
+
+// Default and FromArgs.
+std::string default_of(const std::string& type_text);
+Text derive_default(const TypeInfo& t);
+Text default_text(const TypeInfo& t, const std::vector<std::string>& skip);
+Text derive_from_args(const TypeInfo& t);
+
+// Observe.
+struct ToolFn {
+    std::string name;
+    std::string doc;
+    std::vector<std::string> params;
+    std::vector<std::string> types;
+    std::string ret;
+    bool fails = false;
+};
+struct ObserveFacts {
+    std::vector<std::string> observed;
+    OrderedMap<std::string, std::vector<std::string>> enums;
+    std::vector<ToolFn> tools;
+};
+ObserveFacts observe_facts(const std::vector<ast::Program>& programs, const std::string& name);
+Text derive_observe(const TypeInfo& ti, const ObserveFacts& facts);
+Lines value_lines(const std::string& ty, const std::string& expr, const std::string& var,
+                  const ObserveFacts& facts, int64_t n, const std::string& pad);
+Lines tool_lines(const ObserveFacts& facts);
+Lines arg_lines(const std::string& tool, const std::string& param, const std::string& ty,
+                const std::string& var, const ObserveFacts& facts);
+std::optional<std::string> list_inner(const std::string& type_text);
+
+// Type descriptions.
+std::string last(const std::string& name);
+std::string show_type(const ast::TypeRef& t);
+// Drops "MODULE." where it starts a name (not inside a longer name).
+std::string unqualify(const std::string& text, const std::string& module);
+std::vector<FieldInfo> field_infos(const ast::Program& program, const std::vector<ast::Field>& fields,
+                                   const std::string& module);
+std::optional<TypeInfo> type_info(const std::vector<std::string>& modules,
+                                  const std::vector<ast::Program>& progs, const std::string& name,
+                                  const std::string& module);
+bool declares_fn(const std::vector<std::string>& modules, const std::vector<ast::Program>& progs,
+                 const std::string& module, const std::string& name);
+std::vector<std::string> defaulted_fields(const std::vector<ast::Program>& progs, const std::string& name);
+
+// Source text of a TypeInfo for generators that run as programs.
+std::string str_literal(const std::string& text);
+std::string list_literal(const std::vector<std::string>& items, const std::string& elem_type);
+std::string info_text(const TypeInfo& t);
+
+// Long generated lines that are one call, one argument a line.
+std::string wrap_calls(const std::string& text);
+std::vector<std::string> wrap_call(const std::string& line);
+
+// Dispatch over parsed programs; modules[k] is the module of progs[k].
+std::vector<BuiltinJob> expand(const std::vector<std::string>& modules, const std::vector<ast::Program>& progs);
+std::vector<UserJob> user_jobs(const std::vector<std::string>& modules, const std::vector<ast::Program>& progs);
+
+}  // namespace zyl::derive
