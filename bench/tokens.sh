@@ -38,8 +38,18 @@ sys.stdout.write("".join(out))
 PY
 lines=$(wc -l <"$src")
 "$EXE" tokens "$src" >/dev/null  # warm the file cache
-start=$(date +%s%N)
-"$EXE" tokens "$src" >/dev/null
-end=$(date +%s%N)
-ns=$((end - start))
-echo "tokens: $lines lines in $((ns / 1000000)) ms, $((lines * 1000000000 / ns)) lines/s"
+# Best of three runs; CPU time (user + system) is less disturbed than the
+# wall clock when other work shares the machine.
+best_wall=0
+best_cpu=0
+for _ in 1 2 3; do
+  /usr/bin/time -f "%e %U %S" -o "$tmp/time" "$EXE" tokens "$src" >/dev/null
+  read -r wall user sys <"$tmp/time"
+  w=$(awk -v w="$wall" 'BEGIN { printf "%d", w * 1000 }')
+  c=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
+  if [ "$best_wall" = 0 ] || [ "$w" -lt "$best_wall" ]; then best_wall=$w; fi
+  if [ "$best_cpu" = 0 ] || [ "$c" -lt "$best_cpu" ]; then best_cpu=$c; fi
+done
+[ "$best_wall" -gt 0 ] || best_wall=1
+[ "$best_cpu" -gt 0 ] || best_cpu=1
+echo "tokens: $lines lines; wall ${best_wall} ms, $((lines * 1000 / best_wall)) lines/s; cpu ${best_cpu} ms, $((lines * 1000 / best_cpu)) lines/s"

@@ -82,7 +82,7 @@ void Lexer::symbol(const std::string& s, ast::Pos pos) {
         else if ((c == ')' || c == ']' || c == '}') && !open.empty())
             open.pop_back();
     }
-    push(Tok::with_text(TokTag::Sym, s), pos);
+    push_text(TokTag::Sym, s, pos);
 }
 
 fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
@@ -180,14 +180,14 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                     attach({edit_insert({line_no, end + 1}, "?")});
                 }
             } else if (keywords.has(word)) {
-                push(Tok::with_text(TokTag::Kw, std::move(word)), pos);
+                push_text(TokTag::Kw, std::move(word), pos);
             } else if ((word == "f" || word == "u") && at(line, end) == '"') {
                 fixable("gram.foreign.1", pos, "`" + word + "\"...\"` isn't a string prefix in ZYL",
                         "every string interpolates `{expression}`; write the string without the prefix",
                         "remove the `" + word + "`");
                 attach({edit_delete(pos, {line_no, i + 2})});
             } else {
-                push(Tok::with_text(TokTag::Ident, std::move(word)), pos);
+                push_text(TokTag::Ident, std::move(word), pos);
             }
             i = end;
         } else {

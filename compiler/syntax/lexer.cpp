@@ -12,6 +12,13 @@ bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
 
 void Lexer::push(Tok tok, ast::Pos pos) { tokens.emplace_back(std::move(tok), pos); }
 
+void Lexer::push_text(TokTag tag, std::string text, ast::Pos pos) {
+    Token& t = tokens.emplace_back();
+    t.tok.tag = tag;
+    t.tok.text = std::move(text);
+    t.pos = pos;
+}
+
 void Lexer::push_zero(ast::Pos pos) { push(Tok::integer(0), pos); }
 
 void Lexer::error(const std::string& rule, ast::Pos pos, std::string message, std::string help) {
@@ -62,17 +69,21 @@ char32_t at(Line line, int64_t i) {
 }
 
 std::string text_of(Line line, int64_t from, int64_t to) {
-    std::string out(static_cast<size_t>(to - from), '\0');
-    for (int64_t k = from; k < to; ++k) {
-        char32_t c = line[k];
-        if (c >= 0x80) {
-            // Not all ASCII: encode the rest.
-            out.resize(static_cast<size_t>(k - from));
-            for (; k < to; ++k) text::append_utf8(out, line[k]);
-            return out;
+    // Names and symbols are short and ASCII: gather them on the stack.
+    char buf[64];
+    int64_t n = to - from;
+    if (n <= 64) {
+        for (int64_t k = 0; k < n; ++k) {
+            char32_t c = line[from + k];
+            if (c >= 0x80) goto wide;
+            buf[k] = static_cast<char>(c);
         }
-        out[static_cast<size_t>(k - from)] = static_cast<char>(c);
+        return std::string(buf, static_cast<size_t>(n));
     }
+wide:
+    std::string out;
+    out.reserve(static_cast<size_t>(n));
+    for (int64_t k = from; k < to; ++k) text::append_utf8(out, line[k]);
     return out;
 }
 
@@ -121,29 +132,30 @@ static SourceLines split_source(const std::string& source) {
     SourceLines s;
     s.buf.resize(source.size());
     char32_t* out = s.buf.data();
+    const char* src = source.data();
+    size_t size = source.size();
     size_t n = 0;
     std::vector<std::pair<size_t, size_t>> ranges;
-    size_t start = 0;
+    ranges.reserve(size / 24 + 1);
     size_t i = 0;
-    auto end_line = [&] {
+    while (true) {
+        size_t start = n;
+        while (i < size) {
+            unsigned char b = static_cast<unsigned char>(src[i]);
+            if (b == '\n') break;
+            if (b < 0x80) {
+                out[n++] = b;
+                ++i;
+            } else {
+                out[n++] = text::decode(source, i);
+            }
+        }
         size_t end = n;
         if (end > start && out[end - 1] == '\r') --end;
         ranges.emplace_back(start, end);
-    };
-    while (i < source.size()) {
-        unsigned char b = static_cast<unsigned char>(source[i]);
-        if (b == '\n') {
-            end_line();
-            start = n;
-            ++i;
-        } else if (b < 0x80) {
-            out[n++] = b;
-            ++i;
-        } else {
-            out[n++] = text::decode(source, i);
-        }
+        if (i >= size) break;
+        ++i;  // the line feed
     }
-    end_line();
     s.buf.resize(n);
     s.lines.reserve(ranges.size());
     for (auto [a, b] : ranges) s.lines.emplace_back(s.buf.data() + a, b - a);

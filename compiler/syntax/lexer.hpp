@@ -76,6 +76,8 @@ struct Lexer {
 
     // Diagnostics and tokens.
     void push(Tok tok, ast::Pos pos);
+    // The same for the tokens that carry a text, built in place.
+    void push_text(TokTag tag, std::string text, ast::Pos pos);
     void push_zero(ast::Pos pos);
     void error(const std::string& rule, ast::Pos pos, std::string message, std::string help);
     void fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix);

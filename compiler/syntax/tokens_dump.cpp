@@ -1,5 +1,6 @@
 // The token dump of `zyl tokens` and the diagnostic lines it ends with.
 #include <charconv>
+#include <cstring>
 
 #include "host/json.hpp"
 #include "host/num.hpp"
@@ -12,27 +13,56 @@ std::string quote(const std::string& text) { return json_quote(text); }
 
 namespace {
 
-// The dump is written into one text: a line list of a large file costs a
-// string per token.
-struct Out {
-    std::string& s;
-    void num(int64_t v) {
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        s.append(buf, static_cast<size_t>(r.ptr - buf));
+// The dump is written into one text through a cursor: a line list of a large
+// file costs a string per token, and appends one by one cost a call each.
+class Out {
+public:
+    explicit Out(size_t hint) { s_.resize(hint + 256); }
+    std::string take() {
+        s_.resize(n_);
+        return std::move(s_);
     }
-    void pos(ast::Pos p) {
-        // Most positions are small: write both numbers through one buffer.
-        char buf[48];
-        auto r = std::to_chars(buf, buf + 24, p.line);
-        *r.ptr++ = ':';
-        r = std::to_chars(r.ptr, buf + sizeof buf, p.col);
-        s.append(buf, static_cast<size_t>(r.ptr - buf));
+    // Room for n more bytes.
+    char* room(size_t n) {
+        if (n_ + n > s_.size()) s_.resize((n_ + n) * 2);
+        return s_.data() + n_;
     }
+    void bytes(const char* t, size_t n) {
+        std::memcpy(room(n), t, n);
+        n_ += n;
+    }
+    void text(const std::string& t) { bytes(t.data(), t.size()); }
     template <size_t N>
     void lit(const char (&t)[N]) {
-        s.append(t, N - 1);
+        bytes(t, N - 1);
     }
+    void nl() { *room(1) = '\n', ++n_; }
+    void num(int64_t v) {
+        char* p = room(24);
+        n_ += static_cast<size_t>(digits(p, v) - p);
+    }
+    void pos(ast::Pos at) {
+        char* p = room(50);
+        char* e = digits(p, at.line);
+        *e++ = ':';
+        e = digits(e, at.col);
+        n_ += static_cast<size_t>(e - p);
+    }
+
+private:
+    static char* digits(char* p, int64_t v) {
+        if (v < 0 || v >= 1000000) return std::to_chars(p, p + 24, v).ptr;
+        char tmp[8];
+        int n = 0;
+        do {
+            tmp[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        while (n > 0) *p++ = tmp[--n];
+        return p;
+    }
+    std::string s_;
+    size_t n_ = 0;
 };
 
 std::string opt_text(const std::optional<std::string>& s) { return s ? quote(*s) : "null"; }
@@ -48,35 +78,42 @@ std::string spec_json(const ast::FormatSpec& s) {
 void write_token(Out& o, const Token& token) {
     const Tok& t = token.tok;
     o.pos(token.pos);
-    std::string& s = o.s;
     switch (t.tag) {
-        case TokTag::Ident: o.lit(" id "); s += t.text; break;
-        case TokTag::Kw: o.lit(" kw "); s += t.text; break;
-        case TokTag::Sym: o.lit(" sym "); s += t.text; break;
-        case TokTag::Str: o.lit(" str "); s += quote(t.text); break;
-        case TokTag::Bytes: o.lit(" bytes "); s += quote(t.text); break;
-        case TokTag::Char: o.lit(" char "); s += quote(text::from_code(t.ch)); break;
+        case TokTag::Ident: o.lit(" id "); o.text(t.text); break;
+        case TokTag::Kw: o.lit(" kw "); o.text(t.text); break;
+        case TokTag::Sym: o.lit(" sym "); o.text(t.text); break;
+        case TokTag::Str: o.lit(" str "); o.text(quote(t.text)); break;
+        case TokTag::Bytes: o.lit(" bytes "); o.text(quote(t.text)); break;
+        case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch))); break;
         case TokTag::Int: o.lit(" int "); o.num(t.i); break;
         case TokTag::IntMin: o.lit(" intmin"); break;
-        case TokTag::Float: o.lit(" float "); s += num::float_text(t.f); break;
+        case TokTag::Float: o.lit(" float "); o.text(num::float_text(t.f)); break;
         case TokTag::Newline: o.lit(" nl"); break;
         case TokTag::Indent: o.lit(" indent"); break;
         case TokTag::Dedent: o.lit(" dedent"); break;
         case TokTag::Eof: o.lit(" eof"); break;
         case TokTag::Interp:
-            s += " interp\n";
+            o.lit(" interp\n");
             for (const Part& p : t.parts()) {
                 if (p.tag == Part::Lit) {
-                    s += "lit " + quote(p.text) + "\n";
+                    o.lit("lit ");
+                    o.text(quote(p.text));
+                    o.nl();
                     continue;
                 }
-                s += p.tag == Part::Fmt ? "fmt " + spec_json(p.spec) + "\n" : "code\n";
+                if (p.tag == Part::Fmt) {
+                    o.lit("fmt ");
+                    o.text(spec_json(p.spec));
+                    o.nl();
+                } else {
+                    o.lit("code\n");
+                }
                 for (const Token& inner : p.tokens) write_token(o, inner);
             }
             o.lit("end");
             break;
     }
-    s += '\n';
+    o.nl();
 }
 
 void split_into(const std::string& text, std::vector<std::string>& lines) {
@@ -92,10 +129,9 @@ void split_into(const std::string& text, std::vector<std::string>& lines) {
 }  // namespace
 
 void token_lines(const Token& token, std::vector<std::string>& lines) {
-    std::string text;
-    Out o{text};
+    Out o(64);
     write_token(o, token);
-    split_into(text, lines);
+    split_into(o.take(), lines);
 }
 
 void diag_lines(const std::vector<Diag>& diags, std::vector<std::string>& lines) {
@@ -104,22 +140,21 @@ void diag_lines(const std::vector<Diag>& diags, std::vector<std::string>& lines)
 }
 
 std::string tokens_text(const Lexed& lexed) {
-    std::string text;
-    text.reserve(lexed.tokens.size() * 18 + 64);
-    Out o{text};
+    Out o(lexed.tokens.size() * 18);
     for (const Token& t : lexed.tokens) write_token(o, t);
     for (const Comment& c : lexed.comments) {
         o.pos(c.pos);
-        text += " comment ";
-        text += quote(c.text);
-        text += '\n';
+        o.lit(" comment ");
+        o.text(quote(c.text));
+        o.nl();
     }
     for (const Diag& d : lexed.diags) {
         o.pos(d.pos);
-        text += " diag ";
-        text += d.rule;
-        text += '\n';
+        o.lit(" diag ");
+        o.text(d.rule);
+        o.nl();
     }
+    std::string text = o.take();
     if (!text.empty()) text.pop_back();
     return text;
 }
