@@ -2,6 +2,7 @@
 // file shares.
 #include "syntax/lexer.hpp"
 
+#include "host/memory.hpp"
 #include "host/text.hpp"
 #include "syntax/keywords.hpp"
 
@@ -130,6 +131,8 @@ struct SourceLines {
 
 static SourceLines split_source(const std::string& source) {
     SourceLines s;
+    s.buf.reserve(source.size());
+    mem::prefer_large_pages(s.buf.data(), source.size() * sizeof(char32_t));
     s.buf.resize(source.size());
     char32_t* out = s.buf.data();
     const char* src = source.data();
@@ -169,6 +172,7 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale) {
     SourceLines src = split_source(source);
     const std::vector<Line>& lines = src.lines;
     lx.tokens.reserve(source.size() / 3 + 4);
+    mem::prefer_large_pages(lx.tokens.data(), lx.tokens.capacity() * sizeof(Token));
     int64_t n = static_cast<int64_t>(lines.size());
     int64_t li = 0;
     bool continues = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/json.hpp"
+#include "host/memory.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "syntax/dump.hpp"
@@ -17,7 +18,11 @@ namespace {
 // file costs a string per token, and appends one by one cost a call each.
 class Out {
 public:
-    explicit Out(size_t hint) { s_.resize(hint + 256); }
+    explicit Out(size_t hint) {
+        s_.reserve(hint + 256);
+        mem::prefer_large_pages(s_.data(), s_.capacity());
+        s_.resize(hint + 256);
+    }
     std::string take() {
         s_.resize(n_);
         return std::move(s_);
@@ -140,7 +145,7 @@ void diag_lines(const std::vector<Diag>& diags, std::vector<std::string>& lines)
 }
 
 std::string tokens_text(const Lexed& lexed) {
-    Out o(lexed.tokens.size() * 18);
+    Out o(lexed.tokens.size() * 24);
     for (const Token& t : lexed.tokens) write_token(o, t);
     for (const Comment& c : lexed.comments) {
         o.pos(c.pos);
