@@ -1,0 +1,70 @@
+#pragma once
+// Derive expansion: impls that ask for derived methods get generated text,
+// spliced into the token stream after the impl's header line and parsed
+// with the program a second time. Each text is a pseudo-file
+// "gen:impl:LABEL" with a line base of its own.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "derive/types.hpp"
+#include "host/omap.hpp"
+#include "host/result.hpp"
+#include "syntax/diag.hpp"
+#include "syntax/token.hpp"
+
+namespace zyl::load {
+
+using Gens = OrderedMap<std::string, std::string>;  // job label -> user generator output
+
+struct Job {
+    int64_t imp = 0;  // into the program's impls
+    std::string generator;
+    std::string label;  // type_name + "." + trait_name
+    std::string type_name;
+    derive::TypeInfo info;
+    std::string trait_name;
+    std::vector<std::string> defaulted;
+};
+
+bool wanted(const std::vector<syntax::Token>& tokens);
+std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag>& diags);
+std::optional<derive::TypeInfo> type_info(const ast::Program& program, const std::string& name,
+                                          const std::string& module);
+std::vector<derive::FieldInfo> field_infos(const ast::Program& program, const std::vector<ast::Field>& fields);
+std::string unqualify(const std::string& text, const std::string& module);
+std::vector<std::string> defaulted_fields(const ast::Program& program, const std::string& name);
+Result<std::string, derive::DeriveError> builtin_text(const Job& job);
+Result<std::string, derive::DeriveError> generated_text(const Job& job, const Gens& gens);
+std::optional<syntax::Diag> err_at(const Job& job, const ast::ImplDecl& imp, const std::string& message);
+std::optional<std::pair<std::vector<syntax::Token>, std::vector<syntax::Token>>> split(
+    const std::vector<syntax::Token>& tokens, const Job& job, ast::Pos at, std::vector<syntax::Diag>& diags);
+syntax::Diag gen_error(ast::Pos at, const Job& job, ast::Pos pos, const std::string& why);
+std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<syntax::Diag>& diags);
+std::string last(const std::string& name);
+bool line_start(const syntax::Token& t);
+bool is_indent(const syntax::Token& t);
+bool is_dedent(const syntax::Token& t);
+
+// What the expansion hands to the second parse, and keeps for after it.
+struct Spliced {
+    bool any_job = false;                 // without jobs there is no second parse
+    std::vector<syntax::Token> tokens;    // the first pass's tokens with the generated ones
+    std::vector<ast::SourceFile> files;   // the first pass's files, then the pseudo-files
+    std::vector<ast::Use> implicit;       // implicit standard uses of the first pass
+    std::vector<ast::Generated> generated;
+    std::vector<std::string> texts;       // generated texts, in job order
+    std::vector<syntax::Diag> diags;      // the expansion's own diagnostics
+};
+
+// Steps up to the second parse: jobs, texts, checks and the splice.
+Spliced splice_derives(const ast::Program& program, const std::vector<syntax::Token>& tokens,
+                       const std::vector<ast::SourceFile>& files, const Gens& gens);
+// After the second parse: records the generated code and moves the
+// diagnostics that lie in it to their impls; the expansion's own come last.
+void finish_derives(ast::Program& program, std::vector<syntax::Diag>& diags, const Spliced& s);
+
+}  // namespace zyl::load

@@ -1,0 +1,210 @@
+// Splicing generated method text into the token stream, and moving the
+// diagnostics of generated code back to the impl that asked for it.
+#include <algorithm>
+#include <unordered_map>
+
+#include "derive/derive.hpp"
+#include "host/text.hpp"
+#include "load/diag.hpp"
+#include "load/expand.hpp"
+#include "load/report.hpp"
+#include "syntax/lexer.hpp"
+
+namespace zyl::load {
+
+namespace {
+
+using syntax::TokTag;
+using syntax::Token;
+
+constexpr int64_t LINES_PER_FILE = 1048576;
+
+int64_t pos_key(ast::Pos p) { return p.line * 100000 + p.col; }
+
+// Moves tokens to a line base, the tokens of interpolation holes included;
+// the lexer bounds how deep holes nest.
+std::vector<Token> shifted(const std::vector<Token>& tokens, int64_t base) {
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    for (const Token& t : tokens) {
+        Token m = t;
+        m.pos.line += base;
+        if (t.tok.tag == TokTag::Interp) {
+            std::vector<syntax::Part> parts = t.tok.parts();
+            for (auto& p : parts)
+                if (p.tag != syntax::Part::Lit) p.tokens = shifted(p.tokens, base);
+            m.tok = syntax::Tok::interp(std::move(parts));
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+Token layout(TokTag tag, ast::Pos pos) { return Token{syntax::Tok::of(tag), pos}; }
+
+std::string module_holding(const std::vector<ast::SourceFile>& files, ast::Pos pos) {
+    auto at = file_at_line(files, pos);
+    return at ? files[*at].module : "";
+}
+
+}  // namespace
+
+bool line_start(const Token& t) { return t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Dedent; }
+bool is_indent(const Token& t) { return t.tok.tag == TokTag::Indent; }
+bool is_dedent(const Token& t) { return t.tok.tag == TokTag::Dedent; }
+
+syntax::Diag gen_error(ast::Pos at, const Job& job, ast::Pos pos, const std::string& why) {
+    return resolve_diag("ct.gen.1", at,
+                        "the code `" + job.generator + "` generated for this `impl` is invalid at gen:impl:" +
+                            job.label + ":" + std::to_string(pos.line % LINES_PER_FILE) + ":" +
+                            std::to_string(pos.col) + ": " + why,
+                        "make `" + job.generator + "` return only `fn` definitions for the `impl` and its type");
+}
+
+std::optional<std::pair<std::vector<Token>, std::vector<Token>>> split(const std::vector<Token>& tokens,
+                                                                        const Job& job, ast::Pos at,
+                                                                        std::vector<syntax::Diag>& diags) {
+    std::vector<size_t> starts;
+    int64_t depth = 0;
+    for (size_t i = 0; i < tokens.size(); i++) {
+        const Token& t = tokens[i];
+        if (is_indent(t)) {
+            depth++;
+            continue;
+        }
+        if (is_dedent(t)) {
+            depth = std::max<int64_t>(0, depth - 1);
+            continue;
+        }
+        if (depth > 0 || t.tok.tag == TokTag::Newline) continue;
+        if (t.tok.tag == TokTag::Kw && t.tok.text == "fn") {
+            starts.push_back(i);
+            continue;
+        }
+        if (starts.empty() || (i > 0 && line_start(tokens[i - 1]))) {
+            diags.push_back(gen_error(at, job, t.pos, "generated text must hold only method definitions"));
+            return std::nullopt;
+        }
+    }
+    std::vector<Token> inside, outside;
+    for (size_t n = 0; n < starts.size(); n++) {
+        size_t from = starts[n], to = n + 1 < starts.size() ? starts[n + 1] : tokens.size();
+        bool assoc = to - from >= 3 && tokens[from + 2].tok.tag == TokTag::Sym && tokens[from + 2].tok.text == ".";
+        if (assoc) {
+            const Token& owner = tokens[from + 1];
+            if (owner.tok.tag != TokTag::Ident || owner.tok.text != job.type_name) {
+                diags.push_back(gen_error(at, job, owner.pos,
+                                          "generated functions outside the `impl` must belong to `" + job.type_name +
+                                              "`"));
+                return std::nullopt;
+            }
+        }
+        auto& into = assoc ? outside : inside;
+        into.insert(into.end(), tokens.begin() + from, tokens.begin() + to);
+    }
+    return std::make_pair(std::move(inside), std::move(outside));
+}
+
+std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<syntax::Diag>& diags) {
+    if (program.generated.empty()) return diags;
+    std::vector<syntax::Diag> moved = diags;
+    std::vector<bool> marked(diags.size(), false);
+    for (size_t i = 0; i < moved.size(); i++) {
+        int64_t line = moved[i].pos.line;
+        for (auto& g : program.generated) {
+            if (g.file < 0 || size_t(g.file) >= program.files.size()) continue;
+            int64_t base = program.files[g.file].base;
+            if (base < line && line <= base + LINES_PER_FILE) {
+                moved[i].pos = g.impl_pos;
+                marked[i] = true;
+                break;
+            }
+        }
+    }
+    std::vector<ast::Pos> named;
+    for (size_t i = 0; i < moved.size(); i++)
+        if (marked[i] && text::starts_with(moved[i].rule, "json.derive.")) named.push_back(moved[i].pos);
+    // Where an impl has a json.derive diagnostic, the rest of its generated
+    // code's diagnostics only repeat it.
+    std::vector<syntax::Diag> out;
+    for (size_t i = 0; i < moved.size(); i++) {
+        bool drop = marked[i] && !text::starts_with(moved[i].rule, "json.derive.") &&
+                    std::find(named.begin(), named.end(), moved[i].pos) != named.end();
+        if (!drop) out.push_back(moved[i]);
+    }
+    return out;
+}
+
+Spliced splice_derives(const ast::Program& program, const std::vector<Token>& tokens,
+                       const std::vector<ast::SourceFile>& files, const Gens& gens) {
+    Spliced s;
+    std::vector<Job> jobs = find_jobs(program, s.diags);
+    s.any_job = !jobs.empty();
+    s.files = files;
+    if (jobs.empty()) return s;
+
+    std::unordered_map<int64_t, size_t> header_at;
+    for (size_t i = 0; i < tokens.size(); i++)
+        if (tokens[i].tok.tag == TokTag::Kw && tokens[i].tok.text == "impl") header_at.emplace(pos_key(tokens[i].pos), i);
+
+    struct Insertion {
+        size_t at;
+        std::vector<Token> tokens;
+    };
+    std::vector<Insertion> inserts;
+    for (const Job& job : jobs) {
+        const ast::ImplDecl& imp = program.impls[job.imp];
+        auto got = generated_text(job, gens);
+        if (!got) {
+            if (auto d = err_at(job, imp, got.error().message)) s.diags.push_back(*d);
+            continue;
+        }
+        std::string text = derive::wrap_calls(*got);
+        int64_t index = int64_t(s.files.size());
+        int64_t base = index * LINES_PER_FILE;
+        syntax::Lexed lexed = syntax::lex(text);
+        if (!lexed.diags.empty()) {
+            const auto& l = lexed.diags[0];
+            s.diags.push_back(gen_error(imp.pos, job, l.pos, "the generated text doesn't lex: " + l.message));
+            continue;
+        }
+        std::vector<Token> gtoks = shifted(lexed.tokens, base);
+        if (!gtoks.empty()) gtoks.pop_back();
+        auto parts = split(gtoks, job, imp.pos, s.diags);
+        if (!parts) continue;
+        auto header = header_at.find(pos_key(imp.pos));
+        if (header == header_at.end()) continue;
+        size_t newline = header->second;
+        while (newline < tokens.size() && tokens[newline].tok.tag != TokTag::Newline) newline++;
+        if (newline == tokens.size()) continue;
+        auto& [inside, outside] = *parts;
+        std::vector<Token> spliced;
+        if (!inside.empty()) {
+            spliced.push_back(layout(TokTag::Indent, inside.front().pos));
+            spliced.insert(spliced.end(), inside.begin(), inside.end());
+            spliced.push_back(layout(TokTag::Dedent, inside.back().pos));
+        }
+        spliced.insert(spliced.end(), outside.begin(), outside.end());
+        inserts.push_back(Insertion{newline + 1, std::move(spliced)});
+        s.generated.push_back(ast::Generated{index, imp.pos, job.label, job.generator});
+        s.texts.push_back(text);
+        s.files.push_back(ast::SourceFile{"gen:impl:" + job.label, module_holding(files, imp.pos), base});
+    }
+
+    // From the end, so the indexes of the insertions still to come hold.
+    std::stable_sort(inserts.begin(), inserts.end(), [](const Insertion& a, const Insertion& b) { return a.at > b.at; });
+    s.tokens = tokens;
+    for (auto& ins : inserts) s.tokens.insert(s.tokens.begin() + ins.at, ins.tokens.begin(), ins.tokens.end());
+    for (auto& u : program.uses)
+        if (u.pos.col == 0) s.implicit.push_back(u);
+    return s;
+}
+
+void finish_derives(ast::Program& program, std::vector<syntax::Diag>& diags, const Spliced& s) {
+    program.generated = s.generated;
+    std::vector<syntax::Diag> out = remap(program, diags);
+    out.insert(out.end(), s.diags.begin(), s.diags.end());
+    diags = std::move(out);
+}
+
+}  // namespace zyl::load

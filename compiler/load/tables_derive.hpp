@@ -1,0 +1,15 @@
+#pragma once
+// Loader tables of the derive road: the generators the compiler runs itself,
+// and the names that pull the derive-related prelude sections in.
+#include <string>
+#include <vector>
+
+namespace zyl::load {
+
+const std::vector<std::string>& BUILTIN_GENERATORS();
+const std::vector<std::string>& JSON_NAMES();
+const std::vector<std::string>& JSONDERIVE_NAMES();
+const std::vector<std::string>& ARGSDERIVE_NAMES();
+const std::vector<std::string>& DERIVE_NAMES();
+
+}  // namespace zyl::load
