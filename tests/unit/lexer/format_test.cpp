@@ -76,3 +76,17 @@ TEST(Format, DumpOfASpec) {
 }
 
 }  // namespace
+
+namespace {
+
+// The per-token lines and the diagnostic lines make up the whole dump.
+TEST(Format, TokenLinesMatchTheDump) {
+    auto lx = zyl::syntax::lex("s := \"a{f(\"b{c:>3}\")}d\"; x\n");
+    std::vector<std::string> lines;
+    for (auto& t : lx.tokens) zyl::syntax::token_lines(t, lines);
+    zyl::syntax::diag_lines(lx.diags, lines);
+    EXPECT_EQ(zyl::text::join(lines, "\n"), zyl::syntax::tokens_text(lx));
+    EXPECT_EQ(lines.back(), "1:24 diag lex.stmt.3");
+}
+
+}  // namespace
