@@ -1,0 +1,149 @@
+#include "codegen/image_tables.hpp"
+
+#include <map>
+
+#include "codegen/const_arith.hpp"
+#include "host/text.hpp"
+#include "mir/module_facts.hpp"
+
+namespace zyl::codegen {
+
+Image new_image() { return Image{}; }
+
+void align(Bytes& bytes, int64_t n) {
+    while (int64_t(bytes.size()) % n != 0) bytes.push_back(0);
+}
+
+void put_u64(Bytes& bytes, int64_t v) {
+    uint64_t u = uint64_t(v);
+    for (int k = 0; k < 8; ++k) bytes.push_back(uint8_t(u >> (8 * k)));
+}
+
+// The text is UTF-8 already; its bytes are the encoding.
+Bytes utf8(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void add_str(Image& img, const std::string& sym, const std::string& text) {
+    if (img.data_syms.has(sym)) return;
+    align(img.data, 16);
+    img.data_syms.set(sym, int64_t(img.data.size()));
+    Bytes b = utf8(text);
+    put_u64(img.data, int64_t(b.size()));
+    put_u64(img.data, int64_t(text::char_count(text)));
+    img.data.insert(img.data.end(), b.begin(), b.end());
+}
+
+std::string float_sym(double x) { return "d:f" + std::to_string(f64_bits(x)); }
+
+void add_float(Image& img, double x) {
+    std::string sym = float_sym(x);
+    if (img.data_syms.has(sym)) return;
+    align(img.data, 8);
+    img.data_syms.set(sym, int64_t(img.data.size()));
+    put_u64(img.data, f64_bits(x));
+}
+
+bool is_dl_call(const std::string& name) { return name == "dlopen" || name == "dlsym"; }
+
+int64_t import_slot(Image& img, const std::string& name) {
+    for (size_t k = 0; k < img.imports.size(); ++k)
+        if (img.imports[k] == name) return int64_t(k);
+    img.imports.push_back(name);
+    return int64_t(img.imports.size()) - 1;
+}
+
+bool has_params(const mir::Module& m, const std::string& name) {
+    for (const auto& f : m.funcs)
+        if (f.name == name) return !f.params.empty();
+    return false;
+}
+
+void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::string& op) {
+    const mir::Site& site = m.sites.at(k);
+    int64_t nfiles = int64_t(m.files.size());
+    bool in_files = site.file >= 0 && site.file < nfiles;
+    std::string path = in_files ? m.files[site.file] : m.path;
+    const std::vector<std::string>& lines =
+        in_files && site.file < int64_t(m.file_lines.size()) ? m.file_lines[site.file] : m.lines;
+    std::string line_text =
+        site.line >= 1 && site.line <= int64_t(lines.size()) ? lines[site.line - 1] : std::string();
+    std::string head = path + ":" + std::to_string(site.line) + ":" + std::to_string(site.col) + ": trap[";
+    if (site.rule != "std.unreachable") head += site.rule + "]: ";
+    add_str(img, "d:h" + std::to_string(k), head);
+    std::string frames;
+    const mir::Site* s = &site;
+    for (int count = 0; count < 6; ++count) {
+        bool root = s->file != 0 && s->file >= 0 && s->file < nfiles;
+        frames += "  at " + (root ? m.files[s->file] + ":" : std::string()) + std::to_string(s->line) + ":" +
+                  std::to_string(s->col) + " in " + mir::plain_name(s->func) + "(" +
+                  (has_params(m, s->func) ? ".." : "") + ")\n";
+        if (s->from < 0) break;
+        s = &m.sites.at(s->from);
+    }
+    add_str(img, "d:t" + std::to_string(k), mir::excerpt(line_text, site.line, site.col) + frames);
+    add_str(img, "d:o" + op, op);
+}
+
+namespace {
+
+void put_text(Bytes& out, const std::string& s) {
+    Bytes b = utf8(s);
+    put_u64(out, int64_t(b.size()));
+    put_u64(out, int64_t(text::char_count(s)));
+    out.insert(out.end(), b.begin(), b.end());
+    align(out, 8);
+}
+
+}  // namespace
+
+void add_call_table(Image& img, const mir::Module& m) {
+    std::map<std::string, bool> has;
+    for (const auto& f : m.funcs) has[f.name] = !f.params.empty();
+    std::vector<std::string> keys;
+    std::map<std::string, int64_t> index;
+    std::vector<int64_t> words;
+    for (const CallRow& c : img.calls) {
+        std::string key = std::to_string(c.pos >> 44) + ":" + c.func;
+        if (!index.count(key)) {
+            index[key] = int64_t(keys.size());
+            keys.push_back(key);
+        }
+        words.push_back(c.off | (((c.pos >> 20) & 0xFFFFFF) << 32));
+        words.push_back((c.pos & 0xFFFFF) | (index[key] << 32));
+    }
+    align(img.code, 8);
+    int64_t t = int64_t(img.code.size());
+    img.funcs.set("trace.tab", t);
+    put_u64(img.code, int64_t(img.calls.size()));
+    put_u64(img.code, t);
+    put_u64(img.code, int64_t(keys.size()));
+    for (int64_t w : words) put_u64(img.code, w);
+    int64_t base = 24 + 8 * int64_t(words.size()) + 16 * int64_t(keys.size());
+    Bytes strs;
+    std::vector<int64_t> offs;
+    int64_t nfiles = int64_t(m.files.size());
+    for (const std::string& key : keys) {
+        size_t cut = key.find(':');
+        if (cut == std::string::npos) cut = 0;
+        int64_t file = 0;
+        try {
+            file = std::stoll(key.substr(0, cut));
+        } catch (...) {
+            file = 0;
+        }
+        std::string name = key.substr(cut == 0 && key.find(':') == std::string::npos ? 0 : cut + 1);
+        auto it = has.find(name);
+        bool params = it != has.end() && it->second;
+        offs.push_back(base + int64_t(strs.size()));
+        put_text(strs, mir::plain_name(name) + "(" + (params ? ".." : "") + ")");
+        if (file == 0 || file >= nfiles || file < 0) {
+            offs.push_back(0);
+        } else {
+            offs.push_back(base + int64_t(strs.size()));
+            put_text(strs, m.files[file] + ":");
+        }
+    }
+    for (int64_t o : offs) put_u64(img.code, o);
+    img.code.insert(img.code.end(), strs.begin(), strs.end());
+}
+
+}  // namespace zyl::codegen

@@ -1,0 +1,25 @@
+#pragma once
+// Filling an image: string and float constants, trap texts of the sites,
+// import slots, and the call table "trace.tab" the runtime reads for traces.
+#include <cstdint>
+#include <string>
+
+#include "codegen/image.hpp"
+#include "mir/mir.hpp"
+
+namespace zyl::codegen {
+
+Image new_image();
+void add_str(Image& img, const std::string& sym, const std::string& text);
+std::string float_sym(double x);
+void add_float(Image& img, double x);
+bool is_dl_call(const std::string& name);
+int64_t import_slot(Image& img, const std::string& name);
+void align(Bytes& bytes, int64_t n);
+void put_u64(Bytes& bytes, int64_t v);
+Bytes utf8(const std::string& s);
+void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::string& op);
+void add_call_table(Image& img, const mir::Module& m);
+bool has_params(const mir::Module& m, const std::string& name);
+
+}  // namespace zyl::codegen

@@ -1,0 +1,234 @@
+#include "codegen/prep.hpp"
+
+#include <algorithm>
+
+namespace zyl::codegen {
+
+using mir::Block;
+using mir::Func;
+using mir::Ids;
+
+bool is_forwarder(const Block& b) {
+    return b.params.empty() && b.insts.empty() && b.term.kind == "jump" && !b.term.args.empty() &&
+           b.term.args[0].empty();
+}
+
+Func split_edges(const Func& f) {
+    Func g = f;
+    size_t n = g.blocks.size();
+    for (size_t b = 0; b < n; ++b) {
+        if (g.blocks[b].term.kind != "branch" && g.blocks[b].term.kind != "switch") continue;
+        for (size_t e = 0; e < g.blocks[b].term.targets.size(); ++e) {
+            if (g.blocks[b].term.args.at(e).empty()) continue;
+            Block nb;
+            nb.term = mir::jump_to(g.blocks[b].term.targets[e], g.blocks[b].term.args[e]);
+            g.blocks.push_back(nb);
+            g.blocks[b].term.targets[e] = int64_t(g.blocks.size()) - 1;
+            g.blocks[b].term.args[e].clear();
+        }
+    }
+    thread_jumps(g);
+    return g;
+}
+
+void thread_jumps(Func& g) {
+    int64_t n = int64_t(g.blocks.size());
+    Ids fwd(n);
+    for (int64_t b = 0; b < n; ++b) fwd[b] = b;
+    for (int64_t b = 1; b < n; ++b) {
+        int64_t t = b, steps = 0;
+        while (t != 0 && is_forwarder(g.blocks[t]) && steps < n) {
+            t = g.blocks[t].term.targets.at(0);
+            steps += 1;
+        }
+        fwd[b] = t;
+    }
+    for (Block& blk : g.blocks)
+        for (size_t e = 0; e < blk.term.targets.size(); ++e)
+            if (e >= blk.term.args.size() || blk.term.args[e].empty())
+                blk.term.targets[e] = fwd.at(blk.term.targets[e]);
+}
+
+Ids block_order(const Func& f) {
+    size_t n = f.blocks.size();
+    Ids out;
+    if (n == 0) return out;
+    std::vector<bool> seen(n, false);
+    std::vector<size_t> next(n, 0);
+    Ids stack{0};
+    seen[0] = true;
+    while (!stack.empty()) {
+        int64_t b = stack.back();
+        const Ids& ts = f.blocks[b].term.targets;
+        if (next[b] < ts.size()) {
+            int64_t s = ts[ts.size() - 1 - next[b]];
+            next[b] += 1;
+            if (!seen.at(s)) {
+                seen[s] = true;
+                stack.push_back(s);
+            }
+        } else {
+            out.push_back(b);
+            stack.pop_back();
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+Func duplicate_returns(const Func& f) {
+    Func g = f;
+    int64_t n = int64_t(g.blocks.size());
+    Ids incoming(n, 0);
+    for (const Block& b : g.blocks)
+        for (int64_t t : b.term.targets) incoming.at(t) += 1;
+    for (int64_t r = 1; r < n; ++r) {
+        const Block rb = g.blocks[r];
+        if (!rb.insts.empty() || rb.term.kind != "return" || incoming[r] < 2 || incoming[r] > 4) continue;
+        int64_t slot = -1;
+        for (size_t k = 0; k < rb.params.size(); ++k)
+            if (rb.params[k] == rb.term.value) slot = int64_t(k);
+        for (int64_t p = 0; p < n; ++p) {
+            for (size_t e = 0; e < g.blocks[p].term.targets.size(); ++e) {
+                if (g.blocks[p].term.targets[e] != r) continue;
+                int64_t v = slot >= 0 ? g.blocks[p].term.args.at(e).at(slot) : rb.term.value;
+                Block nb;
+                nb.term = mir::return_of(v);
+                g.blocks.push_back(nb);
+                g.blocks[p].term.targets[e] = int64_t(g.blocks.size()) - 1;
+                g.blocks[p].term.args[e].clear();
+            }
+        }
+        Block dead;
+        dead.term = mir::unreachable_term();
+        g.blocks[r] = dead;
+    }
+    return g;
+}
+
+int64_t wrap_block(const Func& f, const Ids& order, const mir::Doms& dom, const Ids& marked) {
+    Ids cands;
+    for (int64_t c : order) {
+        if (c == 0 || !f.blocks[c].params.empty()) continue;
+        bool all = true;
+        for (int64_t m : marked) all = all && dom.has(m, c);
+        if (all) cands.push_back(c);
+    }
+    int64_t nb = int64_t(f.blocks.size());
+    std::vector<int64_t> depth(nb, 0);
+    for (int64_t c : cands) {
+        for (int64_t b = 0; b < nb; ++b)
+            if (dom.pre_of.at(b) >= 0 && dom.has(c, b)) depth[c] += 1;
+    }
+    std::stable_sort(cands.begin(), cands.end(), [&](int64_t x, int64_t y) { return depth[x] > depth[y]; });
+    for (int64_t c : cands) {
+        bool closed = true;
+        for (int64_t b : order) {
+            if (!dom.has(b, c)) continue;
+            for (int64_t s : f.blocks[b].term.targets)
+                if (!dom.has(s, c) || s == c) closed = false;
+        }
+        if (closed) return c;
+    }
+    return -1;
+}
+
+bool is_call_like(const mir::Inst& i) {
+    if (i.op == "call") return !mir::is_push(i.name);
+    if (i.op == "icall") return true;
+    if (i.op == "prim")
+        return i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn";
+    return false;
+}
+
+int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v) {
+    auto it = copies.find(v);
+    return it == copies.end() ? v : it->second;
+}
+
+namespace {
+
+bool is_remat_op(const std::string& op) { return op == "const" || op == "fconst" || op == "str" || op == "fnaddr"; }
+
+}  // namespace
+
+Func split_for_calls(const Func& f) {
+    Func g = f;
+    Ids order = block_order(g);
+    Ids call_blocks;
+    for (int64_t b : order) {
+        bool has = false;
+        for (const auto& i : g.blocks[b].insts) has = has || is_call_like(i);
+        if (has) call_blocks.push_back(b);
+    }
+    if (call_blocks.empty() || g.blocks.size() < 3) return g;
+    mir::Doms dom = mir::dominators(g);
+    int64_t x = wrap_block(g, order, dom, call_blocks);
+    Func h;
+    if (x <= 0) {
+        Func d = duplicate_returns(g);
+        if (d.blocks.size() == g.blocks.size()) return g;
+        Ids dorder = block_order(d);
+        mir::Doms ddom = mir::dominators(d);
+        x = wrap_block(d, dorder, ddom, call_blocks);
+        if (x <= 0) return g;
+        h = d;
+        order = dorder;
+        dom = ddom;
+    } else {
+        h = g;
+    }
+    size_t nb = h.blocks.size();
+    std::vector<bool> region(nb, false);
+    for (int64_t b : order) region[b] = dom.has(b, x);
+    size_t nv = h.vals.size();
+    std::vector<bool> inside(nv, false), rebuilt(nv, false);
+    for (size_t b = 0; b < nb; ++b) {
+        for (int64_t p : h.blocks[b].params) inside.at(p) = region[b];
+        for (const auto& i : h.blocks[b].insts) {
+            if (i.dst < 0) continue;
+            inside.at(i.dst) = region[b];
+            rebuilt.at(i.dst) = is_remat_op(i.op);
+        }
+    }
+    std::map<int64_t, int64_t> copies;
+    std::vector<mir::Inst> made;
+    for (int64_t b : order) {
+        if (!region[b]) continue;
+        Ids reads;
+        for (const auto& i : h.blocks[b].insts) {
+            Ids ops = i.operands();
+            reads.insert(reads.end(), ops.begin(), ops.end());
+        }
+        Ids tu = h.blocks[b].term.uses();
+        reads.insert(reads.end(), tu.begin(), tu.end());
+        for (int64_t a : reads) {
+            if (a < 0 || inside.at(a) || rebuilt.at(a) || copies.count(a)) continue;
+            int64_t c = int64_t(h.vals.size());
+            h.vals.push_back(h.vals.at(a));
+            h.names.push_back("");
+            copies[a] = c;
+            made.push_back(mir::packed(c, "copy", {a}, 0, 0.0, "", -1));
+        }
+    }
+    if (copies.empty()) return h;
+    for (int64_t b : order) {
+        if (!region[b]) continue;
+        Block& blk = h.blocks[b];
+        std::vector<mir::Inst> is;
+        if (b == x) is = made;
+        for (const auto& i : blk.insts) {
+            Ids ops = i.operands();
+            for (int64_t& v : ops) v = mapped(copies, v);
+            is.push_back(i.with_args(ops));
+        }
+        blk.insts = is;
+        if (blk.term.cond >= 0) blk.term.cond = mapped(copies, blk.term.cond);
+        if (blk.term.value >= 0) blk.term.value = mapped(copies, blk.term.value);
+        for (Ids& edge : blk.term.args)
+            for (int64_t& v : edge) v = mapped(copies, v);
+    }
+    return h;
+}
+
+}  // namespace zyl::codegen

@@ -1,0 +1,223 @@
+#include "codegen/regalloc.hpp"
+
+#include <algorithm>
+
+#include "codegen/prep.hpp"
+
+namespace zyl::codegen {
+
+using mir::Ids;
+
+const std::vector<std::string>& TWO_ADDRESS_OPS() {
+    static const std::vector<std::string> t = {"add", "sub", "band", "bor", "bxor"};
+    return t;
+}
+
+const std::vector<std::string>& COMMUTATIVE_OPS() {
+    static const std::vector<std::string> t = {"add", "band", "bor", "bxor"};
+    return t;
+}
+
+bool is_remat(const mir::Inst& i) {
+    return i.op == "const" || i.op == "fconst" || i.op == "str" || i.op == "fnaddr";
+}
+
+bool is_push_call(const mir::Inst& i) { return i.op == "call" && mir::is_push(i.name); }
+
+namespace {
+
+bool in(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
+}  // namespace
+
+Alloc allocate(const mir::Func& f, const Target& t) {
+    Alloc al = allocate_with(f, t, {});
+    Ids hs = spilled_loops(f, al.loc);
+    if (hs.empty()) return al;
+    return allocate_with(f, t, hs);
+}
+
+Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
+    int64_t n = int64_t(f.vals.size());
+    size_t nb = f.blocks.size();
+    Ids order = block_order(f);
+    std::vector<bool> remat(n, false);
+    for (const auto& blk : f.blocks)
+        for (const auto& i : blk.insts)
+            if (is_remat(i) && i.dst >= 0) remat.at(i.dst) = true;
+
+    std::vector<int64_t> bstart(nb, 0), bend(nb, 0);
+    int64_t pos = 0;
+    for (int64_t b : order) {
+        bstart[b] = pos;
+        pos += 2 + 2 * int64_t(f.blocks[b].insts.size());
+        bend[b] = pos;
+        pos += 2;
+    }
+    std::vector<Ids> live_in = liveness(f, order);
+    std::vector<int64_t> first(n, -1), last(n, -1);
+    std::vector<Range> ranges(n);
+    std::vector<int64_t> calls, divs;
+    for (int64_t b : order) {
+        const auto& blk = f.blocks[b];
+        Ids touched;
+        for (int64_t v : live_in[b]) {
+            first[v] = last[v] = bstart[b];
+            touched.push_back(v);
+        }
+        for (int64_t p : blk.params) {
+            first.at(p) = last[p] = bstart[b] + 1;
+            touched.push_back(p);
+        }
+        int64_t k = bstart[b] + 2;
+        for (const auto& i : blk.insts) {
+            for (int64_t a : i.operands()) last.at(a) = k;
+            if (i.dst >= 0) {
+                first.at(i.dst) = last[i.dst] = k + 1;
+                touched.push_back(i.dst);
+            }
+            if (is_call_like(i)) calls.push_back(k);
+            if (i.op == "div" || i.op == "rem") divs.push_back(k);
+            k += 2;
+        }
+        for (int64_t a : blk.term.uses()) last.at(a) = bend[b];
+        for (int64_t s : blk.term.targets)
+            for (int64_t v : live_in[s]) last[v] = bend[b];
+        for (int64_t v : touched)
+            if (first[v] >= 0) {
+                add_range(ranges[v], first[v], last[v]);
+                first[v] = -1;
+            }
+    }
+    std::vector<Hole> holes = carve_holes(f, order, bstart, bend, live_in, ranges, remat, t, avoid);
+    std::vector<int64_t> start(n, -1), end(n, -1);
+    for (int64_t v = 0; v < n; ++v)
+        if (!ranges[v].empty()) {
+            start[v] = ranges[v].front();
+            end[v] = ranges[v].back();
+        }
+
+    std::vector<Ids> hints(n), apart(n);
+    for (const auto& blk : f.blocks) {
+        for (size_t e = 0; e < blk.term.targets.size(); ++e) {
+            const Ids& ps = f.blocks.at(blk.term.targets[e]).params;
+            const Ids& args = blk.term.args.at(e);
+            for (size_t j = 0; j < args.size() && j < ps.size(); ++j) {
+                hints[ps[j]].push_back(args[j]);
+                hints[args[j]].push_back(ps[j]);
+            }
+        }
+        for (const auto& i : blk.insts) {
+            if (i.op == "copy") {
+                if (i.dst >= 0) hints[i.dst].push_back(i.a);
+            } else if (i.dst >= 0 && in(TWO_ADDRESS_OPS(), i.op)) {
+                hints[i.dst].push_back(i.a);
+                hints[i.a].push_back(i.dst);
+                if (in(COMMUTATIVE_OPS(), i.op)) {
+                    hints[i.dst].push_back(i.b);
+                    hints[i.b].push_back(i.dst);
+                }
+            }
+        }
+    }
+    for (const auto& blk : f.blocks)
+        for (const auto& i : blk.insts)
+            if (i.op == "mul" && i.site != -1 && i.dst >= 0) apart[i.dst] = i.operands();
+
+    std::vector<int64_t> arrive(n, -1);
+    {
+        size_t ni = 0, nf = 0;
+        for (int64_t p : f.params) {
+            if (f.vals.at(p).is_float()) {
+                if (nf < t.float_args.size()) arrive[p] = t.float_args[nf];
+                nf += 1;
+            } else {
+                if (ni < t.int_args.size()) arrive[p] = t.int_args[ni];
+                ni += 1;
+            }
+        }
+    }
+    for (int64_t b : order) {
+        int64_t at = bstart[b] + 2;
+        for (const auto& i : f.blocks[b].insts) {
+            if (i.op == "call" && !mir::is_push(i.name)) {
+                size_t ni = 0, nf = 0;
+                for (int64_t a : i.operands()) {
+                    bool fl = f.vals.at(a).is_float();
+                    size_t& c = fl ? nf : ni;
+                    const auto& regs = fl ? t.float_args : t.int_args;
+                    if (c < regs.size() && arrive[a] == -1 && short_lived(start, end, a, at)) arrive[a] = regs[c];
+                    c += 1;
+                }
+            }
+            at += 2;
+        }
+    }
+
+    std::vector<int64_t> loc(n, NOWHERE);
+    Ids queue;
+    for (int64_t v = 0; v < n; ++v) {
+        if (remat[v]) {
+            loc[v] = REMAT;
+        } else if (start[v] >= 0) {
+            queue.push_back(v);
+        }
+    }
+    std::stable_sort(queue.begin(), queue.end(),
+                     [&](int64_t x, int64_t y) { return start[x] * n + x < start[y] * n + y; });
+    Scan s;
+    s.loc = loc;
+    s.start = start;
+    s.end = end;
+    s.ranges = ranges;
+    s.calls = calls;
+    s.divs = divs;
+    s.div_regs = t.div_regs;
+    s.hints = hints;
+    s.apart = apart;
+    s.arrive = arrive;
+    s.func = f;
+    for (int64_t v : queue) s.assign(v, f.vals[v].in_float_reg(), t);
+
+    Alloc al;
+    for (const auto& blk : f.blocks)
+        for (const auto& i : blk.insts)
+            if (i.op == "salloc" && i.dst >= 0) {
+                al.sallocs[i.dst] = SLOT_BASE + s.slots;
+                s.slots += i.imm / 8 + 1;
+            }
+    std::map<int64_t, int64_t> homes;
+    for (const Hole& h : holes) {
+        int64_t r = s.loc[h.v];
+        if (r < 0 || r >= SLOT_BASE) continue;
+        auto it = homes.find(h.v);
+        int64_t home = it != homes.end() ? it->second : (homes[h.v] = s.new_slot());
+        bool fl = f.vals[h.v].is_float();
+        al.spills.push_back(SpillMove{h.pre, true, r, home, fl});
+        for (int64_t x : h.exits) al.spills.push_back(SpillMove{x, false, r, home, fl});
+    }
+    Wrap w = shrink_wrap(f, order, s, bstart, bend, t);
+    al.loc = s.loc;
+    al.order = order;
+    al.slots = s.slots;
+    al.saved = s.used;
+    std::sort(al.saved.begin(), al.saved.end());
+    al.wrap = w.wrap;
+    al.region = w.region;
+    return al;
+}
+
+std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t) {
+    std::vector<int64_t> out;
+    for (int64_t l : al.loc) {
+        bool caller = std::find(t.caller_ints.begin(), t.caller_ints.end(), l) != t.caller_ints.end() ||
+                      std::find(t.caller_floats.begin(), t.caller_floats.end(), l) != t.caller_floats.end();
+        if (caller && std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace zyl::codegen

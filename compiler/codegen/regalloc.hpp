@@ -1,0 +1,116 @@
+#pragma once
+// Linear-scan register allocation over numbered positions. Every value gets
+// one location for its whole life: a register, a stack slot, or none.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mir/mir.hpp"
+
+namespace zyl::codegen {
+
+inline constexpr int64_t FLOAT_BASE = 32;
+inline constexpr int64_t SLOT_BASE = 1000;
+inline constexpr int64_t NOWHERE = -1;
+inline constexpr int64_t REMAT = -2;
+
+const std::vector<std::string>& TWO_ADDRESS_OPS();
+const std::vector<std::string>& COMMUTATIVE_OPS();
+
+// A back end's register description; each list in order of preference.
+struct Target {
+    std::vector<int64_t> caller_ints;
+    std::vector<int64_t> callee_ints;
+    std::vector<int64_t> caller_floats;
+    std::vector<int64_t> callee_floats;
+    std::vector<int64_t> int_args;
+    std::vector<int64_t> float_args;
+    std::vector<int64_t> div_regs;
+};
+
+struct SpillMove {
+    int64_t block = -1;
+    bool store = false;  // true: reg -> slot at the block's end; false: slot -> reg at its start
+    int64_t reg = -1;
+    int64_t slot = -1;
+    bool is_float = false;
+};
+
+struct Alloc {
+    std::vector<int64_t> loc;
+    mir::Ids order;
+    int64_t slots = 0;
+    std::vector<int64_t> saved;
+    int64_t wrap = -1;
+    std::vector<bool> region;
+    std::vector<SpillMove> spills;
+    std::map<int64_t, int64_t> sallocs;
+};
+
+struct Hole {
+    int64_t v = -1;
+    int64_t pre = -1;
+    mir::Ids exits;
+};
+
+using Range = std::vector<int64_t>;  // closed intervals [from0, to0, from1, to1, ...]
+
+Alloc allocate(const mir::Func& f, const Target& t);
+Alloc allocate_with(const mir::Func& f, const Target& t, const mir::Ids& avoid);
+std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t);
+bool is_remat(const mir::Inst& i);
+bool is_push_call(const mir::Inst& i);
+
+// Liveness and ranges.
+std::vector<mir::Ids> liveness(const mir::Func& f, const mir::Ids& order);
+void add_range(Range& r, int64_t from, int64_t to);
+bool spans(const Range& r, int64_t from, int64_t to);
+bool overlaps(const Range& a, const Range& b);
+bool live_across(const Range& r, const std::vector<int64_t>& cs);
+bool short_lived(const std::vector<int64_t>& start, const std::vector<int64_t>& end, int64_t v, int64_t at);
+std::vector<int64_t> use_weights(const mir::Func& f);
+
+struct Scan {
+    std::vector<int64_t> loc;
+    std::vector<int64_t> active;
+    int64_t slots = 0;
+    std::vector<int64_t> used;
+    std::vector<int64_t> start;
+    std::vector<int64_t> end;
+    std::vector<Range> ranges;
+    std::vector<int64_t> calls;
+    std::vector<int64_t> divs;
+    std::vector<int64_t> div_regs;
+    std::vector<mir::Ids> hints;
+    std::vector<mir::Ids> apart;
+    std::vector<int64_t> arrive;
+    std::vector<int64_t> weight;
+    bool weighed = false;
+    mir::Func func;
+
+    void assign(int64_t v, bool fl, const Target& t);
+    bool allowed(int64_t r, int64_t v) const;
+    bool free(int64_t r, int64_t v) const;
+    bool crosses(int64_t v) const;
+    bool partner_crosses(int64_t v) const;
+    bool shares(int64_t r, const mir::Ids& xs) const;
+    bool sole(int64_t a, int64_t v) const;
+    int64_t new_slot();
+    int64_t slot_for(int64_t v);
+};
+
+// Loop refinements.
+mir::Ids spilled_loops(const mir::Func& f, const std::vector<int64_t>& loc);
+std::vector<Hole> carve_holes(const mir::Func& f, const mir::Ids& order, const std::vector<int64_t>& bstart,
+                              const std::vector<int64_t>& bend, const std::vector<mir::Ids>& live_in,
+                              std::vector<Range>& ranges, const std::vector<bool>& remat, const Target& t,
+                              const mir::Ids& avoid);
+struct Wrap {
+    int64_t wrap = -1;
+    std::vector<bool> region;
+};
+Wrap shrink_wrap(const mir::Func& f, const mir::Ids& order, const Scan& s, const std::vector<int64_t>& bstart,
+                 const std::vector<int64_t>& bend, const Target& t);
+
+}  // namespace zyl::codegen

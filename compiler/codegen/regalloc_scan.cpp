@@ -1,0 +1,116 @@
+#include <algorithm>
+
+#include "codegen/regalloc.hpp"
+
+namespace zyl::codegen {
+
+namespace {
+
+bool has(const std::vector<int64_t>& xs, int64_t x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
+
+}  // namespace
+
+bool Scan::allowed(int64_t r, int64_t v) const { return !has(div_regs, r) || !live_across(ranges.at(v), divs); }
+
+bool Scan::free(int64_t r, int64_t v) const {
+    if (!allowed(r, v)) return false;
+    for (int64_t a : active)
+        if (loc[a] == r && overlaps(ranges[a], ranges[v])) return false;
+    return true;
+}
+
+bool Scan::crosses(int64_t v) const { return live_across(ranges.at(v), calls); }
+
+bool Scan::partner_crosses(int64_t v) const {
+    for (int64_t h : hints.at(v))
+        if (loc.at(h) == NOWHERE && start.at(h) > end.at(v) && live_across(ranges.at(h), calls)) return true;
+    return false;
+}
+
+bool Scan::shares(int64_t r, const mir::Ids& xs) const {
+    for (int64_t x : xs)
+        if (loc.at(x) == r) return true;
+    return false;
+}
+
+bool Scan::sole(int64_t a, int64_t v) const {
+    for (int64_t b : active)
+        if (b != a && loc[b] == loc[a] && overlaps(ranges[b], ranges[v])) return false;
+    return true;
+}
+
+int64_t Scan::new_slot() {
+    slots += 1;
+    return SLOT_BASE + slots - 1;
+}
+
+int64_t Scan::slot_for(int64_t v) {
+    int64_t s = new_slot();
+    const mir::Ty& ty = func.vals.at(v);
+    if (ty.is_vec()) slots += 1;
+    if (ty.is_vec4()) slots += 2;
+    return s;
+}
+
+void Scan::assign(int64_t v, bool fl, const Target& t) {
+    std::vector<int64_t> keep;
+    for (int64_t a : active)
+        if (end[a] >= start[v]) keep.push_back(a);
+    active = keep;
+    bool cross = crosses(v) || partner_crosses(v);
+    std::vector<int64_t> pool;
+    if (func.vals.at(v).is_vec()) {
+        pool = t.caller_floats;
+    } else if (fl) {
+        pool = cross ? t.callee_floats : t.caller_floats;
+    } else {
+        pool = cross ? t.callee_ints : t.caller_ints;
+    }
+    int64_t pick = -1;
+    for (int64_t h : hints.at(v)) {
+        int64_t r = loc.at(h);
+        if (r >= 0 && r < SLOT_BASE && has(pool, r) && free(r, v)) {
+            pick = r;
+            break;
+        }
+    }
+    if (pick < 0 && arrive.at(v) >= 0 && has(pool, arrive[v]) && free(arrive[v], v)) pick = arrive[v];
+    if (pick < 0 && !apart.at(v).empty())
+        for (int64_t r : pool)
+            if (free(r, v) && !shares(r, apart[v])) {
+                pick = r;
+                break;
+            }
+    if (pick < 0)
+        for (int64_t r : pool)
+            if (free(r, v)) {
+                pick = r;
+                break;
+            }
+    if (pick < 0) {
+        if (!weighed) {
+            weight = use_weights(func);
+            weighed = true;
+        }
+        int64_t victim = -1;
+        for (int64_t a : active) {
+            if (!has(pool, loc[a]) || !allowed(loc[a], v) || !overlaps(ranges[a], ranges[v]) || !sole(a, v)) continue;
+            if (victim < 0 || weight[a] < weight[victim] || (weight[a] == weight[victim] && end[a] > end[victim]))
+                victim = a;
+        }
+        if (victim >= 0 &&
+            (weight[victim] < weight[v] || (weight[victim] == weight[v] && end[victim] > end[v]))) {
+            pick = loc[victim];
+            loc[victim] = slot_for(victim);
+            active.erase(std::find(active.begin(), active.end(), victim));
+        } else {
+            loc[v] = slot_for(v);
+            return;
+        }
+    }
+    loc[v] = pick;
+    active.push_back(v);
+    if ((has(t.callee_ints, pick) || has(t.callee_floats, pick)) && !has(used, pick)) used.push_back(pick);
+}
+
+}  // namespace zyl::codegen

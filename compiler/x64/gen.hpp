@@ -1,0 +1,179 @@
+#pragma once
+// The x86-64 code generator: MIR functions to machine code in an image,
+// under the generated code's own calling convention (integer arguments in
+// RDI RSI RDX RCX R8 R9 then on the stack, floats in XMM0..7, results in
+// RAX or XMM0). RAX, R10, XMM14 and XMM15 are never allocated: they are the
+// generator's scratch registers.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codegen/fault.hpp"
+#include "codegen/image.hpp"
+#include "codegen/regalloc.hpp"
+#include "host/result.hpp"
+#include "mir/mir.hpp"
+#include "x64/asm.hpp"
+
+namespace zyl::x64 {
+
+const std::vector<int64_t>& INT_ARGS();
+const std::vector<int64_t>& WIN_INT_ARGS();
+const std::vector<std::string>& KERNEL_NAMES();
+
+inline constexpr int S0 = R10;
+inline constexpr int S1 = RAX;
+inline constexpr int X0 = 14;
+
+codegen::Target target();
+bool jumpline_on();
+bool is_reg(int64_t l);
+bool is_slot(int64_t l);
+
+int cc_of(const std::string& op);
+int invert(int cc);
+int swap_cc(int cc);
+int64_t power_of_two(int64_t n);
+
+// The module's trap sites, shared by every function of one module.
+struct SiteCell {
+    std::vector<mir::Site> list;
+};
+
+struct Move {
+    int64_t dst = -1;
+    int64_t src = -1;
+    int64_t imm = 0;
+    std::string sym;
+    bool is_float = false;
+};
+
+struct Stub {
+    int64_t label = -1;
+    int64_t kind = 0;
+    int64_t a = -1;
+    int64_t b = -1;
+    int64_t site = -1;
+    std::string op;
+    int64_t undo = 0;
+};
+
+struct Cold {
+    int64_t label = -1;
+    int64_t back = -1;
+    mir::Inst inst;
+};
+
+struct Gen {
+    Asm a;
+    bool win = false;
+    SiteCell* sites = nullptr;
+    int64_t nglobals = 72;
+    std::vector<codegen::CallRow> calls;
+    std::vector<double> fconsts;
+    mir::Func f;
+    std::vector<int64_t> loc;
+    std::vector<int64_t> blabels;
+    int64_t next_block = -1;
+    int64_t dup_left = 4096;
+    std::vector<mir::Inst> remat;
+    std::vector<int64_t> uses;
+    std::vector<Stub> stubs;
+    std::vector<Cold> colds;
+    std::vector<int64_t> saved_ints;
+    std::vector<int64_t> saved_floats;
+    int64_t slot_base = 0;
+    int64_t frame_size = 0;
+    std::vector<int64_t> caller_used;
+    std::map<int64_t, int64_t> globs;
+    int64_t wrap = -1;
+    std::vector<bool> region;
+    std::vector<codegen::SpillMove> spills;
+    std::map<int64_t, int64_t> sallocs;
+    std::vector<std::string> imports;
+
+    // Frame.
+    void prologue(int64_t slots);
+    void save_registers(bool saving);
+    void epilogue(int64_t block);
+
+    // Operands and moves.
+    Mem slot(int64_t l) const;
+    bool is_float_val(int64_t v) const;
+    int gpr(int64_t v, int s);
+    int xmm(int64_t v, int s);
+    int out_gpr(int64_t v, int s) const;
+    int out_xmm(int64_t v, int s) const;
+    void put_gpr(int64_t v, int r);
+    void put_xmm(int64_t v, int x);
+    std::optional<int64_t> imm(int64_t v) const;
+    std::optional<int64_t> imm32(int64_t v) const;
+    std::string fconst_sym(double x);
+    void load_keeping_flags(int r, int64_t v);
+    Move move_of(int64_t dst, int64_t v);
+    void emit_move(const Move& mv);
+    void parallel(const std::vector<Move>& moves);
+    void entry_moves();
+
+    // Blocks, branches and jumps.
+    void gen_block(int64_t b);
+    void spill_moves(int64_t b, bool at_end);
+    int pick_shape(const mir::Block& blk, size_t k);
+    void pick_value(const mir::Inst& s, const mir::Inst& cmp, const mir::Inst& mask, int shape);
+    int compare(const mir::Inst& i);
+    void branch_to(int cc, int64_t yes, int64_t no);
+    void switch_jump(const mir::Term& t);
+    int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
+    void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
+    bool rotates(int64_t to);
+    bool dispatch_chain(int64_t b);
+    void replay_dispatch(int64_t b);
+    bool tail_block(int64_t to);
+    bool copyable(const mir::Inst& i) const;
+    bool has_spills(int64_t b) const;
+
+    // Instructions.
+    void gen_inst(const mir::Inst& i);
+    void bitwise(const mir::Inst& i);
+    void arith(const mir::Inst& i);
+    bool lea_mul(const mir::Inst& i);
+    void divide(const mir::Inst& i);
+    void shift_divide(const mir::Inst& i, int64_t k);
+    void magic_divide(const mir::Inst& i, int64_t c);
+    void shift(const mir::Inst& i);
+    void ftoi(const mir::Inst& i);
+    void prim(const mir::Inst& i);
+    void atomic_cas(const mir::Inst& i);
+    void clone_thread(const mir::Inst& i);
+
+    // Calls, cold paths and trap stubs.
+    void gen_call(const mir::Inst& i);
+    void push(const mir::Inst& i);
+    void call_out(const mir::Inst& i);
+    std::string call_func(const mir::Inst& i) const;
+    void gen_colds();
+    void gen_stubs();
+
+    // Memory.
+    Mem list_index(const mir::Inst& i, int64_t size);
+    void list_get(const mir::Inst& i);
+    void list_set(const mir::Inst& i);
+    void bounds(const mir::Inst& i);
+    Mem indexed_mem(const mir::Inst& i);
+    void indexed_load(const mir::Inst& i);
+    void indexed_store(const mir::Inst& i);
+    Mem address(const mir::Inst& i);
+    void load_sized(int d, const Mem& m, int64_t size);
+    void store_at(const Mem& m, int64_t v, int64_t size);
+    bool needs_reg(int64_t v, int64_t size) const;
+    void store_sized(const Mem& m, int64_t v, int64_t size);
+    void store_qword(const Mem& m, int64_t v);
+    void store_byte(const Mem& m, int64_t v);
+};
+
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win);
+Result<codegen::Image, Fault> generate(const mir::Module& m);
+
+}  // namespace zyl::x64

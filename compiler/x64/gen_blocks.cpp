@@ -1,0 +1,386 @@
+// Blocks, fused comparisons, branches, switch tables and jump inlining.
+#include "codegen/regalloc.hpp"
+#include "mir/loops.hpp"
+#include "x64/gen.hpp"
+
+namespace zyl::x64 {
+
+int cc_of(const std::string& op) {
+    static const std::vector<std::pair<std::string, int>> t = {
+        {"eq", 4},  {"ne", 5},  {"lt", 12}, {"le", 14}, {"gt", 15}, {"ge", 13},
+        {"feq", 16}, {"fne", 17}, {"fgt", 7}, {"flt", 7}, {"fge", 3}, {"fle", 3},
+    };
+    for (const auto& [name, cc] : t)
+        if (name == op) return cc;
+    return -1;
+}
+
+int invert(int cc) { return cc ^ 1; }
+
+int swap_cc(int cc) {
+    switch (cc) {
+        case 12: return 15;
+        case 15: return 12;
+        case 13: return 14;
+        case 14: return 13;
+        default: return cc;
+    }
+}
+
+int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::string& op) {
+    int64_t l = a.new_label();
+    if (site >= 0 && site < int64_t(sites->list.size())) {
+        const std::string& rule = sites->list[site].rule;
+        if (kind == 0 && rule == "conc.atomic.5") kind = 16;
+        if (kind == 14 && rule == "std.unreachable") kind = 17;
+    } else {
+        a.fail("x64: trap site " + std::to_string(site) + " does not exist");
+    }
+    stubs.push_back(Stub{l, kind, x, y, site, op, 0});
+    return l;
+}
+
+bool Gen::has_spills(int64_t b) const {
+    for (const auto& s : spills)
+        if (s.block == b) return true;
+    return false;
+}
+
+void Gen::spill_moves(int64_t b, bool at_end) {
+    for (const auto& s : spills) {
+        if (s.block != b || s.store != at_end) continue;
+        if (at_end) {
+            emit_move(Move{s.slot, s.reg, 0, "", s.is_float});
+        } else {
+            emit_move(Move{s.reg, s.slot, 0, "", s.is_float});
+        }
+    }
+}
+
+namespace {
+
+bool is_band_test(const Gen& g, const mir::Inst& c, const mir::Inst& m) {
+    if (c.op != "eq" && c.op != "ne") return false;
+    if (m.op != "band" || m.dst < 0 || c.a != m.dst || g.uses.at(m.dst) != 1) return false;
+    auto z = g.imm(c.b);
+    if (!z || *z != 0 || g.imm(m.a)) return false;
+    return g.imm32(m.b).has_value() || g.loc.at(m.b) >= 0;
+}
+
+}  // namespace
+
+int Gen::pick_shape(const mir::Block& blk, size_t k) {
+    if (k < 1 || mir::opt_off("selfuse")) return 0;
+    const mir::Inst& s = blk.insts[k];
+    const mir::Inst& c = blk.insts[k - 1];
+    if (c.dst < 0 || c.dst != s.a || uses.at(c.dst) != 1 || cc_of(c.op) < 0 || c.op[0] == 'f') return 0;
+    if (k >= 2 && is_band_test(*this, c, blk.insts[k - 2])) return 2;
+    return 1;
+}
+
+void Gen::gen_block(int64_t b) {
+    const mir::Block blk = f.blocks.at(b);
+    size_t n = blk.insts.size();
+    int64_t fused = -1, masked = -1;
+    if (blk.term.kind == "branch" && n > 0) {
+        const mir::Inst& last = blk.insts[n - 1];
+        if (last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && cc_of(last.op) >= 0)
+            fused = int64_t(n) - 1;
+    }
+    if (fused >= 1 && is_band_test(*this, blk.insts[fused], blk.insts[fused - 1])) masked = fused - 1;
+    std::vector<bool> skip(n, false);
+    std::vector<int> shape(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        if (blk.insts[k].op != "select") continue;
+        shape[k] = pick_shape(blk, k);
+        if (shape[k] >= 1) skip[k - 1] = true;
+        if (shape[k] == 2) skip[k - 2] = true;
+    }
+    if (b == wrap) save_registers(true);
+    spill_moves(b, false);
+    for (size_t k = 0; k < n; ++k) {
+        if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
+        const mir::Inst& i = blk.insts[k];
+        if (i.op == "select") {
+            pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
+        } else {
+            gen_inst(i);
+        }
+    }
+    spill_moves(b, true);
+    const mir::Term& t = blk.term;
+    if (t.kind == "jump") {
+        goto_block(t.targets.at(0), t.args.at(0), true);
+    } else if (t.kind == "branch") {
+        int64_t yes = t.targets.at(0), no = t.targets.at(1);
+        int cc;
+        if (masked >= 0) {
+            const mir::Inst& m = blk.insts[masked];
+            int r = gpr(m.a, S0);
+            if (auto k = imm32(m.b)) {
+                a.test_ri(r, *k);
+            } else {
+                a.test_rr(r, gpr(m.b, RAX));
+            }
+            cc = cc_of(blk.insts[fused].op);
+        } else if (fused >= 0) {
+            cc = compare(blk.insts[fused]);
+        } else {
+            int r = gpr(t.cond, S0);
+            a.test_rr(r, r);
+            cc = CC_NE;
+        }
+        branch_to(cc, yes, no);
+    } else if (t.kind == "switch") {
+        switch_jump(t);
+    } else if (t.kind == "return") {
+        if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? 32 : 0, t.value)});
+        epilogue(b);
+    } else {
+        a.ud2();
+    }
+}
+
+int Gen::compare(const mir::Inst& i) {
+    int cc = cc_of(i.op);
+    int64_t x = i.a, y = i.b;
+    if (i.op[0] == 'f') {
+        if (i.op == "flt" || i.op == "fle") std::swap(x, y);
+        int p = xmm(x, X0);
+        int q = xmm(y, 15);
+        int64_t start = a.len();
+        a.vucomisd(p, q);
+        a.mark_flags(start);
+        return cc;
+    }
+    if (auto k = imm32(y)) {
+        int r = gpr(x, S0);
+        if (*k == 0) {
+            a.test_rr(r, r);
+        } else {
+            a.alu_ri("cmp", r, *k);
+        }
+        return cc;
+    }
+    if (auto k = imm32(x)) {
+        int r = gpr(y, S0);
+        if (*k == 0) {
+            a.test_rr(r, r);
+        } else {
+            a.alu_ri("cmp", r, *k);
+        }
+        return swap_cc(cc);
+    }
+    if (is_slot(loc.at(y)) && !is_slot(loc.at(x))) {
+        a.alu_rm("cmp", gpr(x, S0), slot(loc[y]));
+        return cc;
+    }
+    if (is_slot(loc.at(x)) && is_reg(loc.at(y))) {
+        a.alu_rm("cmp", int(loc[y]), slot(loc[x]));
+        return swap_cc(cc);
+    }
+    int p = gpr(x, S0);
+    int q = gpr(y, RAX);
+    a.alu_rr("cmp", p, q);
+    return cc;
+}
+
+void Gen::branch_to(int cc, int64_t yes, int64_t no) {
+    if (cc == 16) {
+        a.jcc(CC_P, blabels[no]);
+        a.jcc(CC_E, blabels[yes]);
+        if (no != next_block) a.jmp(blabels[no]);
+        return;
+    }
+    if (cc == 17) {
+        a.jcc(CC_P, blabels[yes]);
+        a.jcc(CC_NE, blabels[yes]);
+        if (no != next_block) a.jmp(blabels[no]);
+        return;
+    }
+    if (yes == next_block) {
+        a.jcc(invert(cc), blabels[no]);
+        return;
+    }
+    a.jcc(cc, blabels[yes]);
+    if (no != next_block) a.jmp(blabels[no]);
+}
+
+void Gen::switch_jump(const mir::Term& t) {
+    int r = gpr(t.cond, S0);
+    int64_t n = int64_t(t.targets.size()) - 1;
+    a.alu_ri("cmp", r, n);
+    a.jcc(CC_AE, blabels.at(t.targets.back()));
+    int64_t l = a.new_label();
+    a.lea_label(RAX, l);
+    a.movsxd_rm(S0, at_index(RAX, r, 4, 0));
+    a.alu_rr("add", S0, RAX);
+    a.jmp_r(S0);
+    a.bind(l);
+    int64_t start = a.len();
+    for (int64_t k = 0; k < n; ++k) a.table_entry(start, blabels.at(t.targets[k]));
+}
+
+void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m, int shape) {
+    int cc;
+    if (shape == 2) {
+        int r = gpr(m.a, S0);
+        if (auto k = imm32(m.b)) {
+            a.test_ri(r, *k);
+        } else {
+            a.test_rr(r, gpr(m.b, RAX));
+        }
+        cc = cc_of(c.op);
+    } else if (shape == 1) {
+        cc = compare(c);
+    } else {
+        int r = gpr(s.a, S0);
+        a.test_rr(r, r);
+        cc = CC_NE;
+    }
+    int d = is_reg(loc.at(s.dst)) ? int(loc[s.dst]) : RAX;
+    if (s.imm != 0) {
+        int64_t x, p;
+        if (s.imm == 1) {
+            x = s.b;
+            p = s.c;
+            cc = invert(cc);
+        } else {
+            x = s.c;
+            p = s.b;
+        }
+        auto kx = imm(x), kp = imm(p);
+        if (kx && kp && *kx == 0 && *kp == 0) {
+            a.mov_ri_keep_flags(d, 0);
+            a.setcc(cc, d);
+        } else {
+            if (is_reg(loc.at(p))) {
+                a.lea(S0, at(int(loc[p]), 1));
+            } else {
+                load_keeping_flags(S0, p);
+                a.lea(S0, at(S0, 1));
+            }
+            load_keeping_flags(d, x);
+            a.cmov_rr(cc, d, S0);
+        }
+    } else {
+        int64_t x = s.b, y = s.c;
+        if (loc.at(y) == d && loc.at(x) != d) {
+            std::swap(x, y);
+            cc = invert(cc);
+        }
+        load_keeping_flags(d, x);
+        int ic = invert(cc);
+        if (is_reg(loc.at(y))) {
+            a.cmov_rr(ic, d, int(loc[y]));
+        } else if (is_slot(loc[y])) {
+            a.cmov_rm(ic, d, slot(loc[y]));
+        } else {
+            load_keeping_flags(S0, y);
+            a.cmov_rr(ic, d, S0);
+        }
+    }
+    put_gpr(s.dst, d);
+}
+
+bool Gen::copyable(const mir::Inst& i) const {
+    if (i.op == "call") return codegen::is_push_call(i);
+    if (i.op == "icall") return false;
+    if (i.op == "prim")
+        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn");
+    return true;
+}
+
+bool Gen::rotates(int64_t to) {
+    const mir::Block& h = f.blocks.at(to);
+    if (h.term.kind != "branch" || h.insts.empty()) return false;
+    // Jumping past the header must not skip its register saves or boundary moves.
+    if (to == wrap || has_spills(to)) return false;
+    for (size_t k = 0; k + 1 < h.insts.size(); ++k)
+        if (!codegen::is_remat(h.insts[k])) return false;
+    const mir::Inst& last = h.insts.back();
+    return last.dst >= 0 && last.dst == h.term.cond && uses.at(last.dst) == 1 && cc_of(last.op) >= 0;
+}
+
+bool Gen::dispatch_chain(int64_t b) {
+    int64_t cur = b, total = 0;
+    for (int hops = 0; hops < 4; ++hops) {
+        if (cur == wrap || cur == 0) return false;
+        const mir::Block& blk = f.blocks.at(cur);
+        for (const auto& i : blk.insts)
+            if (!copyable(i)) return false;
+        if (has_spills(cur)) return false;
+        total += int64_t(blk.insts.size());
+        if (total > 32) return false;
+        if (blk.term.kind == "switch") {
+            int64_t nt = int64_t(blk.term.targets.size());
+            if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
+            return !mir::opt_off("taildup");
+        }
+        if (blk.term.kind != "jump" || blk.term.targets.at(0) == cur) return false;
+        cur = blk.term.targets[0];
+    }
+    return false;
+}
+
+void Gen::replay_dispatch(int64_t b) {
+    int64_t cur = b;
+    while (true) {
+        const mir::Block blk = f.blocks.at(cur);
+        dup_left -= 8 * int64_t(blk.insts.size());
+        for (const auto& i : blk.insts) gen_inst(i);
+        if (blk.term.kind == "switch") {
+            dup_left -= 4 * int64_t(blk.term.targets.size());
+            switch_jump(blk.term);
+            return;
+        }
+        int64_t to = blk.term.targets.at(0);
+        std::vector<Move> moves;
+        const mir::Ids& ps = f.blocks.at(to).params;
+        for (size_t j = 0; j < ps.size() && j < blk.term.args.at(0).size(); ++j)
+            moves.push_back(move_of(loc.at(ps[j]), blk.term.args[0][j]));
+        parallel(moves);
+        cur = to;
+    }
+}
+
+bool Gen::tail_block(int64_t to) {
+    const mir::Block& blk = f.blocks.at(to);
+    if (to == wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != "jump") return false;
+    for (const auto& i : blk.insts)
+        if (!copyable(i)) return false;
+    return !has_spills(to);
+}
+
+void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
+    std::vector<Move> moves;
+    const mir::Ids& ps = f.blocks.at(to).params;
+    for (size_t j = 0; j < ps.size() && j < args.size(); ++j) moves.push_back(move_of(loc.at(ps[j]), args[j]));
+    parallel(moves);
+    if (to == next_block) return;
+    if (rotates(to)) {
+        const mir::Block& h = f.blocks[to];
+        int64_t y = h.term.targets.at(0), n = h.term.targets.at(1);
+        int cc = compare(h.insts.back());
+        if (cc < 16 && inline_ok && dispatch_chain(y)) {
+            a.jcc(invert(cc), blabels[n]);
+            replay_dispatch(y);
+        } else {
+            branch_to(cc, y, n);
+        }
+        return;
+    }
+    if (inline_ok && dispatch_chain(to)) {
+        replay_dispatch(to);
+        return;
+    }
+    if (inline_ok && tail_block(to)) {
+        const mir::Block blk = f.blocks[to];
+        for (const auto& i : blk.insts) gen_inst(i);
+        goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);
+        return;
+    }
+    a.jmp(blabels[to]);
+}
+
+}  // namespace zyl::x64

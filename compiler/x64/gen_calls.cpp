@@ -1,0 +1,213 @@
+// Call sequences, the inline list push with its cold path, and trap stubs.
+#include "codegen/image_tables.hpp"
+#include "codegen/regalloc.hpp"
+#include "host/text.hpp"
+#include "x64/gen.hpp"
+
+namespace zyl::x64 {
+
+void Gen::gen_call(const mir::Inst& i) {
+    if (codegen::is_push_call(i)) return push(i);
+    call_out(i);
+}
+
+void Gen::push(const mir::Inst& i) {
+    int64_t list = i.a, el = i.b;
+    int l = gpr(list, S0);
+    bool sure = i.imm == 1;
+    int64_t slow = a.new_label(), back = a.new_label();
+    a.mov_rm(RAX, at(l, 0));
+    if (!sure) {
+        a.alu_rm("cmp", RAX, at(l, 8));
+        a.jcc(CC_E, slow);
+    }
+    bool fl = is_float_val(el);
+    int64_t size = fl ? 8 : mir::push_bytes(i.name);
+    if (!fl && needs_reg(el, size)) {
+        a.alu_mi("add", at(l, 0), 1);
+        a.mov_rm(S0, at(l, 16));
+        store_at(at_index(S0, RAX, int(size), 0), el, size);
+    } else {
+        a.mov_rm(S0, at(l, 16));
+        if (fl) {
+            a.vmovsd_mr(at_index(S0, RAX, 8, 0), xmm(el, X0));
+        } else {
+            store_sized(at_index(S0, RAX, int(size), 0), el, size);
+        }
+        a.alu_ri("add", RAX, 1);
+        a.mov_mr(at(gpr(list, S0), 0), RAX);
+    }
+    if (!sure) {
+        a.bind(back);
+        colds.push_back(Cold{slow, back, i});
+    }
+}
+
+std::string Gen::call_func(const mir::Inst& i) const {
+    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0)
+        return sites->list[i.site].func;
+    return f.name;
+}
+
+void Gen::call_out(const mir::Inst& i) {
+    std::string sym;
+    bool libsys = i.op == "call" && text::starts_with(i.name, "libsys.");
+    if (libsys) {
+        sym = i.name.substr(7);
+        if (win || !codegen::is_dl_call(sym)) {
+            // Windows system calls have their own sequence, not built here.
+            a.ud2();
+            return;
+        }
+    }
+    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != "frame") {
+        a.alu_rm("cmp", RSP, at_sym("globals", 120));
+        a.jcc(CC_B, stub(11, -1, -1, i.site, sites->list[i.site].op));
+    }
+    bool icall = i.op == "icall";
+    bool c = icall && (i.name == "c" || text::starts_with(i.name, "cv"));
+    bool variadic = c && text::starts_with(i.name, "cv");
+    bool winc = c && win;
+    // A C function may change XMM8..13, which generated code keeps across calls.
+    bool save_x = (c && !win) || libsys;
+    if (save_x) {
+        a.alu_ri("sub", RSP, 48);
+        for (int k = 0; k < 6; ++k) a.vmovsd_mr(at(RSP, 8 * k), 8 + k);
+    }
+    std::vector<Move> moves;
+    std::vector<int64_t> extra;
+    int64_t ni = 0, nf = 0;
+    for (int64_t k = 0; k < i.n; ++k) {
+        int64_t v = i.arg(k);
+        bool fl = is_float_val(v);
+        if (icall && k == 0) {
+            moves.push_back(move_of(S0, v));
+        } else if (winc) {
+            if (k > 4) {
+                extra.push_back(v);
+            } else if (fl) {
+                moves.push_back(move_of(codegen::FLOAT_BASE + k - 1, v));
+            } else {
+                moves.push_back(move_of(WIN_INT_ARGS()[k - 1], v));
+            }
+        } else if (fl) {
+            // XMM8 and up are callee-saved or scratch: no ninth float argument.
+            if (nf >= 8) a.fail("x64: more than eight float arguments in a call of " + i.name);
+            moves.push_back(move_of(codegen::FLOAT_BASE + nf, v));
+            nf += 1;
+        } else if (ni < 6) {
+            moves.push_back(move_of(INT_ARGS()[ni], v));
+            ni += 1;
+        } else {
+            extra.push_back(v);
+        }
+    }
+    int64_t shadow = winc ? 32 : 0;
+    int64_t room = (8 * int64_t(extra.size()) + shadow + 15) / 16 * 16;
+    if (room > 0) {
+        a.alu_ri("sub", RSP, room);
+        for (size_t k = 0; k < extra.size(); ++k) {
+            Mem m = at(RSP, shadow + 8 * int64_t(k));
+            if (is_float_val(extra[k])) {
+                a.vmovsd_mr(m, xmm(extra[k], X0));
+            } else {
+                a.mov_mr(m, gpr(extra[k], S0));
+            }
+        }
+    }
+    parallel(moves);
+    if (variadic) {
+        if (win) {
+            for (int64_t k = 1; k <= 4 && k < i.n; ++k)
+                if (is_float_val(i.arg(k))) a.vmovq_rx(int(WIN_INT_ARGS()[k - 1]), int(k - 1));
+        } else {
+            a.mov_ri(RAX, nf);
+        }
+    }
+    if (icall) {
+        a.call_r(S0);
+    } else if (libsys) {
+        imports.push_back(sym);
+        a.byte(0xFF);
+        a.modrm_mem(2, at_sym("imp:" + sym, 0), 0);
+    } else {
+        a.call_sym(i.name);
+    }
+    if (i.imm != 0 && !(codegen::is_push_call(i))) {
+        int64_t off = a.len();
+        calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
+        if (i.site >= 0 && i.site < int64_t(sites->list.size())) {
+            const mir::Site* s = &sites->list[i.site];
+            int guard = 0;
+            while (s->from >= 0 && guard++ < 1000) {
+                s = &sites->list.at(s->from);
+                calls.push_back(codegen::CallRow{off, mir::pos_word(s->file, s->line, s->col), s->func});
+            }
+        }
+    }
+    if (room > 0) a.alu_ri("add", RSP, room);
+    if (save_x) {
+        for (int k = 0; k < 6; ++k) a.vmovsd_rm(8 + k, at(RSP, 8 * k));
+        a.alu_ri("add", RSP, 48);
+    }
+    if (i.dst >= 0) {
+        if (is_float_val(i.dst)) {
+            put_xmm(i.dst, 0);
+        } else {
+            put_gpr(i.dst, RAX);
+        }
+    }
+}
+
+void Gen::gen_colds() {
+    for (const Cold& c : colds) {
+        a.bind(c.label);
+        std::vector<int64_t> ints, floats;
+        for (int64_t l : caller_used) {
+            if (l < codegen::FLOAT_BASE) {
+                ints.push_back(l);
+            } else {
+                floats.push_back(l - codegen::FLOAT_BASE);
+            }
+        }
+        for (int64_t r : ints) a.push(int(r));
+        int64_t room = 8 * int64_t(floats.size());
+        if ((8 * (ints.size() + floats.size())) % 16 != 0) room += 8;
+        if (room > 0) {
+            a.alu_ri("sub", RSP, room);
+            for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_mr(at(RSP, 8 * int64_t(k)), int(floats[k]));
+        }
+        call_out(c.inst);
+        for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_rm(int(floats[k]), at(RSP, 8 * int64_t(k)));
+        if (room > 0) a.alu_ri("add", RSP, room);
+        for (size_t k = ints.size(); k > 0; --k) a.pop(int(ints[k - 1]));
+        a.jmp(c.back);
+    }
+}
+
+void Gen::gen_stubs() {
+    for (const Stub& s : stubs) {
+        a.bind(s.label);
+        std::vector<Move> moves;
+        moves.push_back(Move{RDI, -1, s.kind, "", false});
+        bool fa = s.kind != 11 && s.a >= 0 && (s.kind == 4 || is_float_val(s.a));
+        bool fb = s.kind != 11 && s.kind != 4 && s.b >= 0 && is_float_val(s.b);
+        if (s.kind != 11 && s.a >= 0 && !fa) moves.push_back(move_of(RSI, s.a));
+        if (s.kind != 11 && s.kind != 4 && s.b >= 0 && !fb) moves.push_back(move_of(RDX, s.b));
+        moves.push_back(Move{RCX, -1, 0, "d:h" + std::to_string(s.site), false});
+        moves.push_back(Move{R8, -1, 0, "d:o" + s.op, false});
+        moves.push_back(Move{R9, -1, 0, "d:t" + std::to_string(s.site), false});
+        parallel(moves);
+        // Floats travel as their raw bits; no integer register feeds them.
+        if (fa) a.vmovq_rx(RSI, xmm(s.a, X0));
+        if (fb) a.vmovq_rx(RDX, xmm(s.b, X0));
+        if (s.undo == 1) a.alu_rr("sub", RSI, RDX);
+        if (s.undo == 2) a.alu_rr("add", RSI, RDX);
+        if (s.undo == 3) a.alu_rr("sub", RDX, RSI);
+        if (s.kind == 3 && s.undo != 4) a.mov_rm(RDX, at(RDX, 0));
+        a.call_sym("rt.trap");
+        a.ud2();
+    }
+}
+
+}  // namespace zyl::x64

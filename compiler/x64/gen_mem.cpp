@@ -1,0 +1,178 @@
+// List element access, bounds checks, indexed memory and sized stores.
+#include "host/text.hpp"
+#include "x64/gen.hpp"
+
+namespace zyl::x64 {
+
+namespace {
+
+// A constant index whose byte offset does not fit a displacement goes
+// through a register instead.
+bool fits_disp(int64_t size, int64_t k) { return k > -(int64_t(1) << 40) && k < (int64_t(1) << 40) && fits_i32(size * k); }
+
+}  // namespace
+
+Mem Gen::list_index(const mir::Inst& i, int64_t size) {
+    int l = gpr(i.a, S0);
+    auto k = imm32(i.b);
+    if (k && fits_disp(size, *k)) {
+        if (i.site >= 0) {
+            a.alu_mi("cmp", at(l, 0), *k);
+            a.jcc(CC_BE, stub(3, i.b, i.a, i.site, ""));
+        }
+        a.mov_rm(S0, at(l, 16));
+        return at(S0, size * *k);
+    }
+    int x = gpr(i.b, S1);
+    if (i.site >= 0) {
+        a.alu_rm("cmp", x, at(l, 0));
+        a.jcc(CC_AE, stub(3, i.b, i.a, i.site, ""));
+    }
+    a.mov_rm(S0, at(l, 16));
+    return at_index(S0, x, int(size), 0);
+}
+
+void Gen::list_get(const mir::Inst& i) {
+    if (is_float_val(i.dst)) {
+        Mem m = list_index(i, 8);
+        int r = out_xmm(i.dst, X0);
+        a.vmovsd_rm(r, m);
+        return put_xmm(i.dst, r);
+    }
+    int64_t size = f.vals.at(i.dst).elem_bytes();
+    Mem m = list_index(i, size);
+    int d = out_gpr(i.dst, S1);
+    load_sized(d, m, size);
+    put_gpr(i.dst, d);
+}
+
+void Gen::list_set(const mir::Inst& i) {
+    int64_t v = i.c;
+    if (is_float_val(v)) {
+        int x = xmm(v, X0);
+        Mem m = list_index(i, 8);
+        return a.vmovsd_mr(m, x);
+    }
+    int64_t size = f.vals.at(v).elem_bytes();
+    Mem m = list_index(i, size);
+    store_at(m, v, size);
+}
+
+void Gen::bounds(const mir::Inst& i) {
+    int64_t ix = i.a, len = i.b;
+    auto n = imm32(len);
+    if (n && !imm(ix)) {
+        int r = gpr(ix, S1);
+        a.alu_ri("cmp", r, *n);
+        a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
+    } else {
+        int lr = gpr(len, S0);
+        if (auto k = imm32(ix)) {
+            a.alu_ri("cmp", lr, *k);
+            a.jcc(CC_BE, stub(3, ix, len, i.site, ""));
+        } else {
+            a.alu_rr("cmp", gpr(ix, S1), lr);
+            a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
+        }
+    }
+    stubs.back().undo = 4;
+}
+
+Mem Gen::indexed_mem(const mir::Inst& i) {
+    int b = gpr(i.a, S0);
+    int64_t off = i.elem_off();
+    auto k = imm32(i.b);
+    if (k && fits_disp(i.imm, *k + off)) return at(b, i.imm * (*k + off));
+    int x = gpr(i.b, S1);
+    return at_index(b, x, int(i.imm), i.imm * off);
+}
+
+void Gen::indexed_load(const mir::Inst& i) {
+    Mem m = indexed_mem(i);
+    if (is_float_val(i.dst)) {
+        int r = out_xmm(i.dst, X0);
+        a.vmovsd_rm(r, m);
+        return put_xmm(i.dst, r);
+    }
+    int d = out_gpr(i.dst, S1);
+    load_sized(d, m, i.imm);
+    put_gpr(i.dst, d);
+}
+
+void Gen::indexed_store(const mir::Inst& i) {
+    int64_t v = i.c;
+    if (is_float_val(v)) {
+        int x = xmm(v, X0);
+        Mem m = indexed_mem(i);
+        return a.vmovsd_mr(m, x);
+    }
+    Mem m = indexed_mem(i);
+    store_at(m, v, i.imm);
+}
+
+Mem Gen::address(const mir::Inst& i) {
+    int64_t n = text::starts_with(i.name, "store") ? 3 : 2;
+    auto g = globs.find(i.a);
+    bool folded = g != globs.end();
+    if (i.n == n) {
+        int base;
+        if (folded) {
+            a.lea(S0, at_sym("globals", 8 * g->second));
+            base = S0;
+        } else {
+            base = gpr(i.a, S0);
+        }
+        int x = gpr(i.b, S1);
+        // The packed form: low four bits the scale's log2, the rest the
+        // displacement, which may be negative.
+        return at_index(base, x, 1 << (i.imm & 15), i.imm >> 4);
+    }
+    if (folded) return at_sym("globals", 8 * g->second + i.imm);
+    return at(gpr(i.a, S0), i.imm);
+}
+
+void Gen::load_sized(int d, const Mem& m, int64_t size) {
+    if (size == 1) {
+        a.movzx_rm8(d, m);
+    } else if (size == 2) {
+        a.movzx_rm16(d, m);
+    } else if (size == 4) {
+        a.mov_rm32(d, m);
+    } else {
+        a.mov_rm(d, m);
+    }
+}
+
+bool Gen::needs_reg(int64_t v, int64_t size) const {
+    if (is_reg(loc.at(v))) return false;
+    if (size == 1) return !imm(v).has_value();
+    if (size == 8) return !imm32(v).has_value();
+    return true;
+}
+
+void Gen::store_at(const Mem& m, int64_t v, int64_t size) {
+    if (needs_reg(v, size) && (m.base == RAX || m.index == RAX)) {
+        a.lea(S0, m);
+        return store_sized(at(S0, 0), v, size);
+    }
+    store_sized(m, v, size);
+}
+
+void Gen::store_sized(const Mem& m, int64_t v, int64_t size) {
+    if (size == 1) return store_byte(m, v);
+    if (size == 2) return a.mov_mr16(m, gpr(v, S1));
+    if (size == 4) return a.mov_mr32(m, gpr(v, S1));
+    store_qword(m, v);
+}
+
+void Gen::store_qword(const Mem& m, int64_t v) {
+    if (auto k = imm32(v)) return a.mov_mi32(m, *k);
+    a.mov_mr(m, gpr(v, S1));
+}
+
+void Gen::store_byte(const Mem& m, int64_t v) {
+    if (auto k = imm(v)) return a.mov_mi8(m, *k & 0xFF);
+    a.mov_mr8(m, gpr(v, S1));
+}
+
+}  // namespace zyl::x64

@@ -1,0 +1,214 @@
+// Module and function generation: the entry routine, the register
+// description, the frame and the road of one function through the back end.
+#include <algorithm>
+
+#include "codegen/image_tables.hpp"
+#include "codegen/prep.hpp"
+#include "mir/loops.hpp"
+#include "mir/module_facts.hpp"
+#include "x64/gen.hpp"
+
+namespace zyl::x64 {
+
+const std::vector<int64_t>& INT_ARGS() {
+    static const std::vector<int64_t> t = {7, 6, 2, 1, 8, 9};
+    return t;
+}
+
+const std::vector<int64_t>& WIN_INT_ARGS() {
+    static const std::vector<int64_t> t = {1, 2, 8, 9};
+    return t;
+}
+
+const std::vector<std::string>& KERNEL_NAMES() {
+    static const std::vector<std::string> t = {
+        "rt.vec_axpy",  "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.vec_zip",
+        "rt.vec_scal",  "rt.vec_axpy32", "rt.vec_zip32",    "rt.vec_widen",    "rt.vec_narrow",
+        "rt.vec_scal32", "rt.vec_sum16", "rt.vec_sum16_32", "rt.vec_exp",      "rt.fill",
+        "rt.aes_hw_ok", "rt.aes_hw_blocks", "rt.aes_hw_ghash", "rt.ffi_ccall", "rt.ffi_ccall_win",
+    };
+    return t;
+}
+
+codegen::Target target() {
+    codegen::Target t;
+    t.caller_ints = {6, 7, 8, 9, 1, 2, 11};
+    t.callee_ints = {3, 12, 13, 14, 15};
+    t.caller_floats = {32, 33, 34, 35, 36, 37, 38, 39};
+    t.callee_floats = {40, 41, 42, 43, 44, 45};
+    t.int_args = INT_ARGS();
+    t.float_args = {32, 33, 34, 35, 36, 37, 38, 39};
+    t.div_regs = {2};
+    return t;
+}
+
+bool jumpline_on() { return !mir::opt_off("jumpline"); }
+bool is_reg(int64_t l) { return l >= 0 && l < codegen::SLOT_BASE; }
+bool is_slot(int64_t l) { return l >= codegen::SLOT_BASE; }
+
+void Gen::prologue(int64_t slots) {
+    a.push(RBP);
+    a.mov_rr(RBP, RSP);
+    if (wrap < 0)
+        for (int64_t r : saved_ints) a.push(int(r));
+    int64_t ints = 8 * int64_t(saved_ints.size());
+    slot_base = ints + 8 * int64_t(saved_floats.size());
+    frame_size = 8 * (slots + int64_t(saved_floats.size()));
+    while ((frame_size + ints) % 16 != 0) frame_size += 8;
+    int64_t adjust = wrap < 0 ? frame_size : frame_size + ints;
+    if (adjust > 0) a.alu_ri("sub", RSP, adjust);
+    if (wrap < 0) save_registers(true);
+}
+
+void Gen::save_registers(bool saving) {
+    int64_t ints = 8 * int64_t(saved_ints.size());
+    if (wrap >= 0)
+        for (size_t j = 0; j < saved_ints.size(); ++j) {
+            Mem m = at(RBP, -8 * int64_t(j + 1));
+            if (saving) {
+                a.mov_mr(m, int(saved_ints[j]));
+            } else {
+                a.mov_rm(int(saved_ints[j]), m);
+            }
+        }
+    for (size_t j = 0; j < saved_floats.size(); ++j) {
+        Mem m = at(RBP, -ints - 8 * int64_t(j + 1));
+        int x = int(saved_floats[j] - codegen::FLOAT_BASE);
+        if (saving) {
+            a.vmovsd_mr(m, x);
+        } else {
+            a.vmovsd_rm(x, m);
+        }
+    }
+}
+
+void Gen::epilogue(int64_t block) {
+    if (wrap < 0) {
+        save_registers(false);
+        if (!saved_ints.empty()) {
+            a.lea(RSP, at(RBP, -8 * int64_t(saved_ints.size())));
+            for (size_t j = saved_ints.size(); j > 0; --j) a.pop(int(saved_ints[j - 1]));
+        }
+    } else if (block >= 0 && size_t(block) < region.size() && region[block]) {
+        save_registers(false);
+    }
+    a.mov_rr(RSP, RBP);
+    a.pop(RBP);
+    a.ret();
+}
+
+namespace {
+
+bool is_global_access(const std::string& name) {
+    return name == "load64" || name == "load8" || name == "loadf" || name == "store64" || name == "store8" ||
+           name == "storef";
+}
+
+}  // namespace
+
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f0,
+                             bool win) {
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(f0)));
+    codegen::Target t = target();
+    codegen::Alloc al = codegen::allocate(g, t);
+    size_t n = g.vals.size();
+    Gen gen;
+    gen.a = new_asm();
+    gen.win = win;
+    gen.sites = &sites;
+    gen.nglobals = img.globals;
+    gen.remat.assign(n, mir::Inst{});
+    gen.uses.assign(n, 0);
+    for (const auto& blk : g.blocks) {
+        for (const auto& i : blk.insts) {
+            if (codegen::is_remat(i) && i.dst >= 0) gen.remat.at(i.dst) = i;
+            for (int64_t v : i.operands()) gen.uses.at(v) += 1;
+        }
+        for (int64_t v : blk.term.uses()) gen.uses.at(v) += 1;
+    }
+    std::vector<int64_t> addr_uses(n, 0);
+    for (const auto& blk : g.blocks)
+        for (const auto& i : blk.insts)
+            if (i.op == "prim" && is_global_access(i.name) && i.n > 0) addr_uses.at(i.a) += 1;
+    for (const auto& blk : g.blocks)
+        for (const auto& i : blk.insts) {
+            if (i.op != "prim" || i.name != "global" || i.dst < 0 || i.n < 1) continue;
+            const mir::Inst& c = gen.remat.at(i.a);
+            if (c.op == "const" && addr_uses[i.dst] == gen.uses[i.dst] && gen.uses[i.dst] > 0)
+                gen.globs[i.dst] = c.imm;
+        }
+    gen.f = g;
+    gen.loc = al.loc;
+    gen.caller_used = codegen::caller_saved_used(al, t);
+    gen.wrap = al.wrap;
+    gen.region = al.region;
+    gen.spills = al.spills;
+    gen.sallocs = al.sallocs;
+    for (int64_t r : al.saved) {
+        if (r < codegen::FLOAT_BASE) {
+            gen.saved_ints.push_back(r);
+        } else {
+            gen.saved_floats.push_back(r);
+        }
+    }
+    for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
+    bool jl = jumpline_on();
+    gen.a.window = jl ? 32 : 0;
+    gen.prologue(al.slots);
+    gen.entry_moves();
+    for (size_t k = 0; k < al.order.size(); ++k) {
+        int64_t b = al.order[k];
+        gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
+        gen.a.bind(gen.blabels[b]);
+        gen.gen_block(b);
+    }
+    gen.a.window = 0;
+    gen.gen_colds();
+    gen.gen_stubs();
+    auto res = gen.a.resolve_labels();
+    if (!res.ok()) return err(Fault{f0.name + ": " + res.error().message});
+    if (jl)
+        while (img.code.size() % 32 != 0) img.code.push_back(0xCC);
+    for (const auto& name : gen.imports) codegen::import_slot(img, name);
+    for (double x : gen.fconsts) codegen::add_float(img, x);
+    for (const Stub& s : gen.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
+    int64_t base = int64_t(img.code.size());
+    for (const auto& c : gen.calls) img.calls.push_back(codegen::CallRow{c.off + base, c.pos, c.func});
+    img.funcs.set(f0.name, base);
+    img.code.insert(img.code.end(), gen.a.code.begin(), gen.a.code.end());
+    for (const Fixup& fx : gen.a.fixups) img.relocs.push_back(codegen::Reloc{fx.at + base, "rel32", fx.sym, fx.tail});
+    return Unit{};
+}
+
+Result<codegen::Image, Fault> generate(const mir::Module& m) {
+    codegen::Image img = codegen::new_image();
+    img.globals = mir::globals_used(m);
+    for (size_t i = 0; i < m.strs.size(); ++i) codegen::add_str(img, "d:s" + std::to_string(i), m.strs[i]);
+    SiteCell sites{m.sites};
+    Asm e = new_asm();
+    e.alu_rr("xor", RBP, RBP);
+    e.mov_rm(RDI, at(RSP, 0));
+    e.lea(RSI, at(RSP, 8));
+    e.alu_ri("and", RSP, -16);
+    e.call_sym("rt.init");
+    e.call_sym("main");
+    e.mov_ri(RDI, 0);
+    e.call_sym("rt.exit");
+    e.ud2();
+    auto er = e.resolve_labels();
+    if (!er.ok()) return err(er.error());
+    img.code = e.code;
+    img.entry = 0;
+    for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
+    const auto& kernels = KERNEL_NAMES();
+    for (const auto& f : m.funcs) {
+        if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end())
+            return err(Fault{"x64: no kernel " + f.name});
+        auto r = gen_func(img, m, sites, f, false);
+        if (!r.ok()) return err(r.error());
+    }
+    codegen::add_call_table(img, m);
+    return img;
+}
+
+}  // namespace zyl::x64

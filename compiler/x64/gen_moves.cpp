@@ -1,0 +1,230 @@
+// Operands, result placement and the parallel move.
+#include "codegen/image_tables.hpp"
+#include "x64/gen.hpp"
+
+namespace zyl::x64 {
+
+using codegen::SLOT_BASE;
+
+Mem Gen::slot(int64_t l) const { return at(RBP, -slot_base - 8 * (l - SLOT_BASE + 1)); }
+
+bool Gen::is_float_val(int64_t v) const { return v >= 0 && f.vals.at(v).is_float(); }
+
+int Gen::gpr(int64_t v, int s) {
+    if (v < 0) {
+        a.fail("x64: missing operand");
+        return s;
+    }
+    int64_t l = loc.at(v);
+    if (is_reg(l)) return int(l);
+    if (is_slot(l)) {
+        a.mov_rm(s, slot(l));
+        return s;
+    }
+    const mir::Inst& r = remat.at(v);
+    if (r.op == "const") {
+        a.mov_ri(s, r.imm);
+    } else if (r.op == "str") {
+        a.lea(s, at_sym("d:s" + std::to_string(r.imm), 0));
+    } else if (r.op == "fnaddr") {
+        a.lea(s, at_sym(r.name, 0));
+    } else {
+        a.fail("value v" + std::to_string(v) + " has no location");
+    }
+    return s;
+}
+
+int Gen::xmm(int64_t v, int s) {
+    if (v < 0) {
+        a.fail("x64: missing operand");
+        return s;
+    }
+    int64_t l = loc.at(v);
+    if (is_reg(l)) return int(l - codegen::FLOAT_BASE);
+    if (is_slot(l)) {
+        a.vmovsd_rm(s, slot(l));
+        return s;
+    }
+    const mir::Inst& r = remat.at(v);
+    if (r.op != "fconst") {
+        a.fail("value v" + std::to_string(v) + " has no location");
+        return s;
+    }
+    a.vmovsd_rm(s, at_sym(fconst_sym(r.fimm), 0));
+    return s;
+}
+
+int Gen::out_gpr(int64_t v, int s) const { return v >= 0 && is_reg(loc.at(v)) ? int(loc[v]) : s; }
+
+int Gen::out_xmm(int64_t v, int s) const {
+    return v >= 0 && is_reg(loc.at(v)) ? int(loc[v] - codegen::FLOAT_BASE) : s;
+}
+
+void Gen::put_gpr(int64_t v, int r) {
+    if (v < 0) return;
+    int64_t l = loc.at(v);
+    if (is_slot(l)) {
+        a.mov_mr(slot(l), r);
+    } else if (is_reg(l)) {
+        a.mov_rr(int(l), r);
+    }
+}
+
+void Gen::put_xmm(int64_t v, int x) {
+    if (v < 0) return;
+    int64_t l = loc.at(v);
+    if (is_slot(l)) {
+        a.vmovsd_mr(slot(l), x);
+    } else if (is_reg(l)) {
+        a.vmov_rr(int(l - codegen::FLOAT_BASE), x);
+    }
+}
+
+std::optional<int64_t> Gen::imm(int64_t v) const {
+    if (v < 0 || remat.at(v).op != "const") return std::nullopt;
+    return remat[v].imm;
+}
+
+std::optional<int64_t> Gen::imm32(int64_t v) const {
+    auto k = imm(v);
+    if (k && fits_i32(*k)) return k;
+    return std::nullopt;
+}
+
+std::string Gen::fconst_sym(double x) {
+    fconsts.push_back(x);
+    return codegen::float_sym(x);
+}
+
+void Gen::load_keeping_flags(int r, int64_t v) {
+    int64_t l = loc.at(v);
+    if (is_reg(l)) {
+        a.mov_rr(r, int(l));
+    } else if (is_slot(l)) {
+        a.mov_rm(r, slot(l));
+    } else if (auto k = imm(v)) {
+        a.mov_ri_keep_flags(r, *k);
+    } else {
+        a.mov_rr(r, gpr(v, r));
+    }
+}
+
+Move Gen::move_of(int64_t dst, int64_t v) {
+    bool fl = is_float_val(v);
+    const mir::Inst& r = remat.at(v);
+    if (r.op == "const") return Move{dst, -1, r.imm, "", fl};
+    if (r.op == "str") return Move{dst, -1, 0, "d:s" + std::to_string(r.imm), fl};
+    if (r.op == "fnaddr") return Move{dst, -1, 0, r.name, fl};
+    if (r.op == "fconst") return Move{dst, -1, 0, fconst_sym(r.fimm), fl};
+    if (loc.at(v) < 0) a.fail("value v" + std::to_string(v) + " has no location");
+    return Move{dst, loc[v], 0, "", fl};
+}
+
+void Gen::emit_move(const Move& mv) {
+    if (mv.is_float) {
+        int x = is_reg(mv.dst) ? int(mv.dst - codegen::FLOAT_BASE) : X0;
+        if (mv.src < 0) {
+            a.vmovsd_rm(x, at_sym(mv.sym, 0));
+        } else if (is_reg(mv.src)) {
+            a.vmov_rr(x, int(mv.src - codegen::FLOAT_BASE));
+        } else {
+            a.vmovsd_rm(x, slot(mv.src));
+        }
+        if (is_slot(mv.dst)) a.vmovsd_mr(slot(mv.dst), x);
+        return;
+    }
+    if (is_slot(mv.dst) && mv.src < 0 && mv.sym.empty() && fits_i32(mv.imm)) {
+        a.mov_mi32(slot(mv.dst), mv.imm);
+        return;
+    }
+    if (is_slot(mv.dst) && is_reg(mv.src)) {
+        a.mov_mr(slot(mv.dst), int(mv.src));
+        return;
+    }
+    int r = is_reg(mv.dst) ? int(mv.dst) : S0;
+    if (mv.src < 0 && !mv.sym.empty()) {
+        a.lea(r, at_sym(mv.sym, 0));
+    } else if (mv.src < 0) {
+        a.mov_ri(r, mv.imm);
+    } else if (is_reg(mv.src)) {
+        a.mov_rr(r, int(mv.src));
+    } else {
+        a.mov_rm(r, slot(mv.src));
+    }
+    if (is_slot(mv.dst)) a.mov_mr(slot(mv.dst), r);
+}
+
+void Gen::parallel(const std::vector<Move>& moves) {
+    std::vector<Move> pending;
+    for (const Move& m : moves)
+        if (m.dst >= 0 && m.dst != m.src) pending.push_back(m);
+    auto is_source = [&](int64_t d, size_t skip) {
+        for (size_t j = 0; j < pending.size(); ++j)
+            if (j != skip && pending[j].src >= 0 && pending[j].src == d) return true;
+        return false;
+    };
+    while (!pending.empty()) {
+        bool done = false;
+        for (size_t k = 0; k < pending.size(); ++k) {
+            if (is_source(pending[k].dst, k)) continue;
+            emit_move(pending[k]);
+            pending.erase(pending.begin() + long(k));
+            done = true;
+            break;
+        }
+        if (done) continue;
+        Move p = pending[0];
+        int64_t d = p.dst, s = p.src;
+        if (!p.is_float && is_reg(d) && is_reg(s)) {
+            a.op_rr(false, 0x87, int(d), int(s));
+            pending.erase(pending.begin());
+            std::vector<Move> rest;
+            for (Move m : pending) {
+                if (m.src == d) {
+                    m.src = s;
+                } else if (m.src == s) {
+                    m.src = d;
+                }
+                if (m.dst != m.src) rest.push_back(m);
+            }
+            pending = rest;
+        } else {
+            int64_t t = p.is_float ? 47 : 0;
+            emit_move(Move{t, d, 0, "", p.is_float});
+            for (Move& m : pending)
+                if (m.src == d) m.src = t;
+        }
+    }
+}
+
+void Gen::entry_moves() {
+    std::vector<Move> moves;
+    int64_t nf = 0, ni = 0;
+    for (int64_t p : f.params) {
+        if (is_float_val(p)) {
+            // Only XMM0..7 carry arguments; a ninth float has no register.
+            if (nf >= 8) a.fail("x64: more than eight float parameters in " + f.name);
+            moves.push_back(Move{loc.at(p), codegen::FLOAT_BASE + nf, 0, "", true});
+            nf += 1;
+        } else {
+            if (ni < 6) moves.push_back(Move{loc.at(p), INT_ARGS()[ni], 0, "", false});
+            ni += 1;
+        }
+    }
+    parallel(moves);
+    int64_t k = 0;
+    for (int64_t p : f.params) {
+        if (is_float_val(p)) continue;
+        if (k >= 6) {
+            int64_t l = loc.at(p);
+            if (l >= 0) {
+                int d = is_reg(l) ? int(l) : S0;
+                a.mov_rm(d, at(RBP, 16 + 8 * (k - 6)));
+                if (is_slot(l)) a.mov_mr(slot(l), d);
+            }
+        }
+        k += 1;
+    }
+}
+
+}  // namespace zyl::x64

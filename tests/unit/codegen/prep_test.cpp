@@ -1,0 +1,188 @@
+// Block preparation, loop analysis, preheader constants and image tables.
+#include <gtest/gtest.h>
+
+#include "codegen/image_tables.hpp"
+#include "codegen/prep.hpp"
+#include "mir/loops.hpp"
+#include "mir/mir_read.hpp"
+#include "mir/text.hpp"
+
+using namespace zyl;
+using namespace zyl::codegen;
+
+namespace {
+
+mir::Func func(const std::string& text) {
+    auto f = mir::read_func(text);
+    EXPECT_TRUE(f.ok()) << f.error();
+    return f.ok() ? *f : mir::Func{};
+}
+
+const std::string DIAMOND =
+    "fn d(v0 bool) int\n"
+    "  b0(v0 bool):\n"
+    "    branch v0, b1(), b2()\n"
+    "  b1:\n"
+    "    jump b3()\n"
+    "  b2:\n"
+    "    jump b3()\n"
+    "  b3:\n"
+    "    v1 int = const 1\n"
+    "    return v1";
+
+}  // namespace
+
+TEST(Prep, BlockOrder) {
+    mir::Func f = func(DIAMOND);
+    EXPECT_EQ(block_order(f), (mir::Ids{0, 1, 2, 3}));
+    std::swap(f.blocks[0].term.targets[0], f.blocks[0].term.targets[1]);
+    EXPECT_EQ(block_order(f), (mir::Ids{0, 2, 1, 3}));
+}
+
+TEST(Prep, SplitEdgesAndThreading) {
+    mir::Func f = func(
+        "fn s(v0 bool, v1 int) int\n"
+        "  b0(v0 bool, v1 int):\n"
+        "    branch v0, b1(v1), b2()\n"
+        "  b1(v2 int):\n"
+        "    return v2\n"
+        "  b2:\n"
+        "    jump b3()\n"
+        "  b3:\n"
+        "    jump b1(v1)");
+    mir::Func g = split_edges(f);
+    ASSERT_EQ(g.blocks.size(), 5u);
+    // The argument edge goes through a new jump block; b2 is bypassed.
+    EXPECT_EQ(g.blocks[0].term.targets, (mir::Ids{4, 3}));
+    EXPECT_TRUE(g.blocks[0].term.args[0].empty());
+    EXPECT_EQ(g.blocks[4].term.targets, (mir::Ids{1}));
+    EXPECT_EQ(g.blocks[4].term.args[0], (mir::Ids{1}));
+    EXPECT_EQ(f.blocks.size(), 4u);
+
+    mir::Func cyc = func(
+        "fn c() int\n"
+        "  b0:\n"
+        "    jump b1()\n"
+        "  b1:\n"
+        "    jump b2()\n"
+        "  b2:\n"
+        "    jump b1()");
+    thread_jumps(cyc);  // a cycle of forwarders ends by the step bound
+    EXPECT_EQ(cyc.blocks.size(), 3u);
+}
+
+TEST(Prep, SplitForCallsAfterDuplicatingReturns) {
+    mir::Func f = func(
+        "fn s(v0 bool, v1 int) int\n"
+        "  b0(v0 bool, v1 int):\n"
+        "    branch v0, b1(), b2()\n"
+        "  b1:\n"
+        "    v2 int = call g(v1)\n"
+        "    v3 int = add v2, v1\n"
+        "    jump b3()\n"
+        "  b2:\n"
+        "    jump b3()\n"
+        "  b3:\n"
+        "    return v1");
+    mir::Func g = split_for_calls(f);
+    ASSERT_GT(g.blocks.size(), f.blocks.size());
+    // v1 is copied at the top of b1 and the region reads the copy.
+    const auto& b1 = g.blocks[1];
+    ASSERT_GE(b1.insts.size(), 3u);
+    EXPECT_EQ(b1.insts[0].op, "copy");
+    EXPECT_EQ(b1.insts[0].a, 1);
+    int64_t c = b1.insts[0].dst;
+    EXPECT_EQ(b1.insts[1].a, c);
+    EXPECT_EQ(b1.insts[2].b, c);
+    EXPECT_EQ(g.blocks[3].term.kind, "unreachable");
+
+    mir::Func loop_only = func(
+        "fn l(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    jump b1()\n"
+        "  b1:\n"
+        "    v1 int = call g(v0)\n"
+        "    jump b1()");
+    EXPECT_EQ(split_for_calls(loop_only), loop_only);
+}
+
+TEST(Loops, FindLoopsAndHoldConsts) {
+    mir::Func f = func(
+        "fn h(v0 int, v1 float) float\n"
+        "  b0(v0 int, v1 float):\n"
+        "    v2 float = fconst 1.5\n"
+        "    v9 int = const 0\n"
+        "    jump b1(v9, v1)\n"
+        "  b1(v3 int, v4 float):\n"
+        "    v5 bool = lt v3, v0\n"
+        "    branch v5, b2(), b3()\n"
+        "  b2:\n"
+        "    v6 float = fmul v4, v2\n"
+        "    v7 float = fadd v6, v2\n"
+        "    v10 int = const 1\n"
+        "    v8 int = add v3, v10\n"
+        "    jump b1(v8, v7)\n"
+        "  b3:\n"
+        "    return v4");
+    auto loops = mir::find_loops(f);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].header, 1);
+    EXPECT_EQ(loops[0].blocks, (mir::Ids{1, 2}));
+    EXPECT_EQ(loops[0].pre, 0);
+    EXPECT_EQ(loops[0].latches, (mir::Ids{2}));
+    EXPECT_EQ(loops[0].exits, 1);
+    mir::Func g = mir::hold_consts(f);
+    ASSERT_EQ(g.blocks[0].insts.size(), 4u);
+    EXPECT_EQ(g.blocks[0].insts[2].op, "fconst");
+    EXPECT_EQ(g.blocks[0].insts[3].op, "copy");
+    int64_t h = g.blocks[0].insts[3].dst;
+    EXPECT_EQ(g.blocks[2].insts[0].b, h);
+    EXPECT_EQ(g.blocks[2].insts[1].b, h);
+    f.name = "rt.h";
+    EXPECT_EQ(mir::hold_consts(f), f);
+}
+
+TEST(Image, StringsFloatsAndTables) {
+    Image img = new_image();
+    add_str(img, "d:s0", "");
+    EXPECT_EQ(img.data.size(), 16u);
+    add_str(img, "d:s1", "0123456789abcdef");
+    add_str(img, "d:s1", "other");
+    EXPECT_EQ(img.data.size(), 48u);
+    add_str(img, "d:s2", "é");
+    EXPECT_EQ(*img.data_syms.find("d:s2"), 48);
+    EXPECT_EQ(img.data[56], 1);  // one character in two bytes
+    EXPECT_EQ(img.data[48], 2);
+    EXPECT_EQ(float_sym(1.0), "d:f4607182418800017408");
+    EXPECT_EQ(float_sym(-2.0), "d:f-4611686018427387904");
+    EXPECT_EQ(import_slot(img, "dlopen"), 0);
+    EXPECT_EQ(import_slot(img, "dlsym"), 1);
+    EXPECT_EQ(import_slot(img, "dlopen"), 0);
+
+    mir::Module m;
+    m.path = "main.zyl";
+    m.lines = {"x = a + b"};
+    m.files = {"main.zyl", "lib/util.zyl"};
+    mir::Site inner{"type.arith.1", "arith", "+", 1, 7, "util.add", 1, 1};
+    mir::Site frame{"", "call", "", 1, 3, "main", 0, -1};
+    m.sites = {inner, frame};
+    Image t = new_image();
+    add_trap_texts(t, m, 0, "+");
+    auto text_of = [&](const std::string& sym) {
+        int64_t at = *t.data_syms.find(sym);
+        int64_t n = 0;
+        for (int k = 0; k < 8; ++k) n |= int64_t(t.data[at + k]) << (8 * k);
+        return std::string(t.data.begin() + at + 16, t.data.begin() + at + 16 + n);
+    };
+    EXPECT_EQ(text_of("d:h0"), "lib/util.zyl:1:7: trap[type.arith.1]: ");
+    EXPECT_EQ(text_of("d:o+"), "+");
+    std::string trace = text_of("d:t0");
+    EXPECT_NE(trace.find("  at lib/util.zyl:1:7 in util.add()\n  at 1:3 in main()\n"), std::string::npos) << trace;
+
+    Image empty = new_image();
+    empty.code = {0x90};
+    add_call_table(empty, m);
+    EXPECT_EQ(*empty.funcs.find("trace.tab"), 8);
+    EXPECT_EQ(empty.code.size(), 8u + 24u);
+    EXPECT_EQ(empty.code[16], 8);
+}

@@ -1,0 +1,123 @@
+// The register allocator: its worked example, the interval rules, and the
+// guarantees the back end relies on, checked against an independent
+// liveness walk over every prepared function of the test programs.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "codegen/prep.hpp"
+#include "codegen/regalloc.hpp"
+#include "mir/loops.hpp"
+#include "mir/mir_read.hpp"
+#include "run_support.hpp"
+#include "x64/gen.hpp"
+
+using namespace zyl;
+using namespace zyl::codegen;
+
+namespace {
+
+mir::Func func(const std::string& text) {
+    auto f = mir::read_func(text);
+    EXPECT_TRUE(f.ok()) << f.error();
+    return f.ok() ? *f : mir::Func{};
+}
+
+mir::Func prepared(const mir::Func& f) { return split_for_calls(split_edges(mir::hold_consts(f))); }
+
+}  // namespace
+
+TEST(Regalloc, WorkedExample) {
+    mir::Func f = func(
+        "fn sum(v0 int, v1 int) int\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2");
+    Alloc al = allocate(f, x64::target());
+    EXPECT_EQ(al.loc, (std::vector<int64_t>{7, 6, 7}));
+    EXPECT_EQ(al.slots, 0);
+    EXPECT_TRUE(al.saved.empty());
+    EXPECT_EQ(al.wrap, -1);
+    EXPECT_TRUE(al.spills.empty());
+}
+
+TEST(Regalloc, IntervalRules) {
+    Range r;
+    add_range(r, 10, 14);
+    add_range(r, 16, 20);
+    EXPECT_EQ(r, (Range{10, 20}));
+    add_range(r, 23, 25);
+    EXPECT_EQ(r, (Range{10, 20, 23, 25}));
+    EXPECT_TRUE(overlaps({3, 5}, {5, 9}));
+    EXPECT_FALSE(overlaps({3, 5}, {6, 9}));
+    EXPECT_FALSE(overlaps({1, 4, 20, 30}, {6, 18}));
+    EXPECT_TRUE(spans({1, 10}, 2, 9));
+    EXPECT_FALSE(spans({1, 5, 7, 10}, 2, 9));
+    EXPECT_FALSE(live_across({3, 8}, {8}));
+    EXPECT_TRUE(live_across({3, 8}, {5}));
+    std::vector<int64_t> start{0, 1, -1}, end{12, 14, -1};
+    EXPECT_TRUE(short_lived(start, end, 0, 12));
+    EXPECT_FALSE(short_lived(start, end, 1, 14));
+    EXPECT_FALSE(short_lived(start, end, 2, -1));
+}
+
+TEST(Regalloc, CallerSavedUsedAndStackAreas) {
+    Alloc al;
+    al.loc = {6, -2, 35, 6, 1003, -1};
+    EXPECT_EQ(caller_saved_used(al, x64::target()), (std::vector<int64_t>{6, 35}));
+    mir::Func f = func(
+        "fn f() int\n"
+        "  b0:\n"
+        "    v0 int = salloc \n"
+        "    v1 int = salloc \n"
+        "    v2 int = add v0, v1\n"
+        "    return v2");
+    f.blocks[0].insts[0].imm = 40;
+    f.blocks[0].insts[1].imm = 16;
+    Alloc a2 = allocate(f, x64::target());
+    EXPECT_EQ(a2.sallocs.at(0), 1000);
+    EXPECT_EQ(a2.sallocs.at(1), 1006);
+    EXPECT_EQ(a2.slots, 9);
+}
+
+TEST(Regalloc, InvariantsOnTestPrograms) {
+    // Every function of the runtime and of a pressure program.
+    std::string many = "fn f(v0 int) int\n  b0(v0 int):\n";
+    int v = 1;
+    std::vector<std::string> xs;
+    for (int k = 0; k < 24; ++k) {
+        std::string x = "v" + std::to_string(v++);
+        many += "    " + x + " int = mul v0, v0 !s0\n";
+        xs.push_back(x);
+    }
+    many += "    v" + std::to_string(v) + " int = call g(v0)\n";
+    std::string acc = "v" + std::to_string(v++);
+    std::string q = "v" + std::to_string(v++);
+    many += "    " + q + " int = div " + acc + ", v0 !s0\n";
+    acc = q;
+    for (const auto& x : xs) {
+        std::string s = "v" + std::to_string(v++);
+        many += "    " + s + " int = add " + acc + ", " + x + "\n";
+        acc = s;
+    }
+    many += "    return " + acc + "\n";
+    mir::Module m = testing_codegen::read(many);
+    ASSERT_FALSE(m.funcs.empty());
+    Target t = x64::target();
+    for (const auto& f : m.funcs) {
+        mir::Func g = prepared(f);
+        testing_codegen::check_allocation(g, allocate(g, t), t);
+    }
+}
+
+TEST(Regalloc, CheckerCatchesSharedRegisters) {
+    mir::Func f = func(
+        "fn sum(v0 int, v1 int) int\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2");
+    Alloc al = allocate(f, x64::target());
+    al.loc = {7, 7, 7};
+    EXPECT_NONFATAL_FAILURE(testing_codegen::check_allocation(f, al, x64::target()), "share register 7");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Builds MIR text into a Linux executable with a tiny runtime of the same
+// form and runs it.
+#include <string>
+
+#include "host/sys.hpp"
+#include "codegen/regalloc.hpp"
+#include "mir/mir.hpp"
+
+namespace zyl::testing_codegen {
+
+// rt.init does nothing; rt.exit is the exit system call; rt.trap writes
+// the site's head text and the operator text to standard error, then
+// "a=A b=B" with the two values, and exits with status 1.
+extern const char* RUNTIME;
+
+struct Ran {
+    bool built = false;
+    std::string why;  // build failure
+    proc::Output out;
+};
+
+// Reads `funcs` (function texts, main first is not required) after the
+// runtime, lets `fix` adjust the module, generates, writes and runs it.
+mir::Module read(const std::string& funcs);
+// Checks an allocation of a prepared function against an independent
+// liveness walk: values live at one point hold distinct registers, nothing
+// caller-saved lives across a call, nothing lives in RDX across a division.
+void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codegen::Target& t);
+Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env = {});
+
+}  // namespace zyl::testing_codegen
