@@ -2,6 +2,8 @@
 // file shares.
 #include "syntax/lexer.hpp"
 
+#include <cstring>
+
 #include "host/memory.hpp"
 #include "host/text.hpp"
 #include "syntax/keywords.hpp"
@@ -143,15 +145,15 @@ static SourceLines split_source(const std::string& source) {
     size_t i = 0;
     while (true) {
         size_t start = n;
-        while (i < size) {
-            unsigned char b = static_cast<unsigned char>(src[i]);
-            if (b == '\n') break;
-            if (b < 0x80) {
-                out[n++] = b;
-                ++i;
-            } else {
-                out[n++] = text::decode(source, i);
-            }
+        const void* nl = std::memchr(src + i, '\n', size - i);
+        size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - src) : size;
+        bool ascii = true;
+        for (size_t k = i; k < stop; ++k) ascii &= static_cast<unsigned char>(src[k]) < 0x80;
+        if (ascii) {
+            for (size_t k = i; k < stop; ++k) out[n++] = static_cast<unsigned char>(src[k]);
+            i = stop;
+        } else {
+            while (i < stop) out[n++] = text::decode(source, i);
         }
         size_t end = n;
         if (end > start && out[end - 1] == '\r') --end;

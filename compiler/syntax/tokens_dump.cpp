@@ -47,10 +47,22 @@ public:
         n_ += static_cast<size_t>(digits(p, v) - p);
     }
     void pos(ast::Pos at) {
-        char* p = room(50);
-        char* e = digits(p, at.line);
-        *e++ = ':';
-        e = digits(e, at.col);
+        // Tokens of one line share the line's number: keep its text.
+        if (at.line != line_) {
+            line_ = at.line;
+            char* e = digits(line_text_, at.line);
+            *e++ = ':';
+            line_len_ = static_cast<size_t>(e - line_text_);
+        }
+        char* p = room(48);
+        std::memcpy(p, line_text_, line_len_);
+        char* e = p + line_len_;
+        if (at.col >= 0 && at.col < 100) {
+            if (at.col >= 10) *e++ = static_cast<char>('0' + at.col / 10);
+            *e++ = static_cast<char>('0' + at.col % 10);
+        } else {
+            e = digits(e, at.col);
+        }
         n_ += static_cast<size_t>(e - p);
     }
 
@@ -68,6 +80,9 @@ private:
     }
     std::string s_;
     size_t n_ = 0;
+    int64_t line_ = -1;
+    char line_text_[24] = {};
+    size_t line_len_ = 0;
 };
 
 std::string opt_text(const std::optional<std::string>& s) { return s ? quote(*s) : "null"; }
