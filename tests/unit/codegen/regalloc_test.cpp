@@ -121,3 +121,68 @@ TEST(Regalloc, CheckerCatchesSharedRegisters) {
     al.loc = {7, 7, 7};
     EXPECT_NONFATAL_FAILURE(testing_codegen::check_allocation(f, al, x64::target()), "share register 7");
 }
+
+TEST(Regalloc, LoopHolesInTheRetry) {
+    // Twelve values pass through a loop that never reads them, while the
+    // loop reads four others and carries two: the first attempt spills
+    // inside the loop, the retry cuts holes around it for the passers-by.
+    std::string text = "fn f(v0 int) int\n  b0(v0 int):\n";
+    int v = 1;
+    auto fresh = [&]() { return "v" + std::to_string(v++); };
+    std::vector<std::string> xs, ys;
+    for (int k = 0; k < 12; ++k) {
+        xs.push_back(fresh());
+        text += "    " + xs.back() + " int = mul v0, v0 !s0\n";
+    }
+    for (int k = 0; k < 4; ++k) {
+        ys.push_back(fresh());
+        text += "    " + ys.back() + " int = add v0, v0 !s0\n";
+    }
+    std::string zero = fresh(), one = fresh(), i = fresh(), acc = fresh(), c = fresh();
+    text += "    " + zero + " int = const 0\n    " + one + " int = const 1\n";
+    text += "    jump b1(" + zero + ", " + zero + ")\n";
+    text += "  b1(" + i + " int, " + acc + " int):\n    " + c + " bool = lt " + i + ", v0\n";
+    text += "    branch " + c + ", b2(), b3()\n  b2:\n";
+    std::string a2 = acc;
+    for (const auto& y : ys) {
+        std::string s2 = fresh();
+        text += "    " + s2 + " int = add " + a2 + ", " + y + " !s0\n";
+        a2 = s2;
+    }
+    std::string n = fresh();
+    text += "    " + n + " int = add " + i + ", " + one + "\n    jump b1(" + n + ", " + a2 + ")\n  b3:\n";
+    std::string sum = acc;
+    for (const auto& x : xs) {
+        std::string s2 = fresh();
+        text += "    " + s2 + " int = add " + sum + ", " + x + "\n";
+        sum = s2;
+    }
+    text += "    return " + sum;
+    mir::Func f = prepared(func(text));
+    Target t = x64::target();
+    Alloc first = allocate_with(f, t, {});
+    EXPECT_TRUE(first.spills.empty());
+    ASSERT_FALSE(spilled_loops(f, first.loc).empty());
+    Alloc al = allocate(f, t);
+    ASSERT_FALSE(al.spills.empty());
+    int stores = 0, loads = 0;
+    for (const auto& s2 : al.spills) {
+        EXPECT_GE(s2.slot, SLOT_BASE);
+        EXPECT_LT(s2.reg, SLOT_BASE);
+        if (s2.store) {
+            EXPECT_EQ(s2.block, 0);
+            stores += 1;
+        } else {
+            loads += 1;
+        }
+    }
+    EXPECT_EQ(stores, loads);  // one exit block
+    testing_codegen::check_allocation(f, al, t);
+    // And the stores and reloads keep the values: 7 rounds of 4 * 14, then 12 * 49.
+    mir::Module m = testing_codegen::read(
+        "fn main() int\n  b0:\n    v0 int = const 7\n    v1 int = call f(v0)\n    v2 int = const 256\n"
+        "    v3 int = rem v1, v2\n    v4 unit = call rt.exit(v3)\n    unreachable\n\n" + text + "\n");
+    auto r = testing_codegen::build_and_run(m);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, (7 * 4 * 14 + 12 * 49) % 256);
+}

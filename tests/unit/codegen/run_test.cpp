@@ -1,7 +1,10 @@
 // Hand-built MIR programs compiled to x86-64 executables and run.
 #include <gtest/gtest.h>
 
+#include "codegen/prep.hpp"
+#include "codegen/regalloc.hpp"
 #include "run_support.hpp"
+#include "x64/gen.hpp"
 
 using namespace zyl;
 using zyl::testing_codegen::build_and_run;
@@ -577,4 +580,187 @@ TEST(CodegenRun, RegisterPressure) {
         {"more values than registers in a call-free loop", pressure(20, false), expect(20), ""},
         {"many values across calls", pressure(30, true), expect(30), ""},
     });
+}
+
+TEST(CodegenRun, ShrinkWrappedSaves) {
+    // f saves RBX only on the path with the call; main keeps its own values
+    // in callee-saved registers across both kinds of return.
+    const std::string text = R"(fn main() int
+  b0:
+    v0 int = const 5
+    v1 int = const 1
+    v2 bool = eq v0, v1
+    v3 bool = ne v0, v1
+    v4 int = call f(v2, v0)
+    v5 int = call f(v3, v0)
+    v6 int = call f(v2, v4)
+    v7 int = add v4, v5
+    v8 int = add v7, v6
+    v9 int = add v8, v0
+    v10 unit = call rt.exit(v9)
+    unreachable
+
+fn g(v0 int) int
+  b0(v0 int):
+    v1 int = const 100
+    v2 int = add v0, v1
+    return v2
+
+fn f(v0 bool, v1 int) int
+  b0(v0 bool, v1 int):
+    branch v0, b1(), b2()
+  b1:
+    v2 int = call g(v1)
+    v3 int = add v2, v1
+    return v3
+  b2:
+    return v1
+)";
+    mir::Module m = read(text);
+    // main: 5 + 110 + 5 + 5 = 125
+    run_cases({{"saves on one path only", text, 125, ""}});
+    const mir::Func* f = nullptr;
+    for (const auto& fn : m.funcs)
+        if (fn.name == "f") f = &fn;
+    ASSERT_NE(f, nullptr);
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(*f));
+    codegen::Alloc al = codegen::allocate(g, x64::target());
+    EXPECT_EQ(al.wrap, 1);
+    ASSERT_EQ(al.region.size(), g.blocks.size());
+    EXPECT_TRUE(al.region[1]);
+    EXPECT_FALSE(al.region[2]);
+    EXPECT_FALSE(al.saved.empty());
+}
+
+TEST(CodegenRun, TrapsAndStackDepth) {
+    // A stack limit above every address makes the next checked call trap.
+    std::string depth = R"(fn main() int
+  b0:
+    v0 int = const 15
+    v1 int = prim global(v0)
+    v2 int = const -1
+    v3 int = prim store64(v1, v2)
+    v4 int = const 3
+    v5 int = call g(v4)
+    v6 unit = call rt.exit(v5)
+    unreachable
+
+fn g(v0 int) int
+  b0(v0 int):
+    return v0
+)";
+    mir::Module m = read(depth);
+    for (auto& fn : m.funcs)
+        if (fn.name == "main") fn.blocks[0].insts[5].site = int64_t(m.sites.size());
+    m.sites.push_back(mir::Site{"stack.depth", "call", "main.g", 2, 5, "main", 0, -1});
+    auto r = build_and_run(m);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, 1);
+    // Kind 11 passes no values: only the head and the callee are known.
+    EXPECT_EQ(r.out.err.substr(0, 42), "main.zyl:2:5: trap[stack.depth]: main.g a=");
+    // Without the site the call goes ahead.
+    for (auto& fn : m.funcs)
+        if (fn.name == "main") fn.blocks[0].insts[5].site = -1;
+    r = build_and_run(m);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, 3);
+
+    std::string trap = R"(fn main() int
+  b0:
+    v0 str = str #3
+    v1 int = const 4
+    trap v0, v1 !s0
+    unreachable
+)";
+    mir::Module t = read(trap);
+    t.strs.resize(4);
+    t.strs[3] = "gone";
+    t.funcs.back().blocks[0].insts[2].imm = 15;
+    t.funcs.back().blocks[0].insts[2].name = "op";
+    r = build_and_run(t);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, 1);
+    EXPECT_EQ(r.out.err.substr(0, HEAD.size() + 5), HEAD + "op a=");
+}
+
+TEST(CodegenRun, CallRowsAndTraceTable) {
+    std::string text = R"(fn main() int
+  b0:
+    v0 int = const 3
+    v1 int = call g(v0)
+    v2 unit = call rt.exit(v1)
+    unreachable
+
+fn g(v0 int) int
+  b0(v0 int):
+    return v0
+)";
+    mir::Module m = read(text);
+    mir::Func& main = m.funcs.back().name == "main" ? m.funcs.back() : m.funcs[m.funcs.size() - 2];
+    main.blocks[0].insts[1].imm = mir::pos_word(0, 4, 9);
+    auto img = x64::generate(m);
+    ASSERT_TRUE(img.ok()) << img.error().to_str();
+    ASSERT_EQ(img->calls.size(), 1u);
+    EXPECT_EQ(img->calls[0].pos, mir::pos_word(0, 4, 9));
+    EXPECT_EQ(img->calls[0].func, "main");
+    // The row's offset is just after a call instruction (E8 rel32).
+    int64_t off = img->calls[0].off;
+    EXPECT_EQ(img->code.at(off - 5), 0xE8);
+    const int64_t* tab = img->funcs.find("trace.tab");
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(*tab % 8, 0);
+    EXPECT_EQ(img->code.at(*tab), 1);
+    auto r = build_and_run(m);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, 3);
+}
+
+TEST(CodegenRun, DispatchLoop) {
+    // An interpreter loop: the case blocks jump back to a compare-and-branch
+    // header whose true target is the switch, so the dispatch is replayed at
+    // every jump while the budget lasts.
+    const std::string text = R"(fn main() int
+  b0:
+    v0 int = const 40
+    v1 int = call run(v0)
+    v2 unit = call rt.exit(v1)
+    unreachable
+
+fn run(v0 int) int
+  b0(v0 int):
+    v1 int = const 0
+    v2 int = const 1
+    v3 int = const 4
+    jump b1(v1, v1)
+  b1(v4 int, v5 int):
+    v6 bool = lt v4, v0
+    branch v6, b2(), b7()
+  b2:
+    v7 int = rem v4, v3
+    switch v7, [b3(), b4(), b5(), b6()]
+  b3:
+    v8 int = add v5, v2
+    v9 int = add v4, v2
+    jump b1(v9, v8)
+  b4:
+    v10 int = const 2
+    v11 int = mul v5, v10
+    v12 int = add v4, v2
+    jump b1(v12, v11)
+  b5:
+    v13 int = const 3
+    v14 int = sub v5, v13
+    v15 int = add v4, v2
+    jump b1(v15, v14)
+  b6:
+    v16 int = add v4, v2
+    jump b1(v16, v5)
+  b7:
+    v17 int = const 256
+    v18 int = rem v5, v17
+    return v18
+)";
+    // acc = 2 * (acc + 1) - 3 ten times from 0 is -1023; -1023 % 256 is
+    // -255, whose low byte is the status 1.
+    run_cases({{"dispatch replay", text, 1, ""}});
 }
