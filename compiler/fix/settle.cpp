@@ -37,6 +37,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"tuple_swap", resolve_tuple_swap},
         {"spread_list", resolve_spread},
         {"tuple_temp", resolve_tuple_temp},
+        {"line_delete", resolve_line_delete},
     };
     return t;
 }
