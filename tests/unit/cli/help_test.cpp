@@ -36,8 +36,12 @@ TEST(Help, Table) {
     EXPECT_EQ(help::synonym("Compile"), "");
     EXPECT_EQ(help::synonym("build"), "");
     for (auto& r : rows) {
-        if (r.name == "doctor") EXPECT_EQ(r.rules, (std::vector<std::string>{"tool.doctor.1", "tool.path.1"}));
-        if (r.name == "fmt" || r.name == "selftest" || r.name == "version") EXPECT_TRUE(r.rules.empty());
+        if (r.name == "doctor") {
+            EXPECT_EQ(r.rules, (std::vector<std::string>{"tool.doctor.1", "tool.path.1"}));
+        }
+        if (r.name == "fmt" || r.name == "selftest" || r.name == "version") {
+            EXPECT_TRUE(r.rules.empty());
+        }
         EXPECT_EQ(r.usage.rfind("zyl ", 0), 0u) << r.name;
     }
     EXPECT_NE(help::row_json(rows[6]).find("\"rules\":[]"), std::string::npos);
