@@ -58,6 +58,27 @@ int64_t new_val(Func& f, const Ty& t) {
     return int64_t(f.vals.size()) - 1;
 }
 
+std::optional<int64_t> cst(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    if (v < 0 || v >= int64_t(defs.size())) return std::nullopt;
+    return const_of(f, defs, v);
+}
+
+std::optional<int64_t> largest_const(const Func& f, const std::vector<Def>& defs, const PassedConsts& passed,
+                                     int64_t v) {
+    if (auto c = const_of(f, defs, v)) {
+        if (*c >= 0) return c;
+        return std::nullopt;
+    }
+    auto it = passed.find(v);
+    if (it == passed.end() || it->second.empty()) return std::nullopt;
+    int64_t best = -1;
+    for (int64_t c : it->second) {
+        if (c < 0) return std::nullopt;
+        best = std::max(best, c);
+    }
+    return best;
+}
+
 std::vector<LoopInfo> find_loops(const Func& f) {
     std::vector<LoopInfo> loops;
     size_t n = f.blocks.size();
@@ -113,6 +134,103 @@ bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
     for (const LoopInfo& o : loops)
         if (o.header != lp.header && lp.member.at(o.header)) return false;
     return true;
+}
+
+namespace {
+
+bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
+    int64_t b = defs.at(v).block;
+    return b >= 0 && lp.member.at(b);
+}
+
+bool is_const_one(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    auto c = const_of(f, defs, v);
+    return c && *c == 1;
+}
+
+}  // namespace
+
+std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+    if (lp.pre < 0) return std::nullopt;
+    const Block& h = f.blocks.at(lp.header);
+    const Term& t = h.term;
+    if (t.kind != "branch" || t.targets.size() != 2 || !lp.member.at(t.targets[0]) || lp.member.at(t.targets[1]))
+        return std::nullopt;
+    if (t.cond < 0) return std::nullopt;
+    const Def& cd = defs.at(t.cond);
+    auto ci = inst_of(f, defs, t.cond);
+    if (!ci || cd.block != lp.header || (ci->op != "lt" && ci->op != "gt")) return std::nullopt;
+    CountedLoop out;
+    int64_t counter = ci->op == "lt" ? ci->a : ci->b;
+    out.hi = ci->op == "lt" ? ci->b : ci->a;
+    out.k = param_index(h, counter);
+    if (out.k < 0) return std::nullopt;
+    out.p = counter;
+    const Block& pre = f.blocks.at(lp.pre);
+    if (pre.term.kind != "jump" || pre.term.args.empty()) return std::nullopt;
+    const Ids& entry = pre.term.args[0];
+    auto back_args = [&](int64_t idx, std::vector<int64_t>& out_vals) {
+        for (int64_t l : lp.latches) {
+            const Term& lt = f.blocks.at(l).term;
+            for (size_t e = 0; e < lt.targets.size(); ++e)
+                if (lt.targets[e] == lp.header) {
+                    if (idx >= int64_t(lt.args.at(e).size())) return false;
+                    out_vals.push_back(lt.args[e][idx]);
+                }
+        }
+        return true;
+    };
+    if (inside(defs, lp, out.hi)) {
+        int64_t kq = param_index(h, out.hi);
+        if (kq < 0 || out.hi == counter || kq >= int64_t(entry.size())) return std::nullopt;
+        out.bound = entry[kq];
+        if (inside(defs, lp, out.bound)) return std::nullopt;
+        std::vector<int64_t> passed;
+        if (!back_args(kq, passed)) return std::nullopt;
+        for (int64_t a : passed) {
+            auto d = inst_of(f, defs, a);
+            if (!d || d->op != "sub" || d->a != out.hi || !is_const_one(f, defs, d->b)) return std::nullopt;
+        }
+        out.q = out.hi;
+    } else {
+        out.q = -1;
+        out.bound = out.hi;
+    }
+    if (out.k >= int64_t(entry.size())) return std::nullopt;
+    out.lo = entry[out.k];
+    if (auto c = const_of(f, defs, out.lo)) {
+        if (*c < 0) return std::nullopt;
+    } else if (inside(defs, lp, out.lo) || f.vals.at(out.lo).tag != TyTag::Int) {
+        return std::nullopt;
+    }
+    std::vector<int64_t> steps;
+    if (!back_args(out.k, steps)) return std::nullopt;
+    bool unit = false, variable = false;
+    int64_t s_val = -1;
+    for (int64_t a : steps) {
+        auto d = inst_of(f, defs, a);
+        if (!d || d->op != "add" || d->a != counter) return std::nullopt;
+        int64_t s = d->b;
+        if (is_const_one(f, defs, s)) {
+            if (variable) return std::nullopt;
+            unit = true;
+        } else {
+            if (unit || out.q != -1 || inside(defs, lp, s) || f.vals.at(s).tag != TyTag::Int) return std::nullopt;
+            if (variable && s != s_val) return std::nullopt;
+            variable = true;
+            s_val = s;
+        }
+    }
+    out.step = variable ? s_val : -1;
+    out.body = t.targets[0];
+    out.exit = t.targets[1];
+    out.exit_edge = 1;
+    return out;
+}
+
+std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+    if (lp.exits != 1) return std::nullopt;
+    return counted_multi(f, defs, lp);
 }
 
 namespace {

@@ -186,3 +186,50 @@ TEST(Image, StringsFloatsAndTables) {
     EXPECT_EQ(empty.code.size(), 8u + 24u);
     EXPECT_EQ(empty.code[16], 8);
 }
+
+TEST(Loops, CountedLoops) {
+    // The header test, the start and the step vary; the rest stays.
+    auto loop = [](const std::string& test, const std::string& start, const std::string& step) {
+        return "fn c(v0 int, v1 int) int\n"
+               "  b0(v0 int, v1 int):\n"
+               "    v2 int = const " + start + "\n"
+               "    v3 int = const 1\n"
+               "    jump b1(v2)\n"
+               "  b1(v4 int):\n"
+               "    v5 bool = " + test + "\n"
+               "    branch v5, b2(), b3()\n"
+               "  b2:\n"
+               "    v6 int = add v4, " + step + "\n"
+               "    jump b1(v6)\n"
+               "  b3:\n"
+               "    return v4";
+    };
+    struct Case {
+        std::string name, text;
+        bool counted;
+        int64_t step;
+    };
+    std::vector<Case> cases = {
+        {"i < n by one", loop("lt v4, v0", "0", "v3"), true, -1},
+        {"n > i", loop("gt v0, v4", "0", "v3"), true, -1},
+        {"invariant step", loop("lt v4, v0", "0", "v1"), true, 1},
+        {"negative start", loop("lt v4, v0", "-1", "v3"), false, 0},
+        {"le is not counted", loop("le v4, v0", "0", "v3"), false, 0},
+    };
+    for (const Case& c : cases) {
+        mir::Func f = func(c.text);
+        auto defs = mir::defs_of(f);
+        auto loops = mir::find_loops(f);
+        ASSERT_EQ(loops.size(), 1u) << c.name;
+        auto cl = mir::counted_one_exit(f, defs, loops[0]);
+        ASSERT_EQ(cl.has_value(), c.counted) << c.name;
+        if (!cl) continue;
+        EXPECT_EQ(cl->p, 4) << c.name;
+        EXPECT_EQ(cl->hi, 0) << c.name;
+        EXPECT_EQ(cl->bound, 0) << c.name;
+        EXPECT_EQ(cl->lo, 2) << c.name;
+        EXPECT_EQ(cl->body, 2) << c.name;
+        EXPECT_EQ(cl->exit, 3) << c.name;
+        EXPECT_EQ(cl->step, c.step) << c.name;
+    }
+}

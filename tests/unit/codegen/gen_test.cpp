@@ -1,0 +1,93 @@
+// Byte-level shapes of the x86-64 generator where the exact code matters:
+// frames and parallel moves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "codegen/image_tables.hpp"
+#include "mir/mir_read.hpp"
+#include "x64/gen.hpp"
+
+using namespace zyl;
+using namespace zyl::x64;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A generator for n integer values with no code yet.
+Gen fixture(size_t n) {
+    Gen g;
+    g.a = new_asm();
+    g.f.vals.assign(n, mir::Ty::Int());
+    g.remat.assign(n, mir::Inst{});
+    g.loc.assign(n, -1);
+    return g;
+}
+
+}  // namespace
+
+TEST(Gen, ParallelMoves) {
+    struct Case {
+        std::string name;
+        std::vector<Move> moves;
+        Bytes code;
+    };
+    std::vector<Case> cases = {
+        {"swap is one xchg", {{6, 7, 0, "", false}, {7, 6, 0, "", false}}, {0x48, 0x87, 0xF7}},
+        {"rotation is two xchg",
+         {{1, 2, 0, "", false}, {2, 8, 0, "", false}, {8, 1, 0, "", false}},
+         {0x48, 0x87, 0xCA, 0x49, 0x87, 0xD0}},
+        {"moves to the same place emit nothing", {{6, 6, 0, "", false}, {-1, 7, 0, "", false}}, {}},
+        {"a chain is ordered", {{6, 7, 0, "", false}, {7, 1, 0, "", false}}, {0x48, 0x8B, 0xF7, 0x48, 0x8B, 0xF9}},
+    };
+    for (const Case& c : cases) {
+        Gen g = fixture(1);
+        g.parallel(c.moves);
+        EXPECT_EQ(g.a.code, c.code) << c.name;
+    }
+    // A cycle of two slots goes through RAX; each slot-to-slot move through R10.
+    Gen g = fixture(1);
+    g.parallel({{1000, 1001, 0, "", false}, {1001, 1000, 0, "", false}});
+    Bytes want = {0x48, 0x8B, 0x45, 0xF8,   // mov rax, [rbp-8]
+                  0x4C, 0x8B, 0x55, 0xF0,   // mov r10, [rbp-16]
+                  0x4C, 0x89, 0x55, 0xF8,   // mov [rbp-8], r10
+                  0x48, 0x89, 0x45, 0xF0};  // mov [rbp-16], rax
+    EXPECT_EQ(g.a.code, want);
+}
+
+TEST(Gen, LeafFunctionFrame) {
+    auto m = mir::read_module(
+        "# MIR (unstable) of main.zyl\n\n"
+        "fn sum(v0 int, v1 int) int\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2");
+    ASSERT_TRUE(m.ok()) << m.error();
+    setenv("ZYL_OPT_OFF", "jumpline", 1);
+    codegen::Image img = codegen::new_image();
+    SiteCell sites{m->sites};
+    auto r = gen_func(img, *m, sites, m->funcs[0], false);
+    unsetenv("ZYL_OPT_OFF");
+    ASSERT_TRUE(r.ok()) << r.error().to_str();
+    Bytes want = {0x55, 0x48, 0x8B, 0xEC,  // push rbp; mov rbp, rsp
+                  0x48, 0x03, 0xFE,        // add rdi, rsi (the sum took RDI)
+                  0x48, 0x8B, 0xC7,        // mov rax, rdi
+                  0x48, 0x8B, 0xE5, 0x5D, 0xC3};
+    EXPECT_EQ(img.code, want);
+    EXPECT_EQ(*img.funcs.find("sum"), 0);
+}
+
+TEST(Gen, ConditionCodes) {
+    EXPECT_EQ(cc_of("lt"), 12);
+    EXPECT_EQ(cc_of("flt"), 7);
+    EXPECT_EQ(cc_of("add"), -1);
+    EXPECT_EQ(invert(16), 17);
+    EXPECT_EQ(invert(CC_L), CC_GE);
+    EXPECT_EQ(swap_cc(CC_L), CC_G);
+    EXPECT_EQ(swap_cc(CC_E), CC_E);
+    EXPECT_EQ(power_of_two(1), 0);
+    EXPECT_EQ(power_of_two(int64_t(1) << 62), 62);
+    EXPECT_EQ(power_of_two(6), -1);
+    EXPECT_EQ(power_of_two(0), -1);
+}
