@@ -67,10 +67,6 @@ fix::Edit edit_at_line_end(ast::Pos pos, std::string text) {
 }
 fix::Edit edit_trim_before(ast::Pos pos) { return make_edit(pos, pos, "trim_before", ""); }
 
-char32_t at(Line line, int64_t i) {
-    return i >= 0 && i < static_cast<int64_t>(line.size()) ? line[i] : U'\0';
-}
-
 std::string text_of(Line line, int64_t from, int64_t to) {
     // Names and symbols are short and ASCII: gather them on the stack.
     char buf[64];
@@ -92,10 +88,7 @@ wide:
 
 std::string text_of(const Chars& cs) { return text_of(Line(cs), 0, static_cast<int64_t>(cs.size())); }
 
-bool name_char(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    return text::is_alpha(c);
-}
+bool name_char_wide(char32_t c) { return text::is_alpha(c); }
 
 bool ascii_alnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 

@@ -132,10 +132,16 @@ fix::Edit edit_at_line_end(ast::Pos pos, std::string text);
 fix::Edit edit_trim_before(ast::Pos pos);
 
 // Line helpers.
-char32_t at(Line line, int64_t i);
+inline char32_t at(Line line, int64_t i) {
+    return i >= 0 && i < static_cast<int64_t>(line.size()) ? line[static_cast<size_t>(i)] : U'\0';
+}
 std::string text_of(Line line, int64_t from, int64_t to);
 std::string text_of(const Chars& cs);
-bool name_char(char32_t c);
+bool name_char_wide(char32_t c);
+inline bool name_char(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return name_char_wide(c);
+}
 bool ascii_alnum(char32_t c);
 bool is_upper(char32_t c);
 bool blank(Line line, int64_t from, int64_t to);
