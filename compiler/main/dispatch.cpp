@@ -4,6 +4,7 @@
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/cmd_parse.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 
@@ -56,7 +57,7 @@ static const std::vector<Route>& ROUTES() {
         stub("new"),
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
         stub("diagnose"),
-        stub("parse"),
+        Route{"parse", [](const Args& rest, const Args& all) { return parse_command(rest, all); }},
         stub("mir"),
         stub("pe-mir-sample"),
         stub("pe-sample"),
