@@ -84,4 +84,14 @@ std::vector<std::string> wrap_call(const std::string& line);
 std::vector<BuiltinJob> expand(const std::vector<std::string>& modules, const std::vector<ast::Program>& progs);
 std::vector<UserJob> user_jobs(const std::vector<std::string>& modules, const std::vector<ast::Program>& progs);
 
+// A loaded program split by module (root module first, then in file
+// order), as `user_jobs` takes it; the prelude counts as the root module.
+struct ModulePrograms {
+    std::vector<std::string> modules;
+    std::vector<ast::Program> progs;
+};
+ModulePrograms by_module(const ast::Program& loaded);
+// The map of user generator outputs for a second load, by job label.
+OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded);
+
 }  // namespace zyl::derive

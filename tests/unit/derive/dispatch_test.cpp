@@ -191,3 +191,39 @@ TEST(Dispatch, UserJobs) {
     lib.fns[0].owner = ast::Owner{"Item", {}, std::nullopt};
     EXPECT_TRUE(derive::user_jobs({"lib", ""}, {lib, app}).empty());
 }
+
+TEST(Dispatch, UserTextsWhileGeneratorsCannotRun) {
+    const int64_t lib_base = 1048576, prelude = 1073741824;
+    ast::Program p;
+    p.files = {ast::SourceFile{"main.zyl", "", 0}, ast::SourceFile{"lib/lib.zyl", "lib", lib_base}};
+    auto item = ast_struct("Item", {});
+    item.pos = ast::Pos{1, 1};
+    p.structs.push_back(item);
+    ast::TraitDecl show;
+    show.name = "lib.Show";
+    show.pos = ast::Pos{lib_base + 1, 1};
+    show.derive = ast::Ident{"make_show", show.pos};
+    ast::TraitDecl to_json;
+    to_json.name = "ToJson";
+    to_json.pos = ast::Pos{prelude + 1, 1};
+    to_json.derive = ast::Ident{"derive_to_json", to_json.pos};
+    p.traits = {show, to_json};
+    ast::FnDecl gen;
+    gen.name = "lib.make_show";
+    gen.pos = ast::Pos{lib_base + 3, 1};
+    ast::FnDecl builtin;
+    builtin.name = "derive_to_json";
+    builtin.pos = ast::Pos{prelude + 2, 1};
+    p.fns = {gen, builtin};
+    p.impls = {ast_impl("lib.Show", "Item", 3), ast_impl("ToJson", "Item", 4)};
+
+    auto split = derive::by_module(p);
+    EXPECT_EQ(split.modules, (std::vector<std::string>{"", "lib"}));
+    ASSERT_EQ(split.progs[1].traits.size(), 1u);
+    EXPECT_EQ(split.progs[1].traits[0].name, "Show");
+
+    auto texts = derive::user_derive_texts(p);
+    EXPECT_EQ(texts.keys(), std::vector<std::string>{"Item.Show"});
+    ASSERT_NE(texts.find("Item.Show"), nullptr);
+    EXPECT_EQ(texts.find("Item.Show")->rfind("@@err the generator `make_show` can't run yet", 0), 0u);
+}
