@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -15,6 +16,7 @@
 
 namespace zyl::testing_codegen {
 
+// rt.list_pushf never grows: the tests leave float lists room.
 // Text objects are (byte length, char count, bytes); a and b are printed
 // in decimal by a digit loop into a stack buffer.
 const char* RUNTIME = R"(fn rt.init() unit
@@ -115,6 +117,17 @@ fn rt.list_push(v0 List[int], v1 int) unit
     store v2, v25 +0
     return
 
+fn rt.list_pushf(v0 List[float], v1 float) unit
+  b0(v0 List[float], v1 float):
+    v2 int = prim list_addr(v0)
+    v3 int = load v2 +16
+    v4 int = load v2 +0
+    stx v3, v4, v1 *8
+    v5 int = const 1
+    v6 int = add v4, v5
+    store v2, v6 +0
+    return
+
 fn rt.trap(v0 int, v1 int, v2 int, v3 str, v4 str, v5 str) unit
   b0(v0 int, v1 int, v2 int, v3 str, v4 str, v5 str):
     v6 unit = call rt.write_text(v3)
@@ -192,6 +205,27 @@ void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codege
     }
 }
 
+
+std::string number(const std::string& text) {
+    std::string out;
+    std::map<std::string, int> ids;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 3, "fn ") == 0 && (i == 0 || text[i - 1] == '\n')) ids.clear();
+        if (text[i] != '%') {
+            out += text[i++];
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+        std::string name = text.substr(i + 1, j - i - 1);
+        auto it = ids.find(name);
+        int id = it != ids.end() ? it->second : (ids[name] = int(ids.size()));
+        out += "v" + std::to_string(id);
+        i = j;
+    }
+    return out;
+}
 
 mir::Module read(const std::string& funcs) {
     std::string text = std::string("# MIR (unstable) of main.zyl\n\n") + RUNTIME + "\n" + funcs;

@@ -23,6 +23,9 @@ struct Ran {
 // Reads `funcs` (function texts, main first is not required) after the
 // runtime, lets `fix` adjust the module, generates, writes and runs it.
 mir::Module read(const std::string& funcs);
+// Numbers symbolic values: every "%name" becomes "vN", N counted per
+// function in order of first appearance.
+std::string number(const std::string& text);
 // Checks an allocation of a prepared function against an independent
 // liveness walk: values live at one point hold distinct registers, nothing
 // caller-saved lives across a call, nothing lives in RDX across a division.

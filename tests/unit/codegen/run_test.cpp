@@ -764,3 +764,146 @@ fn run(v0 int) int
     // -255, whose low byte is the status 1.
     run_cases({{"dispatch replay", text, 1, ""}});
 }
+
+namespace {
+
+// A main whose checks each print one value on its own line of stderr.
+std::string printing(const std::string& body, const std::string& helpers = "") {
+    return testing_codegen::number("fn main() int\n  b0:\n    %nl str = str #2\n" + body +
+                                   "    %zero int = const 0\n    %end unit = call rt.exit(%zero)\n    unreachable\n" +
+                                   helpers);
+}
+
+std::string show(const std::string& v) {
+    return "    %show_" + v + " unit = call rt.write_int(%" + v + ")\n    %nl_" + v + " unit = call rt.write_text(%nl)\n";
+}
+
+}  // namespace
+
+TEST(CodegenRun, PrimitivesAndMemory) {
+    std::string body =
+        "    %buf int = salloc \n"
+        "    %c300 int = const 300\n"
+        "    %s1 int = prim pstore8(%buf, %c300)\n"
+        "    %byte int = prim pload8(%buf)\n" + show("byte") +
+        "    %c8 int = const 8\n"
+        "    %p8 int = add %buf, %c8\n"
+        "    %ones int = const 4294967295\n"
+        "    %s2 int = prim pstore32(%p8, %ones)\n"
+        "    %word int = prim pload32(%p8)\n" + show("word") +
+        "    %c16 int = const 16\n"
+        "    %p16 int = add %buf, %c16\n"
+        "    %big int = const -81985529216486896\n"
+        "    %s3 int = prim pstore64(%p16, %big)\n"
+        "    %q int = prim pload64(%p16)\n" + show("q") +
+        "    %c2 int = const 2\n"
+        "    %ix int = ldx %buf, %c2 *8\n" + show("ix") +
+        "    %c1 int = const 1\n"
+        "    stx %buf, %c1, %c300 *8 +1\n"
+        "    %back int = load %buf +16\n" + show("back") +
+        "    %h int = prim load64(%buf, %c1)\n" + show("h") +
+        "    %g72 int = const 72\n"
+        "    %glob int = prim global(%g72)\n"
+        "    %c77 int = const 77\n"
+        "    %s4 int = prim store64(%glob, %c77)\n"
+        "    %gv int = prim load64(%glob)\n" + show("gv") +
+        "    %old int = prim atomic_xchg(%p16, %c1)\n" + show("old") +
+        "    %prev int = prim atomic_add(%p16, %c8)\n" + show("prev") +
+        "    %now int = prim atomic_load(%p16)\n" + show("now") +
+        "    %cas int = prim atomic_cas(%p16, %now, %c2)\n" + show("cas") +
+        "    %after int = prim atomic_load(%p16)\n" + show("after") +
+        "    %half float = fconst 0.1\n"
+        "    %bits int = prim float_bits(%half)\n" + show("bits") +
+        "    %fb float = prim bits_float(%bits)\n"
+        "    %r32 float = prim f32_round(%fb)\n"
+        "    %b32 int = prim float_bits(%r32)\n" + show("b32") +
+        "    %tg int = prim target()\n" + show("tg") +
+        "    %zero2 int = const 0\n"
+        "    %nb bool = lt %c1, %c2\n"
+        "    %nt bool = not %nb\n"
+        "    %ni int = select %nt, %c1, %zero2\n";
+    body += show("ni") +
+            "    %m int = const -6\n"
+            "    %bn int = bnot %m\n" + show("bn") +
+            "    %ng int = neg %m !s0\n" + show("ng");
+    // The stx of 300 at element 1 + 1 lands on the word at buf + 16; the
+    // indexed load64 reads it back through [buf + 8 * 1 + 8].
+    const std::string want =
+        "44\n4294967295\n-81985529216486896\n-81985529216486896\n300\n300\n77\n300\n1\n9\n9\n2\n"
+        "4591870180066957722\n4591870180174331904\n0\n0\n5\n6\n";
+    mir::Module m = read(printing(body));
+    for (auto& f : m.funcs)
+        for (auto& b : f.blocks)
+            for (auto& i : b.insts)
+                if (i.op == "prim" && i.name == "load64" && i.n == 2) i.imm = 16 * 8 + 3;
+    auto r = build_and_run(m);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, 0);
+    EXPECT_EQ(r.out.err, want);
+}
+
+TEST(CodegenRun, ClosuresAndSizedElements) {
+    std::string body =
+        // an indirect call of a function address in the own convention
+        "    %fa int = fnaddr twice()\n"
+        "    %c21 int = const 21\n"
+        "    %r int = icall %fa, %c21\n" + show("r") +
+        // a byte list and a float list on the stack
+        "    %hdr int = salloc \n"
+        "    %data int = salloc \n"
+        "    %c0 int = const 0\n"
+        "    %c4 int = const 4\n"
+        "    store %hdr, %c0 +0\n"
+        "    store %hdr, %c4 +8\n"
+        "    store %hdr, %data +16\n"
+        "    %bl List[u8] = prim list_at(%hdr)\n"
+        "    %c300 int = const 300\n"
+        "    %p1 unit = call rt.list_pushb(%bl, %c300)\n"
+        "    %c7 int = const 7\n"
+        "    %p2 unit = call rt.list_pushb(%bl, %c7)\n"
+        "    %c1 int = const 1\n"
+        "    %e1 u8 = get %bl, %c1 !s0\n"
+        "    %e1i int = copy %e1\n" + show("e1i") +
+        "    %e0 u8 = get %bl, %c0 !s0\n"
+        "    %e0i int = copy %e0\n" + show("e0i") +
+        "    %blen int = len %bl\n" + show("blen") +
+        "    %hdr2 int = salloc \n"
+        "    %data2 int = salloc \n"
+        "    store %hdr2, %c0 +0\n"
+        "    store %hdr2, %c4 +8\n"
+        "    store %hdr2, %data2 +16\n"
+        "    %fl List[float] = prim list_at(%hdr2)\n"
+        "    %x float = fconst 2.5\n"
+        "    %p3 unit = call rt.list_pushf(%fl, %x)\n"
+        "    %p4 unit = call rt.list_pushf(%fl, %x)\n"
+        "    %y float = fconst 0.25\n"
+        "    set %fl, %c1, %y !s0\n"
+        "    %f0 float = get %fl, %c0 !s0\n"
+        "    %f1 float = get %fl, %c1 !s0\n"
+        "    %fs float = fadd %f0, %f1\n"
+        "    %c4f float = fconst 4.0\n"
+        "    %fm float = fmul %fs, %c4f\n"
+        "    %fi int = ftoi %fm !s0\n" + show("fi") +
+        // a negative displacement together with an index
+        "    %c11 int = const 11\n"
+        "    store %data, %c11 +0\n"
+        "    %neg int = prim load64(%data, %c1)\n" + show("neg");
+    std::string helpers = "\nfn twice(%a int) int\n  b0(%a int):\n    %t int = add %a, %a\n    return %t\n";
+    mir::Module m = read(printing(body, helpers));
+    for (auto& f : m.funcs) {
+        // The text's u8 is the 8-byte char-like type; packed bytes are the sized u8.
+        for (auto& t : f.vals) {
+            if (t == mir::Ty::U8()) t = mir::Ty::Sized("u8");
+            if (t == mir::Ty::List(mir::Ty::U8())) t = mir::Ty::List(mir::Ty::Sized("u8"));
+        }
+        for (auto& b : f.blocks)
+            for (auto& i : b.insts) {
+                if (i.op == "prim" && i.name == "load64" && i.n == 2) i.imm = 16 * -8 + 3;  // [data + 8 * 1 - 8]
+                if (i.op == "call" && i.name == "rt.list_pushb") i.imm = 1;                // room is known
+            }
+    }
+    auto r = build_and_run(m);
+    ASSERT_TRUE(r.built) << r.why;
+    EXPECT_EQ(r.out.status, 0);
+    EXPECT_EQ(r.out.err, "42\n7\n44\n2\n11\n11\n");
+}
