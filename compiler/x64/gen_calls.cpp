@@ -133,7 +133,7 @@ void Gen::call_out(const mir::Inst& i) {
     } else {
         a.call_sym(i.name);
     }
-    if (i.imm != 0 && !(codegen::is_push_call(i))) {
+    if (i.imm != 0) {
         int64_t off = a.len();
         calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
         if (i.site >= 0 && i.site < int64_t(sites->list.size())) {
