@@ -1,0 +1,69 @@
+#pragma once
+// One walk over a loop body, without types: whether a parallel chunk can run
+// it (and if not, the first reason, a noun phrase printed after "the body
+// has "), which names it touches and how, and what one iteration costs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "ast/tables.hpp"
+#include "host/omap.hpp"
+
+namespace zyl::ast {
+
+// `work` and `slow` grow only while below this.
+constexpr int64_t WORK_LIMIT = 1000000000;
+// Calls by plain name recorded at most; a full list reads as too many.
+constexpr size_t MAX_CALLEES = 64;
+
+struct LoopScan {
+    OrderedSet touched;                    // names read or assigned, or roots of written places
+    OrderedSet decls;                      // names the body declares
+    OrderedMap<std::string, int64_t> reads;  // reads per name
+    OrderedMap<std::string, int64_t> sums;   // top-level `+=` updates per name
+    OrderedSet writes;                     // names assigned otherwise, roots of changed field paths
+    OrderedSet muts;                       // names a method call or `mut` argument may change
+    int64_t work = 0;                      // weighted operation count
+    int64_t mult = 1;                      // 16 ^ loop nesting here, saturating
+    bool loops = false;
+    bool calls = false;
+    bool allocs = false;
+    int64_t slow = 0;                      // weighted extra cost of slow divisions
+    std::vector<std::string> callees;      // called by plain name, in scan order
+    std::vector<int64_t> callee_mult;      // the weight at each of those calls
+    std::string reason;                    // the first refusal
+    bool blocked = false;
+    // Not part of the record: nesting of the walk, for the depth guard.
+    int nest = 0;
+};
+
+LoopScan new_scan();
+void scan_block(LoopScan& s, const std::vector<Stmt>& body, int64_t depth);
+void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth);
+void scan_expr(LoopScan& s, const Expr& e);
+void scan_else(LoopScan& s, const Else& e, int64_t depth);
+void scan_place(LoopScan& s, const Expr& target);
+void scan_field_path(LoopScan& s, const Expr& e);
+void scan_args(LoopScan& s, const std::vector<Arg>& args);
+
+void scan_cost(LoopScan& s, int64_t n);
+void refuse(LoopScan& s, const std::string& reason);
+void count_up(OrderedMap<std::string, int64_t>& counts, const std::string& name);
+int64_t op_cost(BinOp op, const Expr& rhs);
+// The root name of a chain of indexing (root_name) or of indexing and field
+// access (field_root).
+std::optional<std::string> root_name(const Expr& e);
+std::optional<std::string> field_root(const Expr& e);
+void pattern_binds(const Pattern& p, OrderedSet& out);
+bool is_sum_op(const std::optional<BinOp>& op);
+
+// The list a loop body stores into element by element (`c[i] = a[i] * k`),
+// or "" when the body is anything else.
+std::string lanes_target(const std::vector<Stmt>& body, const std::string& var);
+bool lane_index(const Expr& e, const std::string& var);
+bool lanes_expr(const Expr& e, const std::string& var);
+std::string plain_name(const Expr& e);
+
+}  // namespace zyl::ast
