@@ -4,14 +4,17 @@
 
 namespace zyl::text {
 
-char32_t decode(std::string_view s, size_t& i) {
+// Decodes one well-formed code point at i and advances past it; on a
+// malformed, overlong or surrogate sequence it advances by one byte and
+// gives false.
+static bool decode_checked(std::string_view s, size_t& i, char32_t& cp) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
         ++i;
-        return c;
+        cp = c;
+        return true;
     }
-    int n = 0;
-    char32_t cp = 0;
+    int n;
     if ((c & 0xE0) == 0xC0) {
         n = 1;
         cp = c & 0x1F;
@@ -23,22 +26,32 @@ char32_t decode(std::string_view s, size_t& i) {
         cp = c & 0x07;
     } else {
         ++i;
-        return 0xFFFD;
+        return false;
     }
     if (i + n >= s.size()) {
         ++i;
-        return 0xFFFD;
+        return false;
     }
     for (int k = 1; k <= n; ++k) {
         unsigned char d = static_cast<unsigned char>(s[i + k]);
         if ((d & 0xC0) != 0x80) {
             ++i;
-            return 0xFFFD;
+            return false;
         }
         cp = (cp << 6) | (d & 0x3F);
     }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return false;
+    }
     i += n + 1;
-    return cp;
+    return true;
+}
+
+char32_t decode(std::string_view s, size_t& i) {
+    char32_t cp;
+    return decode_checked(s, i, cp) ? cp : 0xFFFD;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -119,36 +132,9 @@ std::string slice(std::string_view s, int64_t from, int64_t to) {
 
 bool valid_utf8(std::string_view s) {
     size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (int k = 1; k <= n; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
+    char32_t cp;
+    while (i < s.size())
+        if (!decode_checked(s, i, cp)) return false;
     return true;
 }
 
