@@ -907,3 +907,35 @@ TEST(CodegenRun, ClosuresAndSizedElements) {
     EXPECT_EQ(r.out.status, 0);
     EXPECT_EQ(r.out.err, "42\n7\n44\n2\n11\n11\n");
 }
+
+TEST(CodegenRun, FloatsAcrossCalls) {
+    // Sixteen floats live across a call that uses the caller-saved XMM
+    // registers itself: six fit in XMM8..13, the rest go to stack slots.
+    std::string f = "fn f(%p float) float\n  b0(%p float):\n";
+    for (int k = 0; k < 16; ++k)
+        f += "    %c" + std::to_string(k) + " float = fconst " + std::to_string(k + 1) + ".0\n" +
+             "    %x" + std::to_string(k) + " float = fmul %p, %c" + std::to_string(k) + "\n";
+    f += "    %h float = call h(%p)\n";
+    std::string acc = "h";
+    for (int k = 0; k < 16; ++k) {
+        f += "    %s" + std::to_string(k) + " float = fadd %" + acc + ", %x" + std::to_string(k) + "\n";
+        acc = "s" + std::to_string(k);
+    }
+    f += "    return %" + acc + "\n";
+    std::string h = "fn h(%q float) float\n  b0(%q float):\n";
+    std::string hacc = "q";
+    for (int k = 0; k < 10; ++k) {
+        h += "    %d" + std::to_string(k) + " float = fadd %" + hacc + ", %q\n";
+        hacc = "d" + std::to_string(k);
+    }
+    for (int k = 0; k < 10; ++k) {
+        h += "    %e" + std::to_string(k) + " float = fsub %" + hacc + ", %q\n";
+        hacc = "e" + std::to_string(k);
+    }
+    h += "    return %" + hacc + "\n";
+    std::string main =
+        "fn main() int\n  b0:\n    %two float = fconst 2.0\n    %r float = call f(%two)\n"
+        "    %i int = ftoi %r !s0\n    %z unit = call rt.exit(%i)\n    unreachable\n";
+    // 2 * (1 + ... + 16) + h(2) = 272 + 2
+    run_cases({{"floats across a call", testing_codegen::number(main + "\n" + f + "\n" + h), (272 + 2) % 256, ""}});
+}
