@@ -23,7 +23,8 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         mir::Module m = read(c.funcs);
         for (const auto& env : {std::vector<std::pair<std::string, std::string>>{},
-                                {{"ZYL_OPT_OFF", "taildup,jumpline"}}}) {
+                                {{"ZYL_OPT_OFF", "taildup,jumpline"}},
+                                {{"ZYL_OPT_OFF", "selfuse,mul3,holdconst"}}}) {
             auto r = build_and_run(m, env);
             ASSERT_TRUE(r.built) << c.name << ": " << r.why;
             EXPECT_EQ(r.out.status, c.status) << c.name << (env.empty() ? "" : " (switches off)");
