@@ -48,7 +48,7 @@ struct Gen {
         int id = next;
         int64_t r = 0;
         std::string line;
-        switch (pick_n(12)) {
+        switch (pick_n(14)) {
             case 0: line = "add " + v(x) + ", " + v(y); r = int64_t(u64(xv) + u64(yv)); break;
             case 1: line = "sub " + v(x) + ", " + v(y); r = int64_t(u64(xv) - u64(yv)); break;
             case 2: line = "mul " + v(x) + ", " + v(y); r = int64_t(u64(xv) * u64(yv)); break;
@@ -96,6 +96,23 @@ struct Gen {
                 r = xv < yv ? tv : ev;
                 break;
             }
+            case 11: {
+                // eight arguments: two of them on the stack
+                std::string args;
+                u64 sum = 0;
+                for (int k = 0; k < 8; ++k) {
+                    auto [a, av] = any();
+                    args += (k ? ", " : "") + v(a);
+                    sum += u64(av) * u64(k + 1);
+                }
+                line = "call h8(" + args + ")";
+                r = int64_t(sum);
+                break;
+            }
+            case 12:
+                line = pick_n(2) ? "bnot " + v(x) : "neg " + v(x);
+                r = line[0] == 'b' ? ~xv : int64_t(0 - u64(xv));
+                break;
             default: {
                 line = "call h(" + v(x) + ", " + v(y) + ")";
                 r = int64_t(u64(xv) * 3 + u64(yv));
@@ -198,6 +215,23 @@ struct Gen {
     }
 };
 
+// h8(a1..a8) = 1*a1 + 2*a2 + ... + 8*a8, wrapping.
+std::string h8() {
+    std::string params, body;
+    for (int k = 0; k < 8; ++k) params += (k ? ", " : "") + std::string("%a") + std::to_string(k) + " int";
+    std::string acc = "zero";
+    body += "    %zero int = const 0\n";
+    for (int k = 0; k < 8; ++k) {
+        std::string ks = std::to_string(k);
+        body += "    %w" + ks + " int = const " + std::to_string(k + 1) + "\n";
+        body += "    %m" + ks + " int = mul %a" + ks + ", %w" + ks + "\n";
+        body += "    %s" + ks + " int = add %" + acc + ", %m" + ks + "\n";
+        acc = "s" + ks;
+    }
+    return testing_codegen::number("fn h8(" + params + ") int\n  b0(" + params + "):\n" + body + "    return %" + acc +
+                                   "\n\n");
+}
+
 }  // namespace
 
 TEST(CodegenRandom, ProgramsAgreeWithTheirEvaluation) {
@@ -215,7 +249,7 @@ TEST(CodegenRandom, ProgramsAgreeWithTheirEvaluation) {
             "    v7 unit = call rt.exit(v6)\n"
             "    unreachable\n\n"
             "fn h(v0 int, v1 int) int\n  b0(v0 int, v1 int):\n    v2 int = const 3\n    v3 int = mul v0, v2\n"
-            "    v4 int = add v3, v1\n    return v4\n\n";
+            "    v4 int = add v3, v1\n    return v4\n\n" + h8();
         mir::Module m = testing_codegen::read(main + g.text);
         auto r = testing_codegen::build_and_run(m);
         ASSERT_TRUE(r.built) << "seed " << seed << ": " << r.why << "\n" << g.text;
