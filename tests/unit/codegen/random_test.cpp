@@ -4,7 +4,10 @@
 // generator goes wrong without any one case showing it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "run_support.hpp"
@@ -255,5 +258,143 @@ TEST(CodegenRandom, ProgramsAgreeWithTheirEvaluation) {
         ASSERT_TRUE(r.built) << "seed " << seed << ": " << r.why << "\n" << g.text;
         EXPECT_EQ(r.out.err, std::to_string(want)) << "seed " << seed << "\n" << g.text;
         EXPECT_EQ(r.out.status, 0) << "seed " << seed;
+    }
+}
+
+namespace {
+
+// Float programs over bounded values: moves, cycles through XMM15, float
+// slots and XMM8..13 across calls.
+struct FloatGen {
+    std::mt19937_64 rng;
+    std::string text;
+    int next = 0;
+    int next_block = 1;
+    std::vector<std::pair<int, double>> pool;
+
+    explicit FloatGen(u64 seed) : rng(seed) {}
+    int pick_n(int n) { return int(rng() % u64(n)); }
+    std::pair<int, double> any() { return pool[size_t(pick_n(int(pool.size())))]; }
+    std::string v(int id) { return "v" + std::to_string(id); }
+
+    int fconst(double k) {
+        int id = next++;
+        char buf[64];
+        snprintf(buf, sizeof buf, "%.17g", k);
+        std::string t = buf;
+        if (t.find('.') == std::string::npos && t.find('e') == std::string::npos) t += ".0";
+        text += "    " + v(id) + " float = fconst " + t + "\n";
+        return id;
+    }
+
+    void op() {
+        auto [x, xv] = any();
+        auto [y, yv] = any();
+        double r = 0;
+        std::string line;
+        int id;
+        switch (pick_n(9)) {
+            case 0: id = next; line = "fadd " + v(x) + ", " + v(y); r = xv + yv; break;
+            case 1: id = next; line = "fsub " + v(x) + ", " + v(y); r = xv - yv; break;
+            case 2: {
+                static const double ks[] = {0.5, 0.75, 1.25, 2.0};
+                double k = ks[pick_n(4)];
+                int c = fconst(k);
+                id = next;
+                bool mul = pick_n(2) == 0;
+                line = std::string(mul ? "fmul " : "fdiv ") + v(x) + ", " + v(c);
+                r = mul ? xv * k : xv / k;
+                break;
+            }
+            case 3: id = next; line = "fneg " + v(x); r = -xv; break;
+            case 4: id = next; line = "abs " + v(x); r = std::fabs(xv); break;
+            case 5: {
+                bool fl = pick_n(2) == 0;
+                id = next;
+                line = std::string(fl ? "floor " : "ceil ") + v(x);
+                r = fl ? std::floor(xv) : std::ceil(xv);
+                break;
+            }
+            case 6: {
+                int a = next++;
+                text += "    " + v(a) + " float = abs " + v(x) + "\n";
+                id = next;
+                line = "sqrt " + v(a);
+                r = std::sqrt(std::fabs(xv));
+                break;
+            }
+            case 7: {
+                // the smaller of two through a branch
+                int c = next++;
+                text += "    " + v(c) + " bool = flt " + v(x) + ", " + v(y) + "\n";
+                int bt = next_block++, be = next_block++, bj = next_block++;
+                text += "    branch " + v(c) + ", b" + std::to_string(bt) + "(), b" + std::to_string(be) + "()\n";
+                text += "  b" + std::to_string(bt) + ":\n    jump b" + std::to_string(bj) + "(" + v(x) + ")\n";
+                text += "  b" + std::to_string(be) + ":\n    jump b" + std::to_string(bj) + "(" + v(y) + ")\n";
+                id = next++;
+                text += "  b" + std::to_string(bj) + "(" + v(id) + " float):\n";
+                pool.push_back({id, xv < yv ? xv : yv});
+                return;
+            }
+            default: id = next; line = "call hf(" + v(x) + ", " + v(y) + ")"; r = xv * 0.5 + yv; break;
+        }
+        next = id + 1;
+        text += "    " + v(id) + " float = " + line + "\n";
+        pool.push_back({id, r});
+    }
+
+    double build(const std::vector<double>& args) {
+        text = "fn f(v0 float, v1 float, v2 float) float\n  b0(v0 float, v1 float, v2 float):\n";
+        next = 3;
+        for (int k = 0; k < 3; ++k) pool.push_back({k, args[size_t(k)]});
+        int n = 10 + pick_n(40);
+        for (int k = 0; k < n; ++k) op();
+        double r = 0;
+        int acc = fconst(0.0);
+        for (size_t k = pool.size() > 20 ? pool.size() - 20 : 0; k < pool.size(); ++k) {
+            int id = next++;
+            text += "    " + v(id) + " float = fadd " + v(acc) + ", " + v(pool[k].first) + "\n";
+            acc = id;
+            r = r + pool[k].second;
+        }
+        text += "    return " + v(acc) + "\n";
+        return r;
+    }
+};
+
+int64_t bits_of(double x) {
+    int64_t b;
+    std::memcpy(&b, &x, 8);
+    return b;
+}
+
+}  // namespace
+
+TEST(CodegenRandom, FloatProgramsAgreeWithTheirEvaluation) {
+    for (u64 seed = 1; seed <= 40; ++seed) {
+        FloatGen g(seed);
+        std::vector<double> args = {double(int64_t(g.rng() % 2001) - 1000) / 8.0, 3.25, -0.5};
+        double want = g.build(args);
+        std::string main = "fn main() int\n  b0:\n";
+        for (int k = 0; k < 3; ++k) {
+            char buf[64];
+            snprintf(buf, sizeof buf, "%.17g", args[size_t(k)]);
+            std::string t = buf;
+            if (t.find('.') == std::string::npos) t += ".0";
+            main += "    v" + std::to_string(k) + " float = fconst " + t + "\n";
+        }
+        main +=
+            "    v3 float = call f(v0, v1, v2)\n"
+            "    v4 int = prim float_bits(v3)\n"
+            "    v5 unit = call rt.write_int(v4)\n"
+            "    v6 int = const 0\n"
+            "    v7 unit = call rt.exit(v6)\n"
+            "    unreachable\n\n"
+            "fn hf(v0 float, v1 float) float\n  b0(v0 float, v1 float):\n    v2 float = fconst 0.5\n"
+            "    v3 float = fmul v0, v2\n    v4 float = fadd v3, v1\n    return v4\n\n";
+        mir::Module m = testing_codegen::read(main + g.text);
+        auto r = testing_codegen::build_and_run(m);
+        ASSERT_TRUE(r.built) << "seed " << seed << ": " << r.why << "\n" << g.text;
+        EXPECT_EQ(r.out.err, std::to_string(bits_of(want))) << "seed " << seed << " want " << want << "\n" << g.text;
     }
 }
