@@ -31,6 +31,8 @@ struct Gen {
     int next = 0;
     int next_block = 1;
     std::vector<std::pair<int, int64_t>> pool;  // value id, its value
+    int list = -1;                              // the list parameter, -1 for none
+    std::vector<int64_t> elems;                 // its elements
 
     explicit Gen(u64 seed) : rng(seed) {}
 
@@ -51,6 +53,7 @@ struct Gen {
         int id = next;
         int64_t r = 0;
         std::string line;
+        if (list >= 0 && pick_n(3) == 0) return list_op(x, xv, y, yv);
         switch (pick_n(14)) {
             case 0: line = "add " + v(x) + ", " + v(y); r = int64_t(u64(xv) + u64(yv)); break;
             case 1: line = "sub " + v(x) + ", " + v(y); r = int64_t(u64(xv) - u64(yv)); break;
@@ -127,6 +130,34 @@ struct Gen {
         pool.push_back({id, r});
     }
 
+    // Pushes, element reads and writes; indexes are masked into the first
+    // eight elements, which the program pushes first.
+    void list_op(int x, int64_t xv, int y, int64_t yv) {
+        int kind = pick_n(4);
+        if (kind == 0) {
+            int id = next++;
+            text += "    " + v(id) + " unit = call rt.list_push(" + v(list) + ", " + v(x) + ")\n";
+            elems.push_back(xv);
+            return;
+        }
+        int seven = konst(7);
+        int ix = next++;
+        text += "    " + v(ix) + " int = band " + v(y) + ", " + v(seven) + "\n";
+        size_t k = size_t(yv & 7);
+        int id = next++;
+        if (kind == 1) {
+            text += "    " + v(id) + " int = get " + v(list) + ", " + v(ix) + " !s0\n";
+            pool.push_back({id, elems[k]});
+        } else if (kind == 2) {
+            text += "    set " + v(list) + ", " + v(ix) + ", " + v(x) + " !s0\n";
+            elems[k] = xv;
+            next -= 1;
+        } else {
+            text += "    " + v(id) + " int = len " + v(list) + "\n";
+            pool.push_back({id, int64_t(elems.size())});
+        }
+    }
+
     void diamond() {
         auto [x, xv] = any();
         auto [y, yv] = any();
@@ -135,17 +166,23 @@ struct Gen {
         int bt = next_block++, be = next_block++, bj = next_block++;
         text += "    branch " + v(c) + ", b" + std::to_string(bt) + "(), b" + std::to_string(be) + "()\n";
         auto saved = pool;
+        auto saved_elems = elems, taken_elems = elems;
         int64_t result = 0;
         for (int side = 0; side < 2; ++side) {
             pool = saved;
+            elems = saved_elems;
             text += "  b" + std::to_string(side == 0 ? bt : be) + ":\n";
             int n = 1 + pick_n(4);
             for (int k = 0; k < n; ++k) op();
             auto [r, rv] = pool.back();
-            if ((side == 0) == (xv > yv)) result = rv;
+            if ((side == 0) == (xv > yv)) {
+                result = rv;
+                taken_elems = elems;
+            }
             text += "    jump b" + std::to_string(bj) + "(" + v(r) + ")\n";
         }
         pool = saved;
+        elems = taken_elems;
         int p = next++;
         text += "  b" + std::to_string(bj) + "(" + v(p) + " int):\n";
         pool.push_back({p, result});
@@ -188,10 +225,20 @@ struct Gen {
     }
 
     // f(p0, p1, p2, p3) and its value for the given arguments.
-    int64_t build(const std::vector<int64_t>& args) {
-        text = "fn f(v0 int, v1 int, v2 int, v3 int) int\n  b0(v0 int, v1 int, v2 int, v3 int):\n";
-        next = 4;
+    int64_t build(const std::vector<int64_t>& args, bool with_list = false) {
+        std::string ps = with_list ? "v0 int, v1 int, v2 int, v3 int, v4 List[int]" : "v0 int, v1 int, v2 int, v3 int";
+        text = "fn f(" + ps + ") int\n  b0(" + ps + "):\n";
+        next = with_list ? 5 : 4;
         for (int k = 0; k < 4; ++k) pool.push_back({k, args[size_t(k)]});
+        if (with_list) {
+            list = 4;
+            for (int k = 0; k < 8; ++k) {
+                auto [x, xv] = any();
+                int id = next++;
+                text += "    " + v(id) + " unit = call rt.list_push(" + v(list) + ", " + v(x) + ")\n";
+                elems.push_back(xv);
+            }
+        }
         int segments = 6 + pick_n(10);
         for (int s = 0; s < segments; ++s) {
             int kind = pick_n(10);
@@ -238,15 +285,20 @@ std::string h8() {
 }  // namespace
 
 TEST(CodegenRandom, ProgramsAgreeWithTheirEvaluation) {
-    for (u64 seed = 1; seed <= 60; ++seed) {
+    for (u64 seed = 1; seed <= 80; ++seed) {
         Gen g(seed);
         std::vector<int64_t> args = {int64_t(g.rng()), int64_t(g.rng() % 1000) - 500, 7, -9223372036854775807LL - 1};
-        int64_t want = g.build(args);
+        bool lists = seed % 2 == 0;
+        int64_t want = g.build(args, lists);
         std::string main = "fn main() int\n  b0:\n";
         for (int k = 0; k < 4; ++k)
             main += "    v" + std::to_string(k) + " int = const " + std::to_string(args[size_t(k)]) + "\n";
+        // an empty list of capacity 2 on main's stack; pushes grow it
+        main += lists ? "    v10 int = salloc \n    v11 int = salloc \n    v12 int = const 0\n    v13 int = const 2\n"
+                        "    store v10, v12 +0\n    store v10, v13 +8\n    store v10, v11 +16\n"
+                        "    v14 List[int] = prim list_at(v10)\n    v4 int = call f(v0, v1, v2, v3, v14)\n"
+                      : "    v4 int = call f(v0, v1, v2, v3)\n";
         main +=
-            "    v4 int = call f(v0, v1, v2, v3)\n"
             "    v5 unit = call rt.write_int(v4)\n"
             "    v6 int = const 0\n"
             "    v7 unit = call rt.exit(v6)\n"
