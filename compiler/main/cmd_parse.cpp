@@ -13,7 +13,8 @@ int parse_command(const std::vector<std::string>& rest, const std::vector<std::s
         auto source = fs::read_text(path);
         if (!source) fail_main(source.error().to_str());
         syntax::Lexed lexed = syntax::lex(*source);
-        io::print(syntax::parse_text(lexed, syntax::parse_tokens(lexed.tokens)));
+        syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
+        io::print(syntax::parse_text(lexed, parsed));
     }
     return 0;
 }

@@ -27,8 +27,12 @@ std::set<std::string> generic_names(const std::vector<Token>& tokens) {
 }
 
 Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::string>& extra) {
-    Parser p(tokens);
-    p.generic_types = generic_names(tokens);
+    return parse_tokens_with(std::vector<Token>(tokens), extra);
+}
+
+Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
+    Parser p(std::move(tokens));
+    p.generic_types = generic_names(p.tokens);
     for (const auto& n : extra) p.generic_types.insert(n);
     p.top_level();
     Parsed out;
@@ -47,6 +51,8 @@ Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::s
 }
 
 Parsed parse_tokens(const std::vector<Token>& tokens) { return parse_tokens_with(tokens, {}); }
+
+Parsed parse_tokens(std::vector<Token>&& tokens) { return parse_tokens_with(std::move(tokens), {}); }
 
 std::string tok_tag(const Tok& t) {
     static const char* const words[] = {"id",  "kw",    "sym",   "str", "bytes",  "interp", "char",
@@ -174,8 +180,8 @@ ast::Pos Parser::tok_pos(int64_t k) const {
     return tokens.back().pos;
 }
 
-Token Parser::bump() {
-    Token t = tokens[i];
+const Token& Parser::bump() {
+    const Token& t = tokens[i];
     if (t.tok.tag != TokTag::Eof) i++;
     return t;
 }

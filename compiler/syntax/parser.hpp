@@ -58,6 +58,10 @@ constexpr int64_t EXPR_DEPTH_LIMIT = 200;
 // the grammar, so this only guards the stack.
 constexpr int64_t TYPE_DEPTH_LIMIT = 200;
 constexpr int64_t BLOCK_DEPTH_LIMIT = 200;
+// Patterns nest through parentheses; holes of strings inside holes carry
+// the depth of every enclosing expression, up to this total.
+constexpr int64_t PATTERN_DEPTH_LIMIT = 200;
+constexpr int64_t HOLE_TOTAL_LIMIT = 200;
 // Operator and postfix chains (`a + b + ...`, `x.f.g...`) build trees as deep
 // as they are long; the readers and writers of trees recurse, so the chains
 // of one expression together stop here.
@@ -101,6 +105,9 @@ public:
     // Not part of the record: the depth of types and blocks being read.
     int64_t type_nest = 0;
     int64_t block_nest = 0;
+    int64_t pattern_nest = 0;
+    // The expression depth of the parsers around an interpolation hole.
+    int64_t hole_base = 0;
     int64_t chain = 0;
 
     explicit Parser(std::vector<Token> toks);
@@ -113,7 +120,7 @@ public:
     std::string kw_at(int64_t n) const;
     ast::Pos here() const;
     ast::Pos tok_pos(int64_t k) const;
-    Token bump();
+    const Token& bump();
     bool at_newline() const;
     bool eat_newline();
     bool eat_indent();
@@ -319,6 +326,25 @@ public:
     std::optional<ast::Use> use_path(ast::Pos pos);
     bool touches(int64_t k) const;
 
+    // Readers under the compound forms: holes, `if`, `match`, patterns,
+    // `select` and C header uses.
+    OptExpr sub_expression(const std::vector<Token>& code);
+    OptExpr if_then(ast::Cond first, ast::Pos pos);
+    bool at_then() const;
+    void missing_one_line_else(int64_t branches);
+    std::optional<ast::Cond> condition();
+    std::optional<ast::Arm> arm();
+    std::optional<ast::Pattern> pattern();
+    std::optional<ast::Pattern> pattern_alts();
+    std::optional<ast::Pattern> single_pattern();
+    std::optional<ast::Pattern> plain_pattern();
+    std::optional<ast::Pattern> pattern_list(std::optional<std::string> qualifier, std::string name, ast::Pos pos);
+    std::optional<ast::Pattern> tuple_pattern(ast::Pos pos);
+    std::optional<ast::SelectArm> select_arm();
+    std::optional<ast::SelectOp> select_op();
+    std::optional<std::string> c_header() const;
+    std::optional<ast::Use> header_use(ast::Pos pos, const std::string& header);
+
     // Token searches and edit builders of the recovery; they neither report
     // nor move the cursor.
     std::optional<int64_t> matching(int64_t open) const;
@@ -329,9 +355,20 @@ public:
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
 };
 
+// Helpers of the compound forms and of error-type messages.
+Edits escape_brace_edits(const std::vector<Token>& code, ast::Pos inner);
+std::optional<Expr> call_receiver(const Expr& e, const std::string& name, int64_t count);
+Expr send_value(const Expr& e);
+const std::vector<std::string>& MESSAGE_WORDS();
+std::vector<std::string> names_in(const Tok& tok);
+std::vector<std::string> text_names(const Tok& tok);
+
 // Entries.
 Parsed parse_tokens(const std::vector<Token>& tokens);
 Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::string>& extra);
+// The same over a list the caller gives up, which saves copying it.
+Parsed parse_tokens(std::vector<Token>&& tokens);
+Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra);
 std::set<std::string> generic_names(const std::vector<Token>& tokens);
 
 // The parse dump of `zyl parse`: the program JSON line, then diagnostic lines.
