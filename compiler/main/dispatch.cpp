@@ -4,6 +4,8 @@
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "load/load.hpp"
+#include "main/cmd_diagnose.hpp"
 #include "main/cmd_parse.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
@@ -56,12 +58,12 @@ static const std::vector<Route>& ROUTES() {
         stub("perf"),
         stub("new"),
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
-        stub("diagnose"),
+        Route{"diagnose", [](const Args& rest, const Args& all) { return diagnose_command(rest, all); }},
         Route{"parse", [](const Args& rest, const Args& all) { return parse_command(rest, all); }},
         stub("mir"),
         stub("pe-mir-sample"),
         stub("pe-sample"),
-        stub("load"),
+        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, std_dir()); }},
         stub("check-program"),
         stub("pkg"),
         stub("header"),

@@ -1,0 +1,208 @@
+// Reading the files of a program: the root module's files, then the modules
+// their `use` lines reach, depth first, each file lexed at its line base.
+#include "load/load.hpp"
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "load/tables.hpp"
+#include "syntax/lexer.hpp"
+
+namespace zyl::load {
+
+std::string LoadError::to_str() const { return "load.LoadError(message: " + quote_display(message) + ")"; }
+
+LoadResult load(const std::string& path, const std::string& std_dir) { return load_full(path, std_dir, {}, {}); }
+
+LoadResult load_derived(const std::string& path, const std::string& std_dir, const TextMap& generators) {
+    return load_full(path, std_dir, generators, {});
+}
+
+LoadResult load_texts(const std::string& path, const std::string& std_dir, const TextMap& texts) {
+    return load_full(path, std_dir, {}, texts);
+}
+
+LoadResult load_full(const std::string& path, const std::string& std_dir, const TextMap& generators,
+                     const TextMap& texts) {
+    std::string root;
+    std::vector<std::string> files;
+    if (text::ends_with(path, ".zyl")) {
+        auto parts = text::split(path, "/");
+        if (parts.size() >= 2) {
+            parts.pop_back();
+            root = text::join(parts, "/");
+        } else {
+            root = ".";
+        }
+        files.push_back(path);
+    } else {
+        root = path;
+        files = source_files(path);
+        if (files.empty()) return err(LoadError{path + " has no .zyl files (mod.unit.5)"});
+    }
+    return load_package(root, files, std_dir, generators, texts);
+}
+
+std::vector<std::string> source_files(const std::string& dir) {
+    auto names = fs::list_dir(dir);
+    if (!names) return {};
+    std::vector<std::string> sorted = *names;
+    text::sort_bytes(sorted);
+    std::vector<std::string> out;
+    for (auto& n : sorted)
+        if (text::ends_with(n, ".zyl") && n != ".zyl") out.push_back(path::join(dir, n));
+    return out;
+}
+
+std::optional<std::string> std_file_of(const std::string& name) {
+    for (auto& r : STD_FILES())
+        if (r.module == name) return r.path;
+    return std::nullopt;
+}
+
+std::string shown_path(const std::string& path, const std::string& std_dir) {
+    if (!std_dir.empty() && text::starts_with(path, std_dir + "/")) return "<std>/" + path.substr(std_dir.size() + 1);
+    return path;
+}
+
+bool is_user_file(const std::string& shown) {
+    if (text::starts_with(shown, "<") || text::starts_with(shown, "gen:")) return false;
+    // Fetched packages live in the package cache, which no fix writes to.
+    return !text::contains(shown, "/.zyl/pkg/") && !text::starts_with(shown, ".zyl/pkg/");
+}
+
+namespace {
+
+struct Queued {
+    std::string module;
+    std::vector<std::string> paths;
+};
+
+// The state of one load.
+struct Reader {
+    const std::string& std_dir;
+    const TextMap& texts;
+    Packages k;
+    std::vector<Queued> queue;
+    OrderedSet seen;
+    OrderedMap<std::string, std::string> made;
+    std::vector<ast::SourceFile> files;
+    std::vector<std::string> file_texts;
+    std::vector<syntax::Token> tokens;
+    std::vector<syntax::Diag> lex_diags;
+    std::vector<ast::Use> implicit;
+
+    Result<Unit, LoadError> read(const std::string& module, const std::string& p);
+    void follow(const std::string& module, const std::string& p, const std::vector<std::string>& use);
+};
+
+Result<Unit, LoadError> Reader::read(const std::string& module, const std::string& p) {
+    int64_t count = int64_t(files.size());
+    // A file past the limit would share its lines with the prelude.
+    if ((count + 1) * FILE_LINES >= PRELUDE_LINE)
+        return err(LoadError{"the program has more than " + std::to_string(count) + " files"});
+    std::string shown = shown_path(p, std_dir);
+    std::string src;
+    if (auto t = texts.find(p)) {
+        src = *t;
+    } else if (auto m = made.find(module)) {
+        src = *m;
+    } else {
+        auto r = fs::read_text(p);
+        if (!r) return err(LoadError{"can't read " + shown});
+        src = *r;
+    }
+    if (int64_t(text::lines(src).size()) >= FILE_LINES)
+        return err(LoadError{shown + " has more than " + std::to_string(FILE_LINES - 1) + " lines"});
+    int64_t base = count * FILE_LINES;
+    syntax::Lexed lexed = syntax::lex(src);
+    std::vector<syntax::Token> toks = shift(lexed.tokens, base);
+    if (!toks.empty()) toks.pop_back();
+    for (auto& d : lexed.diags) lex_diags.push_back(at_line(d, base));
+    for (auto& use : scan_uses(toks)) follow(module, p, use);
+    if (!text::starts_with(module, "std.")) {
+        auto rows = std_mentions(toks, std_dir);
+        for (int64_t r : rows) {
+            const auto& row = IMPLICIT_STD()[size_t(r)];
+            if (seen.has(row.module)) continue;
+            seen.add(row.module);
+            queue.push_back({row.module, {path::join(std_dir, row.path)}});
+        }
+        for (auto& u : implicit_uses(rows, base + 1)) implicit.push_back(u);
+    }
+    tokens.insert(tokens.end(), std::make_move_iterator(toks.begin()), std::make_move_iterator(toks.end()));
+    file_texts.push_back(src);
+    files.push_back(ast::SourceFile{shown, module, base});
+    return Unit{};
+}
+
+void Reader::follow(const std::string& module, const std::string& p, const std::vector<std::string>& use) {
+    if (use.size() == 1 && text::starts_with(use[0], "__c_")) {
+        const std::string& name = use[0];
+        if (seen.has(name)) return;
+        seen.add(name);
+        size_t slash = p.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : p.substr(0, slash);
+        if (auto text = c_module_for(header_of(name), dir)) {
+            made.set(name, *text);
+            queue.push_back({name, {"<" + name + ">"}});
+        }
+        return;
+    }
+    if (use[0] == "std") {
+        std::string name = text::join(use, ".");
+        auto file = std_file_of(name);
+        if (!file || seen.has(name)) return;
+        seen.add(name);
+        queue.push_back({name, {path::join(std_dir, *file)}});
+        return;
+    }
+    Target t = target(k, module, use);
+    if (t.not_dep || seen.has(t.module)) return;
+    seen.add(t.module);
+    auto found = source_files(t.dir);
+    if (!found.empty()) {
+        queue.push_back({t.module, found});
+        return;
+    }
+    if (fs::exists(t.dir + ".zyl")) return;
+    auto rest = rooted_rest(k, module, use);
+    if (!rest) return;
+    Target t2 = target(k, module, *rest);
+    if (seen.has(t2.module)) return;
+    seen.add(t2.module);
+    queue.push_back({t2.module, source_files(t2.dir)});
+}
+
+}  // namespace
+
+LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
+                        const std::string& std_dir, const TextMap& generators, const TextMap& texts) {
+    Reader r{std_dir, texts, read_packages(root), {}, {}, {}, {}, {}, {}, {}, {}};
+    r.seen.add("");
+    r.queue.push_back({"", files});
+    while (!r.queue.empty()) {
+        Queued q = r.queue.back();
+        r.queue.pop_back();
+        for (auto& p : q.paths) {
+            auto ok = r.read(q.module, p);
+            if (!ok) return err(ok.error());
+        }
+    }
+    int64_t end_line = r.files.empty()
+                           ? int64_t(r.files.size()) * FILE_LINES
+                           : r.files.back().base + int64_t(text::lines(r.file_texts.back()).size()) + 1;
+    r.tokens.push_back(syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}});
+    auto parsed = parse_program(r.tokens, r.files, r.lex_diags, std_dir, r.k, r.implicit);
+    if (!parsed) return err(parsed.error());
+    Loaded out = std::move(*parsed);
+    out.texts = r.file_texts;
+    if (r.lex_diags.empty() && out.diags.empty() && wanted(r.tokens)) {
+        auto expanded = expand_derives(out, r.tokens, r.files, std_dir, generators, r.k);
+        if (!expanded) return err(expanded.error());
+        out = std::move(*expanded);
+    }
+    finish(r.k, out.program, out.diags, out.texts);
+    return out;
+}
+
+}  // namespace zyl::load

@@ -1,0 +1,112 @@
+#pragma once
+// Loading a program: a file or a module directory becomes one parsed and
+// resolved ast::Program, every file at its program-wide line base.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/omap.hpp"
+#include "host/result.hpp"
+#include "load/load_packages.hpp"
+#include "syntax/diag.hpp"
+#include "syntax/token.hpp"
+
+namespace zyl::load {
+
+// File k starts at k * FILE_LINES; the prelude and the standard types lie
+// above every file.
+constexpr int64_t FILE_LINES = 1048576;
+constexpr int64_t PRELUDE_LINE = 1073741824;
+constexpr int64_t STD_TYPES_LINE = PRELUDE_LINE + FILE_LINES;
+
+struct LoadError {
+    std::string message;
+    std::string to_str() const;  // load.LoadError(message: "...")
+};
+
+struct Loaded {
+    ast::Program program;
+    std::vector<syntax::Diag> diags;
+    int64_t syntax_count = 0;
+    std::vector<std::string> texts;  // texts[k] belongs to program.files[k]
+};
+
+using LoadResult = Result<Loaded, LoadError>;
+using TextMap = OrderedMap<std::string, std::string>;
+
+LoadResult load(const std::string& path, const std::string& std_dir);
+LoadResult load_derived(const std::string& path, const std::string& std_dir, const TextMap& generators);
+LoadResult load_texts(const std::string& path, const std::string& std_dir, const TextMap& texts);
+LoadResult load_full(const std::string& path, const std::string& std_dir, const TextMap& generators,
+                     const TextMap& texts);
+LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
+                        const std::string& std_dir, const TextMap& generators, const TextMap& texts);
+std::vector<std::string> source_files(const std::string& dir);
+
+LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::vector<ast::SourceFile>& files,
+                         const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
+                         const std::vector<ast::Use>& implicit);
+
+std::vector<syntax::Token> shift(const std::vector<syntax::Token>& tokens, int64_t base);
+syntax::Tok shift_tok(const syntax::Tok& tok, int64_t base);
+syntax::Diag at_line(const syntax::Diag& d, int64_t base);
+std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>& tokens);
+std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags);
+bool overlaps(const fix::Edit& a, const fix::Edit& b);
+bool apart(const std::vector<fix::Edit>& xs, const std::vector<fix::Edit>& ys);
+ast::Program link_contracts(const ast::Program& program);
+std::optional<std::string> std_file_of(const std::string& name);
+std::string shown_path(const std::string& path, const std::string& std_dir);
+// Whether a fix may be written into the file with this shown path: never the
+// standard library, a C header module, generated code or a package cache.
+bool is_user_file(const std::string& shown);
+
+// Prelude sections and the standard types.
+const std::string& PRELUDE();
+std::vector<std::string> prelude_parts(const std::string& text);
+bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names);
+std::string prelude_text(const std::vector<syntax::Token>& tokens);
+Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir);
+
+// Implicit standard-module uses.
+using MemberMap = OrderedMap<std::string, std::vector<std::string>>;
+std::vector<int64_t> std_mentions(const std::vector<syntax::Token>& tokens, const std::string& std_dir);
+std::vector<ast::Use> implicit_uses(const std::vector<int64_t>& rows, int64_t line);
+std::vector<ast::Use> keep_implicit(const std::vector<ast::Use>& implicit, const std::vector<ast::Use>& uses,
+                                    int64_t lines);
+void mention_names(const std::vector<syntax::Token>& tokens, MemberMap& map);
+bool is_std_word(const std::string& word);
+bool binds_name(const std::vector<syntax::Token>& tokens, const std::string& word);
+std::set<std::string> pub_names(const std::string& path);
+std::string decl_name(const std::string& word);
+std::optional<std::string> tok_ident(const syntax::Tok& t);
+std::optional<std::string> tok_sym(const syntax::Tok& t);
+std::optional<std::string> tok_kw(const syntax::Tok& t);
+bool may_name_std(const std::string& text);
+// The tail of a `use` path, without at least its first segment, whose target
+// directory holds source files.
+std::optional<std::vector<std::string>> rooted_rest(const Packages& k, const std::string& module,
+                                                    const std::vector<std::string>& parts);
+bool has_sources(const std::string& dir);
+bool is_implicit_use(const ast::Use& u);
+
+// C header modules; the header reader is not part of loading yet, so no
+// header gives a module.
+std::string c_module_name(const std::string& header);
+std::string header_of(const std::string& module);
+std::optional<std::string> c_module_for(const std::string& header, const std::string& dir);
+
+// Derive expansion, called after a clean load (`wanted` lives with the
+// expansion, load/expand.hpp).
+bool wanted(const std::vector<syntax::Token>& tokens);
+LoadResult expand_derives(const Loaded& loaded, const std::vector<syntax::Token>& tokens,
+                          const std::vector<ast::SourceFile>& files, const std::string& std_dir,
+                          const TextMap& generators, const Packages& k);
+
+// `zyl load PATH...`: each program as JSON, then its syntax diagnostics.
+int load_dump(const std::vector<std::string>& args, const std::string& std_dir);
+
+}  // namespace zyl::load

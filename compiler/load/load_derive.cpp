@@ -1,0 +1,32 @@
+// Where loading hands over to derive expansion: the generated texts are
+// spliced into the tokens and the program is parsed a second time.
+#include "load/expand.hpp"
+#include "load/load.hpp"
+
+namespace zyl::load {
+
+LoadResult expand_derives(const Loaded& loaded, const std::vector<syntax::Token>& tokens,
+                          const std::vector<ast::SourceFile>& files, const std::string& std_dir,
+                          const TextMap& generators, const Packages& k) {
+    Spliced s = splice_derives(loaded.program, tokens, files, generators);
+    Loaded out;
+    if (!s.any_job) {
+        out = loaded;
+        out.diags.insert(out.diags.end(), s.diags.begin(), s.diags.end());
+    } else {
+        // Generated pseudo-files take file numbers too; past the limit their
+        // lines would run into the prelude's.
+        if (int64_t(s.files.size()) * FILE_LINES >= PRELUDE_LINE)
+            return err(LoadError{"the program has more than " + std::to_string(s.files.size() - 1) + " files"});
+        auto again = parse_program(s.tokens, s.files, {}, std_dir, k, s.implicit);
+        if (!again) return err(again.error());
+        out = std::move(*again);
+        finish_derives(out.program, out.diags, s);
+        out.texts = loaded.texts;
+        out.texts.insert(out.texts.end(), s.texts.begin(), s.texts.end());
+    }
+    out.syntax_count = int64_t(out.diags.size());
+    return out;
+}
+
+}  // namespace zyl::load

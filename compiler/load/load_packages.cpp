@@ -1,0 +1,42 @@
+#include "load/load_packages.hpp"
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+namespace zyl::load {
+
+Packages read_packages(const std::string& root) {
+    Packages k;
+    k.roots.set("", root);
+    return k;
+}
+
+static bool lists(const std::vector<std::string>* xs, const std::string& s) {
+    if (!xs) return false;
+    for (auto& x : *xs)
+        if (x == s) return true;
+    return false;
+}
+
+Target target(const Packages& k, const std::string& importing, const std::vector<std::string>& parts) {
+    Target t;
+    std::string first = text::split(importing, ".")[0];
+    std::string pkg = (!first.empty() && k.roots.has(first)) ? first : "";
+    std::string head = parts.empty() ? "" : parts[0];
+    std::string joined = text::join(parts, ".");
+    if (lists(k.deps.find(pkg), head) && k.roots.has(head)) {
+        t.module = joined;
+        t.dir = *k.roots.find(head);
+        for (size_t i = 1; i < parts.size(); ++i) t.dir = path::join(t.dir, parts[i]);
+        return t;
+    }
+    t.dir = k.roots.get_or(pkg, "");
+    for (auto& p : parts) t.dir = path::join(t.dir, p);
+    t.module = pkg.empty() ? joined : pkg + "." + joined;
+    t.not_dep = head != pkg && k.roots.has(head);
+    return t;
+}
+
+void finish(const Packages&, ast::Program&, std::vector<syntax::Diag>&, std::vector<std::string>&) {}
+
+}  // namespace zyl::load

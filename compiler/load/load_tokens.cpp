@@ -1,0 +1,168 @@
+// Token-level steps of loading: moving tokens to a line base, finding `use`
+// lines, one syntax diagnostic per line, and parsing the whole program.
+#include <algorithm>
+
+#include "host/text.hpp"
+#include "load/load.hpp"
+#include "load/resolve.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/lexer.hpp"
+
+namespace zyl::load {
+
+using syntax::TokTag;
+
+syntax::Tok shift_tok(const syntax::Tok& tok, int64_t base) {
+    if (tok.tag != TokTag::Interp) return tok;
+    std::vector<syntax::Part> parts = tok.parts();
+    for (auto& p : parts)
+        if (p.tag != syntax::Part::Lit) p.tokens = shift(p.tokens, base);
+    return syntax::Tok::interp(std::move(parts));
+}
+
+std::vector<syntax::Token> shift(const std::vector<syntax::Token>& tokens, int64_t base) {
+    std::vector<syntax::Token> out;
+    out.reserve(tokens.size());
+    for (auto& t : tokens) out.push_back(syntax::Token{shift_tok(t.tok, base), ast::Pos{t.pos.line + base, t.pos.col}});
+    return out;
+}
+
+syntax::Diag at_line(const syntax::Diag& d, int64_t base) {
+    syntax::Diag out = d;
+    out.pos.line += base;
+    for (auto& e : out.edits) {
+        e.pos.line += base;
+        e.end.line += base;
+    }
+    return out;
+}
+
+std::optional<std::string> tok_ident(const syntax::Tok& t) {
+    if (t.tag == TokTag::Ident) return t.text;
+    return std::nullopt;
+}
+std::optional<std::string> tok_sym(const syntax::Tok& t) {
+    if (t.tag == TokTag::Sym) return t.text;
+    return std::nullopt;
+}
+std::optional<std::string> tok_kw(const syntax::Tok& t) {
+    if (t.tag == TokTag::Kw) return t.text;
+    return std::nullopt;
+}
+
+std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>& tokens) {
+    std::vector<std::vector<std::string>> out;
+    int64_t depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const syntax::Tok& t = tokens[i].tok;
+        if (t.tag == TokTag::Indent) {
+            ++depth;
+            continue;
+        }
+        if (t.tag == TokTag::Dedent) {
+            depth = std::max<int64_t>(0, depth - 1);
+            continue;
+        }
+        if (t.tag != TokTag::Kw || t.text != "use" || depth != 0) continue;
+        std::vector<std::string> path;
+        size_t j = i + 1;
+        for (; j < tokens.size(); ++j) {
+            const syntax::Tok& u = tokens[j].tok;
+            if (u.tag == TokTag::Ident) {
+                path.push_back(u.text);
+            } else if (u.tag == TokTag::Sym && u.text == ".") {
+                continue;
+            } else {
+                if (u.tag == TokTag::Str && path.size() == 1 && path[0] == "c")
+                    path = {c_module_name(u.text)};
+                break;
+            }
+        }
+        if (!path.empty()) out.push_back(path);
+        i = j - 1;
+    }
+    return out;
+}
+
+static int64_t key(ast::Pos p) { return p.line * 100000 + p.col; }
+
+bool overlaps(const fix::Edit& a, const fix::Edit& b) {
+    return key(b.pos) <= key(a.end) && key(a.pos) <= key(b.end);
+}
+
+bool apart(const std::vector<fix::Edit>& xs, const std::vector<fix::Edit>& ys) {
+    for (auto& x : xs)
+        for (auto& y : ys)
+            if (overlaps(x, y)) return false;
+    return true;
+}
+
+static bool all_exact(const std::vector<fix::Edit>& es) {
+    for (auto& e : es)
+        if (e.kind != "exact") return false;
+    return true;
+}
+
+std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
+    std::vector<syntax::Diag> sorted = diags;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const syntax::Diag& a, const syntax::Diag& b) { return key(a.pos) < key(b.pos); });
+    std::vector<syntax::Diag> out;
+    for (auto& d : sorted) {
+        if (text::starts_with(d.rule, "lex.str.") || out.empty() || out.back().pos.line != d.pos.line) {
+            out.push_back(d);
+            continue;
+        }
+        syntax::Diag& prev = out.back();
+        if (d.fixed && !prev.fixed && d.pos == prev.pos) {
+            prev = d;
+        } else if (d.fixed && prev.fixed && all_exact(d.edits) && all_exact(prev.edits) &&
+                   apart(prev.edits, d.edits)) {
+            prev.edits.insert(prev.edits.end(), d.edits.begin(), d.edits.end());
+        }
+    }
+    return out;
+}
+
+ast::Program link_contracts(const ast::Program& program) {
+    ast::Program out = program;
+    for (size_t i = 0; i < program.fns.size(); ++i) {
+        const ast::FnDecl& f = program.fns[i];
+        auto* in = std::get_if<ast::Within::InImpl>(&f.within.v);
+        if (!in || in->index < 0 || size_t(in->index) >= program.impls.size()) continue;
+        const std::string& trait = program.impls[size_t(in->index)].trait_name;
+        for (auto& t : program.traits) {
+            if (t.name != trait) continue;
+            for (int64_t m : t.methods) {
+                if (m < 0 || size_t(m) >= program.fns.size()) continue;
+                const ast::FnDecl& g = program.fns[size_t(m)];
+                if (g.name == f.name && !g.contracts.empty()) {
+                    out.fns[i].inherits = m;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::vector<ast::SourceFile>& files,
+                         const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
+                         const std::vector<ast::Use>& implicit) {
+    syntax::Lexed pre = syntax::lex(prelude_text(tokens));
+    std::vector<syntax::Token> all = shift(pre.tokens, PRELUDE_LINE);
+    if (!all.empty()) all.pop_back();
+    all.insert(all.end(), tokens.begin(), tokens.end());
+    syntax::Parsed parsed = syntax::parse_tokens(all);
+    ast::Program program = std::move(parsed.prog);
+    for (auto& u : keep_implicit(implicit, program.uses, FILE_LINES)) program.uses.push_back(u);
+    auto added = add_std_types(program, std_dir);
+    if (!added) return err(added.error());
+    program.files = files;
+    std::vector<syntax::Diag> all_diags = diags;
+    all_diags.insert(all_diags.end(), parsed.diags.begin(), parsed.diags.end());
+    return resolve(program, one_per_line(all_diags), k);
+}
+
+}  // namespace zyl::load

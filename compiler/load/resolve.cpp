@@ -1,0 +1,317 @@
+// The resolution pass: module and item tables, `use` bindings, cycle
+// reports, then both walks over the declarations.
+#include <algorithm>
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "load/diag.hpp"
+#include "load/report.hpp"
+#include "load/resolve.hpp"
+
+namespace zyl::load {
+
+std::string module_at(const std::vector<ast::SourceFile>& files, ast::Pos pos) {
+    auto fi = file_at_line(files, pos);
+    return fi ? files[size_t(*fi)].module : "";
+}
+
+std::string item_key(const std::string& module, const std::string& name) { return module + "\n" + name; }
+
+bool has_item(const OrderedMap<std::string, ItemMap>& items, const std::string& module, const std::string& name) {
+    const ItemMap* m = items.find(module);
+    return m && m->has(name);
+}
+
+std::string use_text(const ast::Use& u) {
+    std::vector<std::string> names;
+    for (auto& s : u.path) names.push_back(s.name);
+    return text::join(names, ".");
+}
+
+ast::Ident use_name(const ast::Use& u) { return u.path.back(); }
+
+std::vector<std::string> generic_names(const std::vector<ast::GenericParam>& gs) {
+    std::vector<std::string> out;
+    for (auto& g : gs) out.push_back(g.name);
+    return out;
+}
+
+std::vector<std::string> owner_generics(const ast::Owner& o) {
+    return o.params ? generic_names(*o.params) : std::vector<std::string>{};
+}
+
+bool is_std_source(const std::string& module) { return std_file_of(module).has_value(); }
+
+std::string misplaced_module(const Packages& k, const std::string& module, const std::vector<std::string>& parts,
+                             const std::string& dir) {
+    if (fs::exists(dir + ".zyl"))
+        return "`" + dir + ".zyl` is a file, but a module is a directory (mod.unit.1): move it to `" +
+               path::join(dir, parts.back()) + ".zyl`";
+    if (auto rest = rooted_rest(k, module, parts))
+        return "an import path is relative to the package root (mod.unit.2), the directory of the file built: "
+               "write `use " +
+               text::join(*rest, ".") + "`";
+    if (auto s = suggest(text::join(parts, "."), std_module_names()))
+        return "did you mean `" + *s + "`? The standard module `std." + *s + "` needs no `use` (std.use.4)";
+    return "a module is a directory of `.zyl` files; the standard modules need no `use` and are named `regex`, "
+           "`fs`, `net`, `time` and so on (std.use.4)";
+}
+
+static bool is_free_fn(const ast::FnDecl& f) { return f.within.kind() == ast::Within::Kind::TopLevel && !f.owner; }
+
+namespace {
+
+// The tables of one run, before the resolver is built.
+struct Pass {
+    const ast::Program& p;
+    const Packages& k;
+    std::vector<syntax::Diag>& diags;
+    std::vector<std::string> modules;
+    ItemMap declared;
+    std::vector<std::pair<std::string, std::string>> listed;  // (module, name) in entry order
+    OrderedMap<std::string, ItemMap> items;
+    std::set<std::string> fns;
+    std::vector<OrderedMap<std::string, Import>> imports;
+    std::vector<int64_t> first_decl;
+    std::vector<std::set<std::string>> unresolved;
+    std::vector<Edge> edges;
+
+    void item(const std::string& name, ast::Pos pos, bool free_fn) {
+        std::string m = module_at(p.files, pos);
+        if (pos.line < PRELUDE_LINE && !declared.has(item_key(m, name))) {
+            declared.set(item_key(m, name), pos);
+            listed.push_back({m, name});
+        }
+        if (free_fn) fns.insert(item_key(m, name));
+    }
+    void tables();
+    void bind_use(const ast::Use& u);
+};
+
+void Pass::tables() {
+    for (auto& f : p.files)
+        if (modules.empty() || modules.back() != f.module) modules.push_back(f.module);
+    for (auto& f : p.fns)
+        if (is_free_fn(f)) item(f.name, f.pos, true);
+    for (auto& s : p.structs) item(s.name, s.pos, false);
+    for (auto& e : p.enums) item(e.name, e.pos, false);
+    for (auto& t : p.traits) item(t.name, t.pos, false);
+    for (auto& c : p.consts) item(c.name, c.pos, false);
+    for (auto& [m, n] : listed)
+        if (std::find(modules.begin(), modules.end(), m) == modules.end()) modules.push_back(m);
+    for (auto& m : modules) {
+        if (items.has(m)) continue;
+        ItemMap own;
+        for (auto& [lm, n] : listed)
+            if (lm == m) own.set(n, *declared.find(item_key(lm, n)));
+        items.set(m, own);
+    }
+    size_t nf = p.files.size();
+    imports.assign(nf, {});
+    unresolved.assign(nf, {});
+    first_decl.assign(nf, int64_t(1) << 62);
+    auto lower = [&](ast::Pos pos) {
+        if (auto fi = file_at_line(p.files, pos)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
+    };
+    for (auto& f : p.fns)
+        if (f.within.kind() == ast::Within::Kind::TopLevel) lower(f.pos);
+    for (auto& s : p.structs) lower(s.pos);
+    for (auto& e : p.enums) lower(e.pos);
+    for (auto& t : p.traits) lower(t.pos);
+    for (auto& i : p.impls) lower(i.pos);
+    for (auto& c : p.consts) lower(c.pos);
+}
+
+void Pass::bind_use(const ast::Use& u) {
+    if (u.path.empty()) return;
+    auto fi_opt = file_at_line(p.files, u.pos);
+    if (!fi_opt) return;
+    size_t fi = size_t(*fi_opt);
+    const std::string& module = p.files[fi].module;
+    std::string path = use_text(u);
+    ast::Ident nm = u.alias ? *u.alias : use_name(u);
+    auto& imp = imports[fi];
+    if (u.pos.col == 0) {
+        if (!imp.has(nm.name) && !has_item(items, module, nm.name)) imp.set(nm.name, Import{Import::Kind::Module, path});
+        return;
+    }
+    if (u.pos.line > first_decl[fi])
+        diags.push_back(resolve_diag("mod.use.3", u.pos, "`use` must come before the file's declarations",
+                                     "move the import to the top of the file"));
+    const ast::Ident& head = u.path[0];
+    std::vector<std::string> parts;
+    for (auto& s : u.path) parts.push_back(s.name);
+    Target t = target(k, module, parts);
+    std::optional<Import> to;
+    if (parts.size() == 1 && text::starts_with(parts[0], "__c_")) {
+        if (has_module(p.files, path))
+            to = Import{Import::Kind::Module, path};
+        else
+            diags.push_back(resolve_diag("ffi.decl.1", head.pos, "can't find the C header `" + header_of(path) + "`",
+                                         "put it next to this file, or in a system include directory such as "
+                                         "/usr/include"));
+    } else if (head.name == "std") {
+        to = is_std_source(path) ? Import{Import::Kind::Module, path} : Import{Import::Kind::Std, ""};
+    } else if (t.module == module) {
+        diags.push_back(resolve_diag("mod.use.5", head.pos, "module `" + path + "` imports itself",
+                                     "remove the import; a module's own items are used without one"));
+    } else if (t.not_dep) {
+        diags.push_back(resolve_diag("mod.pkg.3", head.pos,
+                                     "package `" + head.name + "` is not a dependency of this package",
+                                     "add `dep " + head.name + " path DIR` to this package's `zyl.pkg`"));
+    } else if (items.has(t.module)) {
+        edges.push_back(Edge{module, t.module, head.pos});
+        to = Import{Import::Kind::Module, t.module};
+    } else if (k.lock_stale) {
+        // The package set already reported the refused dependency.
+    } else {
+        syntax::Diag d = resolve_diag("mod.use.4", head.pos, "there is no module `" + path + "`",
+                                      misplaced_module(k, module, parts, t.dir));
+        if (!fs::exists(t.dir + ".zyl")) {
+            if (auto rest = rooted_rest(k, module, parts)) {
+                std::string written = text::join(*rest, ".");
+                const ast::Ident& last = u.path.back();
+                ast::Pos end{last.pos.line, last.pos.col + text::char_count(last.name)};
+                d.fixed = true;
+                d.fix = "write `use " + written + "`";
+                d.edits.push_back(fix::span(head.pos, end, written));
+                Target t2 = target(k, module, *rest);
+                if (t2.module != module && items.has(t2.module)) {
+                    edges.push_back(Edge{module, t2.module, head.pos});
+                    to = Import{Import::Kind::Module, t2.module};
+                }
+            }
+        }
+        diags.push_back(d);
+    }
+    if (const Import* earlier = imp.find(nm.name)) {
+        bool both_std = earlier->kind == Import::Kind::Std && to && to->kind == Import::Kind::Std;
+        if (!(both_std && !unresolved[fi].count(nm.name)))
+            diags.push_back(resolve_diag("mod.use.6", nm.pos, "`" + nm.name + "` is already imported in this file",
+                                         "write `use " + path + " as OTHER` to give it another name"));
+    } else if (has_item(items, module, nm.name)) {
+        diags.push_back(resolve_diag("mod.use.6", nm.pos,
+                                     "`" + nm.name + "` is already the name of an item in this module",
+                                     "write `use " + path + " as OTHER`, or rename the item"));
+    } else if (!to) {
+        unresolved[fi].insert(nm.name);
+        imp.set(nm.name, Import{Import::Kind::Std, ""});
+    } else {
+        imp.set(nm.name, *to);
+    }
+}
+
+// Bare field and method names inside receivers become `self.` accesses in
+// the syntax module; until that rewrite lands, the program passes unchanged.
+ast::Program rewrite_receivers(const ast::Program& p, std::vector<syntax::Diag>&) { return p; }
+
+void first_walk(Resolver& r, ast::Program& out) {
+    for (auto& s : out.structs)
+        if (r.enter(s.pos, {})) s.name = qualified_name(r.module, s.name);
+    for (auto& e : out.enums)
+        if (r.enter(e.pos, {})) e.name = qualified_name(r.module, e.name);
+    for (auto& t : out.traits)
+        if (r.enter(t.pos, {})) t.name = qualified_name(r.module, t.name);
+    for (auto& c : out.consts)
+        if (r.enter(c.pos, {})) c.name = qualified_name(r.module, c.name);
+    for (auto& i : out.impls) {
+        if (!r.enter(i.pos, owner_generics(i.target))) continue;
+        i.trait_name = r.type_name(i.trait_name, i.trait_pos);
+        i.target.name = r.type_name(i.target.name, i.target.pos);
+    }
+    for (auto& f : out.fns) {
+        if (!r.enter(f.pos, {}) || f.within.kind() != ast::Within::Kind::TopLevel) continue;
+        if (f.owner)
+            f.owner->name = r.type_name(f.owner->name, f.owner->pos);
+        else
+            f.name = qualified_name(r.module, f.name);
+    }
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void second_walk(Resolver& r, ast::Program& out) {
+    for (auto& s : out.structs) {
+        if (!r.enter(s.pos, generic_names(s.generics))) continue;
+        s.generics = r.generic_bounds(s.generics);
+        for (auto& f : s.fields) f.ty = r.type_ref(f.ty);
+        for (auto& c : s.invariants) c.cond = r.expr(c.cond);
+    }
+    for (auto& e : out.enums) {
+        if (!r.enter(e.pos, generic_names(e.generics))) continue;
+        e.generics = r.generic_bounds(e.generics);
+        for (auto& v : e.variants)
+            for (auto& f : v.fields) f.ty = r.type_ref(f.ty);
+    }
+    for (auto& c : out.consts)
+        if (r.enter(c.pos, {})) c.value = r.expr(c.value);
+    std::vector<std::vector<std::string>> impl_generics;
+    for (auto& i : out.impls) impl_generics.push_back(owner_generics(i.target));
+    for (auto& f : out.fns) {
+        std::vector<std::string> names = generic_names(f.generics);
+        if (f.owner) names = concat(names, owner_generics(*f.owner));
+        if (auto* in = std::get_if<ast::Within::InImpl>(&f.within.v))
+            if (in->index >= 0 && size_t(in->index) < impl_generics.size())
+                names = concat(names, impl_generics[size_t(in->index)]);
+        if (!r.enter(f.pos, names)) continue;
+        f.generics = r.generic_bounds(f.generics);
+        if (f.owner && f.owner->params) f.owner->params = r.generic_bounds(*f.owner->params);
+        for (auto& prm : f.params) {
+            r.bind(prm.name, prm.pos);
+            prm.ty = r.type_ref(prm.ty);
+        }
+        if (f.ret) f.ret = r.type_ref(*f.ret);
+        for (auto& c : f.contracts) {
+            c.cond = r.expr(c.cond);
+            for (auto& o : c.olds) o.value = r.expr(o.value);
+        }
+        if (f.body) f.body = r.block(*f.body);
+    }
+    for (auto& i : out.impls) {
+        if (!i.target.params || !r.enter(i.pos, generic_names(*i.target.params))) continue;
+        i.target.params = r.generic_bounds(*i.target.params);
+    }
+}
+
+}  // namespace
+
+Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& given, const Packages& k) {
+    std::vector<syntax::Diag> diags = given;
+    Pass pass{program, k, diags, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    pass.tables();
+    for (auto& u : program.uses) pass.bind_use(u);
+    report_cycles(pass.edges, diags);
+    for (size_t gi = 0; gi < program.files.size(); ++gi) {
+        if (!text::starts_with(program.files[gi].path, "gen:impl:")) continue;
+        OrderedMap<std::string, Import> merged;
+        for (size_t fi = 0; fi < program.files.size(); ++fi) {
+            const auto& f = program.files[fi];
+            if (fi == gi || f.module != program.files[gi].module || text::starts_with(f.path, "gen:")) continue;
+            for (auto& [name, imp] : pass.imports[fi])
+                if (!merged.has(name)) merged.set(name, imp);
+        }
+        pass.imports[gi] = merged;
+    }
+    Resolver r;
+    r.items = pass.items;
+    r.declared = pass.declared;
+    r.imports = pass.imports;
+    r.public_ = std::set<int64_t>(program.public_.begin(), program.public_.end());
+    r.files = program.files;
+    r.fns = pass.fns;
+    r.diags = std::move(diags);
+    ast::Program out = program;
+    first_walk(r, out);
+    out = rewrite_receivers(out, r.diags);
+    second_walk(r, out);
+    Loaded res;
+    res.program = link_contracts(out);
+    res.diags = std::move(r.diags);
+    res.syntax_count = int64_t(given.size());
+    return res;
+}
+
+}  // namespace zyl::load

@@ -1,0 +1,146 @@
+// The resolver's scope of one declaration, item lookups through module
+// aliases with their visibility check, and type names.
+#include <algorithm>
+
+#include "fix/edit.hpp"
+#include "host/text.hpp"
+#include "load/diag.hpp"
+#include "load/report.hpp"
+#include "load/resolve.hpp"
+
+namespace zyl::load {
+
+bool Resolver::enter(ast::Pos pos, const std::vector<std::string>& names) {
+    auto fi = file_at_line(files, pos);
+    if (!fi) return false;
+    file = *fi;
+    module = files[size_t(*fi)].module;
+    type_params = names;
+    locals.clear();
+    return true;
+}
+
+bool Resolver::is_item(const std::string& name) const {
+    if (std::find(type_params.begin(), type_params.end(), name) != type_params.end()) return false;
+    return declared.has(item_key(module, name));
+}
+
+std::optional<Import> Resolver::import_of(const std::string& name) const {
+    if (file < 0 || size_t(file) >= imports.size()) return std::nullopt;
+    if (const Import* i = imports[size_t(file)].find(name)) return *i;
+    return std::nullopt;
+}
+
+static std::vector<std::string> sorted_items(const OrderedMap<std::string, ItemMap>& items, const std::string& m) {
+    std::vector<std::string> names;
+    if (const ItemMap* own = items.find(m)) names = own->keys();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Resolver::item(const std::string& m, const std::string& alias, const std::string& n, ast::Pos pos) {
+    if (const ast::Pos* d = declared.find(item_key(m, n))) {
+        if (d->line < PRELUDE_LINE && !public_.count(d->line)) {
+            syntax::Diag diag = resolve_diag("mod.vis.1", pos, "`" + n + "` is private to module `" + m + "`",
+                                             "mark it `pub` in module `" + m + "` to use it here");
+            diag.fixed = true;
+            diag.fix = "mark `" + n + "` `pub` in module `" + m + "`";
+            diag.edits.push_back(fix::insert(ast::Pos{d->line, 1}, "pub "));
+            diags.push_back(diag);
+        }
+    } else {
+        auto names = sorted_items(items, m);
+        std::string help;
+        if (auto s = suggest(n, names)) {
+            help = "did you mean `" + alias + "." + *s + "`?";
+        } else if (names.empty()) {
+            help = "module `" + m + "` has no public items";
+        } else {
+            std::vector<std::string> shown;
+            for (size_t i = 0; i < names.size() && i < 12; ++i) shown.push_back("`" + alias + "." + names[i] + "`");
+            help = "the module's items include " + text::join(shown, ", ");
+        }
+        diags.push_back(resolve_diag("mod.use.2", pos, "module `" + m + "` has no item `" + n + "`", help));
+    }
+    return qualified_name(m, n);
+}
+
+std::string Resolver::type_name(const std::string& name, ast::Pos pos) {
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) return is_item(name) ? qualified_name(module, name) : name;
+    std::string head = name.substr(0, dot);
+    std::string rest = name.substr(dot + 1);
+    if (auto imp = import_of(head)) {
+        if (imp->kind == Import::Kind::Module) return item(imp->module, head, rest, pos);
+        return name;
+    }
+    const auto& builtin = std_module_names();
+    if (std::find(builtin.begin(), builtin.end(), head) != builtin.end()) return name;
+    std::string u = is_std_source("std." + head) ? "std." + head : head;
+    diags.push_back(resolve_diag("mod.use.2", pos, "`" + head + "` is not an imported module",
+                                 "add `use " + u + "` at the top of this file"));
+    return name;
+}
+
+std::vector<ast::TypeRef> Resolver::types(const std::vector<ast::TypeRef>& ts) {
+    std::vector<ast::TypeRef> out;
+    out.reserve(ts.size());
+    for (auto& t : ts) out.push_back(type_ref(t));
+    return out;
+}
+
+ast::TypeRef Resolver::type_ref(const ast::TypeRef& t) {
+    if (depth >= RESOLVE_DEPTH_LIMIT) return t;
+    ++depth;
+    ast::TypeRef out = type_inner(t);
+    --depth;
+    return out;
+}
+
+ast::TypeRef Resolver::type_inner(const ast::TypeRef& t) {
+    using S = ast::TypeShape;
+    ast::TypeRef out{t.shape, t.pos};
+    std::visit(
+        [&](auto& s) {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, S::Named>) {
+                s.name = type_name(s.name, t.pos);
+                s.args = types(s.args);
+            } else if constexpr (std::is_same_v<T, S::Optional> || std::is_same_v<T, S::RefTo> ||
+                                 std::is_same_v<T, S::PtrTo>) {
+                s.inner = Box<ast::TypeRef>(type_ref(*s.inner));
+            } else if constexpr (std::is_same_v<T, S::Fallible>) {
+                if (s.ok) s.ok = Box<ast::TypeRef>(type_ref(**s.ok));
+                if (s.errors) s.errors = types(*s.errors);
+            } else if constexpr (std::is_same_v<T, S::AnyTrait>) {
+                s.trait_name = type_name(s.trait_name, t.pos);
+            } else if constexpr (std::is_same_v<T, S::FnType>) {
+                s.params = types(s.params);
+                if (s.ret) s.ret = Box<ast::TypeRef>(type_ref(**s.ret));
+            } else if constexpr (std::is_same_v<T, S::TupleType>) {
+                s.elems = types(s.elems);
+            }
+        },
+        out.shape.v);
+    return out;
+}
+
+std::vector<ast::GenericParam> Resolver::generic_bounds(const std::vector<ast::GenericParam>& gs) {
+    std::vector<ast::GenericParam> out = gs;
+    for (auto& g : out)
+        for (auto& b : g.bounds) b.name = type_name(b.name, b.pos);
+    return out;
+}
+
+void Resolver::bind(const std::string& name, ast::Pos pos) {
+    if (!module.empty() && is_item(name) && !fns.count(item_key(module, name)))
+        diags.push_back(resolve_diag("expr.bind.5", pos, "`" + name + "` is already an item name",
+                                     "choose a different name for the local"));
+    locals.push_back(name);
+}
+
+void Resolver::pop_to(size_t mark) {
+    while (locals.size() > mark) locals.pop_back();
+}
+
+}  // namespace zyl::load

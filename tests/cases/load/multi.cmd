@@ -1,0 +1,1 @@
+load multi/main.zyl
