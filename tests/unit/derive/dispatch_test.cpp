@@ -127,6 +127,10 @@ TEST(Wrap, LongCalls) {
     for (std::string l : {"    f([a, b" + pad + "])", "    f(\"a, \\\"b" + pad + "\")", "    x[0] := f(a, b" + pad + ")"})
         EXPECT_EQ(derive::wrap_call(l), std::vector<std::string>{l}) << l;
     EXPECT_EQ(derive::wrap_calls(""), "\n");
+    EXPECT_EQ(derive::wrap_calls(golden("config_default.txt")),
+              "fn default() Self\n    Config(\n        port: 0,\n        host: \"\",\n        debug: false,\n"
+              "        ratio: 0.0,\n        tags: List[str](),\n        note: none,\n        inner: Inner.default(),\n"
+              "    )\n");
     EXPECT_EQ(derive::wrap_calls("a\r\nb\n"), "a\nb\n");
 }
 

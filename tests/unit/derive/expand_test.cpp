@@ -216,9 +216,16 @@ TEST(Expand, Split) {
 
 TEST(Expand, SpliceAfterHeader) {
     auto p = point_program();
+    ast::Use implicit, written;
+    implicit.path = {ast::Ident{"std.args", {}}};
+    implicit.pos = ast::Pos{1, 0};
+    written.path = {ast::Ident{"geo", {}}};
+    written.pos = ast::Pos{1, 1};
+    p.uses = {implicit, written};
     auto toks = tokens_of(POINT_SOURCE);
     auto s = load::splice_derives(p, toks, p.files, {});
     ASSERT_TRUE(s.any_job);
+    EXPECT_EQ(s.implicit, std::vector<ast::Use>{implicit});  // the second parse adds them again
     EXPECT_TRUE(s.diags.empty());
     ASSERT_EQ(s.files.size(), 2u);
     EXPECT_EQ(s.files[1], (ast::SourceFile{"gen:impl:Point.ToJson", "", FILE_LINES}));
