@@ -40,6 +40,18 @@ TEST(ParserStatements, Forms) {
         {"par for x in xs\n    f(x)",
          "[For(is_par=true var=x iter=xs body=[Eval(value=Call(callee=f args=[(value=x)]))])]"},
         {"for x in xs\n    continue", "[For(var=x iter=xs body=[Continue()])]"},
+        {"x := f() else\n    g()",
+         "[Let(name=x value=Call(callee=f) otherwise=Handler(body=[Eval(value=Call(callee=g))]))]"},
+        {"x := f() else e\n    g(e)",
+         "[Let(name=x value=Call(callee=f) otherwise=Handler(err=(name=e) body=[Eval(value=Call(callee=g "
+         "args=[(value=e)]))]))]"},
+        {"f() else return", "[Handle(value=Call(callee=f) otherwise=Leave(stmt=Return()))]"},
+        {"f() else\n    g()", "[Handle(value=Call(callee=f) otherwise=Handler(body=[Eval(value=Call(callee=g))]))]"},
+        // An assignment whose value has a handler block becomes a hidden
+        // binding and the assignment from it.
+        {"total += f() else\n    return",
+         "[Let(name=(else 2:11) value=Call(callee=f) otherwise=Handler(body=[Return()])) "
+         "Assign(target=total op=Add value=(else 2:11))]"},
     };
     for (const auto& c : cases) {
         std::string d;
