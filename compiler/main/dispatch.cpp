@@ -5,6 +5,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "main/cmd_diagnose.hpp"
 #include "main/cmd_parse.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
@@ -57,7 +58,7 @@ static const std::vector<Route>& ROUTES() {
         stub("perf"),
         stub("new"),
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
-        stub("diagnose"),
+        Route{"diagnose", [](const Args& rest, const Args& all) { return diagnose_command(rest, all); }},
         Route{"parse", [](const Args& rest, const Args& all) { return parse_command(rest, all); }},
         stub("mir"),
         stub("pe-mir-sample"),

@@ -82,7 +82,7 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
         }
     }
     if (message) {
-        if (message_fields(s.name, s.pos, s.fields, *message)) splice_messages(s.name, s.pos, !s.generics.empty(), {}, message);
+        if (!message_fields(s.name, s.pos, s.fields, *message)) splice_messages(s.name, s.pos, !s.generics.empty(), {}, message);
     }
     return s;
 }

@@ -153,6 +153,7 @@ void Parser::use_decl() {
 }
 
 std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
+    if (auto header = c_header()) return header_use(pos, *header);
     auto first = take_name("a module path after `use`", "mod.use.1");
     if (!first) return std::nullopt;
     ast::Use u{{*first}, std::nullopt, pos};

@@ -1,0 +1,1 @@
+diagnose clean.zyl nothing-here.zyl with.zyl

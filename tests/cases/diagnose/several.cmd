@@ -1,0 +1,1 @@
+diagnose clean.zyl with.zyl clean.zyl

@@ -1,0 +1,1 @@
+diagnose clean.zyl clean.zyl
