@@ -1,6 +1,7 @@
 // Resolvers for edits whose producer knows a position but not the extent of
 // the text: a small scan of the line finds where the change belongs.
 #include "fix/fix.hpp"
+#include "fix/scan.hpp"
 #include "host/text.hpp"
 
 namespace zyl::fix {
@@ -53,7 +54,7 @@ std::optional<Edit> resolve_chain(const Edit& e, const Lines& lines) {
     int64_t from = e.pos.col - 1 + k;
     int64_t to = e.end.col - 1;
     if (from < 0 || !(from < to) || to > len(l)) return std::nullopt;
-    std::string middle = text::trim(text::from_chars(l, from, to));
+    std::string middle = trim_text(l, from, to);
     if (middle.empty()) return std::nullopt;
     return exact(e.end, e.end, "and " + middle + " ");
 }

@@ -20,6 +20,15 @@ std::string quote(const std::string& s) { return json_quote(s); }
 
 static std::string num(int64_t n) { return std::to_string(n); }
 
+// Trimmed of every white space character, not only the ASCII ones.
+static std::string trim_space(const std::string& s) {
+    std::vector<char32_t> cs = text::chars(s);
+    size_t from = 0, to = cs.size();
+    while (from < to && text::is_space(cs[from])) ++from;
+    while (to > from && text::is_space(cs[to - 1])) --to;
+    return text::from_chars(cs, from, to);
+}
+
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
                     const fix::Lines& fix_src, bool follow) {
     std::vector<std::string> out;
@@ -44,7 +53,7 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
             }
             std::string lead = k == 0 ? "fix: write" : "fix: or write";
             for (const fix::WrittenLine& w : *written) {
-                std::string t = text::trim(w.text);
+                std::string t = trim_space(w.text);
                 if (t.empty())
                     out.push_back("fix: clear line " + num(w.line));
                 else if (w.line == d.pos.line)

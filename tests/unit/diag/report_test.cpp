@@ -100,6 +100,13 @@ TEST(Report, FixLinesAndTitles) {
         "fix: write it\n"
         "next: zyl fix main.zyl";
     EXPECT_EQ(load::report_next(p.files, p.texts, {d, titled}, false), want);
+
+    // A written line of no-break spaces only is empty once trimmed.
+    load::Diag blank = with_fix(D("r.1", P(3, 5), "m"), fix::Fix{"blank", {fix::span(P(3, 1), P(3, 13), "\u00a0")}, false});
+    EXPECT_EQ(load::report(p.files, p.texts, {blank}, false), "main.zyl:3:5: error[r.1]: m\n"
+                                                              "        print(x)\n"
+                                                              "        ^\n"
+                                                              "fix: clear line 3");
 }
 
 TEST(Report, JsonLine) {

@@ -57,6 +57,8 @@ TEST(PositionResolvers, Table) {
         {"chain two-char op", "a <= b <= c", fix::chain_fix(P(1, 3), P(1, 8)), "a <= b and b <= c"},
         {"chain end on other line", "a < b\n< c", fix::chain_fix(P(1, 3), P(2, 1)), std::nullopt},
         {"chain blank middle", "a <   < c", fix::chain_fix(P(1, 3), P(1, 7)), std::nullopt},
+        // No-break spaces are white space too: the middle operand is the name alone.
+        {"chain unicode blanks", "a <\u00a0b\u00a0< c", fix::chain_fix(P(1, 3), P(1, 7)), "a <\u00a0b\u00a0and b < c"},
         // after_expr
         {"after call before plus", "x = f(a, b) + 1", fix::after_expr_fix(P(1, 5), "?"), "x = f(a, b)? + 1"},
         {"after call unclosed", "x = f(a, b", fix::after_expr_fix(P(1, 5), "?"), std::nullopt},
