@@ -39,6 +39,55 @@ ZYL_DESC(within::InTrait, "InTrait", ZYL_M(index))
 ZYL_DESC(within::InImpl, "InImpl", ZYL_M(index))
 ZYL_VARIANT_IO(Within)
 
+namespace {
+
+// Index fields are checked where they are read, so a function declared inside
+// a body is checked like one in the program's list.
+Err bad_index(int64_t i, int64_t count) {
+    if (count < 0 || (i >= 0 && i < count)) return {};
+    return JsonError{-1, "expected an index below " + std::to_string(count) + ", found " + std::to_string(i)};
+}
+
+Err check_methods(const std::vector<int64_t>& methods, int64_t fns) {
+    for (size_t k = 0; k < methods.size(); ++k)
+        if (Err e = bad_index(methods[k], fns)) return e->under("methods[" + std::to_string(k) + "]");
+    return {};
+}
+
+}  // namespace
+
+Json write(const FnDecl& x) { return write_record(x); }
+Err read(const Json& j, FnDecl& out, Ctx& c) {
+    if (Err e = read_record(j, out, c)) return e;
+    Err bad;
+    if (auto* t = std::get_if<within::InTrait>(&out.within.v))
+        bad = bad_index(t->index, c.lists.traits);
+    else if (auto* m = std::get_if<within::InImpl>(&out.within.v))
+        bad = bad_index(m->index, c.lists.impls);
+    if (bad) return bad->under("index").under("within");
+    if (out.inherits && (bad = bad_index(*out.inherits, c.lists.fns))) return bad->under("inherits");
+    return {};
+}
+
+Json write(const TraitDecl& x) { return write_record(x); }
+Err read(const Json& j, TraitDecl& out, Ctx& c) {
+    if (Err e = read_record(j, out, c)) return e;
+    return check_methods(out.methods, c.lists.fns);
+}
+
+Json write(const ImplDecl& x) { return write_record(x); }
+Err read(const Json& j, ImplDecl& out, Ctx& c) {
+    if (Err e = read_record(j, out, c)) return e;
+    return check_methods(out.methods, c.lists.fns);
+}
+
+Json write(const Generated& x) { return write_record(x); }
+Err read(const Json& j, Generated& out, Ctx& c) {
+    if (Err e = read_record(j, out, c)) return e;
+    if (Err e = bad_index(out.file, c.lists.files)) return e->under("file");
+    return {};
+}
+
 ZYL_RECORD_IO(Attr)
 ZYL_RECORD_IO(GenericParam)
 ZYL_RECORD_IO(Owner)
@@ -47,17 +96,13 @@ ZYL_RECORD_IO(Param)
 ZYL_RECORD_IO(Old)
 ZYL_RECORD_IO(Contract)
 ZYL_RECORD_IO(Extern)
-ZYL_RECORD_IO(FnDecl)
 ZYL_RECORD_IO(Field)
 ZYL_RECORD_IO(StructDecl)
 ZYL_RECORD_IO(Variant)
 ZYL_RECORD_IO(EnumDecl)
-ZYL_RECORD_IO(TraitDecl)
-ZYL_RECORD_IO(ImplDecl)
 ZYL_RECORD_IO(ConstDecl)
 ZYL_RECORD_IO(Use)
 ZYL_RECORD_IO(Grant)
-ZYL_RECORD_IO(Generated)
 ZYL_RECORD_IO(SourceFile)
 
 }  // namespace zyl::ast::json_io

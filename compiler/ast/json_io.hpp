@@ -23,14 +23,25 @@ namespace zyl::ast::json_io {
 
 using Err = std::optional<JsonError>;
 
-// Nesting bound of the reader, in objects read one inside the other; far
-// above what the parser's own limits let a program reach.
+// Nesting bound of the reader, in objects read one inside the other; the
+// text parser stops at the same depth (JSON_MAX_DEPTH). Operator chains the
+// parser accepts can go deeper, and such a program does not read back.
 constexpr int MAX_DEPTH = 1000;
 // Bound of a position's line and column (program-wide lines stay below it).
 constexpr int64_t MAX_COORD = 2147483647;
 
+// The lengths of the program's lists that index fields point into, taken
+// before reading; -1 while not known (a declaration read on its own).
+struct Lists {
+    int64_t fns = -1;
+    int64_t traits = -1;
+    int64_t impls = -1;
+    int64_t files = -1;
+};
+
 struct Ctx {
     int depth = 0;
+    Lists lists;
 };
 
 // Per type: `name` (variant alternatives and the variant types themselves)

@@ -11,49 +11,22 @@ ZYL_DESC(Program, "Program",
 
 namespace {
 
-std::string at(const char* list, size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
-
-Err bad_index(int64_t got, size_t count) {
-    return JsonError{-1, "expected an index below " + std::to_string(count) + ", found " + std::to_string(got)};
-}
-
-bool in_range(int64_t i, size_t count) { return i >= 0 && static_cast<uint64_t>(i) < count; }
-
-Err check_methods(const std::vector<int64_t>& methods, size_t fns) {
-    for (size_t k = 0; k < methods.size(); ++k)
-        if (!in_range(methods[k], fns)) return bad_index(methods[k], fns)->under(at("methods", k));
-    return {};
-}
-
-Err check_indexes(const Program& p) {
-    for (size_t i = 0; i < p.fns.size(); ++i) {
-        const FnDecl& f = p.fns[i];
-        Err e;
-        if (auto* t = std::get_if<within::InTrait>(&f.within.v); t && !in_range(t->index, p.traits.size()))
-            e = bad_index(t->index, p.traits.size())->under("index").under("within");
-        else if (auto* m = std::get_if<within::InImpl>(&f.within.v); m && !in_range(m->index, p.impls.size()))
-            e = bad_index(m->index, p.impls.size())->under("index").under("within");
-        else if (f.inherits && !in_range(*f.inherits, p.fns.size()))
-            e = bad_index(*f.inherits, p.fns.size())->under("inherits");
-        if (e) return e->under(at("fns", i));
-    }
-    for (size_t i = 0; i < p.traits.size(); ++i)
-        if (Err e = check_methods(p.traits[i].methods, p.fns.size())) return e->under(at("traits", i));
-    for (size_t i = 0; i < p.impls.size(); ++i)
-        if (Err e = check_methods(p.impls[i].methods, p.fns.size())) return e->under(at("impls", i));
-    for (size_t i = 0; i < p.generated.size(); ++i)
-        if (!in_range(p.generated[i].file, p.files.size()))
-            return bad_index(p.generated[i].file, p.files.size())->under("file").under(at("generated", i));
-    return {};
+int64_t length_of(const Json& j, const char* key) {
+    const Json* m = j.get(key);
+    return m && m->tag == Json::Arr ? static_cast<int64_t>(m->items.size()) : -1;
 }
 
 }  // namespace
 
 Json write(const Program& x) { return write_record(x); }
 
+// The index fields inside are checked against these lengths as they are read.
 Err read(const Json& j, Program& out, Ctx& c) {
-    if (Err e = read_record(j, out, c)) return e;
-    return check_indexes(out);
+    Lists outer = c.lists;
+    c.lists = Lists{length_of(j, "fns"), length_of(j, "traits"), length_of(j, "impls"), length_of(j, "files")};
+    Err e = read_record(j, out, c);
+    c.lists = outer;
+    return e;
 }
 
 }  // namespace zyl::ast::json_io

@@ -104,6 +104,16 @@ TEST(AstJsonRead, ProgramErrors) {
          "error: impls[0].methods[0]: expected an index below 1, found -1"},
         {"Program", program(fn_with(R"("unsafe_fn":false)", R"("unsafe_fn":false,"inherits":3)")),
          "error: fns[0].inherits: expected an index below 1, found 3"},
+        // Functions declared inside a body are checked the same way.
+        {"Program", program(fn_with(R"("params":[])", R"("params":[],"body":[{"kind":"LocalFn","decl":)" +
+                                                          fn_with(R"("TopLevel")", R"({"kind":"InImpl","index":0})") + "}]")),
+         "error: fns[0].body[0].decl.within.index: expected an index below 0, found 0"},
+        {"Program",
+         program(fn_with(R"("params":[])",
+                         R"("params":[],"body":[{"kind":"Eval","value":{"kind":"If","branches":[{"cond":{"kind":"Test",)"
+                         R"("value":{"kind":"Hole","pos":$P}},"body":[{"kind":"LocalFn","decl":)" +
+                             fn_with(R"("unsafe_fn":false)", R"("unsafe_fn":false,"inherits":-2)") + R"(}]}],"pos":$P}}])")),
+         "error: fns[0].body[0].value.branches[0].body[0].decl.inherits: expected an index below 1, found -2"},
         {"Program", subst(program(FN), R"("generated":[])", R"("generated":[{"file":0,"impl_pos":$P,"label":"a","generator":"g"}])"),
          "error: generated[0].file: expected an index below 0, found 0"},
         {"Program", program(fn_with(R"("pos":$P)", R"("pos":{"line":-1,"col":1})")),
