@@ -109,6 +109,9 @@ int64_t Lexer::char_literal(Line line, int64_t start, int64_t line_no) {
            "write a string in double quotes: \"...\"", as_string, "write it as a string");
     if (as_string)
         attach({edit_span(pos, {line_no, start + 2}, "\""), edit_span({line_no, end}, {line_no, end + 1}, "\"")});
+    // With no closing quote the literal swallows the line; the brackets
+    // opened on it would otherwise hold every following line open.
+    if (q < 0) forget_line_brackets(line_no);
     push_zero(pos);
     return end;
 }

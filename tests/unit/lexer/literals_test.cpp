@@ -62,6 +62,8 @@ const LitCase CHARS[] = {
      "lex.str.4 1:1 a character literal holds exactly one character [1:1-1:2 exact \"\\\"\"] [1:2-1:3 exact \"\\\"\"]"},
     {"'a\"b'", "int:0", "lex.str.4 1:1 a character literal holds exactly one character"},
     {"'ab", "int:0", "lex.str.4 1:1 a character literal holds exactly one character"},
+    // The unclosed literal swallows the line, and the brackets opened on it.
+    {"f('ab\ny", "id:f sym:( int:0 nl id:y", "lex.str.4 1:3 a character literal holds exactly one character"},
     {"f(a, 'b')", "id:f sym:( id:a sym:, char:\"b\" sym:)", ""},
 };
 
