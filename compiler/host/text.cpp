@@ -199,16 +199,26 @@ std::vector<std::string> lines(std::string_view s) {
     return out;
 }
 
-static bool ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
+// Trimming takes the whole White_Space set, as the language's trim does.
 std::string trim_start(std::string_view s) {
     size_t i = 0;
-    while (i < s.size() && ws(s[i])) ++i;
+    while (i < s.size()) {
+        size_t next = i;
+        if (!is_space(decode(s, next))) break;
+        i = next;
+    }
     return std::string(s.substr(i));
 }
 std::string trim_end(std::string_view s) {
     size_t j = s.size();
-    while (j > 0 && ws(s[j - 1])) --j;
+    while (j > 0) {
+        size_t start = j - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        size_t next = start;
+        char32_t c = decode(s, next);
+        if (next != j || !is_space(c)) break;
+        j = start;
+    }
     return std::string(s.substr(0, j));
 }
 std::string trim(std::string_view s) { return trim_end(trim_start(s)); }

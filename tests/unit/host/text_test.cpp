@@ -16,6 +16,13 @@ TEST(Text, CountsCodePoints) {
     EXPECT_EQ(text::chars("😀").size(), 1u);
 }
 
+TEST(Text, TrimTakesUnicodeWhiteSpace) {
+    EXPECT_EQ(text::trim("\u00a0 a b\u3000\t"), "a b");
+    EXPECT_EQ(text::trim_end("é\u2028"), "é");
+    EXPECT_EQ(text::trim_start("\u0085x "), "x ");
+    EXPECT_EQ(text::trim("\u00a0"), "");
+}
+
 TEST(Text, Lines) {
     EXPECT_EQ(text::lines("a\r\nb\n"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(text::lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
