@@ -13,7 +13,7 @@ namespace zyl::syntax {
 bool is_newline(TokTag t) { return t == TokTag::Newline; }
 bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
 
-void Lexer::push(Tok tok, ast::Pos pos) { tokens.emplace_back(std::move(tok), pos); }
+void Lexer::push(Tok tok, ast::Pos pos) { tokens.push_back(Token{std::move(tok), pos}); }
 
 void Lexer::push_text(TokTag tag, std::string text, ast::Pos pos) {
     Token& t = tokens.emplace_back();
