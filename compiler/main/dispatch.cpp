@@ -33,6 +33,26 @@ static int not_built(const std::string& word) {
 }
 
 using Args = std::vector<std::string>;
+
+// "check" is the dump check when every argument is a flag or a program JSON
+// file, and otherwise the check command in its summary form.
+static int check_route(const Args& rest) {
+    bool dump = true;
+    for (auto& a : rest)
+        if (!text::starts_with(a, "-") && !text::ends_with(a, ".json")) dump = false;
+    if (dump) return not_built("check PROGRAM.json");
+    return not_built("check");  // runs as check --summary REST
+}
+
+// "build" is the build command with two arguments or with a flag second or
+// third; otherwise the bootstrap form `build FILE RT ...`.
+static int build_route(const Args& all) {
+    bool cli = all.size() == 2 || (all.size() > 1 && text::starts_with(all[1], "-")) ||
+               (all.size() > 2 && text::starts_with(all[2], "-"));
+    if (cli) return not_built("build");
+    return not_built("build FILE RT");
+}
+
 using Handler = std::function<int(const Args& rest, const Args& all)>;
 
 struct Route {
@@ -47,7 +67,7 @@ static const std::vector<Route>& ROUTES() {
         return Route{w, [w](const Args&, const Args&) { return not_built(w); }};
     };
     static const std::vector<Route> routes{
-        stub("check"),
+        Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
         stub("fix"),
         stub("fmt"),
         stub("edit"),
@@ -79,7 +99,7 @@ static const std::vector<Route>& ROUTES() {
         stub("review"),
         stub("run"),
         stub("prepare"),
-        stub("build"),
+        Route{"build", [](const Args&, const Args& all) { return build_route(all); }},
         stub("build-many"),
     };
     return routes;

@@ -1,0 +1,1 @@
+build a.zyl -o out

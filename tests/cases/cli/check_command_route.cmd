@@ -1,0 +1,1 @@
+check a.zyl b.json

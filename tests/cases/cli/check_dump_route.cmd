@@ -1,0 +1,1 @@
+check a.json b.json
