@@ -65,9 +65,7 @@ std::string shown_path(const std::string& path, const std::string& std_dir) {
 }
 
 bool is_user_file(const std::string& shown) {
-    if (text::starts_with(shown, "<") || text::starts_with(shown, "gen:")) return false;
-    // Fetched packages live in the package cache, which no fix writes to.
-    return !text::contains(shown, "/.zyl/pkg/") && !text::starts_with(shown, ".zyl/pkg/");
+    return !text::starts_with(shown, "<") && !text::starts_with(shown, "gen:");
 }
 
 namespace {

@@ -61,7 +61,9 @@ ast::Program link_contracts(const ast::Program& program);
 std::optional<std::string> std_file_of(const std::string& name);
 std::string shown_path(const std::string& path, const std::string& std_dir);
 // Whether a fix may be written into the file with this shown path: never the
-// standard library, a C header module, generated code or a package cache.
+// standard library ("<std>/"), a C header module ("<__c_...>") or generated
+// code ("gen:"). Files of fetched packages are told apart by the package set
+// once it knows its cache.
 bool is_user_file(const std::string& shown);
 
 // Prelude sections and the standard types.
@@ -95,7 +97,6 @@ bool is_implicit_use(const ast::Use& u);
 
 // C header modules; the header reader is not part of loading yet, so no
 // header gives a module.
-std::string c_module_name(const std::string& header);
 std::string header_of(const std::string& module);
 std::optional<std::string> c_module_for(const std::string& header, const std::string& dir);
 

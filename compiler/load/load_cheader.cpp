@@ -1,5 +1,4 @@
 // C header modules as loading sees them.
-#include <cstdio>
 #include <cstdlib>
 
 #include "host/text.hpp"
@@ -13,28 +12,6 @@ static int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// "__c_" and the header text with every character other than an ASCII
-// letter or digit escaped; the parser names C header modules the same way.
-std::string c_module_name(const std::string& header) {
-    std::string out = "__c_";
-    size_t i = 0;
-    while (i < header.size()) {
-        char32_t c = text::decode(header, i);
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        char buf[24];
-        if (plain) {
-            out += char(c);
-        } else if (c < 256) {
-            std::snprintf(buf, sizeof buf, "_%02x", unsigned(c));
-            out += buf;
-        } else {
-            std::snprintf(buf, sizeof buf, "_u%x_", unsigned(c));
-            out += buf;
-        }
-    }
-    return out;
 }
 
 // Undoes the escapes of the module name: "_hh" for a byte-sized character,

@@ -2,6 +2,7 @@
 // lines, one syntax diagnostic per line, and parsing the whole program.
 #include <algorithm>
 
+#include "cheader/module_name.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "load/resolve.hpp"
@@ -74,7 +75,7 @@ std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>
                 continue;
             } else {
                 if (u.tag == TokTag::Str && path.size() == 1 && path[0] == "c")
-                    path = {c_module_name(u.text)};
+                    path = {cheader::module_name(u.text)};
                 break;
             }
         }

@@ -498,8 +498,9 @@ fn Json.variant_name(self) str ! JsonError
         Str(s) => return s
         Obj(_) =>
             k := self.need("kind")?
-            return k.need_str() else err
+            name := k.need_str() else err
                 return err.under("kind")
+            return name
         _ => return JsonError(at: -1, message: "expected a variant name or an object with `kind`, found " + self.kind())
 
 fn JsonError.under(self, part str) JsonError

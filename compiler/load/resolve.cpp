@@ -7,6 +7,7 @@
 #include "load/diag.hpp"
 #include "load/report.hpp"
 #include "load/resolve.hpp"
+#include "syntax/rewrite_self.hpp"
 
 namespace zyl::load {
 
@@ -201,10 +202,6 @@ void Pass::bind_use(const ast::Use& u) {
     }
 }
 
-// Bare field and method names inside receivers become `self.` accesses in
-// the syntax module; until that rewrite lands, the program passes unchanged.
-ast::Program rewrite_receivers(const ast::Program& p, std::vector<syntax::Diag>&) { return p; }
-
 void first_walk(Resolver& r, ast::Program& out) {
     for (auto& s : out.structs)
         if (r.enter(s.pos, {})) s.name = qualified_name(r.module, s.name);
@@ -305,7 +302,9 @@ Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& giv
     r.diags = std::move(diags);
     ast::Program out = program;
     first_walk(r, out);
-    out = rewrite_receivers(out, r.diags);
+    syntax::SelfRewrite rewritten = syntax::rewrite_self(out);
+    out = std::move(rewritten.prog);
+    r.diags.insert(r.diags.end(), rewritten.diags.begin(), rewritten.diags.end());
     second_walk(r, out);
     Loaded res;
     res.program = link_contracts(out);

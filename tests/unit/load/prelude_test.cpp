@@ -52,8 +52,7 @@ TEST(Prelude, EveryPartLexesCleanly) {
     }
 }
 
-// Waits for the parser to read every statement form and `@derive` traits.
-TEST(Prelude, DISABLED_EveryPartParsesCleanly) {
+TEST(Prelude, EveryPartParsesCleanly) {
     auto parts = load::prelude_parts(load::PRELUDE());
     for (size_t i = 0; i < parts.size(); ++i) {
         auto parsed = syntax::parse_tokens(load::shift(syntax::lex(parts[0] + parts[i]).tokens, load::PRELUDE_LINE));

@@ -84,6 +84,10 @@ TEST(Resolve, Diagnostics) {
          {{"main.zyl", "use geo\n\nfn main()\n    geo.f()\n"},
           {"geo/geo.zyl", "pub struct Point\n    x int\n\npub fn f()\n    Point := 1\n    f := 2\n"}},
          {{"expr.bind.5", {B + 5, 5}, "`Point` is already an item name", "choose a different name for the local"}}},
+        {"C header not found",
+         {{"main.zyl", "use c \"nowhere/none.h\" as none_h\n\nfn main()\n    print(1)\n"}},
+         {{"ffi.decl.1", {1, 1}, "can't find the C header `nowhere/none.h`",
+           "put it next to this file, or in a system include directory such as /usr/include"}}},
     };
     for (auto& c : cases) {
         auto l = load_tree(c.files);
