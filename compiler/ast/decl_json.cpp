@@ -129,5 +129,6 @@ ZYL_JSON_MEMBERS(ConstDecl)
 ZYL_JSON_MEMBERS(Use)
 ZYL_JSON_MEMBERS(Grant)
 ZYL_JSON_MEMBERS(Generated)
+ZYL_JSON_MEMBERS(SourceFile)
 
 }  // namespace zyl::ast
