@@ -69,12 +69,27 @@ Edits Parser::brace_edits(int64_t start) const {
     // chain and the blocks inside it) are removed: a brace further on may
     // open a map literal that must keep its braces.
     Edits out;
+    int64_t n = (int64_t)tokens.size();
+    if (start < 0 || start >= n) return out;
+    // Partners as `matching` finds them, in one pass: nested blocks would
+    // otherwise walk the same tokens once per level.
+    std::vector<int64_t> partner(n - start, -1);
+    std::vector<int64_t> open;
+    for (int64_t k = start; k < n && tokens[k].tok.tag != TokTag::Eof; k++) {
+        if (opener(tokens[k])) {
+            open.push_back(k);
+        } else if (closer(tokens[k]) && !open.empty()) {
+            partner[open.back() - start] = k;
+            open.pop_back();
+        }
+    }
     int64_t limit = start;
-    for (int64_t k = start; k < (int64_t)tokens.size() && k <= limit; k++) {
+    for (int64_t k = start; k < n && k <= limit; k++) {
         const Token& t = tokens[k];
         if (!sym_is(t, "{") || !line_ends_at(k) || !opens_block(k)) continue;
         out.push_back(fix::trim_before(t.pos));
-        auto close = matching(k);
+        std::optional<int64_t> close;
+        if (partner[k - start] >= 0) close = partner[k - start];
         if (!close) return {};
         limit = std::max(limit, *close);
         ast::Pos cp = tokens[*close].pos;

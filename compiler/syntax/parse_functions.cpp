@@ -211,8 +211,12 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
 }
 
 std::optional<ast::FnDecl> Parser::function(const ast::Within& within) {
+    int64_t start = i;
     auto f = function_inner(within);
-    if (!f) skip_statement();
+    // A receiver written before the name is skipped by its recogniser; a
+    // second skip would drop the next declaration.
+    bool skipped = i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
+    if (!f && !skipped) skip_statement();
     return f;
 }
 

@@ -31,8 +31,7 @@ void Parser::top_level() {
             unexpected_indent();
             skip_block();
         } else if (at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn()) {
-            if (auto f = function_inner(ast::Within{ast::Within::TopLevel{}})) fns.push_back(std::move(*f));
-            else skip_statement();
+            if (auto f = function(ast::Within{ast::Within::TopLevel{}})) fns.push_back(std::move(*f));
         } else if (at_kw("use")) {
             use_decl();
         } else if (at_kw("pub")) {

@@ -116,10 +116,13 @@ TEST(Habits, ForeignStatements) {
     for (const Case& c : cases) check(c);
 }
 
-TEST(Habits, ForeignStatementSkipsOnlyItself) {
+TEST(Habits, SkipsOnlyWhatItReports) {
     Parsed p = parse_tokens(lex("fn main()\n    throw err\n    f()\n").tokens);
     ASSERT_EQ(p.prog.fns.size(), 1u);
     EXPECT_EQ(p.prog.fns[0].body->size(), 1u);
+    p = parse_tokens(lex("fn (p Point) norm() float\n    return 1.0\n\nfn main()\n    return\n").tokens);
+    ASSERT_EQ(p.prog.fns.size(), 1u);
+    EXPECT_EQ(p.prog.fns[0].name, "main");
 }
 
 TEST(Habits, BlockHeaders) {
