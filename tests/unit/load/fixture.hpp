@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -17,10 +18,23 @@ using namespace zyl;
 
 inline std::string std_dir() { return std::string(ZYL_SOURCE_DIR) + "/std"; }
 
+// The directories made by one test binary, removed when it ends.
+struct Made {
+    std::vector<std::string> dirs;
+    ~Made() {
+        for (auto& d : dirs) std::filesystem::remove_all(d);
+    }
+};
+inline Made& made() {
+    static Made m;
+    return m;
+}
+
 // Writes each relative path with its text below a new directory.
 inline std::string write_tree(const std::map<std::string, std::string>& files) {
     char tmpl[] = "/tmp/zyl-load-XXXXXX";
     std::string root = ::mkdtemp(tmpl);
+    made().dirs.push_back(root);
     for (auto& [rel, text] : files) {
         std::string p = root;
         auto parts = text::split(rel, "/");
