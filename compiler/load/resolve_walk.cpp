@@ -82,6 +82,11 @@ ast::Stmt Resolver::stmt_inner(const Stmt& s) {
                 v.iter = expr(v.iter);
                 Scope scope(*this);
                 bind(v.var, v.var_pos);
+                // A loop over pairs carries its names as "(a, b)"; each is a
+                // local of the body too.
+                if (text::starts_with(v.var, "("))
+                    for (auto& n : text::split(v.var.substr(1, v.var.size() - 2), ","))
+                        locals.push_back(text::trim(n));
                 v.body = block(v.body);
             } else if constexpr (std::is_same_v<T, Stmt::Return>) {
                 if (v.value) v.value = expr(*v.value);

@@ -99,6 +99,20 @@ TEST(ResolveWalk, NamesAndScopes) {
     EXPECT_TRUE(load_test::program_diags(l).empty());
 }
 
+TEST(ResolveWalk, TupleLoopNamesAreLocals) {
+    auto l = load_test::load_tree({
+        {"main.zyl", "use geo\n\nfn main()\n    geo.run()\n"},
+        {"geo/geo.zyl", "pub fn k() int\n    1\n\npub fn run()\n    for k, v in pairs\n        show(k)\n    show(k)\n"},
+    });
+    std::vector<std::string> out;
+    for (auto& f : l.program.fns)
+        if (f.name == "geo.run")
+            for (auto& s : *f.body)
+                if (auto* loop = std::get_if<ast::Stmt::For>(&s.v)) names_in(loop->body, out);
+                else names_in(std::vector<ast::Stmt>{s}, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"show", "k", "show", "geo.k"}));
+}
+
 TEST(ResolveWalk, AliasShadowedByParameter) {
     auto l = load_test::load_tree({
         {"main.zyl", "use tools as t\n\nfn f(t int) int\n    t.area(1)\n\nfn g() int\n    t.area(1)\n"},
