@@ -1,9 +1,6 @@
-// Function bodies with their contract lines, `old(x)` captures, and the
-// plain text of tokens that contracts keep.
-#include "host/text.hpp"
-#include "host/num.hpp"
-#include "syntax/dump.hpp"
+// Function bodies with their contract lines and `old(x)` captures.
 #include "syntax/parser.hpp"
+#include "syntax/render.hpp"
 
 namespace zyl::syntax {
 
@@ -11,47 +8,12 @@ bool plain_arg(const ast::Arg& a) { return !a.label && !a.mutable_ && !a.moved &
 
 namespace {
 
-bool glued_after(const std::string& s) { return s == "(" || s == "[" || s == "." || s == "{"; }
-bool glued_before(const std::string& s) {
-    return s == ")" || s == "]" || s == "," || s == "." || s == "}" || s == "?" || s == ":";
-}
-
-// The text of tokens from..to (exclusive) in one canonical spacing: one blank
-// between tokens, none around `.`, inside brackets or before a call's bracket.
-std::string source_text(const std::vector<Token>& tokens, int64_t from, int64_t to) {
-    std::string out;
+// The tokens from..to (exclusive) as canonical source text.
+std::string text_of(const std::vector<Token>& tokens, int64_t from, int64_t to) {
     if (from < 0) from = 0;
-    for (int64_t k = from; k < to && k < (int64_t)tokens.size(); k++) {
-        const Tok& t = tokens[k].tok;
-        std::string s;
-        switch (t.tag) {
-            case TokTag::Ident:
-            case TokTag::Kw:
-            case TokTag::Sym: s = t.text; break;
-            case TokTag::Str: s = quote(t.text); break;
-            case TokTag::Int: s = std::to_string(t.i); break;
-            case TokTag::IntMin: s = "9223372036854775808"; break;
-            case TokTag::Float: s = num::float_text(t.f); break;
-            case TokTag::Char:
-                s = "'";
-                text::append_utf8(s, t.ch);
-                s += "'";
-                break;
-            case TokTag::Bytes: s = "b\"" + t.text + "\""; break;
-            case TokTag::Interp: s = "\"...\""; break;
-            default: continue;
-        }
-        if (!out.empty()) {
-            const Tok& prev = tokens[k - 1].tok;
-            std::string ps = prev.tag == TokTag::Sym ? prev.text : "";
-            std::string cs = t.tag == TokTag::Sym ? t.text : "";
-            bool call_bracket = (cs == "(" || cs == "[") && (prev.tag == TokTag::Ident || ps == ")" || ps == "]" ||
-                                                             (prev.tag == TokTag::Kw && prev.text == "self"));
-            if (!glued_after(ps) && !glued_before(cs) && !call_bracket) out += ' ';
-        }
-        out += s;
-    }
-    return out;
+    if (to > (int64_t)tokens.size()) to = (int64_t)tokens.size();
+    if (from >= to) return "";
+    return render(std::vector<Token>(tokens.begin() + from, tokens.begin() + to));
 }
 
 }  // namespace
@@ -103,7 +65,7 @@ std::optional<ast::Contract> Parser::contract_line(bool is_ensures) {
     in_ensures = saved_ensures;
     olds = std::move(saved_olds);
     if (!cond) return std::nullopt;
-    std::string text = source_text(tokens, start, i);
+    std::string text = text_of(tokens, start, i);
     if (!at_newline()) {
         unexpected("end of line after the condition", "contract.decl.1");
         return std::nullopt;
@@ -131,7 +93,7 @@ Expr Parser::call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos) 
         if (depth == 0) break;
         open--;
     }
-    std::string hidden = "old(" + source_text(tokens, open + 1, close) + ")";
+    std::string hidden = "old(" + text_of(tokens, open + 1, close) + ")";
     olds.push_back(ast::Old{hidden, std::move(args[0].value)});
     return Expr{Expr::Name{hidden, pos}};
 }
