@@ -18,14 +18,23 @@ objs=()
 for src in "$root"/compiler/{host,ast,fix,syntax}/*.cpp; do
     rel=${src#$root/compiler/}
     obj="$dir/obj/${rel//\//_}.o"
-    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/compiler" -name '*.hpp' -newer "$obj" -print -quit)" ]; then
+    stale=0
+    if [ ! -f "$obj" ] || [ ! -f "$obj.d" ]; then
+        stale=1
+    else
+        for dep in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$obj.d"); do
+            if [ "$dep" -nt "$obj" ]; then stale=1; break; fi
+        done
+    fi
+    if [ $stale = 1 ]; then
         extra=()
         [ "$rel" = host/num_parse.cpp ] && extra=(-include "$root/tests/fuzz/from_chars_shim.hpp")
-        "$cxx" "${flags[@]}" "${extra[@]}" -c "$src" -o "$obj"
+        "$cxx" "${flags[@]}" "${extra[@]}" -MMD -MF "$obj.d" -c "$src" -o "$obj"
     fi
     objs+=("$obj")
 done
-"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/parse_fuzz.cpp" "${objs[@]}" -o "$dir/parse_fuzz"
+# libFuzzer's own runtime is built against libstdc++.
+"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/parse_fuzz.cpp" "${objs[@]}" -Wl,-l:libstdc++.so.6 -o "$dir/parse_fuzz"
 
 # Seeds: every source file of the file cases.
 find "$root/tests/cases" -name '*.zyl' -exec cp -n {} "$dir/corpus/" \; 2>/dev/null || true
