@@ -7,6 +7,7 @@
 #include "host/text.hpp"
 #include "load/diag.hpp"
 #include "load/expand.hpp"
+#include "load/load.hpp"
 #include "load/report.hpp"
 #include "syntax/lexer.hpp"
 
@@ -17,28 +18,7 @@ namespace {
 using syntax::TokTag;
 using syntax::Token;
 
-constexpr int64_t LINES_PER_FILE = 1048576;
-
 int64_t pos_key(ast::Pos p) { return p.line * 100000 + p.col; }
-
-// Moves tokens to a line base, the tokens of interpolation holes included;
-// the lexer bounds how deep holes nest.
-std::vector<Token> shifted(const std::vector<Token>& tokens, int64_t base) {
-    std::vector<Token> out;
-    out.reserve(tokens.size());
-    for (const Token& t : tokens) {
-        Token m = t;
-        m.pos.line += base;
-        if (t.tok.tag == TokTag::Interp) {
-            std::vector<syntax::Part> parts = t.tok.parts();
-            for (auto& p : parts)
-                if (p.tag != syntax::Part::Lit) p.tokens = shifted(p.tokens, base);
-            m.tok = syntax::Tok::interp(std::move(parts));
-        }
-        out.push_back(std::move(m));
-    }
-    return out;
-}
 
 Token layout(TokTag tag, ast::Pos pos) { return Token{syntax::Tok::of(tag), pos}; }
 
@@ -56,7 +36,7 @@ bool is_dedent(const Token& t) { return t.tok.tag == TokTag::Dedent; }
 syntax::Diag gen_error(ast::Pos at, const Job& job, ast::Pos pos, const std::string& why) {
     return resolve_diag("ct.gen.1", at,
                         "the code `" + job.generator + "` generated for this `impl` is invalid at gen:impl:" +
-                            job.label + ":" + std::to_string(pos.line % LINES_PER_FILE) + ":" +
+                            job.label + ":" + std::to_string(pos.line % FILE_LINES) + ":" +
                             std::to_string(pos.col) + ": " + why,
                         "make `" + job.generator + "` return only `fn` definitions for the `impl` and its type");
 }
@@ -114,7 +94,7 @@ std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<s
         for (auto& g : program.generated) {
             if (g.file < 0 || size_t(g.file) >= program.files.size()) continue;
             int64_t base = program.files[g.file].base;
-            if (base < line && line <= base + LINES_PER_FILE) {
+            if (base < line && line <= base + FILE_LINES) {
                 moved[i].pos = g.impl_pos;
                 marked[i] = true;
                 break;
@@ -161,14 +141,14 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
         }
         std::string text = derive::wrap_calls(*got);
         int64_t index = int64_t(s.files.size());
-        int64_t base = index * LINES_PER_FILE;
+        int64_t base = index * FILE_LINES;
         syntax::Lexed lexed = syntax::lex(text);
         if (!lexed.diags.empty()) {
             const auto& l = lexed.diags[0];
             s.diags.push_back(gen_error(imp.pos, job, l.pos, "the generated text doesn't lex: " + l.message));
             continue;
         }
-        std::vector<Token> gtoks = shifted(lexed.tokens, base);
+        std::vector<Token> gtoks = shift(lexed.tokens, base);
         if (!gtoks.empty()) gtoks.pop_back();
         auto parts = split(gtoks, job, imp.pos, s.diags);
         if (!parts) continue;
