@@ -24,9 +24,9 @@ namespace zyl::ast::json_io {
 using Err = std::optional<JsonError>;
 
 // Nesting bound of the reader, in objects read one inside the other; the
-// text parser stops at the same depth (JSON_MAX_DEPTH). Operator chains the
-// parser accepts can go deeper, and such a program does not read back.
-constexpr int MAX_DEPTH = 1000;
+// text parser stops at the same depth (JSON_MAX_DEPTH), above the deepest
+// tree the parser builds.
+constexpr int MAX_DEPTH = 20000;
 // Bound of a position's line and column (program-wide lines stay below it).
 constexpr int64_t MAX_COORD = 2147483647;
 

@@ -81,8 +81,10 @@ struct JsonError {
 };
 
 // Containers nested deeper than this fail with "nesting too deep" at the
-// opening bracket instead of exhausting the stack.
-constexpr int JSON_MAX_DEPTH = 1000;
+// opening bracket instead of exhausting the stack. It lies well above the
+// deepest syntax tree the parser builds (about 7000 levels), so every parsed
+// program reads back; so deep a text needs a big stack (host/stack.hpp).
+constexpr int JSON_MAX_DEPTH = 20000;
 
 // Recursive descent over the code points of a text, one method per rule;
 // every position it reports is a character offset.

@@ -1,15 +1,20 @@
 // The process entry: take the command line, run `main`, and end with its
 // status. An error passed out of a command prints "error: " and its text.
+// Commands run on a big stack: trees of deep programs are walked recursively.
 #include "host/fail.hpp"
+#include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "main/driver.hpp"
 
 int main(int argc, char** argv) {
     zyl::env::set_args(argc, argv);
-    try {
-        zyl::io::exit(zyl::main::run_main(zyl::env::args()));
-    } catch (const zyl::MainError& e) {
-        zyl::io::eprint("error: " + e.text);
-        zyl::io::exit(1);
-    }
+    int status = zyl::stack::run_big([] {
+        try {
+            return zyl::main::run_main(zyl::env::args());
+        } catch (const zyl::MainError& e) {
+            zyl::io::eprint("error: " + e.text);
+            return 1;
+        }
+    });
+    zyl::io::exit(status);
 }

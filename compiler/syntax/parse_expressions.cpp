@@ -30,6 +30,7 @@ bool Parser::too_deep() {
 bool Parser::chain_too_long() {
     if (chain < CHAIN_LIMIT) {
         chain++;
+        if (chain > chain_peak) chain_peak = chain;
         return false;
     }
     add_error("gram.syntax.1", here(),
@@ -82,28 +83,32 @@ OptExpr Parser::range() {
 }
 
 OptExpr Parser::or_expr() {
+    ChainScope scope{chain, chain_peak};
     auto left = and_expr();
     if (!left) return std::nullopt;
-    ChainScope scope{chain};
+    scope.joined();
     while (at_kw("or") || logical_typo("||", "or")) {
         if (chain_too_long()) return std::nullopt;
         ast::Pos pos = bump().pos;
         auto right = and_expr();
         if (!right) return std::nullopt;
+        scope.joined();
         left = binary(ast::BinOp::Or, std::move(*left), std::move(*right), pos);
     }
     return left;
 }
 
 OptExpr Parser::and_expr() {
+    ChainScope scope{chain, chain_peak};
     auto left = not_expr();
     if (!left) return std::nullopt;
-    ChainScope scope{chain};
+    scope.joined();
     while (at_kw("and") || logical_typo("&&", "and")) {
         if (chain_too_long()) return std::nullopt;
         ast::Pos pos = bump().pos;
         auto right = not_expr();
         if (!right) return std::nullopt;
+        scope.joined();
         left = binary(ast::BinOp::And, std::move(*left), std::move(*right), pos);
     }
     return left;
@@ -169,9 +174,10 @@ OptExpr Parser::comparison_expr() {
 }
 
 OptExpr Parser::additive() {
+    ChainScope scope{chain, chain_peak};
     auto left = multiplicative();
     if (!left) return std::nullopt;
-    ChainScope scope{chain};
+    scope.joined();
     while (at_sym("+") || at_sym("-")) {
         if (chain_too_long()) return std::nullopt;
         std::string sign = sym_at(0);
@@ -186,15 +192,17 @@ OptExpr Parser::additive() {
         }
         auto right = multiplicative();
         if (!right) return std::nullopt;
+        scope.joined();
         left = binary(plus ? ast::BinOp::Add : ast::BinOp::Sub, std::move(*left), std::move(*right), pos);
     }
     return left;
 }
 
 OptExpr Parser::multiplicative() {
+    ChainScope scope{chain, chain_peak};
     auto left = bit_operand();
     if (!left) return std::nullopt;
-    ChainScope scope{chain};
+    scope.joined();
     while (at_sym("*") || at_sym("/") || at_sym("%")) {
         if (chain_too_long()) return std::nullopt;
         std::string s = sym_at(0);
@@ -202,6 +210,7 @@ OptExpr Parser::multiplicative() {
         ast::Pos pos = bump().pos;
         auto right = bit_operand();
         if (!right) return std::nullopt;
+        scope.joined();
         left = binary(op, std::move(*left), std::move(*right), pos);
     }
     return left;
@@ -209,8 +218,10 @@ OptExpr Parser::multiplicative() {
 
 OptExpr Parser::bit_operand() {
     int64_t first = i;
+    ChainScope scope{chain, chain_peak};
     auto left = unary();
     if (!left) return std::nullopt;
+    scope.joined();
     std::string sym = sym_at(0);
     if (bit_method(sym).empty()) return left;
     if (first > 0) {
@@ -218,7 +229,6 @@ OptExpr Parser::bit_operand() {
         if (prev.tag == TokTag::Sym && arith_or_cmp(prev.text)) return bit_mix(prev.text, sym);
     }
     int64_t count = 0;
-    ChainScope scope{chain};
     while (true) {
         std::string op = sym_at(0);
         if (bit_method(op).empty()) break;
@@ -228,6 +238,7 @@ OptExpr Parser::bit_operand() {
         ast::Pos pos = bump().pos;
         auto right = unary();
         if (!right) return std::nullopt;
+        scope.joined();
         std::vector<ast::Arg> args;
         args.push_back(ast::Arg{std::nullopt, false, false, std::move(*right), std::nullopt});
         left = Expr{Expr::Method{Box<Expr>(std::move(*left)), bit_method(op), pos, std::move(args)}};

@@ -51,11 +51,15 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
     sub.in_hole = true;
     sub.nest = 1;
     sub.hole_base = base;
+    // The hole's tree hangs below this one, so its chains count on from here.
+    sub.chain = chain;
+    sub.chain_peak = chain;
     sub.generic_types = generic_types;
     sub.module_names = module_names;
     sub.kw_names = kw_names;
     auto e = sub.expression();
     if (e && sub.tag() != TokTag::Eof) sub.unexpected("`}` after the interpolated expression", "lex.str.2");
+    if (sub.chain_peak > chain_peak) chain_peak = sub.chain_peak;
     bool clean = sub.diags.empty();
     diags.insert(diags.end(), sub.diags.begin(), sub.diags.end());
     asks.insert(asks.end(), sub.asks.begin(), sub.asks.end());

@@ -55,8 +55,10 @@ OptExpr Parser::unary_inner() {
 }
 
 OptExpr Parser::postfix() {
+    ChainScope scope{chain, chain_peak};
     auto e = primary();
     if (!e) return std::nullopt;
+    scope.joined();
     if (auto name = expr_name(*e); name && generic_types.count(*name) && at_sym("[")) {
         ast::Pos p = here();
         if (auto* n = std::get_if<Expr::Name>(&e->v)) p = n->pos;
@@ -65,11 +67,18 @@ OptExpr Parser::postfix() {
         e = Expr{Expr::TypeArgs{*name, std::move(*args), p}};
     }
     bool done = false;
-    ChainScope scope{chain};
     while (!done) {
+        int64_t peak = chain_peak;
         if (chain_too_long()) return std::nullopt;
         e = postfix_step(std::move(*e), done);
         if (!e) return std::nullopt;
+        if (done) {
+            // No step followed: nothing was built on top.
+            chain--;
+            chain_peak = peak;
+            break;
+        }
+        scope.joined();
     }
     return e;
 }

@@ -79,10 +79,18 @@ std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const 
 std::optional<ast::TypeRef> Parser::optional_type(const std::string& expected, const std::string& rule) {
     auto t = named_type(expected, rule);
     if (!t) return std::nullopt;
+    // Each `?` wraps the type once more, so it counts as a level of nesting.
+    int64_t saved = type_nest;
     while (eat_sym("?")) {
+        if (type_too_deep()) {
+            type_nest = saved;
+            return std::nullopt;
+        }
+        type_nest++;
         ast::Pos p = t->pos;
         t = make_shape(ast::TypeShape::Optional{Box<ast::TypeRef>(std::move(*t))}, p);
     }
+    type_nest = saved;
     return t;
 }
 

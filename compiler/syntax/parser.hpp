@@ -63,17 +63,31 @@ constexpr int64_t BLOCK_DEPTH_LIMIT = 200;
 constexpr int64_t PATTERN_DEPTH_LIMIT = 200;
 constexpr int64_t HOLE_TOTAL_LIMIT = 200;
 // Operator and postfix chains (`a + b + ...`, `x.f.g...`) build trees as deep
-// as they are long; the readers and writers of trees recurse, so the chains
-// of one expression together stop here.
+// as they are long; the readers and writers of trees recurse, so the chain
+// nodes on any path of one expression's tree stop here.
 constexpr int64_t CHAIN_LIMIT = 4000;
 // The first line of the prelude in program-wide numbering.
 constexpr int64_t PRELUDE_LINE_BASE = 1073741824;
 
-// Puts a chain count back when a level returns.
+// The count of chain links above and below the point being parsed. A loop
+// builds its node over parts already parsed (the left operand, earlier right
+// operands), so after each part the count rises to the deepest point that
+// part reached; the count then bounds the depth of the tree. When the level
+// returns, the count is put back and the deepest point is passed outward.
 struct ChainScope {
     int64_t& n;
+    int64_t& peak;
     int64_t saved = n;
-    ~ChainScope() { n = saved; }
+    int64_t saved_peak = peak;
+    ChainScope(int64_t& count, int64_t& deepest) : n(count), peak(deepest) { peak = n; }
+    ChainScope(const ChainScope&) = delete;
+    ChainScope& operator=(const ChainScope&) = delete;
+    // After a part: continue from the deepest point it reached.
+    void joined() { n = peak; }
+    ~ChainScope() {
+        n = saved;
+        if (saved_peak > peak) peak = saved_peak;
+    }
 };
 
 class Parser {
@@ -109,6 +123,8 @@ public:
     // The expression depth of the parsers around an interpolation hole.
     int64_t hole_base = 0;
     int64_t chain = 0;
+    // The deepest chain count reached inside the innermost open ChainScope.
+    int64_t chain_peak = 0;
 
     explicit Parser(std::vector<Token> toks);
 

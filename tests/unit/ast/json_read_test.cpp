@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ast/json_io.hpp"
 #include "ast/program.hpp"
 #include "host/json.hpp"
+#include "host/stack.hpp"
 
 using namespace zyl;
 using namespace zyl::ast;
@@ -286,10 +288,10 @@ TEST(AstJsonRead, LenientForms) {
 }
 
 // Hostile nesting ends in an error, not a stack overflow.
-TEST(AstJsonRead, DeepNestingIsRefused) {
+void deep_nesting_is_refused() {
     Json e = Json::obj();
     e.add("kind", Json::str("Name")).add("name", Json::str("x")).add("pos", *parse_json(P));
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < json_io::MAX_DEPTH + 100; ++i) {
         Json u = Json::obj();
         u.add("kind", Json::str("NewRef")).add("value", std::move(e)).add("pos", *parse_json(P));
         e = std::move(u);
@@ -298,10 +300,14 @@ TEST(AstJsonRead, DeepNestingIsRefused) {
     ASSERT_FALSE(r.ok());
     const std::string& m = r.error().message;
     EXPECT_EQ(m.rfind("value.value.value.", 0), 0u);
-    EXPECT_NE(m.find(": nesting deeper than 1000 levels"), std::string::npos) << m.substr(m.size() - 80);
+    std::string bound = ": nesting deeper than " + std::to_string(json_io::MAX_DEPTH) + " levels";
+    EXPECT_NE(m.find(bound), std::string::npos) << m.substr(m.size() - 80);
     // Tear the deep value down level by level.
     while (e.tag == Json::Obj && e.members.size() > 1) {
         Json inner = std::move(e.members[1].value);
         e = std::move(inner);
     }
 }
+
+// The reader at its bound needs more than the main thread's stack.
+TEST(AstJsonRead, DeepNestingIsRefused) { stack::run_big([] { deep_nesting_is_refused(); return 0; }); }

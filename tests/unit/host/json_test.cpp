@@ -5,6 +5,7 @@
 
 #include "host/display.hpp"
 #include "host/json.hpp"
+#include "host/stack.hpp"
 #include "host/sys.hpp"
 
 using namespace zyl;
@@ -80,7 +81,7 @@ TEST(JsonParse, Errors) {
     }
 }
 
-TEST(JsonParse, NestingDepth) {
+void nesting_depth() {
     int max = JSON_MAX_DEPTH;
     EXPECT_TRUE(parse_json(repeat("[", max) + repeat("]", max)).ok());
     struct Case {
@@ -99,6 +100,9 @@ TEST(JsonParse, NestingDepth) {
         EXPECT_EQ(r.error().at, c.at);
     }
 }
+
+// So deep a text needs more than the main thread's stack.
+TEST(JsonParse, NestingDepth) { stack::run_big([] { nesting_depth(); return 0; }); }
 
 TEST(JsonParse, ValuesPrintBack) {
     struct Case {

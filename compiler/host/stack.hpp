@@ -1,0 +1,17 @@
+#pragma once
+// Running work on a thread with a large stack. Trees read from user input are
+// thousands of levels deep, and every walk over them recurses; the main
+// thread's few megabytes would not hold them.
+#include <cstddef>
+#include <functional>
+
+namespace zyl::stack {
+
+// Reserved, not committed: only the pages a walk touches use memory.
+constexpr size_t BIG_STACK = size_t(1) << 30;
+
+// Runs `work` on a new thread with a stack of `bytes` and waits for it; an
+// exception thrown by `work` is thrown again here.
+int run_big(const std::function<int()>& work, size_t bytes = BIG_STACK);
+
+}  // namespace zyl::stack
