@@ -150,27 +150,54 @@ void symbols(Bytes& out, const codegen::Image& img, int64_t code_addr, int64_t c
     symbols_with(out, img, code_addr, code_off, {});
 }
 
+namespace {
+
+// Where code, data and the zeroed globals go once the headers end at
+// `headers_end`, and the code linked for those places.
+struct Body {
+    int64_t code_off = 0;
+    int64_t data_off = 0;
+    int64_t end = 0;
+    int64_t bss = 0;
+    Bytes code;
+};
+
+Result<Body, Fault> lay_out(const codegen::Image& img, int machine, int64_t headers_end) {
+    Body b;
+    b.code_off = align_up(headers_end, code_align(machine));
+    b.data_off = align_up(b.code_off + int64_t(img.code.size()), 16);
+    b.end = b.data_off + int64_t(img.data.size());
+    b.bss = align_up(BASE + b.end, 0x10000);
+    auto code = link(img, BASE + b.code_off, BASE + b.data_off, b.bss);
+    if (!code.ok()) return err(code.error());
+    b.code = std::move(*code);
+    return b;
+}
+
+void put_body(Bytes& out, const codegen::Image& img, const Body& b) {
+    pad_to(out, b.code_off);
+    append(out, b.code);
+    pad_to(out, b.data_off);
+    append(out, img.data);
+}
+
+}  // namespace
+
 Result<Bytes, Fault> elf(const codegen::Image& img, int machine) {
     if (!img.imports.empty()) return elf_dynamic(img, machine);
     // Two loadable segments and a non-executable stack.
     const int phnum = 3;
-    int64_t code_off = align_up(64 + 56 * phnum, code_align(machine));
-    int64_t data_off = align_up(code_off + int64_t(img.code.size()), 16);
-    int64_t end = data_off + int64_t(img.data.size());
-    int64_t bss = align_up(BASE + end, 0x10000);
-    auto code = link(img, BASE + code_off, BASE + data_off, bss);
-    if (!code.ok()) return err(code.error());
+    auto body = lay_out(img, machine, 64 + 56 * phnum);
+    if (!body.ok()) return err(body.error());
+    const Body& b = *body;
 
     Bytes out;
-    header_n(out, machine, BASE + code_off + img.entry, phnum);
-    segment(out, 5, 0, BASE, end, end);
-    segment(out, 6, 0, bss, 0, 8 * img.globals);
+    header_n(out, machine, BASE + b.code_off + img.entry, phnum);
+    segment(out, 5, 0, BASE, b.end, b.end);
+    segment(out, 6, 0, b.bss, 0, 8 * img.globals);
     program_header(out, PT_GNU_STACK, 6, 0, 0, 0, 0, 16);
-    pad_to(out, code_off);
-    append(out, *code);
-    pad_to(out, data_off);
-    append(out, img.data);
-    symbols(out, img, BASE + code_off, code_off);
+    put_body(out, img, b);
+    symbols(out, img, BASE + b.code_off, b.code_off);
     return out;
 }
 
@@ -192,12 +219,10 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
     }
     int64_t rela_off = align_up(dynstr_off + int64_t(dynstr.size()), 8);
     int64_t dyn_off = rela_off + 24 * n;
-    int64_t code_off = align_up(dyn_off + 0xB0, code_align(machine));
-    int64_t data_off = align_up(code_off + int64_t(img.code.size()), 16);
-    int64_t end = data_off + int64_t(img.data.size());
-    int64_t bss = align_up(BASE + end, 0x10000);
-    auto code = link(img, BASE + code_off, BASE + data_off, bss);
-    if (!code.ok()) return err(code.error());
+    auto body = lay_out(img, machine, dyn_off + 0xB0);
+    if (!body.ok()) return err(body.error());
+    const Body& b = *body;
+    const int64_t code_off = b.code_off, end = b.end, bss = b.bss;
 
     Bytes out;
     header_n(out, machine, BASE + code_off + img.entry, 6);
@@ -255,10 +280,7 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
         put(out, e[0], 8);
         put(out, e[1], 8);
     }
-    pad_to(out, code_off);
-    append(out, *code);
-    pad_to(out, data_off);
-    append(out, img.data);
+    put_body(out, img, b);
     // Tools such as readelf expect the dynamic segment to have a section.
     symbols_with(out, img, BASE + code_off, code_off,
                  {{".dynamic", 6, 2, BASE + dyn_off, dyn_off, 0xB0, 6, 8, 16},
