@@ -64,8 +64,14 @@ std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const 
     auto ok = optional_type(expected, rule);
     if (!ok) return std::nullopt;
     if (!eat_sym("!")) return ok;
+    auto errors = error_types("err.type.1");
+    if (!errors) return std::nullopt;
+    return make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(*errors)}, start);
+}
+
+std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& first_rule) {
     std::vector<ast::TypeRef> errors;
-    auto first = named_type("an error type after `!`", "err.type.1");
+    auto first = named_type("an error type after `!`", first_rule);
     if (!first) return std::nullopt;
     errors.push_back(std::move(*first));
     while (eat_sym("|")) {
@@ -73,7 +79,7 @@ std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const 
         if (!e) return std::nullopt;
         errors.push_back(std::move(*e));
     }
-    return make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(errors)}, start);
+    return errors;
 }
 
 std::optional<ast::TypeRef> Parser::optional_type(const std::string& expected, const std::string& rule) {
@@ -177,15 +183,9 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
         if (at_sym("!")) {
             ast::Pos bang = here();
             i++;
-            std::vector<ast::TypeRef> errors;
-            auto first = named_type("an error type after `!`", "type.fn.6");
-            if (!first) return std::nullopt;
-            errors.push_back(std::move(*first));
-            while (eat_sym("|")) {
-                auto e = named_type("an error type after `|`", "err.type.5");
-                if (!e) return std::nullopt;
-                errors.push_back(std::move(*e));
-            }
+            auto errs = error_types("type.fn.6");
+            if (!errs) return std::nullopt;
+            std::vector<ast::TypeRef> errors = std::move(*errs);
             ast::TypeShape::Fallible f;
             if (ret) f.ok = Box<ast::TypeRef>(std::move(*ret));
             f.errors = std::move(errors);

@@ -182,6 +182,9 @@ public:
     std::optional<ast::TypeRef> type_ref(const std::string& expected, const std::string& rule);
     std::optional<ast::TypeRef> optional_type(const std::string& expected, const std::string& rule);
     std::optional<ast::TypeRef> named_type(const std::string& expected, const std::string& rule);
+    // The error types after `!`, separated by `|`; the first one missing
+    // reports under `first_rule`.
+    std::optional<std::vector<ast::TypeRef>> error_types(const std::string& first_rule);
     std::optional<std::vector<ast::TypeRef>> type_args();
     std::optional<ast::TypeRef> type_arg(const std::string& rule);
     bool type_too_deep();
