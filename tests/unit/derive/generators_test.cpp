@@ -143,7 +143,9 @@ TEST(JsonDerive, TupleParts) {
     for (auto& c : cases) {
         auto got = derive::json_tuple_parts(c.text);
         ASSERT_EQ(got.has_value(), c.tuple) << c.text;
-        if (got) EXPECT_EQ(*got, c.parts) << c.text;
+        if (got) {
+            EXPECT_EQ(*got, c.parts) << c.text;
+        }
     }
 }
 

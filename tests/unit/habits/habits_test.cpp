@@ -44,10 +44,10 @@ void check(const Case& c) {
     EXPECT_EQ(o.diag->message, c.message) << c.src;
     EXPECT_EQ(o.diag->fix, c.title) << c.src;
     EXPECT_EQ(o.diag->fixed, std::string(c.title) != "") << c.src;
-    if (std::string(c.title) != "") EXPECT_EQ(o.fixed, c.fixed) << c.src;
+    if (std::string(c.title) != "") {
+        EXPECT_EQ(o.fixed, c.fixed) << c.src;
+    }
 }
-
-std::string in_fn(const std::string& body) { return "fn main()\n    x := 1\n" + body; }
 
 TEST(Habits, ForeignDeclarations) {
     const Case cases[] = {

@@ -64,7 +64,9 @@ TEST(TokenHelpers, TernaryEdits) {
         Parser p = over(c.src);
         auto edits = p.ternary_edits(0, at(p, "?"));
         EXPECT_EQ(edits.has_value(), c.built) << c.src;
-        if (edits) EXPECT_EQ(edits->size(), 3u);
+        if (edits) {
+            EXPECT_EQ(edits->size(), 3u);
+        }
     }
 }
 

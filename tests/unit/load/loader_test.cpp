@@ -176,7 +176,9 @@ TEST(Load, OnePerLine) {
         std::vector<std::string> rules;
         for (auto& d : out) rules.push_back(d.rule);
         EXPECT_EQ(rules, c.rules) << c.what;
-        if (!out.empty()) EXPECT_EQ(out[0].edits.size(), c.first_edits) << c.what;
+        if (!out.empty()) {
+            EXPECT_EQ(out[0].edits.size(), c.first_edits) << c.what;
+        }
     }
 }
 

@@ -105,11 +105,15 @@ TEST(ResolveWalk, TupleLoopNamesAreLocals) {
         {"geo/geo.zyl", "pub fn k() int\n    1\n\npub fn run()\n    for k, v in pairs\n        show(k)\n    show(k)\n"},
     });
     std::vector<std::string> out;
-    for (auto& f : l.program.fns)
-        if (f.name == "geo.run")
-            for (auto& s : *f.body)
-                if (auto* loop = std::get_if<ast::Stmt::For>(&s.v)) names_in(loop->body, out);
-                else names_in(std::vector<ast::Stmt>{s}, out);
+    for (auto& f : l.program.fns) {
+        if (f.name != "geo.run") continue;
+        for (auto& s : *f.body) {
+            if (auto* loop = std::get_if<ast::Stmt::For>(&s.v))
+                names_in(loop->body, out);
+            else
+                names_in(std::vector<ast::Stmt>{s}, out);
+        }
+    }
     EXPECT_EQ(out, (std::vector<std::string>{"show", "k", "show", "geo.k"}));
 }
 
