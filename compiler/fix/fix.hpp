@@ -30,6 +30,8 @@ Lines split_lines(const std::string& text);
 bool is_word(char32_t c);
 // The text between two positions, lines joined by "\n"; clamped to the lines.
 std::string span_text(const Lines& lines, ast::Pos start, ast::Pos end);
+// The line an edit starts on, or none when its line lies outside the text.
+const Line* line_of(const Edit& e, const Lines& lines);
 // The position just after the token that starts at pos.
 ast::Pos token_end(const Lines& lines, ast::Pos pos);
 

@@ -138,4 +138,9 @@ std::optional<CallArgs> call_args(const Line& line, int64_t open) {
     return std::nullopt;
 }
 
+const Line* line_of(const Edit& e, const Lines& lines) {
+    if (e.pos.line < 1 || e.pos.line > static_cast<int64_t>(lines.size())) return nullptr;
+    return &lines[e.pos.line - 1];
+}
+
 }  // namespace zyl::fix

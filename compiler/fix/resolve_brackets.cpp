@@ -6,11 +6,6 @@
 
 namespace zyl::fix {
 
-static const Line* line_of(const Edit& e, const Lines& lines) {
-    if (e.pos.line < 1 || e.pos.line > static_cast<int64_t>(lines.size())) return nullptr;
-    return &lines[e.pos.line - 1];
-}
-
 std::optional<Edit> resolve_unbracket_one(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;

@@ -7,11 +7,6 @@
 
 namespace zyl::fix {
 
-static const Line* line_of(const Edit& e, const Lines& lines) {
-    if (e.pos.line < 1 || e.pos.line > static_cast<int64_t>(lines.size())) return nullptr;
-    return &lines[e.pos.line - 1];
-}
-
 static std::string trim_space(const std::string& s) {
     Line cs = text::chars(s);
     return trim_text(cs, 0, static_cast<int64_t>(cs.size()));
