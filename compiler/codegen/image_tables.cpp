@@ -4,7 +4,7 @@
 
 #include "codegen/const_arith.hpp"
 #include "host/text.hpp"
-#include "mir/module_facts.hpp"
+#include "mir/ir/module_facts.hpp"
 
 namespace zyl::codegen {
 

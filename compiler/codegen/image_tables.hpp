@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codegen/image.hpp"
-#include "mir/mir.hpp"
+#include "mir/ir/mir.hpp"
 
 namespace zyl::codegen {
 

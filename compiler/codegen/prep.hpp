@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <map>
 
-#include "mir/mir.hpp"
-#include "mir/verify.hpp"
+#include "mir/ir/mir.hpp"
+#include "mir/ir/verify.hpp"
 
 namespace zyl::codegen {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mir/mir.hpp"
+#include "mir/ir/mir.hpp"
 
 namespace zyl::codegen {
 

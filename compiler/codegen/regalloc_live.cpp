@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "codegen/regalloc.hpp"
-#include "mir/loops.hpp"
+#include "mir/ir/loops.hpp"
 
 namespace zyl::codegen {
 

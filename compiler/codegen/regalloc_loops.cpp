@@ -2,8 +2,8 @@
 
 #include "codegen/prep.hpp"
 #include "codegen/regalloc.hpp"
-#include "mir/loops.hpp"
-#include "mir/verify.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/verify.hpp"
 
 namespace zyl::codegen {
 

@@ -7,7 +7,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "syntax/keywords.hpp"
+#include "syntax/lex/keywords.hpp"
 
 namespace zyl::help {
 

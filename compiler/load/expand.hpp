@@ -14,7 +14,7 @@
 #include "host/omap.hpp"
 #include "host/result.hpp"
 #include "syntax/diag.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/token.hpp"
 
 namespace zyl::load {
 

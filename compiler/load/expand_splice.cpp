@@ -9,7 +9,7 @@
 #include "load/expand.hpp"
 #include "load/load.hpp"
 #include "load/report.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 namespace zyl::load {
 

@@ -5,7 +5,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/tables.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 namespace zyl::load {
 

@@ -12,7 +12,7 @@
 #include "host/result.hpp"
 #include "load/load_packages.hpp"
 #include "syntax/diag.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/token.hpp"
 
 namespace zyl::load {
 

@@ -6,8 +6,8 @@
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "load/resolve.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/lex/lexer.hpp"
 
 namespace zyl::load {
 

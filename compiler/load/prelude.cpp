@@ -5,8 +5,8 @@
 #include "load/load.hpp"
 #include "load/tables.hpp"
 #include "load/tables_derive.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace zyl::load {
 

@@ -7,7 +7,7 @@
 #include "load/diag.hpp"
 #include "load/report.hpp"
 #include "load/resolve.hpp"
-#include "syntax/rewrite_self.hpp"
+#include "syntax/rewrite/rewrite_self.hpp"
 
 namespace zyl::load {
 

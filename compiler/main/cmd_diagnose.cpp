@@ -2,7 +2,7 @@
 
 #include "host/fail.hpp"
 #include "host/sys.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/parse/parser.hpp"
 #include "syntax/report.hpp"
 
 namespace zyl::main {

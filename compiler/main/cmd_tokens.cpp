@@ -2,7 +2,7 @@
 
 #include "host/fail.hpp"
 #include "host/sys.hpp"
-#include "syntax/dump.hpp"
+#include "syntax/lex/dump.hpp"
 
 namespace zyl::main {
 

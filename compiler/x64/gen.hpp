@@ -14,7 +14,7 @@
 #include "codegen/image.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
-#include "mir/mir.hpp"
+#include "mir/ir/mir.hpp"
 #include "x64/asm.hpp"
 
 namespace zyl::x64 {

@@ -1,6 +1,6 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
 #include "codegen/regalloc.hpp"
-#include "mir/loops.hpp"
+#include "mir/ir/loops.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

@@ -4,8 +4,8 @@
 
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
-#include "mir/loops.hpp"
-#include "mir/module_facts.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/module_facts.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

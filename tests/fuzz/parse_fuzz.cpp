@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fix/fix.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/rewrite_self.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/rewrite/rewrite_self.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zyl;

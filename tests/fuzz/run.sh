@@ -15,7 +15,7 @@ mkdir -p "$dir/obj" "$dir/corpus"
 cxx=${CLANGXX:-clang++}
 flags=(-std=c++20 -stdlib=libc++ -O1 -g -fsanitize=fuzzer-no-link,address -I"$root/compiler")
 objs=()
-for src in "$root"/compiler/{host,ast,fix,syntax}/*.cpp; do
+for src in $(find "$root"/compiler/{host,ast,fix,syntax} -name "*.cpp" | sort); do
     rel=${src#$root/compiler/}
     obj="$dir/obj/${rel//\//_}.o"
     stale=0

@@ -4,7 +4,7 @@
 
 #include "check/tables_driver.hpp"
 #include "main/driver.hpp"
-#include "mir/tables.hpp"
+#include "mir/lower/tables.hpp"
 
 using namespace zyl;
 

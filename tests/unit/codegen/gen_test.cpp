@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "codegen/image_tables.hpp"
-#include "mir/mir_read.hpp"
+#include "mir/ir/mir_read.hpp"
 #include "x64/gen.hpp"
 
 using namespace zyl;

@@ -3,9 +3,9 @@
 
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
-#include "mir/loops.hpp"
-#include "mir/mir_read.hpp"
-#include "mir/text.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/mir_read.hpp"
+#include "mir/ir/text.hpp"
 
 using namespace zyl;
 using namespace zyl::codegen;

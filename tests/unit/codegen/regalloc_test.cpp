@@ -8,8 +8,8 @@
 
 #include "codegen/prep.hpp"
 #include "codegen/regalloc.hpp"
-#include "mir/loops.hpp"
-#include "mir/mir_read.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/mir_read.hpp"
 #include "run_support.hpp"
 #include "x64/gen.hpp"
 

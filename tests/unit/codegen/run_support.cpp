@@ -8,9 +8,9 @@
 #include <set>
 
 #include "codegen/prep.hpp"
-#include "mir/loops.hpp"
-#include "mir/mir_read.hpp"
-#include "mir/verify.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/mir_read.hpp"
+#include "mir/ir/verify.hpp"
 #include "obj/elf.hpp"
 #include "x64/gen.hpp"
 

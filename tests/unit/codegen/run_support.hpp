@@ -5,7 +5,7 @@
 
 #include "host/sys.hpp"
 #include "codegen/regalloc.hpp"
-#include "mir/mir.hpp"
+#include "mir/ir/mir.hpp"
 
 namespace zyl::testing_codegen {
 

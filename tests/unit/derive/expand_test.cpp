@@ -1,7 +1,7 @@
 #include "fixture.hpp"
 #include "host/text.hpp"
 #include "load/expand.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 using namespace zyl;
 using namespace derive_test;

@@ -1,7 +1,7 @@
 // The body of a bytes literal rebuilt from a bytes token's hex payload.
 #include <gtest/gtest.h>
 
-#include "syntax/render.hpp"
+#include "syntax/parse/render.hpp"
 
 namespace zyl::syntax {
 namespace {

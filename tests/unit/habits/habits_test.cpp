@@ -4,7 +4,7 @@
 
 #include "fix/fix.hpp"
 #include "fixrun/fixrun.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
 namespace {

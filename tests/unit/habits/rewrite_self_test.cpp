@@ -1,7 +1,7 @@
 // Bare member names inside methods made explicit, on small hand-built trees.
 #include <gtest/gtest.h>
 
-#include "syntax/rewrite_self.hpp"
+#include "syntax/rewrite/rewrite_self.hpp"
 
 namespace zyl::syntax {
 namespace {

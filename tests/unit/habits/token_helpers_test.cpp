@@ -1,8 +1,8 @@
 // The token searches and edit builders of the recovery, on small token lists.
 #include <gtest/gtest.h>
 
-#include "syntax/habits.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/recover/habits.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
 namespace {

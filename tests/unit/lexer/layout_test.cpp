@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
-#include "syntax/keywords.hpp"
+#include "syntax/lex/keywords.hpp"
 
 using namespace lexer_test;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 using namespace lexer_test;
 

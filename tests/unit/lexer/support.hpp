@@ -5,8 +5,8 @@
 
 #include "host/num.hpp"
 #include "host/text.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/dump.hpp"
+#include "syntax/lex/token.hpp"
 
 namespace lexer_test {
 

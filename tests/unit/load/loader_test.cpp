@@ -1,7 +1,7 @@
 // Loading: files, line bases, module order, limits, and the token steps.
 #include "fixture.hpp"
 #include "load/resolve.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 using namespace zyl;
 using load_test::load_tree;

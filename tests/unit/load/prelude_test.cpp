@@ -1,9 +1,9 @@
 // The prelude's sections, the choice of sections for a program, and the
 // standard types.
 #include "fixture.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 #include "load/tables.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/parse/parser.hpp"
 
 using namespace zyl;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mir/text.hpp"
+#include "mir/ir/text.hpp"
 
 using namespace zyl::mir;
 

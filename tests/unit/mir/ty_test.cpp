@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mir/ty.hpp"
+#include "mir/ir/ty.hpp"
 
 using namespace zyl::mir;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "mir/mir_read.hpp"
-#include "mir/verify.hpp"
+#include "mir/ir/mir_read.hpp"
+#include "mir/ir/verify.hpp"
 
 using namespace zyl::mir;
 

@@ -8,8 +8,8 @@
 
 #include "host/json.hpp"
 #include "host/text.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace parser_test {
 

@@ -2,8 +2,8 @@
 // the edits themselves are checked here, written as L:C-L:C kind "text".
 #include <gtest/gtest.h>
 
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
 namespace {

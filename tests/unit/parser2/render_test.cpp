@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cheader/module_name.hpp"
-#include "syntax/render.hpp"
+#include "syntax/parse/render.hpp"
 
 namespace zyl::syntax {
 namespace {

@@ -1,0 +1,312 @@
+#include "mir/ir/loops.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/ir/verify.hpp"
+
+namespace zyl::mir {
+
+bool opt_off(const std::string& name) {
+    auto v = env::get("ZYL_OPT_OFF");
+    std::string s = v ? *v : "";
+    size_t start = 0;
+    while (true) {
+        size_t cut = s.find(',', start);
+        std::string part = s.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        if (part == name) return true;
+        if (cut == std::string::npos) return false;
+        start = cut + 1;
+    }
+}
+
+std::vector<Def> defs_of(const Func& f) {
+    std::vector<Def> out(f.vals.size());
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        for (int64_t p : f.blocks[b].params) out.at(p) = Def{int64_t(b), -1};
+        const auto& is = f.blocks[b].insts;
+        for (size_t k = 0; k < is.size(); ++k)
+            if (is[k].dst >= 0) out.at(is[k].dst) = Def{int64_t(b), int64_t(k)};
+    }
+    return out;
+}
+
+std::optional<Inst> inst_of(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    const Def& d = defs.at(v);
+    if (d.block < 0 || d.at < 0) return std::nullopt;
+    return f.blocks.at(d.block).insts.at(d.at);
+}
+
+std::optional<int64_t> const_of(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    auto i = inst_of(f, defs, v);
+    if (i && i->op == "const") return i->imm;
+    return std::nullopt;
+}
+
+int64_t param_index(const Block& b, int64_t v) {
+    for (size_t k = 0; k < b.params.size(); ++k)
+        if (b.params[k] == v) return int64_t(k);
+    return -1;
+}
+
+int64_t new_val(Func& f, const Ty& t) {
+    f.vals.push_back(t);
+    f.names.push_back("");
+    return int64_t(f.vals.size()) - 1;
+}
+
+std::optional<int64_t> cst(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    if (v < 0 || v >= int64_t(defs.size())) return std::nullopt;
+    return const_of(f, defs, v);
+}
+
+std::optional<int64_t> largest_const(const Func& f, const std::vector<Def>& defs, const PassedConsts& passed,
+                                     int64_t v) {
+    if (auto c = const_of(f, defs, v)) {
+        if (*c >= 0) return c;
+        return std::nullopt;
+    }
+    auto it = passed.find(v);
+    if (it == passed.end() || it->second.empty()) return std::nullopt;
+    int64_t best = -1;
+    for (int64_t c : it->second) {
+        if (c < 0) return std::nullopt;
+        best = std::max(best, c);
+    }
+    return best;
+}
+
+std::vector<LoopInfo> find_loops(const Func& f) {
+    std::vector<LoopInfo> loops;
+    size_t n = f.blocks.size();
+    if (n == 0) return loops;
+    Doms dom = dominators(f);
+    std::vector<Ids> preds(n);
+    for (size_t b = 0; b < n; ++b)
+        for (int64_t t : f.blocks[b].term.targets) preds.at(t).push_back(int64_t(b));
+    std::unordered_map<int64_t, size_t> by_header;
+    for (size_t b = 0; b < n; ++b) {
+        for (int64_t h : f.blocks[b].term.targets) {
+            if (!dom.has(int64_t(b), h)) continue;
+            auto it = by_header.find(h);
+            size_t li;
+            if (it == by_header.end()) {
+                LoopInfo lp;
+                lp.header = h;
+                lp.member.assign(n, false);
+                lp.member[h] = true;
+                loops.push_back(lp);
+                li = loops.size() - 1;
+                by_header[h] = li;
+            } else {
+                li = it->second;
+            }
+            LoopInfo& lp = loops[li];
+            lp.latches.push_back(int64_t(b));
+            Ids work{int64_t(b)};
+            while (!work.empty()) {
+                int64_t x = work.back();
+                work.pop_back();
+                if (lp.member[x]) continue;
+                lp.member[x] = true;
+                for (int64_t p : preds[x]) work.push_back(p);
+            }
+        }
+    }
+    for (LoopInfo& lp : loops) {
+        for (size_t b = 0; b < n; ++b)
+            if (lp.member[b]) lp.blocks.push_back(int64_t(b));
+        Ids outside;
+        for (int64_t p : preds[lp.header])
+            if (!lp.member[p]) outside.push_back(p);
+        if (outside.size() == 1 && f.blocks[outside[0]].term.kind == "jump") lp.pre = outside[0];
+        for (int64_t b : lp.blocks)
+            for (int64_t t : f.blocks[b].term.targets)
+                if (!lp.member[t]) lp.exits += 1;
+    }
+    return loops;
+}
+
+bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
+    for (const LoopInfo& o : loops)
+        if (o.header != lp.header && lp.member.at(o.header)) return false;
+    return true;
+}
+
+namespace {
+
+bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
+    int64_t b = defs.at(v).block;
+    return b >= 0 && lp.member.at(b);
+}
+
+bool is_const_one(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    auto c = const_of(f, defs, v);
+    return c && *c == 1;
+}
+
+}  // namespace
+
+std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+    if (lp.pre < 0) return std::nullopt;
+    const Block& h = f.blocks.at(lp.header);
+    const Term& t = h.term;
+    if (t.kind != "branch" || t.targets.size() != 2 || !lp.member.at(t.targets[0]) || lp.member.at(t.targets[1]))
+        return std::nullopt;
+    if (t.cond < 0) return std::nullopt;
+    const Def& cd = defs.at(t.cond);
+    auto ci = inst_of(f, defs, t.cond);
+    if (!ci || cd.block != lp.header || (ci->op != "lt" && ci->op != "gt")) return std::nullopt;
+    CountedLoop out;
+    int64_t counter = ci->op == "lt" ? ci->a : ci->b;
+    out.hi = ci->op == "lt" ? ci->b : ci->a;
+    out.k = param_index(h, counter);
+    if (out.k < 0) return std::nullopt;
+    out.p = counter;
+    const Block& pre = f.blocks.at(lp.pre);
+    if (pre.term.kind != "jump" || pre.term.args.empty()) return std::nullopt;
+    const Ids& entry = pre.term.args[0];
+    auto back_args = [&](int64_t idx, std::vector<int64_t>& out_vals) {
+        for (int64_t l : lp.latches) {
+            const Term& lt = f.blocks.at(l).term;
+            for (size_t e = 0; e < lt.targets.size(); ++e)
+                if (lt.targets[e] == lp.header) {
+                    if (idx >= int64_t(lt.args.at(e).size())) return false;
+                    out_vals.push_back(lt.args[e][idx]);
+                }
+        }
+        return true;
+    };
+    if (inside(defs, lp, out.hi)) {
+        int64_t kq = param_index(h, out.hi);
+        if (kq < 0 || out.hi == counter || kq >= int64_t(entry.size())) return std::nullopt;
+        out.bound = entry[kq];
+        if (inside(defs, lp, out.bound)) return std::nullopt;
+        std::vector<int64_t> passed;
+        if (!back_args(kq, passed)) return std::nullopt;
+        for (int64_t a : passed) {
+            auto d = inst_of(f, defs, a);
+            if (!d || d->op != "sub" || d->a != out.hi || !is_const_one(f, defs, d->b)) return std::nullopt;
+        }
+        out.q = out.hi;
+    } else {
+        out.q = -1;
+        out.bound = out.hi;
+    }
+    if (out.k >= int64_t(entry.size())) return std::nullopt;
+    out.lo = entry[out.k];
+    if (auto c = const_of(f, defs, out.lo)) {
+        if (*c < 0) return std::nullopt;
+    } else if (inside(defs, lp, out.lo) || f.vals.at(out.lo).tag != TyTag::Int) {
+        return std::nullopt;
+    }
+    std::vector<int64_t> steps;
+    if (!back_args(out.k, steps)) return std::nullopt;
+    bool unit = false, variable = false;
+    int64_t s_val = -1;
+    for (int64_t a : steps) {
+        auto d = inst_of(f, defs, a);
+        if (!d || d->op != "add" || d->a != counter) return std::nullopt;
+        int64_t s = d->b;
+        if (is_const_one(f, defs, s)) {
+            if (variable) return std::nullopt;
+            unit = true;
+        } else {
+            if (unit || out.q != -1 || inside(defs, lp, s) || f.vals.at(s).tag != TyTag::Int) return std::nullopt;
+            if (variable && s != s_val) return std::nullopt;
+            variable = true;
+            s_val = s;
+        }
+    }
+    out.step = variable ? s_val : -1;
+    out.body = t.targets[0];
+    out.exit = t.targets[1];
+    out.exit_edge = 1;
+    return out;
+}
+
+std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+    if (lp.exits != 1) return std::nullopt;
+    return counted_multi(f, defs, lp);
+}
+
+namespace {
+
+// minus zero counts as zero, NaN as non-zero
+bool nonzero_fconst(const Inst& i) { return i.op == "fconst" && !(i.fimm == 0.0); }
+
+}  // namespace
+
+int64_t hold_one(Func& g, int64_t pre, double x) {
+    int64_t c = new_val(g, Ty::Float());
+    int64_t h = new_val(g, Ty::Float());
+    auto& is = g.blocks.at(pre).insts;
+    is.push_back(packed(c, "fconst", {}, 0, x, "", -1));
+    is.push_back(packed(h, "copy", {c}, 0, 0.0, "", -1));
+    return h;
+}
+
+Func hold_consts(const Func& f) {
+    if (opt_off("holdconst") || text::starts_with(f.name, "rt.")) return f;
+    bool any = false;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) any = any || nonzero_fconst(i);
+    if (!any) return f;
+    std::vector<LoopInfo> loops = find_loops(f);
+    if (loops.empty()) return f;
+    std::vector<Def> defs = defs_of(f);
+    int64_t base = int64_t(f.vals.size());
+    Func g = f;
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const LoopInfo& x, const LoopInfo& y) { return x.blocks.size() < y.blocks.size(); });
+    for (const LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        const Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != "jump" || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        bool calls = false;
+        for (int64_t b : lp.blocks)
+            for (const Inst& i : g.blocks[b].insts) calls = calls || i.op == "call" || i.op == "icall";
+        if (calls) continue;
+        std::vector<double> vals;
+        Ids held;
+        for (int64_t b : lp.blocks) {
+            std::vector<Inst> is = g.blocks[b].insts;
+            bool block_changed = false;
+            for (Inst& i : is) {
+                if (i.op == "fconst" || i.op == "copy") continue;
+                Ids ops = i.operands();
+                bool changed = false;
+                for (int64_t& v : ops) {
+                    if (v >= base || defs.at(v).at < 0) continue;
+                    auto d = inst_of(f, defs, v);
+                    if (!d || !nonzero_fconst(*d)) continue;
+                    double x = d->fimm;
+                    int64_t j = -1;
+                    for (size_t k = 0; k < vals.size(); ++k)
+                        if (vals[k] == x) j = int64_t(k);
+                    if (j >= 0) {
+                        v = held[j];
+                    } else if (vals.size() >= 6) {
+                        continue;
+                    } else {
+                        vals.push_back(x);
+                        held.push_back(hold_one(g, lp.pre, x));
+                        v = held.back();
+                    }
+                    changed = true;
+                }
+                if (changed) {
+                    i = i.with_args(ops);
+                    block_changed = true;
+                }
+            }
+            if (block_changed) g.blocks[b].insts = is;
+        }
+    }
+    return g;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,72 @@
+#pragma once
+// Loop analysis shared by the loop passes and the register allocators, the
+// optimisation switches, and the preheader constants of the back ends.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+// True when ZYL_OPT_OFF, split at ",", names the pass exactly.
+bool opt_off(const std::string& name);
+
+struct Def {
+    int64_t block = -1;
+    int64_t at = -1;  // -1 for a block parameter
+};
+
+std::vector<Def> defs_of(const Func& f);
+std::optional<Inst> inst_of(const Func& f, const std::vector<Def>& defs, int64_t v);
+std::optional<int64_t> const_of(const Func& f, const std::vector<Def>& defs, int64_t v);
+int64_t param_index(const Block& b, int64_t v);
+int64_t new_val(Func& f, const Ty& t);
+
+struct LoopInfo {
+    int64_t header = -1;
+    std::vector<bool> member;
+    Ids blocks;
+    int64_t pre = -1;
+    Ids latches;
+    int64_t exits = 0;
+};
+
+// The value's constant when it is older than the definition list.
+std::optional<int64_t> cst(const Func& f, const std::vector<Def>& defs, int64_t v);
+// Per block parameter, the constant each incoming edge passes (-1 for a
+// non-constant), as the bounds-check passes collect them.
+using PassedConsts = std::map<int64_t, std::vector<int64_t>>;
+std::optional<int64_t> largest_const(const Func& f, const std::vector<Def>& defs, const PassedConsts& passed,
+                                     int64_t v);
+
+// Natural loops, one per header, in order of first back edge found.
+std::vector<LoopInfo> find_loops(const Func& f);
+bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp);
+
+// A loop whose header tests p < hi for a counter p that starts at lo and
+// grows by one (step -1) or by a loop-invariant value (step).
+struct CountedLoop {
+    int64_t p = -1;
+    int64_t k = -1;
+    int64_t lo = -1;
+    int64_t hi = -1;
+    int64_t q = -1;
+    int64_t bound = -1;
+    int64_t body = -1;
+    int64_t exit = -1;
+    int64_t exit_edge = 1;
+    int64_t step = -1;
+};
+
+std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp);
+std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp);
+
+// Non-zero float constants read inside call-free loops are copied once into
+// the preheader, so the allocator keeps them in a register.
+Func hold_consts(const Func& f);
+int64_t hold_one(Func& g, int64_t pre, double x);
+
+}  // namespace zyl::mir

@@ -1,0 +1,163 @@
+#include "mir/ir/mir.hpp"
+
+#include <set>
+
+#include "host/text.hpp"
+
+namespace zyl::mir {
+
+int64_t nth(const Ids& xs, int64_t k) {
+    return k >= 0 && k < static_cast<int64_t>(xs.size()) ? xs[k] : -1;
+}
+
+std::optional<Ids> tail_of(const Ids& xs) {
+    if (xs.size() <= 3) return std::nullopt;
+    return Ids(xs.begin() + 3, xs.end());
+}
+
+Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
+            const std::string& name, int64_t site) {
+    Inst i;
+    i.dst = dst;
+    i.op = op;
+    i.n = static_cast<int64_t>(args.size());
+    i.a = nth(args, 0);
+    i.b = nth(args, 1);
+    i.c = nth(args, 2);
+    i.rest = tail_of(args);
+    i.imm = imm;
+    i.fimm = fimm;
+    i.name = name;
+    i.site = site;
+    return i;
+}
+
+Inst inst(int64_t dst, const std::string& op, const Ids& args) {
+    return packed(dst, op, args, 0, 0.0, "", -1);
+}
+
+int64_t Inst::arg(int64_t k) const {
+    if (k == 0) return a;
+    if (k == 1) return b;
+    if (k == 2) return c;
+    if (!rest) return -1;
+    return nth(*rest, k - 3);
+}
+
+Ids Inst::operands() const {
+    Ids out;
+    out.reserve(static_cast<size_t>(n > 0 ? n : 0));
+    for (int64_t k = 0; k < n; ++k) out.push_back(arg(k));
+    return out;
+}
+
+Inst Inst::with_args(const Ids& args) const {
+    return packed(dst, op, args, imm, fimm, name, site);
+}
+
+Inst Inst::with_arg(int64_t k, int64_t v) const {
+    Inst out = *this;
+    if (k == 0) {
+        out.a = v;
+    } else if (k == 1) {
+        out.b = v;
+    } else if (k == 2) {
+        out.c = v;
+    } else if (out.rest && k - 3 < static_cast<int64_t>(out.rest->size())) {
+        (*out.rest)[k - 3] = v;
+    }
+    return out;
+}
+
+Ids Term::uses() const {
+    Ids out;
+    if (cond >= 0) out.push_back(cond);
+    for (const Ids& edge : args) out.insert(out.end(), edge.begin(), edge.end());
+    if (value >= 0) out.push_back(value);
+    return out;
+}
+
+Term jump_to(int64_t target, const Ids& args) {
+    Term t;
+    t.kind = "jump";
+    t.targets = {target};
+    t.args = {args};
+    return t;
+}
+
+Term branch_on(int64_t cond, int64_t yes, int64_t no) {
+    Term t;
+    t.kind = "branch";
+    t.cond = cond;
+    t.targets = {yes, no};
+    t.args = {{}, {}};
+    return t;
+}
+
+Term switch_on(int64_t v, const Ids& cases, int64_t dflt) {
+    Term t;
+    t.kind = "switch";
+    t.cond = v;
+    t.targets = cases;
+    t.targets.push_back(dflt);
+    t.args.assign(t.targets.size(), Ids{});
+    return t;
+}
+
+Term return_of(int64_t value) {
+    Term t;
+    t.kind = "return";
+    t.value = value;
+    return t;
+}
+
+Term unreachable_term() { return Term{}; }
+
+int64_t pos_word(int64_t file, int64_t line, int64_t col) {
+    return (file << 44) + (line << 20) + col;
+}
+int64_t pos_file(int64_t w) { return w >> 44; }
+int64_t pos_line(int64_t w) { return (w >> 20) & 0xFFFFFF; }
+int64_t pos_col(int64_t w) { return w & 0xFFFFF; }
+
+int64_t push_bytes(const std::string& callee) {
+    if (callee == "rt.list_pushb") return 1;
+    if (callee == "rt.list_pushw") return 2;
+    if (callee == "rt.list_pushd") return 4;
+    return 8;
+}
+
+bool is_push(const std::string& callee) {
+    return callee == "rt.list_push" || callee == "rt.list_pushf" || push_bytes(callee) < 8;
+}
+
+bool is_pure_inst(const Inst& i) {
+    static const std::set<std::string> PURE = {
+        "const", "fconst", "str",   "fnaddr", "fadd",   "fsub",  "fmul",  "fdiv",  "eq",
+        "ne",    "lt",     "le",    "gt",     "ge",     "feq",   "fne",   "flt",   "fle",
+        "fgt",   "fge",    "fneg",  "not",    "itof",   "sqrt",  "abs",   "floor", "ceil",
+        "len",   "cap",    "copy",  "band",   "bor",    "bxor",  "bnot",  "select",
+        "vfadd", "vfsub",  "vfmul", "vfdiv",  "vsplat", "vpack", "vlane", "vhadd",
+        "viadd", "visub",  "vand",  "vor",    "vxor",   "vsign"};
+    // Integer operations with a site are checked and can trap.
+    static const std::set<std::string> CHECKABLE = {"add", "sub", "mul", "neg",
+                                                    "shl", "shr", "div", "rem"};
+    if (PURE.count(i.op)) return true;
+    if (CHECKABLE.count(i.op)) return i.site < 0;
+    return false;
+}
+
+std::string excerpt(const std::string& line_text, int64_t line, int64_t col) {
+    std::string gutter = std::to_string(line);
+    std::vector<char32_t> cs = text::chars(line_text);
+    std::string pad;
+    // Tabs copied from the line keep the caret under the column.
+    for (int64_t c = 0; c <= col - 2; ++c) {
+        bool tab = c < static_cast<int64_t>(cs.size()) && cs[c] == U'\t';
+        pad += tab ? '\t' : ' ';
+    }
+    return "  " + gutter + " | " + line_text + "\n" + "  " + std::string(gutter.size(), ' ') +
+           " | " + pad + "^\n";
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,129 @@
+#pragma once
+// MIR records: a module of functions, each a list of blocks in SSA form.
+// Values are numbered per function; block parameters stand in for phis.
+// Value ids and block indexes are integers, -1 meaning none.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mir/ir/ty.hpp"
+
+namespace zyl::mir {
+
+using Ids = std::vector<int64_t>;
+
+struct Inst {
+    int64_t dst = -1;
+    std::string op;
+    int64_t n = 0;
+    int64_t a = -1;
+    int64_t b = -1;
+    int64_t c = -1;
+    std::optional<Ids> rest;  // operands 3 and up; none for at most three
+    int64_t imm = 0;
+    double fimm = 0.0;  // "fconst" value; element offset of indexed memory ops
+    std::string name;
+    int64_t site = -1;
+
+    bool operator==(const Inst&) const = default;
+
+    int64_t arg(int64_t k) const;
+    int64_t argc() const { return n; }
+    Ids operands() const;
+    Inst with_args(const Ids& args) const;
+    Inst with_arg(int64_t k, int64_t v) const;
+    int64_t elem_off() const { return static_cast<int64_t>(fimm); }
+};
+
+Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
+            const std::string& name, int64_t site);
+Inst inst(int64_t dst, const std::string& op, const Ids& args);
+int64_t nth(const Ids& xs, int64_t k);
+std::optional<Ids> tail_of(const Ids& xs);
+
+struct Term {
+    std::string kind = "unreachable";  // jump, branch, switch, return, unreachable
+    int64_t cond = -1;
+    Ids targets;
+    std::vector<Ids> args;  // one list per target
+    int64_t value = -1;
+
+    bool operator==(const Term&) const = default;
+
+    // Values read: cond, then every edge argument in target order, then value.
+    Ids uses() const;
+};
+
+Term jump_to(int64_t target, const Ids& args);
+Term branch_on(int64_t cond, int64_t yes, int64_t no);
+Term switch_on(int64_t v, const Ids& cases, int64_t dflt);
+Term return_of(int64_t value);
+Term unreachable_term();
+
+struct Block {
+    Ids params;
+    std::vector<Inst> insts;
+    Term term;
+
+    bool operator==(const Block&) const = default;
+};
+
+struct Func {
+    std::string name;
+    Ids params;  // the same ids as the entry block's params
+    Ty ret = Ty::Unit();
+    std::vector<Block> blocks;
+    std::vector<Ty> vals;            // type of each value id
+    std::vector<std::string> names;  // source name of each value id, or ""
+
+    bool operator==(const Func&) const = default;
+};
+
+// One trap site.
+struct Site {
+    std::string rule;  // reported when the trap fires, e.g. "type.coll.4"
+    std::string kind;  // "bounds", "call", "frame", ...
+    std::string op;
+    int64_t line = 0;
+    int64_t col = 0;
+    std::string func;
+    int64_t file = 0;  // index into Module::files
+    // The frame site of the inlined call through which this site was copied;
+    // following it walks the inlined frames outwards. -1 when no inlining
+    // produced this site.
+    int64_t from = -1;
+
+    bool operator==(const Site&) const = default;
+};
+
+struct Module {
+    std::string path;
+    std::vector<Func> funcs;
+    std::vector<std::string> strs;
+    std::vector<Site> sites;
+    std::vector<std::string> lines;
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> file_lines;
+    std::vector<std::string> remarks;
+
+    bool operator==(const Module&) const = default;
+};
+
+// The source position a call of a program function carries in its imm.
+int64_t pos_word(int64_t file, int64_t line, int64_t col);
+int64_t pos_file(int64_t w);
+int64_t pos_line(int64_t w);
+int64_t pos_col(int64_t w);
+
+// Element bytes of a runtime list push entry.
+int64_t push_bytes(const std::string& callee);
+bool is_push(const std::string& callee);
+
+// Pure instructions may be removed when unused, shared and moved freely.
+bool is_pure_inst(const Inst& i);
+
+// The two-line source excerpt quoted by trap reports, caret under the column.
+std::string excerpt(const std::string& line_text, int64_t line, int64_t col);
+
+}  // namespace zyl::mir

@@ -1,0 +1,42 @@
+#include "mir/ir/module_facts.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace zyl::mir {
+
+std::string plain_name(const std::string& name) {
+    std::string s = name;
+    if (s.size() >= 4 && s.compare(s.size() - 4, 4, ".seq") == 0) s.resize(s.size() - 4);
+    std::string out;
+    int depth = 0;
+    for (char c : s) {
+        if (c == '[') {
+            depth += 1;
+        } else if (c == ']' && depth > 0) {
+            depth -= 1;
+        } else if (depth == 0) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int64_t globals_used(const Module& m) {
+    int64_t count = 72;
+    for (const Func& f : m.funcs) {
+        std::map<int64_t, int64_t> consts;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.op == "const" && i.dst >= 0) consts[i.dst] = i.imm;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.op != "prim" || i.name != "global" || i.n != 1) continue;
+                auto it = consts.find(i.a);
+                if (it != consts.end()) count = std::max(count, it->second + 1);
+            }
+    }
+    return count;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,139 @@
+#include "mir/ir/verify.hpp"
+
+#include <map>
+
+#include "host/text.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+std::string num(int64_t v) { return std::to_string(v); }
+
+bool has_val(const Func& f, int64_t id) {
+    return id >= 0 && id < static_cast<int64_t>(f.vals.size());
+}
+
+// The register kind every operand of a typed opcode must have; "" for
+// opcodes that are not checked.
+std::string wanted_kind(const std::string& op) {
+    static const std::map<std::string, std::string> WANTED = {
+        {"add", "int"},     {"sub", "int"},     {"mul", "int"},     {"div", "int"},
+        {"rem", "int"},     {"neg", "int"},     {"itof", "int"},    {"lt", "int"},
+        {"le", "int"},      {"gt", "int"},      {"ge", "int"},      {"band", "int"},
+        {"bor", "int"},     {"bxor", "int"},    {"bnot", "int"},    {"shl", "int"},
+        {"shr", "int"},     {"fadd", "float"},  {"fsub", "float"},  {"fmul", "float"},
+        {"fdiv", "float"},  {"fneg", "float"},  {"ftoi", "float"},  {"sqrt", "float"},
+        {"abs", "float"},   {"floor", "float"}, {"ceil", "float"},  {"feq", "float"},
+        {"fne", "float"},   {"flt", "float"},   {"fle", "float"},   {"fgt", "float"},
+        {"fge", "float"},   {"not", "bool"},    {"vfadd", "float2"}, {"vfsub", "float2"},
+        {"vfmul", "float2"}, {"vfdiv", "float2"}, {"vlane", "float2"}, {"vhadd", "float2"},
+        {"vpack", "float"},
+    };
+    auto it = WANTED.find(op);
+    return it == WANTED.end() ? "" : it->second;
+}
+
+}  // namespace
+
+std::string register_kind(const Ty& t) {
+    if (t.tag == TyTag::Char || t.tag == TyTag::Sized) return "int";
+    if (t.tag == TyTag::Opt) return "opt";
+    if (t.tag == TyTag::F32) return "float";
+    std::string name = t.name();
+    if (text::starts_with(name, "*")) return "int";
+    return name;
+}
+
+void check_use(const Func& f, const Doms& doms, const Ids& def_block, const Ids& def_index,
+               int64_t u, int64_t b, int64_t k, std::vector<std::string>& problems) {
+    if (!has_val(f, u) || def_block[u] < 0) {
+        problems.push_back(f.name + ": b" + num(b) + " uses v" + num(u) + ", which is never defined");
+        return;
+    }
+    int64_t db = def_block[u];
+    if (db == b) {
+        if (def_index[u] >= k)
+            problems.push_back(f.name + ": b" + num(b) + " uses v" + num(u) + " before defining it");
+        return;
+    }
+    if (doms.pre_of[b] < 0) return;
+    if (doms.pre_of[db] < 0 || doms.pre_of[db] > doms.pre_of[b] || doms.pre_of[b] > doms.sub_end[db])
+        problems.push_back(f.name + ": v" + num(u) + " (defined in b" + num(db) +
+                           ") doesn't dominate its use in b" + num(b));
+}
+
+void check_types(const Func& f, const Inst& i, std::vector<std::string>& problems) {
+    std::string want = wanted_kind(i.op);
+    if (want.empty()) return;
+    for (int64_t a : i.operands()) {
+        // A value outside the table was already reported as never defined.
+        if (!has_val(f, a)) continue;
+        std::string kind = register_kind(f.vals[a]);
+        if (kind == want || (want == "float2" && kind == "float4")) continue;
+        problems.push_back(f.name + ": `" + i.op + "` on a " + f.vals[a].name() + " (v" + num(a) + ")");
+    }
+}
+
+std::vector<std::string> verify(const Func& f) {
+    std::vector<std::string> problems;
+    size_t nv = f.vals.size();
+    Ids def_block(nv, -1), def_index(nv, -1);
+    auto define = [&](int64_t id, int64_t b, int64_t k) {
+        if (!has_val(f, id)) return;
+        if (def_block[id] >= 0) problems.push_back(f.name + ": v" + num(id) + " is defined twice");
+        def_block[id] = b;
+        def_index[id] = k;
+    };
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        for (int64_t p : f.blocks[b].params) define(p, static_cast<int64_t>(b), -1);
+        const std::vector<Inst>& insts = f.blocks[b].insts;
+        for (size_t k = 0; k < insts.size(); ++k)
+            if (insts[k].dst >= 0) define(insts[k].dst, static_cast<int64_t>(b), static_cast<int64_t>(k));
+    }
+    if (f.blocks.empty()) return problems;
+    if (f.params != f.blocks[0].params)
+        problems.push_back(f.name + ": the entry block's parameters aren't the function's");
+
+    Doms doms = dominators(f);
+    for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
+        int64_t b = static_cast<int64_t>(bi);
+        const Block& blk = f.blocks[bi];
+        for (size_t k = 0; k < blk.insts.size(); ++k) {
+            for (int64_t u : blk.insts[k].operands())
+                check_use(f, doms, def_block, def_index, u, b, static_cast<int64_t>(k), problems);
+            check_types(f, blk.insts[k], problems);
+        }
+        int64_t at_end = static_cast<int64_t>(blk.insts.size());
+        for (int64_t u : blk.term.uses()) check_use(f, doms, def_block, def_index, u, b, at_end, problems);
+
+        const Term& t = blk.term;
+        for (size_t e = 0; e < t.targets.size(); ++e) {
+            int64_t target = t.targets[e];
+            const Ids none;
+            const Ids& args = e < t.args.size() ? t.args[e] : none;
+            const Ids& params = f.blocks[target].params;
+            if (args.size() != params.size()) {
+                problems.push_back(f.name + ": b" + num(b) + " passes " + num(args.size()) +
+                                   " values to b" + num(target) + ", which has " +
+                                   num(params.size()) + " parameters");
+                continue;
+            }
+            for (size_t j = 0; j < args.size(); ++j) {
+                if (!has_val(f, args[j]) || !has_val(f, params[j])) continue;
+                const Ty& at = f.vals[args[j]];
+                const Ty& pt = f.vals[params[j]];
+                if (register_kind(at) != register_kind(pt))
+                    problems.push_back(f.name + ": b" + num(b) + " passes a " + at.name() + " to b" +
+                                       num(target) + "'s " + pt.name());
+            }
+        }
+        if (t.kind == "branch" && t.targets.size() == 2 && t.targets[0] == t.targets[1])
+            problems.push_back(f.name + ": b" + num(b) + " branches twice to b" + num(t.targets[0]));
+        if (t.kind == "return" && f.ret.is_unit() != (t.value < 0))
+            problems.push_back(f.name + ": b" + num(b) + " returns the wrong kind of value");
+    }
+    return problems;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,41 @@
+#include "mir/lower/subset_hint.hpp"
+
+#include <vector>
+
+namespace zyl::mir {
+
+namespace {
+
+struct HintRow {
+    std::vector<std::string> any_of;
+    std::string hint;
+};
+
+// First matching row wins; each test is a plain substring test.
+const std::vector<HintRow>& HINTS() {
+    static const std::vector<HintRow> rows = {
+        {{"comprehension whose type isn't known", "a comprehension whose element type isn't known"},
+         "give the list its type with `List[T]()` and `push` in a loop"},
+        {{"maps", "Map[", "a map of", "a key of type"},
+         "maps are native with `int`, `bool`, `char` or `str` keys (ADR 0568); `get` and `remove` "
+         "need `else`; other keys aren't built"},
+        {{"this `else` must leave"}, "write `else return`, `else break`, `else continue`, or a fallback value"},
+        {{"`for mut`"}, "loop by index instead: `for i in 0..xs.len()` and `xs[i] = ...`"},
+        {{"printing a `"}, "print the fields you need, for example `print(v.x)`"},
+        {{"`path` isn't in the native subset yet",
+          "isn't in the native subset yet (only locals, parameters and constants)"},
+         "a module-level value that isn't a constant can't be read here; pass it as a parameter"},
+    };
+    return rows;
+}
+
+}  // namespace
+
+std::string subset_hint(const std::string& message) {
+    for (const HintRow& row : HINTS())
+        for (const std::string& part : row.any_of)
+            if (message.find(part) != std::string::npos) return row.hint;
+    return "";
+}
+
+}  // namespace zyl::mir

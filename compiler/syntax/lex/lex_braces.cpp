@@ -1,0 +1,259 @@
+// Brace scanning inside strings, and braces used the way other languages
+// use them: literal braces, JSON or C text, escaped quotes inside a hole,
+// empty `{}` placeholders and `format!`.
+#include "host/text.hpp"
+#include "syntax/lex/lexer.hpp"
+
+namespace zyl::syntax {
+
+int64_t index_of(Line line, int64_t to, int64_t from, char32_t c) {
+    for (int64_t k = from < 0 ? 0 : from; k < to; ++k)
+        if (line[k] == c) return k;
+    return -1;
+}
+
+int64_t find_close(Line line, int64_t n, int64_t i, int64_t depth_guard) {
+    if (depth_guard > NEST_LIMIT) return TOO_DEEP;
+    int64_t depth = 0;
+    int64_t k = i;
+    while (k < n) {
+        char32_t c = line[k];
+        if (c == '{') {
+            ++depth;
+            ++k;
+        } else if (c == '}') {
+            if (--depth == 0) return k;
+            ++k;
+        } else if (c == '"') {
+            k = skip_string(line, n, k, depth_guard + 1);
+            if (k < 0) return k;
+        } else if (c == '\'' && k + 1 < n && line[k + 1] == '\\') {
+            int64_t q = index_of(line, n, k + 3, '\'');
+            k = q >= 0 ? q + 1 : k + 1;
+        } else if (c == '\'' && k + 2 < n && line[k + 2] == '\'') {
+            k += 3;
+        } else {
+            ++k;
+        }
+    }
+    return -1;
+}
+
+int64_t skip_string(Line line, int64_t n, int64_t start, int64_t depth_guard) {
+    if (depth_guard > NEST_LIMIT) return TOO_DEEP;
+    int64_t k = start + 1;
+    while (k < n) {
+        char32_t c = line[k];
+        if (c == '\\') {
+            k += 2;
+        } else if (c == '"') {
+            return k + 1;
+        } else if (c == '{') {
+            int64_t close = find_close(line, n, k, depth_guard);
+            if (close < 0) return close;
+            k = close + 1;
+        } else {
+            ++k;
+        }
+    }
+    return -1;
+}
+
+bool lone_string_inside(Line line, int64_t to, int64_t i, int64_t close) {
+    int64_t k = skip_string(line, to, i + 1);
+    if (k < 0) return false;
+    bool plain = true;
+    for (int64_t j = i + 2; j < k; ++j)
+        if (line[j] == '{') plain = false;
+    while (k < close && line[k] == ' ') ++k;
+    return (k == close && plain) || at(line, k) == '"';
+}
+
+bool brace_is_text(Line line, int64_t to, int64_t i, int64_t close, bool quoted) {
+    if (i + 1 >= to) return false;
+    char32_t next = at(line, i + 1);
+    if (next == '\\' && at(line, i + 2) == '"') return true;
+    if (quoted && next == '"' && close >= 0 && lone_string_inside(line, to, i, close)) return true;
+    if (close >= 0) return false;
+    return (quoted && next == '"') || next == ' ' || (next == '\\' && at(line, i + 2) == 'n');
+}
+
+std::string outside_strings(const std::string& t) {
+    std::string out;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : t) {
+        if (!in_string) {
+            if (c == '"')
+                in_string = true;
+            else
+                out += c;
+        } else if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            in_string = false;
+        }
+    }
+    return out;
+}
+
+// Whether the inside can be foreign at all: it holds a ";", or begins with a
+// quote or with the first letter of one of the declaration words.
+static bool may_look_foreign(Line line, int64_t from, int64_t to) {
+    int64_t k = from;
+    while (k < to && text::is_space(line[k])) ++k;
+    if (k == to) return false;
+    char32_t c = line[k];
+    if (c == '"' || c == 'r' || c == 'f' || c == 'l' || c == 'v' || c == 'c' || c == 'i' || c == 'd') return true;
+    for (; k < to; ++k)
+        if (line[k] == ';') return true;
+    return false;
+}
+
+bool looks_foreign(Line line, int64_t from, int64_t to) {
+    if (!may_look_foreign(line, from, to)) return false;
+    std::string t = text::trim(text_of(line, from, to));
+    if (t.empty()) return false;
+    std::string r = outside_strings(t);
+    if (t[0] == '"') {
+        std::string rs = text::trim_start(r);
+        if (!rs.empty() && rs[0] == ':') {
+            Chars after = text::chars(std::string_view(rs).substr(1));
+            if (!parse_spec(Line(after))) return true;
+        }
+    }
+    if (r.find(';') != std::string::npos) return true;
+    for (const char* w : {"return ", "fn ", "let ", "var ", "const ", "int ", "void ", "func ", "def "})
+        if (text::starts_with(t, w)) return true;
+    return false;
+}
+
+std::vector<int64_t> quote_escapes(Line line, int64_t k, int64_t to) {
+    std::vector<int64_t> bs;
+    while (k + 1 < to) {
+        if (line[k] == '\\' && line[k + 1] == '"') {
+            bs.push_back(k);
+            k += 2;
+        } else {
+            ++k;
+        }
+    }
+    return bs;
+}
+
+bool Lexer::quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_no) {
+    std::vector<int64_t> bs = quote_escapes(line, lb, to);
+    if (bs.empty()) return false;
+    Chars clean;
+    size_t r = 0;
+    for (int64_t k = 0; k < to; ++k) {
+        if (r < bs.size() && bs[r] == k) {
+            ++r;
+            continue;
+        }
+        clean.push_back(line[k]);
+    }
+    int64_t shut = find_close(Line(clean), static_cast<int64_t>(clean.size()), lb);
+    if (shut < 0) return false;
+    std::vector<fix::Edit> edits;
+    for (size_t j = 0; j < bs.size(); ++j)
+        if (bs[j] - static_cast<int64_t>(j) < shut) edits.push_back(edit_delete({line_no, bs[j] + 1}, {line_no, bs[j] + 2}));
+    fixable("lex.str.2", {line_no, lb + 1},
+            "a `\\\"` inside `{...}` in a string is not an escape: the code in the braces writes its strings with "
+            "plain quotes",
+            "write `" + text_of(Line(clean), lb, shut + 1) + "`; `\\\"` is only for a quote in the text outside the braces",
+            "remove the backslashes before the quotes");
+    attach(std::move(edits));
+    return true;
+}
+
+TrailingArgs trailing_args(Line line, int64_t k) {
+    int64_t len = static_cast<int64_t>(line.size());
+    while (at(line, k) == ' ') ++k;
+    if (at(line, k) != ',') return {};
+    ++k;
+    int64_t begin = k;
+    int64_t depth = 0;
+    TrailingArgs out;
+    while (k < len) {
+        char32_t c = line[k];
+        if (c == '"' || c == '\'' || c == '{' || c == '}' || c == '#') return {};
+        if (c == '(' || c == '[') {
+            ++depth;
+        } else if ((c == ')' || c == ']') && depth > 0) {
+            --depth;
+        } else if ((c == ')' || c == ',') && depth == 0) {
+            std::string t = text::trim(text_of(line, begin, k));
+            if (t.empty()) return {};
+            out.texts.push_back(t);
+            if (c == ')') {
+                out.close = k;
+                return out;
+            }
+            begin = k + 1;
+        }
+        ++k;
+    }
+    return {};
+}
+
+bool holes_are_text(Line line, int64_t k) {
+    while (at(line, k) == ' ') ++k;
+    char32_t c = at(line, k);
+    return c != '.' && c != ',' && c != '%';
+}
+
+void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, const std::vector<ast::Pos>& found) {
+    ast::Pos hole = found[0];
+    auto escapes = [&] {
+        std::vector<fix::Edit> edits;
+        for (auto& p : found) edits.push_back(edit_insert(p, "\\"));
+        return edits;
+    };
+    if (holes_are_text(line, close + 1)) {
+        fixable("lex.str.2", hole, "this `{}` in a string is literal braces, not an interpolation",
+                "write `\\{}` for literal braces in a string; `}` is never escaped", "escape the literal brace");
+        attach(escapes());
+        return;
+    }
+    TrailingArgs args = trailing_args(line, close + 1);
+    const char* empty_msg = "empty `{}` in a string: ZYL puts the value inside the braces";
+    if (args.texts.size() != found.size()) {
+        fixable("lex.str.2", hole, empty_msg,
+                "write the expression inside, `\"total: {n}\"`, or `\\{` for a literal brace",
+                "write `\\{` for a literal brace");
+        attach(escapes());
+        return;
+    }
+    std::string filled;
+    size_t next = 0;
+    for (int64_t k = q; k <= close; ++k) {
+        if (next < found.size() && found[next].col == k + 1) {
+            filled += "{" + args.texts[next];
+            ++next;
+        } else {
+            text::append_utf8(filled, line[k]);
+        }
+    }
+    size_t n = tokens.size();
+    bool format_call = n >= 3 && tokens[n - 3].tok.tag == TokTag::Ident && tokens[n - 3].tok.text == "format" &&
+                       tokens[n - 2].tok.tag == TokTag::Sym && tokens[n - 2].tok.text == "!" &&
+                       tokens[n - 1].tok.tag == TokTag::Sym && tokens[n - 1].tok.text == "(" &&
+                       tokens[n - 1].pos.col == q;
+    if (format_call) {
+        ast::Pos at_fmt = tokens[n - 3].pos;
+        fixable("gram.foreign.1", at_fmt, "ZYL has no `format!`: a string interpolates, with each value inside its braces",
+                "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
+                "move the values into the braces");
+        attach({edit_span(at_fmt, {line_no, args.close + 2}, filled)});
+        return;
+    }
+    fixable("lex.str.2", hole, empty_msg,
+            "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
+            "move the values into the braces");
+    attach({edit_span({line_no, q + 1}, {line_no, args.close + 1}, filled)});
+}
+
+}  // namespace zyl::syntax

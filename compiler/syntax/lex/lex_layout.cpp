@@ -1,0 +1,262 @@
+// Layout: indentation widths, Indent and Dedent, continuation lines, the end
+// of a logical line, brackets across lines, and the file-level checks that
+// decide on a second pass for files indented by 2 or 3.
+#include "host/text.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tables.hpp"
+
+namespace zyl::syntax {
+
+int64_t gcd(int64_t a, int64_t b) { return b == 0 ? a : gcd(b, a % b); }
+
+bool starts_declaration(Line line) {
+    for (auto& w : DECLARATION_OPENERS())
+        if (line.size() >= w.size()) {
+            bool same = true;
+            for (size_t k = 0; k < w.size() && same; ++k) same = line[k] == static_cast<char32_t>(w[k]);
+            if (same) return true;
+        }
+    return false;
+}
+
+bool leading_operator(Line line, int64_t start) {
+    char32_t c = at(line, start);
+    char32_t next = at(line, start + 1);
+    switch (c) {
+        case '=':
+        case '!': return next == '=';
+        case '<':
+        case '>': return true;
+        case '+':
+        case '*':
+        case '/':
+        case '%': return next != '=';
+        default: return false;
+    }
+}
+
+static std::string spaces(int64_t n) { return std::string(static_cast<size_t>(n < 0 ? 0 : n), ' '); }
+
+int64_t Lexer::indent_width(Line line, int64_t lead, int64_t line_no) {
+    int64_t raw = 0;
+    bool tab = false;
+    for (int64_t k = 0; k < lead; ++k) {
+        if (line[k] == '\t') {
+            raw += UNIT;
+            tab = true;
+        } else {
+            raw += 1;
+        }
+    }
+    Indentation ind{line_no, lead, raw};
+    widths.push_back(ind);
+    if (tab) {
+        tabs.push_back(ind);
+        return raw / UNIT * UNIT;
+    }
+    if (scale > 1) return raw / scale * UNIT;
+    if (raw % UNIT != 0)
+        error("lex.block.2", {line_no, 1}, "indentation of " + std::to_string(raw) + " spaces is not a multiple of 4",
+              "use " + std::to_string(raw / UNIT * UNIT) + " spaces");
+    return raw / UNIT * UNIT;
+}
+
+void Lexer::indentation(Line line, int64_t lead, int64_t line_no, std::vector<int64_t>& indents) {
+    int64_t width = indent_width(line, lead, line_no);
+    int64_t top = indents.back();
+    if (width > top) {
+        if (width != top + UNIT)
+            error("lex.block.3", {line_no, width + 1},
+                  "indentation increases by " + std::to_string(width - top) + " spaces; a block is indented by exactly 4",
+                  "indent this line by " + std::to_string(top + UNIT) + " spaces");
+        indents.push_back(width);
+        push(Tok::of(TokTag::Indent), {line_no, 1});
+    } else if (width < top) {
+        while (width < indents.back()) {
+            indents.pop_back();
+            push(Tok::of(TokTag::Dedent), {line_no, 1});
+        }
+        if (indents.back() != width) {
+            error("lex.block.1", {line_no, width + 1}, "this line's indentation doesn't match any enclosing block", "");
+            indents.push_back(width);
+        }
+    }
+}
+
+bool Lexer::continuation(Line line, int64_t lead, bool continues) {
+    if (open.empty() && !continues) {
+        char32_t c = at(line, lead);
+        char32_t next = at(line, lead + 1);
+        bool starts = (c == '.' && (next == '_' || text::is_alpha(next))) || word_at(line, lead, "and") ||
+                      word_at(line, lead, "or") || leading_operator(line, lead);
+        size_t n = tokens.size();
+        if (starts && n >= 2 && tokens[n - 1].tok.tag == TokTag::Newline && !is_layout(tokens[n - 2].tok.tag)) {
+            tokens.pop_back();
+            return true;
+        }
+    }
+    return continues;
+}
+
+// Whether the last token leaves its logical line unfinished.
+static bool unfinished(const std::vector<Token>& tokens) {
+    if (tokens.empty()) return false;
+    const Tok& t = tokens.back().tok;
+    if (t.tag == TokTag::Kw) return t.text == "and" || t.text == "or";
+    if (t.tag == TokTag::Sym) return t.text == "," || CONTINUING_OPS().has(t.text);
+    return false;
+}
+
+void Lexer::end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues) {
+    bool added = tokens.size() > count;
+    if (!open.empty()) {
+        continues = joined;
+        return;
+    }
+    if (added && unfinished(tokens)) {
+        continues = true;
+        return;
+    }
+    if (added || joined) push(Tok::of(TokTag::Newline), {line_no, static_cast<int64_t>(line.size()) + 1});
+    continues = false;
+}
+
+static const char* closer_of(char32_t c) { return c == '(' ? ")" : c == '[' ? "]" : "}"; }
+
+std::string Lexer::closers() const {
+    std::string out;
+    for (size_t k = open.size(); k-- > 0;) out += closer_of(open[k].c);
+    return out;
+}
+
+void Lexer::declaration_break(const std::vector<Line>& lines, int64_t li) {
+    int64_t k = li - 1;
+    while (k > 0 && lines[k].empty()) --k;
+    ast::Pos stop{k + 1, static_cast<int64_t>(lines[k].size()) + 1};
+    if (!open.empty()) {
+        unclosed(lines);
+        for (size_t j = open.size(); j-- > 0;) push(Tok::with_text(TokTag::Sym, closer_of(open[j].c)), stop);
+        open.clear();
+    }
+    push(Tok::of(TokTag::Newline), stop);
+}
+
+void Lexer::end_file(const std::vector<Line>& lines, std::vector<int64_t>& indents) {
+    ast::Pos end{static_cast<int64_t>(lines.size()), 1};
+    if (!open.empty()) {
+        unclosed(lines);
+        for (size_t j = open.size(); j-- > 0;) push(Tok::with_text(TokTag::Sym, closer_of(open[j].c)), end);
+        open.clear();
+        push(Tok::of(TokTag::Newline), end);
+    }
+    while (indents.size() > 1) {
+        indents.pop_back();
+        push(Tok::of(TokTag::Dedent), end);
+    }
+    push(Tok::of(TokTag::Eof), end);
+}
+
+int64_t bracket_close_at(Line line, int64_t k) {
+    int64_t len = static_cast<int64_t>(line.size());
+    int64_t j = k + 1;
+    while (j < len && (name_char(line[j]) || line[j] == '.')) ++j;
+    if (j == k + 1 || j >= len) return -1;
+    int64_t w = k - 1;
+    while (w >= 0 && name_char(line[w])) --w;
+    bool typed = w + 1 < k && is_upper(line[w + 1]);
+    if (line[j] == '(') return typed ? j : -1;
+    int64_t r = j;
+    while (r < len && line[r] == ' ') ++r;
+    if (r >= len) return -1;
+    char32_t c = line[r];
+    if (c == '=' || c == ')' || c == ',' || c == ':') return j;
+    for (const char* w2 : {"else", "then", "and", "or", "if"})
+        if (word_at(line, r, w2)) return j;
+    return -1;
+}
+
+void Lexer::unclosed(const std::vector<Line>& lines) {
+    const Open last = open.back();
+    bool one_line = true;
+    for (auto& o : open) one_line = one_line && o.pos.line == last.pos.line;
+    int64_t n = static_cast<int64_t>(lines.size());
+    bool line_ok = last.pos.line >= 1 && last.pos.line <= n;
+    if (one_line && open.size() == 1 && line_ok) {
+        Line line = lines[last.pos.line - 1];
+        int64_t idx = last.pos.col - 1;
+        if (last.c == '{') {
+            int64_t e = static_cast<int64_t>(line.size());
+            while (e > 0 && line[e - 1] == ' ') --e;
+            if (e == last.pos.col) {
+                int64_t b = idx;
+                while (b > 0 && line[b - 1] == ' ') --b;
+                fixable("lex.stmt.2", last.pos, "this `{` is never closed: ZYL blocks are indented, not braced",
+                        "end the header line without `{`; the block is the lines indented 4 spaces below it, and no "
+                        "`}` closes it",
+                        "remove the `{`");
+                attach({edit_delete({last.pos.line, b + 1}, {last.pos.line, e + 1})});
+                return;
+            }
+        } else if (last.c == '[') {
+            int64_t k = bracket_close_at(line, idx);
+            if (k >= 0) {
+                report("lex.stmt.2", last.pos, "this `[` is never closed", "", true, "close it after the index");
+                attach({edit_insert({last.pos.line, k + 1}, "]")});
+                return;
+            }
+        }
+    }
+    report("lex.stmt.2", last.pos, "this `" + text::from_code(last.c) + "` is never closed", "", one_line,
+           "close the brackets at the end of the line");
+    if (one_line) attach({edit_at_line_end(last.pos, closers())});
+}
+
+void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
+    int64_t end = static_cast<int64_t>(line.size());
+    while (end > lead && line[end - 1] == ' ') --end;
+    std::string t = text_of(line, lead, end);
+    fixable("gram.foreign.1", {line_no, lead + 1},
+            "`" + t + "` is a Rust attribute; in ZYL `#` starts a comment, so it would do nothing",
+            "delete it: `==`, `print`, copying and map keys work on every value with no derive, a test is "
+            "`@test fn name()`, and a warning is allowed with `@allow(\"rule\")` before the `fn`",
+            "delete the attribute");
+    attach({edit_delete({line_no, lead + 1}, {line_no, end + 1})});
+}
+
+int64_t Lexer::file_unit() {
+    int64_t g = 0;
+    int64_t smallest = -1;
+    bool odd = false;
+    for (auto& w : widths) {
+        if (w.width <= 0) continue;
+        g = gcd(g, w.width);
+        if (smallest < 0 || w.width < smallest) smallest = w.width;
+        if (w.width % UNIT != 0) odd = true;
+    }
+    return (g == 2 || g == 3) && odd && smallest == g && tabs.empty() ? g : 0;
+}
+
+int64_t Lexer::indent_diags() {
+    if (!tabs.empty()) {
+        fixable("lex.block.4", {tabs[0].line, 1}, "tab character in indentation", "indent with 4 spaces per level",
+                "replace the tabs with 4 spaces per level");
+        std::vector<fix::Edit> edits;
+        for (auto& t : tabs) edits.push_back(edit_span({t.line, 1}, {t.line, t.chars + 1}, spaces(t.width / UNIT * UNIT)));
+        attach(std::move(edits));
+    }
+    if (scale == 1) return file_unit();
+    for (auto& first : widths) {
+        if (first.width <= 0) continue;
+        std::string s = std::to_string(scale);
+        fixable("lex.block.2", {first.line, 1}, "this file indents by " + s + " spaces; a block is indented by exactly 4",
+                "use 4 spaces per level", "re-indent the file from " + s + " to 4 spaces per level");
+        std::vector<fix::Edit> edits;
+        for (auto& w : widths)
+            if (w.width > 0) edits.push_back(edit_span({w.line, 1}, {w.line, w.chars + 1}, spaces(w.width / scale * UNIT)));
+        attach(std::move(edits));
+        break;
+    }
+    return 0;
+}
+
+}  // namespace zyl::syntax

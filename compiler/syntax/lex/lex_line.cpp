@@ -1,0 +1,209 @@
+// The line lexer: identifiers, keywords, symbols and the hand-over to the
+// literal lexers, with the habits of other languages that show on one line.
+#include <array>
+
+#include "host/text.hpp"
+#include "syntax/lex/keywords.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tables.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+// The symbol tables as lookups by character, made from the tables once.
+struct SymbolIndex {
+    std::array<bool, 128> one{};
+    std::array<std::array<bool, 128>, 128> two{};
+    SymbolIndex() {
+        for (auto& s : ONE_CHAR_SYMBOLS().keys()) one[static_cast<unsigned char>(s[0])] = true;
+        for (auto& s : TWO_CHAR_SYMBOLS().keys())
+            two[static_cast<unsigned char>(s[0])][static_cast<unsigned char>(s[1])] = true;
+    }
+};
+
+// The keyword set by first letter, so that most names are told apart from
+// keywords without hashing.
+struct KeywordIndex {
+    std::array<std::vector<std::string>, 26> by_first;
+    KeywordIndex() {
+        for (auto& k : KEYWORDS().keys()) by_first[static_cast<size_t>(k[0] - 'a')].push_back(k);
+    }
+    bool has(const std::string& w) const {
+        if (w.empty() || w[0] < 'a' || w[0] > 'z') return false;
+        for (auto& k : by_first[static_cast<size_t>(w[0] - 'a')])
+            if (k == w) return true;
+        return false;
+    }
+};
+
+const KeywordIndex& keyword_index() {
+    static const KeywordIndex idx;
+    return idx;
+}
+
+const SymbolIndex& symbols() {
+    static const SymbolIndex idx;
+    return idx;
+}
+
+}  // namespace
+
+bool blank_before(Line line, int64_t k) {
+    for (int64_t j = 0; j < k; ++j)
+        if (!text::is_space(line[j])) return false;
+    return true;
+}
+
+bool rest_is_space(Line line, int64_t k) {
+    for (int64_t j = k; j < static_cast<int64_t>(line.size()); ++j)
+        if (!text::is_space(line[j])) return false;
+    return true;
+}
+
+std::string symbol_at(Line line, int64_t i) {
+    const SymbolIndex& idx = symbols();
+    char32_t a = at(line, i);
+    char32_t b = at(line, i + 1);
+    if (i + 1 < static_cast<int64_t>(line.size())) {
+        if (a == '.' && b == '.') return at(line, i + 2) == '=' ? "..=" : "..";
+        if ((a == '<' || a == '>') && a == b && at(line, i + 2) == '=') return std::string(2, char(a)) + "=";
+        if (a < 128 && b < 128 && idx.two[a][b]) return std::string{char(a), char(b)};
+    }
+    if (a < 128 && a != 0 && idx.one[a]) return std::string(1, char(a));
+    return "";
+}
+
+void Lexer::symbol(const std::string& s, ast::Pos pos) {
+    if (s.size() == 1) {
+        char c = s[0];
+        if (c == '(' || c == '[' || c == '{')
+            open.push_back(Open{static_cast<char32_t>(c), pos});
+        else if ((c == ')' || c == ']' || c == '}') && !open.empty())
+            open.pop_back();
+    }
+    push_text(TokTag::Sym, s, pos);
+}
+
+fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
+    int64_t k = i + 1;
+    int64_t len = static_cast<int64_t>(line.size());
+    while (k < len && (line[k] == ' ' || line[k] == '\t')) ++k;
+    if (k >= len || line[k] == '#') return edit_trim_before(pos);
+    std::string indent = "\n";
+    for (int64_t j = 0; j < len && line[j] == ' '; ++j) indent += ' ';
+    return edit_span(pos, {pos.line, k + 1}, indent);
+}
+
+std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line_no) {
+    const KeywordIndex& keywords = keyword_index();
+    int64_t len = static_cast<int64_t>(line.size());
+    int64_t i = from;
+    while (i < len) {
+        char32_t c = line[i];
+        ast::Pos pos{line_no, i + 1};
+        char32_t next = at(line, i + 1);
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '#') {
+            if (in_interp > 0) {
+                error("lex.str.2", pos, "a comment can't appear inside `{...}` in a string", "");
+                ++i;
+            } else {
+                comment(line, i, line_no);
+                return std::nullopt;
+            }
+        } else if (c == '"') {
+            if (starts_triple(line, i)) {
+                if (in_interp > 0) {
+                    error("lex.str.3", pos, "a multi-line string can't appear inside `{...}` in a string", "");
+                    return std::nullopt;
+                }
+                return TripleStart{i, false};
+            }
+            i = string(line, i, line_no);
+        } else if (c == 'r' && next == '"') {
+            if (starts_triple(line, i + 1) && in_interp == 0) return TripleStart{i, true};
+            i = raw_string(line, i, line_no);
+        } else if (c == 'b' && next == '"') {
+            i = bytes_literal(line, i, line_no);
+        } else if (c == '\'') {
+            int64_t k = lifetime(line, i, line_no);
+            i = k >= 0 ? k : char_literal(line, i, line_no);
+        } else if (c == ';') {
+            fixable("lex.stmt.3", pos, "ZYL has no `;`; a statement ends at the end of its line",
+                    "remove the `;` and put the next statement on its own line",
+                    "end the statement here, without the `;`");
+            attach({semicolon_edit(line, i, pos)});
+            if (open.empty() && in_interp == 0) push(Tok::of(TokTag::Newline), pos);
+            ++i;
+        } else if (c == '/' && next == '/') {
+            if (blank_before(line, i)) {
+                fixable("gram.foreign.1", pos, "`//` isn't a comment or an operator in ZYL", "comments start with `#`",
+                        "write `#`");
+                attach({edit_span(pos, {line_no, i + 3}, "#")});
+            } else {
+                fixable("gram.foreign.1", pos, "`//` isn't a comment or an operator in ZYL",
+                        "write `#` for a comment; `/` is integer division and rounds toward zero", "");
+            }
+            return std::nullopt;
+        } else if (c == '/' && next == '*') {
+            fixable("gram.foreign.1", pos, "`/*` doesn't start a comment in ZYL",
+                    "comments start with `#` and run to the end of the line", "");
+            return std::nullopt;
+        } else if (c == '\\' && rest_is_space(line, i + 1)) {
+            fixable("gram.foreign.1", pos, "ZYL doesn't use `\\` to continue a line",
+                    "end the line with an operator or a comma, or wrap the expression in parentheses",
+                    "remove the `\\`");
+            attach({edit_trim_before(pos)});
+            ++i;
+        } else if (c >= '0' && c <= '9') {
+            i = number(line, i, line_no);
+        } else if (c == '_' || text::is_alpha(c)) {
+            int64_t end = i + 1;
+            while (end < len && name_char(line[end])) ++end;
+            std::string word = text_of(line, i, end);
+            if (word == "uhwhatnow") {
+                push(Tok::with_text(TokTag::Kw, "uhwhatnow?"), pos);
+                if (at(line, end) == '?') {
+                    i = end + 1;
+                    continue;
+                }
+                if (names_something(line, end)) {
+                    fixable("lex.kw.1", pos, "`uhwhatnow` is reserved and can't be used as a name",
+                            "choose a different name, such as `what_next`", "rename `uhwhatnow` to `what_next` here");
+                    attach({edit_span(pos, {line_no, end + 1}, "what_next")});
+                } else {
+                    fixable("lex.kw.1", pos, "`uhwhatnow` is written with its `?`",
+                            "`uhwhatnow?` is the hole that asks what fits here (expr.hole.3); the word alone is reserved",
+                            "write `uhwhatnow?`");
+                    attach({edit_insert({line_no, end + 1}, "?")});
+                }
+            } else if (keywords.has(word)) {
+                push_text(TokTag::Kw, std::move(word), pos);
+            } else if ((word == "f" || word == "u") && at(line, end) == '"') {
+                fixable("gram.foreign.1", pos, "`" + word + "\"...\"` isn't a string prefix in ZYL",
+                        "every string interpolates `{expression}`; write the string without the prefix",
+                        "remove the `" + word + "`");
+                attach({edit_delete(pos, {line_no, i + 2})});
+            } else {
+                push_text(TokTag::Ident, std::move(word), pos);
+            }
+            i = end;
+        } else {
+            std::string s = symbol_at(line, i);
+            if (!s.empty()) {
+                symbol(s, pos);
+                i += static_cast<int64_t>(s.size());
+            } else {
+                error("bootstrap.unsupported", pos, "the character `" + text::from_code(c) + "` isn't part of ZYL",
+                      "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
+                      "(lex.*)");
+                ++i;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace zyl::syntax

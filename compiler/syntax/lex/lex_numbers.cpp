@@ -1,0 +1,133 @@
+// Number literals: integers in four radixes, floats, and tuple indexes.
+#include <cmath>
+#include <cstdlib>
+
+#include "syntax/lex/lexer.hpp"
+
+namespace zyl::syntax {
+
+static bool digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+static int to_digit(char32_t c, int64_t radix) {
+    int v = -1;
+    if (c >= '0' && c <= '9')
+        v = static_cast<int>(c - '0');
+    else if (c >= 'a' && c <= 'z')
+        v = static_cast<int>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'Z')
+        v = static_cast<int>(c - 'A' + 10);
+    return v >= 0 && v < radix ? v : -1;
+}
+
+int64_t digits_end(Line line, int64_t i) {
+    while (digit(at(line, i)) || at(line, i) == '_') ++i;
+    return i;
+}
+
+int64_t float_end(Line line, int64_t start) {
+    char32_t n1 = at(line, start + 1);
+    if (at(line, start) == '0' && (n1 == 'x' || n1 == 'b' || n1 == 'o')) return -1;
+    int64_t end = digits_end(line, start);
+    bool is_float = false;
+    if (at(line, end) == '.' && digit(at(line, end + 1))) {
+        end = digits_end(line, end + 1);
+        is_float = true;
+    }
+    if (at(line, end) == 'e' || at(line, end) == 'E') {
+        int64_t sign = at(line, end + 1) == '+' || at(line, end + 1) == '-' ? 1 : 0;
+        if (digit(at(line, end + 1 + sign))) {
+            end = digits_end(line, end + 1 + sign);
+            is_float = true;
+        }
+    }
+    return is_float ? end : -1;
+}
+
+IntParse parse_int(Line digits, int64_t radix) {
+    if (digits.empty()) return {IntParse::Invalid, 0};
+    const __int128 max = INT64_MAX;
+    const __int128 min = INT64_MIN;
+    __int128 v = 0, n = 0;
+    bool over = false, nover = false;
+    for (char32_t c : digits) {
+        int d = to_digit(c, radix);
+        if (d < 0) return {over ? IntParse::Overflow : IntParse::Invalid, 0};
+        if (!over) {
+            v = v * radix + d;
+            if (v > max) over = true;
+        }
+        if (!nover) {
+            n = n * radix - d;
+            if (n < min) nover = true;
+        }
+    }
+    if (over) return {!nover && n == min ? IntParse::MinMagnitude : IntParse::Overflow, 0};
+    return {IntParse::Value, static_cast<int64_t>(v)};
+}
+
+int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
+    ast::Pos pos{line_no, start + 1};
+    auto too_big = [&](int64_t end) {
+        error("lex.num.3", pos, "integer literal `" + text_of(line, start, end) + "` doesn't fit in `int` (64-bit signed)",
+              "");
+        push_zero(pos);
+    };
+    if (start > 0 && line[start - 1] == '.' && (start < 2 || line[start - 2] != '.')) {
+        int64_t end = start;
+        while (digit(at(line, end))) ++end;
+        IntParse p = parse_int(line.subspan(static_cast<size_t>(start), static_cast<size_t>(end - start)), 10);
+        if (p.tag == IntParse::Value)
+            push(Tok::integer(p.value), pos);
+        else
+            too_big(end);
+        return end;
+    }
+    int64_t fe = float_end(line, start);
+    if (fe >= 0) {
+        std::string t;
+        for (int64_t k = start; k < fe; ++k)
+            if (line[k] != '_') t += static_cast<char>(line[k]);
+        // Overflow gives an infinity; underflow a tiny or zero value.
+        char* stop = nullptr;
+        double v = std::strtod(t.c_str(), &stop);
+        if (stop != t.c_str() + t.size()) v = INFINITY;
+        if (std::isfinite(v)) {
+            push(Tok::floating(v), pos);
+        } else {
+            error("lex.num.3", pos, "floating-point literal `" + text_of(line, start, fe) + "` doesn't fit in `float`", "");
+            push_zero(pos);
+        }
+        return fe;
+    }
+    int64_t radix = 10;
+    int64_t from = start;
+    char32_t n1 = at(line, start + 1);
+    if (line[start] == '0' && (n1 == 'x' || n1 == 'b' || n1 == 'o')) {
+        radix = n1 == 'x' ? 16 : n1 == 'b' ? 2 : 8;
+        from = start + 2;
+    }
+    int64_t end = from;
+    while (ascii_alnum(at(line, end)) || at(line, end) == '_') ++end;
+    Line run = line.subspan(static_cast<size_t>(from), static_cast<size_t>(end - from));
+    Chars ds;
+    for (char32_t c : run)
+        if (c == '_') {
+            for (char32_t d : run)
+                if (d != '_') ds.push_back(d);
+            run = Line(ds);
+            break;
+        }
+    IntParse p = parse_int(run, radix);
+    switch (p.tag) {
+        case IntParse::Value: push(Tok::integer(p.value), pos); break;
+        case IntParse::MinMagnitude: push(Tok::of(TokTag::IntMin), pos); break;
+        case IntParse::Overflow: too_big(end); break;
+        case IntParse::Invalid:
+            error("lex.num.1", pos, "invalid integer literal `" + text_of(line, start, end) + "`", "");
+            push_zero(pos);
+            break;
+    }
+    return end;
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,185 @@
+// String literals and interpolation holes. The code of a hole is lexed by
+// the line lexer itself, so holes nest; NEST_LIMIT bounds that.
+#include "host/text.hpp"
+#include "syntax/lex/lexer.hpp"
+
+namespace zyl::syntax {
+
+int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
+    ast::Pos pos{line_no, start + 1};
+    Chars value;
+    std::vector<Part> parts;
+    size_t mark = holes.size();
+    int64_t len = static_cast<int64_t>(line.size());
+    auto close = content(line, start + 1, len, line_no, true, value, parts);
+    if (close) {
+        std::vector<ast::Pos> found(holes.begin() + static_cast<std::ptrdiff_t>(mark), holes.end());
+        holes.resize(mark);
+        if (!found.empty()) placeholders(line, start, *close, line_no, found);
+        push(string_token(value, std::move(parts)), pos);
+        return *close + 1;
+    }
+    holes.resize(mark);
+    fixable("lex.str.1", pos, "unterminated string literal", "close the string with `\"`", "close the string");
+    attach({edit_insert({line_no, string_end(line, start) + 1}, "\"")});
+    forget_line_brackets(line_no);
+    return len;
+}
+
+std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t line_no, bool quoted, Chars& value,
+                                      std::vector<Part>& parts) {
+    bool reported_empty = false;
+    while (i < to) {
+        char32_t c = line[i];
+        ast::Pos here{line_no, i + 1};
+        if (c == '"' && quoted) return i;
+        if (c == '\\') {
+            Escaped e = escape(line, i, line_no);
+            if (e.ch) value.push_back(*e.ch);
+            i = e.next;
+            continue;
+        }
+        if (c != '{') {
+            value.push_back(c);
+            ++i;
+            continue;
+        }
+        int64_t close = find_close(line, to, i);
+        if (close == TOO_DEEP) {
+            too_deep(here);
+            forget_line_brackets(line_no);
+            return quoted ? std::optional<int64_t>(to) : std::nullopt;
+        }
+        if (brace_is_text(line, to, i, close, quoted)) {
+            fixable("lex.str.2", here, "this `{` in a string is a literal brace, not an interpolation",
+                    "write `\\{` for every literal brace in a string; `}` is never escaped", "escape the literal brace");
+            attach({edit_insert(here, "\\")});
+            value.push_back('{');
+            ++i;
+            continue;
+        }
+        if (close < 0) {
+            if (!quote_escape_report(line, to, i, line_no)) {
+                fixable("lex.str.2", here, "this `{` in a string is never closed",
+                        "close it with `}`, or write `\\{` for a literal brace", "write `\\{` for a literal brace");
+                attach({edit_insert(here, "\\")});
+            }
+            forget_line_brackets(line_no);
+            return quoted ? std::optional<int64_t>(to) : std::nullopt;
+        }
+        if (looks_foreign(line, i + 1, close)) {
+            fixable("lex.str.2", here,
+                    "this `{` starts an interpolation, but `" + text::trim(text_of(line, i + 1, close)) +
+                        "` is not an expression",
+                    "write `\\{` for a literal brace: text such as JSON or C code in a string escapes each `{`",
+                    "escape the braces");
+            std::vector<fix::Edit> edits;
+            for (int64_t k = i; k < close; ++k)
+                if (line[k] == '{') edits.push_back(edit_insert({line_no, k + 1}, "\\"));
+            attach(std::move(edits));
+            for (int64_t k = i; k <= close; ++k) value.push_back(line[k]);
+            i = close + 1;
+            continue;
+        }
+        if (!value.empty() && value.back() == '$') {
+            fixable("lex.str.8", here, "`${...}` is not interpolation in ZYL: the `$` stays in the text",
+                    "write `{name}` without the `$`; for the literal text `${` write `$\\{`", "remove the `$`");
+            attach({edit_delete({line_no, i}, {line_no, i + 1})});
+        }
+        int64_t colon = spec_colon(line, close, i + 1);
+        std::vector<Token> code = sub_lex(line, i + 1, colon >= 0 ? colon : close, line_no);
+        std::optional<ast::FormatSpec> spec;
+        if (colon >= 0) {
+            Line sc = line.subspan(static_cast<size_t>(colon + 1), static_cast<size_t>(close - colon - 1));
+            spec = parse_spec(sc);
+            if (!spec)
+                diags.push_back(Diag{"lex.str.7",
+                                     {line_no, colon + 2},
+                                     "invalid format specification `" + text_of(sc, 0, static_cast<int64_t>(sc.size())) +
+                                         "`: " + spec_why(sc),
+                                     false,
+                                     "a specification is `[[fill]align][+][0][width][,][.decimals][x|b|e]`, e.g. "
+                                     "`{n:>8}`, `{n:08}`, `{r:.2}`, `{n:,}`, `{n:b}`",
+                                     "",
+                                     {}});
+        }
+        if (code.size() == 1) {
+            if (quoted) {
+                holes.push_back(here);
+            } else if (!reported_empty) {
+                fixable("lex.str.2", here, "empty `{}` in a string",
+                        "put an expression inside, or write `\\{` for a literal brace", "write `\\{` for a literal brace");
+                attach({edit_insert(here, "\\")});
+                reported_empty = true;
+            }
+            i = close + 1;
+            continue;
+        }
+        if (!value.empty()) {
+            parts.push_back(Part{Part::Lit, text_of(value), {}, {}});
+            value.clear();
+        }
+        if (spec)
+            parts.push_back(Part{Part::Fmt, "", std::move(code), *spec});
+        else
+            parts.push_back(Part{Part::Code, "", std::move(code), {}});
+        i = close + 1;
+    }
+    return std::nullopt;
+}
+
+std::vector<Token> Lexer::sub_lex(Line line, int64_t start, int64_t end, int64_t line_no) {
+    std::vector<Token> code;
+    if (in_interp >= NEST_LIMIT) {
+        // Too deep to lex: an operand stands in for the hole's code.
+        too_deep({line_no, start + 1});
+        code.push_back(Token{Tok::integer(0), {line_no, start + 1}});
+        code.push_back(Token{Tok::of(TokTag::Eof), {line_no, end + 1}});
+        return code;
+    }
+    size_t base = tokens.size();
+    std::vector<Open> saved = std::move(open);
+    open.clear();
+    ++in_interp;
+    lex_line(line.first(static_cast<size_t>(end)), start, line_no);
+    --in_interp;
+    open = std::move(saved);
+    code.assign(std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(base)),
+                std::make_move_iterator(tokens.end()));
+    tokens.resize(base);
+    code.push_back(Token{Tok::of(TokTag::Eof), {line_no, end + 1}});
+    return code;
+}
+
+Tok string_token(const Chars& value, std::vector<Part> parts) {
+    if (parts.empty()) return Tok::with_text(TokTag::Str, text_of(value));
+    if (!value.empty()) parts.push_back(Part{Part::Lit, text_of(value), {}, {}});
+    return Tok::interp(std::move(parts));
+}
+
+int64_t string_end(Line line, int64_t start) {
+    int64_t depth = 0;
+    for (int64_t k = 0; k < start; ++k) {
+        char32_t c = line[k];
+        if (c == '(' || c == '[')
+            ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+            --depth;
+    }
+    int64_t e = static_cast<int64_t>(line.size());
+    while (e > start + 1 && line[e - 1] == ' ') --e;
+    while (e > start + 1 && depth > 0 && (line[e - 1] == ')' || line[e - 1] == ']')) {
+        --e;
+        --depth;
+    }
+    return e;
+}
+
+void Lexer::forget_line_brackets(int64_t line_no) {
+    std::vector<Open> kept;
+    for (auto& o : open)
+        if (o.pos.line != line_no) kept.push_back(o);
+    open = std::move(kept);
+}
+
+}  // namespace zyl::syntax

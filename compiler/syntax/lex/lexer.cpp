@@ -1,0 +1,215 @@
+// The lexer entry, its main loop over lines, and the operations every lexer
+// file shares.
+#include "syntax/lex/lexer.hpp"
+
+#include <cstring>
+
+#include "host/memory.hpp"
+#include "host/text.hpp"
+#include "syntax/lex/keywords.hpp"
+
+namespace zyl::syntax {
+
+bool is_newline(TokTag t) { return t == TokTag::Newline; }
+bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
+
+void Lexer::push(Tok tok, ast::Pos pos) { tokens.push_back(Token{std::move(tok), pos}); }
+
+void Lexer::push_text(TokTag tag, std::string text, ast::Pos pos) {
+    Token& t = tokens.emplace_back();
+    t.tok.tag = tag;
+    t.tok.text = std::move(text);
+    t.pos = pos;
+}
+
+void Lexer::push_zero(ast::Pos pos) { push(Tok::integer(0), pos); }
+
+void Lexer::error(const std::string& rule, ast::Pos pos, std::string message, std::string help) {
+    report(rule, pos, std::move(message), std::move(help), false, "");
+}
+
+void Lexer::fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix) {
+    report(rule, pos, std::move(message), std::move(help), true, std::move(fix));
+}
+
+void Lexer::report(const std::string& rule, ast::Pos pos, std::string message, std::string help, bool fixed,
+                   std::string fix) {
+    diags.push_back(Diag{rule, pos, std::move(message), fixed, std::move(help), std::move(fix), {}});
+}
+
+void Lexer::attach(std::vector<fix::Edit> edits) {
+    if (!diags.empty()) diags.back().edits = std::move(edits);
+}
+
+void Lexer::comment(Line line, int64_t start, int64_t line_no) {
+    if (at(line, start) != '#') return;
+    int64_t end = static_cast<int64_t>(line.size());
+    while (end > start && text::is_space(line[end - 1])) --end;
+    comments.push_back(Comment{{line_no, start + 1}, text_of(line, start, end)});
+}
+
+void Lexer::too_deep(ast::Pos pos) {
+    error("gram.syntax.1", pos, "this expression is nested more than " + std::to_string(NEST_LIMIT) + " levels deep",
+          "name the inner part with `x := ...` on its own line");
+}
+
+static fix::Edit make_edit(ast::Pos start, ast::Pos end, const char* kind, std::string text) {
+    return fix::Edit{start, end, std::nullopt, kind, std::move(text)};
+}
+
+fix::Edit edit_insert(ast::Pos pos, std::string text) { return make_edit(pos, pos, "exact", std::move(text)); }
+fix::Edit edit_span(ast::Pos start, ast::Pos end, std::string text) {
+    return make_edit(start, end, "exact", std::move(text));
+}
+fix::Edit edit_delete(ast::Pos start, ast::Pos end) { return make_edit(start, end, "exact", ""); }
+fix::Edit edit_at_line_end(ast::Pos pos, std::string text) {
+    return make_edit(pos, pos, "line_end", std::move(text));
+}
+fix::Edit edit_trim_before(ast::Pos pos) { return make_edit(pos, pos, "trim_before", ""); }
+
+std::string text_of(Line line, int64_t from, int64_t to) {
+    // Names and symbols are short and ASCII: gather them on the stack.
+    char buf[64];
+    int64_t n = to - from;
+    if (n <= 64) {
+        for (int64_t k = 0; k < n; ++k) {
+            char32_t c = line[from + k];
+            if (c >= 0x80) goto wide;
+            buf[k] = static_cast<char>(c);
+        }
+        return std::string(buf, static_cast<size_t>(n));
+    }
+wide:
+    std::string out;
+    out.reserve(static_cast<size_t>(n));
+    for (int64_t k = from; k < to; ++k) text::append_utf8(out, line[k]);
+    return out;
+}
+
+std::string text_of(const Chars& cs) { return text_of(Line(cs), 0, static_cast<int64_t>(cs.size())); }
+
+bool name_char_wide(char32_t c) { return text::is_alpha(c); }
+
+bool ascii_alnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool is_upper(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return text::is_alpha(c) && text::lower(c) != c;
+}
+
+bool blank(Line line, int64_t from, int64_t to) {
+    for (int64_t k = from; k < to; ++k)
+        if (line[k] != ' ' && line[k] != '\t') return false;
+    return true;
+}
+
+bool word_at(Line line, int64_t start, const char* word) {
+    int64_t k = start;
+    for (const char* p = word; *p; ++p, ++k)
+        if (at(line, k) != static_cast<char32_t>(*p)) return false;
+    return k >= static_cast<int64_t>(line.size()) || !name_char(line[k]);
+}
+
+bool names_something(Line line, int64_t k) {
+    while (at(line, k) == ' ') ++k;
+    char32_t c = at(line, k);
+    if (c == '(') return true;
+    if (c == ':') return at(line, k + 1) == '=';
+    return c == '=' && at(line, k + 1) != '=';
+}
+
+// All lines as one buffer of code points; each line a span into it.
+struct SourceLines {
+    Chars buf;
+    std::vector<Line> lines;
+};
+
+static SourceLines split_source(const std::string& source) {
+    SourceLines s;
+    s.buf.reserve(source.size());
+    mem::prefer_large_pages(s.buf.data(), source.size() * sizeof(char32_t));
+    s.buf.resize(source.size());
+    char32_t* out = s.buf.data();
+    const char* src = source.data();
+    size_t size = source.size();
+    size_t n = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    ranges.reserve(size / 24 + 1);
+    size_t i = 0;
+    while (true) {
+        size_t start = n;
+        const void* nl = std::memchr(src + i, '\n', size - i);
+        size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - src) : size;
+        bool ascii = true;
+        for (size_t k = i; k < stop; ++k) ascii &= static_cast<unsigned char>(src[k]) < 0x80;
+        if (ascii) {
+            for (size_t k = i; k < stop; ++k) out[n++] = static_cast<unsigned char>(src[k]);
+            i = stop;
+        } else {
+            while (i < stop) out[n++] = text::decode(source, i);
+        }
+        size_t end = n;
+        if (end > start && out[end - 1] == '\r') --end;
+        ranges.emplace_back(start, end);
+        if (i >= size) break;
+        ++i;  // the line feed
+    }
+    s.buf.resize(n);
+    s.lines.reserve(ranges.size());
+    for (auto [a, b] : ranges) s.lines.emplace_back(s.buf.data() + a, b - a);
+    return s;
+}
+
+ScaledLex lex_scaled(const std::string& source, int64_t scale) {
+    Lexer lx;
+    lx.scale = scale;
+    std::vector<int64_t> indents{0};
+    SourceLines src = split_source(source);
+    const std::vector<Line>& lines = src.lines;
+    lx.tokens.reserve(source.size() / 3 + 4);
+    mem::prefer_large_pages(lx.tokens.data(), lx.tokens.capacity() * sizeof(Token));
+    int64_t n = static_cast<int64_t>(lines.size());
+    int64_t li = 0;
+    bool continues = false;
+    while (li < n) {
+        Line line = lines[li];
+        int64_t line_no = li + 1;
+        int64_t len = static_cast<int64_t>(line.size());
+        int64_t lead = 0;
+        while (lead < len && (line[lead] == ' ' || line[lead] == '\t')) ++lead;
+        if (lead == len || line[lead] == '#') {
+            if (lead < len && at(line, lead + 1) == '[' && text::is_alpha(at(line, lead + 2)))
+                lx.rust_attribute(line, lead, line_no);
+            lx.comment(line, lead, line_no);
+            ++li;
+            continue;
+        }
+        if (lead == 0 && li > 0 && starts_declaration(line) && (!lx.open.empty() || continues)) {
+            lx.declaration_break(lines, li);
+            continues = false;
+        }
+        bool joined = lx.continuation(line, lead, continues);
+        if (lx.open.empty() && !joined) lx.indentation(line, lead, line_no, indents);
+        size_t count = lx.tokens.size();
+        int64_t cur = li;
+        auto triple = lx.lex_line(line, lead, line_no);
+        while (triple) {
+            Resume r = lx.multiline(lines, cur, triple->start, triple->raw);
+            cur = r.line;
+            triple = lx.lex_line(lines[cur], r.col, cur + 1);
+        }
+        lx.end_line(lines[cur], cur + 1, count, joined, continues);
+        li = cur + 1;
+    }
+    lx.end_file(lines, indents);
+    int64_t unit = lx.indent_diags();
+    return ScaledLex{Lexed{std::move(lx.tokens), std::move(lx.diags), std::move(lx.comments)}, unit};
+}
+
+Lexed lex(const std::string& source) {
+    ScaledLex first = lex_scaled(source, 1);
+    if (first.unit > 0) return lex_scaled(source, first.unit).lexed;
+    return std::move(first.lexed);
+}
+
+}  // namespace zyl::syntax

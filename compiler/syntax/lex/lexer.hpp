@@ -1,0 +1,196 @@
+#pragma once
+// The lexer's state and the operations its files share. Lines are spans of
+// code points; every index and column counts characters.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "syntax/lex/token.hpp"
+
+namespace zyl::syntax {
+
+using Line = std::span<const char32_t>;
+using Chars = std::vector<char32_t>;
+
+constexpr int64_t UNIT = 4;
+// Holes inside strings inside holes, and the brace scanners, stop here.
+constexpr int64_t NEST_LIMIT = 200;
+// What the brace scanners answer past the nesting limit.
+constexpr int64_t TOO_DEEP = -2;
+
+struct Open {
+    char32_t c = 0;
+    ast::Pos pos;
+};
+
+struct Indentation {
+    int64_t line = 0;
+    int64_t chars = 0;
+    int64_t width = 0;
+};
+
+struct TripleStart {
+    int64_t start = 0;
+    bool raw = false;
+};
+
+struct Resume {
+    int64_t line = 0;
+    int64_t col = 0;
+};
+
+struct Lead {
+    int64_t line = 0;
+    int64_t chars = 0;
+    int64_t width = 0;
+};
+
+struct Escaped {
+    std::optional<char32_t> ch;
+    int64_t next = 0;
+};
+
+struct IntParse {
+    enum Tag : uint8_t { Value = 0, MinMagnitude = 1, Overflow = 2, Invalid = 3 };
+    Tag tag = Invalid;
+    int64_t value = 0;
+};
+
+struct TrailingArgs {
+    std::vector<std::string> texts;
+    int64_t close = -1;
+};
+
+struct Lexer {
+    std::vector<Token> tokens;
+    std::vector<Diag> diags;
+    std::vector<Open> open;
+    int64_t in_interp = 0;
+    std::vector<Comment> comments;
+    int64_t scale = 1;
+    std::vector<Indentation> widths;
+    std::vector<Indentation> tabs;
+    std::vector<ast::Pos> holes;
+
+    // Diagnostics and tokens.
+    void push(Tok tok, ast::Pos pos);
+    // The same for the tokens that carry a text, built in place.
+    void push_text(TokTag tag, std::string text, ast::Pos pos);
+    void push_zero(ast::Pos pos);
+    void error(const std::string& rule, ast::Pos pos, std::string message, std::string help);
+    void fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix);
+    void report(const std::string& rule, ast::Pos pos, std::string message, std::string help, bool fixed,
+                std::string fix);
+    void attach(std::vector<fix::Edit> edits);
+    void comment(Line line, int64_t start, int64_t line_no);
+    void too_deep(ast::Pos pos);
+
+    // One line.
+    std::optional<TripleStart> lex_line(Line line, int64_t from, int64_t line_no);
+    void symbol(const std::string& s, ast::Pos pos);
+
+    // Layout.
+    int64_t indent_width(Line line, int64_t lead, int64_t line_no);
+    int64_t indent_diags();
+    int64_t file_unit();
+    void unclosed(const std::vector<Line>& lines);
+    std::string closers() const;
+    void rust_attribute(Line line, int64_t lead, int64_t line_no);
+    // Steps of the main loop around the line lexer.
+    void declaration_break(const std::vector<Line>& lines, int64_t li);
+    bool continuation(Line line, int64_t lead, bool continues);
+    void indentation(Line line, int64_t lead, int64_t line_no, std::vector<int64_t>& indents);
+    void end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues);
+    void end_file(const std::vector<Line>& lines, std::vector<int64_t>& indents);
+
+    // Strings.
+    int64_t string(Line line, int64_t start, int64_t line_no);
+    std::optional<int64_t> content(Line line, int64_t i, int64_t to, int64_t line_no, bool quoted, Chars& value,
+                                   std::vector<Part>& parts);
+    std::vector<Token> sub_lex(Line line, int64_t start, int64_t end, int64_t line_no);
+    void forget_line_brackets(int64_t line_no);
+    int64_t bytes_literal(Line line, int64_t start, int64_t line_no);
+    int64_t raw_string(Line line, int64_t start, int64_t line_no);
+    Resume multiline(const std::vector<Line>& lines, int64_t first, int64_t col, bool raw);
+    bool quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_no);
+    void placeholders(Line line, int64_t q, int64_t close, int64_t line_no, const std::vector<ast::Pos>& found);
+
+    // Escapes, characters, lifetimes and numbers.
+    Escaped escape(Line line, int64_t i, int64_t line_no);
+    int64_t char_literal(Line line, int64_t start, int64_t line_no);
+    int64_t lifetime(Line line, int64_t start, int64_t line_no);
+    int64_t number(Line line, int64_t start, int64_t line_no);
+};
+
+// Edits of kind "exact" and the two position resolvers the lexer names.
+fix::Edit edit_insert(ast::Pos pos, std::string text);
+fix::Edit edit_span(ast::Pos start, ast::Pos end, std::string text);
+fix::Edit edit_delete(ast::Pos start, ast::Pos end);
+fix::Edit edit_at_line_end(ast::Pos pos, std::string text);
+fix::Edit edit_trim_before(ast::Pos pos);
+
+// Line helpers.
+inline char32_t at(Line line, int64_t i) {
+    return i >= 0 && i < static_cast<int64_t>(line.size()) ? line[static_cast<size_t>(i)] : U'\0';
+}
+std::string text_of(Line line, int64_t from, int64_t to);
+std::string text_of(const Chars& cs);
+bool name_char_wide(char32_t c);
+inline bool name_char(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return name_char_wide(c);
+}
+bool ascii_alnum(char32_t c);
+bool is_upper(char32_t c);
+bool blank(Line line, int64_t from, int64_t to);
+bool word_at(Line line, int64_t start, const char* word);
+bool names_something(Line line, int64_t k);
+bool blank_before(Line line, int64_t k);
+bool rest_is_space(Line line, int64_t k);
+std::string symbol_at(Line line, int64_t i);
+fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos);
+
+// Layout helpers.
+int64_t gcd(int64_t a, int64_t b);
+bool starts_declaration(Line line);
+bool leading_operator(Line line, int64_t start);
+int64_t bracket_close_at(Line line, int64_t k);
+
+// Strings.
+Tok string_token(const Chars& value, std::vector<Part> parts);
+int64_t string_end(Line line, int64_t start);
+std::string utf8_escapes(char32_t c);
+bool bytes_unicode(Line line, int64_t i);
+bool starts_triple(Line line, int64_t i);
+int64_t find_triple(Line line, int64_t i, bool raw);
+
+// Format specifications.
+int64_t spec_colon(Line line, int64_t n, int64_t i);
+std::optional<ast::FormatSpec> parse_spec(Line c);
+std::string spec_why(Line c);
+bool is_align(char32_t c);
+std::optional<int64_t> spec_number(Line c, int64_t from, int64_t to);
+std::string spec_conflict(const ast::FormatSpec& s);
+
+// Escapes and numbers.
+std::optional<char32_t> hex_char(Line line, int64_t from, int64_t to);
+bool needs_escaping(Line body);
+int64_t float_end(Line line, int64_t start);
+int64_t digits_end(Line line, int64_t i);
+IntParse parse_int(Line digits, int64_t radix);
+
+// Brace scanning; depth counts nested strings and braces.
+int64_t find_close(Line line, int64_t n, int64_t i, int64_t depth = 0);
+int64_t skip_string(Line line, int64_t n, int64_t start, int64_t depth = 0);
+int64_t index_of(Line line, int64_t to, int64_t from, char32_t c);
+bool brace_is_text(Line line, int64_t to, int64_t i, int64_t close, bool quoted);
+bool lone_string_inside(Line line, int64_t to, int64_t i, int64_t close);
+bool looks_foreign(Line line, int64_t from, int64_t to);
+std::string outside_strings(const std::string& text);
+std::vector<int64_t> quote_escapes(Line line, int64_t k, int64_t to);
+TrailingArgs trailing_args(Line line, int64_t k);
+bool holes_are_text(Line line, int64_t k);
+
+}  // namespace zyl::syntax

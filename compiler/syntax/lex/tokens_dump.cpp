@@ -1,0 +1,182 @@
+// The token dump of `zyl tokens` and the diagnostic lines it ends with.
+#include <charconv>
+#include <cstring>
+
+#include "host/json.hpp"
+#include "host/memory.hpp"
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "syntax/lex/dump.hpp"
+
+namespace zyl::syntax {
+
+std::string quote(const std::string& text) { return json_quote(text); }
+
+namespace {
+
+// The dump is written into one text through a cursor: a line list of a large
+// file costs a string per token, and appends one by one cost a call each.
+class Out {
+public:
+    explicit Out(size_t hint) {
+        s_.reserve(hint + 256);
+        mem::prefer_large_pages(s_.data(), s_.capacity());
+        s_.resize(hint + 256);
+    }
+    std::string take() {
+        s_.resize(n_);
+        return std::move(s_);
+    }
+    // Room for n more bytes.
+    char* room(size_t n) {
+        if (n_ + n > s_.size()) s_.resize((n_ + n) * 2);
+        return s_.data() + n_;
+    }
+    void bytes(const char* t, size_t n) {
+        std::memcpy(room(n), t, n);
+        n_ += n;
+    }
+    void text(const std::string& t) { bytes(t.data(), t.size()); }
+    template <size_t N>
+    void lit(const char (&t)[N]) {
+        bytes(t, N - 1);
+    }
+    void nl() { *room(1) = '\n', ++n_; }
+    void num(int64_t v) {
+        char* p = room(24);
+        n_ += static_cast<size_t>(digits(p, v) - p);
+    }
+    void pos(ast::Pos at) {
+        // Tokens of one line share the line's number: keep its text.
+        if (at.line != line_) {
+            line_ = at.line;
+            char* e = digits(line_text_, at.line);
+            *e++ = ':';
+            line_len_ = static_cast<size_t>(e - line_text_);
+        }
+        char* p = room(48);
+        std::memcpy(p, line_text_, line_len_);
+        char* e = p + line_len_;
+        if (at.col >= 0 && at.col < 100) {
+            if (at.col >= 10) *e++ = static_cast<char>('0' + at.col / 10);
+            *e++ = static_cast<char>('0' + at.col % 10);
+        } else {
+            e = digits(e, at.col);
+        }
+        n_ += static_cast<size_t>(e - p);
+    }
+
+private:
+    static char* digits(char* p, int64_t v) {
+        if (v < 0 || v >= 1000000) return std::to_chars(p, p + 24, v).ptr;
+        char tmp[8];
+        int n = 0;
+        do {
+            tmp[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        while (n > 0) *p++ = tmp[--n];
+        return p;
+    }
+    std::string s_;
+    size_t n_ = 0;
+    int64_t line_ = -1;
+    char line_text_[24] = {};
+    size_t line_len_ = 0;
+};
+
+std::string opt_text(const std::optional<std::string>& s) { return s ? quote(*s) : "null"; }
+std::string opt_num(const std::optional<int64_t>& n) { return n ? std::to_string(*n) : "null"; }
+
+std::string spec_json(const ast::FormatSpec& s) {
+    return "{\"fill\":" + opt_text(s.fill) + ",\"align\":" + opt_text(s.align) + ",\"width\":" + opt_num(s.width) +
+           ",\"precision\":" + opt_num(s.precision) + ",\"hex\":" + (s.hex ? "true" : "false") +
+           ",\"flags\":" + quote(s.flags) + "}";
+}
+
+// Each line ends with "\n"; nesting is bounded by the lexer's limit on holes.
+void write_token(Out& o, const Token& token) {
+    const Tok& t = token.tok;
+    o.pos(token.pos);
+    switch (t.tag) {
+        case TokTag::Ident: o.lit(" id "); o.text(t.text); break;
+        case TokTag::Kw: o.lit(" kw "); o.text(t.text); break;
+        case TokTag::Sym: o.lit(" sym "); o.text(t.text); break;
+        case TokTag::Str: o.lit(" str "); o.text(quote(t.text)); break;
+        case TokTag::Bytes: o.lit(" bytes "); o.text(quote(t.text)); break;
+        case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch))); break;
+        case TokTag::Int: o.lit(" int "); o.num(t.i); break;
+        case TokTag::IntMin: o.lit(" intmin"); break;
+        case TokTag::Float: o.lit(" float "); o.text(num::float_text(t.f)); break;
+        case TokTag::Newline: o.lit(" nl"); break;
+        case TokTag::Indent: o.lit(" indent"); break;
+        case TokTag::Dedent: o.lit(" dedent"); break;
+        case TokTag::Eof: o.lit(" eof"); break;
+        case TokTag::Interp:
+            o.lit(" interp\n");
+            for (const Part& p : t.parts()) {
+                if (p.tag == Part::Lit) {
+                    o.lit("lit ");
+                    o.text(quote(p.text));
+                    o.nl();
+                    continue;
+                }
+                if (p.tag == Part::Fmt) {
+                    o.lit("fmt ");
+                    o.text(spec_json(p.spec));
+                    o.nl();
+                } else {
+                    o.lit("code\n");
+                }
+                for (const Token& inner : p.tokens) write_token(o, inner);
+            }
+            o.lit("end");
+            break;
+    }
+    o.nl();
+}
+
+void split_into(const std::string& text, std::vector<std::string>& lines) {
+    size_t start = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\n') {
+            lines.push_back(text.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+}
+
+}  // namespace
+
+void token_lines(const Token& token, std::vector<std::string>& lines) {
+    Out o(64);
+    write_token(o, token);
+    split_into(o.take(), lines);
+}
+
+void diag_lines(const std::vector<Diag>& diags, std::vector<std::string>& lines) {
+    for (const Diag& d : diags)
+        lines.push_back(std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " diag " + d.rule);
+}
+
+std::string tokens_text(const Lexed& lexed) {
+    Out o(lexed.tokens.size() * 24);
+    for (const Token& t : lexed.tokens) write_token(o, t);
+    for (const Comment& c : lexed.comments) {
+        o.pos(c.pos);
+        o.lit(" comment ");
+        o.text(quote(c.text));
+        o.nl();
+    }
+    for (const Diag& d : lexed.diags) {
+        o.pos(d.pos);
+        o.lit(" diag ");
+        o.text(d.rule);
+        o.nl();
+    }
+    std::string text = o.take();
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,135 @@
+// Function literals, the `lambda` habit, local functions and the `for`
+// clauses of comprehensions.
+#include "host/text.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+OptExpr Parser::closure() {
+    ast::Pos pos = here();
+    std::vector<ast::ClosureParam> params;
+    if (!eat_sym("||")) {
+        i++;  // |
+        while (!at_sym("|")) {
+            if (tag() != TokTag::Ident) {
+                add_error("type.fn.4", here(),
+                          "expected a parameter name or `|` in a function literal, found " + found_text(peek()),
+                          "a `|` before an operand opens a function literal `|x| x + 1`; bit-or goes between two "
+                          "operands, `a | b`");
+                return std::nullopt;
+            }
+            auto name = take_name("a parameter name", "type.fn.4");
+            if (!name) return std::nullopt;
+            std::optional<ast::TypeRef> ty;
+            if (!at_sym(",") && !at_sym("|")) {
+                ty = type_ref("the parameter's type", "type.fn.4");
+                if (!ty) return std::nullopt;
+            }
+            params.push_back(ast::ClosureParam{name->name, name->pos, std::move(ty)});
+            if (!eat_sym(",")) break;
+        }
+        if (!expect_sym("|", "`|` after the function literal's parameters", "type.fn.4")) return std::nullopt;
+    }
+    if (tag() == TokTag::Newline || tag() == TokTag::Eof) {
+        add_error("type.fn.4", here(), "a function literal's body is one expression on the same line",
+                  "write `|x| x + 1`; for a longer body, declare a function and call it from the literal");
+        return std::nullopt;
+    }
+    std::vector<LoopLabel> saved = std::move(loops);
+    loops.clear();
+    auto body = expression();
+    loops = std::move(saved);
+    if (!body) return std::nullopt;
+    return Expr{Expr::Closure{std::move(params), Box<Expr>(std::move(*body)), pos}};
+}
+
+int64_t Parser::lambda_colon() const {
+    if (tag() != TokTag::Ident || peek().text != "lambda") return 0;
+    int64_t k = 1;
+    while (tag_of(k) == TokTag::Ident) {
+        k++;
+        if (sym_at(k) != ",") break;
+        k++;
+    }
+    return sym_at(k) == ":" ? k : 0;
+}
+
+OptExpr Parser::python_lambda() {
+    ast::Pos start = here();
+    int64_t colon = i + lambda_colon();
+    i++;  // lambda
+    std::vector<ast::ClosureParam> params;
+    std::vector<std::string> names;
+    while (i < colon) {
+        const Token& t = tokens[i];
+        if (t.tok.tag == TokTag::Ident) {
+            params.push_back(ast::ClosureParam{t.tok.text, t.pos, std::nullopt});
+            names.push_back(t.tok.text);
+        }
+        i++;
+    }
+    std::optional<ast::Pos> end = tok_end(i);
+    i++;  // :
+    std::string bars = "|" + text::join(names, ", ") + "|";
+    std::string title = "write `" + bars + "`";
+    add_error("gram.foreign.1", start, "ZYL has no `lambda`; a function literal is written `" + bars + " ...`",
+              "the parameters go between bars and the body follows on the same line, `|x| x + 1`", title);
+    attach(title, {fix::span(start, *end, bars)});
+    auto body = expression();
+    if (!body) return std::nullopt;
+    return Expr{Expr::Closure{std::move(params), Box<Expr>(std::move(*body)), start}};
+}
+
+OptStmt Parser::local_fn() {
+    auto f = function_inner(ast::Within{ast::Within::TopLevel{}});
+    if (!f) return std::nullopt;
+    if (!f->generics.empty() || f->owner || !f->contracts.empty()) {
+        add_error("type.fn.9", f->pos, "a local function is a plain `fn name(params) Result` with a body",
+                  "declare a generic function, a method or one with contracts at the top level");
+        return std::nullopt;
+    }
+    return Stmt{Stmt::LocalFn{Box<ast::FnDecl>(std::move(*f))}};
+}
+
+bool Parser::at_comp_for() const { return at_kw("for") || (at_kw("par") && kw_at(1) == "for"); }
+
+std::optional<std::vector<ast::CompFor>> Parser::comp_clauses() {
+    std::vector<ast::CompFor> clauses;
+    while (true) {
+        bool is_par = false;
+        if (at_comp_for() && at_kw("par")) {
+            i++;
+            is_par = true;
+        }
+        if (!eat_kw("for")) return clauses;
+        if (at_kw("mut")) {
+            add_error("expr.comp.2", here(), "a comprehension's variable can't be `mut`",
+                      "use a `for mut` loop to change elements in place");
+            return std::nullopt;
+        }
+        auto first = take_name("a variable after `for`", "expr.comp.2");
+        if (!first) return std::nullopt;
+        std::string var = first->name;
+        std::vector<ast::Binder> unpack;
+        if (at_sym(",")) {
+            auto more = more_binders(ast::Binder{first->name, first->pos, false}, "type.tuple.5");
+            if (!more) return std::nullopt;
+            unpack = std::move(*more);
+            var = tuple_var_name(unpack);
+        }
+        if (!eat_kw("in")) {
+            unexpected("`in` after the comprehension's variable", "expr.comp.2");
+            return std::nullopt;
+        }
+        auto iter = range();
+        if (!iter) return std::nullopt;
+        std::optional<Expr> cond;
+        if (eat_kw("if")) {
+            cond = expression();
+            if (!cond) return std::nullopt;
+        }
+        clauses.push_back(ast::CompFor{is_par, var, first->pos, std::move(*iter), std::move(cond), std::move(unpack)});
+    }
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,281 @@
+// Parser state, entries, token kinds, the cursor and the small operator tables.
+#include "host/text.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+Parser::Parser(std::vector<Token> toks) : tokens(std::move(toks)) {
+    // The cursor relies on a final Eof; a caller's list without one gets it.
+    if (tokens.empty() || tokens.back().tok.tag != TokTag::Eof) {
+        ast::Pos p = tokens.empty() ? ast::Pos{1, 1} : tokens.back().pos;
+        tokens.push_back(Token{Tok::of(TokTag::Eof), p});
+    }
+}
+
+std::set<std::string> generic_names(const std::vector<Token>& tokens) {
+    std::set<std::string> out{"List", "Map", "Set", "Channel", "Mutex", "Atomic", "TaskGroup"};
+    for (size_t k = 2; k < tokens.size(); k++) {
+        const Tok& a = tokens[k - 2].tok;
+        const Tok& b = tokens[k - 1].tok;
+        const Tok& c = tokens[k].tok;
+        if (a.tag == TokTag::Kw && (a.text == "fn" || a.text == "struct" || a.text == "enum") &&
+            b.tag == TokTag::Ident && c.tag == TokTag::Sym && c.text == "[")
+            out.insert(b.text);
+    }
+    return out;
+}
+
+Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::string>& extra) {
+    return parse_tokens_with(std::vector<Token>(tokens), extra);
+}
+
+Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
+    Parser p(std::move(tokens));
+    p.generic_types = generic_names(p.tokens);
+    for (const auto& n : extra) p.generic_types.insert(n);
+    p.top_level();
+    Parsed out;
+    out.prog.fns = std::move(p.fns);
+    out.prog.structs = std::move(p.structs);
+    out.prog.enums = std::move(p.enums);
+    out.prog.traits = std::move(p.traits);
+    out.prog.impls = std::move(p.impls);
+    out.prog.consts = std::move(p.consts);
+    out.prog.uses = std::move(p.uses);
+    out.prog.public_.assign(p.public_lines.begin(), p.public_lines.end());
+    out.prog.asks = std::move(p.asks);
+    out.prog.else_ops = std::move(p.else_ops);
+    out.diags = std::move(p.diags);
+    return out;
+}
+
+Parsed parse_tokens(const std::vector<Token>& tokens) { return parse_tokens_with(tokens, {}); }
+
+Parsed parse_tokens(std::vector<Token>&& tokens) { return parse_tokens_with(std::move(tokens), {}); }
+
+std::string tok_tag(const Tok& t) {
+    static const char* const words[] = {"id",  "kw",    "sym",   "str", "bytes",  "interp", "char",
+                                        "int", "intmin", "float", "nl",  "indent", "dedent", "eof"};
+    return words[static_cast<int>(t.tag)];
+}
+
+std::string tok_text(const Tok& t) {
+    if (t.tag == TokTag::Ident || t.tag == TokTag::Kw || t.tag == TokTag::Sym) return t.text;
+    return "";
+}
+
+bool is_as_word(const std::string& s) { return s == "as"; }
+
+bool ends_line(const Tok& t) {
+    return t.tag == TokTag::Newline || t.tag == TokTag::Indent || t.tag == TokTag::Dedent || t.tag == TokTag::Eof;
+}
+
+std::optional<ast::BinOp> compound_op(const std::string& s) {
+    using B = ast::BinOp;
+    static const std::pair<const char*, B> rows[] = {
+        {"+=", B::Add}, {"-=", B::Sub}, {"*=", B::Mul}, {"/=", B::Div}, {"%=", B::Rem}};
+    for (const auto& [k, v] : rows)
+        if (s == k) return v;
+    return std::nullopt;
+}
+
+std::string bit_compound_op(const std::string& s) {
+    static const std::pair<const char*, const char*> rows[] = {
+        {"&=", "&"}, {"|=", "|"}, {"^=", "^"}, {"<<=", "<<"}, {">>=", ">>"}};
+    for (const auto& [k, v] : rows)
+        if (s == k) return v;
+    return "";
+}
+
+std::optional<ast::BinOp> comparison_op(const std::string& s) {
+    using B = ast::BinOp;
+    static const std::pair<const char*, B> rows[] = {{"==", B::Eq}, {"!=", B::Ne}, {"<", B::Lt},
+                                                     {"<=", B::Le}, {">", B::Gt},  {">=", B::Ge}};
+    for (const auto& [k, v] : rows)
+        if (s == k) return v;
+    return std::nullopt;
+}
+
+std::string bit_method(const std::string& s) {
+    static const std::pair<const char*, const char*> rows[] = {
+        {"&", "bit_and"}, {"^", "bit_xor"}, {"<<", "shl"}, {">>", "shr"}, {"|", "bit_or"}};
+    for (const auto& [k, v] : rows)
+        if (s == k) return v;
+    return "";
+}
+
+bool arith_or_cmp(const std::string& s) {
+    static const char* const rows[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "..", "..="};
+    for (const char* r : rows)
+        if (s == r) return true;
+    return false;
+}
+
+bool in_trait(const ast::Within& w) { return w.kind() == ast::Within::Kind::InTrait; }
+
+bool upper_name(const Expr& e) {
+    auto* n = std::get_if<Expr::Name>(&e.v);
+    if (!n || n->name.empty()) return false;
+    size_t at = 0;
+    return is_upper(text::decode(n->name, at));
+}
+
+std::optional<std::string> expr_name(const Expr& e) {
+    if (auto* n = std::get_if<Expr::Name>(&e.v)) return n->name;
+    return std::nullopt;
+}
+
+std::string tuple_var_name(const std::vector<ast::Binder>& names) {
+    std::string s = "(";
+    for (size_t k = 0; k < names.size(); k++) s += (k ? ", " : "") + names[k].name;
+    return s + ")";
+}
+
+ast::Pos start_of(const Expr& e) {
+    // Iterative: the left spine of a long chain can be deep.
+    const Expr* x = &e;
+    while (true) {
+        if (auto* b = std::get_if<Expr::Binary>(&x->v)) x = &b->lhs.get();
+        else if (auto* c = std::get_if<Expr::Call>(&x->v)) x = &c->callee.get();
+        else if (auto* m = std::get_if<Expr::Member>(&x->v)) x = &m->recv.get();
+        else if (auto* me = std::get_if<Expr::Method>(&x->v)) x = &me->recv.get();
+        else if (auto* ix = std::get_if<Expr::Index>(&x->v)) x = &ix->recv.get();
+        else break;
+    }
+    return std::visit(
+        [](const auto& n) -> ast::Pos {
+            if constexpr (requires { n.pos; }) return n.pos;
+            else return n.name_pos;
+        },
+        x->v);
+}
+
+// Cursor.
+
+const Tok& Parser::peek() const { return peek_at(0); }
+
+const Tok& Parser::peek_at(int64_t n) const {
+    int64_t k = i + n;
+    if (k >= 0 && k < (int64_t)tokens.size()) return tokens[k].tok;
+    return tokens.back().tok;
+}
+
+std::string Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
+
+std::string Parser::sym_at(int64_t n) const {
+    const Tok& t = peek_at(n);
+    return t.tag == TokTag::Sym ? t.text : "";
+}
+
+std::string Parser::kw_at(int64_t n) const {
+    const Tok& t = peek_at(n);
+    return t.tag == TokTag::Kw ? t.text : "";
+}
+
+ast::Pos Parser::here() const { return tok_pos(i); }
+
+ast::Pos Parser::tok_pos(int64_t k) const {
+    if (k >= 0 && k < (int64_t)tokens.size()) return tokens[k].pos;
+    return tokens.back().pos;
+}
+
+const Token& Parser::bump() {
+    const Token& t = tokens[i];
+    if (t.tok.tag != TokTag::Eof) i++;
+    return t;
+}
+
+bool Parser::at_newline() const { return tag() == TokTag::Newline; }
+
+bool Parser::eat_newline() {
+    if (tag() != TokTag::Newline) return false;
+    i++;
+    return true;
+}
+
+bool Parser::eat_indent() {
+    if (tag() != TokTag::Indent) return false;
+    i++;
+    return true;
+}
+
+bool Parser::eat_dedent() {
+    if (tag() != TokTag::Dedent) return false;
+    i++;
+    return true;
+}
+
+bool Parser::at_sym(const std::string& s) const {
+    const Tok& t = peek();
+    return t.tag == TokTag::Sym && t.text == s;
+}
+
+bool Parser::eat_sym(const std::string& s) {
+    if (!at_sym(s)) return false;
+    i++;
+    return true;
+}
+
+bool Parser::at_kw(const std::string& w) const {
+    const Tok& t = peek();
+    return t.tag == TokTag::Kw && t.text == w;
+}
+
+bool Parser::eat_kw(const std::string& w) {
+    if (!at_kw(w)) return false;
+    i++;
+    return true;
+}
+
+bool Parser::expect_sym(const std::string& s, const std::string& what, const std::string& rule) {
+    if (eat_sym(s)) return true;
+    unexpected(what, rule);
+    return false;
+}
+
+std::optional<std::string> Parser::ident() const {
+    if (tag() == TokTag::Ident) return peek().text;
+    return std::nullopt;
+}
+
+bool Parser::after_block() const { return i > 0 && tokens[i - 1].tok.tag == TokTag::Dedent; }
+
+bool Parser::adjacent(int64_t k) const {
+    if (k < 0 || k + 1 >= (int64_t)tokens.size()) return false;
+    const auto& a = tokens[k].pos;
+    const auto& b = tokens[k + 1].pos;
+    return a.line == b.line && b.col == a.col + 1;
+}
+
+bool Parser::line_ends_at(int64_t k) const {
+    if (k + 1 >= (int64_t)tokens.size()) return true;
+    const Token& n = tokens[k + 1];
+    return n.pos.line > tokens[k].pos.line || n.tok.tag == TokTag::Eof;
+}
+
+std::optional<ast::Pos> Parser::tok_end(int64_t k) const {
+    if (k < 0 || k >= (int64_t)tokens.size()) return std::nullopt;
+    std::string t = tok_text(tokens[k].tok);
+    if (t.empty()) return std::nullopt;
+    return ast::Pos{tokens[k].pos.line, tokens[k].pos.col + text::char_count(t)};
+}
+
+bool Parser::attached_before(ast::Pos p) const {
+    auto e = tok_end(i - 1);
+    return e && *e == p;
+}
+
+ast::Pos Parser::next_on_line() const {
+    if (i + 1 < (int64_t)tokens.size() && tokens[i + 1].pos.line == tokens[i].pos.line) return tokens[i + 1].pos;
+    return here();
+}
+
+ast::Pos Parser::after_on_line(int64_t n) const {
+    if (i + 1 < (int64_t)tokens.size() && tokens[i + 1].pos.line == tokens[i].pos.line) return tokens[i + 1].pos;
+    ast::Pos p = here();
+    p.col += n;
+    return p;
+}
+
+}  // namespace zyl::syntax

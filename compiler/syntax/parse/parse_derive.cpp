@@ -1,0 +1,32 @@
+// `@derive(generator)` written on a trait's own line.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+bool Parser::derive_trait() {
+    if (!(tag_of(1) == TokTag::Ident && peek_at(1).text == "derive")) return false;
+    if (sym_at(2) == "(" && tag_of(3) == TokTag::Ident && sym_at(4) == ")" && kw_at(5) == "trait") {
+        ast::Ident generator{peek_at(3).text, tok_pos(i + 3)};
+        i += 5;
+        size_t before = traits.size();
+        trait_decl();
+        if (traits.size() > before) traits[before].derive = generator;
+        return true;
+    }
+    bool holds_trait = false;
+    for (int64_t k = i; k < int64_t(tokens.size()); k++) {
+        const Tok& t = tokens[k].tok;
+        if (t.tag == TokTag::Newline || t.tag == TokTag::Eof) break;
+        if (t.tag == TokTag::Kw && t.text == "trait") {
+            holds_trait = true;
+            break;
+        }
+    }
+    if (!holds_trait) return false;
+    add_error("ct.derive.1", here(), "`@derive` before a trait names one generator function",
+              "write `@derive(generator) trait Name`");
+    skip_statement();
+    return true;
+}
+
+}  // namespace zyl::syntax

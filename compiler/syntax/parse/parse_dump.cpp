@@ -1,0 +1,16 @@
+// The parse dump of `zyl parse`.
+#include "host/json.hpp"
+#include "host/text.hpp"
+#include "syntax/lex/dump.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+std::string parse_text(const Lexed& lexed, const Parsed& parsed) {
+    std::vector<std::string> lines{parsed.prog.to_json().to_text()};
+    diag_lines(lexed.diags, lines);
+    diag_lines(parsed.diags, lines);
+    return text::join(lines, "\n");
+}
+
+}  // namespace zyl::syntax

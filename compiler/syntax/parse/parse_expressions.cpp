@@ -1,0 +1,260 @@
+// Expressions by precedence: the entries with their depth guard, ranges,
+// logic, comparisons, arithmetic and bit operators as method calls.
+#include "host/text.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+Expr binary(ast::BinOp op, Expr l, Expr r, ast::Pos pos) {
+    return Expr{Expr::Binary{op, Box<Expr>(std::move(l)), Box<Expr>(std::move(r)), pos}};
+}
+
+}  // namespace
+
+OptExpr Parser::expression() {
+    auto v = expression_plain();
+    if (!v) return std::nullopt;
+    return else_expr(std::move(*v));
+}
+
+bool Parser::too_deep() {
+    if (nest < EXPR_DEPTH_LIMIT) return false;
+    add_error("gram.syntax.1", here(),
+              "this expression is nested more than " + std::to_string(EXPR_DEPTH_LIMIT) + " levels deep",
+              "name the inner part with `x := ...` on its own line");
+    return true;
+}
+
+bool Parser::chain_too_long() {
+    if (chain < CHAIN_LIMIT) {
+        chain++;
+        if (chain > chain_peak) chain_peak = chain;
+        return false;
+    }
+    add_error("gram.syntax.1", here(),
+              "this expression chains more than " + std::to_string(CHAIN_LIMIT) + " operations",
+              "name parts of it with `x := ...` on lines of their own");
+    return true;
+}
+
+OptExpr Parser::expression_plain() {
+    if (too_deep()) return std::nullopt;
+    nest++;
+    auto r = expression_plain_inner();
+    nest--;
+    return r;
+}
+
+OptExpr Parser::expression_plain_inner() {
+    if (at_kw("if")) return if_expr();
+    if (at_kw("match")) return match_expr();
+    if (at_sym("|") || at_sym("||")) return closure();
+    if (lambda_colon() > 0) return python_lambda();
+    return range();
+}
+
+OptExpr Parser::range() {
+    if (at_sym("..") && sym_at(1) == "." && touches(i + 1)) {
+        add_error("gram.foreign.1", here(), "ZYL has no spread `...`",
+                  "a new list from two is `xs.concat(ys)`: write `xs.concat([x])` for `[...xs, x]` and "
+                  "`[x].concat(xs)` for `[x, ...xs]`; `xs.extend(ys)` grows a `mut` list in place; copy a struct "
+                  "with `b := a`, then change a field");
+        attach("write `.concat`", {fix::spread_list_fix(here())});
+        return std::nullopt;
+    }
+    std::optional<Box<Expr>> lo;
+    if (!at_sym("..") && !at_sym("..=")) {
+        auto l = or_expr();
+        if (!l) return std::nullopt;
+        if (!at_sym("..") && !at_sym("..=")) return l;
+        lo = Box<Expr>(std::move(*l));
+    }
+    bool inclusive = at_sym("..=");
+    ast::Pos pos = bump().pos;
+    std::optional<Box<Expr>> hi;
+    if (!at_sym("]")) {
+        auto h = or_expr();
+        if (!h) return std::nullopt;
+        hi = Box<Expr>(std::move(*h));
+    }
+    return Expr{Expr::Range{std::move(lo), std::move(hi), inclusive, pos}};
+}
+
+OptExpr Parser::or_expr() {
+    ChainScope scope{chain, chain_peak};
+    auto left = and_expr();
+    if (!left) return std::nullopt;
+    scope.joined();
+    while (at_kw("or") || logical_typo("||", "or")) {
+        if (chain_too_long()) return std::nullopt;
+        ast::Pos pos = bump().pos;
+        auto right = and_expr();
+        if (!right) return std::nullopt;
+        scope.joined();
+        left = binary(ast::BinOp::Or, std::move(*left), std::move(*right), pos);
+    }
+    return left;
+}
+
+OptExpr Parser::and_expr() {
+    ChainScope scope{chain, chain_peak};
+    auto left = not_expr();
+    if (!left) return std::nullopt;
+    scope.joined();
+    while (at_kw("and") || logical_typo("&&", "and")) {
+        if (chain_too_long()) return std::nullopt;
+        ast::Pos pos = bump().pos;
+        auto right = not_expr();
+        if (!right) return std::nullopt;
+        scope.joined();
+        left = binary(ast::BinOp::And, std::move(*left), std::move(*right), pos);
+    }
+    return left;
+}
+
+bool Parser::logical_typo(const std::string& sym, const std::string& word) {
+    if (!at_sym(sym)) return false;
+    ast::Pos start = here();
+    ast::Pos end{start.line, start.col + text::char_count(sym)};
+    std::string with = sym == "!" ? "not " : word;
+    error_fix("expr.op.1", start, "ZYL writes `" + sym + "` as `" + word + "`", "write `" + word + "`",
+              "write `" + word + "`", {fix::span(start, end, with)});
+    return true;
+}
+
+OptExpr Parser::not_expr() {
+    if (too_deep()) return std::nullopt;
+    nest++;
+    auto r = not_expr_inner();
+    nest--;
+    return r;
+}
+
+OptExpr Parser::not_expr_inner() {
+    if (at_kw("not") || logical_typo("!", "not")) {
+        ast::Pos pos = bump().pos;
+        auto operand = not_expr();
+        if (!operand) return std::nullopt;
+        return Expr{Expr::Unary{ast::UnOp::Not, Box<Expr>(std::move(*operand)), pos}};
+    }
+    return comparison_expr();
+}
+
+OptExpr Parser::comparison_expr() {
+    auto left = additive();
+    if (!left) return std::nullopt;
+    auto op = comparison_op(sym_at(0));
+    if (!op) return left;
+    int64_t op_index = i;
+    ast::Pos pos = bump().pos;
+    if (*op == ast::BinOp::Lt && at_sym(">") && adjacent(op_index)) {
+        error_fix("gram.foreign.1", pos, "ZYL writes `<>` as `!=`", "write `!=`", "write `!=`",
+                  {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, "!=")});
+        return std::nullopt;
+    }
+    auto right = additive();
+    if (!right) return std::nullopt;
+    if (comparison_op(sym_at(0))) {
+        ast::Pos second = here();
+        if (*op == ast::BinOp::Lt && upper_name(*left) && at_sym(">")) {
+            error_fix("gram.foreign.1", pos, "type arguments are written in `[]`, not `<>`", "write `List[int]()`",
+                      "use brackets",
+                      {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "["),
+                       fix::span(second, ast::Pos{second.line, second.col + 1}, "]")});
+            return std::nullopt;
+        }
+        diags.push_back(Diag{"expr.prec.2", second, "comparisons can't be chained", true,
+                             "combine them with `and`, e.g. `a < b and b < c`", "repeat the middle operand with `and`",
+                             {fix::chain_fix(pos, second)}});
+        return std::nullopt;
+    }
+    return binary(*op, std::move(*left), std::move(*right), pos);
+}
+
+OptExpr Parser::additive() {
+    ChainScope scope{chain, chain_peak};
+    auto left = multiplicative();
+    if (!left) return std::nullopt;
+    scope.joined();
+    while (at_sym("+") || at_sym("-")) {
+        if (chain_too_long()) return std::nullopt;
+        std::string sign = sym_at(0);
+        bool plus = sign == "+";
+        int64_t first = i;
+        ast::Pos pos = bump().pos;
+        if (at_sym(sign) && adjacent(first) && line_ends_at(i)) {
+            std::string op = plus ? "+=" : "-=";
+            error_fix("gram.foreign.1", pos, "ZYL has no `" + sign + sign + "`", "write `n " + op + " 1`",
+                      "write `" + op + " 1`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
+            return std::nullopt;
+        }
+        auto right = multiplicative();
+        if (!right) return std::nullopt;
+        scope.joined();
+        left = binary(plus ? ast::BinOp::Add : ast::BinOp::Sub, std::move(*left), std::move(*right), pos);
+    }
+    return left;
+}
+
+OptExpr Parser::multiplicative() {
+    ChainScope scope{chain, chain_peak};
+    auto left = bit_operand();
+    if (!left) return std::nullopt;
+    scope.joined();
+    while (at_sym("*") || at_sym("/") || at_sym("%")) {
+        if (chain_too_long()) return std::nullopt;
+        std::string s = sym_at(0);
+        ast::BinOp op = s == "*" ? ast::BinOp::Mul : s == "/" ? ast::BinOp::Div : ast::BinOp::Rem;
+        ast::Pos pos = bump().pos;
+        auto right = bit_operand();
+        if (!right) return std::nullopt;
+        scope.joined();
+        left = binary(op, std::move(*left), std::move(*right), pos);
+    }
+    return left;
+}
+
+OptExpr Parser::bit_operand() {
+    int64_t first = i;
+    ChainScope scope{chain, chain_peak};
+    auto left = unary();
+    if (!left) return std::nullopt;
+    scope.joined();
+    std::string sym = sym_at(0);
+    if (bit_method(sym).empty()) return left;
+    if (first > 0) {
+        const Tok& prev = tokens[first - 1].tok;
+        if (prev.tag == TokTag::Sym && arith_or_cmp(prev.text)) return bit_mix(prev.text, sym);
+    }
+    int64_t count = 0;
+    while (true) {
+        std::string op = sym_at(0);
+        if (bit_method(op).empty()) break;
+        if (chain_too_long()) return std::nullopt;
+        if (op != sym) return bit_mix(sym, op);
+        if ((op == "<<" || op == ">>") && count > 0) return bit_mix(op, op);
+        ast::Pos pos = bump().pos;
+        auto right = unary();
+        if (!right) return std::nullopt;
+        scope.joined();
+        std::vector<ast::Arg> args;
+        args.push_back(ast::Arg{std::nullopt, false, false, std::move(*right), std::nullopt});
+        left = Expr{Expr::Method{Box<Expr>(std::move(*left)), bit_method(op), pos, std::move(args)}};
+        count++;
+    }
+    if (arith_or_cmp(sym_at(0))) return bit_mix(sym, sym_at(0));
+    return left;
+}
+
+OptExpr Parser::bit_mix(const std::string& a, const std::string& b) {
+    std::string message = a == b ? "`" + a + "` can't repeat without parentheses"
+                                 : "`" + a + "` and `" + b + "` can't meet without parentheses";
+    add_error("expr.bit.4", here(), message,
+              "put parentheses around one side: `(x " + a + " y) " + b + " z` or `x " + a + " (y " + b + " z)`",
+              "add parentheses");
+    return std::nullopt;
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,275 @@
+// Function declarations: prefixes, names and owners, parameter lists,
+// result types, attributes.
+#include "host/text.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+struct Signature {
+    std::optional<ast::Receiver> receiver;
+    std::vector<ast::Param> params;
+    bool variadic = false;
+    std::optional<ast::TypeRef> ret;
+};
+
+// Everything between "(" (consumed) and the body; none after a report.
+std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, const ast::Within& within,
+                                        const std::string& fname) {
+    Signature sig;
+    bool top = within.kind() == ast::Within::Kind::TopLevel;
+    while (true) {
+        if (p.at_sym(")")) break;
+        if (p.at_sym("..") && p.sym_at(1) == ".") {
+            if (ext && !sig.params.empty()) {
+                p.i += 2;
+                sig.variadic = true;
+                break;
+            }
+            p.add_error("ffi.var.1", p.here(),
+                        "`...` ends the parameter list of an `extern c fn` that has a named parameter before it",
+                        "write `extern c fn name(first i32, ...) Result`");
+            return std::nullopt;
+        }
+        if (p.at_kw("self") || ((p.at_kw("mut") || p.at_kw("move")) && p.kw_at(1) == "self")) {
+            bool mutable_ = p.eat_kw("mut");
+            bool moved = !mutable_ && p.eat_kw("move");
+            ast::Pos sp = p.bump().pos;
+            if (!has_owner && top) {
+                p.add_error("trait.method.1", sp, "`self` is only allowed in methods",
+                            "declare a method as `fn Type." + fname + "(self, ...)`");
+            } else if (sig.receiver || !sig.params.empty()) {
+                p.add_error("trait.method.1", sp, "`self` must be the first parameter");
+            } else if (moved && !top) {
+                p.add_error("bootstrap.unsupported", sp,
+                            "`move self` is only allowed on a method written `fn T.m(move self)` outside an `impl` or "
+                            "`trait` block (own.move.6)",
+                            "move the method out of the block: `fn Type." + fname + "(move self)`");
+                return std::nullopt;
+            } else {
+                sig.receiver = ast::Receiver{mutable_, moved};
+            }
+        } else {
+            bool mutable_ = p.eat_kw("mut");
+            bool moved = !mutable_ && p.eat_kw("move");
+            auto name = p.take_name("a parameter name", "gram.fn.2");
+            if (!name) return std::nullopt;
+            if (p.at_sym(":")) {
+                p.error_fix("gram.fn.2", p.here(), "parameters are written `name Type`, without a colon",
+                            "write `" + name->name + " <Type>`", "remove the `:`",
+                            {fix::span(p.here(), p.next_on_line(), " ")});
+                p.i++;
+            }
+            if (!mutable_ && !moved && (p.at_kw("mut") || p.at_kw("move"))) {
+                std::string w = p.peek().text;
+                ast::Pos wp = p.here();
+                p.error_fix("gram.fn.2", wp, "`" + w + "` goes before the parameter's name",
+                            "write `" + w + " " + name->name + " Type`", "write `" + w + " " + name->name + "`",
+                            {fix::insert(name->pos, w + " "), fix::span(wp, p.next_on_line(), "")});
+                p.i++;
+            }
+            auto ty = p.type_ref("the parameter's type (written `name Type`)", "gram.fn.2");
+            if (!ty) return std::nullopt;
+            ast::Param param{name->name, name->pos, mutable_, moved, std::move(*ty), std::nullopt};
+            if (p.at_sym("=")) {
+                if (!top) {
+                    p.add_error("expr.call.4", p.here(),
+                                "a method of a trait or of an `impl Trait` block has no parameter defaults",
+                                "give the default to the function that calls it, or declare the method as "
+                                "`fn Type.name(...)`");
+                    return std::nullopt;
+                }
+                if (mutable_ || moved) {
+                    p.add_error("expr.call.4", p.here(), "a `mut` or `move` parameter has no default",
+                                "remove the `= value`, or the `mut`/`move`");
+                    return std::nullopt;
+                }
+                p.i++;
+                auto d = p.expression();
+                if (!d) return std::nullopt;
+                param.default_ = std::move(*d);
+            } else if (!sig.params.empty() && sig.params.back().default_) {
+                p.add_error("expr.call.4", p.here(), "a parameter without a default can't follow one with a default",
+                            "put the parameters with defaults last");
+                return std::nullopt;
+            }
+            sig.params.push_back(std::move(param));
+        }
+        if (!p.eat_sym(",")) break;
+    }
+    if (!p.expect_sym(")", "`)` or `,` in the parameter list", "gram.fn.2")) return std::nullopt;
+    if (p.at_sym("->") || (p.at_sym(":") && p.tag_of(1) != TokTag::Newline)) {
+        std::string w = p.peek().text;
+        p.error_fix("gram.fn.2", p.here(), "there is no `" + w + "`; the return type follows `)` directly",
+                    "remove the `" + w + "`", "remove the `" + w + "`",
+                    {fix::delete_(p.here(), p.after_on_line(text::char_count(w)))});
+        p.i++;
+    }
+    const Tok& t = p.peek();
+    bool starts_type = t.tag == TokTag::Ident ||
+                       (t.tag == TokTag::Sym && (t.text == "!" || t.text == "*" || t.text == "(")) ||
+                       (t.tag == TokTag::Kw && (t.text == "any" || t.text == "ref" || t.text == "fn"));
+    if (starts_type) {
+        sig.ret = p.type_ref("a return type", "gram.fn.2");
+        if (!sig.ret) return std::nullopt;
+    }
+    return sig;
+}
+
+}  // namespace
+
+std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
+    ast::FnDecl f;
+    f.within = within;
+    bool top = within.kind() == ast::Within::Kind::TopLevel;
+    if (eat_kw("unsafe")) {
+        f.unsafe_fn = true;
+    } else if (at_kw("extern")) {
+        i++;
+        auto c = take_name("`c` after `extern`", "ffi.decl.2");
+        if (!c) return std::nullopt;
+        if (c->name != "c") {
+            add_error("ffi.decl.2", c->pos, "`extern " + c->name + "` is not supported",
+                      "write `extern c fn name(params) Result`");
+            return std::nullopt;
+        }
+        ast::Extern ext;
+        if (tag() == TokTag::Str) ext.lib = bump().tok.text;
+        f.ext = ext;
+    }
+    i++;  // fn
+    bool member = !top && kw_name_at(0) && (sym_at(1) == "(" || sym_at(1) == "[");
+    if (go_receiver()) return std::nullopt;
+    auto name = fn_name(member);
+    if (!name) return std::nullopt;
+    std::vector<ast::GenericParam> generics;
+    if (at_sym("[")) {
+        auto g = generic_params();
+        if (!g) return std::nullopt;
+        generics = std::move(*g);
+    }
+    if (eat_sym(".")) {
+        ast::Owner owner{name->name, name->pos, std::nullopt};
+        if (!generics.empty()) owner.params = std::move(generics);
+        generics.clear();
+        auto method = member_name("a method name after `.`", "trait.method.1");
+        if (!method) return std::nullopt;
+        if (at_sym("[")) {
+            auto g = generic_params();
+            if (!g) return std::nullopt;
+            generics = std::move(*g);
+        }
+        if (at_sym(".")) {
+            add_error("mod.unit.4", here(), "a method is declared in the module of its type",
+                      "move the method into the module that declares `" + owner.name + "." + method->name + "`");
+            return std::nullopt;
+        }
+        f.owner = std::move(owner);
+        name = method;
+    }
+    f.name = name->name;
+    f.pos = name->pos;
+    f.generics = std::move(generics);
+    if (f.owner && !top) {
+        add_error("trait.impl.1", f.pos,
+                  std::string("functions in ") + (in_trait(within) ? "a `trait`" : "an `impl`") +
+                      " block are written without a type name",
+                  "write `fn " + f.name + "(...)`");
+        return std::nullopt;
+    }
+    if (!expect_sym("(", "`(` after the function name", "gram.fn.1")) return std::nullopt;
+    auto sig = parameter_list(*this, f.ext.has_value(), f.owner.has_value(), within, f.name);
+    if (!sig) return std::nullopt;
+    f.receiver = sig->receiver;
+    f.params = std::move(sig->params);
+    f.ret = std::move(sig->ret);
+    std::string full = f.owner ? "`" + f.owner->name + "." + f.name + "`" : "`" + f.name + "`";
+    if (f.ext && (f.owner || f.receiver || !f.generics.empty())) {
+        add_error("ffi.decl.2", f.pos, "an `extern c fn` is a plain function: no type, `self` or type parameters",
+                  "declare it as `extern c fn name(params) Result`, and wrap it in an ZYL method");
+        return std::nullopt;
+    }
+    if (f.ext) {
+        if (!eat_newline()) {
+            unexpected("end of line after the signature of an `extern c fn`", "ffi.decl.2");
+            return std::nullopt;
+        }
+    } else if (in_trait(within) && tag_of(1) != TokTag::Indent) {
+        if (!eat_newline()) {
+            unexpected("end of line after the signature", "trait.decl.1");
+            return std::nullopt;
+        }
+    } else {
+        auto body = fn_body("the signature of " + full, in_trait(within));
+        if (!body) return std::nullopt;
+        f.body = std::move(body->body);
+        f.contracts = std::move(body->contracts);
+    }
+    if (sig->variadic) f.attrs.push_back(ast::Attr{"variadic c", f.pos, std::nullopt});
+    return f;
+}
+
+std::optional<ast::FnDecl> Parser::function(const ast::Within& within) {
+    int64_t start = i;
+    auto f = function_inner(within);
+    // A receiver written before the name is skipped by its recogniser; a
+    // second skip would drop the next declaration.
+    bool skipped = i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
+    if (!f && !skipped) skip_statement();
+    return f;
+}
+
+std::optional<ast::FnDecl> Parser::attributed_function() {
+    std::vector<ast::Attr> attrs;
+    while (at_sym("@")) {
+        i++;
+        auto name = take_name("an attribute name after `@`", "gram.attr.1");
+        if (!name) {
+            skip_statement();
+            return std::nullopt;
+        }
+        std::string text;
+        std::optional<std::string> first_str;
+        if (at_sym("(")) {
+            int64_t depth = 0;
+            while (true) {
+                const Tok& t = peek();
+                if (t.tag == TokTag::Newline || t.tag == TokTag::Eof) break;
+                if (t.tag == TokTag::Ident || t.tag == TokTag::Kw) {
+                    if (depth == 1) text += t.text;
+                } else if (t.tag == TokTag::Sym) {
+                    if (t.text == "(") depth++;
+                    else if (t.text == ")") depth--;
+                    else if (depth == 1 && (t.text == "." || t.text == ",")) text += t.text;
+                } else if (t.tag == TokTag::Str) {
+                    if (depth == 1 && !first_str) first_str = t.text;
+                }
+                i++;
+                if (depth == 0) break;
+            }
+        }
+        std::optional<std::string> arg;
+        if (name->name == "caps") arg = !text.empty() ? std::optional<std::string>(text) : first_str;
+        else if (name->name == "needs") {
+            if (first_str) arg = first_str;
+            else if (!text.empty()) arg = "cap:" + text;
+        } else arg = first_str;
+        attrs.push_back(ast::Attr{name->name, name->pos, arg});
+        while (at_newline() && (sym_at(1) == "@" || kw_at(1) == "fn" || kw_at(1) == "unsafe" || kw_at(1) == "extern"))
+            i++;
+    }
+    if (!(at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn())) {
+        add_error("gram.attr.2", here(), "an attribute applies to the function declared right after it",
+                  "write `@test fn name()` or put the function on the next line");
+        skip_statement();
+        return std::nullopt;
+    }
+    auto f = function(ast::Within{ast::Within::TopLevel{}});
+    if (!f) return std::nullopt;
+    attrs.insert(attrs.end(), f->attrs.begin(), f->attrs.end());
+    f->attrs = std::move(attrs);
+    return f;
+}
+
+}  // namespace zyl::syntax

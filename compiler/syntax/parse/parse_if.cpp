@@ -1,0 +1,104 @@
+// `if` expressions: the block form, the one-line `then` form, and the
+// conditions that head their branches.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+Stmts eval_body(Expr e) {
+    Stmts body;
+    body.push_back(Stmt{Stmt::Eval{std::move(e)}});
+    return body;
+}
+
+}  // namespace
+
+OptExpr Parser::if_expr() {
+    ast::Pos pos = bump().pos;
+    auto cond = condition();
+    if (!cond) return std::nullopt;
+    if (at_then()) return if_then(std::move(*cond), pos);
+    auto body = block("the `if` condition", "expr.if.1");
+    if (!body) return std::nullopt;
+    std::vector<ast::Branch> branches;
+    branches.push_back(ast::Branch{std::move(*cond), std::move(*body)});
+    while (kw_at(0) == "elif") {
+        i++;
+        auto c = condition();
+        if (!c) return std::nullopt;
+        auto b = block("the `elif` condition", "expr.if.1");
+        if (!b) return std::nullopt;
+        branches.push_back(ast::Branch{std::move(*c), std::move(*b)});
+    }
+    std::optional<Stmts> els;
+    std::optional<ast::Ident> else_err;
+    if (at_kw("else")) {
+        ast::Pos epos = bump().pos;
+        if (at_kw("if")) {
+            add_error("expr.if.1", epos, "ZYL writes `else if` as `elif`", "write `elif`", "write `elif`");
+            attach("write `elif`", {fix::replace(epos, "else if", "elif")});
+            return std::nullopt;
+        }
+        if (tag() == TokTag::Ident && tag_of(1) == TokTag::Newline) {
+            Token t = bump();
+            else_err = ast::Ident{t.tok.text, t.pos};
+        }
+        els = block("`else`", "expr.if.1");
+        if (!els) return std::nullopt;
+    }
+    return Expr{Expr::If{std::move(branches), std::move(els), std::move(else_err), pos}};
+}
+
+OptExpr Parser::if_then(ast::Cond first, ast::Pos pos) {
+    i++;  // then
+    auto a = expression_plain();
+    if (!a) return std::nullopt;
+    std::vector<ast::Branch> branches;
+    branches.push_back(ast::Branch{std::move(first), eval_body(std::move(*a))});
+    while (at_kw("elif")) {
+        i++;
+        auto c = condition();
+        if (!c) return std::nullopt;
+        if (!at_then()) {
+            add_error("expr.if.8", here(), "a one-line `elif` needs `then` after its condition",
+                      "write `elif d then b`; for an `elif` with a block, write the whole `if` on separate lines");
+            return std::nullopt;
+        }
+        i++;
+        auto v = expression_plain();
+        if (!v) return std::nullopt;
+        branches.push_back(ast::Branch{std::move(*c), eval_body(std::move(*v))});
+    }
+    if (!eat_kw("else")) {
+        missing_one_line_else(int64_t(branches.size()));
+        return std::nullopt;
+    }
+    auto b = expression_plain();
+    if (!b) return std::nullopt;
+    return Expr{Expr::If{std::move(branches), eval_body(std::move(*b)), std::nullopt, pos}};
+}
+
+bool Parser::at_then() const { return tag() == TokTag::Ident && peek().text == "then"; }
+
+void Parser::missing_one_line_else(int64_t branches) {
+    std::string shape = branches == 1 ? "if c then a" : "if c then a elif d then b";
+    add_error("expr.if.8", here(), "`" + shape + "` needs a final `else` and its value on the same line",
+              "end it with `else` and the value for when no condition holds: `" + shape +
+                  " else e`; for a statement with no `else`, put each body on its own line");
+}
+
+std::optional<ast::Cond> Parser::condition() {
+    if (tag() == TokTag::Ident && sym_at(1) == ":=") {
+        Token name = bump();
+        i++;  // :=
+        auto value = range();
+        if (!value) return std::nullopt;
+        return ast::Cond{ast::Cond::Bind{name.tok.text, name.pos, std::move(*value)}};
+    }
+    auto value = range();
+    if (!value) return std::nullopt;
+    return ast::Cond{ast::Cond::Test{std::move(*value)}};
+}
+
+}  // namespace zyl::syntax

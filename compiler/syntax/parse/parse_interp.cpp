@@ -1,0 +1,83 @@
+// Interpolated strings: each hole is parsed by a parser of its own whose
+// reports, asked holes and else operators are merged back.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
+    bool ok = true;
+    std::vector<ast::InterpPart> out;
+    for (const Part& part : parts) {
+        if (part.tag == Part::Lit) {
+            out.push_back(ast::InterpPart{ast::InterpPart::Lit{part.text}});
+        } else if (part.tag == Part::Code) {
+            const std::vector<Token>& code = part.tokens;
+            if (!code.empty() && code[0].tok.tag == TokTag::Sym && code[0].tok.text == "{") {
+                ast::Pos inner = code[0].pos;
+                diags.push_back(Diag{"lex.str.2", inner, "`{{` in a string isn't an escaped brace", true,
+                                     "write `\\{` for a literal `{`, or use a raw string `r\"...\"`",
+                                     "escape the brace with a backslash", escape_brace_edits(code, inner)});
+                ok = false;
+            } else if (auto e = sub_expression(code)) {
+                out.push_back(ast::InterpPart{ast::InterpPart::Hole{std::move(*e)}});
+            } else {
+                ok = false;
+            }
+        } else {
+            if (auto e = sub_expression(part.tokens)) {
+                out.push_back(ast::InterpPart{ast::InterpPart::Fmt{std::move(*e), part.spec}});
+            } else {
+                ok = false;
+            }
+        }
+    }
+    if (!ok) return std::nullopt;
+    return Expr{Expr::Interp{std::move(out), pos}};
+}
+
+OptExpr Parser::sub_expression(const std::vector<Token>& code) {
+    // A hole counts its expression depth from 1, so the parsers of nested
+    // holes also carry the depth of every enclosing expression; past the
+    // total limit the hole is refused instead of growing the stack.
+    int64_t base = hole_base + nest;
+    if (base >= HOLE_TOTAL_LIMIT) {
+        ast::Pos at = code.empty() ? here() : code[0].pos;
+        add_error("gram.syntax.1", at,
+                  "this string is nested more than " + std::to_string(HOLE_TOTAL_LIMIT) + " levels deep",
+                  "name the inner part with `x := ...` on its own line");
+        return std::nullopt;
+    }
+    Parser sub(code);
+    sub.in_hole = true;
+    sub.nest = 1;
+    sub.hole_base = base;
+    // The hole's tree hangs below this one, so its chains count on from here.
+    sub.chain = chain;
+    sub.chain_peak = chain;
+    sub.generic_types = generic_types;
+    sub.module_names = module_names;
+    sub.kw_names = kw_names;
+    auto e = sub.expression();
+    if (e && sub.tag() != TokTag::Eof) sub.unexpected("`}` after the interpolated expression", "lex.str.2");
+    if (sub.chain_peak > chain_peak) chain_peak = sub.chain_peak;
+    bool clean = sub.diags.empty();
+    diags.insert(diags.end(), sub.diags.begin(), sub.diags.end());
+    asks.insert(asks.end(), sub.asks.begin(), sub.asks.end());
+    else_ops.insert(else_ops.end(), sub.else_ops.begin(), sub.else_ops.end());
+    if (!clean) return std::nullopt;
+    return e;
+}
+
+Edits escape_brace_edits(const std::vector<Token>& code, ast::Pos inner) {
+    Edits out;
+    out.push_back(fix::span({inner.line, inner.col - 1}, {inner.line, inner.col + 1}, "\\{"));
+    if (code.size() >= 2) {
+        const Token& last = code[code.size() - 2];
+        if (last.tok.tag == TokTag::Sym && last.tok.text == "}") {
+            out.push_back(fix::span({last.pos.line, last.pos.col + 1}, {last.pos.line, last.pos.col + 2}, ""));
+        }
+    }
+    return out;
+}
+
+}  // namespace zyl::syntax

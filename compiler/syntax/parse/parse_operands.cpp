@@ -1,0 +1,168 @@
+// Prefix and postfix forms: signs, `~`, `ref`, `spawn`, calls, members,
+// indexing, `?` and explicit type arguments.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+OptExpr Parser::unary() {
+    if (too_deep()) return std::nullopt;
+    nest++;
+    auto r = unary_inner();
+    nest--;
+    return r;
+}
+
+OptExpr Parser::unary_inner() {
+    if (at_sym("-") && tag_of(1) == TokTag::IntMin) {
+        std::string after = sym_at(2);
+        if (after != "." && after != "[" && after != "(") {
+            ast::Pos pos = bump().pos;
+            i++;
+            return Expr{Expr::Int{"-9223372036854775808", pos}};
+        }
+    }
+    if (at_sym("-")) {
+        ast::Pos pos = bump().pos;
+        auto operand = unary();
+        if (!operand) return std::nullopt;
+        return Expr{Expr::Unary{ast::UnOp::Neg, Box<Expr>(std::move(*operand)), pos}};
+    }
+    if (at_sym("~")) {
+        ast::Pos pos = bump().pos;
+        auto operand = unary();
+        if (!operand) return std::nullopt;
+        return Expr{Expr::Method{Box<Expr>(std::move(*operand)), "bit_not", pos, {}}};
+    }
+    if (at_sym("&")) {
+        add_error("gram.foreign.1", here(), "ZYL has no `&x` reference",
+                  "values are passed by value and `mut` marks changes at the call; `a & b` is the bitwise and of two "
+                  "values (expr.bit.3)");
+        return std::nullopt;
+    }
+    if (at_kw("ref")) {
+        ast::Pos pos = bump().pos;
+        auto v = unary();
+        if (!v) return std::nullopt;
+        return Expr{Expr::NewRef{Box<Expr>(std::move(*v)), pos}};
+    }
+    if (at_kw("spawn")) {
+        ast::Pos pos = bump().pos;
+        auto v = postfix();
+        if (!v) return std::nullopt;
+        return Expr{Expr::Unary{ast::UnOp::Spawn, Box<Expr>(std::move(*v)), pos}};
+    }
+    return postfix();
+}
+
+OptExpr Parser::postfix() {
+    ChainScope scope{chain, chain_peak};
+    auto e = primary();
+    if (!e) return std::nullopt;
+    scope.joined();
+    if (auto name = expr_name(*e); name && generic_types.count(*name) && at_sym("[")) {
+        ast::Pos p = here();
+        if (auto* n = std::get_if<Expr::Name>(&e->v)) p = n->pos;
+        auto args = type_args();
+        if (!args) return std::nullopt;
+        e = Expr{Expr::TypeArgs{*name, std::move(*args), p}};
+    }
+    bool done = false;
+    while (!done) {
+        int64_t peak = chain_peak;
+        if (chain_too_long()) return std::nullopt;
+        e = postfix_step(std::move(*e), done);
+        if (!e) return std::nullopt;
+        if (done) {
+            // No step followed: nothing was built on top.
+            chain--;
+            chain_peak = peak;
+            break;
+        }
+        scope.joined();
+    }
+    return e;
+}
+
+// One postfix form applied to `e`; `done` is set when none follows.
+OptExpr Parser::postfix_step(Expr e, bool& done) {
+    if (at_sym("(")) {
+        ast::Pos pos = bump().pos;
+        auto args = call_args();
+        if (!args) return std::nullopt;
+        return call_or_old(std::move(e), std::move(*args), pos);
+    }
+    if (eat_sym(".")) {
+        if (tag() == TokTag::Int) {
+            Token t = bump();
+            return Expr{Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i), t.pos}};
+        }
+        auto name = member_name("a field or method name after `.`", "gram.syntax.1");
+        if (!name) return std::nullopt;
+        auto recv_name = expr_name(e);
+        if (recv_name && module_names.count(*recv_name) && at_sym("[") && generic_types.count(name->name)) {
+            ast::Pos p = std::get<Expr::Name>(e.v).pos;
+            auto args = type_args();
+            if (!args) return std::nullopt;
+            return Expr{Expr::TypeArgs{*recv_name + "." + name->name, std::move(*args), p}};
+        }
+        if (eat_sym("(")) {
+            auto args = call_args();
+            if (!args) return std::nullopt;
+            return Expr{Expr::Method{Box<Expr>(std::move(e)), name->name, name->pos, std::move(*args)}};
+        }
+        return Expr{Expr::Member{Box<Expr>(std::move(e)), name->name, name->pos}};
+    }
+    if (at_sym("[")) {
+        ast::Pos pos = bump().pos;
+        auto index = range();
+        if (!index) return std::nullopt;
+        if (at_sym(",")) {
+            std::vector<Expr> items;
+            items.push_back(std::move(*index));
+            while (eat_sym(",")) {
+                if (at_sym("]")) break;
+                auto more = expression();
+                if (!more) return std::nullopt;
+                items.push_back(std::move(*more));
+            }
+            index = Expr{Expr::TupleLit{std::move(items), pos}};
+        }
+        if (at_sym(":")) {
+            error_fix("type.coll.4", here(), "a slice is written with `..`, not `:`", "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
+                      "write `..`", {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
+            return std::nullopt;
+        }
+        if (at_kw("else")) {
+            ast::Pos ep = here();
+            unexpected("`]` after the index", "type.coll.4");
+            attach("put the index in parentheses", {fix::paren_index_fix(ep)});
+            diags.back().help = "an `else` fallback inside an index goes in parentheses: `xs[(a else d)]`";
+            return std::nullopt;
+        }
+        if (!eat_sym("]")) {
+            unexpected("`]` after the index", "type.coll.4");
+            return std::nullopt;
+        }
+        return Expr{Expr::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)), pos}};
+    }
+    if (at_sym("?") && sym_at(1) == "?" && touches(i + 1)) {
+        ast::Pos q = here();
+        error_fix("gram.foreign.1", q, "ZYL has no `??`", "the fallback of an optional is `else`: `x else d`, or `x?.field else d`",
+                  "write `else`", {fix::span(q, ast::Pos{q.line, q.col + 2}, "else")});
+        return std::nullopt;
+    }
+    if (at_sym("?")) {
+        ast::Pos pos = bump().pos;
+        std::optional<Box<Expr>> context;
+        if (tag() == TokTag::Str || tag() == TokTag::Interp) {
+            auto c = primary();
+            if (!c) return std::nullopt;
+            context = Box<Expr>(std::move(*c));
+        }
+        return Expr{Expr::Try{Box<Expr>(std::move(e)), std::move(context), pos}};
+    }
+    done = true;
+    return e;
+}
+
+}  // namespace zyl::syntax

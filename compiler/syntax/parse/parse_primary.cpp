@@ -1,0 +1,252 @@
+// Primary expressions, call arguments, and list, map and set literals.
+#include "host/text.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+OptExpr Parser::primary() {
+    ast::Pos pos = here();
+    const Tok& t = peek();
+    switch (t.tag) {
+        case TokTag::Str: return Expr{Expr::Str{bump().tok.text, pos}};
+        case TokTag::Bytes: return Expr{Expr::Bytes{bump().tok.text, pos}};
+        case TokTag::Interp: {
+            Token tok = bump();
+            return interpolation(tok.tok.parts(), pos);
+        }
+        case TokTag::Int: return Expr{Expr::Int{std::to_string(bump().tok.i), pos}};
+        case TokTag::IntMin:
+            i++;
+            intmin_error(pos);
+            return Expr{Expr::Int{"0", pos}};
+        case TokTag::Float: return Expr{Expr::Float{bump().tok.f, pos}};
+        case TokTag::Char: {
+            std::string s;
+            text::append_utf8(s, bump().tok.ch);
+            return Expr{Expr::Char{s, pos}};
+        }
+        case TokTag::Ident: return Expr{Expr::Name{bump().tok.text, pos}};
+        case TokTag::Kw: return primary_keyword(pos);
+        case TokTag::Sym: return primary_symbol(pos);
+        default: unexpected("an expression", "gram.syntax.1"); return std::nullopt;
+    }
+}
+
+OptExpr Parser::primary_keyword(ast::Pos pos) {
+    std::string k = peek().text;
+    if (kw_names.count(k)) {
+        i++;
+        return Expr{Expr::Name{k, pos}};
+    }
+    if (k == "true" || k == "false") {
+        i++;
+        return Expr{Expr::Bool{k == "true", pos}};
+    }
+    if (k == "none") {
+        i++;
+        return Expr{Expr::NoneLit{pos}};
+    }
+    if (k == "todo") {
+        i++;
+        return Expr{Expr::Hole{pos}};
+    }
+    if (k == "uhwhatnow?") {
+        i++;
+        asks.push_back(pos);
+        return Expr{Expr::Hole{pos}};
+    }
+    if (k == "self") {
+        i++;
+        return Expr{Expr::Name{"self", pos}};
+    }
+    if (k == "if") {
+        add_error("expr.if.8", pos, "an `if` operand needs parentheses",
+                  "write `(if c then a else b)`, or bind the `if` to a name first");
+        return std::nullopt;
+    }
+    if (k == "match") {
+        add_error("gram.syntax.1", pos, "`" + k + "` can't be part of a larger expression",
+                  "bind the `" + k + "` to a name first, then use the name");
+        return std::nullopt;
+    }
+    unexpected("an expression", "gram.syntax.1");
+    return std::nullopt;
+}
+
+OptExpr Parser::primary_symbol(ast::Pos pos) {
+    std::string s = peek().text;
+    if (s == "(") return paren_group(pos);
+    if (s == "[") return list_literal(pos);
+    if (s == "{") return brace_literal(pos);
+    if (s == "<" && sym_at(1) == "-" && touches(i + 1)) {
+        add_error("gram.foreign.1", pos, "ZYL has no channel arrow `<-`",
+                  "receive with `v := ch.recv() else break` (`none` once the channel is closed and empty); send with "
+                  "`ch.send(x)` (conc.chan.1)");
+        return std::nullopt;
+    }
+    if (s == "=" && i > 0 && touches(i)) {
+        const Tok& prev = tokens[i - 1].tok;
+        if (prev.tag == TokTag::Sym && (prev.text == "==" || prev.text == "!=")) {
+            std::string name = prev.text == "==" ? "===" : "!==";
+            error_fix("gram.foreign.1", pos, "ZYL has no `" + name + "`", "`==` and `!=` compare values and never convert types",
+                      "remove the extra `=`", {fix::delete_(pos, ast::Pos{pos.line, pos.col + 1})});
+            return std::nullopt;
+        }
+    }
+    unexpected("an expression", "gram.syntax.1");
+    return std::nullopt;
+}
+
+OptExpr Parser::paren_group(ast::Pos pos) {
+    i++;  // (
+    OptExpr inner = at_kw("if") ? if_expr() : range();
+    if (!inner) return std::nullopt;
+    inner = else_expr(std::move(*inner));
+    if (!inner) return std::nullopt;
+    if (at_sym(",")) {
+        std::vector<Expr> items;
+        items.push_back(std::move(*inner));
+        while (eat_sym(",")) {
+            if (at_sym(")")) break;
+            auto more = expression();
+            if (!more) return std::nullopt;
+            items.push_back(std::move(*more));
+        }
+        if (!expect_sym(")", "`)` or `,` in the tuple", "type.tuple.2")) return std::nullopt;
+        if (items.size() < 2) {
+            add_error("type.tuple.2", pos, "a tuple has two or more elements", "write the value alone, without `(` `,` `)`");
+            return std::nullopt;
+        }
+        return Expr{Expr::TupleLit{std::move(items), pos}};
+    }
+    if (at_kw("in")) {
+        ast::Pos ip = here();
+        error_fix("gram.foreign.1", ip, "ZYL has no `in` operator for membership",
+                  "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, `s.contains(sub)`",
+                  "write `.contains`", {fix::operands_fix(ip, "in", "$r.contains($l)")});
+        return std::nullopt;
+    }
+    if (!expect_sym(")", "`)`", "gram.syntax.1")) return std::nullopt;
+    return inner;
+}
+
+std::optional<ast::Ident> typed_key_param(const Expr& e) {
+    auto* c = std::get_if<Expr::Closure>(&e.v);
+    if (!c || c->params.size() != 1) return std::nullopt;
+    return ast::Ident{c->params[0].name, c->params[0].pos};
+}
+
+std::optional<std::vector<ast::Arg>> Parser::call_args() {
+    std::vector<ast::Arg> args;
+    while (!at_sym(")")) {
+        std::optional<ast::Ident> label;
+        if ((tag() == TokTag::Ident || kw_name_at(0)) && sym_at(1) == ":") {
+            label = member_name("a field name", "type.struct.3");
+            i++;  // :
+        }
+        bool mutable_ = eat_kw("mut");
+        bool moved = !mutable_ && eat_kw("move");
+        std::optional<ast::Ident> param;
+        if (at_sym("|") && tag_of(1) == TokTag::Ident && sym_at(2) == "|")
+            param = ast::Ident{tok_text(peek_at(1)), tok_pos(i + 1)};
+        if (at_sym("..") && (tag_of(1) == TokTag::Ident || kw_at(1) == "self") && !label) {
+            add_error("gram.foreign.1", here(), "ZYL has no struct update `..base`",
+                      "values are independent copies: `b := a`, then `b.y = 5` (declare `mut b := a` to change it)");
+            return std::nullopt;
+        }
+        auto value = expression();
+        if (!value) return std::nullopt;
+        if (at_sym("@")) {
+            ast::Pos at = here();
+            add_error("gram.foreign.1", at, "ZYL has no `@` operator", "the matrix product is a method: `a.matmul(b)` (std.tensor.10)",
+                      "write `.matmul`");
+            attach("write `.matmul`", {fix::operands_fix(at, "@", "$l.matmul($r)")});
+            return std::nullopt;
+        }
+        if (at_sym("=")) {
+            ast::Pos at = here();
+            add_error("expr.call.1", at, "a named argument is written `name: value`, not `name=value`",
+                      "write `f(dx: 1, dy: 2)`", "write `:`");
+            attach("write `:`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ": ")});
+            return std::nullopt;
+        }
+        if (label && !param && label->name == "by") param = typed_key_param(*value);
+        args.push_back(ast::Arg{std::move(label), mutable_, moved, std::move(*value), std::move(param)});
+        if (!eat_sym(",")) break;
+    }
+    if (!expect_sym(")", "`)` or `,` in the argument list", "expr.call.1")) return std::nullopt;
+    return args;
+}
+
+OptExpr Parser::list_literal(ast::Pos pos) {
+    i++;  // [
+    std::vector<Expr> items;
+    while (!at_sym("]")) {
+        auto e = expression();
+        if (!e) return std::nullopt;
+        items.push_back(std::move(*e));
+        if (items.size() == 1 && at_comp_for()) {
+            auto clauses = comp_clauses();
+            if (!clauses) return std::nullopt;
+            if (!expect_sym("]", "`]` after the comprehension", "expr.comp.1")) return std::nullopt;
+            return Expr{Expr::Comp{ast::CompKind::ListComp, Box<Expr>(std::move(items[0])), std::nullopt,
+                                   std::move(*clauses), pos}};
+        }
+        if (!eat_sym(",")) break;
+    }
+    if (!expect_sym("]", "`]` or `,` in the list", "type.coll.2")) return std::nullopt;
+    return Expr{Expr::ListLit{std::move(items), pos}};
+}
+
+OptExpr Parser::brace_literal(ast::Pos pos) {
+    i++;  // {
+    if (eat_sym("}")) return Expr{Expr::MapLit{{}, pos}};
+    auto first = expression();
+    if (!first) return std::nullopt;
+    if (eat_sym(":")) {
+        auto value = expression();
+        if (!value) return std::nullopt;
+        if (at_comp_for()) {
+            auto clauses = comp_clauses();
+            if (!clauses) return std::nullopt;
+            if (!expect_sym("}", "`}` after the comprehension", "expr.comp.1")) return std::nullopt;
+            return Expr{Expr::Comp{ast::CompKind::MapComp, Box<Expr>(std::move(*first)), Box<Expr>(std::move(*value)),
+                                   std::move(*clauses), pos}};
+        }
+        std::vector<ast::MapEntry> entries;
+        entries.push_back(ast::MapEntry{std::move(*first), std::move(*value)});
+        while (eat_sym(",")) {
+            if (at_sym("}")) break;
+            auto k = expression();
+            if (!k) return std::nullopt;
+            if (!eat_sym(":")) {
+                unexpected("`:` after the key", "type.coll.2");
+                return std::nullopt;
+            }
+            auto v = expression();
+            if (!v) return std::nullopt;
+            entries.push_back(ast::MapEntry{std::move(*k), std::move(*v)});
+        }
+        if (!expect_sym("}", "`}` or `,` in the map", "type.coll.2")) return std::nullopt;
+        return Expr{Expr::MapLit{std::move(entries), pos}};
+    }
+    if (at_comp_for()) {
+        auto clauses = comp_clauses();
+        if (!clauses) return std::nullopt;
+        if (!expect_sym("}", "`}` after the comprehension", "expr.comp.1")) return std::nullopt;
+        return Expr{Expr::Comp{ast::CompKind::SetComp, Box<Expr>(std::move(*first)), std::nullopt, std::move(*clauses),
+                               pos}};
+    }
+    std::vector<Expr> items;
+    items.push_back(std::move(*first));
+    while (eat_sym(",")) {
+        if (at_sym("}")) break;
+        auto e = expression();
+        if (!e) return std::nullopt;
+        items.push_back(std::move(*e));
+    }
+    if (!expect_sym("}", "`}` or `,` in the set", "type.coll.2")) return std::nullopt;
+    return Expr{Expr::SetLit{std::move(items), pos}};
+}
+
+}  // namespace zyl::syntax

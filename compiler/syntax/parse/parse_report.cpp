@@ -1,0 +1,121 @@
+// Parser diagnostics: plain and fixed reports, the expectation report and
+// the few fixed reports several readers share.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+void Parser::add_error(const std::string& rule, ast::Pos pos, std::string message, std::string help,
+                       std::string fix_title) {
+    diags.push_back(Diag{rule, pos, std::move(message), false, std::move(help), std::move(fix_title), {}});
+}
+
+void Parser::attach(std::string title, Edits edits) {
+    if (diags.empty()) return;  // callers always report first
+    Diag& d = diags.back();
+    d.fixed = true;
+    d.fix = std::move(title);
+    d.edits = std::move(edits);
+}
+
+void Parser::error_fix(const std::string& rule, ast::Pos pos, std::string message, std::string help,
+                       std::string title, Edits edits) {
+    if (!diags.empty()) {
+        Diag& d = diags.back();
+        if (d.rule == rule && d.pos.line == pos.line && d.message == message && d.fixed) {
+            d.edits.insert(d.edits.end(), edits.begin(), edits.end());
+            return;
+        }
+    }
+    diags.push_back(Diag{rule, pos, std::move(message), true, std::move(help), std::move(title), std::move(edits)});
+}
+
+std::string Parser::found_text(const Tok& t) const {
+    switch (t.tag) {
+        case TokTag::Ident: return "`" + t.text + "`";
+        case TokTag::Kw: return "the keyword `" + t.text + "`";
+        case TokTag::Sym: return "`" + t.text + "`";
+        case TokTag::Str:
+        case TokTag::Interp: return "a string";
+        case TokTag::Bytes: return "a `bytes` literal";
+        case TokTag::Char: return "a character";
+        case TokTag::Int:
+        case TokTag::IntMin: return "an integer";
+        case TokTag::Float: return "a number";
+        case TokTag::Newline: return "end of line";
+        case TokTag::Indent: return "an indented block";
+        case TokTag::Dedent: return "end of block";
+        case TokTag::Eof: return in_hole ? "`}`" : "end of file";
+    }
+    return "";
+}
+
+namespace {
+
+std::string conversion_method(const std::string& w) {
+    if (w == "float" || w == "f64") return "to_float";
+    if (w == "int" || w == "i64" || w == "usize" || w == "isize" || w == "u64") return "to_int";
+    if (w == "str" || w == "string" || w == "String") return "to_str";
+    return "";
+}
+
+}  // namespace
+
+void Parser::unexpected(const std::string& what, const std::string& rule) {
+    bool after_value = false;
+    if (i > 0) {
+        const Tok& prev = tokens[i - 1].tok;
+        std::string w = tok_tag(prev);
+        after_value = w == "id" || w == "int" || w == "float" ||
+                      (prev.tag == TokTag::Sym && (prev.text == ")" || prev.text == "]"));
+    }
+    const Tok& cur = peek();
+    if (cur.tag == TokTag::Kw && is_as_word(cur.text)) {
+        if (!after_value) {
+            add_error("bootstrap.unsupported", here(),
+                      "`" + cur.text + "` is not supported by the bootstrap yet (spec ffi.decl.1)");
+            return;
+        }
+        add_error("gram.foreign.1", here(), "`as` is not an expression keyword in ZYL",
+                  "convert with a method: `n.to_float()`, `x.to_int()` (a `float` truncates toward zero), "
+                  "`n.to_str()`");
+        std::string m = conversion_method(tok_text(peek_at(1)));
+        auto from = tok_end(i - 1);
+        auto to = tok_end(i + 1);
+        if (!m.empty() && tokens[i - 1].tok.tag == TokTag::Ident && from && to)
+            attach("write `." + m + "()`", {fix::span(*from, *to, "." + m + "()")});
+        return;
+    }
+    if (rule == "lex.stmt.1" && cur.tag == TokTag::Kw && cur.text == "if") {
+        add_error(rule, here(), "expected " + what + ", found `if`",
+                  "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
+        return;
+    }
+    add_error(rule, here(), "expected " + what + ", found " + found_text(cur));
+}
+
+void Parser::unexpected_indent() {
+    add_error("lex.block.1", here(), "unexpected indentation",
+              "only a line that opens a block (like `if`, `for` or `fn`) can be followed by an indented line");
+}
+
+void Parser::intmin_error(ast::Pos pos) {
+    add_error("lex.num.3", pos, "integer literal `9223372036854775808` doesn't fit in `int` (64-bit signed)");
+}
+
+void Parser::range_pattern_error(ast::Pos pos) {
+    add_error("expr.match.12", pos, "only integer and character literals can start a range pattern",
+              "write `lo..hi` or `lo..=hi` with literal ends");
+}
+
+void Parser::return_list(ast::Pos first) {
+    int64_t j = i;
+    while (j < (int64_t)tokens.size() && tokens[j].pos.line == first.line && tokens[j].tok.tag != TokTag::Newline)
+        j++;
+    bool one_line = j < (int64_t)tokens.size() && tokens[j].tok.tag == TokTag::Newline;
+    add_error("lex.stmt.1", here(), "`return` takes one value: several are returned as a tuple",
+              "write `return (a, b)`, with the result type `(A, B)`; the caller takes it apart with `a, b := f()`",
+              one_line ? "return a tuple" : "");
+    if (one_line) attach("return a tuple", {fix::insert(first, "("), fix::at_line_end(first, ")")});
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,127 @@
+// The `select` statement: one arm per line waiting on a channel operation.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+const char* ARM_FORMS = "write one arm per line: `v := ch.recv() =>`, `ch.send(x) =>`, `after ms =>` or `closed =>`";
+
+std::string no_such_word(const std::string& word) {
+    return "ZYL's `select` has no `" + word +
+           "`: an arm is `v := ch.recv() =>`, `ch.send(x) =>`, `after ms =>` or `closed =>`";
+}
+
+}  // namespace
+
+std::optional<Expr> call_receiver(const Expr& e, const std::string& name, int64_t count) {
+    auto* m = std::get_if<Expr::Method>(&e.v);
+    if (!m || m->name != name || int64_t(m->args.size()) != count) return std::nullopt;
+    for (const ast::Arg& a : m->args) {
+        if (a.label || a.mutable_ || a.moved) return std::nullopt;
+    }
+    return m->recv.get();
+}
+
+Expr send_value(const Expr& e) {
+    if (auto* m = std::get_if<Expr::Method>(&e.v)) return m->args[0].value;
+    return e;
+}
+
+OptStmt Parser::select_stmt(ast::Pos pos) {
+    i++;  // select
+    if (!eat_newline()) {
+        unexpected("end of line after `select`", "conc.select.2");
+        return std::nullopt;
+    }
+    if (!eat_indent()) {
+        add_error("conc.select.2", here(), "a `select` needs an indented block of arms", ARM_FORMS);
+        return std::nullopt;
+    }
+    std::vector<ast::SelectArm> arms;
+    while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
+        if (eat_newline()) continue;
+        if (auto a = select_arm()) {
+            arms.push_back(std::move(*a));
+        } else {
+            skip_statement();
+        }
+    }
+    eat_dedent();
+    return Stmt{Stmt::Select{std::move(arms), pos}};
+}
+
+std::optional<ast::SelectArm> Parser::select_arm() {
+    ast::Pos pos = here();
+    auto op = select_op();
+    if (!op) return std::nullopt;
+    if (!eat_sym("=>")) {
+        unexpected("`=>` after the arm's head", "conc.select.2");
+        return std::nullopt;
+    }
+    if (tag() == TokTag::Newline) {
+        auto body = block("`=>`", "conc.select.2");
+        if (!body) return std::nullopt;
+        return ast::SelectArm{std::move(*op), std::move(*body), pos};
+    }
+    auto s = statement_inner();
+    if (!s) return std::nullopt;
+    if (!after_block()) {
+        if (tag() != TokTag::Newline) {
+            unexpected("end of line after the arm", "conc.select.2");
+            return std::nullopt;
+        }
+        i++;
+    }
+    Stmts body;
+    body.push_back(std::move(*s));
+    return ast::SelectArm{std::move(*op), std::move(body), pos};
+}
+
+std::optional<ast::SelectOp> Parser::select_op() {
+    ast::Pos pos = here();
+    std::string word = tag() == TokTag::Ident ? peek().text : "";
+    std::string next = sym_at(1);
+    if (word == "closed" && next == "=>") {
+        i++;
+        return ast::SelectOp{ast::SelectOp::Closed{}};
+    }
+    if (word == "after" && next != "." && next != ":=" && next != "[" && next != "=>") {
+        i++;
+        auto ms = expression_plain();
+        if (!ms) return std::nullopt;
+        return ast::SelectOp{ast::SelectOp::After{std::move(*ms)}};
+    }
+    if (word == "case" || word == "default") {
+        add_error("conc.select.2", pos, no_such_word(word),
+                  word == "case" ? ARM_FORMS : "an arm that runs at once when nothing else is ready is `after 0 =>`");
+        return std::nullopt;
+    }
+    if (!word.empty() && next == ":=") {
+        ast::Pos var_pos = bump().pos;
+        i++;  // :=
+        auto v = expression_plain();
+        if (!v) return std::nullopt;
+        auto chan = call_receiver(*v, "recv", 0);
+        if (!chan) {
+            add_error("conc.select.2", pos, "a receive arm is `" + word + " := ch.recv() =>`",
+                      "a `select` arm waits on a channel; compute other values before the `select`");
+            return std::nullopt;
+        }
+        return ast::SelectOp{ast::SelectOp::Recv{word, var_pos, std::move(*chan)}};
+    }
+    auto v = expression_plain();
+    if (!v) return std::nullopt;
+    if (auto chan = call_receiver(*v, "send", 1)) {
+        return ast::SelectOp{ast::SelectOp::Send{std::move(*chan), send_value(*v)}};
+    }
+    if (call_receiver(*v, "recv", 0)) {
+        add_error("conc.select.2", pos, "a receive arm binds the value it takes",
+                  "write `v := ch.recv() =>`, or `_ := ch.recv() =>` to drop it");
+        return std::nullopt;
+    }
+    add_error("conc.select.2", pos, "this is not a `select` arm", ARM_FORMS);
+    return std::nullopt;
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,344 @@
+// Statements: the line layer, dispatch, bindings with their else parts,
+// assignments and the simple statements.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+Stmt yield_call(Expr value, ast::Pos pos) {
+    std::vector<ast::Arg> args;
+    args.push_back(ast::Arg{std::nullopt, false, false, std::move(value), std::nullopt});
+    return Stmt{Stmt::Eval{Expr{Expr::Call{Box<Expr>(Expr{Expr::Name{"yield", pos}}), std::move(args), pos}}}};
+}
+
+}  // namespace
+
+OptStmt Parser::statement() {
+    if (tag() == TokTag::Indent) {
+        unexpected_indent();
+        skip_block();
+        return std::nullopt;
+    }
+    if (misplaced_contract()) return std::nullopt;
+    size_t before = diags.size();
+    int64_t start = i;
+    auto s = statement_inner();
+    if (!s) {
+        if (diags.size() == before) unexpected("a statement", "gram.syntax.1");
+        // A recogniser that skipped the statement itself (a foreign statement
+        // word) has left the cursor past its line; a second skip would drop
+        // the next statement.
+        bool skipped = i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
+        if (!skipped) skip_statement();
+        return std::nullopt;
+    }
+    if (after_block()) return s;
+    if (eat_newline()) return s;
+    // A block header whose block was missing has consumed its line end.
+    if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
+    if (tag() == TokTag::Eof) return s;
+    if (!stray_after_statement(start)) unexpected("end of line after the statement", "lex.stmt.1");
+    skip_statement();
+    return std::nullopt;
+}
+
+OptStmt Parser::statement_inner() {
+    if (tag() == TokTag::Ident && sym_at(1) == ":" && (kw_at(2) == "for" || kw_at(2) == "while"))
+        return labeled_loop(peek().text);
+    if (at_kw("for") || at_kw("while") || at_kw("par")) {
+        loops.push_back(LoopLabel{"", here(), at_kw("par")});
+        auto s = statement_core();
+        if (!loops.empty()) loops.pop_back();
+        return s;
+    }
+    return statement_core();
+}
+
+OptStmt Parser::statement_core() {
+    ast::Pos pos = here();
+    const Tok& t = peek();
+    TokTag next = tag_of(1);
+    std::string nsym = sym_at(1);
+    bool id = t.tag == TokTag::Ident;
+    std::string kw = t.tag == TokTag::Kw ? t.text : "";
+    if (kw == "pub" && (next == TokTag::Ident || kw_at(1) == "mut")) return local_pub(pos);
+    if (kw == "fn" && next == TokTag::Ident) return local_fn();
+    if (kw == "defer" && nsym != ":=") {
+        i++;
+        if (block_nest >= BLOCK_DEPTH_LIMIT) {
+            add_error("gram.syntax.1", here(),
+                      "this statement is nested more than " + std::to_string(BLOCK_DEPTH_LIMIT) + " levels deep",
+                      "write one `defer` for the statement");
+            return std::nullopt;
+        }
+        block_nest++;
+        auto inner = statement_inner();
+        block_nest--;
+        if (!inner) return std::nullopt;
+        return Stmt{Stmt::Defer{Box<Stmt>(std::move(*inner)), pos}};
+    }
+    if (kw == "mut" && next == TokTag::Ident && sym_at(2) == ",") return tuple_binding(true);
+    if (id && nsym == "," && at_let_tuple()) return tuple_binding(false);
+    if (kw == "mut") return mut_binding();
+    if (id && nsym == ":=") return binding();
+    if (id && (t.text == "let" || t.text == "var" || t.text == "const") && next == TokTag::Ident)
+        return foreign_binding();
+    if (id && t.text == "let" && kw_at(1) == "mut" && tag_of(2) == TokTag::Ident && sym_at(3) == "=") return let_mut();
+    if ((id || t.tag == TokTag::Kw) && nsym == ",") {
+        auto ks = keyword_names_declared(i);
+        if (!ks.empty()) {
+            for (int64_t k : ks) keyword_as_name(k);
+            return std::nullopt;
+        }
+    }
+    if (t.tag == TokTag::Kw && nsym == ":=") {
+        keyword_as_name(i);
+        return std::nullopt;
+    }
+    if (kw == "while") return while_loop(pos);
+    if (kw == "for") return for_loop(false, pos);
+    if (kw == "with") return with_stmt(pos);
+    if (kw == "select") return select_stmt(pos);
+    if (kw == "unsafe" && kw_at(1) != "fn") {
+        i++;
+        auto body = block("`unsafe`", "unsafe.block.1");
+        if (!body) return std::nullopt;
+        return Stmt{Stmt::Unsafe{std::move(*body), pos}};
+    }
+    if (kw == "par") return par_for(pos);
+    if (kw == "break" || kw == "continue") return leave_stmt(kw == "break", pos);
+    if (kw == "return") return return_stmt(pos);
+    if (kw == "yield") {
+        i++;
+        auto v = expression();
+        if (!v) return std::nullopt;
+        return yield_call(std::move(*v), pos);
+    }
+    if (kw == "elif" || kw == "else") {
+        add_error("expr.if.1", pos, "`" + kw + "` without a matching `if`",
+                  "line it up with its `if` (or with the statement the `if` starts in)");
+        return std::nullopt;
+    }
+    if (foreign_stmt()) return std::nullopt;
+    return expression_statement();
+}
+
+OptStmt Parser::local_pub(ast::Pos pos) {
+    error_fix("mod.vis.1", pos, "a local has no visibility, so it takes no `pub`",
+              "remove `pub`: only a top-level item or a struct field is `pub`", "remove `pub`",
+              {fix::span(pos, next_on_line(), "")});
+    return std::nullopt;
+}
+
+OptStmt Parser::return_stmt(ast::Pos pos) {
+    i++;
+    TokTag t = tag();
+    if (t == TokTag::Newline || t == TokTag::Dedent || t == TokTag::Eof) return Stmt{Stmt::Return{std::nullopt, pos}};
+    ast::Pos first = here();
+    auto v = expression();
+    if (!v) return std::nullopt;
+    if (at_sym(",")) {
+        return_list(first);
+        return std::nullopt;
+    }
+    return Stmt{Stmt::Return{std::move(*v), pos}};
+}
+
+OptStmt Parser::expression_statement() {
+    auto target = expression_plain();
+    if (!target) return std::nullopt;
+    if (at_kw("else")) {
+        std::string after = kw_at(1);
+        bool leaving = after == "return" || after == "break" || after == "continue";
+        if (else_block_follows() || leaving) {
+            std::optional<ast::Else> els;
+            if (!otherwise(els) || !els) return std::nullopt;
+            return Stmt{Stmt::Handle{std::move(*target), std::move(*els)}};
+        }
+        auto v = else_expr(std::move(*target));
+        if (!v) return std::nullopt;
+        return Stmt{Stmt::Eval{std::move(*v)}};
+    }
+    std::string s = sym_at(0);
+    if (s == "=" || compound_op(s) || !bit_compound_op(s).empty() || s == ":=") return assignment(std::move(*target));
+    return Stmt{Stmt::Eval{std::move(*target)}};
+}
+
+// Bindings.
+
+OptStmt Parser::binding() {
+    Token name = bump();
+    i++;  // :=
+    auto v = expression_plain();
+    if (!v) return std::nullopt;
+    std::optional<ast::Else> els;
+    if (!otherwise(els)) return std::nullopt;
+    return Stmt{Stmt::Let{name.tok.text, name.pos, false, std::move(*v), std::move(els)}};
+}
+
+OptStmt Parser::mut_binding() {
+    i++;  // mut
+    auto name = take_name("a binding name after `mut`", "expr.bind.2");
+    if (!name) return std::nullopt;
+    if (at_sym("=")) {
+        ast::Pos at = here();
+        add_error("expr.bind.2", at, "expected `:=` after the name, found `=`",
+                  "`mut NAME := value` declares a new mutable name; `=` changes one that exists", "declare it with `:=`");
+        attach("declare it with `:=`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ":=")});
+        i++;
+    } else if (!expect_sym(":=", "`:=` after the name", "expr.bind.2")) {
+        return std::nullopt;
+    }
+    auto v = expression_plain();
+    if (!v) return std::nullopt;
+    std::optional<ast::Else> els;
+    if (!otherwise(els)) return std::nullopt;
+    return Stmt{Stmt::Let{name->name, name->pos, true, std::move(*v), std::move(els)}};
+}
+
+OptStmt Parser::tuple_binding(bool first_mut) {
+    if (first_mut) {
+        i++;
+        auto name = take_name("a binding name after `mut`", "expr.bind.2");
+        if (!name) return std::nullopt;
+        return let_tuple(ast::Binder{name->name, name->pos, true});
+    }
+    Token name = bump();
+    return let_tuple(ast::Binder{name.tok.text, name.pos, false});
+}
+
+bool Parser::at_let_tuple() const {
+    int64_t k = 0;
+    while (true) {
+        if (kw_at(k) == "mut") k++;
+        if (tag_of(k) != TokTag::Ident) return false;
+        if (sym_at(k + 1) == ",") {
+            k += 2;
+            continue;
+        }
+        return sym_at(k + 1) == ":=";
+    }
+}
+
+OptStmt Parser::let_tuple(ast::Binder first) {
+    auto names = more_binders(std::move(first), "type.tuple.4");
+    if (!names) return std::nullopt;
+    if (!expect_sym(":=", "`:=` after the names", "type.tuple.4")) return std::nullopt;
+    auto v = expression();
+    if (!v) return std::nullopt;
+    ast::Pos pos = (*names)[0].pos;
+    return Stmt{Stmt::LetTuple{std::move(*names), std::move(*v), pos}};
+}
+
+std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, const std::string& rule) {
+    std::vector<ast::Binder> out{std::move(first)};
+    while (eat_sym(",")) {
+        bool m = rule == "type.tuple.4" && eat_kw("mut");
+        auto n = take_name("a name or `_` for the element", rule);
+        if (!n) return std::nullopt;
+        out.push_back(ast::Binder{n->name, n->pos, m});
+    }
+    return out;
+}
+
+OptStmt Parser::foreign_binding() {
+    ast::Pos pos = here();
+    std::string w = peek().text;
+    bool eq = sym_at(2) == "=";
+    std::string title = eq ? "declare it with `:=`" : "";
+    add_error("expr.bind.1", pos, "ZYL has no `" + w + "`; bindings are declared with `:=`",
+              "write `name := value`, or `mut name := value` to allow reassignment", title);
+    if (eq) {
+        ast::Pos np = tok_pos(i + 1);
+        ast::Pos ep = tok_pos(i + 2);
+        fix::Edit first = w == "var" ? fix::span(pos, ast::Pos{pos.line, pos.col + 3}, "mut") : fix::delete_(pos, np);
+        attach(title, {first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
+    }
+    return std::nullopt;
+}
+
+OptStmt Parser::let_mut() {
+    ast::Pos pos = here();
+    add_error("expr.bind.1", pos, "ZYL has no `let mut`; a changeable binding is declared with `mut name :=`",
+              "write `mut name := value`; `mut` marks the binding as changeable", "write `mut name :=`");
+    ast::Pos ep = tok_pos(i + 3);
+    attach("write `mut name :=`", {fix::delete_(pos, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
+    return std::nullopt;
+}
+
+bool Parser::otherwise(std::optional<ast::Else>& out) {
+    out.reset();
+    if (!at_kw("else")) return true;
+    ast::Pos epos = bump().pos;
+    if (at_newline()) {
+        auto b = block("`else`", "err.else.2");
+        if (!b) return false;
+        out = ast::Else{ast::Else::Handler{std::nullopt, std::move(*b), epos}};
+        return true;
+    }
+    if (tag() == TokTag::Ident && tag_of(1) == TokTag::Newline && tag_of(2) == TokTag::Indent) {
+        Token n = bump();
+        auto b = block("`else " + n.tok.text + "`", "err.else.3");
+        if (!b) return false;
+        out = ast::Else{ast::Else::Handler{ast::Ident{n.tok.text, n.pos}, std::move(*b), epos}};
+        return true;
+    }
+    if (at_kw("return") || at_kw("break") || at_kw("continue")) {
+        auto s = statement_inner();
+        if (!s) return false;
+        out = ast::Else{ast::Else::Leave{Box<Stmt>(std::move(*s))}};
+        return true;
+    }
+    int64_t start = i;
+    auto v = expression();
+    if (!v) return false;
+    record_else_op(start, *v);
+    out = ast::Else{ast::Else::Fallback{std::move(*v)}};
+    return true;
+}
+
+// Assignments.
+
+OptStmt Parser::assignment(Expr target) {
+    std::string s = sym_at(0);
+    if (!bit_compound_op(s).empty()) return bit_assignment(std::move(target), s);
+    if (s == ":=") {
+        ast::Pos at = here();
+        add_error("expr.bind.1", at, "only a plain name can be declared with `:=`",
+                  "to take a tuple apart, write the names with no parentheses: `a, b := t`");
+        attach("write the names without parentheses", {fix::unparen_fix(ast::Pos{at.line, 1})});
+        return std::nullopt;
+    }
+    ast::Pos at = bump().pos;
+    auto op = compound_op(s);
+    auto v = expression();
+    if (!v) return std::nullopt;
+    if (at_kw("else") && else_block_follows()) {
+        std::optional<ast::Else> els;
+        if (!otherwise(els)) return std::nullopt;
+        std::string hidden = "(else " + std::to_string(at.line) + ":" + std::to_string(at.col) + ")";
+        ast::Pos start = start_of(target);
+        queued.push_back(Stmt{Stmt::Assign{std::move(target), op, Expr{Expr::Name{hidden, at}}, at}});
+        return Stmt{Stmt::Let{hidden, start, false, std::move(*v), std::move(els)}};
+    }
+    return Stmt{Stmt::Assign{std::move(target), op, std::move(*v), at}};
+}
+
+OptStmt Parser::bit_assignment(Expr target, const std::string& s) {
+    ast::Pos at = bump().pos;
+    std::string op = s.substr(0, s.size() - 1);
+    if (!expr_name(target)) {
+        add_error("expr.bit.5", at, "`" + s + "` works on a plain name",
+                  "write the place twice: `a[i] = a[i] " + op + " e` (expr.bit.5)");
+        return std::nullopt;
+    }
+    auto v = expression();
+    if (!v) return std::nullopt;
+    std::vector<ast::Arg> args;
+    args.push_back(ast::Arg{std::nullopt, false, false, std::move(*v), std::nullopt});
+    Expr call{Expr::Method{Box<Expr>(target), bit_method(op), at, std::move(args)}};
+    return Stmt{Stmt::Assign{std::move(target), std::nullopt, std::move(call), at}};
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,219 @@
+// Structs, enums and their members; the report for a distinct type without `=`.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+bool Parser::members_open(const std::string& rule, const std::string& what) {
+    if (!at_newline()) {
+        unexpected("end of line after " + what, rule);
+        skip_statement();
+        return false;
+    }
+    i++;
+    if (eat_indent()) return true;
+    add_error(rule, here(), what + " needs an indented block of members", "indent each member by 4 spaces");
+    return false;
+}
+
+void Parser::member_end() {
+    if (eat_newline()) return;
+    member_end_failed();
+}
+
+void Parser::member_end_failed() {
+    if (diags.empty() || diags.back().pos.line != here().line) unexpected("end of line", "lex.stmt.1");
+    skip_statement();
+}
+
+std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
+    i++;  // struct
+    auto name = take_name("a struct name after `struct`", "type.struct.1");
+    if (!name) {
+        skip_statement();
+        return std::nullopt;
+    }
+    ast::StructDecl s;
+    s.name = name->name;
+    s.pos = name->pos;
+    s.is_error = is_error;
+    if (at_sym("[")) {
+        auto g = generic_params();
+        if (!g) {
+            skip_statement();
+            return std::nullopt;
+        }
+        s.generics = std::move(*g);
+    }
+    auto message = error_message(is_error);
+    bool members = true;
+    if (message && at_newline() && tag_of(1) != TokTag::Indent) {
+        i++;
+        members = false;
+    }
+    if (members) {
+        if (at_sym("(")) {
+            add_error("type.struct.1", here(), "a struct names each of its fields",
+                      "write `struct " + s.name +
+                          "` and one field per indented line: `value float`; a one-value wrapper is a struct with one field");
+            skip_statement();
+            return std::nullopt;
+        }
+        if (members_open("type.struct.1", "`struct " + s.name + "`")) {
+            current_struct = s.name;
+            while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
+                if (eat_newline()) continue;
+                int64_t before = i;
+                bool ok;
+                if (at_kw("invariant")) {
+                    auto c = contract_line(false);
+                    ok = c.has_value();
+                    if (c) s.invariants.push_back(std::move(*c));
+                } else {
+                    auto f = field_decl("type.struct.2");
+                    ok = f.has_value();
+                    if (f) s.fields.push_back(std::move(*f));
+                }
+                if (ok) member_end();
+                else member_end_failed();
+                if (i == before) i++;
+            }
+            current_struct.clear();
+            eat_dedent();
+        }
+    }
+    if (message) {
+        if (!message_fields(s.name, s.pos, s.fields, *message)) splice_messages(s.name, s.pos, !s.generics.empty(), {}, message);
+    }
+    return s;
+}
+
+std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
+    i++;  // enum
+    auto name = take_name("an enum name after `enum`", "type.enum.1");
+    if (!name) {
+        skip_statement();
+        return std::nullopt;
+    }
+    ast::EnumDecl e;
+    e.name = name->name;
+    e.pos = name->pos;
+    e.is_error = is_error;
+    if (at_sym("[")) {
+        auto g = generic_params();
+        if (!g) {
+            skip_statement();
+            return std::nullopt;
+        }
+        e.generics = std::move(*g);
+    }
+    std::vector<MessageEntry> messages;
+    if (members_open("type.enum.1", "`enum " + e.name + "`")) {
+        while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
+            if (eat_newline()) continue;
+            int64_t before = i;
+            auto v = variant(is_error, messages);
+            if (v) {
+                e.variants.push_back(std::move(*v));
+                member_end();
+            } else {
+                member_end_failed();
+            }
+            if (i == before) i++;
+        }
+        eat_dedent();
+    }
+    splice_messages(e.name, e.pos, !e.generics.empty(), messages, std::nullopt);
+    return e;
+}
+
+std::optional<ast::Variant> Parser::variant(bool is_error, std::vector<MessageEntry>& messages) {
+    member_pub("enum variants");
+    auto name = take_name("a variant name", "type.enum.1");
+    if (!name) return std::nullopt;
+    ast::Variant v{name->name, name->pos, std::nullopt, {}};
+    if (eat_sym("(")) {
+        while (!at_sym(")")) {
+            auto f = field_decl("type.enum.2");
+            if (!f) return std::nullopt;
+            v.fields.push_back(std::move(*f));
+            if (!eat_sym(",")) break;
+        }
+        if (!expect_sym(")", "`)` or `,` in the variant's fields", "type.enum.2")) return std::nullopt;
+    }
+    auto message = error_message(is_error);
+    MessageEntry entry{v.name, {}, message};
+    for (const auto& f : v.fields) entry.fields.push_back(f.name);
+    messages.push_back(std::move(entry));
+    return v;
+}
+
+std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
+    bool observe = false;
+    if (eat_sym("@")) {
+        auto a = take_name("an attribute name after `@`", "gram.attr.6");
+        if (!a) return std::nullopt;
+        if (a->name != "observe") {
+            add_error("gram.attr.6", a->pos,
+                      "`@" + a->name + "` doesn't apply to a field; the only field attribute is `@observe`",
+                      "write `@observe name Type`, or remove the attribute");
+            return std::nullopt;
+        }
+        observe = true;
+    }
+    field_pub(rule);
+    if (at_kw("fn")) {
+        const char* msg = "methods aren't declared inside a struct";
+        const char* help = "declare the method after the struct, with the type's name: `fn Name.method(self) T`";
+        std::optional<Edits> edits;
+        if (!current_struct.empty() && here().col == 5) edits = methods_out(i, current_struct);
+        if (edits) error_fix(rule, here(), msg, help, "move the methods after the struct and name the type in each",
+                             std::move(*edits));
+        else add_error(rule, here(), msg, help);
+        return std::nullopt;
+    }
+    auto name = member_name("a field name", rule);
+    if (!name) return std::nullopt;
+    if (at_sym(":")) {
+        error_fix(rule, here(), "fields are written `name Type`, without a colon", "write `" + name->name + " <Type>`",
+                  "remove the `:`", {fix::span(here(), next_on_line(), " ")});
+        i++;
+    }
+    if (rule == "type.enum.2" && (at_sym(")") || at_sym(","))) {
+        add_error("type.enum.2", name->pos,
+                  "a variant's field needs a name before its type; `" + name->name + "` alone is read as a name",
+                  "write `name Type`, such as `value " + name->name + "`");
+        return std::nullopt;
+    }
+    auto ty = type_ref("the field's type (written `name Type`)", rule);
+    if (!ty) return std::nullopt;
+    ast::Field f{name->name, name->pos, std::nullopt, std::move(*ty), observe, std::nullopt};
+    if (at_sym("=")) {
+        if (rule != "type.struct.2") {
+            add_error("type.struct.8", here(), "a variant's field has no default",
+                      "only a struct field may declare one, as `name Type = value`; give the variant's fields when "
+                      "you construct it");
+            return std::nullopt;
+        }
+        i++;
+        auto d = expression();
+        if (!d) return std::nullopt;
+        f.default_ = std::move(*d);
+    }
+    return f;
+}
+
+void Parser::distinct_without_eq(const std::string& name) {
+    const Tok& t = peek();
+    if (at_kw("struct") || at_kw("enum") || (t.tag == TokTag::Ident && t.text == "interface")) {
+        add_error("gram.foreign.1", here(),
+                  "ZYL declares a struct as `struct " + name + "`, with one field per indented line",
+                  "write `struct " + name + "` (or `enum " + name + "`, or `trait " + name + "` for an interface)");
+    } else if (t.tag != TokTag::Ident) {
+        unexpected("`=` after the type name", "type.distinct.1");
+    } else {
+        error_fix("type.distinct.1", here(), "a distinct type is written `type " + name + " = " + t.text + "`",
+                  "put `=` between the name and the base type", "write the `=`", {fix::insert(here(), "= ")});
+    }
+}
+
+}  // namespace zyl::syntax

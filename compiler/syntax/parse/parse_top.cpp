@@ -1,0 +1,307 @@
+// The top level: which declaration starts at the cursor, and the small
+// readers that exist only here (`use`, `export c`, `impl`, distinct types).
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+bool extern_head_at(const Parser& p, int64_t o) {
+    if (p.tag_of(o + 1) != TokTag::Ident) return false;
+    if (p.kw_at(o + 2) == "fn") return true;
+    return p.tag_of(o + 2) == TokTag::Str && p.kw_at(o + 3) == "fn";
+}
+
+}  // namespace
+
+bool Parser::at_extern_fn() const { return at_kw("extern") && extern_head_at(*this, 0); }
+
+bool Parser::at_export_fn() const { return extern_head_at(*this, 0); }
+
+void Parser::top_level() {
+    while (true) {
+        const Tok& t = peek();
+        int64_t before = i;
+        if (t.tag == TokTag::Eof) return;
+        if (t.tag == TokTag::Newline || t.tag == TokTag::Dedent) {
+            i++;
+            continue;
+        }
+        if (t.tag == TokTag::Indent) {
+            unexpected_indent();
+            skip_block();
+        } else if (at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn()) {
+            if (auto f = function(ast::Within{ast::Within::TopLevel{}})) fns.push_back(std::move(*f));
+        } else if (at_kw("use")) {
+            use_decl();
+        } else if (at_kw("pub")) {
+            ast::Pos p = bump().pos;
+            std::string w = kw_at(0);
+            bool decl = w == "fn" || w == "extern" || w == "struct" || w == "enum" || w == "error" || w == "unique" ||
+                        w == "trait" ||
+                        (tag() == TokTag::Ident && peek().text == "export" && at_export_fn()) ||
+                        (tag() == TokTag::Ident && sym_at(1) == ":=") ||
+                        (tag() == TokTag::Ident && peek().text == "type" && tag_of(1) == TokTag::Ident);
+            if (decl) {
+                public_lines.insert(p.line);
+            } else if (w == "impl") {
+                add_error("mod.vis.2", p, "an `impl` has no visibility of its own; its methods have the trait's visibility",
+                          "remove `pub`");
+            } else if (w == "use") {
+                add_error("mod.use.2", p, "an import can't be re-exported; importers write their own `use`",
+                          "remove `pub`");
+            } else {
+                unexpected("a declaration after `pub` (`fn`, `struct`, `enum`, `error`, `trait` or a constant)",
+                           "mod.vis.1");
+                skip_statement();
+            }
+        } else if (t.tag == TokTag::Ident && t.text == "export" && at_export_fn()) {
+            export_function();
+        } else if (at_sym("@")) {
+            if (!derive_trait()) {
+                if (auto f = attributed_function()) fns.push_back(std::move(*f));
+            }
+        } else if (at_kw("trait")) {
+            trait_decl();
+        } else if (at_kw("impl")) {
+            impl_decl();
+        } else if (t.tag == TokTag::Ident && sym_at(1) == ":=") {
+            Token name = bump();
+            i++;  // :=
+            auto v = expression();
+            if (!v) {
+                skip_statement();
+            } else if (eat_newline()) {
+                consts.push_back(ast::ConstDecl{name.tok.text, name.pos, std::nullopt, std::move(*v)});
+            } else {
+                unexpected("end of line after the constant", "lex.stmt.1");
+                skip_statement();
+            }
+        } else if (at_kw("struct")) {
+            if (auto s = struct_decl(false)) structs.push_back(std::move(*s));
+        } else if (t.tag == TokTag::Ident && t.text == "type" && tag_of(1) == TokTag::Ident) {
+            distinct_decl();
+        } else if (at_kw("unique") || at_kw("error")) {
+            bool uniq = at_kw("unique");
+            std::string next = kw_at(1);
+            i++;
+            if (next == "struct") {
+                if (auto s = struct_decl(!uniq)) {
+                    s->is_unique = uniq;
+                    structs.push_back(std::move(*s));
+                }
+            } else if (next == "enum") {
+                if (auto e = enum_decl(!uniq)) {
+                    e->is_unique = uniq;
+                    enums.push_back(std::move(*e));
+                }
+            } else if (uniq) {
+                unexpected("`struct` or `enum` after `unique`", "own.uniq.1");
+                skip_statement();
+            } else {
+                unexpected("`struct` or `enum` after `error`", "err.decl.1");
+                skip_statement();
+            }
+        } else if (at_kw("enum")) {
+            if (auto e = enum_decl(false)) enums.push_back(std::move(*e));
+        } else if (at_kw("mut") && tag_of(1) == TokTag::Ident) {
+            add_error("mod.const.1", here(), "there are no mutable top-level variables",
+                      "declare a constant `NAME := value`, or pass the value to the functions that change it");
+            skip_statement();
+        } else if (t.tag == TokTag::Ident && (t.text == "const" || t.text == "let" || t.text == "var") &&
+                   tag_of(1) == TokTag::Ident) {
+            const_keyword(t.text);
+        } else if (t.tag == TokTag::Ident && foreign_decl(t.text)) {
+            // reported by the recogniser
+        } else {
+            unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
+                       "gram.syntax.1");
+            skip_statement();
+        }
+        // Every pass must make progress; a reader that stopped on its first
+        // token would loop forever.
+        if (i == before && tag() != TokTag::Eof) skip_statement();
+        if (i == before && tag() != TokTag::Eof) i++;
+    }
+}
+
+void Parser::const_keyword(const std::string& w) {
+    ast::Pos wp = here();
+    ast::Pos np = tok_pos(i + 1);
+    std::string s = sym_at(2);
+    std::string title = s == ":=" ? "remove `" + w + "`" : s == "=" ? "declare the constant with `:=`" : "";
+    add_error("mod.const.1", wp, "ZYL has no `" + w + "`; a constant is declared `NAME := value`",
+              "remove the keyword and write `NAME := value`", title);
+    if (s == ":=") attach(title, {fix::delete_(wp, np)});
+    if (s == "=") {
+        ast::Pos eq = tok_pos(i + 2);
+        attach(title, {fix::delete_(wp, np), fix::span(eq, ast::Pos{eq.line, eq.col + 1}, ":=")});
+    }
+    skip_statement();
+}
+
+void Parser::use_decl() {
+    ast::Pos p = bump().pos;
+    auto u = use_path(p);
+    if (!u) {
+        skip_statement();
+        return;
+    }
+    module_names.insert(u->alias ? u->alias->name : u->path.back().name);
+    uses.push_back(std::move(*u));
+}
+
+std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
+    if (auto header = c_header()) return header_use(pos, *header);
+    auto first = take_name("a module path after `use`", "mod.use.1");
+    if (!first) return std::nullopt;
+    ast::Use u{{*first}, std::nullopt, pos};
+    while (true) {
+        if (at_sym(":") && sym_at(1) == ":" && adjacent(i)) {
+            ast::Pos c = here();
+            error_fix("gram.foreign.1", c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`", "write `.`",
+                      {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});
+            i += 2;
+        } else if (!eat_sym(".")) {
+            break;
+        }
+        auto n = take_name("a module name after `.`", "mod.use.1");
+        if (!n) return std::nullopt;
+        u.path.push_back(*n);
+    }
+    if (eat_kw("as")) {
+        auto a = take_name("a name after `as`", "mod.use.1");
+        if (!a) return std::nullopt;
+        u.alias = *a;
+    }
+    if (!eat_newline() && tag() != TokTag::Eof) {
+        unexpected("end of line after the import", "mod.use.1");
+        return std::nullopt;
+    }
+    return u;
+}
+
+void Parser::export_function() {
+    bool is_pub = i > 0 && tokens[i - 1].tok.tag == TokTag::Kw && tokens[i - 1].tok.text == "pub";
+    ast::Pos p = bump().pos;
+    const char* help = "write `pub export c fn name(params) Result`";
+    if (!is_pub) add_error("ffi.export.1", p, "an exported function is public to C, so it needs `pub`", help);
+    auto name = take_name("`c` after `export`", "ffi.export.1");
+    if (!name) return;
+    if (name->name != "c") {
+        add_error("ffi.export.1", name->pos, "`export " + name->name + "` is not supported", help);
+        skip_statement();
+        return;
+    }
+    std::optional<std::string> lib;
+    if (tag() == TokTag::Str) lib = bump().tok.text;
+    auto f = function(ast::Within{ast::Within::TopLevel{}});
+    if (!f) return;
+    f->attrs.push_back(ast::Attr{"export c", p, lib});
+    fns.push_back(std::move(*f));
+}
+
+void Parser::impl_decl() {
+    ast::Pos p = bump().pos;
+    auto trait = dotted_name("a trait name after `impl`", "trait.impl.1");
+    if (!trait) {
+        skip_statement();
+        return;
+    }
+    if (eat_kw("for")) {
+        auto ty = dotted_name("the implementing type after `for`", "trait.impl.1");
+        if (!ty) {
+            skip_statement();
+            return;
+        }
+        std::optional<std::vector<ast::GenericParam>> params;
+        if (at_sym("[")) {
+            params = generic_params();
+            if (!params) {
+                skip_statement();
+                return;
+            }
+        }
+        int64_t index = (int64_t)impls.size();
+        impls.push_back(ast::ImplDecl{trait->name, trait->pos, ast::Owner{ty->name, ty->pos, std::move(params)}, p,
+                                      {}, {}});
+        if (!eat_newline()) {
+            unexpected("end of line after the `impl`", "trait.impl.1");
+            skip_statement();
+            return;
+        }
+        if (tag() != TokTag::Indent) return;
+        if (trait->name == "Hash" && uses_next()) {
+            auto u = hash_uses();
+            impls[index].uses = std::move(u);
+            return;
+        }
+        auto methods = fn_block(ast::Within{ast::Within::InImpl{index}}, "the `impl`");
+        impls[index].methods = std::move(methods);
+        return;
+    }
+    if (at_newline()) {
+        add_error("trait.impl.1", tok_pos(i - 1),
+                  "`impl " + trait->name + "` needs `for Type`: `impl` implements a trait",
+                  "methods of a struct are plain functions: `fn " + trait->name + ".name(self) T`");
+        if (tag_of(1) == TokTag::Indent && !trait_declared(trait->name)) {
+            if (auto edits = methods_out(i + 2, trait->name)) {
+                edits->push_back(fix::delete_(ast::Pos{p.line, 1}, ast::Pos{p.line + 1, 1}));
+                attach("move the methods out of the `impl` block and name the type in each", std::move(*edits));
+            }
+        }
+        skip_statement();
+    } else if (at_sym("[") && generic_trait_declared(trait->name)) {
+        skip_statement();
+    } else {
+        unexpected("`for` after the trait name", "trait.impl.1");
+        skip_statement();
+    }
+}
+
+void Parser::distinct_decl() {
+    i++;  // type
+    auto name = take_name("a type name after `type`", "type.distinct.1");
+    if (!name) {
+        skip_statement();
+        return;
+    }
+    if (at_sym("[")) {
+        add_error("type.distinct.1", here(), "a distinct type has no type parameters",
+                  "wrap one built-in scalar, e.g. `type " + name->name + " = int`; for a generic wrapper declare a `struct`");
+        skip_statement();
+        return;
+    }
+    if (!at_sym("=")) {
+        distinct_without_eq(name->name);
+        skip_statement();
+        return;
+    }
+    i++;
+    auto base = type_ref("the base type after `=`", "type.distinct.1");
+    if (!base) {
+        skip_statement();
+        return;
+    }
+    if (!is_scalar_base(*base)) {
+        add_error("type.distinct.1", base->pos,
+                  "a distinct type wraps a built-in scalar: `int`, a sized number, `float`, `str`, `bool`, `char` or `bytes`",
+                  "to wrap anything else, declare a `struct` with one field");
+        skip_statement();
+        return;
+    }
+    if (tag() != TokTag::Newline && tag() != TokTag::Eof) {
+        unexpected("the end of the line after the base type", "type.distinct.1");
+        skip_statement();
+        return;
+    }
+    eat_newline();
+    ast::StructDecl s;
+    s.name = name->name;
+    s.pos = name->pos;
+    s.is_distinct = true;
+    s.fields.push_back(ast::Field{"value", name->pos, std::nullopt, std::move(*base), false, std::nullopt});
+    structs.push_back(std::move(s));
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,132 @@
+// Traits, the method blocks of traits and impls, and `impl Hash` uses lines.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+void Parser::trait_decl() {
+    i++;  // trait
+    auto name = take_name("a trait name after `trait`", "trait.decl.1");
+    if (!name) {
+        skip_statement();
+        return;
+    }
+    if (at_sym("[")) {
+        add_error("trait.decl.3", here(), "a trait can't have type parameters in 0.1 (OQ-037)",
+                  "use a generic function `fn f[T](x T)`, or one trait per type; associated types are an open question");
+        skip_statement();
+        return;
+    }
+    std::vector<ast::Ident> supers;
+    if (tag() == TokTag::Ident) {
+        auto s = dotted_name("a supertrait", "trait.super.1");
+        if (!s) {
+            skip_statement();
+            return;
+        }
+        supers.push_back(*s);
+        while (eat_sym("+")) {
+            auto more = dotted_name("a supertrait after `+`", "trait.super.1");
+            if (!more) {
+                skip_statement();
+                return;
+            }
+            supers.push_back(*more);
+        }
+    }
+    int64_t index = (int64_t)traits.size();
+    bool has_supers = !supers.empty();
+    traits.push_back(ast::TraitDecl{name->name, name->pos, std::nullopt, {}, std::nullopt, std::move(supers)});
+    std::string header = "`trait " + name->name + "`";
+    if (!at_newline()) {
+        unexpected("end of line after " + header, "trait.decl.1");
+        skip_statement();
+        return;
+    }
+    i++;
+    if ((name->pos.line >= PRELUDE_LINE_BASE || has_supers) && tag() != TokTag::Indent) return;
+    auto methods = fn_block(ast::Within{ast::Within::InTrait{index}}, header);
+    traits[index].methods = std::move(methods);
+}
+
+std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::string& after) {
+    std::vector<int64_t> out;
+    if (tag() != TokTag::Indent) {
+        if (in_trait(within))
+            add_error("trait.decl.1", here(), after + " needs an indented block of methods", "indent each method by 4 spaces");
+        return out;
+    }
+    i++;
+    while (true) {
+        while (eat_newline()) {
+        }
+        if (eat_dedent()) return out;
+        if (tag() == TokTag::Eof) return out;
+        int64_t before = i;
+        if (at_kw("pub")) member_pub("trait and `impl` methods");
+        if (tag() == TokTag::Ident && peek().text == "type" && tag_of(1) == TokTag::Ident) {
+            add_error("trait.decl.1", here(), after + " holds methods only; an associated type isn't part of ZYL 0.1",
+                      "make the type a parameter of a generic function, `fn f[T](x T)`, or name the concrete type in each method");
+            skip_statement();
+        } else if (at_kw("fn")) {
+            if (auto f = function_inner(within)) {
+                out.push_back((int64_t)fns.size());
+                fns.push_back(std::move(*f));
+            } else {
+                skip_statement();
+            }
+        } else {
+            unexpected("a method (`fn ...`) in " + after, "trait.decl.1");
+            skip_statement();
+        }
+        if (i == before) i++;
+    }
+}
+
+bool Parser::trait_declared(const std::string& name) const {
+    for (size_t k = 0; k + 1 < tokens.size(); k++) {
+        const Tok& a = tokens[k].tok;
+        const Tok& b = tokens[k + 1].tok;
+        if (a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident && b.text == name) return true;
+    }
+    return false;
+}
+
+bool Parser::generic_trait_declared(const std::string& name) const {
+    for (size_t k = 0; k + 2 < tokens.size(); k++) {
+        const Tok& a = tokens[k].tok;
+        const Tok& b = tokens[k + 1].tok;
+        const Tok& c = tokens[k + 2].tok;
+        if (a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident && b.text == name &&
+            c.tag == TokTag::Sym && c.text == "[")
+            return true;
+    }
+    return false;
+}
+
+bool Parser::uses_next() const {
+    const Tok& t = peek_at(1);
+    return t.tag == TokTag::Ident && t.text == "uses";
+}
+
+std::vector<ast::Ident> Parser::hash_uses() {
+    eat_indent();
+    bump();  // uses
+    std::vector<ast::Ident> out;
+    while (true) {
+        auto n = member_name("a field name after `uses`", "trait.hash.1");
+        if (!n) break;
+        out.push_back(*n);
+        if (!eat_sym(",")) break;
+    }
+    eat_newline();
+    while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
+        int64_t before = i;
+        unexpected("the end of the `impl Hash` block, which holds one `uses` line", "trait.hash.1");
+        skip_statement();
+        if (i == before) i++;
+    }
+    eat_dedent();
+    return out;
+}
+
+}  // namespace zyl::syntax

@@ -1,0 +1,250 @@
+// Types as written: named, optional, fallible, `any`, `ref`, pointers,
+// tuples and function types, and bracketed type arguments.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+ast::TypeRef make(ast::TypeShape::Named n, ast::Pos p) { return ast::TypeRef{ast::TypeShape{std::move(n)}, p}; }
+
+template <class S>
+ast::TypeRef make_shape(S s, ast::Pos p) {
+    return ast::TypeRef{ast::TypeShape{std::move(s)}, p};
+}
+
+}  // namespace
+
+bool Parser::type_too_deep() {
+    if (type_nest < TYPE_DEPTH_LIMIT) return false;
+    add_error("gram.syntax.1", here(),
+              "this type is nested more than " + std::to_string(TYPE_DEPTH_LIMIT) + " levels deep",
+              "name an inner part of the type with a struct of its own");
+    return true;
+}
+
+std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const std::string& rule) {
+    ast::Pos start = here();
+    if (at_sym("&")) {
+        ast::Pos end = kw_at(1) == "mut" ? tok_pos(i + 2) : tok_pos(i + 1);
+        error_fix("gram.foreign.1", start, "ZYL has no references: `&T` is just `T`",
+                  "values are passed by value and a parameter that changes is marked `mut` at the call site "
+                  "(own.val.2); write the type without `&`: `s str`; shared mutation goes through `ref T` "
+                  "(own.ref.1)",
+                  "remove the `&`", {fix::delete_(start, end)});
+        return std::nullopt;
+    }
+    if (eat_sym("!")) {
+        std::optional<ast::TypeRef> t;
+        if (tag() == TokTag::Ident) {
+            t = optional_type(expected, rule);
+            if (!t) return std::nullopt;
+        } else if (at_kw("any")) {
+            t = type_ref(expected, rule);
+            if (!t) return std::nullopt;
+        }
+        if (t && at_sym("|")) {
+            std::vector<ast::TypeRef> errors{*t};
+            while (eat_sym("|")) {
+                auto e = named_type("an error type after `|`", "err.type.5");
+                if (!e) return std::nullopt;
+                errors.push_back(std::move(*e));
+            }
+            return make_shape(ast::TypeShape::Fallible{std::nullopt, std::move(errors)}, start);
+        }
+        ast::TypeShape::Fallible f;
+        if (t) f.ok = Box<ast::TypeRef>(std::move(*t));
+        return make_shape(std::move(f), start);
+    }
+    if (eat_kw("any")) {
+        auto name = dotted_name("a trait after `any`", "trait.any.1");
+        if (!name) return std::nullopt;
+        return make_shape(ast::TypeShape::AnyTrait{name->name}, start);
+    }
+    auto ok = optional_type(expected, rule);
+    if (!ok) return std::nullopt;
+    if (!eat_sym("!")) return ok;
+    auto errors = error_types("err.type.1");
+    if (!errors) return std::nullopt;
+    return make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(*errors)}, start);
+}
+
+std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& first_rule) {
+    std::vector<ast::TypeRef> errors;
+    auto first = named_type("an error type after `!`", first_rule);
+    if (!first) return std::nullopt;
+    errors.push_back(std::move(*first));
+    while (eat_sym("|")) {
+        auto e = named_type("an error type after `|`", "err.type.5");
+        if (!e) return std::nullopt;
+        errors.push_back(std::move(*e));
+    }
+    return errors;
+}
+
+std::optional<ast::TypeRef> Parser::optional_type(const std::string& expected, const std::string& rule) {
+    auto t = named_type(expected, rule);
+    if (!t) return std::nullopt;
+    // Each `?` wraps the type once more, so it counts as a level of nesting.
+    int64_t saved = type_nest;
+    while (eat_sym("?")) {
+        if (type_too_deep()) {
+            type_nest = saved;
+            return std::nullopt;
+        }
+        type_nest++;
+        ast::Pos p = t->pos;
+        t = make_shape(ast::TypeShape::Optional{Box<ast::TypeRef>(std::move(*t))}, p);
+    }
+    type_nest = saved;
+    return t;
+}
+
+namespace {
+
+// Reads the parenthesised list of a tuple or function type after its "(".
+bool type_list(Parser& p, std::vector<ast::TypeRef>& out, const std::string& what, const std::string& rule) {
+    while (!p.at_sym(")")) {
+        auto t = p.type_ref(what, rule);
+        if (!t) return false;
+        out.push_back(std::move(*t));
+        if (!p.eat_sym(",")) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, const std::string& rule) {
+    if (type_too_deep()) return std::nullopt;
+    type_nest++;
+    struct Leave {
+        int64_t& n;
+        ~Leave() { n--; }
+    } leave{type_nest};
+    ast::Pos start = here();
+    if (at_kw("error")) {
+        add_error("err.type.1", start, "`error` is not a type in ZYL",
+                  "a function that can fail ends its signature with `! MyError`, where `MyError` is declared "
+                  "with `error enum`: `fn f(n int) int ! MyError`; the success value is returned as it is");
+        return std::nullopt;
+    }
+    if (tag() == TokTag::Ident && peek().text == "Result" && sym_at(1) == "[") {
+        if (auto edits = result_type_edits()) {
+            error_fix("err.type.1", start, "a result type is written `T ! E`, not `Result[T, E]`",
+                      "write `int ! MyError`: the success type, then `!`, then the error type declared with "
+                      "`error enum` (err.type.1)",
+                      "write `T ! E`", std::move(*edits));
+            return std::nullopt;
+        }
+    }
+    if (eat_kw("ref")) {
+        auto inner = named_type("a type after `ref`", "own.ref.1");
+        if (!inner) return std::nullopt;
+        return make_shape(ast::TypeShape::RefTo{Box<ast::TypeRef>(std::move(*inner))}, start);
+    }
+    if (eat_sym("*")) {
+        auto inner = named_type("a type after `*`", "unsafe.ptr.1");
+        if (!inner) return std::nullopt;
+        return make_shape(ast::TypeShape::PtrTo{Box<ast::TypeRef>(std::move(*inner))}, start);
+    }
+    if (eat_sym("(")) {
+        std::vector<ast::TypeRef> elems;
+        if (!type_list(*this, elems, "an element type", "type.tuple.1")) return std::nullopt;
+        if (!expect_sym(")", "`)` or `,` in the tuple type", "type.tuple.1")) return std::nullopt;
+        if (elems.size() < 2) {
+            add_error("type.tuple.1", start, "a tuple type has two or more elements",
+                      "write the element type alone, or `(A, B)`");
+            return std::nullopt;
+        }
+        return make_shape(ast::TypeShape::TupleType{std::move(elems)}, start);
+    }
+    if (eat_kw("fn")) {
+        if (!expect_sym("(", "`(` after `fn` in a type", "type.fn.1")) return std::nullopt;
+        std::vector<ast::TypeRef> params;
+        if (!type_list(*this, params, "a parameter type", "type.fn.1")) return std::nullopt;
+        if (!expect_sym(")", "`)` or `,` in the function type", "type.fn.1")) return std::nullopt;
+        if (at_sym("->")) {
+            error_fix("gram.fn.2", here(), "there is no `->` in a function type; the result type follows `)` directly",
+                      "write `fn(int) int`", "remove the `->`", {fix::delete_(here(), after_on_line(2))});
+            return std::nullopt;
+        }
+        std::optional<ast::TypeRef> ret;
+        if (at_kw("any")) {
+            ast::Pos ap = here();
+            i++;
+            auto name = dotted_name("a trait after `any`", "trait.any.1");
+            if (!name) return std::nullopt;
+            ret = make_shape(ast::TypeShape::AnyTrait{name->name}, ap);
+        } else if (tag() == TokTag::Ident || at_sym("(") || at_kw("ref")) {
+            ret = optional_type("the result type", "type.fn.1");
+            if (!ret) return std::nullopt;
+        }
+        if (at_sym("!")) {
+            ast::Pos bang = here();
+            i++;
+            auto errs = error_types("type.fn.6");
+            if (!errs) return std::nullopt;
+            std::vector<ast::TypeRef> errors = std::move(*errs);
+            ast::TypeShape::Fallible f;
+            if (ret) f.ok = Box<ast::TypeRef>(std::move(*ret));
+            f.errors = std::move(errors);
+            ret = make_shape(std::move(f), bang);
+        }
+        ast::TypeShape::FnType ft{std::move(params), std::nullopt};
+        if (ret) ft.ret = Box<ast::TypeRef>(std::move(*ret));
+        return make_shape(std::move(ft), start);
+    }
+    auto name = dotted_name(expected, rule);
+    if (!name) return std::nullopt;
+    if (at_sym("<")) {
+        add_error("gram.generic.1", here(), "type arguments are written in square brackets",
+                  "write `" + name->name + "[...]`");
+        return std::nullopt;
+    }
+    ast::TypeShape::Named n{name->name, {}};
+    if (eat_sym("[")) {
+        while (true) {
+            auto a = type_arg("gram.generic.1");
+            if (!a) return std::nullopt;
+            n.args.push_back(std::move(*a));
+            if (eat_sym(",")) {
+                if (at_sym("]")) break;
+                continue;
+            }
+            break;
+        }
+        if (!expect_sym("]", "`]` after the type arguments", "gram.generic.1")) return std::nullopt;
+    }
+    return make(std::move(n), name->pos);
+}
+
+std::optional<std::vector<ast::TypeRef>> Parser::type_args() {
+    i++;  // [
+    std::vector<ast::TypeRef> out;
+    while (sym_at(0) != "]") {
+        auto a = type_arg("gen.infer.2");
+        if (!a) return std::nullopt;
+        out.push_back(std::move(*a));
+        if (!eat_sym(",")) break;
+    }
+    if (!expect_sym("]", "`]` or `,` in the type arguments", "gen.infer.2")) return std::nullopt;
+    return out;
+}
+
+std::optional<ast::TypeRef> Parser::type_arg(const std::string& rule) {
+    if (tag() == TokTag::Int) {
+        Token t = bump();
+        return make(ast::TypeShape::Named{std::to_string(t.tok.i), {}}, t.pos);
+    }
+    return type_ref("a type argument", rule);
+}
+
+bool is_scalar_base(const ast::TypeRef& t) {
+    static const std::set<std::string> bases{"int", "i8",  "i16", "i32", "i64", "u8",  "u16",  "u32",
+                                             "u64", "float", "f32", "f64", "str", "bool", "char", "bytes"};
+    auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
+    return n && n->args.empty() && bases.count(n->name) > 0;
+}
+
+}  // namespace zyl::syntax

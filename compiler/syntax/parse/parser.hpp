@@ -1,0 +1,425 @@
+#pragma once
+// The parser: a recursive descent over the token list of one file. Every
+// reader is a method of Parser and returns an optional result; none means
+// the reader has added exactly one diagnostic (or handed a keyword to the
+// keyword-as-name report). Only the statement layer, the top level and the
+// recovering wrappers skip tokens.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/omap.hpp"
+#include "syntax/diag.hpp"
+#include "syntax/lex/token.hpp"
+
+namespace zyl::syntax {
+
+using Expr = ast::Expr;
+using Stmt = ast::Stmt;
+using OptExpr = std::optional<ast::Expr>;
+using OptStmt = std::optional<ast::Stmt>;
+using Stmts = std::vector<ast::Stmt>;
+using Edits = std::vector<fix::Edit>;
+
+// One enclosing loop; innermost last.
+struct LoopLabel {
+    std::string label;  // "" for an unlabelled loop
+    ast::Pos pos;       // of `for`/`while`, or of `par`
+    bool par = false;
+};
+
+struct Parsed {
+    ast::Program prog;
+    std::vector<Diag> diags;
+};
+
+// The result of a function body reader.
+struct FnBody {
+    std::optional<Stmts> body;
+    std::vector<ast::Contract> contracts;
+};
+
+// One variant's message entry, for the generated display code of error types.
+struct MessageEntry {
+    std::string name;
+    std::vector<std::string> fields;
+    std::optional<Token> message;
+};
+
+// What the block-header habit check answers.
+enum class HeaderTail : uint8_t { Colon = 0, Reported = 1, Nothing = 2 };
+
+// Expressions nest at most this deep (parentheses, prefix operators, `not`).
+constexpr int64_t EXPR_DEPTH_LIMIT = 200;
+// Types and blocks nest at most this deep; they have no limit of their own in
+// the grammar, so this only guards the stack.
+constexpr int64_t TYPE_DEPTH_LIMIT = 200;
+constexpr int64_t BLOCK_DEPTH_LIMIT = 200;
+// Patterns nest through parentheses; holes of strings inside holes carry
+// the depth of every enclosing expression, up to this total.
+constexpr int64_t PATTERN_DEPTH_LIMIT = 200;
+constexpr int64_t HOLE_TOTAL_LIMIT = 200;
+// Operator and postfix chains (`a + b + ...`, `x.f.g...`) build trees as deep
+// as they are long; the readers and writers of trees recurse, so the chain
+// nodes on any path of one expression's tree stop here.
+constexpr int64_t CHAIN_LIMIT = 4000;
+// The first line of the prelude in program-wide numbering.
+constexpr int64_t PRELUDE_LINE_BASE = 1073741824;
+
+// The count of chain links above and below the point being parsed. A loop
+// builds its node over parts already parsed (the left operand, earlier right
+// operands), so after each part the count rises to the deepest point that
+// part reached; the count then bounds the depth of the tree. When the level
+// returns, the count is put back and the deepest point is passed outward.
+struct ChainScope {
+    int64_t& n;
+    int64_t& peak;
+    int64_t saved = n;
+    int64_t saved_peak = peak;
+    ChainScope(int64_t& count, int64_t& deepest) : n(count), peak(deepest) { peak = n; }
+    ChainScope(const ChainScope&) = delete;
+    ChainScope& operator=(const ChainScope&) = delete;
+    // After a part: continue from the deepest point it reached.
+    void joined() { n = peak; }
+    ~ChainScope() {
+        n = saved;
+        if (saved_peak > peak) peak = saved_peak;
+    }
+};
+
+class Parser {
+public:
+    // State, in the order of the record.
+    std::vector<Token> tokens;
+    int64_t i = 0;
+    std::vector<Diag> diags;
+    bool in_hole = false;
+    std::set<std::string> module_names;
+    std::set<int64_t> public_lines;
+    std::vector<ast::Pos> asks;
+    std::vector<ast::Pos> else_ops;
+    std::set<std::string> generic_types;
+    bool in_ensures = false;
+    Stmts queued;
+    std::vector<ast::Old> olds;
+    std::vector<ast::FnDecl> fns;
+    std::vector<ast::StructDecl> structs;
+    std::vector<ast::EnumDecl> enums;
+    std::vector<ast::TraitDecl> traits;
+    std::vector<ast::ImplDecl> impls;
+    std::vector<ast::ConstDecl> consts;
+    std::vector<ast::Use> uses;
+    std::string current_struct;
+    std::vector<LoopLabel> loops;
+    std::set<std::string> kw_names;
+    int64_t nest = 0;
+    // Not part of the record: the depth of types and blocks being read.
+    int64_t type_nest = 0;
+    int64_t block_nest = 0;
+    int64_t pattern_nest = 0;
+    // The expression depth of the parsers around an interpolation hole.
+    int64_t hole_base = 0;
+    int64_t chain = 0;
+    // The deepest chain count reached inside the innermost open ChainScope.
+    int64_t chain_peak = 0;
+
+    explicit Parser(std::vector<Token> toks);
+
+    // Cursor.
+    const Tok& peek() const;
+    const Tok& peek_at(int64_t n) const;
+    std::string tag_at(int64_t n) const;
+    std::string sym_at(int64_t n) const;
+    std::string kw_at(int64_t n) const;
+    ast::Pos here() const;
+    ast::Pos tok_pos(int64_t k) const;
+    const Token& bump();
+    bool at_newline() const;
+    bool eat_newline();
+    bool eat_indent();
+    bool eat_dedent();
+    bool at_sym(const std::string& s) const;
+    bool eat_sym(const std::string& s);
+    bool at_kw(const std::string& w) const;
+    bool eat_kw(const std::string& w);
+    bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
+    std::optional<std::string> ident() const;
+    bool after_block() const;
+    bool adjacent(int64_t k) const;
+    bool line_ends_at(int64_t k) const;
+    std::optional<ast::Pos> tok_end(int64_t k) const;
+    bool attached_before(ast::Pos p) const;
+    ast::Pos next_on_line() const;
+    ast::Pos after_on_line(int64_t n) const;
+    TokTag tag() const { return peek().tag; }
+    TokTag tag_of(int64_t n) const { return peek_at(n).tag; }
+
+    // Reports.
+    void add_error(const std::string& rule, ast::Pos pos, std::string message, std::string help = "",
+                   std::string fix_title = "");
+    void attach(std::string title, Edits edits);
+    void error_fix(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string title,
+                   Edits edits);
+    void unexpected(const std::string& what, const std::string& rule);
+    std::string found_text(const Tok& t) const;
+    void unexpected_indent();
+    void intmin_error(ast::Pos pos);
+    void range_pattern_error(ast::Pos pos);
+    void return_list(ast::Pos first);
+
+    // Top level.
+    void top_level();
+    void use_decl();
+    void export_function();
+    void impl_decl();
+    void distinct_decl();
+    void const_keyword(const std::string& w);
+
+    // Types.
+    std::optional<ast::TypeRef> type_ref(const std::string& expected, const std::string& rule);
+    std::optional<ast::TypeRef> optional_type(const std::string& expected, const std::string& rule);
+    std::optional<ast::TypeRef> named_type(const std::string& expected, const std::string& rule);
+    // The error types after `!`, separated by `|`; the first one missing
+    // reports under `first_rule`.
+    std::optional<std::vector<ast::TypeRef>> error_types(const std::string& first_rule);
+    std::optional<std::vector<ast::TypeRef>> type_args();
+    std::optional<ast::TypeRef> type_arg(const std::string& rule);
+    bool type_too_deep();
+
+    // Structs, enums, distinct types.
+    std::optional<ast::StructDecl> struct_decl(bool is_error);
+    std::optional<ast::EnumDecl> enum_decl(bool is_error);
+    std::optional<ast::Variant> variant(bool is_error, std::vector<MessageEntry>& messages);
+    std::optional<ast::Field> field_decl(const std::string& rule);
+    bool members_open(const std::string& rule, const std::string& what);
+    void member_end();
+    void member_end_failed();
+    void distinct_without_eq(const std::string& name);
+
+    // Recovery, names, blocks.
+    void skip_statement();
+    void skip_block();
+    std::optional<ast::Ident> take_name(const std::string& what, const std::string& rule);
+    std::optional<ast::Ident> member_name(const std::string& what, const std::string& rule);
+    std::optional<ast::Ident> fn_name(bool member);
+    std::optional<std::string> kw_name_at(int64_t n) const;
+    std::optional<ast::Ident> dotted_name(const std::string& what, const std::string& rule);
+    std::optional<Stmts> block(const std::string& after, const std::string& rule);
+    Stmts block_rest();
+
+    // Generic parameters.
+    std::optional<std::vector<ast::GenericParam>> generic_params();
+
+    // Traits, impls, uses.
+    void trait_decl();
+    std::vector<int64_t> fn_block(const ast::Within& within, const std::string& after);
+    bool trait_declared(const std::string& name) const;
+    bool generic_trait_declared(const std::string& name) const;
+    bool uses_next() const;
+    std::vector<ast::Ident> hash_uses();
+
+    // Keywords used as names.
+    void keyword_as_name(int64_t k);
+    std::vector<int64_t> keyword_names_declared(int64_t j) const;
+    bool used_later(int64_t k, const std::string& word) const;
+    Edits rename_edits(int64_t k, const std::string& word, const std::string& better) const;
+
+    // Functions.
+    std::optional<ast::FnDecl> function_inner(const ast::Within& within);
+    std::optional<ast::FnDecl> function(const ast::Within& within);
+    std::optional<ast::FnDecl> attributed_function();
+    bool at_extern_fn() const;
+    bool at_export_fn() const;
+
+    // Function bodies and contracts.
+    std::optional<FnBody> fn_body(const std::string& after, bool bodyless_ok);
+    std::optional<FnBody> fn_body_inner(const std::string& after, bool bodyless_ok);
+    std::optional<ast::Contract> contract_line(bool is_ensures);
+    Expr call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos);
+    bool misplaced_contract();
+
+    // Statements.
+    OptStmt statement();
+    OptStmt statement_inner();
+    OptStmt statement_core();
+    OptStmt expression_statement();
+    OptStmt local_pub(ast::Pos pos);
+    OptStmt binding();
+    OptStmt mut_binding();
+    OptStmt tuple_binding(bool first_mut);
+    OptStmt foreign_binding();
+    OptStmt let_mut();
+    OptStmt return_stmt(ast::Pos pos);
+    bool otherwise(std::optional<ast::Else>& out);
+    bool at_let_tuple() const;
+    OptStmt let_tuple(ast::Binder first);
+    std::optional<std::vector<ast::Binder>> more_binders(ast::Binder first, const std::string& rule);
+    OptStmt assignment(Expr target);
+    OptStmt bit_assignment(Expr target, const std::string& s);
+
+    // Loops.
+    OptStmt labeled_loop(const std::string& label);
+    OptStmt while_loop(ast::Pos pos);
+    OptStmt par_for(ast::Pos pos);
+    OptStmt for_loop(bool is_par, ast::Pos pos);
+    OptStmt leave_stmt(bool is_break, ast::Pos pos);
+    void unknown_label(const std::string& word, const ast::Ident& label, bool crossed_par);
+
+    // Expressions.
+    OptExpr expression();
+    OptExpr expression_plain();
+    bool too_deep();
+    bool chain_too_long();
+    OptExpr expression_plain_inner();
+    OptExpr range();
+    OptExpr or_expr();
+    OptExpr and_expr();
+    OptExpr not_expr();
+    OptExpr not_expr_inner();
+    OptExpr comparison_expr();
+    OptExpr additive();
+    OptExpr multiplicative();
+    bool logical_typo(const std::string& sym, const std::string& word);
+    OptExpr bit_operand();
+    OptExpr bit_mix(const std::string& a, const std::string& b);
+    OptExpr unary();
+    OptExpr unary_inner();
+    OptExpr postfix();
+    OptExpr postfix_step(Expr e, bool& done);
+
+    // Else fallbacks and `with`.
+    OptExpr else_expr(Expr value);
+    bool else_block_follows() const;
+    void record_else_op(int64_t start, const Expr& fallback);
+    bool wrapped(int64_t lo, int64_t hi) const;
+    OptStmt with_stmt(ast::Pos pos);
+
+    // Primary expressions, calls, literals.
+    OptExpr primary();
+    OptExpr primary_keyword(ast::Pos pos);
+    OptExpr primary_symbol(ast::Pos pos);
+    OptExpr paren_group(ast::Pos pos);
+    std::optional<std::vector<ast::Arg>> call_args();
+    OptExpr list_literal(ast::Pos pos);
+    OptExpr brace_literal(ast::Pos pos);
+
+    // Compound forms: interpolation, `if`, `match`, patterns, `select`,
+    // closures, comprehensions, local functions.
+    OptExpr interpolation(const std::vector<Part>& parts, ast::Pos pos);
+    OptExpr if_expr();
+    OptExpr match_expr();
+    OptStmt select_stmt(ast::Pos pos);
+    OptExpr closure();
+    int64_t lambda_colon() const;
+    OptExpr python_lambda();
+    bool at_comp_for() const;
+    std::optional<std::vector<ast::CompFor>> comp_clauses();
+    OptStmt local_fn();
+
+    // Recognisers of other languages' habits and the helpers of the recovery.
+    HeaderTail header_tail(const std::string& after);
+    bool foreign_stmt();
+    bool pass_line_deletable() const;
+    bool stray_after_statement(int64_t start);
+    bool assign_ahead(int64_t k) const;
+    std::optional<int64_t> arrow_params(int64_t k0) const;
+    bool macro_call(int64_t k0);
+    bool foreign_decl(const std::string& text);
+    bool from_import();
+    bool derive_trait();
+    bool go_receiver();
+    std::optional<Edits> result_type_edits();
+    std::optional<Edits> js_for_edits() const;
+    bool for_foreign(int64_t start, const std::vector<ast::Binder>& unpack);
+    std::optional<Edits> methods_out(int64_t k, const std::string& name) const;
+    std::optional<Token> error_message(bool is_error);
+    void splice_messages(const std::string& name, ast::Pos pos, bool generic, const std::vector<MessageEntry>& entries,
+                         const std::optional<Token>& message);
+    bool message_fields(const std::string& name, ast::Pos pos, const std::vector<ast::Field>& fields,
+                        const Token& message);
+    void member_pub(const std::string& what);
+    void field_pub(const std::string& rule);
+    std::optional<ast::Use> use_path(ast::Pos pos);
+    bool touches(int64_t k) const;
+
+    // Readers under the compound forms: holes, `if`, `match`, patterns,
+    // `select` and C header uses.
+    OptExpr sub_expression(const std::vector<Token>& code);
+    OptExpr if_then(ast::Cond first, ast::Pos pos);
+    bool at_then() const;
+    void missing_one_line_else(int64_t branches);
+    std::optional<ast::Cond> condition();
+    std::optional<ast::Arm> arm();
+    std::optional<ast::Pattern> pattern();
+    std::optional<ast::Pattern> pattern_alts();
+    std::optional<ast::Pattern> single_pattern();
+    std::optional<ast::Pattern> plain_pattern();
+    std::optional<ast::Pattern> pattern_list(std::optional<std::string> qualifier, std::string name, ast::Pos pos);
+    std::optional<ast::Pattern> tuple_pattern(ast::Pos pos);
+    std::optional<ast::SelectArm> select_arm();
+    std::optional<ast::SelectOp> select_op();
+    std::optional<std::string> c_header() const;
+    std::optional<ast::Use> header_use(ast::Pos pos, const std::string& header);
+
+    // Token searches and edit builders of the recovery; they neither report
+    // nor move the cursor.
+    std::optional<int64_t> matching(int64_t open) const;
+    std::optional<ast::Pos> through_blank(int64_t k) const;
+    ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
+    bool opens_block(int64_t k) const;
+    Edits brace_edits(int64_t start) const;
+    std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
+};
+
+// Helpers of the compound forms and of error-type messages.
+Edits escape_brace_edits(const std::vector<Token>& code, ast::Pos inner);
+std::optional<Expr> call_receiver(const Expr& e, const std::string& name, int64_t count);
+Expr send_value(const Expr& e);
+const std::vector<std::string>& MESSAGE_WORDS();
+std::vector<std::string> names_in(const Tok& tok);
+std::vector<std::string> text_names(const Tok& tok);
+
+// Entries.
+Parsed parse_tokens(const std::vector<Token>& tokens);
+Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::string>& extra);
+// The same over a list the caller gives up, which saves copying it.
+Parsed parse_tokens(std::vector<Token>&& tokens);
+Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra);
+std::set<std::string> generic_names(const std::vector<Token>& tokens);
+
+// The parse dump of `zyl parse`: the program JSON line, then diagnostic lines.
+std::string parse_text(const Lexed& lexed, const Parsed& parsed);
+
+// Token kinds and small tables.
+std::string tok_tag(const Tok& t);
+std::string tok_text(const Tok& t);
+bool is_as_word(const std::string& s);
+bool ends_line(const Tok& t);
+std::optional<ast::BinOp> compound_op(const std::string& s);
+std::string bit_compound_op(const std::string& s);
+std::optional<ast::BinOp> comparison_op(const std::string& s);
+std::string bit_method(const std::string& s);
+bool arith_or_cmp(const std::string& s);
+bool in_trait(const ast::Within& w);
+bool upper_name(const Expr& e);
+std::optional<std::string> expr_name(const Expr& e);
+bool is_scalar_base(const ast::TypeRef& t);
+std::string tuple_var_name(const std::vector<ast::Binder>& names);
+std::optional<ast::Ident> typed_key_param(const Expr& e);
+bool plain_arg(const ast::Arg& a);
+
+// Keywords used as names.
+fix::Edit rename_edit(ast::Pos pos, const std::string& word, const std::string& better);
+void rename_uses(const std::vector<Token>& toks, int64_t j, const std::string& word, const std::string& better,
+                 Edits& edits);
+bool name_use_follows(const Tok& t);
+std::string better_name(const std::string& word);
+bool expression_keyword(const std::string& word);
+
+// Start position of an expression: its leftmost sub-expression's.
+ast::Pos start_of(const Expr& e);
+
+}  // namespace zyl::syntax

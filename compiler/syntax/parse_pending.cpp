@@ -1,8 +1,0 @@
-// Habit recognisers and message readers that are not built yet: they
-// recognise nothing, so good code parses unchanged. Delete a row here when
-// its real reader lands.
-#include "syntax/parser.hpp"
-
-namespace zyl::syntax {
-
-}  // namespace zyl::syntax

@@ -1,0 +1,146 @@
+// Top-level lines written with other languages' declaration words, methods
+// declared with a receiver in parentheses, and `Result[T, E]` types.
+#include "host/text.hpp"
+#include "syntax/recover/habits.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+std::optional<std::string> foreign_decl_keyword(const std::string& word) {
+    static const std::pair<const char*, const char*> rows[] = {
+        {"def", "fn"},        {"func", "fn"},         {"function", "fn"},    {"fun", "fn"},
+        {"class", "struct"},  {"interface", "trait"}, {"protocol", "trait"}, {"import", "use"},
+        {"async", "-"},       {"public", "pub"},      {"export", "pub"},     {"private", "-"},
+        {"protected", "-"},   {"static", "-"},        {"final", "-"},        {"abstract", "-"},
+        {"override", "-"},    {"sealed", "-"},        {"internal", "-"},     {"package", ""},
+        {"namespace", ""},    {"module", ""},
+    };
+    for (const auto& [w, r] : rows)
+        if (word == w) return std::string(r);
+    return std::nullopt;
+}
+
+std::pair<std::string, std::string> foreign_decl_text(const std::string& word) {
+    struct Row {
+        std::vector<const char*> words;
+        const char* message;
+        const char* help;
+    };
+    static const std::vector<Row> rows = {
+        {{"def", "func", "function", "fun"}, "ZYL declares functions with `fn`", "write `fn name(a int) int`"},
+        {{"class"},
+         "ZYL has no `class`",
+         "declare a `struct` with its fields, then methods as `fn Name.method(self)`"},
+        {{"interface", "protocol"}, "ZYL has no `interface`", "a set of methods a type provides is a `trait`"},
+        {{"import"},
+         "ZYL imports with `use`",
+         "write `use` and a module name; the standard modules need no `use` (std.use.4)"},
+        {{"async"},
+         "ZYL has no `async`",
+         "tasks are colorless: start any function with `spawn f(x)` and wait with `t.wait()`"},
+        {{"public", "export"}, "ZYL exports with `pub`", "write `pub` before the declaration"},
+        {{"package", "namespace", "module"},
+         "ZYL modules are directories, not declared in the file",
+         "put the file in a directory and import it elsewhere with `use dir`"},
+    };
+    for (const Row& r : rows)
+        for (const char* w : r.words)
+            if (word == w) return {r.message, r.help};
+    return {"ZYL has no access or storage modifiers on declarations",
+            "a declaration is private to its module unless it is marked `pub`"};
+}
+
+bool Parser::foreign_decl(const std::string& text) {
+    const Tok& next = peek_at(1);
+    if (next.tag == TokTag::Sym)
+        for (const char* s : {":=", "=", "(", ".", "["})
+            if (next.text == s) return false;
+    if (text == "from") return from_import();
+    auto repl = foreign_decl_keyword(text);
+    if (!repl) return false;
+    auto [message, help] = foreign_decl_text(text);
+    std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
+    ast::Pos pos = here();
+    add_error("gram.foreign.1", pos, message, help, title);
+    if (*repl == "-") {
+        ast::Pos end = through_blank(i).value_or(pos);
+        attach(title, {fix::delete_(pos, end)});
+    } else if (!repl->empty()) {
+        attach(title, {fix::span(pos, tok_end(i).value_or(pos), *repl)});
+    }
+    std::string nt = tok_tag(next);
+    if ((*repl == "-" || *repl == "pub") && (nt == "kw" || nt == "id")) {
+        i++;
+    } else {
+        skip_statement();
+    }
+    return true;
+}
+
+bool Parser::from_import() {
+    int64_t k = i + 1;
+    int64_t n = (int64_t)tokens.size();
+    while (true) {
+        if (k >= n || tokens[k].tok.tag != TokTag::Ident) return false;
+        k++;
+        if (k < n && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == ".") {
+            k++;
+            continue;
+        }
+        break;
+    }
+    if (k >= n || tokens[k].tok.tag != TokTag::Ident || tokens[k].tok.text != "import") return false;
+    std::vector<std::string> path;
+    for (int64_t j = i + 1; j < k; j++)
+        if (tokens[j].tok.tag == TokTag::Ident) path.push_back(tokens[j].tok.text);
+    std::string joined = text::join(path, ".");
+    ast::Pos pos = here();
+    add_error("gram.foreign.1", pos, "ZYL has no `from ... import`",
+              "import the module with `use " + joined + "` and write `" + path.back() + ".name` for its items", "");
+    // The imported name is an item of the module, so the `use` names the
+    // module itself.
+    if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && tok_end(k + 1) &&
+        (tokens[k + 2].tok.tag == TokTag::Newline || tokens[k + 2].tok.tag == TokTag::Eof))
+        attach("write a `use`", {fix::span(pos, *tok_end(k + 1), "use " + joined)});
+    skip_statement();
+    return true;
+}
+
+bool Parser::go_receiver() {
+    if (sym_at(0) != "(" || tag_of(1) != TokTag::Ident) return false;
+    int64_t t = 2;
+    if (sym_at(t) == "*") t++;
+    if (tag_of(t) != TokTag::Ident || sym_at(t + 1) != ")" || tag_of(t + 2) != TokTag::Ident) return false;
+    std::string tname = peek_at(t).text, mname = peek_at(t + 2).text;
+    std::string form = "fn " + tname + "." + mname + "(self)";
+    add_error("gram.foreign.1", here(), "ZYL declares a method as `" + form + "`",
+              "the type name goes before the method name and the receiver is the parameter `self`; inside, a field "
+              "is `self.x` or just `x`: `" +
+                  form + " T`",
+              "");
+    skip_statement();
+    return true;
+}
+
+std::optional<Edits> Parser::result_type_edits() {
+    auto close = matching(i + 1);
+    if (!close) return std::nullopt;
+    int64_t depth = 0, comma = -1;
+    for (int64_t k = i + 2; k < *close; k++) {
+        const Token& t = tokens[k];
+        if (t.tok.tag != TokTag::Sym) continue;
+        const std::string& s = t.tok.text;
+        if (s == "[" || s == "(") depth++;
+        else if (s == "]" || s == ")") depth--;
+        else if (s == "," && depth == 0) {
+            if (comma != -1) return std::nullopt;
+            comma = k;
+        }
+    }
+    if (comma == -1) return std::nullopt;
+    ast::Pos cp = tokens[comma].pos, bp = tokens[*close].pos;
+    return Edits{fix::delete_(here(), tok_pos(i + 2)), fix::span(cp, tok_end(comma).value_or(cp), " !"),
+                 fix::delete_(bp, tok_end(*close).value_or(bp))};
+}
+
+}  // namespace zyl::syntax

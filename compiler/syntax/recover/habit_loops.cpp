@@ -1,0 +1,109 @@
+// Macro calls left after a statement, and `for` headers written the way
+// other languages write them.
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+bool one_of(const std::string& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s == w) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Parser::macro_call(int64_t k0) {
+    std::string name = tok_text(tokens[k0 - 1].tok);
+    ast::Pos np = tok_pos(k0 - 1), bang = tok_pos(k0);
+    ast::Pos bang_end = tok_end(k0).value_or(bang);
+    bool paren = k0 + 1 < (int64_t)tokens.size() && tokens[k0 + 1].tok.tag == TokTag::Sym &&
+                 tokens[k0 + 1].tok.text == "(";
+    std::string called = "ZYL has no `" + name + "!`";
+    if (name == "vec" && !paren) {
+        error_fix("gram.foreign.1", np, "ZYL has no `vec!`",
+                  "a list is a literal: `[1, 2]`; an empty one names its type: `List[int]()`",
+                  "write the list literal", {fix::delete_(np, bang_end)});
+    } else if (paren && one_of(name, {"println", "print", "eprintln", "eprint", "dbg"})) {
+        error_fix("gram.foreign.1", np, called,
+                  "`print(value)` writes a value and a newline; text with values is interpolated: "
+                  "`print(\"n is {n}\")`, with no `{}` placeholders",
+                  "write `print`", {fix::span(np, bang_end, "print")});
+    } else if (paren && one_of(name, {"assert", "assert_eq", "assert_ne", "debug_assert"})) {
+        error_fix("gram.foreign.1", np, called,
+                  "`assert(cond)` and `assert_eq(a, b)` are plain calls, in an `@test` function (spec chapter 19)",
+                  "remove the `!`", {fix::delete_(bang, bang_end)});
+    } else if (paren && one_of(name, {"panic", "unimplemented"})) {
+        error_fix("gram.foreign.1", np, called,
+                  "stop the program with `unreachable(\"message\")`; a failure the caller can handle is an `error "
+                  "enum` returned with `T ! E`",
+                  "write `unreachable`", {fix::span(np, bang_end, "unreachable")});
+    } else if (one_of(name, {"format", "write", "writeln"})) {
+        add_error("gram.foreign.1", np, called,
+                  "build text with interpolation: `s := \"{a}-{b}\"`, with the value inside the braces and no `{}` "
+                  "placeholders; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
+                  "");
+    } else if (name == "matches") {
+        add_error("gram.foreign.1", np, "ZYL has no `matches!`",
+                  "test with `match v` and a `pattern => true` arm, `_ => false`; or compare with `==`", "");
+    } else {
+        add_error("gram.foreign.1", np, "ZYL has no macros: `" + name + "!` is not a call",
+                  "call a function without the `!`: `" + name + "(...)`; there is no compile-time code generation",
+                  "");
+    }
+    return true;
+}
+
+std::optional<Edits> Parser::js_for_edits() const {
+    int64_t n = (int64_t)tokens.size();
+    int64_t k = i + 1;
+    if (k < n && tokens[k].tok.tag == TokTag::Ident && one_of(tokens[k].tok.text, {"const", "let", "var"})) k++;
+    if (k + 1 >= n || tokens[k].tok.tag != TokTag::Ident) return std::nullopt;
+    const Tok& word = tokens[k + 1].tok;
+    bool of = word.tag == TokTag::Ident && word.text == "of";
+    if (!of && !(word.tag == TokTag::Kw && word.text == "in")) return std::nullopt;
+    auto close = matching(i);
+    if (!close || *close + 1 >= n || tokens[*close + 1].tok.tag != TokTag::Newline) return std::nullopt;
+    Edits out{fix::delete_(tok_pos(i), tok_pos(k))};
+    if (of) out.push_back(fix::span(tok_pos(k + 1), tok_end(k + 1).value_or(tok_pos(k + 1)), "in"));
+    ast::Pos cp = tok_pos(*close);
+    out.push_back(fix::delete_(cp, tok_end(*close).value_or(cp)));
+    return out;
+}
+
+bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
+    std::string cur = sym_at(0);
+    ast::Pos fp = tok_pos(for_i);
+    int64_t n = (int64_t)tokens.size();
+    if (cur == ":=" && tag_of(1) == TokTag::Ident && peek_at(1).text == "range") {
+        add_error("gram.foreign.1", fp, "ZYL has no `range` clause",
+                  "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is "
+                  "`for i in 0..n`",
+                  "");
+        int64_t last = i + 1;
+        while (last + 1 < n && tokens[last + 1].tok.tag != TokTag::Newline && tokens[last + 1].tok.tag != TokTag::Eof)
+            last++;
+        if (last > i + 1 && vars.size() == 2 && vars[1].name != "_") {
+            ast::Pos range_end = tok_end(i + 1).value_or(tok_pos(i + 1));
+            if (vars[0].name == "_") {
+                attach("write `for " + vars[1].name + " in`",
+                       {fix::span(tok_pos(for_i + 1), range_end, vars[1].name + " in")});
+            } else {
+                attach("write `in` and `.enumerate()`",
+                       {fix::span(here(), range_end, "in"),
+                        fix::insert(tok_end(last).value_or(tok_pos(last)), ".enumerate()")});
+            }
+        }
+        return true;
+    }
+    if (one_of(cur, {"<", "<=", ">", ">=", "==", "!="})) {
+        error_fix("gram.foreign.1", fp, "a `for` always has `in`: a loop on a condition is `while`",
+                  "write `while cond`; `for x in xs` is for each element of a collection or range", "write `while`",
+                  {fix::span(fp, tok_end(for_i).value_or(fp), "while")});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zyl::syntax

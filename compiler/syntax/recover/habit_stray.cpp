@@ -1,0 +1,168 @@
+// Text left on a statement's line that another language would have taken:
+// `assert x`, `go f()`, `a, b = b, a`, `x: int = 5`, `::` paths, `new`,
+// `c ? a : b`, `=>` function literals, struct braces and macro calls.
+#include "syntax/recover/habits.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; }
+bool id_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Ident && t.tok.text == s; }
+bool line_end(const Token& t) { return t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Eof; }
+
+}  // namespace
+
+bool Parser::assign_ahead(int64_t k) const {
+    int64_t depth = 0;
+    for (; k >= 0 && k < (int64_t)tokens.size() && !line_end(tokens[k]); k++) {
+        const Token& t = tokens[k];
+        if (sym_is(t, "(") || sym_is(t, "[")) depth++;
+        else if (sym_is(t, ")") || sym_is(t, "]")) depth--;
+        else if (sym_is(t, "=") && depth == 0) return true;
+    }
+    return false;
+}
+
+std::optional<int64_t> Parser::arrow_params(int64_t k0) const {
+    if (k0 >= 1 && k0 - 1 < (int64_t)tokens.size() && tokens[k0 - 1].tok.tag == TokTag::Ident) return k0 - 1;
+    if (k0 < 2 || !sym_is(tokens[k0 - 1], ")")) return std::nullopt;
+    for (int64_t k = k0 - 2; k >= 0; k--) {
+        if (sym_is(tokens[k], "(")) return k;
+        if (tokens[k].tok.tag != TokTag::Ident && !sym_is(tokens[k], ",")) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool Parser::stray_after_statement(int64_t start) {
+    int64_t k0 = i;
+    int64_t n = (int64_t)tokens.size();
+    if (start < 0 || start >= n || k0 <= 0 || k0 >= n) return false;
+    ast::Pos pos = tok_pos(k0);
+    std::string cur = sym_at(0);
+    const Token& first = tokens[start];
+    const Token& before = tokens[k0 - 1];
+    auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
+
+    // 1. A macro call.
+    if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at(1) == "(" || sym_at(1) == "["))
+        return macro_call(k0);
+
+    // 2. `assert` without parentheses.
+    if (id_is(first, "assert") && k0 == start + 1) {
+        ast::Pos sp = first.pos;
+        add_error("gram.foreign.1", sp, "`assert` is a call: its condition goes in parentheses",
+                  "write `assert(a == b)`; `assert_eq(a, b)` shows both values when it fails", "");
+        int64_t e = k0;
+        while (e + 1 < n && !line_end(tokens[e + 1])) e++;
+        if (tokens[e].pos.line == sp.line)
+            attach("put the condition in parentheses",
+                   {fix::span(ast::Pos{sp.line, sp.col + 6}, pos, "("), fix::at_line_end(pos, ")")});
+        return true;
+    }
+
+    // 3. `go f()`.
+    if (id_is(first, "go") && k0 == start + 1 && tok_is_ident(k0)) {
+        add_error("gram.foreign.1", first.pos, "ZYL has no `go`",
+                  "start a task with `t := spawn work(1)` and wait for it with `t.wait()`; a task handle must be "
+                  "waited or added to a `TaskGroup` (conc.task.2)",
+                  "");
+        return true;
+    }
+
+    // 4 and 5. Multiple assignment.
+    if (first.tok.tag == TokTag::Ident && cur == "," && k0 >= start + 1 && assign_ahead(k0)) {
+        if (k0 == start + 1) {
+            add_error("gram.foreign.1", first.pos, "ZYL has no multiple assignment",
+                      "swap through a temporary (`t := a`, `a = b`, `b = t`), or swap list elements with "
+                      "`xs.swap(i, j)`; `a, b := f()` takes a tuple apart",
+                      "");
+            attach("assign through a temporary", {fix::tuple_temp_fix(first.pos)});
+        } else {
+            add_error("gram.foreign.1", first.pos, "ZYL has no multiple assignment",
+                      "swap two list elements with `xs.swap(i, j)`, or through a temporary (`t := a`, `a = b`, "
+                      "`b = t`); `a, b := f()` takes a tuple apart",
+                      "");
+            attach("write `.swap`", {fix::tuple_swap_fix(first.pos)});
+        }
+        return true;
+    }
+
+    // 6. A declaration with a type annotation.
+    if (first.tok.tag == TokTag::Ident && cur == ":" && k0 == start + 1) {
+        const std::string& name = first.tok.text;
+        add_error("expr.bind.1", first.pos, "`" + name + "` is declared without a type annotation",
+                  "write `" + name + " := value`; the type is inferred. An empty collection names its type in the "
+                  "value: `List[int]()`",
+                  "");
+        int64_t eq = -1;
+        for (int64_t k = k0; k < n && !line_end(tokens[k]); k++)
+            if (sym_is(tokens[k], "=")) {
+                eq = k;
+                break;
+            }
+        if (eq >= 0 && eq + 2 < n && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{")) &&
+            (sym_is(tokens[eq + 2], "]") || sym_is(tokens[eq + 2], "}"))) {
+            attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
+        } else if (eq >= 0) {
+            ast::Pos ep = tokens[eq].pos;
+            attach("declare it with `:=`", {fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=")});
+        }
+        return true;
+    }
+
+    // 7. `::` paths.
+    if (cur == ":" && sym_at(1) == ":" && adjacent(k0)) {
+        error_fix("gram.foreign.1", pos, "ZYL writes paths with `.`, not `::`", "write `Color.Red`, `std.fs`",
+                  "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+        return true;
+    }
+
+    // 8. `new`.
+    if (id_is(before, "new") && tok_is_ident(k0)) {
+        error_fix("gram.foreign.1", before.pos, "ZYL has no `new`",
+                  "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`",
+                  {fix::delete_(before.pos, pos)});
+        return true;
+    }
+
+    // 9. `c ? a : b`.
+    if (sym_is(before, "?") && tag() != TokTag::Newline) {
+        add_error("gram.foreign.1", before.pos, "ZYL has no `?:` conditional operator",
+                  "use an `if` expression: `x := if n > 0 then a else b`", "");
+        if (auto edits = ternary_edits(start, k0 - 1)) attach("write it as `if c then a else b`", *edits);
+        return true;
+    }
+
+    // 10. `=>` function literals.
+    if (cur == "=>") {
+        add_error("gram.foreign.1", pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+                  "put the parameters between bars and the body after them, on the same line", "");
+        if (auto first_param = arrow_params(k0)) {
+            std::vector<std::string> names;
+            for (int64_t k = *first_param; k < k0; k++)
+                if (tokens[k].tok.tag == TokTag::Ident) names.push_back(tokens[k].tok.text);
+            std::string head = "|";
+            for (size_t j = 0; j < names.size(); j++) head += (j ? ", " : "") + names[j];
+            head += "|";
+            attach("write `" + head + "`", {fix::span(tokens[*first_param].pos, tok_end(k0).value_or(pos), head)});
+        }
+        return true;
+    }
+
+    // 11. Braces around a struct's fields.
+    if (cur == "{" && upper_ident(before.tok)) {
+        add_error("gram.foreign.1", pos, "ZYL builds a struct with parentheses, not braces",
+                  "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
+        if (auto close = matching(k0)) {
+            ast::Pos cp = tokens[*close].pos;
+            attach("use parentheses", {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "("),
+                                       fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")});
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zyl::syntax

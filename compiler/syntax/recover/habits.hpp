@@ -1,0 +1,24 @@
+#pragma once
+// Word tables of the recognisers of other languages' habits.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "syntax/lex/token.hpp"
+
+namespace zyl::syntax {
+
+// A foreign declaration word's replacement: a keyword, "-" to delete the
+// word, or "" when the line has no mechanical rewrite; none for other words.
+std::optional<std::string> foreign_decl_keyword(const std::string& word);
+// Message and help of a foreign declaration word.
+std::pair<std::string, std::string> foreign_decl_text(const std::string& word);
+
+bool is_foreign_stmt_word(const std::string& word);
+// Message and help of a foreign statement word.
+std::pair<std::string, std::string> foreign_stmt_text(const std::string& word);
+
+// An identifier whose text starts with an upper-case character.
+bool upper_ident(const Tok& t);
+
+}  // namespace zyl::syntax

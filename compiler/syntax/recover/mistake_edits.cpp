@@ -1,0 +1,190 @@
+// Token searches and edit builders the habit recognisers share. None of them
+// reports or moves the cursor.
+#include "fix/resolvers.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::syntax {
+
+namespace {
+
+bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; }
+bool kw_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Kw && t.tok.text == s; }
+bool opener(const Token& t) { return sym_is(t, "(") || sym_is(t, "[") || sym_is(t, "{"); }
+bool closer(const Token& t) { return sym_is(t, ")") || sym_is(t, "]") || sym_is(t, "}"); }
+
+}  // namespace
+
+std::optional<int64_t> Parser::matching(int64_t open) const {
+    int64_t depth = 0;
+    for (int64_t k = open; k >= 0 && k < (int64_t)tokens.size(); k++) {
+        const Token& t = tokens[k];
+        if (t.tok.tag == TokTag::Eof) return std::nullopt;
+        if (opener(t)) {
+            depth++;
+        } else if (closer(t)) {
+            if (depth == 0) return std::nullopt;
+            if (--depth == 0) return k;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ast::Pos> Parser::through_blank(int64_t k) const {
+    if (k >= 0 && k + 1 < (int64_t)tokens.size()) {
+        const Token& n = tokens[k + 1];
+        if (n.pos.line == tokens[k].pos.line && n.tok.tag != TokTag::Newline && n.tok.tag != TokTag::Eof)
+            return n.pos;
+    }
+    return tok_end(k);
+}
+
+ast::Pos Parser::colon_end(int64_t k, ast::Pos pos, bool last_on_line) const {
+    if (!last_on_line) {
+        auto e = through_blank(k);
+        if (e && e->line == pos.line) return *e;
+    }
+    return ast::Pos{pos.line, pos.col + 1};
+}
+
+bool Parser::opens_block(int64_t k) const {
+    static const char* const heads[] = {"fn",     "if",   "elif", "else",  "while", "for",  "match",
+                                        "struct", "enum", "impl", "trait", "error", "pub"};
+    if (k < 0 || k >= (int64_t)tokens.size()) return false;
+    // The line's first token, found backwards from k; layout tokens carry
+    // no text of the line.
+    int64_t line = tokens[k].pos.line;
+    int64_t j = k;
+    while (j > 0 && tokens[j - 1].pos.line == line) j--;
+    while (j < k && (is_layout(tokens[j].tok.tag) || tokens[j].tok.tag == TokTag::Newline)) j++;
+    const Token* first = &tokens[j];
+    if (sym_is(*first, "}") || sym_is(*first, "@")) return true;
+    if (first->tok.tag != TokTag::Kw) return false;
+    for (const char* h : heads)
+        if (first->tok.text == h) return true;
+    return false;
+}
+
+Edits Parser::brace_edits(int64_t start) const {
+    // Only the braces of the block recognised at `start` (with its `else`
+    // chain and the blocks inside it) are removed: a brace further on may
+    // open a map literal that must keep its braces.
+    Edits out;
+    int64_t n = (int64_t)tokens.size();
+    if (start < 0 || start >= n) return out;
+    // Partners as `matching` finds them, in one pass: nested blocks would
+    // otherwise walk the same tokens once per level.
+    std::vector<int64_t> partner(n - start, -1);
+    std::vector<int64_t> open;
+    for (int64_t k = start; k < n && tokens[k].tok.tag != TokTag::Eof; k++) {
+        if (opener(tokens[k])) {
+            open.push_back(k);
+        } else if (closer(tokens[k]) && !open.empty()) {
+            partner[open.back() - start] = k;
+            open.pop_back();
+        }
+    }
+    int64_t limit = start;
+    for (int64_t k = start; k < n && k <= limit; k++) {
+        const Token& t = tokens[k];
+        if (!sym_is(t, "{") || !line_ends_at(k) || !opens_block(k)) continue;
+        out.push_back(fix::trim_before(t.pos));
+        std::optional<int64_t> close;
+        if (partner[k - start] >= 0) close = partner[k - start];
+        if (!close) return {};
+        limit = std::max(limit, *close);
+        ast::Pos cp = tokens[*close].pos;
+        bool alone = *close > 0 && tokens[*close - 1].pos.line < cp.line;
+        if (*close + 1 < (int64_t)tokens.size() && tokens[*close + 1].pos.line == cp.line &&
+            !ends_line(tokens[*close + 1].tok)) {
+            const Token& n = tokens[*close + 1];
+            if ((kw_is(n, "else") || kw_is(n, "elif")) && alone) {
+                out.push_back(fix::delete_(cp, n.pos));
+                // The `else` header's own brace belongs to the same block.
+                int64_t j = *close + 1;
+                while (j + 1 < (int64_t)tokens.size() && tokens[j + 1].pos.line == cp.line) j++;
+                limit = std::max(limit, j);
+                continue;
+            }
+            return {};
+        }
+        if (!alone) return {};
+        out.push_back(fix::line_delete(ast::Pos{cp.line, 1}));
+    }
+    return out;
+}
+
+std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
+    int64_t b = -1;
+    for (int64_t k = start; k < q && k < (int64_t)tokens.size(); k++) {
+        const Token& t = tokens[k];
+        if (sym_is(t, ":=") || sym_is(t, "=") || kw_is(t, "return")) {
+            b = k;
+            break;
+        }
+    }
+    if (b < 0) return std::nullopt;
+    for (int64_t k = start; k < b; k++)
+        if (opener(tokens[k])) return std::nullopt;
+    if (b + 1 >= q) return std::nullopt;
+    int64_t depth = 0, colon = -1;
+    for (int64_t k = q + 1; k < (int64_t)tokens.size(); k++) {
+        const Token& t = tokens[k];
+        if (t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Eof || t.tok.tag == TokTag::Indent ||
+            t.tok.tag == TokTag::Dedent)
+            break;
+        if (opener(t)) depth++;
+        else if (closer(t)) depth--;
+        else if (depth == 0 && sym_is(t, "?")) return std::nullopt;
+        else if (depth == 0 && sym_is(t, ":")) {
+            if (colon != -1) return std::nullopt;
+            colon = k;
+        }
+    }
+    if (colon <= q + 1) return std::nullopt;
+    ast::Pos qp = tokens[q].pos, cp = tokens[colon].pos;
+    return Edits{fix::insert(tokens[b + 1].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
+                 fix::span(cp, ast::Pos{cp.line, cp.col + 1}, "else")};
+}
+
+std::optional<Edits> Parser::methods_out(int64_t start, const std::string& name) const {
+    Edits out;
+    int64_t depth = 0, last_line = 0;
+    bool at_line_start = true;
+    for (int64_t k = start; k >= 0 && k < (int64_t)tokens.size(); k++) {
+        const Token& t = tokens[k];
+        TokTag tg = t.tok.tag;
+        if (tg == TokTag::Eof) break;
+        if (tg == TokTag::Newline) {
+            at_line_start = true;
+            continue;
+        }
+        if (tg == TokTag::Indent) {
+            depth++;
+            continue;
+        }
+        if (tg == TokTag::Dedent) {
+            if (depth == 0) break;
+            depth--;
+            at_line_start = true;
+            continue;
+        }
+        if (at_line_start && t.pos.line != last_line) {
+            if (t.pos.col < 5) return std::nullopt;
+            out.push_back(fix::delete_(ast::Pos{t.pos.line, 1}, ast::Pos{t.pos.line, 5}));
+            if (depth == 0) {
+                int64_t j = k;
+                if (kw_is(tokens[j], "pub")) j++;
+                if (j + 2 >= (int64_t)tokens.size() || !kw_is(tokens[j], "fn") ||
+                    tokens[j + 1].tok.tag != TokTag::Ident || sym_is(tokens[j + 2], "."))
+                    return std::nullopt;
+                out.push_back(fix::insert(tokens[j + 1].pos, name + "."));
+            }
+            last_line = t.pos.line;
+        }
+        at_line_start = false;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace zyl::syntax
