@@ -1,0 +1,48 @@
+#pragma once
+// The lowering entry: the parsed sources of a program (never the checker's
+// output) become one verified mir::Module, or every construct outside the
+// native subset comes back as a problem.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/pos.hpp"
+#include "ast/program.hpp"
+#include "host/result.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+// One input file, in load order, the main program first.
+struct Source {
+    std::string module;  // "" for the main program
+    std::string path;
+    std::string text;
+    ast::Program prog;
+};
+
+struct Problem {
+    std::string rule;
+    ast::Pos pos;
+    std::string message;
+};
+
+// The error of a failed lowering; files[k] is the path of items[k].
+struct Problems {
+    std::vector<Problem> items;
+    std::vector<std::string> files;
+};
+
+// auto_par holds "PATH:LINE:COL" keys of `for` loops allowed to run in
+// parallel. Sources at index lazy and later are lowered only when called.
+Result<Module, Problems> lower_package_par(const std::vector<Source>& input,
+                                           const std::optional<ast::Program>& rt, int64_t lazy,
+                                           const std::set<std::string>& auto_par);
+Result<Module, Problems> lower_package(const std::vector<Source>& input,
+                                       const std::optional<ast::Program>& rt, int64_t lazy);
+Result<Module, Problems> lower_sources(const std::vector<Source>& input,
+                                       const std::optional<ast::Program>& rt);
+
+}  // namespace zyl::mir
