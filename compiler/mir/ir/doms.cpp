@@ -7,6 +7,30 @@ bool Doms::has(int64_t b, int64_t d) const {
     return pre_of[d] >= 0 && pre_of[d] <= pre_of[b] && pre_of[b] <= sub_end[d];
 }
 
+Ids post_order(const Func& f) {
+    size_t nb = f.blocks.size();
+    Ids order;
+    std::vector<bool> seen(nb, false);
+    std::vector<size_t> taken(nb, 0);
+    Ids stack = {0};
+    seen[0] = true;
+    while (!stack.empty()) {
+        int64_t top = stack.back();
+        const Ids& ts = f.blocks[top].term.targets;
+        if (taken[top] < ts.size()) {
+            int64_t t = ts[taken[top]++];
+            if (!seen[t]) {
+                seen[t] = true;
+                stack.push_back(t);
+            }
+        } else {
+            order.push_back(top);
+            stack.pop_back();
+        }
+    }
+    return order;
+}
+
 // Iterative dominators over post-order numbers, then pre-order intervals of
 // the tree. Both walks keep explicit stacks so deep control flow is safe.
 Doms dominators(const Func& f) {
@@ -15,29 +39,9 @@ Doms dominators(const Func& f) {
     for (size_t b = 0; b < nb; ++b)
         for (int64_t t : f.blocks[b].term.targets) preds[t].push_back(static_cast<int64_t>(b));
 
+    Ids order = post_order(f);
     Ids post(nb, -1);
-    Ids order;
-    {
-        std::vector<bool> seen(nb, false);
-        std::vector<size_t> taken(nb, 0);
-        Ids stack = {0};
-        seen[0] = true;
-        while (!stack.empty()) {
-            int64_t top = stack.back();
-            const Ids& ts = f.blocks[top].term.targets;
-            if (taken[top] < ts.size()) {
-                int64_t t = ts[taken[top]++];
-                if (!seen[t]) {
-                    seen[t] = true;
-                    stack.push_back(t);
-                }
-            } else {
-                post[top] = static_cast<int64_t>(order.size());
-                order.push_back(top);
-                stack.pop_back();
-            }
-        }
-    }
+    for (size_t i = 0; i < order.size(); ++i) post[order[i]] = static_cast<int64_t>(i);
 
     Ids idom(nb, -1);
     idom[0] = 0;

@@ -18,6 +18,9 @@ struct Doms {
 
 // Needs at least one block.
 Doms dominators(const Func& f);
+// The blocks reachable from the entry in depth-first post-order, each
+// block's targets taken in order.
+Ids post_order(const Func& f);
 
 // "int" for chars, sized integers and pointers, "opt" for any optional,
 // "float" for f32, else the type's name: values flow into each other
