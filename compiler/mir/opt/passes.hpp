@@ -1,0 +1,89 @@
+#pragma once
+// The clean-ups every finished function goes through (control-flow
+// simplification, constant folding, common subexpressions) and the module
+// entry points the lowering round calls. All of them change what they are
+// given in place and report nothing; a shape they do not know stays as it is.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "mir/ir/mir.hpp"
+#include "mir/ir/verify.hpp"
+
+namespace zyl::mir {
+
+// Control-flow simplification: one run of the steps below, in this order.
+// It is not repeated to a fixed point; callers that want more run it again.
+void simplify_all(Func& f);
+// A "branch" on the result of a "const" becomes a "jump".
+void fold_const_branches(Func& f);
+// Blocks the entry cannot reach go; the rest keep their order, renumbered.
+void drop_unreachable(Func& f);
+// A parameter fed one value (or itself) on every edge becomes that value.
+// The entry block's parameters always stay.
+void remove_trivial_params(Func& f);
+// A "branch" on a "not" tests the operand with its edges swapped.
+void branch_on_inner(Func& f);
+// An empty block that only branches on its one bool parameter is bypassed
+// by predecessors that jump to it.
+void thread_bools(Func& f);
+// Pure instructions whose results nobody reads.
+void remove_dead(Func& f);
+// Follows repl from v until an entry maps to itself.
+int64_t resolve(const Ids& repl, int64_t v);
+
+// The forward rewrite of constant folding. `defs` indexes `insts` per value
+// id (-1 for parameters); `insts` holds the function's instructions followed
+// by every rewritten one, so constants made early are seen later on.
+struct Folder {
+    Ids defs;
+    std::vector<Inst> insts;
+
+    const Inst* def(int64_t v) const;
+    std::optional<int64_t> int_of(int64_t v) const;
+    std::optional<double> float_of(int64_t v) const;
+    // The constant result of a two-operand instruction, when it fits.
+    std::optional<int64_t> int_value(const Inst& i) const;
+    std::optional<double> float_value(const Inst& i) const;
+    // The mask p - 1 when v is x "rem" a constant power of two p >= 2.
+    std::optional<int64_t> low_bits(int64_t v) const;
+    // The instructions that replace i: one, or three for a remainder test.
+    std::vector<Inst> rewrite(Func& g, const Inst& i);
+};
+
+Inst konst(int64_t dst, int64_t n);
+Inst fkonst(int64_t dst, double x);
+
+// Constant folding, then bounded steps, value ranges and common
+// subexpressions over one dominator tree. Terminators are left alone.
+void fold_in(Func& g);
+
+// The blocks reachable from the entry, in reverse post-order.
+Ids rpo(const Func& f);
+// Merges instructions that compute the same value where the first one's
+// block dominates the other's. Checked arithmetic takes part: a later copy
+// can only fail where the first has failed already.
+void cse(Func& g, const Doms& dom);
+
+// What a strict comparison tells about its side in the block an edge enters.
+struct BoundFact {
+    int64_t block = -1;
+    int64_t val = -1;
+    bool below = false;  // val is the smaller side
+};
+// Drops the overflow check of x + 1 and y - 1 where a dominating x < y holds.
+void drop_bounded(Func& g, const Folder& folder, const Doms& dom);
+// Folds what value ranges decide. No range analysis exists yet, so nothing
+// is known and nothing changes.
+void apply_ranges(Func& g, const Doms& dom);
+
+// Keeps the stack-depth check ("call" sites) only on calls that can lead
+// back to their caller; a call copied by inlining keeps its site as a
+// "frame" site for its position.
+void mark_recursion(Module& m);
+
+// The optimisation pipeline over the whole module. So far it holds only the
+// clean-ups above; remark-writing passes append to m.remarks.
+void inline_module(Module& m);
+
+}  // namespace zyl::mir
