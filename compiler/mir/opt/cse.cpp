@@ -1,0 +1,140 @@
+#include <bit>
+#include <cmath>
+#include <map>
+
+#include "mir/opt/ops.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// What makes two instructions compute the same value. Floats compare by
+// bits, with every NaN alike, so 0.0 and -0.0 stay apart.
+struct Key {
+    std::string op;
+    Ids args;
+    int64_t imm = 0;
+    uint64_t fbits = 0;
+    std::string name;
+    std::string ty;
+
+    auto operator<=>(const Key&) const = default;
+};
+
+uint64_t float_key(double x) {
+    return std::isnan(x) ? std::bit_cast<uint64_t>(std::nan("")) : std::bit_cast<uint64_t>(x);
+}
+
+bool takes_part(const Inst& i) {
+    if (i.dst < 0 || ops::reads_list_size(i)) return false;
+    return is_pure_inst(i) || ops::traps_but_shares(i);
+}
+
+// The facts the strict comparison c gives on edge e (0 taken when true).
+void facts_of(const Inst& c, size_t e, int64_t to, std::vector<BoundFact>& out) {
+    ops::Cmp k = ops::int_cmp(c);
+    bool x_below = (e == 0 && k == ops::Cmp::Lt) || (e == 1 && k == ops::Cmp::Ge);
+    bool y_below = (e == 0 && k == ops::Cmp::Gt) || (e == 1 && k == ops::Cmp::Le);
+    if (x_below) {
+        out.push_back({to, c.a, true});
+        out.push_back({to, c.b, false});
+    } else if (y_below) {
+        out.push_back({to, c.b, true});
+        out.push_back({to, c.a, false});
+    }
+}
+
+}  // namespace
+
+Ids rpo(const Func& f) {
+    Ids post = post_order(f);
+    return Ids(post.rbegin(), post.rend());
+}
+
+void cse(Func& g, const Doms& dom) {
+    std::map<Key, Ids> seen;
+    Ids repl(g.vals.size());
+    for (size_t v = 0; v < repl.size(); ++v) repl[v] = static_cast<int64_t>(v);
+    Ids where(g.vals.size(), -1);
+    std::vector<std::vector<bool>> dup(g.blocks.size());
+    for (size_t b = 0; b < g.blocks.size(); ++b) dup[b].assign(g.blocks[b].insts.size(), false);
+
+    for (int64_t b : rpo(g)) {
+        const auto& is = g.blocks[b].insts;
+        for (size_t k = 0; k < is.size(); ++k) {
+            const Inst& i = is[k];
+            if (!takes_part(i)) continue;
+            Ids args = i.operands();
+            for (int64_t& a : args) a = repl[a];
+            Key key{i.op, args, i.imm, float_key(i.fimm), i.name, g.vals[i.dst].name()};
+            Ids& regs = seen[key];
+            int64_t found = -1;
+            for (int64_t v : regs) {
+                if (dom.has(b, where[v])) {
+                    found = v;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                repl[i.dst] = found;
+                dup[b][k] = true;
+            } else {
+                where[i.dst] = b;
+                regs.push_back(i.dst);
+            }
+        }
+    }
+
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+        Block& blk = g.blocks[b];
+        std::vector<Inst> kept;
+        kept.reserve(blk.insts.size());
+        for (size_t k = 0; k < blk.insts.size(); ++k) {
+            if (dup[b][k]) continue;
+            Ids args = blk.insts[k].operands();
+            for (int64_t& a : args) a = repl[a];
+            kept.push_back(blk.insts[k].with_args(args));
+        }
+        blk.insts = std::move(kept);
+        Term& t = blk.term;
+        if (t.cond >= 0) t.cond = repl[t.cond];
+        if (t.value >= 0) t.value = repl[t.value];
+        for (Ids& args : t.args)
+            for (int64_t& a : args) a = repl[a];
+    }
+}
+
+void drop_bounded(Func& g, const Folder& folder, const Doms& dom) {
+    Ids preds(g.blocks.size(), 0);
+    for (const Block& b : g.blocks)
+        for (int64_t t : b.term.targets) ++preds[t];
+
+    std::vector<BoundFact> facts;
+    for (const Block& b : g.blocks) {
+        if (b.term.kind != "branch") continue;
+        const Inst* c = folder.def(b.term.cond);
+        if (!c || c->n != 2) continue;
+        for (size_t e = 0; e < 2; ++e) {
+            int64_t to = b.term.targets[e];
+            if (preds[to] == 1) facts_of(*c, e, to, facts);
+        }
+    }
+    if (facts.empty()) return;
+
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+        for (Inst& i : g.blocks[b].insts) {
+            if (i.site < 0 || !(ops::is_add(i) || ops::is_sub(i)) || folder.int_of(i.b) != 1) continue;
+            // x + 1 needs x below something; y - 1 needs y above something.
+            bool below = ops::is_add(i);
+            for (const BoundFact& f : facts) {
+                if (f.val == i.a && f.below == below && dom.has(static_cast<int64_t>(b), f.block)) {
+                    i.site = -1;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,181 @@
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "mir/opt/ops.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const int64_t MAX = std::numeric_limits<int64_t>::max();
+const int64_t MIN = std::numeric_limits<int64_t>::min();
+// The largest magnitude whose square still fits.
+const int64_t MUL_MAX = 3037000499;
+
+// One integer operand c: the folded result, or none to keep the instruction.
+std::optional<Inst> fold_int1(const Inst& i, int64_t c) {
+    if (ops::is(i, "neg")) {
+        if (c == MIN) return std::nullopt;
+        return konst(i.dst, -c);
+    }
+    if (ops::is(i, "not")) return konst(i.dst, 1 - c);
+    if (ops::is(i, "bnot")) return konst(i.dst, ~c);
+    if (ops::is(i, "itof")) return fkonst(i.dst, static_cast<double>(c));
+    return std::nullopt;
+}
+
+std::optional<int64_t> fold_int2(const Inst& i, int64_t a, int64_t b) {
+    if (ops::is(i, "add")) {
+        if ((b >= 0 && a <= MAX - b) || (b < 0 && a >= MIN - b)) return a + b;
+        return std::nullopt;
+    }
+    if (ops::is(i, "sub")) {
+        if ((b <= 0 && a <= MAX + b) || (b > 0 && a >= MIN + b)) return a - b;
+        return std::nullopt;
+    }
+    if (ops::is(i, "mul")) {
+        // Only small factors: the bound is cheap and keeps every fold exact.
+        if (a >= -MUL_MAX && a <= MUL_MAX && b >= -MUL_MAX && b <= MUL_MAX) return a * b;
+        return std::nullopt;
+    }
+    if (ops::is(i, "band")) return a & b;
+    if (ops::is(i, "bor")) return a | b;
+    if (ops::is(i, "bxor")) return a ^ b;
+    if (ops::is(i, "eq")) return a == b;
+    if (ops::is(i, "ne")) return a != b;
+    if (ops::is(i, "lt")) return a < b;
+    if (ops::is(i, "le")) return a <= b;
+    if (ops::is(i, "gt")) return a > b;
+    if (ops::is(i, "ge")) return a >= b;
+    return std::nullopt;
+}
+
+std::optional<double> fold_float2(const Inst& i, double a, double b) {
+    if (ops::is(i, "fadd")) return a + b;
+    if (ops::is(i, "fsub")) return a - b;
+    if (ops::is(i, "fmul")) return a * b;
+    // A zero divisor of either sign stays for the run time to decide.
+    if (ops::is(i, "fdiv") && b != 0.0) return a / b;
+    return std::nullopt;
+}
+
+double flip_sign(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t(1) << 63)); }
+
+int64_t new_int_val(Func& g, Folder& fo) {
+    int64_t v = static_cast<int64_t>(g.vals.size());
+    g.vals.push_back(Ty::Int());
+    g.names.push_back("");
+    fo.defs.push_back(-1);
+    return v;
+}
+
+}  // namespace
+
+Inst konst(int64_t dst, int64_t n) {
+    Inst i = inst(dst, "const", {});
+    i.imm = n;
+    return i;
+}
+
+Inst fkonst(int64_t dst, double x) {
+    Inst i = inst(dst, "fconst", {});
+    i.fimm = x;
+    return i;
+}
+
+const Inst* Folder::def(int64_t v) const {
+    if (v < 0 || v >= static_cast<int64_t>(defs.size()) || defs[v] < 0) return nullptr;
+    return &insts[defs[v]];
+}
+
+std::optional<int64_t> Folder::int_of(int64_t v) const {
+    const Inst* d = def(v);
+    if (!d || !ops::is_const(*d)) return std::nullopt;
+    return d->imm;
+}
+
+std::optional<double> Folder::float_of(int64_t v) const {
+    const Inst* d = def(v);
+    if (!d || !ops::is_fconst(*d)) return std::nullopt;
+    return d->fimm;
+}
+
+std::optional<int64_t> Folder::int_value(const Inst& i) const {
+    auto a = int_of(i.a), b = int_of(i.b);
+    if (!a || !b) return std::nullopt;
+    return fold_int2(i, *a, *b);
+}
+
+std::optional<double> Folder::float_value(const Inst& i) const {
+    auto a = float_of(i.a), b = float_of(i.b);
+    if (!a || !b) return std::nullopt;
+    return fold_float2(i, *a, *b);
+}
+
+std::optional<int64_t> Folder::low_bits(int64_t v) const {
+    const Inst* d = def(v);
+    if (!d || !ops::is_rem(*d)) return std::nullopt;
+    auto p = int_of(d->b);
+    if (!p || *p < 2 || (*p & (*p - 1)) != 0) return std::nullopt;
+    return *p - 1;
+}
+
+std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
+    Inst r = i;
+    if (i.n == 1) {
+        if (auto c = int_of(i.a)) {
+            if (auto folded = fold_int1(i, *c)) r = *folded;
+        } else if (auto x = float_of(i.a); x && ops::is(i, "fneg")) {
+            r = fkonst(i.dst, flip_sign(*x));
+        }
+    } else if (i.n == 2) {
+        if (auto v = int_value(i)) {
+            r = konst(i.dst, *v);
+        } else if (auto x = float_value(i)) {
+            r = fkonst(i.dst, *x);
+        } else if (ops::is_div_or_rem(i)) {
+            // MIN / -1 overflows, so only that division keeps its check.
+            auto d = int_of(i.b);
+            if (d && *d != 0 && (ops::is_rem(i) || *d != -1)) r.site = -1;
+        } else if (ops::is_eq_or_ne(i) && int_of(i.b) == 0) {
+            if (auto mask = low_bits(i.a)) {
+                // x rem 2^k == 0 exactly when the low k bits of x are clear.
+                int64_t x = def(i.a)->a;
+                int64_t m = new_int_val(g, *this);
+                int64_t low = new_int_val(g, *this);
+                return {konst(m, *mask), inst(low, "band", {x, m}), i.with_args({low, i.b})};
+            }
+        }
+    }
+    if (r.dst >= 0) {
+        defs[r.dst] = static_cast<int64_t>(insts.size());
+        insts.push_back(r);
+    }
+    return {r};
+}
+
+void fold_in(Func& g) {
+    Folder fo;
+    fo.defs.assign(g.vals.size(), -1);
+    for (const Block& b : g.blocks) {
+        for (const Inst& i : b.insts) {
+            if (i.dst >= 0) fo.defs[i.dst] = static_cast<int64_t>(fo.insts.size());
+            fo.insts.push_back(i);
+        }
+    }
+    for (Block& b : g.blocks) {
+        std::vector<Inst> out;
+        out.reserve(b.insts.size());
+        for (const Inst& i : b.insts)
+            for (Inst& r : fo.rewrite(g, i)) out.push_back(std::move(r));
+        b.insts = std::move(out);
+    }
+    Doms dom = dominators(g);
+    drop_bounded(g, fo, dom);
+    apply_ranges(g, dom);
+    cse(g, dom);
+}
+
+}  // namespace zyl::mir
