@@ -1,0 +1,116 @@
+#include <unordered_map>
+
+#include "mir/opt/ops.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Strongly connected components of the call graph (Tarjan). The walk keeps
+// its own stack: call chains in generated code can be long.
+struct Tarjan {
+    std::vector<Ids> edges;
+    Ids index, low;
+    std::vector<bool> on;
+    Ids stack;
+    Ids comp;
+    int64_t next = 0;
+    int64_t comps = 0;
+
+    explicit Tarjan(std::vector<Ids> e)
+        : edges(std::move(e)),
+          index(edges.size(), -1),
+          low(edges.size(), 0),
+          on(edges.size(), false),
+          comp(edges.size(), 0) {}
+
+    void enter(int64_t v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        on[v] = true;
+    }
+
+    void close(int64_t v) {
+        if (low[v] != index[v]) return;
+        int64_t w = -1;
+        while (w != v) {
+            w = stack.back();
+            stack.pop_back();
+            on[w] = false;
+            comp[w] = comps;
+        }
+        ++comps;
+    }
+
+    void visit(int64_t root) {
+        struct Frame {
+            int64_t v;
+            size_t e;
+        };
+        std::vector<Frame> walk = {{root, 0}};
+        enter(root);
+        while (!walk.empty()) {
+            Frame& fr = walk.back();
+            int64_t v = fr.v;
+            if (fr.e < edges[v].size()) {
+                int64_t w = edges[v][fr.e++];
+                if (index[w] == -1) {
+                    enter(w);
+                    walk.push_back({w, 0});
+                } else if (on[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            close(v);
+            walk.pop_back();
+            if (!walk.empty()) {
+                int64_t parent = walk.back().v;
+                low[parent] = std::min(low[parent], low[v]);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void mark_recursion(Module& m) {
+    std::unordered_map<std::string, int64_t> by_name;
+    for (size_t k = 0; k < m.funcs.size(); ++k) by_name.emplace(m.funcs[k].name, static_cast<int64_t>(k));
+    auto callee = [&](const Inst& i) {
+        auto it = by_name.find(i.name);
+        return it == by_name.end() ? int64_t(-1) : it->second;
+    };
+
+    std::vector<Ids> edges(m.funcs.size());
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        for (const Block& b : m.funcs[k].blocks) {
+            for (const Inst& i : b.insts) {
+                if (!ops::is_call(i)) continue;
+                if (int64_t c = callee(i); c >= 0) edges[k].push_back(c);
+            }
+        }
+    }
+    Tarjan tj(std::move(edges));
+    for (size_t k = 0; k < m.funcs.size(); ++k)
+        if (tj.index[k] == -1) tj.visit(static_cast<int64_t>(k));
+
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        for (Block& b : m.funcs[k].blocks) {
+            for (Inst& i : b.insts) {
+                if (!ops::is_call(i) || i.site < 0) continue;
+                int64_t c = callee(i);
+                if (c >= 0 && tj.comp[c] == tj.comp[k]) continue;
+                Site& s = m.sites.at(i.site);
+                // An inlined call keeps its site for the trace position only.
+                if (s.from >= 0)
+                    s.kind = "frame";
+                else
+                    i.site = -1;
+            }
+        }
+    }
+}
+
+}  // namespace zyl::mir
