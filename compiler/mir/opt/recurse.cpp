@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "mir/opt/ops.hpp"
