@@ -8,6 +8,7 @@
 # line "-VAR" unsets VAR. Runs happen inside the case's folder.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # Arguments, when given, are area names to run.
+# tests/cases/codegen holds MIR programs (NAME.mir) run by test_codegen, not here.
 set -u
 ROOT="${ZYL_ROOT:?}"
 EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"

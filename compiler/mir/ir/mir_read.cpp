@@ -281,6 +281,7 @@ struct FuncReader {
             i.name = c->s.substr(c->i, open - c->i);
             c->i = open;
             args = paren_values();
+            if (c->eat(" +")) i.imm = c->integer();
         } else if (op == "ldx" || op == "stx" || op == "vldx" || op == "vstx") {
             args = values();
             c->expect(" *");

@@ -7,7 +7,8 @@
 // index the text refers to; a "call" or indexed access never carries a site;
 // "icall" has no name; values the text never types are Ty::Unknown. Names
 // that print like struct keys read as Ty::Struct unless listed in `enums`;
-// "u8" reads as Ty::U8.
+// "u8" reads as Ty::U8. A "call", "prim" or "fnaddr" may end in " +N", its
+// immediate, which the text form leaves out.
 #include <string>
 #include <vector>
 

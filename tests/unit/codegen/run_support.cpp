@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -227,11 +229,18 @@ std::string number(const std::string& text) {
     return out;
 }
 
-mir::Module read(const std::string& funcs) {
+Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t first_line) {
     std::string text = std::string("# MIR (unstable) of main.zyl\n\n") + RUNTIME + "\n" + funcs;
     auto m = mir::read_module(text);
-    EXPECT_TRUE(m.ok()) << m.error();
-    if (!m.ok()) return mir::Module{};
+    if (!m.ok()) {
+        // Number the lines of `funcs`, not those of the header and the runtime.
+        const std::string& e = m.error();
+        size_t colon = e.find(':');
+        if (e.rfind("line ", 0) != 0 || colon == std::string::npos) return err(e);
+        int64_t before = int64_t(std::count(text.begin(), text.end() - int64_t(funcs.size()), '\n'));
+        int64_t line = std::strtoll(e.c_str() + 5, nullptr, 10) - before + first_line - 1;
+        return err("line " + std::to_string(line) + e.substr(colon));
+    }
     mir::Module out = *m;
     if (out.strs.size() < 3) out.strs.resize(3);
     out.strs[0] = " a=";
@@ -249,6 +258,12 @@ mir::Module read(const std::string& funcs) {
         if (s.func.empty()) s.func = "main";
     }
     return out;
+}
+
+mir::Module read(const std::string& funcs) {
+    auto m = read_program(funcs);
+    EXPECT_TRUE(m.ok()) << m.error();
+    return m.ok() ? *m : mir::Module{};
 }
 
 Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env) {

@@ -3,6 +3,7 @@
 // form and runs it.
 #include <string>
 
+#include "host/result.hpp"
 #include "host/sys.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/ir/mir.hpp"
@@ -21,7 +22,12 @@ struct Ran {
 };
 
 // Reads `funcs` (function texts, main first is not required) after the
-// runtime, lets `fix` adjust the module, generates, writes and runs it.
+// runtime and fills what the text can't show: the runtime's strings #0 to
+// #2, the size of a plain salloc, a rule and place for every trap site.
+// Errors give the line of `funcs`, counted from `first_line` (where they
+// stand in a file).
+Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t first_line = 1);
+// read_program, failing the test on an error.
 mir::Module read(const std::string& funcs);
 // Numbers symbolic values: every "%name" becomes "vN", N counted per
 // function in order of first appearance.
@@ -30,6 +36,7 @@ std::string number(const std::string& text);
 // liveness walk: values live at one point hold distinct registers, nothing
 // caller-saved lives across a call, nothing lives in RDX across a division.
 void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codegen::Target& t);
+// Verifies, checks each allocation, generates, writes and runs the module.
 Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env = {});
 
 }  // namespace zyl::testing_codegen

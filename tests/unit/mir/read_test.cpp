@@ -114,3 +114,22 @@ TEST(MirRead, DeepTypeIsRefused) {
     ASSERT_FALSE(f.ok());
     EXPECT_NE(f.error().find("type nested too deeply"), std::string::npos);
 }
+
+TEST(MirRead, ImmediatesOfCallsAndPrims) {
+    auto f = read_func(
+        "fn f(v0 int) unit\n  b0(v0 int):\n"
+        "    v1 int = prim load64(v0, v0) +-125\n"
+        "    v2 unit = call text.(int, str)(v0) +4194313\n"
+        "    v3 int = fnaddr f() +1\n"
+        "    v4 unit = call g(v0)\n"
+        "    return");
+    ASSERT_TRUE(f.ok()) << f.error();
+    const auto& is = f->blocks[0].insts;
+    EXPECT_EQ(is[0].imm, -125);
+    EXPECT_EQ(is[1].imm, 4194313);
+    EXPECT_EQ(is[1].name, "text.(int, str)");
+    EXPECT_EQ(is[2].imm, 1);
+    EXPECT_EQ(is[3].imm, 0);
+    // The text form drops them again.
+    EXPECT_NE(func_text(*f).find("= prim load64(v0, v0)\n"), std::string::npos);
+}
