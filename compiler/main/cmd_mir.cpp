@@ -1,6 +1,7 @@
 #include "main/cmd_mir.hpp"
 
 #include "host/fail.hpp"
+#include "host/sys.hpp"
 #include "main/lower_file.hpp"
 #include "main/runtime_sources.hpp"
 #include "mir/ir/text.hpp"

@@ -147,6 +147,7 @@ std::string imported_text(const std::string& path, const std::string& text, cons
             if (!text::starts_with(line, "use ")) continue;
             std::string rest = text::trim(line.substr(4));
             std::string name = rest.substr(0, rest.find(' '));
+            // A bare "use " names no module; it would read the root again.
             if (name.empty() || !seen.insert(name).second) continue;
             std::string found;
             if (text::starts_with(name, "std.")) {
