@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "main/cmd_diagnose.hpp"
+#include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
@@ -80,7 +81,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
         Route{"diagnose", [](const Args& rest, const Args& all) { return diagnose_command(rest, all); }},
         Route{"parse", [](const Args& rest, const Args& all) { return parse_command(rest, all); }},
-        stub("mir"),
+        Route{"mir", [](const Args& rest, const Args& all) { return mir_command(rest, all); }},
         stub("pe-mir-sample"),
         stub("pe-sample"),
         Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, std_dir()); }},

@@ -1,0 +1,252 @@
+#include "main/lower_file.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+#include "host/text.hpp"
+#include "load/load.hpp"
+#include "main/driver.hpp"
+#include "main/parallel_verdicts.hpp"
+#include "main/prelude_text.hpp"
+#include "main/runtime_sources.hpp"
+#include "mir/lower/lower.hpp"
+#include "mir/lower/subset_hint.hpp"
+#include "mir/lower/tables.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::main {
+
+namespace {
+
+const char* const RULE_SUBSET = "native.subset.1";
+
+const char* const GENERAL_HELP =
+    "rewrite it with plain functions, structs, enums, lists, maps and loops; the other errors name what else is "
+    "missing";
+
+const std::vector<std::string>& PRELUDE_WORDS() {
+    static const std::vector<std::string> t{"json", "Json",     "Default",   "Grid",        "Seq",
+                                            "Heap", "Deque",    "Fail",      "@derive",     "TypeInfo",
+                                            "FieldInfo", "VariantInfo", "DeriveError", "FromArgs"};
+    return t;
+}
+
+using Sources = std::vector<ParsedSource>;
+using Failable = Result<Unit, fs::IoError>;
+
+std::vector<std::string> path_names(const ast::Use& u) {
+    std::vector<std::string> out;
+    for (const ast::Ident& i : u.path) out.push_back(i.name);
+    return out;
+}
+
+bool is_c_use(const std::vector<std::string>& names) {
+    return names.size() == 1 && text::starts_with(names[0], "__c_");
+}
+
+void append(Sources& to, Sources more) {
+    for (ParsedSource& s : more) to.push_back(std::move(s));
+}
+
+Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement) {
+    if (!text::ends_with(path, ".zyl")) {
+        auto paths = source_paths(path);
+        if (!paths) return err(paths.error());
+        return parse_module("", *paths);
+    }
+    if (replacement.empty()) {
+        auto one = parse_source("", path);
+        if (!one) return err(one.error());
+        return Sources{std::move(*one)};
+    }
+    std::set<std::string> names = prelude_generics();
+    for (const std::string& n : syntax::generic_names(syntax::lex(replacement).tokens)) names.insert(n);
+    return Sources{parse_with("", path, replacement, names)};
+}
+
+// Standard modules the text names by their short name without a `use`.
+void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
+    if (std_dir.empty() || text::starts_with(src.module, "std.") || !load::may_name_std(src.text)) return;
+    auto rows = load::std_mentions(syntax::lex(src.text).tokens, std_dir);
+    auto kept = load::keep_implicit(load::implicit_uses(rows, 1), src.prog.uses, load::FILE_LINES);
+    src.prog.uses.insert(src.prog.uses.end(), kept.begin(), kept.end());
+}
+
+// The sources one `use` adds; nothing for a module already followed.
+Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
+                                        const load::Packages& k, const std::string& std_dir,
+                                        std::set<std::string>& seen) {
+    std::string module = text::join(names, ".");
+    if (is_c_use(names)) {
+        if (!seen.insert(module).second) return Sources{};
+        // A header that cannot be found, read or turned into a module adds
+        // nothing; the use stays as it was written.
+        auto text = load::c_module_for(load::header_of(module), dir_of(src.path));
+        if (!text) return Sources{};
+        return Sources{parse_with(module, "<" + module + ">", *text, {})};
+    }
+    if (names[0] == "std") {
+        if (!seen.insert(module).second || std_dir.empty()) return Sources{};
+        // The other standard modules are built into the lowering.
+        const auto& written = mir::STD_ZYL();
+        if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
+        auto one = parse_source(module, std_file(std_dir, module));
+        if (!one) return err(one.error());
+        return Sources{std::move(*one)};
+    }
+    load::Target t = load::target(k, src.module, names);
+    if (t.not_dep || !seen.insert(t.module).second) return Sources{};
+    auto paths = source_paths(t.dir);
+    if (!paths) return err(paths.error());
+    return parse_module(t.module, *paths);
+}
+
+// Every source, those appended on the way included, has its uses followed.
+Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir) {
+    std::set<std::string> seen;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        add_implicit_std(sources[i], std_dir);
+        std::vector<ast::Use> uses = sources[i].prog.uses;
+        for (const ast::Use& u : uses) {
+            if (u.path.empty()) continue;
+            auto more = follow_use(sources[i], path_names(u), k, std_dir, seen);
+            if (!more) return err(more.error());
+            append(sources, std::move(*more));
+        }
+    }
+    return Unit{};
+}
+
+// A source that writes ".NAME[" for a generic type declared in another
+// module's file is parsed again with the generic names of the whole program.
+void reparse_generic(Sources& sources) {
+    std::set<std::string> names;
+    for (const ParsedSource& s : sources)
+        for (const std::string& n : syntax::generic_names(syntax::lex(s.text).tokens)) names.insert(n);
+    for (ParsedSource& s : sources) {
+        if (s.path == "<prelude>") continue;
+        bool needed = false;
+        for (const std::string& n : names)
+            if (text::contains(s.text, "." + n + "[")) needed = true;
+        if (!needed) continue;
+        std::vector<ast::Use> implicit;
+        for (const ast::Use& u : s.prog.uses)
+            if (load::is_implicit_use(u)) implicit.push_back(u);
+        ParsedSource again = parse_with(s.module, s.path, s.text, names);
+        again.prog.uses.insert(again.prog.uses.end(), implicit.begin(), implicit.end());
+        s = std::move(again);
+    }
+}
+
+// A use of a package module names it by the package set's module name; the
+// code keeps the old last name through the alias.
+void rename_package_uses(Sources& sources, const load::Packages& k) {
+    for (ParsedSource& s : sources)
+        for (ast::Use& u : s.prog.uses) {
+            auto names = path_names(u);
+            if (names.empty() || names[0] == "std" || is_c_use(names)) continue;
+            load::Target t = load::target(k, s.module, names);
+            if (t.module == text::join(names, ".") || t.not_dep) continue;
+            ast::Use renamed;
+            for (const std::string& n : text::split(t.module, ".")) renamed.path.push_back(ast::Ident{n, u.pos});
+            renamed.alias = u.alias ? *u.alias : ast::Ident{names.back(), u.pos};
+            renamed.pos = u.pos;
+            u = std::move(renamed);
+        }
+}
+
+std::string place(const std::string& file, ast::Pos pos) {
+    return file + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
+}
+
+}  // namespace
+
+bool wants_prelude(const std::vector<ParsedSource>& sources) {
+    for (const ParsedSource& s : sources)
+        for (const std::string& w : PRELUDE_WORDS())
+            if (text::contains(s.text, w)) return true;
+    return false;
+}
+
+Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
+                                             const std::string& replacement, const std::string& mode) {
+    std::string path = fwd(path_in);
+    // A directory's files are on disk; only a one-file program is replaced.
+    auto roots = root_sources(path, replacement);
+    if (!roots) return err(roots.error());
+    Gathered g;
+    g.sources = std::move(*roots);
+    load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
+    auto followed = follow_uses(g.sources, k, std_dir);
+    if (!followed) return err(followed.error());
+    reparse_generic(g.sources);
+    rename_package_uses(g.sources, k);
+    // Derived code joins here once the derive runs are part of the build.
+    g.program_count = int64_t(g.sources.size());
+    if (wants_prelude(g.sources))
+        g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources)));
+    int64_t chars = 0;
+    for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
+    g.verdicts = loop_verdicts_for(path, std_dir, chars);
+    if (!mode.empty()) g.verdicts.insert(mode);
+    return g;
+}
+
+Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
+                                                 const std::string& std_dir, const std::string& replacement,
+                                                 const std::string& mode) {
+    auto g = gather_program(path, std_dir, replacement, mode);
+    if (!g) return err(g.error());
+    auto lowered = mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts);
+    if (!lowered) {
+        for (const std::string& line : refusal_lines(lowered.error(), g->sources)) io::eprint(line);
+        io::exit(1);
+    }
+    // Remark lines and the image marker are left to the build and `perf`.
+    for (const std::string& note : lowered->remarks)
+        if (!text::starts_with(note, "perf\t") && note != "image\tdump") io::eprint(note);
+    return std::move(*lowered);
+}
+
+Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
+                                            const std::string& std_dir) {
+    return lower_file_mode(path, rt, std_dir, "", "");
+}
+
+Result<mir::Module, fs::IoError> lower_file_text(const std::string& path, const std::optional<ast::Program>& rt,
+                                                 const std::string& std_dir, const std::string& replacement) {
+    return lower_file_mode(path, rt, std_dir, replacement, "");
+}
+
+std::string subset_help(const std::string& message) {
+    std::string hint = mir::subset_hint(message);
+    return hint.empty() ? GENERAL_HELP : hint;
+}
+
+std::vector<std::string> refusal_lines(const mir::Problems& problems, const std::vector<ParsedSource>& sources) {
+    auto file_rank = [&](const std::string& file) {
+        for (size_t k = 0; k < sources.size(); ++k)
+            if (sources[k].path == file) return k;
+        return sources.size();
+    };
+    std::vector<size_t> order(problems.items.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto key = [&](size_t i) {
+        const mir::Problem& p = problems.items[i];
+        std::string file = i < problems.files.size() ? problems.files[i] : "";
+        return std::make_tuple(file_rank(file), p.pos.line, p.pos.col);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<std::string> out;
+    for (size_t i : order) {
+        const mir::Problem& p = problems.items[i];
+        std::string file = i < problems.files.size() ? problems.files[i] : "";
+        out.push_back(place(file, p.pos) + ": error[" + p.rule + "]: " + p.message);
+        if (p.rule == RULE_SUBSET && !text::starts_with(p.message, "internal error"))
+            out.push_back("help: " + subset_help(p.message));
+    }
+    return out;
+}
+
+}  // namespace zyl::main

@@ -1,0 +1,21 @@
+#pragma once
+// Which plain `for` loops and fork sites may run on the worker pool without
+// `par for`: keys "PATH:LINE:COL", or the same with "#LABEL" for a fork.
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace zyl::main {
+
+// Programs with more source text than this (in characters) get no verdicts.
+constexpr int64_t VERDICT_SIZE_LIMIT = 1500000;
+
+// Off when ZYL_PARALLEL is "0"; otherwise on unless ZYL_DETERMINISTIC is set
+// to a non-empty text.
+bool auto_parallel();
+bool within_verdict_limit(int64_t chars);
+std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars);
+// Never fails: a program that the analysis cannot take gets no verdicts.
+std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir);
+
+}  // namespace zyl::main

@@ -1,0 +1,36 @@
+#pragma once
+// Parsing one source text for the build road: the right generic names, the
+// syntax report that stops the run, and the implicit uses of std.regex and
+// std.ui that a text makes without a `use` line.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/result.hpp"
+#include "host/sys.hpp"
+#include "mir/lower/lower.hpp"
+
+namespace zyl::main {
+
+// One parsed text: module ("" for the root), path, the text, its program.
+using ParsedSource = mir::Source;
+
+// Writes the syntax report and ends the process with status 1 when the text
+// has any lexer or parser diagnostic.
+ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
+                        const std::set<std::string>& names);
+ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text);
+// Every file of one module is parsed with the generic names of all of them
+// (and, for the root module, those of the prelude).
+Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
+                                                            const std::vector<std::string>& paths);
+Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path);
+
+// The generic names declared in the prelude's module sections.
+const std::set<std::string>& prelude_generics();
+bool uses_regex(const ast::Program& prog);
+bool uses_ui(const ast::Program& prog);
+// "ui." not preceded by a letter, a digit, "_" or ".".
+bool mentions_ui(const std::string& text);
+
+}  // namespace zyl::main

@@ -1,0 +1,1 @@
+mir bad_syntax.zyl

@@ -1,0 +1,1 @@
+mir hello.zyl no_such_rt

@@ -1,0 +1,1 @@
+mir hello.zyl rt_broken

@@ -1,0 +1,36 @@
+// The lowering as the driver's tests see it: it records what it was given
+// and answers what the test asked for. Being a strong definition, it takes
+// the place of the driver's stand-in.
+#include "fixture.hpp"
+
+namespace main_test {
+
+LowerCall& last_call() {
+    static LowerCall c;
+    return c;
+}
+
+std::optional<zyl::Result<zyl::mir::Module, zyl::mir::Problems>>& next_answer() {
+    static std::optional<zyl::Result<zyl::mir::Module, zyl::mir::Problems>> a;
+    return a;
+}
+
+}  // namespace main_test
+
+namespace zyl::mir {
+
+Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                           int64_t lazy, const std::set<std::string>& auto_par) {
+    main_test::last_call() = main_test::LowerCall{input, rt, lazy, auto_par};
+    auto& answer = main_test::next_answer();
+    if (answer) {
+        auto a = std::move(*answer);
+        answer.reset();
+        return a;
+    }
+    Module m;
+    m.path = input.empty() ? "" : input[0].path;
+    return m;
+}
+
+}  // namespace zyl::mir

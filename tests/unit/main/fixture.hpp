@@ -1,0 +1,78 @@
+#pragma once
+// A throwaway directory tree for the build road's readers, and the lowering
+// seen from the driver: the fake in fake_lowering.cpp records each call.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mir/lower/lower.hpp"
+
+namespace main_test {
+
+class Tree {
+public:
+    Tree() {
+        char tmpl[] = "/tmp/zyl-main-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+    }
+    ~Tree() { std::filesystem::remove_all(root_); }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    // Writes ROOT/REL, making its directories.
+    std::string put(const std::string& rel, const std::string& text) const {
+        std::filesystem::path p = std::filesystem::path(root_) / rel;
+        std::filesystem::create_directories(p.parent_path());
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        return p.string();
+    }
+    std::string at(const std::string& rel) const { return root_ + "/" + rel; }
+
+private:
+    std::string root_;
+};
+
+// What the driver handed to the lowering on its last call.
+struct LowerCall {
+    std::vector<zyl::mir::Source> input;
+    std::optional<zyl::ast::Program> rt;
+    int64_t lazy = -1;
+    std::set<std::string> auto_par;
+};
+LowerCall& last_call();
+// The answer of the next call; none gives a module named after the first path.
+std::optional<zyl::Result<zyl::mir::Module, zyl::mir::Problems>>& next_answer();
+
+// Sets or unsets an environment variable for one scope.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~EnvVar() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace main_test
