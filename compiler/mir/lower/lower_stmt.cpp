@@ -7,11 +7,12 @@
 
 namespace zyl::mir {
 
-// The parser stops every path of a tree at CHAIN_LIMIT operator and postfix
-// links plus EXPR_DEPTH_LIMIT nested expressions inside BLOCK_DEPTH_LIMIT
-// nested blocks; the lowering counts one level per expression and one per
-// statement, and an `if` adds a statement and a block body per branch level.
-// Every tree the parser accepts stays below this bound.
+// A path through a tree the parser accepts holds at most CHAIN_LIMIT
+// operator and postfix links and, beside them, at most EXPR_DEPTH_LIMIT
+// nested expressions, BLOCK_DEPTH_LIMIT nested blocks and HOLE_TOTAL_LIMIT
+// nested holes. The lowering counts one level per expression and one per
+// statement, so it spends at most two on each of those; four leaves a margin,
+// and only a tree built by hand reaches the bound.
 int64_t lower_depth_limit() {
     return syntax::CHAIN_LIMIT + 4 * (syntax::EXPR_DEPTH_LIMIT + syntax::BLOCK_DEPTH_LIMIT + syntax::HOLE_TOTAL_LIMIT);
 }
