@@ -211,5 +211,77 @@ TEST(LowerControl, Functions) {
     for (const Case& c : cases) EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
 }
 
+TEST(LowerControl, Assignments) {
+    // A compound element assignment reads and writes with a bounds site
+    // each; binding or assigning a place copies it; when the right side may
+    // change the assigned place, the indexes are evaluated first and the
+    // place is reached after the right side ran; the first push settles the
+    // element type of an empty list.
+    const Case cases[] = {
+        {"fn f(xs List[int], i int)\n"
+         "    xs[i] += 2\n"
+         "",
+         "fn f(v0:xs List[int], v1:i int) unit\n"
+         "  b0(v0:xs List[int], v1:i int):\n"
+         "    v2 int = get v0:xs, v1:i !s0\n"
+         "    v3 int = const 2\n"
+         "    v4 int = add v2, v3 !s1\n"
+         "    set v0:xs, v1:i, v4 !s2\n"
+         "    return"},
+        {"fn f(xs List[List[int]])\n"
+         "    ys := xs[0]\n"
+         "    mut zs := [1]\n"
+         "    zs = ys\n"
+         "",
+         "fn f(v0:xs List[List[int]]) unit\n"
+         "  b0(v0:xs List[List[int]]):\n"
+         "    v1 int = const 0\n"
+         "    v2 List[int] = get v0:xs, v1 !s0\n"
+         "    v3 int = const 8\n"
+         "    v4:ys List[int] = call rt.list_copy(v2, v3)\n"
+         "    v5 int = const 1\n"
+         "    v6 int = const 1\n"
+         "    v7:zs List[int] = call rt.list_new(v5)\n"
+         "    call rt.list_push(v7:zs, v6)\n"
+         "    v8 int = const 8\n"
+         "    v9 List[int] = call rt.list_copy(v4:ys, v8)\n"
+         "    return"},
+        {"fn bump(mut a List[List[int]]) int\n"
+         "    1\n"
+         "fn f(a List[List[int]], i int, j int)\n"
+         "    a[i][j] = bump(mut a)\n"
+         "",
+         "fn bump(v0:a List[List[int]]) int\n"
+         "  b0(v0:a List[List[int]]):\n"
+         "    v1 int = const 1\n"
+         "    return v1\n"
+         "fn f(v0:a List[List[int]], v1:i int, v2:j int) unit\n"
+         "  b0(v0:a List[List[int]], v1:i int, v2:j int):\n"
+         "    v3:~r5 int = call bump(v0:a)\n"
+         "    v4 List[int] = get v0:a, v1:i !s1\n"
+         "    set v4, v2:j, v3:~r5 !s2\n"
+         "    return"},
+        {"fn f()\n"
+         "    mut xs := List[int]()\n"
+         "    ys := []\n"
+         "    ys.push(3)\n"
+         "    xs.push(ys.len())\n"
+         "",
+         "fn f() unit\n"
+         "  b0:\n"
+         "    v0 int = const 0\n"
+         "    v1:xs List[int] = call rt.list_new(v0)\n"
+         "    v2 int = const 0\n"
+         "    v3:ys List[int] = call rt.list_new(v2)\n"
+         "    v4 int = const 3\n"
+         "    call rt.list_push(v3:ys, v4)\n"
+         "    v5 int = len v3:ys\n"
+         "    call rt.list_push(v1:xs, v5)\n"
+         "    return"},
+
+    };
+    for (const Case& c : cases) EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
+}
+
 }  // namespace
 }  // namespace lower_test

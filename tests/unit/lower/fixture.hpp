@@ -35,6 +35,14 @@ inline Result<mir::Module, mir::Problems> lower(const std::vector<mir::Source>& 
     return mir::lower_sources(srcs, r);
 }
 
+// The last source is lowered only when called.
+inline Result<mir::Module, mir::Problems> lower_package_src(const std::vector<mir::Source>& srcs,
+                                                            const char* rt = PRINT_RT) {
+    std::optional<ast::Program> r;
+    if (rt) r = parse(rt);
+    return mir::lower_package(srcs, r, (int64_t)srcs.size() - 1);
+}
+
 // "FILE:LINE:COL RULE MESSAGE" per problem, one a line.
 inline std::string problems(const mir::Problems& p) {
     std::vector<std::string> out;
