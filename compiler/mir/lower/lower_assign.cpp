@@ -122,7 +122,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                unsupported(ipos, "assigning to a map or set entry");
+                lower_map_assign(ipos);
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {
@@ -149,7 +149,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             emit_void(packed(-1, "set", {r->id, iv, id}, 0, 0.0, "", bounds_site(ipos)));
             return;
         }
-        case ast::Expr::Kind::Member: unsupported(expr_pos(target), "assigning to a field"); return;
+        case ast::Expr::Kind::Member: assign_member(target); return;
         default: problem(pos, "this assignment target isn't in the native subset yet"); return;
     }
 }

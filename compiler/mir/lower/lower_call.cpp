@@ -63,7 +63,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         const ast::Arg& a = args[i];
         const Ty& p = sig.params[k + i];
         if (a.label) return unsupported(pos, "labelled arguments");
-        if (is_cell_ty(p)) return unsupported(expr_pos(a.value), "passing a value to a `mut` parameter");
+        if (is_cell_ty(p)) return cell_arg(a);
         auto v = lower_value(a.value, p);
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
@@ -84,14 +84,16 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const ast::Pos& npos = nm.pos;
         auto local = lookup(n);
         if (n == "print" && !in_rt) return lower_print(args, pos);
-        if (n == "yield" && !in_rt) return unsupported(pos, "`yield`");
-        if (ASSERT_NAMES().has(n) && !in_rt && !local) return unsupported(pos, "`" + n + "`");
-        if (n == "Atomic" && threaded && !in_rt) return unsupported(pos, "`Atomic`");
+        if (n == "yield" && !in_rt) return lower_yield(pos);
+        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, pos);
+        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
-        if (n == "unreachable" && !in_rt && !local) return unsupported(pos, "`unreachable`");
-        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) return unsupported(npos, "calling a function value");
-        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return unsupported(pos, "`" + n + "`");
-        if (!local && type_key(n)) return unsupported(pos, "building a struct");
+        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(pos);
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) return call_value(npos);
+        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(n, pos);
+        if (!local) {
+            if (auto tk = type_key(n)) return new_struct(*tk, pos);
+        }
         if (!self_ty.empty()) {
             std::string tk = self_ty + "." + n;
             if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
@@ -103,12 +105,12 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         std::string key = prefix + n;
         if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
-        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return unsupported(pos, "`zip`");
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(pos);
         return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
-        if (struct_key_of(callee)) return unsupported(pos, "building a struct");
-        return unsupported(expr_pos(callee), "calling a member");
+        if (auto k = struct_key_of(callee)) return new_struct(*k, pos);
+        return call_member_value(callee);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
@@ -125,7 +127,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
     }
     auto f = lower_value(callee, std::nullopt);
     if (!f) return std::nullopt;
-    return unsupported(expr_pos(callee), "calling a function value");
+    return call_value(expr_pos(callee));
 }
 
 }  // namespace zyl::mir

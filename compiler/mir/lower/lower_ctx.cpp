@@ -98,10 +98,7 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
 }
 
 void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
-    if (!f.generics.empty()) {
-        unsupported(f.pos, "generic functions");
-        return;
-    }
+    if (declare_generic_fn(f)) return;
     self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
@@ -223,7 +220,23 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
     }
 }
 
+// Generators in their fixed order, each draining its own queue.
 void Lower::run_generators() {
+    gen_instances();
+    build_task_fns();
+    gen_ct_copies();
+    gen_unchecked();
+    gen_dispatch();
+    gen_drops();
+    gen_copies();
+    gen_enum_eqs();
+    gen_init_enums();
+    call_inits();
+    build_task_fns();
+    gen_task_dispatch();
+}
+
+void Lower::gen_copies() {
     bool more = true;
     while (more) {
         more = false;

@@ -312,6 +312,76 @@ public:
     OptVal lower_print(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal out(const Val& v, const ast::Pos& pos);
+
+    // Entry points of the subsystems that build on this core
+    // (lower_hooks.cpp): each passes through what a program without their
+    // constructs needs and refuses the constructs themselves.
+    void gen_instances();
+    void build_task_fns();
+    void gen_ct_copies();
+    void gen_unchecked();
+    void gen_dispatch();
+    void gen_drops();
+    void gen_copies();
+    void gen_enum_eqs();
+    void gen_init_enums();
+    void call_inits();
+    void gen_task_dispatch();
+    bool declare_generic_fn(const ast::FnDecl& f);
+    bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
+    void lower_foreign(const ast::FnDecl& f, const std::string& name);
+    void enter_contracts(const ast::FnDecl& f);
+    void check_ensures(int64_t value, const ast::Pos& pos);
+    void defer_enter();
+    void defer_exit();
+    void end_scope_exits();
+    bool fork_stmt(const std::vector<ast::Stmt>& body, size_t i);
+    bool tail_error(const ast::Expr& e);
+    bool lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos);
+    void lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value);
+    void lower_par_for(const ast::Stmt::For& f, bool auto_);
+    void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
+    void defer_note(const ast::Stmt::Defer& d);
+    void lower_with(const ast::Stmt::With& w);
+    void lower_let_tuple(const ast::Stmt::LetTuple& t);
+    void lower_local_fn(const ast::FnDecl& decl);
+    void lower_select(const ast::Stmt::Select& s);
+    void lower_bind_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
+                         const ast::Else& otherwise);
+    void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
+    OptVal lower_interp_value(const ast::Expr::Interp& e);
+    OptVal lower_hole(const ast::Pos& pos);
+    OptVal lower_member_expr(const ast::Expr::Member& m);
+    OptVal lower_map_lit(const ast::Expr::MapLit& m);
+    OptVal lower_set_lit(const ast::Expr::SetLit& s);
+    OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
+    OptVal lower_match(const ast::Expr::Match& m);
+    OptVal lower_try(const ast::Expr::Try& t);
+    OptVal lower_comp(const ast::Expr::Comp& c);
+    OptVal lower_or_else(const ast::Expr::OrElse& o);
+    OptVal lower_new_ref(const ast::Expr::NewRef& r);
+    OptVal lower_closure_lit(const ast::Expr::Closure& c);
+    OptVal lower_slice(const ast::Pos& pos);
+    OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
+    OptVal lower_yield(const ast::Pos& pos);
+    OptVal lower_assert(const std::string& name, const ast::Pos& pos);
+    OptVal lower_atomic_new(const ast::Pos& pos);
+    OptVal lower_unreachable(const ast::Pos& pos);
+    OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
+    OptVal new_struct(const std::string& key, const ast::Pos& pos);
+    OptVal lower_zip(const ast::Pos& pos);
+    OptVal call_value(const ast::Pos& pos);
+    OptVal call_member_value(const ast::Expr& callee);
+    OptVal cell_arg(const ast::Arg& a);
+    OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
+    OptVal lower_vocab(const std::string& name, const ast::Pos& pos);
+    OptVal lower_enumerate(const ast::Pos& pos);
+    OptVal lower_sorted(const ast::Pos& pos);
+    OptVal lower_coll_method(const ast::Pos& pos);
+    void assign_member(const ast::Expr& target);
+    void lower_map_assign(const ast::Pos& ipos);
+    int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
+    OptVal out_opt(const ast::Pos& pos);
 };
 
 // Declaration keys and names (lower_ctx.cpp).
@@ -334,6 +404,8 @@ std::optional<ast::Expr> final_expr(const ast::Stmt& s);
 std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e);
 bool is_place_expr(const ast::Expr& e);
 ast::Pos expr_pos(const ast::Expr& e);
+// The position the instrumentation and problems use for a statement.
+ast::Pos stmt_pos(const ast::Stmt& s);
 std::optional<std::string> path_of(const ast::Expr& e);
 
 // Places (lower_assign.cpp): the root variable, then "." and a field name

@@ -50,7 +50,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             int64_t hex = lw.str_value(std::get<ast::Expr::Bytes>(e.v).hex);
             return Val{lw.call("rt.bytes_from_hex", {hex}, Ty::Bytes()), Ty::Bytes()};
         }
-        case K::Interp: return lw.unsupported(expr_pos(e), "an interpolated string outside `print`");
+        case K::Interp: return lw.lower_interp_value(std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
             return lw.lower_int_lit(i.value, i.pos, want);
@@ -67,11 +67,12 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         }
         case K::Bool: return Val{lw.konst(std::get<ast::Expr::Bool>(e.v).value ? 1 : 0, Ty::Bool()), Ty::Bool()};
         case K::NoneLit: {
+            // An absent optional is the word 0.
             if (want && want->tag == TyTag::Opt) return Val{lw.konst(0, *want), *want};
             lw.problem(expr_pos(e), "`none` where no optional is expected");
             return std::nullopt;
         }
-        case K::Hole: return lw.unsupported(expr_pos(e), "a hole");
+        case K::Hole: return lw.lower_hole(expr_pos(e));
         case K::Name: {
             const auto& n = std::get<ast::Expr::Name>(e.v);
             return lw.lower_name(n.name, n.pos, want);
@@ -89,7 +90,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& m = std::get<ast::Expr::Method>(e.v);
             return lw.lower_method(*m.recv, m.name, m.name_pos, m.args, want);
         }
-        case K::Member: return lw.unsupported(expr_pos(e), "a member access");
+        case K::Member: return lw.lower_member_expr(std::get<ast::Expr::Member>(e.v));
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             return lw.lower_index(*i.recv, *i.index, i.pos);
@@ -103,19 +104,19 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             return lw.lower_binary_expr(b.op, *b.lhs, *b.rhs, b.pos, want);
         }
         case K::Range: return lw.unsupported(expr_pos(e), "a range outside `for`");
-        case K::MapLit: return lw.unsupported(expr_pos(e), "a map literal");
-        case K::SetLit: return lw.unsupported(expr_pos(e), "a set literal");
-        case K::TupleLit: return lw.unsupported(expr_pos(e), "a tuple");
+        case K::MapLit: return lw.lower_map_lit(std::get<ast::Expr::MapLit>(e.v));
+        case K::SetLit: return lw.lower_set_lit(std::get<ast::Expr::SetLit>(e.v));
+        case K::TupleLit: return lw.lower_tuple_lit(std::get<ast::Expr::TupleLit>(e.v));
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
             return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
         }
-        case K::Match: return lw.unsupported(expr_pos(e), "`match`");
-        case K::Try: return lw.unsupported(expr_pos(e), "`?`");
-        case K::Comp: return lw.unsupported(expr_pos(e), "a comprehension");
-        case K::OrElse: return lw.unsupported(expr_pos(e), "`else` on a value");
-        case K::NewRef: return lw.unsupported(expr_pos(e), "`ref`");
-        case K::Closure: return lw.unsupported(expr_pos(e), "a function literal");
+        case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v));
+        case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
+        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v));
+        case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
+        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
+        case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v));
     }
     return std::nullopt;
 }
@@ -150,7 +151,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         return Val{read_var(*key, cur), t};
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
-    if (sigs.has(prefix + name)) return unsupported(pos, "a function used as a value");
+    if (sigs.has(prefix + name)) return fn_name_value(name, pos);
     problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;
 }
@@ -318,7 +319,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    if (index.kind() == ast::Expr::Kind::Range) return unsupported(pos, "a slice");
+    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(pos);
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())

@@ -1,7 +1,6 @@
 // The frame every function goes through: signature, parameters as entry
 // block parameters, the body, the implicit return, then drop the function
 // when it raised a problem, else clean it up and verify it.
-#include "ast/walk.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -61,11 +60,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     Sig sig = *found;
     Ids ps = begin_fn(name, sig.ret, sig.params);
     fails = sig.fails;
-    if (f.body && ast::has_yield(*f.body)) {
-        unsupported(f.pos, "generators");
-        end_fn(name, f.pos);
-        return;
-    }
+    if (lower_gen_fn(f, name)) return;
     self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {
@@ -88,12 +83,10 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         param_keys.add(pk);
     }
     if (!f.body) {
-        // A function without a body is a foreign call stub.
-        unsupported(f.pos, "a function without a body");
-        end_fn(name, f.pos);
+        lower_foreign(f, name);
         return;
     }
-    if (!f.contracts.empty()) unsupported(f.contracts[0].pos, "contracts");
+    enter_contracts(f);
     const auto& body = *f.body;
     bool want_value = !ret.is_unit();
     std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
@@ -104,11 +97,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     auto v = lower_block(body, want_value);
     if (!done()) {
         if (ret.is_unit()) {
+            check_ensures(-1, body.empty() ? f.pos : stmt_pos(body.back()));
             finish(return_of(-1));
         } else if (v) {
             int64_t id = convert(*v, ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
             id = return_copy(src, Val{id, v->ty});
+            check_ensures(id, body.empty() ? f.pos : stmt_pos(body.back()));
             finish(return_of(id));
         } else if (!failing()) {
             problem(f.pos, "`" + name + "` must end with its result");

@@ -5,24 +5,6 @@
 
 namespace zyl::mir {
 
-namespace {
-
-ast::Pos hook_pos(const ast::Stmt& s) {
-    if (s.kind() == ast::Stmt::Kind::Eval) return expr_pos(std::get<ast::Stmt::Eval>(s.v).value);
-    if (s.kind() == ast::Stmt::Kind::Handle) return expr_pos(std::get<ast::Stmt::Handle>(s.v).value);
-    if (s.kind() == ast::Stmt::Kind::LocalFn) return std::get<ast::Stmt::LocalFn>(s.v).decl->pos;
-    return std::visit(
-        [](const auto& x) -> ast::Pos {
-            if constexpr (requires { x.pos; })
-                return x.pos;
-            else
-                return {};
-        },
-        s.v);
-}
-
-}  // namespace
-
 // Runtime code, the copies without contract checks, generated sources and
 // the standard library are never instrumented.
 bool Lower::instrumentable() const {
@@ -34,7 +16,7 @@ bool Lower::instrumentable() const {
 
 void Lower::stmt_hooks_before(const ast::Stmt& s) {
     if (!(instr.on || instr.steps) || !instrumentable()) return;
-    ast::Pos pos = hook_pos(s);
+    ast::Pos pos = stmt_pos(s);
     if (instr.steps) {
         int64_t f = str_value(path);
         int64_t line = konst(pos.line, Ty::Int());

@@ -57,9 +57,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     for (const auto& m : OS_MODULES().keys())
-        if (std_module_of(recv, m)) return unsupported(npos, "`" + m + "." + name + "`");
+        if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
-        if (std_module_of(recv, m)) return unsupported(npos, "`" + std::string(m) + "." + name + "`");
+        if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
     if (name == "from_code" && std_module_of(recv, "char")) {
         if (args.size() != 1 || args[0].label) return unsupported(npos, "this call");
         auto c = lower_value(args[0].value, Ty::Int());
@@ -67,7 +67,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         int64_t id = convert(*c, Ty::Int(), expr_pos(args[0].value));
         return Val{call("rt.char_from_code", {id}, Ty::Char()), Ty::Char()};
     }
-    if (struct_key_of(recv)) return unsupported(npos, "a static function of a struct");
+    if (auto k = struct_key_of(recv)) return new_struct(*k, npos);
     if (auto m = is_module_expr(recv)) {
         auto n = plain_name(recv);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
@@ -75,11 +75,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     const Ty& t = r->ty;
-    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return unsupported(npos, "`" + name + "` on a list");
-    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return unsupported(npos, "`enumerate`");
-    if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
-        return unsupported(npos, "sorting by a function");
-    if (t.is_coll()) return unsupported(npos, "methods of maps and sets");
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
+    if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);
+    if (t.is_coll()) return lower_coll_method(npos);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int ? "int" : t.tag == TyTag::Float ? "float" : t.tag == TyTag::Bool ? "bool"
                       : t.tag == TyTag::Str ? "str" : "";

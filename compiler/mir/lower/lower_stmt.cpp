@@ -45,13 +45,6 @@ std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e) {
     return *m.recv;
 }
 
-bool is_place_expr(const ast::Expr& e) {
-    auto k = e.kind();
-    return k == ast::Expr::Kind::Name || k == ast::Expr::Kind::Member || k == ast::Expr::Kind::Index;
-}
-
-namespace {
-
 ast::Pos stmt_pos(const ast::Stmt& s) {
     using K = ast::Stmt::Kind;
     switch (s.kind()) {
@@ -73,6 +66,14 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
     }
     return {};
 }
+
+bool is_place_expr(const ast::Expr& e) {
+    auto k = e.kind();
+    return k == ast::Expr::Kind::Name || k == ast::Expr::Kind::Member || k == ast::Expr::Kind::Index;
+}
+
+namespace {
+
 
 // Whether some branch of an `if` or `match` ends with a place read; a bare
 // name counts when `name_counts` says so.
@@ -132,13 +133,16 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     std::optional<Ty> tt = tail_ty;
     tail_ty.reset();
     push_scope();
+    defer_enter();
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
         if (done()) dead_block();
+        if (fork_stmt(body, i)) continue;
         stmt_hooks_before(s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
+                if (tail_error(*e)) continue;
                 auto r = lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 continue;
@@ -152,6 +156,8 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         lower_stmt(s);
         stmt_hook_after(s);
     }
+    defer_exit();
+    end_scope_exits();
     pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
@@ -179,7 +185,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                 if (f.mutable_)
                     problem(f.pos, "`for mut` isn't in the native subset yet");
                 else
-                    unsupported(f.pos, "`par for`");
+                    lower_par_for(f, !f.is_par);
                 break;
             }
             lower_for(f.var, f.iter, f.body, f.mutable_, f.pos);
@@ -197,13 +203,17 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
         case K::Eval: lower_expr(std::get<ast::Stmt::Eval>(s.v).value, Ty::Unit()); break;
-        case K::Handle: unsupported(stmt_pos(s), "`else` after this statement"); break;
-        case K::Defer: unsupported(stmt_pos(s), "`defer`"); break;
-        case K::With: unsupported(stmt_pos(s), "`with`"); break;
+        case K::Handle: {
+            const auto& h = std::get<ast::Stmt::Handle>(s.v);
+            lower_handle(h.value, h.otherwise);
+            break;
+        }
+        case K::Defer: defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
+        case K::With: lower_with(std::get<ast::Stmt::With>(s.v)); break;
         case K::Unsafe: lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
-        case K::LetTuple: unsupported(stmt_pos(s), "a tuple binding"); break;
-        case K::LocalFn: unsupported(stmt_pos(s), "a local function"); break;
-        case K::Select: unsupported(stmt_pos(s), "`select`"); break;
+        case K::LetTuple: lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
+        case K::LocalFn: lower_local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl); break;
+        case K::Select: lower_select(std::get<ast::Stmt::Select>(s.v)); break;
     }
     leave_nest();
 }
@@ -211,8 +221,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
 void Lower::lower_let(const ast::Stmt::Let& s) {
     if (s.value.kind() == ast::Expr::Kind::Unary &&
         std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
-        unsupported(s.pos, "`spawn`");
-        declare(s.name, Ty::Unknown(), -1);
+        lower_spawn_let(s.name, s.pos, s.value);
         return;
     }
     if (s.otherwise) {
@@ -230,12 +239,15 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
+    if (lower_fail_return(s.value, s.pos)) return;
     if (!s.value) {
+        check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
     }
     if (ret.is_unit()) {
         lower_expr(*s.value, Ty::Unit());
+        check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
     }
@@ -243,6 +255,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (!v) return;
     int64_t id = convert(*v, ret, s.pos);
     id = return_copy(*s.value, Val{id, v->ty});
+    check_ensures(id, s.pos);
     finish(return_of(id));
 }
 
@@ -256,8 +269,7 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             declare(name, Ty::Unknown(), -1);
         return;
     }
-    unsupported(pos, "`else` on this binding");
-    declare(name, Ty::Unknown(), -1);
+    lower_bind_else(name, pos, value, otherwise);
 }
 
 OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
@@ -285,7 +297,7 @@ OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& othe
             if (!done()) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         case ast::Else::Kind::Handler:
-            unsupported(std::get<ast::Else::Handler>(otherwise.v).pos, "an `else` block with the error");
+            handler_jump(std::get<ast::Else::Handler>(otherwise.v), Ty::Int(), join);
             break;
     }
     seal(join);

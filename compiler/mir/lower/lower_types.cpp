@@ -234,11 +234,7 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 }
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
-    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) {
-        // Wrapping a value as a present optional is the optional lowering's.
-        unsupported(pos, "a `" + v.ty.name() + "` where `" + want.name() + "` is expected");
-        return v.id;
-    }
+    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) return convert_opt(v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.
     if (v.ty.tag == TyTag::List && v.ty.e().is_unknown() && want.tag == TyTag::List && !want.e().is_unknown() &&
