@@ -20,9 +20,9 @@ namespace {
 // Every build lowers these runtime entries, called or not.
 const std::vector<std::string>& ALWAYS_RT() {
     static const std::vector<std::string> t{
-        "rt.init",         "rt.exit",           "rt.trap",       "rt.list_push",    "rt.list_pushf",
-        "rt.list_pushb",   "rt.list_reserve",   "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
-        "rt.vec_axpyi",    "rt.vec_axpyf",      "rt.vec_escape", "rt.list_new_for", "rt.fill"};
+        "rt.init",       "rt.exit",         "rt.trap",         "rt.list_push",     "rt.list_pushf",
+        "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
+        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill"};
     return t;
 }
 
@@ -52,7 +52,8 @@ OrderedMap<std::string, std::string> aliases_of(const ast::Program& prog) {
     OrderedMap<std::string, std::string> out;
     for (const auto& u : prog.uses) {
         std::vector<std::string> parts;
-        for (const auto& id : u.path) parts.push_back(id.name);
+        for (const auto& id : u.path)
+            parts.push_back(id.name);
         std::string full = text::join(parts, ".");
         std::string name = u.alias ? u.alias->name : u.path.back().name;
         out.set(name, full);
@@ -67,7 +68,8 @@ Problems fail_with(std::vector<Problem> items, std::vector<std::string> files) {
 // Problems in (file, line, column) order; equal positions keep report order.
 Problems sorted_problems(const Lower& lw) {
     std::vector<size_t> order(lw.problems.size());
-    for (size_t k = 0; k < order.size(); k++) order[k] = k;
+    for (size_t k = 0; k < order.size(); k++)
+        order[k] = k;
     auto key = [&](size_t k) {
         int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
         return std::make_tuple(f, lw.problems[k].pos.line, lw.problems[k].pos.col);
@@ -89,7 +91,8 @@ void Lower::problem(const ast::Pos& pos, const std::string& message) {
 }
 
 void Lower::note_problem_files() {
-    while (problem_files.size() < problems.size()) problem_files.push_back(file);
+    while (problem_files.size() < problems.size())
+        problem_files.push_back(file);
 }
 
 // Problems raised by the declarations of a lazy source are dropped.
@@ -129,7 +132,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.flat = std::move(flat);
     lw.lazy_from = lazy;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
-        for (const auto& f : srcs[k].prog.fns) lw.lazy_names.add(f.name);
+        for (const auto& f : srcs[k].prog.fns)
+            lw.lazy_names.add(f.name);
     for (const auto& s : srcs) {
         lw.file_aliases.push_back(aliases_of(s.prog));
         lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");
@@ -206,8 +210,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     std::vector<Problem> bad;
     for (const auto& f : m.funcs)
         for (const auto& t : verify(f))
-            bad.push_back(Problem{RULE_BUILD, {1, 1},
-                                  "internal error: invalid MIR after inlining: " + f.name + ": " + t});
+            bad.push_back(
+                Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR after inlining: " + f.name + ": " + t});
     if (!bad.empty()) {
         std::vector<std::string> files(bad.size(), srcs[0].path);
         return err(fail_with(std::move(bad), std::move(files)));
@@ -227,7 +231,8 @@ void Lower::lower_rt(const ast::Program& rt) {
             if (f.name == "dispatch" && threaded) continue;
             rt_decls.set("rt." + f.name, f);
         }
-        for (const auto& name : ALWAYS_RT()) rt_queue.push_back(name);
+        for (const auto& name : ALWAYS_RT())
+            rt_queue.push_back(name);
     }
     while (true) {
         while (rt_scan < (int64_t)funcs.size()) {

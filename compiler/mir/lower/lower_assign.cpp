@@ -53,7 +53,8 @@ bool mut_args_touch(const std::vector<ast::Arg>& args, const std::vector<std::st
 
 bool rhs_touches(const ast::Expr& value, const std::vector<std::string>& target) {
     const ast::Expr* x = &value;
-    while (x->kind() == ast::Expr::Kind::Try) x = &*std::get<ast::Expr::Try>(x->v).expr;
+    while (x->kind() == ast::Expr::Kind::Try)
+        x = &*std::get<ast::Expr::Try>(x->v).expr;
     if (x->kind() == ast::Expr::Kind::Call) return mut_args_touch(std::get<ast::Expr::Call>(x->v).args, target);
     if (x->kind() == ast::Expr::Kind::Method) {
         const auto& m = std::get<ast::Expr::Method>(x->v);
@@ -72,13 +73,28 @@ ast::Expr name_expr(const std::string& name, const ast::Pos& pos) { return ast::
 
 }  // namespace
 
+// The value an assignment stores: for a compound assignment the operation
+// on the old value and the right side; else the right side converted to the
+// place's type and copied when it reads another place.
+std::optional<int64_t> Lower::assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                       const Ty& ty, const ast::Pos& pos) {
+    auto r = lower_value(value, ty);
+    if (!r) return std::nullopt;
+    if (opr) {
+        auto nv = binary(*opr, Val{old, ty}, *r, pos);
+        if (!nv) return std::nullopt;
+        return nv->id;
+    }
+    return copy_if_place(value, Val{convert(*r, ty, pos), r->ty});
+}
+
 void Lower::lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                          const ast::Pos& pos) {
     lower_assign_body(target, opr, value, pos);
 }
 
-void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr,
-                              const ast::Expr& value, const ast::Pos& pos) {
+void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                              const ast::Pos& pos) {
     switch (target.kind()) {
         case ast::Expr::Kind::Name: {
             const auto& n = std::get<ast::Expr::Name>(target.v);
@@ -88,18 +104,11 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
                 return;
             }
             Ty ty = var_ty.get_or(*key, Ty::Unknown());
-            int64_t id;
-            if (opr) {
-                auto r = lower_value(value, ty);
-                if (!r) return;
-                auto nv = binary(*opr, Val{read_var(*key, cur), ty}, *r, pos);
-                if (!nv) return;
-                id = nv->id;
-            } else {
-                auto r = lower_value(value, ty);
-                if (!r) return;
-                id = copy_if_place(value, Val{convert(*r, ty, pos), r->ty});
-            }
+            // Expressions assign no variables: the value before the right
+            // side is the value after it.
+            auto stored = assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
+            if (!stored) return;
+            int64_t id = *stored;
             if (const auto* mp = mut_params.find(*key)) {
                 if (mp->second) {
                     emit_void(packed(-1, "store", {mp->first, id}, 0, 0.0, "", -1));
@@ -133,20 +142,10 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!i) return;
             int64_t iv = convert(*i, Ty::Int(), ipos);
             Ty e = r->ty.e();
-            int64_t id;
-            if (opr) {
-                int64_t old = checked("get", {r->id, iv}, bounds_site(ipos), e);
-                auto rhs = lower_value(value, e);
-                if (!rhs) return;
-                auto nv = binary(*opr, Val{old, e}, *rhs, pos);
-                if (!nv) return;
-                id = nv->id;
-            } else {
-                auto rhs = lower_value(value, e);
-                if (!rhs) return;
-                id = copy_if_place(value, Val{convert(*rhs, e, pos), rhs->ty});
-            }
-            emit_void(packed(-1, "set", {r->id, iv, id}, 0, 0.0, "", bounds_site(ipos)));
+            int64_t old = opr ? checked("get", {r->id, iv}, bounds_site(ipos), e) : -1;
+            auto stored = assigned(opr, old, value, e, pos);
+            if (!stored) return;
+            emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
             return;
         }
         case ast::Expr::Kind::Member: assign_member(target); return;

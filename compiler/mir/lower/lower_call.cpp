@@ -11,8 +11,6 @@ const OrderedSet& ASSERT_NAMES() {
     return t;
 }
 
-bool is_cell_ty(const Ty& t) { return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1; }
-
 // Whether a `mut` argument of the call other than argument i names a place
 // that overlaps argument i.
 bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {

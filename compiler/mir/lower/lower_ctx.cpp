@@ -1,43 +1,26 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
+#include "mir/lower/lower_ctx.hpp"
+
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
 
 namespace {
 
 const OrderedSet& KNOWN_ATTRS() {
-    static const OrderedSet t{"inline", "pure", "caps", "allow", "deprecated", "test",
+    static const OrderedSet t{"inline",   "pure", "caps",    "allow", "deprecated", "test",
                               "export c", "tool", "fixture", "needs", "variadic c"};
     return t;
 }
 
 bool is_cell_base(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Str:
-        case TyTag::Char:
-        case TyTag::Opt:
-        case TyTag::Enum: return true;
-        default: return false;
-    }
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum});
 }
 
 bool mut_keeps_type(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::List:
-        case TyTag::Map:
-        case TyTag::Set:
-        case TyTag::Struct:
-        case TyTag::Tuple:
-        case TyTag::Any:
-        case TyTag::Unknown: return true;
-        default: return false;
-    }
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any, TyTag::Unknown});
 }
 
 }  // namespace
@@ -146,7 +129,8 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
         result = *t;
     }
     std::string key = decl_key(f, pfx);
-    if (pfx == "rt." && sigs.has(key)) problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
+    if (pfx == "rt." && sigs.has(key))
+        problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
     sigs.set(key, Sig{params, result, false});
     if (pfx != "rt.") {
         fn_decl.set(key, f);
@@ -175,15 +159,18 @@ void Lower::release_held(const std::string& key) {
 // Structs and enums are lowered by their own subsystems; a program that
 // declares one is outside the subset until then.
 void Lower::declare_structs(const ast::Program& prog) {
-    for (const auto& s : prog.structs) unsupported(s.pos, "struct `" + s.name + "`");
+    for (const auto& s : prog.structs)
+        unsupported(s.pos, "struct `" + s.name + "`");
 }
 
 void Lower::declare_enums(const ast::Program& prog) {
-    for (const auto& e : prog.enums) unsupported(e.pos, "enum `" + e.name + "`");
+    for (const auto& e : prog.enums)
+        unsupported(e.pos, "enum `" + e.name + "`");
 }
 
 void Lower::declare_impls(const ast::Program& prog) {
-    for (const auto& i : prog.impls) unsupported(i.pos, "`impl " + i.trait_name + "`");
+    for (const auto& i : prog.impls)
+        unsupported(i.pos, "`impl " + i.trait_name + "`");
 }
 
 // Constants whose value is computed at start-up need the constant
@@ -198,7 +185,8 @@ void Lower::gen_const_init() {
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
     for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
-        for (const auto& f : srcs[k].prog.fns) decls.set(decl_key(f, file_prefix[k]), {k, f});
+        for (const auto& f : srcs[k].prog.fns)
+            decls.set(decl_key(f, file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;
     while (scan < (int64_t)funcs.size()) {

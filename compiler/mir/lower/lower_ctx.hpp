@@ -4,6 +4,7 @@
 // operation is a method of Lower; each topic's methods live in their own
 // lower_*.cpp file.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -201,8 +202,7 @@ public:
     int64_t fkonst(double v);
     int64_t str_value(const std::string& s);
     int64_t str_lit(const std::string& s);
-    int64_t add_site(const std::string& rule, const std::string& kind, const std::string& opname,
-                     const ast::Pos& pos);
+    int64_t add_site(const std::string& rule, const std::string& kind, const std::string& opname, const ast::Pos& pos);
     bool done() const;
     void finish(const Term& t);
     void jump(int64_t target, const Ids& args);
@@ -217,8 +217,7 @@ public:
     void pop_scope();
 
     // Function frame (lower_fn.cpp).
-    void lower_fn_as(const ast::FnDecl& f, const std::string& name, const std::string& key,
-                     const std::string& owner);
+    void lower_fn_as(const ast::FnDecl& f, const std::string& name, const std::string& key, const std::string& owner);
     void lower_fn(const ast::FnDecl& f);
     Ids begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params);
     void end_fn(const std::string& name, const ast::Pos& pos);
@@ -260,17 +259,19 @@ public:
     // Assignments (lower_assign.cpp).
     void lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                       const ast::Pos& pos);
-    void lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr,
-                           const ast::Expr& value, const ast::Pos& pos);
-    bool assign_after_rhs(const ast::Expr& target, const std::optional<ast::BinOp>& opr,
-                          const ast::Expr& value, const ast::Pos& pos);
+    void lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                           const ast::Pos& pos);
+    std::optional<int64_t> assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                    const Ty& ty, const ast::Pos& pos);
+    bool assign_after_rhs(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                          const ast::Pos& pos);
     std::optional<ast::Expr> hoist_place(const ast::Expr& e);
     std::optional<ast::Expr> hoist_value(const ast::Expr& e);
 
     // Loops (lower_loop.cpp).
     void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
-    void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
-                   bool mutable_, const ast::Pos& fpos);
+    void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                   const ast::Pos& fpos);
     void loop_poll(const ast::Pos& pos);
 
     // Statement hooks (lower_instr.cpp).
@@ -298,8 +299,7 @@ public:
 
     // If (lower_if.cpp).
     OptVal lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
-                    const std::optional<ast::Ident>& else_err, const ast::Pos& pos,
-                    const std::optional<Ty>& want);
+                    const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
     Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
 
     // Lists (lower_list.cpp).
@@ -389,7 +389,17 @@ std::string decl_key(const ast::FnDecl& f, const std::string& pfx);
 std::string prefix_name(const std::string& name, const std::string& pfx);
 bool is_test(const ast::FnDecl& f);
 
+inline bool tag_in(const Ty& t, std::initializer_list<TyTag> tags) {
+    for (TyTag k : tags)
+        if (t.tag == k) return true;
+    return false;
+}
+
 // Type questions (lower_types.cpp).
+// The cell a `mut` number parameter travels in: a pointer to a tuple of one.
+inline bool is_cell_ty(const Ty& t) { return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1; }
+// Types a list may hold.
+bool list_elem_ok(const Ty& t);
 bool is_literal(const ast::Expr& e);
 bool is_const_expr(const ast::Expr& e);
 bool is_number(const Ty& t);

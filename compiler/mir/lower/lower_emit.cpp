@@ -116,7 +116,8 @@ bool Lower::done() const { return closed[cur]; }
 
 void Lower::finish(const Term& t) {
     if (closed[cur]) return;
-    for (int64_t tgt : t.targets) preds[tgt].push_back(cur);
+    for (int64_t tgt : t.targets)
+        preds[tgt].push_back(cur);
     blocks[cur].term = t;
     closed[cur] = true;
 }
@@ -131,7 +132,8 @@ void Lower::branch(int64_t c, int64_t yes, const Ids& yes_args, int64_t no, cons
 
 void Lower::seal(int64_t b) {
     OrderedMap<std::string, int64_t> pending = incomplete[b];
-    for (const auto& [key, param] : pending) add_edge_args(key, param, b);
+    for (const auto& [key, param] : pending)
+        add_edge_args(key, param, b);
     sealed[b] = true;
 }
 
@@ -195,7 +197,8 @@ int64_t Lower::read_var(const std::string& key, int64_t b) {
         break;
     }
     if (!defs[at].has(key)) defs[at].set(key, v);
-    for (int64_t p : path) defs[p].set(key, v);
+    for (int64_t p : path)
+        defs[p].set(key, v);
     return v;
 }
 

@@ -8,12 +8,6 @@
 
 namespace zyl::mir {
 
-namespace {
-
-bool is_cell(const Ty& t) { return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1; }
-
-}  // namespace
-
 Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params) {
     fn_name = name;
     ret = result;
@@ -41,7 +35,8 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     tail_ty.reset();
     cur = new_block();
     sealed[cur] = true;
-    for (const Ty& t : params) blocks[0].params.push_back(new_value(t, ""));
+    for (const Ty& t : params)
+        blocks[0].params.push_back(new_value(t, ""));
     return blocks[0].params;
 }
 
@@ -72,14 +67,14 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     for (size_t i = 0; i < f.params.size(); i++) {
         const Ty& t = sig.params[k + i];
         std::string pk;
-        if (is_cell(t)) {
+        if (is_cell_ty(t)) {
             const Ty& inner = t.t().ts[0];
             int64_t v = emit(packed(-1, "load", {ps[k + i]}, 0, 0.0, "", -1), inner);
             pk = declare(f.params[i].name, inner, v);
         } else {
             pk = declare(f.params[i].name, t, ps[k + i]);
         }
-        if (f.params[i].mutable_) mut_params.set(pk, {ps[k + i], is_cell(t)});
+        if (f.params[i].mutable_) mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
         param_keys.add(pk);
     }
     if (!f.body) {
@@ -124,7 +119,8 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     simplify_all(fn);
     fold_in(fn);
     simplify_all(fn);
-    for (const auto& t : verify(fn)) problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
+    for (const auto& t : verify(fn))
+        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
     funcs.push_back(std::move(fn));
 }
 

@@ -140,7 +140,9 @@ OptVal Lower::lower_yield(const ast::Pos& pos) { return unsupported(pos, "`yield
 OptVal Lower::lower_assert(const std::string& name, const ast::Pos& pos) { return unsupported(pos, "`" + name + "`"); }
 OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`Atomic`"); }
 OptVal Lower::lower_unreachable(const ast::Pos& pos) { return unsupported(pos, "`unreachable`"); }
-OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) { return unsupported(pos, "`" + name + "`"); }
+OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
+    return unsupported(pos, "`" + name + "`");
+}
 OptVal Lower::new_struct(const std::string& key, const ast::Pos& pos) {
     return unsupported(pos, "building the struct `" + key + "`");
 }

@@ -12,9 +12,7 @@ bool ends_with_none(const std::vector<ast::Stmt>& body) {
     return e && e->kind() == ast::Expr::Kind::NoneLit;
 }
 
-bool pending_coll(const Ty& t) {
-    return (t.tag == TyTag::List || t.tag == TyTag::Set) && t.e().is_unknown();
-}
+bool pending_coll(const Ty& t) { return (t.tag == TyTag::List || t.tag == TyTag::Set) && t.e().is_unknown(); }
 
 // The join type before any branch: the wanted type, else an optional when
 // some body ends with `none`, else open.
@@ -22,7 +20,8 @@ Ty arms_start(const std::optional<Ty>& want, const std::vector<ast::Branch>& bra
               const std::optional<std::vector<ast::Stmt>>& els) {
     if (want && !pending_coll(*want)) return *want;
     bool none = els && ends_with_none(*els);
-    for (const auto& b : branches) none = none || ends_with_none(b.body);
+    for (const auto& b : branches)
+        none = none || ends_with_none(b.body);
     return none ? Ty::Opt(Ty::Unknown()) : Ty::Unknown();
 }
 
@@ -37,8 +36,7 @@ Ty join_arm_ty(const Ty& t, const Ty& v) {
 }  // namespace
 
 OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
-                       const std::optional<ast::Ident>& else_err, const ast::Pos& pos,
-                       const std::optional<Ty>& want) {
+                       const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
     if (else_err) return unsupported(else_err->pos, "an `else` that binds an error");
     int64_t join = new_block();
     bool gives = els.has_value() && !(want && want->is_unit());

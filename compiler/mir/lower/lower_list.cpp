@@ -6,33 +6,8 @@ namespace zyl::mir {
 
 namespace {
 
-bool list_elem_accepted(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Char:
-        case TyTag::F32:
-        case TyTag::Sized:
-        case TyTag::Str:
-        case TyTag::Bytes:
-        case TyTag::List:
-        case TyTag::Map:
-        case TyTag::Set:
-        case TyTag::Struct:
-        case TyTag::Tuple:
-        case TyTag::Any:
-        case TyTag::Tensor:
-        case TyTag::Ref:
-        case TyTag::Fn:
-        case TyTag::Mutex:
-        case TyTag::Atomic:
-        case TyTag::Chan:
-        case TyTag::Enum: return true;
-        case TyTag::Opt: return is_shared_opt(t) || t.t().is_unknown();
-        default: return false;
-    }
-}
+// A literal may still hold only `none` so far.
+bool list_elem_accepted(const Ty& t) { return list_elem_ok(t) || (t.tag == TyTag::Opt && t.t().is_unknown()); }
 
 }  // namespace
 
@@ -50,7 +25,8 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
     Ty e = want && want->tag == TyTag::List && !want->e().is_unknown() ? want->e() : Ty::Unknown();
     int64_t count = konst((int64_t)items.size(), Ty::Int());
     bool has_none = false;
-    for (const auto& x : items) has_none = has_none || x.kind() == ast::Expr::Kind::NoneLit;
+    for (const auto& x : items)
+        has_none = has_none || x.kind() == ast::Expr::Kind::NoneLit;
     Ids kept;
     for (const auto& x : items) {
         bool open = e.is_unknown() || (e.tag == TyTag::Opt && e.t().is_unknown());
@@ -68,7 +44,8 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
     }
     Ty lt = Ty::List(e);
     int64_t list = call("rt.list_new", {count}, lt);
-    for (int64_t id : kept) emit_void(packed(-1, "call", {list, id}, 1, 0.0, push_entry(e), -1));
+    for (int64_t id : kept)
+        emit_void(packed(-1, "call", {list, id}, 1, 0.0, push_entry(e), -1));
     return Val{list, lt};
 }
 

@@ -12,23 +12,9 @@ bool is_true_lit(const ast::Expr& e) {
 }
 
 bool for_mut_ok(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Str:
-        case TyTag::Bytes:
-        case TyTag::Char:
-        case TyTag::List:
-        case TyTag::Map:
-        case TyTag::Set:
-        case TyTag::Struct:
-        case TyTag::Enum:
-        case TyTag::Tuple:
-        case TyTag::Sized: return true;
-        case TyTag::Opt: return !t.t().is_unknown();
-        default: return false;
-    }
+    if (t.tag == TyTag::Opt) return !t.t().is_unknown();
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
+                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized});
 }
 
 // Element types whose values live in the list itself, so an assignment to
@@ -95,8 +81,8 @@ void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& bod
     if (endless && preds[exit].empty()) finish(unreachable_term());
 }
 
-void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
-                      bool mutable_, const ast::Pos& fpos) {
+void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                      const ast::Pos& fpos) {
     push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;
@@ -313,9 +299,8 @@ bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
             for (const auto& b : i.branches) {
-                const ast::Expr& c = b.cond.kind() == ast::Cond::Kind::Test
-                                         ? std::get<ast::Cond::Test>(b.cond.v).value
-                                         : std::get<ast::Cond::Bind>(b.cond.v).value;
+                const ast::Expr& c = b.cond.kind() == ast::Cond::Kind::Test ? std::get<ast::Cond::Test>(b.cond.v).value
+                                                                            : std::get<ast::Cond::Bind>(b.cond.v).value;
                 if (expr_mut(c, name, depth) || block_mut(b.body, name, depth)) return true;
             }
             return i.els && block_mut(*i.els, name, depth);

@@ -9,7 +9,8 @@ namespace zyl::mir {
 namespace {
 
 const OrderedSet& OS_MODULES() {
-    static const OrderedSet t{"fs", "env", "io", "time", "path", "proc", "net", "compress", "bytes", "tz", "os", "hw", "task"};
+    static const OrderedSet t{"fs",       "env",   "io", "time", "path", "proc", "net",
+                              "compress", "bytes", "tz", "os",   "hw",   "task"};
     return t;
 }
 
@@ -80,8 +81,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);
     if (t.is_coll()) return lower_coll_method(npos);
     // A method the program declares for a built-in type.
-    std::string own = t.tag == TyTag::Int ? "int" : t.tag == TyTag::Float ? "float" : t.tag == TyTag::Bool ? "bool"
-                      : t.tag == TyTag::Str ? "str" : "";
+    std::string own = t.tag == TyTag::Int     ? "int"
+                      : t.tag == TyTag::Float ? "float"
+                      : t.tag == TyTag::Bool  ? "bool"
+                      : t.tag == TyTag::Str   ? "str"
+                                              : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
     std::vector<Val> vs;

@@ -7,17 +7,21 @@ const OrderedMap<std::string, std::string>& PRIMS() {
     static const OrderedMap<std::string, std::string> t = [] {
         OrderedMap<std::string, std::string> m;
         const char* const rows[][2] = {
-            {"load64", "int"},      {"store64", "unit"},     {"load8", "int"},        {"store8", "unit"},
-            {"loadf", "float"},     {"storef", "unit"},      {"loadf32", "float"},    {"storef32", "unit"},
-            {"syscall", "int"},     {"global", "int"},       {"str_addr", "int"},     {"list_addr", "int"},
-            {"list_at", "list"},    {"str_at", "str"},       {"float_bits", "int"},   {"bits_float", "float"},
-            {"f32_round", "float"}, {"target", "int"},       {"code_tab", "int"},     {"frame_ptr", "int"},
-            {"atomic_load", "int"}, {"atomic_store", "unit"}, {"atomic_xchg", "int"}, {"atomic_add", "int"},
-            {"atomic_cas", "int"},  {"sp", "int"},           {"clone", "int"},        {"restart", "unit"},
-            {"sigreturn", "unit"},  {"win_arg0", "int"},     {"import_call", "int"},  {"fn_addr", "int"},
-            {"gc_regs", "int"},     {"globals_end", "int"},
+            {"load64", "int"},        {"store64", "unit"},    {"load8", "int"},
+            {"store8", "unit"},       {"loadf", "float"},     {"storef", "unit"},
+            {"loadf32", "float"},     {"storef32", "unit"},   {"syscall", "int"},
+            {"global", "int"},        {"str_addr", "int"},    {"list_addr", "int"},
+            {"list_at", "list"},      {"str_at", "str"},      {"float_bits", "int"},
+            {"bits_float", "float"},  {"f32_round", "float"}, {"target", "int"},
+            {"code_tab", "int"},      {"frame_ptr", "int"},   {"atomic_load", "int"},
+            {"atomic_store", "unit"}, {"atomic_xchg", "int"}, {"atomic_add", "int"},
+            {"atomic_cas", "int"},    {"sp", "int"},          {"clone", "int"},
+            {"restart", "unit"},      {"sigreturn", "unit"},  {"win_arg0", "int"},
+            {"import_call", "int"},   {"fn_addr", "int"},     {"gc_regs", "int"},
+            {"globals_end", "int"},
         };
-        for (const auto& r : rows) m.set(r[0], r[1]);
+        for (const auto& r : rows)
+            m.set(r[0], r[1]);
         return m;
     }();
     return t;

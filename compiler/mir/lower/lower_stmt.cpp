@@ -74,7 +74,6 @@ bool is_place_expr(const ast::Expr& e) {
 
 namespace {
 
-
 // Whether some branch of an `if` or `match` ends with a place read; a bare
 // name counts when `name_counts` says so.
 bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth);
@@ -219,8 +218,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
 }
 
 void Lower::lower_let(const ast::Stmt::Let& s) {
-    if (s.value.kind() == ast::Expr::Kind::Unary &&
-        std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
+    if (s.value.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
         lower_spawn_let(s.name, s.pos, s.value);
         return;
     }
@@ -296,9 +294,7 @@ OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& othe
             lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
             if (!done()) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
-        case ast::Else::Kind::Handler:
-            handler_jump(std::get<ast::Else::Handler>(otherwise.v), Ty::Int(), join);
-            break;
+        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), Ty::Int(), join); break;
     }
     seal(join);
     cur = join;
@@ -317,7 +313,9 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     if (!is_shared_ty(v.ty)) return v.id;
-    if (is_branching(src) && place_tail(src, [](const std::string&) { return true; }, 0)) return copy_value(v);
+    if (is_branching(src) && place_tail(
+                                 src, [](const std::string&) { return true; }, 0))
+        return copy_value(v);
     if (aliases_place(src)) return copy_value(v);
     return v.id;
 }

@@ -4,59 +4,18 @@
 
 namespace zyl::mir {
 
-namespace {
-
 bool list_elem_ok(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Str:
-        case TyTag::Bytes:
-        case TyTag::Char:
-        case TyTag::F32:
-        case TyTag::Sized:
-        case TyTag::List:
-        case TyTag::Map:
-        case TyTag::Set:
-        case TyTag::Struct:
-        case TyTag::Enum:
-        case TyTag::Tensor:
-        case TyTag::Tuple:
-        case TyTag::Any:
-        case TyTag::Ref:
-        case TyTag::Atomic:
-        case TyTag::Chan:
-        case TyTag::Mutex:
-        case TyTag::Fn: return true;
-        case TyTag::Opt: return is_shared_opt(t);
-        default: return false;
-    }
+    if (t.tag == TyTag::Opt) return is_shared_opt(t);
+    return tag_in(t,
+                  {TyTag::Int,   TyTag::Float, TyTag::Bool, TyTag::Str,    TyTag::Bytes,  TyTag::Char,  TyTag::F32,
+                   TyTag::Sized, TyTag::List,  TyTag::Map,  TyTag::Set,    TyTag::Struct, TyTag::Enum,  TyTag::Tensor,
+                   TyTag::Tuple, TyTag::Any,   TyTag::Ref,  TyTag::Atomic, TyTag::Chan,   TyTag::Mutex, TyTag::Fn});
 }
 
-}  // namespace
-
 bool can_be_optional(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Str:
-        case TyTag::Bytes:
-        case TyTag::Char:
-        case TyTag::List:
-        case TyTag::Map:
-        case TyTag::Set:
-        case TyTag::Opt:
-        case TyTag::Struct:
-        case TyTag::Enum:
-        case TyTag::Tensor:
-        case TyTag::F32:
-        case TyTag::Tuple:
-        case TyTag::Ref:
-        case TyTag::Sized: return true;
-        default: return false;
-    }
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
+                      TyTag::Map, TyTag::Set, TyTag::Opt, TyTag::Struct, TyTag::Enum, TyTag::Tensor, TyTag::F32,
+                      TyTag::Tuple, TyTag::Ref, TyTag::Sized});
 }
 
 std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
@@ -177,15 +136,7 @@ bool is_const_expr(const ast::Expr& e) {
 }
 
 bool is_number(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Char:
-        case TyTag::F32:
-        case TyTag::Sized: return true;
-        default: return false;
-    }
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::F32, TyTag::Sized});
 }
 
 bool is_shared_opt(const Ty& t) {
@@ -217,15 +168,7 @@ bool same_ty(const Ty& x, const Ty& y) {
 }
 
 bool is_shared_ty(const Ty& t) {
-    switch (t.tag) {
-        case TyTag::List:
-        case TyTag::Map:
-        case TyTag::Set:
-        case TyTag::Struct:
-        case TyTag::Tuple:
-        case TyTag::Any: return true;
-        default: return false;
-    }
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any});
 }
 
 bool Lower::fits(const Ty& have, const Ty& want) const {

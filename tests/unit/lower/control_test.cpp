@@ -208,7 +208,8 @@ TEST(LowerControl, Functions) {
          "    return v6:zs"},
 
     };
-    for (const Case& c : cases) EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
+    for (const Case& c : cases)
+        EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
 }
 
 TEST(LowerControl, Assignments) {
@@ -280,7 +281,8 @@ TEST(LowerControl, Assignments) {
          "    return"},
 
     };
-    for (const Case& c : cases) EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
+    for (const Case& c : cases)
+        EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
 }
 
 }  // namespace

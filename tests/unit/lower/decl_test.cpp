@@ -12,16 +12,17 @@ namespace {
 
 std::vector<std::string> fn_names(const mir::Module& m) {
     std::vector<std::string> out;
-    for (const auto& f : m.funcs) out.push_back(f.name);
+    for (const auto& f : m.funcs)
+        out.push_back(f.name);
     return out;
 }
 
 TEST(LowerDecls, KeysAcrossModules) {
     // Module functions carry their module's prefix, methods of str do not;
     // `geo.area` through the `use` alias calls the module function.
-    auto r = lower({source("use geo\nfn main()\n    print(geo.area(2))\n    print(\"x\".twice())\n"),
-                    source("fn area(n int) int\n    n * n\nfn str.twice(self) str\n    self\nfn helper()\n    return\n",
-                           "geo")});
+    auto r = lower(
+        {source("use geo\nfn main()\n    print(geo.area(2))\n    print(\"x\".twice())\n"),
+         source("fn area(n int) int\n    n * n\nfn str.twice(self) str\n    self\nfn helper()\n    return\n", "geo")});
     ASSERT_TRUE(r.ok()) << problems(r.error());
     EXPECT_EQ(text::join(fn_names(*r), " "), "main geo.area str.twice geo.helper rt.out_nl rt.out_str rt.out_int");
 }
@@ -36,8 +37,9 @@ TEST(LowerDecls, RuntimeFunctionsOnDemand) {
     // Only what is reached, plus the entries every build needs; a runtime
     // function reached from another runtime function is lowered too. The
     // names asked for form a stack, so the order is last asked, first done.
-    const char* rt = "fn init()\n    return\nfn unused()\n    return\nfn out_nl()\n    flush()\n"
-                     "fn flush()\n    return\nfn out_int(n int)\n    return\n";
+    const char* rt =
+        "fn init()\n    return\nfn unused()\n    return\nfn out_nl()\n    flush()\n"
+        "fn flush()\n    return\nfn out_int(n int)\n    return\n";
     auto r = lower({source("fn main()\n    print(1)\n")}, rt);
     ASSERT_TRUE(r.ok()) << problems(r.error());
     EXPECT_EQ(text::join(fn_names(*r), " "), "main rt.out_nl rt.flush rt.out_int rt.init");
@@ -49,8 +51,8 @@ TEST(LowerDecls, RuntimeFunctionsOnDemand) {
 TEST(LowerDecls, LazySourcesReportOnlyWhatIsCalled) {
     // A lazy source's refused declaration stays quiet until a call names it;
     // its callable functions are lowered when called, and only then.
-    mir::Source lazy = source("fn good(n int) int\n    n\nfn bad(x Thing)\n    return\nfn idle()\n    return\n", "",
-                              "prelude.zyl");
+    mir::Source lazy =
+        source("fn good(n int) int\n    n\nfn bad(x Thing)\n    return\nfn idle()\n    return\n", "", "prelude.zyl");
     auto quiet = lower_package_src({source("fn main()\n    print(good(1))\n"), lazy});
     ASSERT_TRUE(quiet.ok()) << problems(quiet.error());
     EXPECT_EQ(text::join(fn_names(*quiet), " "), "main good rt.out_nl rt.out_int");
@@ -114,8 +116,7 @@ TEST(LowerDecls, CallsCarryTheirPositionOutsideRuntimeCode) {
 
 TEST(LowerDecls, StatementCountersWhenInstrumentationAsks) {
     const std::string src = "fn main()\n    x := 1\n    y := 2\n";
-    EXPECT_EQ(main_of(src),
-              "fn main() unit\n  b0:\n    v0:x int = const 1\n    v1:y int = const 2\n    return");
+    EXPECT_EQ(main_of(src), "fn main() unit\n  b0:\n    v0:x int = const 1\n    v1:y int = const 2\n    return");
     setenv("ZYL_INSTRUMENT", "counts", 1);
     std::string counted = main_of(src);
     unsetenv("ZYL_INSTRUMENT");

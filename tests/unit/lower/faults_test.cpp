@@ -43,9 +43,10 @@ TEST(LowerFaults, ListWalkNeverReadsPastTheCurrentEnd) {
         {"    for i in 0..xs.len()\n        shrink(mut xs)\n", 0, 1},
     };
     for (const Case& c : cases) {
-        std::string src = "fn shrink(mut xs List[int])\n    return\nfn look(xs List[int])\n    return\n"
-                          "fn f(xs List[int])\n    mut t := 0\n" +
-                          std::string(c.body);
+        std::string src =
+            "fn shrink(mut xs List[int])\n    return\nfn look(xs List[int])\n    return\n"
+            "fn f(xs List[int])\n    mut t := 0\n" +
+            std::string(c.body);
         auto r = lower({source(src)});
         ASSERT_TRUE(r.ok()) << c.body << problems(r.error());
         const mir::Func* f = find_fn(*r, "f");
@@ -66,8 +67,7 @@ TEST(LowerFaults, ProblemsInFileLineColumnOrder) {
               "main.zyl:3:10 native.subset.1 `nope2` isn't in the native subset yet (only locals, parameters and "
               "constants)");
     // Files first, then lines; equal positions keep the order of report.
-    auto two = problems_of({source("fn main()\n    a := 1\n    b := nope\n"),
-                            source("fn g()\n    nope\n", "m"),
+    auto two = problems_of({source("fn main()\n    a := 1\n    b := nope\n"), source("fn g()\n    nope\n", "m"),
                             source("fn h()\n    x := [1 .. 2]\n", "n")});
     EXPECT_EQ(two,
               "main.zyl:3:10 native.subset.1 `nope` isn't in the native subset yet (only locals, parameters and "
@@ -104,7 +104,8 @@ std::string rep(const std::string& s, int n) { return text::repeat(s, n); }
 
 std::string nested_ifs(int n, const std::string& inner) {
     std::string src = "fn f(x bool, a int, b int)\n";
-    for (int d = 1; d <= n; d++) src += rep("    ", d) + "if x\n";
+    for (int d = 1; d <= n; d++)
+        src += rep("    ", d) + "if x\n";
     return src + rep("    ", n + 1) + inner + "\n";
 }
 
@@ -129,7 +130,8 @@ TEST(LowerFaults, DeepestParsedTreesLowerAndDeeperOnesAreRefused) {
     // Only a tree built by hand goes past the bound; it is refused, not
     // walked to the end of the stack.
     ast::Expr e{ast::Expr::Name{"a", {2, 10}}};
-    for (int k = 0; k < 7000; k++) e = ast::Expr{ast::Expr::Unary{ast::UnOp::Not, e, {2, 10}}};
+    for (int k = 0; k < 7000; k++)
+        e = ast::Expr{ast::Expr::Unary{ast::UnOp::Not, e, {2, 10}}};
     mir::Source s = source("fn f(a bool)\n    x := a\n");
     std::get<ast::Stmt::Let>((*s.prog.fns[0].body)[0].v).value = e;
     std::string out;
@@ -137,7 +139,8 @@ TEST(LowerFaults, DeepestParsedTreesLowerAndDeeperOnesAreRefused) {
         out = problems_of({s});
         return 0;
     });
-    EXPECT_EQ(out, "main.zyl:2:10 native.subset.1 not in the native subset yet: code nested more than 6400 levels deep");
+    EXPECT_EQ(out,
+              "main.zyl:2:10 native.subset.1 not in the native subset yet: code nested more than 6400 levels deep");
 }
 
 }  // namespace

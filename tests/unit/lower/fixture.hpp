@@ -48,8 +48,8 @@ inline std::string problems(const mir::Problems& p) {
     std::vector<std::string> out;
     for (size_t k = 0; k < p.items.size(); k++) {
         const auto& i = p.items[k];
-        out.push_back(p.files[k] + ":" + std::to_string(i.pos.line) + ":" + std::to_string(i.pos.col) + " " +
-                      i.rule + " " + i.message);
+        out.push_back(p.files[k] + ":" + std::to_string(i.pos.line) + ":" + std::to_string(i.pos.col) + " " + i.rule +
+                      " " + i.message);
     }
     return text::join(out, "\n");
 }

@@ -113,7 +113,8 @@ TEST(LowerProblems, Refusals) {
          "main.zyl:1:6 native.subset.1 parameter `x`: its type isn't in the native subset yet"},
 
     };
-    for (const Case& c : cases) EXPECT_EQ(problems_of(c.src), c.problems) << c.src;
+    for (const Case& c : cases)
+        EXPECT_EQ(problems_of(c.src), c.problems) << c.src;
 }
 
 }  // namespace
