@@ -1,0 +1,287 @@
+// The lowering entry and its rounds: declare the runtime and the program,
+// lower every function, generate what was queued by name, lower the runtime
+// functions the result reaches, then check and optimise the module.
+#include "mir/lower/lower.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+#include "mir/lower/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Every build lowers these runtime entries, called or not.
+const std::vector<std::string>& ALWAYS_RT() {
+    static const std::vector<std::string> t{
+        "rt.init",       "rt.exit",         "rt.trap",         "rt.list_push",     "rt.list_pushf",
+        "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
+        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill"};
+    return t;
+}
+
+bool opt_off(const std::string& name) {
+    auto v = env::get("ZYL_OPT_OFF");
+    if (!v) return false;
+    for (const auto& part : text::split(*v, ","))
+        if (part == name) return true;
+    return false;
+}
+
+Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
+              const OrderedMap<std::string, std::string>& reasons) {
+    Flat f;
+    f.on = on && !opt_off("flat");
+    f.by_ref = !opt_off("flatref");
+    f.boxed = boxed;
+    f.reasons = reasons;
+    auto ex = env::get("ZYL_PERF_EXPLAIN");
+    f.explain = ex && !ex->empty();
+    return f;
+}
+
+// The module aliases of a file's `use` lines: alias (or last segment) to the
+// dotted path.
+OrderedMap<std::string, std::string> aliases_of(const ast::Program& prog) {
+    OrderedMap<std::string, std::string> out;
+    for (const auto& u : prog.uses) {
+        std::vector<std::string> parts;
+        for (const auto& id : u.path)
+            parts.push_back(id.name);
+        std::string full = text::join(parts, ".");
+        std::string name = u.alias ? u.alias->name : u.path.back().name;
+        out.set(name, full);
+    }
+    return out;
+}
+
+Problems fail_with(std::vector<Problem> items, std::vector<std::string> files) {
+    return Problems{std::move(items), std::move(files)};
+}
+
+// Problems in (file, line, column) order; equal positions keep report order.
+Problems sorted_problems(const Lower& lw) {
+    std::vector<size_t> order(lw.problems.size());
+    for (size_t k = 0; k < order.size(); k++)
+        order[k] = k;
+    auto key = [&](size_t k) {
+        int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
+        return std::make_tuple(f, lw.problems[k].pos.line, lw.problems[k].pos.col);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    Problems out;
+    for (size_t k : order) {
+        out.items.push_back(lw.problems[k]);
+        int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
+        out.files.push_back(f >= 0 && f < (int64_t)lw.src_paths.size() ? lw.src_paths[f] : lw.path);
+    }
+    return out;
+}
+
+}  // namespace
+
+void Lower::problem(const ast::Pos& pos, const std::string& message) {
+    problems.push_back(Problem{RULE_SUBSET, pos, message});
+}
+
+void Lower::note_problem_files() {
+    while (problem_files.size() < problems.size())
+        problem_files.push_back(file);
+}
+
+// Problems raised by the declarations of a lazy source are dropped.
+void Lower::quiet_lazy(size_t mark) {
+    if (file >= lazy_from && problems.size() > mark) {
+        problems.resize(mark);
+        if (problem_files.size() > mark) problem_files.resize(mark);
+    }
+}
+
+void Lower::enter_file(int64_t k, const std::vector<Source>& srcs) {
+    note_problem_files();
+    file = k;
+    path = srcs[k].path;
+    prefix = file_prefix[k];
+    aliases = file_aliases[k];
+}
+
+namespace {
+
+Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                          int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
+    // Distinct types, shadowed prelude sources and impl owners need the
+    // subsystems that rewrite them; sources without them pass unchanged.
+    const std::vector<Source>& srcs = input;
+    Lower lw;
+    lw.path = srcs[0].path;
+    for (const auto& s : srcs) {
+        lw.file_paths.push_back(s.path);
+        lw.src_paths.push_back(s.path);
+        lw.src_lines.push_back(text::lines(s.text));
+    }
+    lw.error_types.add("fs.IoError");
+    lw.error_types.add("IoError");
+    lw.instr = new_instr();
+    lw.auto_par = auto_par;
+    lw.flat = std::move(flat);
+    lw.lazy_from = lazy;
+    for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
+        for (const auto& f : srcs[k].prog.fns)
+            lw.lazy_names.add(f.name);
+    for (const auto& s : srcs) {
+        lw.file_aliases.push_back(aliases_of(s.prog));
+        lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");
+    }
+    if (rt) lw.declare_all(*rt, "rt.");
+    lw.threaded = lw.sigs.has("rt.task_new");
+    lw.problem_files.assign(lw.problems.size(), 0);
+
+    int64_t n = (int64_t)srcs.size();
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        lw.declare_structs(srcs[k].prog);
+        lw.declare_enums(srcs[k].prog);
+        lw.declare_impls(srcs[k].prog);
+        lw.quiet_lazy(mark);
+    }
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        lw.declare_all(srcs[k].prog, lw.prefix);
+        lw.quiet_lazy(mark);
+    }
+    lw.note_problem_files();
+    lw.gen_const_init();
+
+    for (int64_t k = 0; k < std::min(lazy, n); k++) {
+        lw.enter_file(k, srcs);
+        for (const auto& f : srcs[k].prog.fns) {
+            if (is_test(f)) continue;
+            std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
+            std::string key = decl_key(f, lw.prefix);
+            lw.lower_fn_as(f, key, key, owner);
+        }
+        lw.note_problem_files();
+    }
+
+    lw.lower_lazy(srcs);
+    lw.enter_file(0, srcs);
+    lw.run_generators();
+    lw.note_problem_files();
+
+    if (lw.flat.retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons};
+
+    if (rt) {
+        // Runtime code may ask for generated functions, and generated code
+        // for runtime entries: go round until neither adds a function.
+        while (true) {
+            lw.lower_rt(*rt);
+            lw.note_problem_files();
+            size_t before = lw.funcs.size();
+            lw.run_generators();
+            lw.note_problem_files();
+            if (lw.funcs.size() == before) break;
+        }
+    }
+
+    if (!lw.problems.empty()) return err(sorted_problems(lw));
+
+    Module m;
+    m.path = srcs[0].path;
+    m.funcs = std::move(lw.funcs);
+    m.strs = std::move(lw.strs);
+    m.sites = std::move(lw.sites);
+    m.lines = text::lines(srcs[0].text);
+    for (const auto& s : srcs) {
+        m.files.push_back(s.path);
+        m.file_lines.push_back(text::lines(s.text));
+    }
+    m.remarks = std::move(lw.remarks);
+    inline_module(m);
+    mark_recursion(m);
+
+    std::vector<Problem> bad;
+    for (const auto& f : m.funcs)
+        for (const auto& t : verify(f))
+            bad.push_back(
+                Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR after inlining: " + f.name + ": " + t});
+    if (!bad.empty()) {
+        std::vector<std::string> files(bad.size(), srcs[0].path);
+        return err(fail_with(std::move(bad), std::move(files)));
+    }
+    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons};
+}
+
+}  // namespace
+
+void Lower::lower_rt(const ast::Program& rt) {
+    prefix = "rt.";
+    aliases = {};
+    in_rt = true;
+    if (rt_decls.empty()) {
+        for (const auto& f : rt.fns) {
+            if (PRIMS().has(f.name)) continue;
+            if (f.name == "dispatch" && threaded) continue;
+            rt_decls.set("rt." + f.name, f);
+        }
+        for (const auto& name : ALWAYS_RT())
+            rt_queue.push_back(name);
+    }
+    while (true) {
+        while (rt_scan < (int64_t)funcs.size()) {
+            for (const auto& b : funcs[rt_scan].blocks)
+                for (const auto& i : b.insts) {
+                    if ((i.op == "call" || i.op == "fnaddr") && rt_decls.has(i.name)) rt_queue.push_back(i.name);
+                    if (i.op == "prim" && (i.name == "clone" || i.name == "restart"))
+                        rt_queue.push_back("rt.worker_main");
+                    if (i.op == "prim" && text::starts_with(i.name, "fn_addr:"))
+                        rt_queue.push_back(text::replace_all(i.name, "fn_addr:", ""));
+                }
+            rt_scan++;
+        }
+        if (rt_queue.empty()) break;
+        std::string name = rt_queue.back();
+        rt_queue.pop_back();
+        if (rt_done.has(name) || !rt_decls.has(name)) continue;
+        rt_done.add(name);
+        ast::FnDecl f = *rt_decls.find(name);
+        lower_fn(f);
+    }
+    in_rt = false;
+}
+
+Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                           int64_t lazy, const std::set<std::string>& auto_par) {
+    OrderedMap<std::string, bool> boxed;
+    OrderedMap<std::string, std::string> reasons;
+    for (int round = 0; round < 3; round++) {
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons));
+        if (!r.ok()) return err(std::move(r.error()));
+        if (r->module) return std::move(*r->module);
+        boxed = r->boxed;
+        reasons = r->reasons;
+    }
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons));
+    if (!r.ok()) return err(std::move(r.error()));
+    if (r->module) return std::move(*r->module);
+    return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},
+                         {input[0].path}));
+}
+
+Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                       int64_t lazy) {
+    return lower_package_par(input, rt, lazy, {});
+}
+
+Result<Module, Problems> lower_sources(const std::vector<Source>& input, const std::optional<ast::Program>& rt) {
+    return lower_package(input, rt, (int64_t)input.size());
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,202 @@
+// Assignments to variables and list elements, and the order in which a
+// nested element assignment evaluates when its right side may change the
+// place it assigns.
+#include <algorithm>
+
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+std::optional<std::vector<std::string>> place_path(const ast::Expr& e) {
+    std::vector<std::string> steps;
+    const ast::Expr* x = &e;
+    while (true) {
+        switch (x->kind()) {
+            case ast::Expr::Kind::Name:
+                steps.push_back(std::get<ast::Expr::Name>(x->v).name);
+                std::reverse(steps.begin(), steps.end());
+                return steps;
+            case ast::Expr::Kind::Member: {
+                const auto& m = std::get<ast::Expr::Member>(x->v);
+                steps.push_back("." + m.name);
+                x = &*m.recv;
+                break;
+            }
+            case ast::Expr::Kind::Index:
+                steps.push_back("[]");
+                x = &*std::get<ast::Expr::Index>(x->v).recv;
+                break;
+            default: return std::nullopt;
+        }
+    }
+}
+
+// Two places may share storage when one path is a prefix of the other;
+// element steps may name any element.
+bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; k++)
+        if (a[k] != b[k] && a[k] != "[]" && b[k] != "[]") return false;
+    return true;
+}
+
+namespace {
+
+bool mut_args_touch(const std::vector<ast::Arg>& args, const std::vector<std::string>& target) {
+    for (const auto& a : args) {
+        if (!a.mutable_) continue;
+        auto p = place_path(a.value);
+        if (p && paths_overlap(*p, target)) return true;
+    }
+    return false;
+}
+
+bool rhs_touches(const ast::Expr& value, const std::vector<std::string>& target) {
+    const ast::Expr* x = &value;
+    while (x->kind() == ast::Expr::Kind::Try)
+        x = &*std::get<ast::Expr::Try>(x->v).expr;
+    if (x->kind() == ast::Expr::Kind::Call) return mut_args_touch(std::get<ast::Expr::Call>(x->v).args, target);
+    if (x->kind() == ast::Expr::Kind::Method) {
+        const auto& m = std::get<ast::Expr::Method>(x->v);
+        auto p = place_path(*m.recv);
+        if (p && paths_overlap(*p, target)) return true;
+        return mut_args_touch(m.args, target);
+    }
+    return false;
+}
+
+bool is_part_place(const ast::Expr& e) {
+    return e.kind() == ast::Expr::Kind::Member || e.kind() == ast::Expr::Kind::Index;
+}
+
+ast::Expr name_expr(const std::string& name, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{name, pos}}; }
+
+}  // namespace
+
+// The value an assignment stores: for a compound assignment the operation
+// on the old value and the right side; else the right side converted to the
+// place's type and copied when it reads another place.
+std::optional<int64_t> Lower::assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                       const Ty& ty, const ast::Pos& pos) {
+    auto r = lower_value(value, ty);
+    if (!r) return std::nullopt;
+    if (opr) {
+        auto nv = binary(*opr, Val{old, ty}, *r, pos);
+        if (!nv) return std::nullopt;
+        return nv->id;
+    }
+    return copy_if_place(value, Val{convert(*r, ty, pos), r->ty});
+}
+
+void Lower::lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                         const ast::Pos& pos) {
+    lower_assign_body(target, opr, value, pos);
+}
+
+void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                              const ast::Pos& pos) {
+    switch (target.kind()) {
+        case ast::Expr::Kind::Name: {
+            const auto& n = std::get<ast::Expr::Name>(target.v);
+            auto key = lookup(n.name);
+            if (!key) {
+                problem(n.pos, "unknown name `" + n.name + "`");
+                return;
+            }
+            Ty ty = var_ty.get_or(*key, Ty::Unknown());
+            // Expressions assign no variables: the value before the right
+            // side is the value after it.
+            auto stored = assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
+            if (!stored) return;
+            int64_t id = *stored;
+            if (const auto* mp = mut_params.find(*key)) {
+                if (mp->second) {
+                    emit_void(packed(-1, "store", {mp->first, id}, 0, 0.0, "", -1));
+                } else if (mp->first != id) {
+                    unsupported(pos, "replacing a whole `mut` parameter");
+                    return;
+                }
+            }
+            write_var(*key, cur, id);
+            if (const auto* fm = for_mut.find(*key)) {
+                int64_t i = read_var(fm->second, cur);
+                emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", bounds_site(pos)));
+            }
+            return;
+        }
+        case ast::Expr::Kind::Index: {
+            const auto& ix = std::get<ast::Expr::Index>(target.v);
+            if (assign_after_rhs(target, opr, value, pos)) return;
+            auto r = lower_value(*ix.recv, std::nullopt);
+            if (!r) return;
+            ast::Pos ipos = expr_pos(*ix.index);
+            if (r->ty.is_coll()) {
+                lower_map_assign(ipos);
+                return;
+            }
+            if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {
+                problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
+                return;
+            }
+            auto i = lower_value(*ix.index, Ty::Int());
+            if (!i) return;
+            int64_t iv = convert(*i, Ty::Int(), ipos);
+            Ty e = r->ty.e();
+            int64_t old = opr ? checked("get", {r->id, iv}, bounds_site(ipos), e) : -1;
+            auto stored = assigned(opr, old, value, e, pos);
+            if (!stored) return;
+            emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
+            return;
+        }
+        case ast::Expr::Kind::Member: assign_member(target); return;
+        default: problem(pos, "this assignment target isn't in the native subset yet"); return;
+    }
+}
+
+bool Lower::assign_after_rhs(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                             const ast::Pos& pos) {
+    if (opr || target.kind() != ast::Expr::Kind::Index) return false;
+    const auto& ix = std::get<ast::Expr::Index>(target.v);
+    if (!is_part_place(*ix.recv)) return false;
+    auto path = place_path(target);
+    if (!path || !rhs_touches(value, *path)) return false;
+    auto recv = hoist_place(*ix.recv);
+    if (!recv) return true;
+    auto index = hoist_value(*ix.index);
+    if (!index) return true;
+    auto r = lower_value(value, std::nullopt);
+    if (!r) return true;
+    std::string hidden = "~r" + std::to_string(nvars);
+    declare(hidden, r->ty, r->id);
+    ast::Expr elem{ast::Expr::Index{*recv, *index, ix.pos}};
+    lower_assign_body(elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
+    return true;
+}
+
+std::optional<ast::Expr> Lower::hoist_place(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Index) {
+        const auto& ix = std::get<ast::Expr::Index>(e.v);
+        auto recv = hoist_place(*ix.recv);
+        if (!recv) return std::nullopt;
+        auto index = hoist_value(*ix.index);
+        if (!index) return std::nullopt;
+        return ast::Expr{ast::Expr::Index{*recv, *index, ix.pos}};
+    }
+    if (e.kind() == ast::Expr::Kind::Member) {
+        const auto& m = std::get<ast::Expr::Member>(e.v);
+        auto recv = hoist_place(*m.recv);
+        if (!recv) return std::nullopt;
+        return ast::Expr{ast::Expr::Member{*recv, m.name, m.name_pos}};
+    }
+    return e;
+}
+
+std::optional<ast::Expr> Lower::hoist_value(const ast::Expr& e) {
+    auto v = lower_value(e, std::nullopt);
+    if (!v) return std::nullopt;
+    std::string hidden = "~h" + std::to_string(nvars);
+    declare(hidden, v->ty, v->id);
+    return name_expr(hidden, expr_pos(e));
+}
+
+}  // namespace zyl::mir

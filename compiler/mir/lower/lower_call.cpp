@@ -1,0 +1,131 @@
+// Calls whose callee is not a method receiver: built-ins, primitives of
+// runtime code, constructors, and direct calls of program functions.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const OrderedSet& ASSERT_NAMES() {
+    static const OrderedSet t{"assert", "assert_eq", "assert_err", "assert_near"};
+    return t;
+}
+
+// Whether a `mut` argument of the call other than argument i names a place
+// that overlaps argument i.
+bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
+    auto mine = place_path(args[i].value);
+    if (!mine) return false;
+    for (size_t j = 0; j < args.size(); j++) {
+        if (j == i || !args[j].mutable_) continue;
+        auto other = place_path(args[j].value);
+        if (other && paths_overlap(*mine, *other)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> Lower::type_key(const std::string& name) {
+    std::string k = prefix_name(name, prefix);
+    if (structs.has(k)) return k;
+    if (structs.has(name)) return name;
+    return std::nullopt;
+}
+
+std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Name) {
+        const auto& n = std::get<ast::Expr::Name>(e.v).name;
+        if (lookup(n)) return std::nullopt;
+        return type_key(n);
+    }
+    if (auto p = path_of(e)) return type_key(*p);
+    return std::nullopt;
+}
+
+OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
+                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos) {
+    if (refused.has(key)) {
+        release_held(key);
+        broken = true;
+        return std::nullopt;
+    }
+    const Sig* found = sigs.find(key);
+    if (!found) return unsupported(npos, "calling `" + shown + "`");
+    Sig sig = *found;
+    size_t k = recv ? 1 : 0;
+    if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
+    Ids ids;
+    if (recv) ids.push_back(convert(*recv, sig.params[0], npos));
+    for (size_t i = 0; i < args.size(); i++) {
+        const ast::Arg& a = args[i];
+        const Ty& p = sig.params[k + i];
+        if (a.label) return unsupported(pos, "labelled arguments");
+        if (is_cell_ty(p)) return cell_arg(a);
+        auto v = lower_value(a.value, p);
+        if (!v) return std::nullopt;
+        if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
+            retype(a.value, p);
+        int64_t id = convert(*v, p, expr_pos(a.value));
+        if (is_shared_ty(v->ty) && overlaps_mut(args, i)) id = copy_value(Val{id, v->ty});
+        ids.push_back(id);
+    }
+    int64_t r = call_direct(key, ids, sig.ret, npos, shown);
+    if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, sig.ret};
+}
+
+OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (callee.kind() == ast::Expr::Kind::Name) {
+        const auto& nm = std::get<ast::Expr::Name>(callee.v);
+        const std::string& n = nm.name;
+        const ast::Pos& npos = nm.pos;
+        auto local = lookup(n);
+        if (n == "print" && !in_rt) return lower_print(args, pos);
+        if (n == "yield" && !in_rt) return lower_yield(pos);
+        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, pos);
+        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
+        if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
+        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(pos);
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) return call_value(npos);
+        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(n, pos);
+        if (!local) {
+            if (auto tk = type_key(n)) return new_struct(*tk, pos);
+        }
+        if (!self_ty.empty()) {
+            std::string tk = self_ty + "." + n;
+            if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
+            if (refused.has(tk)) {
+                release_held(tk);
+                broken = true;
+                return std::nullopt;
+            }
+        }
+        std::string key = prefix + n;
+        if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(pos);
+        return call_fn(key, n, std::nullopt, args, pos, npos);
+    }
+    if (callee.kind() == ast::Expr::Kind::Member) {
+        if (auto k = struct_key_of(callee)) return new_struct(*k, pos);
+        return call_member_value(callee);
+    }
+    if (callee.kind() == ast::Expr::Kind::TypeArgs) {
+        const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
+        if (ta.name == "List" && ta.args.size() == 1 && args.empty()) {
+            ast::TypeRef tr{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos};
+            auto t = type_of(tr);
+            if (!t) return unsupported(ta.pos, "this list type");
+            int64_t zero = konst(0, Ty::Int());
+            return Val{call("rt.list_new", {zero}, *t), *t};
+        }
+        if ((ta.name == "Map" || ta.name == "Set") && args.empty())
+            return unsupported(ta.pos, "`" + ta.name + "` with these type arguments");
+        return unsupported(ta.pos, "`" + ta.name + "[...]`");
+    }
+    auto f = lower_value(callee, std::nullopt);
+    if (!f) return std::nullopt;
+    return call_value(expr_pos(callee));
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,243 @@
+// Declarations: every constant and function of every file gets its entry
+// before any body is lowered, so a body may call what is declared later.
+#include "mir/lower/lower_ctx.hpp"
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const OrderedSet& KNOWN_ATTRS() {
+    static const OrderedSet t{"inline",   "pure", "caps",    "allow", "deprecated", "test",
+                              "export c", "tool", "fixture", "needs", "variadic c"};
+    return t;
+}
+
+bool is_cell_base(const Ty& t) {
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum});
+}
+
+bool mut_keeps_type(const Ty& t) {
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any, TyTag::Unknown});
+}
+
+}  // namespace
+
+std::string prefix_name(const std::string& name, const std::string& pfx) {
+    static const OrderedSet kept{"int", "float", "bool", "str", "List"};
+    return kept.has(name) ? name : pfx + name;
+}
+
+std::string decl_key(const ast::FnDecl& f, const std::string& pfx) {
+    if (f.owner) return prefix_name(f.owner->name, pfx) + "." + f.name;
+    return pfx + f.name;
+}
+
+bool is_test(const ast::FnDecl& f) {
+    for (const auto& a : f.attrs)
+        if (a.name == "test") return true;
+    return false;
+}
+
+InstrModes new_instr() {
+    InstrModes m;
+    auto v = env::get("ZYL_INSTRUMENT");
+    if (!v) return m;
+    for (const auto& part : text::split(*v, ",")) {
+        if (part == "lines") m.on = true;
+        if (part == "counts") m.on = m.counts = true;
+        if (part == "steps") m.steps = true;
+    }
+    return m;
+}
+
+void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
+    for (const auto& c : prog.consts) {
+        if (is_const_expr(c.value)) {
+            if (pfx == "rt." && consts.has(pfx + c.name))
+                problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
+            consts.set(pfx + c.name, c.value);
+            const_files.set(pfx + c.name, file);
+        } else if (pfx == "rt.") {
+            problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
+        } else {
+            global_consts.push_back({pfx + c.name, c});
+        }
+    }
+    for (const auto& f : prog.fns) {
+        if (is_test(f)) continue;
+        size_t mark = problems.size();
+        declare_fn(f, pfx);
+        if (problems.size() > mark) {
+            std::string key = decl_key(f, pfx);
+            refused.add(key);
+            sigs.remove(key);
+            if (file >= lazy_from && pfx != "rt.") hold_lazy(key, mark);
+        }
+    }
+    self_ty = "";
+}
+
+void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
+    if (declare_generic_fn(f)) return;
+    self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
+    std::vector<Ty> params;
+    if (f.owner) {
+        static const OrderedSet builtin{"int", "float", "bool", "str"};
+        bool generic_owner = f.owner->params && !f.owner->params->empty();
+        if (generic_owner || !(structs.has(self_ty) || builtin.has(f.owner->name))) {
+            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
+                               "` aren't in the native subset yet");
+            return;
+        }
+        if (f.receiver) params.push_back(named_ty(self_ty));
+    } else if (f.receiver) {
+        problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
+        return;
+    }
+    for (const auto& a : f.attrs)
+        if (!KNOWN_ATTRS().has(a.name)) problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
+    int64_t floats = 0;
+    for (const auto& p : f.params) {
+        auto t = type_of(p.ty);
+        if (!t) {
+            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            t = Ty::Unknown();
+        }
+        if (p.mutable_ && is_cell_base(*t)) {
+            params.push_back(Ty::Ptr(Ty::Tuple({*t})));
+            continue;
+        }
+        if (p.mutable_ && !mut_keeps_type(*t))
+            problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
+        if (t->is_float()) floats++;
+        params.push_back(*t);
+    }
+    if (floats > 8 && !(pfx == "rt." && PRIMS().has(f.name)))
+        problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
+    Ty result = Ty::Unit();
+    if (f.ret) {
+        // A fallible result needs the error lowering; until then it is
+        // outside the subset like any type without a mapping.
+        auto t = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? std::nullopt : type_of(*f.ret);
+        if (!t) {
+            problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
+            t = Ty::Unknown();
+        }
+        result = *t;
+    }
+    std::string key = decl_key(f, pfx);
+    if (pfx == "rt." && sigs.has(key))
+        problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
+    sigs.set(key, Sig{params, result, false});
+    if (pfx != "rt.") {
+        fn_decl.set(key, f);
+        fn_file.set(key, file);
+    }
+}
+
+void Lower::hold_lazy(const std::string& key, size_t mark) {
+    std::vector<Problem> mine(problems.begin() + (int64_t)mark, problems.end());
+    held.set(key, {std::move(mine), file});
+    problems.resize(mark);
+    if (problem_files.size() > mark) problem_files.resize(mark);
+}
+
+void Lower::release_held(const std::string& key) {
+    auto* h = held.find(key);
+    if (!h) return;
+    note_problem_files();
+    for (const auto& p : h->first) {
+        problems.push_back(p);
+        problem_files.push_back(h->second);
+    }
+    held.remove(key);
+}
+
+// Structs and enums are lowered by their own subsystems; a program that
+// declares one is outside the subset until then.
+void Lower::declare_structs(const ast::Program& prog) {
+    for (const auto& s : prog.structs)
+        unsupported(s.pos, "struct `" + s.name + "`");
+}
+
+void Lower::declare_enums(const ast::Program& prog) {
+    for (const auto& e : prog.enums)
+        unsupported(e.pos, "enum `" + e.name + "`");
+}
+
+void Lower::declare_impls(const ast::Program& prog) {
+    for (const auto& i : prog.impls)
+        unsupported(i.pos, "`impl " + i.trait_name + "`");
+}
+
+// Constants whose value is computed at start-up need the constant
+// initialiser.
+void Lower::gen_const_init() {
+    for (const auto& [key, c] : global_consts) {
+        (void)key;
+        unsupported(c.pos, "module constant `" + c.name + "` that isn't a constant expression");
+    }
+}
+
+void Lower::lower_lazy(const std::vector<Source>& srcs) {
+    OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
+    for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
+        for (const auto& f : srcs[k].prog.fns)
+            decls.set(decl_key(f, file_prefix[k]), {k, f});
+    if (decls.empty()) return;
+    int64_t scan = 0;
+    while (scan < (int64_t)funcs.size()) {
+        std::vector<std::string> named;
+        for (const auto& b : funcs[scan].blocks)
+            for (const auto& i : b.insts)
+                if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !lazy_done.has(i.name))
+                    named.push_back(i.name);
+        scan++;
+        for (const auto& key : named) {
+            if (lazy_done.has(key)) continue;
+            lazy_done.add(key);
+            auto [k, f] = *decls.find(key);
+            enter_file(k, srcs);
+            release_held(key);
+            std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
+            lower_fn_as(f, key, key, owner);
+        }
+    }
+}
+
+// Generators in their fixed order, each draining its own queue.
+void Lower::run_generators() {
+    gen_instances();
+    build_task_fns();
+    gen_ct_copies();
+    gen_unchecked();
+    gen_dispatch();
+    gen_drops();
+    gen_copies();
+    gen_enum_eqs();
+    gen_init_enums();
+    call_inits();
+    build_task_fns();
+    gen_task_dispatch();
+}
+
+void Lower::gen_copies() {
+    bool more = true;
+    while (more) {
+        more = false;
+        for (const auto& [name, t] : copy_tys.entries()) {
+            if (copies_done.has(name)) continue;
+            std::string nm = name;
+            Ty ty = t;
+            copies_done.add(nm);
+            gen_copy(nm, ty);
+            more = true;
+            break;  // the queue may have grown
+        }
+    }
+}
+
+}  // namespace zyl::mir

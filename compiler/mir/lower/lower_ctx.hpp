@@ -1,0 +1,441 @@
+#pragma once
+// The lowering context of one round: module-wide tables, the file being
+// lowered, the builder state of the function being lowered. Every lowering
+// operation is a method of Lower; each topic's methods live in their own
+// lower_*.cpp file.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/omap.hpp"
+#include "mir/ir/mir.hpp"
+#include "mir/lower/lower.hpp"
+
+namespace zyl::mir {
+
+// A function signature: the receiver first for a method, then each
+// parameter; for a fallible function `ret` is its success type.
+struct Sig {
+    std::vector<Ty> params;
+    Ty ret = Ty::Unit();
+    bool fails = false;
+};
+
+// A typed value; id -2 marks the missing value of a unit result.
+struct Val {
+    int64_t id = -1;
+    Ty ty = Ty::Unit();
+};
+using OptVal = std::optional<Val>;
+
+inline constexpr int64_t NO_VALUE = -2;
+
+// One enclosing loop: where `continue` and `break` go.
+struct LoopRec {
+    int64_t cont = -1;
+    int64_t exit = -1;
+    ast::Pos pos;
+};
+
+// The in-place list settings handed to a round.
+struct Flat {
+    bool on = true;
+    bool by_ref = true;
+    OrderedMap<std::string, bool> boxed;
+    bool retry = false;
+    bool explain = false;
+    OrderedMap<std::string, std::string> reasons;
+    std::string cause;
+    OrderedSet used;
+};
+
+struct RoundResult {
+    std::optional<Module> module;
+    OrderedMap<std::string, bool> boxed;
+    OrderedMap<std::string, std::string> reasons;
+};
+
+// Instrumentation settings; everything off unless ZYL_INSTRUMENT asks.
+struct InstrModes {
+    bool on = false;  // "lines" or "counts"
+    bool counts = false;
+    bool steps = false;
+    int64_t vals_fn = -1;
+    std::string vals_name;
+    std::string watch;
+    OrderedMap<std::string, int64_t> site_of;
+    std::vector<std::string> site_rows;
+    OrderedSet site_fns;
+};
+InstrModes new_instr();
+
+// Nesting bound of the lowering's walks over syntax trees.
+int64_t lower_depth_limit();
+
+class Lower {
+public:
+    // Module-wide.
+    std::string path;
+    std::vector<std::string> file_paths;
+    OrderedSet error_types;
+    bool fails = false;
+    std::optional<Ty> tail_ty;
+    ast::Pos tail_at{1, 1};
+    OrderedMap<std::string, Sig> sigs;
+    OrderedSet refused;
+    OrderedMap<std::string, ast::Expr> consts;
+    std::vector<std::string> strs;
+    OrderedMap<std::string, int64_t> str_index;
+    std::vector<std::string> src_paths;
+    std::vector<std::vector<std::string>> src_lines;
+    std::vector<Site> sites;
+    std::vector<Problem> problems;
+    std::vector<Func> funcs;
+    std::string prefix;
+    bool in_rt = false;
+    bool threaded = false;  // the runtime declares rt.task_new
+    std::vector<std::string> remarks;
+    OrderedMap<std::string, std::vector<std::pair<std::string, Ty>>> structs;
+    std::string self_ty;
+    int64_t file = 0;
+    OrderedMap<std::string, std::string> aliases;
+    std::vector<OrderedMap<std::string, std::string>> file_aliases;
+    std::vector<std::string> file_prefix;
+    OrderedMap<std::string, int64_t> const_files;
+    std::vector<std::pair<std::string, ast::ConstDecl>> global_consts;
+    std::vector<int64_t> problem_files;
+    OrderedMap<std::string, ast::FnDecl> fn_decl;
+    OrderedMap<std::string, int64_t> fn_file;
+    std::set<std::string> auto_par;
+    InstrModes instr;
+    Flat flat;
+    int64_t lazy_from = 0;
+    // Problems of lazy declarations, held until a call names the function.
+    OrderedMap<std::string, std::pair<std::vector<Problem>, int64_t>> held;
+    OrderedSet lazy_names;
+    OrderedSet lazy_done;
+    OrderedSet consts_busy;
+    // Runtime functions on demand: declarations, the stack of names asked
+    // for, those lowered, and how many finished functions were scanned.
+    OrderedMap<std::string, ast::FnDecl> rt_decls;
+    std::vector<std::string> rt_queue;
+    OrderedSet rt_done;
+    int64_t rt_scan = 0;
+    // Generated "copy." functions: queued by name on first use.
+    OrderedMap<std::string, Ty> copy_tys;
+    OrderedSet copies_done;
+
+    // Per function.
+    std::string fn_name;
+    Ty ret = Ty::Unit();
+    std::vector<Block> blocks;
+    std::vector<Ty> vals;
+    std::vector<std::string> names;
+    std::vector<bool> sealed;
+    std::vector<bool> closed;
+    std::vector<Ids> preds;
+    std::vector<OrderedMap<std::string, int64_t>> defs;
+    std::vector<OrderedMap<std::string, int64_t>> incomplete;
+    int64_t cur = 0;
+    std::vector<OrderedMap<std::string, std::string>> scopes;
+    OrderedMap<std::string, Ty> var_ty;
+    OrderedMap<std::string, Ids> var_vals;
+    int64_t nvars = 0;
+    std::vector<LoopRec> loops;
+    OrderedSet param_keys;
+    int64_t fn_mark = 0;
+    bool broken = false;
+    int64_t self_val = -1;
+    // `mut` parameters by variable key: the raw parameter value, and whether
+    // it is a cell that assignments store through.
+    OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
+    // Loop variables of `for mut` walks over value elements: the walked
+    // list and the counter's key, so assignments store back.
+    OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;
+    // Nesting of the walk over the function's syntax tree.
+    int64_t depth = 0;
+    bool too_deep_seen = false;
+
+    // Entry and rounds (lower.cpp).
+    void problem(const ast::Pos& pos, const std::string& message);
+    void note_problem_files();
+    void quiet_lazy(size_t mark);
+    void enter_file(int64_t k, const std::vector<Source>& srcs);
+    void lower_rt(const ast::Program& rt);
+    void lower_lazy(const std::vector<Source>& srcs);
+    void run_generators();
+
+    // Declarations (lower_ctx.cpp).
+    void declare_all(const ast::Program& prog, const std::string& pfx);
+    void declare_fn(const ast::FnDecl& f, const std::string& pfx);
+    void hold_lazy(const std::string& key, size_t mark);
+    void release_held(const std::string& key);
+    void declare_structs(const ast::Program& prog);
+    void declare_enums(const ast::Program& prog);
+    void declare_impls(const ast::Program& prog);
+    void gen_const_init();
+    void gen_copy(const std::string& name, const Ty& t);
+
+    // Types (lower_types.cpp).
+    std::optional<Ty> type_of(const ast::TypeRef& t);
+    Ty named_ty(const std::string& key);
+    bool fits(const Ty& have, const Ty& want) const;
+    int64_t convert(const Val& v, const Ty& want, const ast::Pos& pos);
+
+    // Emission and SSA (lower_emit.cpp).
+    int64_t new_value(const Ty& t, const std::string& name);
+    int64_t new_block();
+    int64_t dead_block();
+    int64_t emit(const Inst& i, const Ty& t);
+    void emit_void(const Inst& i);
+    int64_t op(const std::string& opc, const Ids& args, const Ty& t);
+    int64_t checked(const std::string& opc, const Ids& args, int64_t site, const Ty& t);
+    int64_t call(const std::string& callee, const Ids& args, const Ty& t);
+    int64_t call_direct(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos,
+                        const std::string& shown);
+    int64_t call_at(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos);
+    int64_t konst(int64_t v, const Ty& t);
+    int64_t fkonst(double v);
+    int64_t str_value(const std::string& s);
+    int64_t str_lit(const std::string& s);
+    int64_t add_site(const std::string& rule, const std::string& kind, const std::string& opname, const ast::Pos& pos);
+    bool done() const;
+    void finish(const Term& t);
+    void jump(int64_t target, const Ids& args);
+    void branch(int64_t c, int64_t yes, const Ids& yes_args, int64_t no, const Ids& no_args);
+    void seal(int64_t b);
+    std::string declare(const std::string& name, const Ty& t, int64_t v);
+    std::optional<std::string> lookup(const std::string& name) const;
+    void write_var(const std::string& key, int64_t b, int64_t v);
+    int64_t read_var(const std::string& key, int64_t b);
+    void add_edge_args(const std::string& key, int64_t param, int64_t b);
+    void push_scope();
+    void pop_scope();
+
+    // Function frame (lower_fn.cpp).
+    void lower_fn_as(const ast::FnDecl& f, const std::string& name, const std::string& key, const std::string& owner);
+    void lower_fn(const ast::FnDecl& f);
+    Ids begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params);
+    void end_fn(const std::string& name, const ast::Pos& pos);
+    bool failing() const;
+
+    // Statements (lower_stmt.cpp).
+    std::optional<Val> lower_block(const std::vector<ast::Stmt>& body, bool value);
+    void lower_stmt(const ast::Stmt& s);
+    void lower_let(const ast::Stmt::Let& s);
+    void lower_return(const ast::Stmt::Return& s);
+    void lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
+                        const ast::Else& otherwise);
+    void fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos);
+    OptVal lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos);
+    int64_t copy_if_place(const ast::Expr& src, const Val& v);
+    int64_t return_copy(const ast::Expr& src, const Val& v);
+    int64_t copy_list(const Val& v);
+    int64_t copy_value(const Val& v);
+    void lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break);
+    bool enter_nest(const ast::Pos& pos);
+    void leave_nest() { --depth; }
+
+    // Expressions (lower_expr.cpp).
+    OptVal lower_expr(const ast::Expr& e, const std::optional<Ty>& want);
+    OptVal lower_value(const ast::Expr& e, const std::optional<Ty>& want);
+    OptVal lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                           const std::optional<Ty>& want);
+    OptVal unsupported(const ast::Pos& pos, const std::string& text);
+    OptVal lower_const(const std::string& key, const std::optional<Ty>& want);
+    OptVal lower_int_lit(const std::string& text, const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
+                             const std::optional<Ty>& want);
+    OptVal binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
+    int64_t bounds_site(const ast::Pos& pos);
+
+    // Assignments (lower_assign.cpp).
+    void lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                      const ast::Pos& pos);
+    void lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                           const ast::Pos& pos);
+    std::optional<int64_t> assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                    const Ty& ty, const ast::Pos& pos);
+    bool assign_after_rhs(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                          const ast::Pos& pos);
+    std::optional<ast::Expr> hoist_place(const ast::Expr& e);
+    std::optional<ast::Expr> hoist_value(const ast::Expr& e);
+
+    // Loops (lower_loop.cpp).
+    void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
+    void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                   const ast::Pos& fpos);
+    void loop_poll(const ast::Pos& pos);
+
+    // Statement hooks (lower_instr.cpp).
+    void stmt_hooks_before(const ast::Stmt& s);
+    void stmt_hook_after(const ast::Stmt& s);
+    bool instrumentable() const;
+
+    // Calls (lower_call.cpp).
+    OptVal lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    std::optional<std::string> struct_key_of(const ast::Expr& e);
+    std::optional<std::string> type_key(const std::string& name);
+    // A direct call of the function `key` (shown as `shown` in problems and
+    // trap sites), with the receiver first when there is one.
+    OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
+                   const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos);
+
+    // Methods (lower_method.cpp).
+    OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
+                        const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    std::optional<std::string> is_module_expr(const ast::Expr& e);
+    bool std_module_of(const ast::Expr& e, const std::string& m);
+    void retype(const ast::Expr& e, const Ty& t);
+    OptVal list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                       const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
+
+    // If (lower_if.cpp).
+    OptVal lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
+                    const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
+    Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
+
+    // Lists (lower_list.cpp).
+    OptVal lower_list(const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want);
+
+    // Primitives (lower_prim.cpp).
+    OptVal lower_prim(const std::string& name, const std::vector<ast::Arg>& args);
+
+    // Printing (lower_print.cpp).
+    OptVal lower_print(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    OptVal lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    OptVal out(const Val& v, const ast::Pos& pos);
+
+    // Entry points of the subsystems that build on this core
+    // (lower_hooks.cpp): each passes through what a program without their
+    // constructs needs and refuses the constructs themselves.
+    void gen_instances();
+    void build_task_fns();
+    void gen_ct_copies();
+    void gen_unchecked();
+    void gen_dispatch();
+    void gen_drops();
+    void gen_copies();
+    void gen_enum_eqs();
+    void gen_init_enums();
+    void call_inits();
+    void gen_task_dispatch();
+    bool declare_generic_fn(const ast::FnDecl& f);
+    bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
+    void lower_foreign(const ast::FnDecl& f, const std::string& name);
+    void enter_contracts(const ast::FnDecl& f);
+    void check_ensures(int64_t value, const ast::Pos& pos);
+    void defer_enter();
+    void defer_exit();
+    void end_scope_exits();
+    bool fork_stmt(const std::vector<ast::Stmt>& body, size_t i);
+    bool tail_error(const ast::Expr& e);
+    bool lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos);
+    void lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value);
+    void lower_par_for(const ast::Stmt::For& f, bool auto_);
+    void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
+    void defer_note(const ast::Stmt::Defer& d);
+    void lower_with(const ast::Stmt::With& w);
+    void lower_let_tuple(const ast::Stmt::LetTuple& t);
+    void lower_local_fn(const ast::FnDecl& decl);
+    void lower_select(const ast::Stmt::Select& s);
+    void lower_bind_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
+                         const ast::Else& otherwise);
+    void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
+    OptVal lower_interp_value(const ast::Expr::Interp& e);
+    OptVal lower_hole(const ast::Pos& pos);
+    OptVal lower_member_expr(const ast::Expr::Member& m);
+    OptVal lower_map_lit(const ast::Expr::MapLit& m);
+    OptVal lower_set_lit(const ast::Expr::SetLit& s);
+    OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
+    OptVal lower_match(const ast::Expr::Match& m);
+    OptVal lower_try(const ast::Expr::Try& t);
+    OptVal lower_comp(const ast::Expr::Comp& c);
+    OptVal lower_or_else(const ast::Expr::OrElse& o);
+    OptVal lower_new_ref(const ast::Expr::NewRef& r);
+    OptVal lower_closure_lit(const ast::Expr::Closure& c);
+    OptVal lower_slice(const ast::Pos& pos);
+    OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
+    OptVal lower_yield(const ast::Pos& pos);
+    OptVal lower_assert(const std::string& name, const ast::Pos& pos);
+    OptVal lower_atomic_new(const ast::Pos& pos);
+    OptVal lower_unreachable(const ast::Pos& pos);
+    OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
+    OptVal new_struct(const std::string& key, const ast::Pos& pos);
+    OptVal lower_zip(const ast::Pos& pos);
+    OptVal call_value(const ast::Pos& pos);
+    OptVal call_member_value(const ast::Expr& callee);
+    OptVal cell_arg(const ast::Arg& a);
+    OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
+    OptVal lower_vocab(const std::string& name, const ast::Pos& pos);
+    OptVal lower_enumerate(const ast::Pos& pos);
+    OptVal lower_sorted(const ast::Pos& pos);
+    OptVal lower_coll_method(const ast::Pos& pos);
+    void assign_member(const ast::Expr& target);
+    void lower_map_assign(const ast::Pos& ipos);
+    int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
+    OptVal out_opt(const ast::Pos& pos);
+};
+
+// Declaration keys and names (lower_ctx.cpp).
+std::string decl_key(const ast::FnDecl& f, const std::string& pfx);
+std::string prefix_name(const std::string& name, const std::string& pfx);
+bool is_test(const ast::FnDecl& f);
+
+inline bool tag_in(const Ty& t, std::initializer_list<TyTag> tags) {
+    for (TyTag k : tags)
+        if (t.tag == k) return true;
+    return false;
+}
+
+// Type questions (lower_types.cpp).
+// The cell a `mut` number parameter travels in: a pointer to a tuple of one.
+inline bool is_cell_ty(const Ty& t) { return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1; }
+// Types a list may hold.
+bool list_elem_ok(const Ty& t);
+bool is_literal(const ast::Expr& e);
+bool is_const_expr(const ast::Expr& e);
+bool is_number(const Ty& t);
+bool is_shared_opt(const Ty& t);
+bool same_ty(const Ty& x, const Ty& y);
+// Lists, maps, sets, structs, tuples and `any` values: shared at run time.
+bool is_shared_ty(const Ty& t);
+bool can_be_optional(const Ty& t);
+
+// Statements and expressions (lower_stmt.cpp, lower_expr.cpp).
+std::optional<ast::Expr> final_expr(const ast::Stmt& s);
+std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e);
+bool is_place_expr(const ast::Expr& e);
+ast::Pos expr_pos(const ast::Expr& e);
+// The position the instrumentation and problems use for a statement.
+ast::Pos stmt_pos(const ast::Stmt& s);
+std::optional<std::string> path_of(const ast::Expr& e);
+
+// Places (lower_assign.cpp): the root variable, then "." and a field name
+// or "[]" per step; none for an expression that is no place.
+std::optional<std::vector<std::string>> place_path(const ast::Expr& e);
+bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+// Mutation analysis (lower_loop.cpp).
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);
+std::optional<std::string> path_root(const ast::Expr& e);
+bool root_is(const ast::Expr& e, const std::string& name);
+bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
+bool stmt_mutates(const ast::Stmt& s, const std::string& name);
+bool expr_mutates(const ast::Expr& e, const std::string& name);
+
+// Lists and printing.
+std::string push_entry(const Ty& elem);
+std::string out_entry(const Ty& t);
+
+// The primitive table: name to result type name.
+const OrderedMap<std::string, std::string>& PRIMS();
+
+}  // namespace zyl::mir

@@ -1,0 +1,334 @@
+// Expression dispatch, names, literals and the operators of the plain
+// types.
+#include <algorithm>
+
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+ast::Pos expr_pos(const ast::Expr& e) {
+    return std::visit(
+        [](const auto& x) -> ast::Pos {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, ast::Expr::Method> || std::is_same_v<T, ast::Expr::Member>)
+                return x.name_pos;
+            else
+                return x.pos;
+        },
+        e.v);
+}
+
+std::optional<std::string> path_of(const ast::Expr& e) {
+    std::vector<std::string> parts;
+    const ast::Expr* x = &e;
+    while (x->kind() == ast::Expr::Kind::Member) {
+        const auto& m = std::get<ast::Expr::Member>(x->v);
+        parts.push_back(m.name);
+        x = &*m.recv;
+    }
+    if (x->kind() != ast::Expr::Kind::Name) return std::nullopt;
+    parts.push_back(std::get<ast::Expr::Name>(x->v).name);
+    std::reverse(parts.begin(), parts.end());
+    return text::join(parts, ".");
+}
+
+OptVal Lower::unsupported(const ast::Pos& pos, const std::string& text) {
+    problem(pos, "not in the native subset yet: " + text);
+    return std::nullopt;
+}
+
+namespace {
+
+OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& want) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Str: return Val{lw.str_value(std::get<ast::Expr::Str>(e.v).value), Ty::Str()};
+        case K::Bytes: {
+            int64_t hex = lw.str_value(std::get<ast::Expr::Bytes>(e.v).hex);
+            return Val{lw.call("rt.bytes_from_hex", {hex}, Ty::Bytes()), Ty::Bytes()};
+        }
+        case K::Interp: return lw.lower_interp_value(std::get<ast::Expr::Interp>(e.v));
+        case K::Int: {
+            const auto& i = std::get<ast::Expr::Int>(e.v);
+            return lw.lower_int_lit(i.value, i.pos, want);
+        }
+        case K::Float: {
+            if (want && want->tag == TyTag::F32) return lw.unsupported(expr_pos(e), "`f32` values");
+            return Val{lw.fkonst(std::get<ast::Expr::Float>(e.v).value), Ty::Float()};
+        }
+        case K::Char: {
+            const std::string& s = std::get<ast::Expr::Char>(e.v).value;
+            size_t at = 0;
+            char32_t c = s.empty() ? 0 : text::decode(s, at);
+            return Val{lw.konst((int64_t)c, Ty::Char()), Ty::Char()};
+        }
+        case K::Bool: return Val{lw.konst(std::get<ast::Expr::Bool>(e.v).value ? 1 : 0, Ty::Bool()), Ty::Bool()};
+        case K::NoneLit: {
+            // An absent optional is the word 0.
+            if (want && want->tag == TyTag::Opt) return Val{lw.konst(0, *want), *want};
+            lw.problem(expr_pos(e), "`none` where no optional is expected");
+            return std::nullopt;
+        }
+        case K::Hole: return lw.lower_hole(expr_pos(e));
+        case K::Name: {
+            const auto& n = std::get<ast::Expr::Name>(e.v);
+            return lw.lower_name(n.name, n.pos, want);
+        }
+        case K::TypeArgs: return lw.unsupported(expr_pos(e), "this expression");
+        case K::ListLit: {
+            const auto& l = std::get<ast::Expr::ListLit>(e.v);
+            return lw.lower_list(l.items, l.pos, want);
+        }
+        case K::Call: {
+            const auto& c = std::get<ast::Expr::Call>(e.v);
+            return lw.lower_call_expr(*c.callee, c.args, c.pos, want);
+        }
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            return lw.lower_method(*m.recv, m.name, m.name_pos, m.args, want);
+        }
+        case K::Member: return lw.lower_member_expr(std::get<ast::Expr::Member>(e.v));
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            return lw.lower_index(*i.recv, *i.index, i.pos);
+        }
+        case K::Unary: {
+            const auto& u = std::get<ast::Expr::Unary>(e.v);
+            return lw.lower_unary(u.op, *u.operand, u.pos, want);
+        }
+        case K::Binary: {
+            const auto& b = std::get<ast::Expr::Binary>(e.v);
+            return lw.lower_binary_expr(b.op, *b.lhs, *b.rhs, b.pos, want);
+        }
+        case K::Range: return lw.unsupported(expr_pos(e), "a range outside `for`");
+        case K::MapLit: return lw.lower_map_lit(std::get<ast::Expr::MapLit>(e.v));
+        case K::SetLit: return lw.lower_set_lit(std::get<ast::Expr::SetLit>(e.v));
+        case K::TupleLit: return lw.lower_tuple_lit(std::get<ast::Expr::TupleLit>(e.v));
+        case K::If: {
+            const auto& i = std::get<ast::Expr::If>(e.v);
+            return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
+        }
+        case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v));
+        case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
+        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v));
+        case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
+        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
+        case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+OptVal Lower::lower_expr(const ast::Expr& e, const std::optional<Ty>& want) {
+    if (!enter_nest(expr_pos(e))) return std::nullopt;
+    OptVal v = lower_expr_in(*this, e, want);
+    leave_nest();
+    return v;
+}
+
+OptVal Lower::lower_value(const ast::Expr& e, const std::optional<Ty>& want) {
+    auto v = lower_expr(e, want);
+    if (!v) return std::nullopt;
+    if (v->id < 0) {
+        problem(expr_pos(e), "this expression has no value");
+        return std::nullopt;
+    }
+    return v;
+}
+
+OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want) {
+    (void)want;
+    if (auto key = lookup(name)) {
+        Ty t = var_ty.get_or(*key, Ty::Unknown());
+        if (t.is_unknown()) {
+            broken = true;
+            return std::nullopt;
+        }
+        return Val{read_var(*key, cur), t};
+    }
+    if (consts.has(prefix + name)) return lower_const(prefix + name, want);
+    if (sigs.has(prefix + name)) return fn_name_value(name, pos);
+    problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
+    return std::nullopt;
+}
+
+// A constant's defining expression, lowered in its home file's naming.
+OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want) {
+    const ast::Expr* e = consts.find(key);
+    if (consts_busy.has(key)) return unsupported(expr_pos(*e), "a constant defined through itself");
+    ast::Expr value = *e;
+    consts_busy.add(key);
+    std::string saved = prefix;
+    int64_t f = const_files.get_or(key, file);
+    if (f >= 0 && f < (int64_t)file_prefix.size() && !text::starts_with(key, "rt.")) prefix = file_prefix[f];
+    if (text::starts_with(key, "rt.")) prefix = "rt.";
+    OptVal v = lower_value(value, want);
+    prefix = saved;
+    consts_busy.remove(key);
+    return v;
+}
+
+OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                              const std::optional<Ty>& want) {
+    (void)want;
+    return lower_call(callee, args, pos);
+}
+
+OptVal Lower::lower_int_lit(const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
+    if (want && want->is_sized()) return unsupported(pos, "sized integers");
+    auto v = num::parse_int(digits);
+    if (!v) {
+        problem(pos, "integer literal `" + digits + "` doesn't fit in `int`");
+        return std::nullopt;
+    }
+    return Val{konst(*v, Ty::Int()), Ty::Int()};
+}
+
+OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want) {
+    if (opr == ast::UnOp::Spawn) return unsupported(pos, "`spawn`");
+    if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int) {
+        // The smallest integer is written as a negated literal one past the
+        // largest.
+        const auto& lit = std::get<ast::Expr::Int>(x.v);
+        if (want && want->is_sized()) return unsupported(pos, "sized integers");
+        auto v = num::parse_int("-" + lit.value);
+        if (!v) {
+            problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `int`");
+            return std::nullopt;
+        }
+        return Val{konst(*v, Ty::Int()), Ty::Int()};
+    }
+    if (opr == ast::UnOp::Not) {
+        auto v = lower_value(x, Ty::Bool());
+        if (!v) return std::nullopt;
+        if (v->ty.tag != TyTag::Bool) return unsupported(pos, "`not` on `" + v->ty.name() + "`");
+        return Val{op("not", {v->id}, Ty::Bool()), Ty::Bool()};
+    }
+    auto v = lower_value(x, want);
+    if (!v) return std::nullopt;
+    if (v->ty.tag == TyTag::Int) {
+        int64_t site = add_site(RULE_ARITH, "overflow", "-", pos);
+        return Val{checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
+    }
+    if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
+    return unsupported(pos, "`-` on `" + v->ty.name() + "`");
+}
+
+OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
+                                const std::optional<Ty>& want) {
+    if (opr == ast::BinOp::And || opr == ast::BinOp::Or) {
+        auto a = lower_value(l, Ty::Bool());
+        if (!a) return std::nullopt;
+        if (a->ty.tag != TyTag::Bool) return unsupported(pos, "`and` and `or` on `" + a->ty.name() + "`");
+        // Short circuit: the join receives the left side when it decides.
+        int64_t rhs = new_block();
+        int64_t join = new_block();
+        int64_t p = new_value(Ty::Bool(), "");
+        blocks[join].params.push_back(p);
+        if (opr == ast::BinOp::And)
+            branch(a->id, rhs, {}, join, {a->id});
+        else
+            branch(a->id, join, {a->id}, rhs, {});
+        seal(rhs);
+        cur = rhs;
+        auto b = lower_value(r, Ty::Bool());
+        if (!b) return std::nullopt;
+        jump(join, {convert(*b, Ty::Bool(), pos)});
+        seal(join);
+        cur = join;
+        return Val{p, Ty::Bool()};
+    }
+    bool arith = opr <= ast::BinOp::Rem;
+    auto a = lower_value(l, arith ? want : std::nullopt);
+    if (!a) return std::nullopt;
+    auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
+    if (!b) return std::nullopt;
+    return binary(opr, *a, *b, pos);
+}
+
+namespace {
+
+const char* op_text(ast::BinOp o) {
+    static const char* const t[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
+    return t[(int)o];
+}
+
+const char* int_cmp(ast::BinOp o) {
+    static const char* const t[] = {"eq", "ne", "lt", "le", "gt", "ge"};
+    return t[(int)o - (int)ast::BinOp::Eq];
+}
+
+bool is_cmp(ast::BinOp o) { return o >= ast::BinOp::Eq && o <= ast::BinOp::Ge; }
+
+}  // namespace
+
+OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
+    if (l.ty.is_unknown() || r.ty.is_unknown()) {
+        broken = true;
+        return std::nullopt;
+    }
+    if (!fits(r.ty, l.ty)) {
+        problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
+        return std::nullopt;
+    }
+    std::string text = op_text(opr);
+    switch (l.ty.tag) {
+        case TyTag::Int: {
+            if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            static const char* const ar[] = {"add", "sub", "mul", "div", "rem"};
+            bool division = opr == ast::BinOp::Div || opr == ast::BinOp::Rem;
+            int64_t site = add_site(RULE_ARITH, division ? "div" : "overflow", text, pos);
+            return Val{checked(ar[(int)opr], {l.id, r.id}, site, Ty::Int()), Ty::Int()};
+        }
+        case TyTag::Char:
+            if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            break;
+        case TyTag::Float: {
+            static const char* const fc[] = {"feq", "fne", "flt", "fle", "fgt", "fge"};
+            static const char* const fa[] = {"fadd", "fsub", "fmul", "fdiv"};
+            if (is_cmp(opr)) return Val{op(fc[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            if (opr <= ast::BinOp::Div) return Val{op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
+            break;
+        }
+        case TyTag::Bool:
+            if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)
+                return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            break;
+        case TyTag::Str: {
+            if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne) {
+                int64_t eq = call("rt.str_eq", {l.id, r.id}, Ty::Bool());
+                if (opr == ast::BinOp::Eq) return Val{eq, Ty::Bool()};
+                return Val{op("not", {eq}, Ty::Bool()), Ty::Bool()};
+            }
+            if (is_cmp(opr)) {
+                int64_t c = call("rt.str_cmp", {l.id, r.id}, Ty::Int());
+                int64_t zero = konst(0, Ty::Int());
+                return Val{op(int_cmp(opr), {c, zero}, Ty::Bool()), Ty::Bool()};
+            }
+            break;
+        }
+        default: break;
+    }
+    return unsupported(pos, "`" + text + "` on `" + l.ty.name() + "`");
+}
+
+int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
+
+OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
+    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(pos);
+    auto r = lower_value(recv, std::nullopt);
+    if (!r) return std::nullopt;
+    if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
+        return unsupported(pos, "indexing a `" + r->ty.name() + "`");
+    auto i = lower_value(index, Ty::Int());
+    if (!i) return std::nullopt;
+    int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
+    Ty e = r->ty.e();
+    return Val{checked("get", {r->id, iv}, bounds_site(expr_pos(index)), e), e};
+}
+
+}  // namespace zyl::mir

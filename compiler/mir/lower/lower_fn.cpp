@@ -1,0 +1,152 @@
+// The frame every function goes through: signature, parameters as entry
+// block parameters, the body, the implicit return, then drop the function
+// when it raised a problem, else clean it up and verify it.
+#include "mir/ir/verify.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+#include "mir/lower/passes.hpp"
+
+namespace zyl::mir {
+
+Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params) {
+    fn_name = name;
+    ret = result;
+    fn_mark = (int64_t)problems.size();
+    broken = false;
+    blocks.clear();
+    vals.clear();
+    names.clear();
+    sealed.clear();
+    closed.clear();
+    preds.clear();
+    defs.clear();
+    incomplete.clear();
+    scopes.assign(1, {});
+    var_ty = {};
+    var_vals = {};
+    nvars = 0;
+    loops.clear();
+    param_keys = {};
+    self_val = -1;
+    mut_params = {};
+    for_mut = {};
+    depth = 0;
+    too_deep_seen = false;
+    tail_ty.reset();
+    cur = new_block();
+    sealed[cur] = true;
+    for (const Ty& t : params)
+        blocks[0].params.push_back(new_value(t, ""));
+    return blocks[0].params;
+}
+
+bool Lower::failing() const { return (int64_t)problems.size() > fn_mark || broken; }
+
+void Lower::lower_fn(const ast::FnDecl& f) {
+    std::string key = decl_key(f, prefix);
+    std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
+    lower_fn_as(f, key, key, owner);
+}
+
+void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std::string& key,
+                        const std::string& owner) {
+    const Sig* found = sigs.find(key);
+    if (!found) return;
+    Sig sig = *found;
+    Ids ps = begin_fn(name, sig.ret, sig.params);
+    fails = sig.fails;
+    if (lower_gen_fn(f, name)) return;
+    self_ty = f.owner ? owner : "";
+    size_t k = 0;
+    if (f.receiver) {
+        std::string sk = declare("self", sig.params[0], ps[0]);
+        param_keys.add(sk);
+        self_val = ps[0];
+        k = 1;
+    }
+    for (size_t i = 0; i < f.params.size(); i++) {
+        const Ty& t = sig.params[k + i];
+        std::string pk;
+        if (is_cell_ty(t)) {
+            const Ty& inner = t.t().ts[0];
+            int64_t v = emit(packed(-1, "load", {ps[k + i]}, 0, 0.0, "", -1), inner);
+            pk = declare(f.params[i].name, inner, v);
+        } else {
+            pk = declare(f.params[i].name, t, ps[k + i]);
+        }
+        if (f.params[i].mutable_) mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
+        param_keys.add(pk);
+    }
+    if (!f.body) {
+        lower_foreign(f, name);
+        return;
+    }
+    enter_contracts(f);
+    const auto& body = *f.body;
+    bool want_value = !ret.is_unit();
+    std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
+    if (want_value) {
+        tail_ty = ret;
+        if (last) tail_at = expr_pos(*last);
+    }
+    auto v = lower_block(body, want_value);
+    if (!done()) {
+        if (ret.is_unit()) {
+            check_ensures(-1, body.empty() ? f.pos : stmt_pos(body.back()));
+            finish(return_of(-1));
+        } else if (v) {
+            int64_t id = convert(*v, ret, f.pos);
+            ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
+            id = return_copy(src, Val{id, v->ty});
+            check_ensures(id, body.empty() ? f.pos : stmt_pos(body.back()));
+            finish(return_of(id));
+        } else if (!failing()) {
+            problem(f.pos, "`" + name + "` must end with its result");
+        }
+    }
+    end_fn(name, f.pos);
+}
+
+void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
+    if (failing()) return;
+    Func fn;
+    fn.name = name;
+    fn.params = blocks[0].params;
+    fn.ret = ret;
+    fn.blocks = blocks;
+    fn.vals = vals;
+    fn.names = names;
+    simplify_all(fn);
+    fold_in(fn);
+    simplify_all(fn);
+    for (const auto& t : verify(fn))
+        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
+    funcs.push_back(std::move(fn));
+}
+
+// A generated copy of a value whose type holds nested lists.
+void Lower::gen_copy(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, t, {t});
+    int64_t v = copy_list(Val{ps[0], t});
+    finish(return_of(v));
+    end_fn(name, {1, 1});
+}
+
+int64_t Lower::copy_value(const Val& v) {
+    if (v.ty.tag == TyTag::List) {
+        const Ty& e = v.ty.e();
+        if (e.tag != TyTag::List) return copy_list(v);
+        std::string name = "copy." + v.ty.name();
+        if (!copy_tys.has(name)) {
+            copy_tys.set(name, v.ty);
+            sigs.set(name, Sig{{v.ty}, v.ty, false});
+        }
+        return call(name, {v.id}, v.ty);
+    }
+    // Maps, sets, structs, tuples and `any` values are copied by the
+    // subsystems that build them.
+    unsupported(tail_at, "copying a `" + v.ty.name() + "`");
+    return v.id;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,52 @@
+// List literals: the list is made with room for exactly its elements, then
+// filled by pushes that never grow it.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// A literal may still hold only `none` so far.
+bool list_elem_accepted(const Ty& t) { return list_elem_ok(t) || (t.tag == TyTag::Opt && t.t().is_unknown()); }
+
+}  // namespace
+
+std::string push_entry(const Ty& elem) {
+    if (elem.is_float()) return "rt.list_pushf";
+    switch (elem.elem_bytes()) {
+        case 1: return "rt.list_pushb";
+        case 2: return "rt.list_pushw";
+        case 4: return "rt.list_pushd";
+        default: return "rt.list_push";
+    }
+}
+
+OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want) {
+    Ty e = want && want->tag == TyTag::List && !want->e().is_unknown() ? want->e() : Ty::Unknown();
+    int64_t count = konst((int64_t)items.size(), Ty::Int());
+    bool has_none = false;
+    for (const auto& x : items)
+        has_none = has_none || x.kind() == ast::Expr::Kind::NoneLit;
+    Ids kept;
+    for (const auto& x : items) {
+        bool open = e.is_unknown() || (e.tag == TyTag::Opt && e.t().is_unknown());
+        auto v = lower_value(x, e.is_unknown() ? std::nullopt : std::optional<Ty>(e));
+        if (!v) return std::nullopt;
+        if (open) {
+            if (has_none && v->ty.tag != TyTag::Opt)
+                e = can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+            else
+                e = v->ty;
+        }
+        if (!list_elem_accepted(e)) return unsupported(pos, "a list of `" + e.name() + "`");
+        int64_t id = copy_if_place(x, *v);
+        kept.push_back(convert(Val{id, v->ty}, e, pos));
+    }
+    Ty lt = Ty::List(e);
+    int64_t list = call("rt.list_new", {count}, lt);
+    for (int64_t id : kept)
+        emit_void(packed(-1, "call", {list, id}, 1, 0.0, push_entry(e), -1));
+    return Val{list, lt};
+}
+
+}  // namespace zyl::mir

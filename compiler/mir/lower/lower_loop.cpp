@@ -1,0 +1,416 @@
+// `while` and sequential `for` loops, and the syntactic analysis of whether
+// a loop body may change the collection it walks.
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool is_true_lit(const ast::Expr& e) {
+    return e.kind() == ast::Expr::Kind::Bool && std::get<ast::Expr::Bool>(e.v).value;
+}
+
+bool for_mut_ok(const Ty& t) {
+    if (t.tag == TyTag::Opt) return !t.t().is_unknown();
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
+                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized});
+}
+
+// Element types whose values live in the list itself, so an assignment to
+// a `for mut` variable must be stored back.
+bool is_value_elem(const Ty& t) {
+    return !(t.tag == TyTag::Struct || t.tag == TyTag::List || t.tag == TyTag::Map || t.tag == TyTag::Set);
+}
+
+// Whether the body may change the walked list's length. Without a checker
+// any call may reach the list through another reference, so only a body that
+// makes no call and never names the list as a changed place is proven to
+// keep it.
+bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    if (!is_place_expr(iter)) return true;
+    auto root = path_root(iter);
+    if (!root) return false;
+    return !block_mutates(body, *root) && !block_mutates(body, "#call");
+}
+
+}  // namespace
+
+void Lower::loop_poll(const ast::Pos& pos) {
+    if (!sigs.has("rt.lim_loop_polls")) return;
+    int64_t slot = konst(LIMIT_SLOT, Ty::Int());
+    int64_t addr = emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
+    int64_t word = emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
+    int64_t zero = konst(0, Ty::Int());
+    int64_t on = op("ne", {word, zero}, Ty::Bool());
+    int64_t poll = new_block();
+    int64_t cont = new_block();
+    branch(on, poll, {}, cont, {});
+    seal(poll);
+    cur = poll;
+    call_at("rt.limits_poll", {}, Ty::Unit(), pos);
+    jump(cont, {});
+    seal(cont);
+    cur = cont;
+}
+
+void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
+    int64_t header = new_block();
+    jump(header, {});
+    cur = header;
+    loop_poll(expr_pos(cond));
+    bool endless = is_true_lit(cond);
+    int64_t body_b = new_block();
+    int64_t exit = new_block();
+    if (endless) {
+        jump(body_b, {});
+    } else {
+        auto c = lower_value(cond, Ty::Bool());
+        if (!c) return;
+        branch(convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
+    }
+    seal(body_b);
+    cur = body_b;
+    loops.push_back(LoopRec{header, exit, pos});
+    lower_block(body, false);
+    loops.pop_back();
+    jump(header, {});
+    seal(header);
+    seal(exit);
+    cur = exit;
+    if (endless && preds[exit].empty()) finish(unreachable_term());
+}
+
+void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                      const ast::Pos& fpos) {
+    push_scope();
+    int64_t start = -1, end = -1;
+    bool inclusive = false;
+    std::optional<Val> list;
+    bool check_len = false;
+    if (iter.kind() == ast::Expr::Kind::Range) {
+        const auto& r = std::get<ast::Expr::Range>(iter.v);
+        if (!r.lo || !r.hi) {
+            problem(r.pos, "a `for` over an open range isn't in the native subset");
+            pop_scope();
+            return;
+        }
+        auto lo = lower_value(**r.lo, Ty::Int());
+        if (!lo) return pop_scope();
+        auto hi = lower_value(**r.hi, Ty::Int());
+        if (!hi) return pop_scope();
+        start = convert(*lo, Ty::Int(), expr_pos(**r.lo));
+        end = convert(*hi, Ty::Int(), expr_pos(**r.hi));
+        inclusive = r.inclusive;
+    } else {
+        auto l0 = lower_value(iter, std::nullopt);
+        if (!l0) return pop_scope();
+        Val walked = *l0;
+        bool fresh = false;
+        if (l0->ty.tag == TyTag::Bytes) {
+            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::U8())), Ty::List(Ty::U8())};
+            fresh = true;
+        }
+        if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
+            problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
+            return pop_scope();
+        }
+        if (mutable_ && !for_mut_ok(walked.ty.e())) {
+            problem(fpos, "`for mut` isn't in the native subset yet");
+            return pop_scope();
+        }
+        bool copied = false;
+        if (!fresh && !mutable_ && iter_mutated(body, iter)) {
+            walked = Val{copy_list(walked), walked.ty};
+            copied = true;
+        }
+        // The walk reads the list itself: unless the body is proven to keep
+        // its length, every pass also tests the index against the current
+        // length, so a shrinking list ends the walk instead of being read
+        // past its end.
+        check_len = !fresh && !copied && !length_kept(body, iter);
+        list = walked;
+        start = konst(0, Ty::Int());
+        end = op("len", {walked.id}, Ty::Int());
+    }
+    nvars++;
+    std::string counter = "#i" + std::to_string(nvars);
+    var_ty.set(counter, Ty::Int());
+    write_var(counter, cur, start);
+    int64_t header = new_block();
+    jump(header, {});
+    cur = header;
+    int64_t i = read_var(counter, header);
+    int64_t test = op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
+    int64_t body_b = new_block();
+    int64_t exit = new_block();
+    int64_t cont = new_block();
+    branch(test, body_b, {}, exit, {});
+    seal(body_b);
+    cur = body_b;
+    if (!list) {
+        declare(var, Ty::Int(), i);
+    } else {
+        if (check_len) {
+            int64_t now = op("len", {list->id}, Ty::Int());
+            int64_t inside = op("lt", {i, now}, Ty::Bool());
+            int64_t read = new_block();
+            branch(inside, read, {}, exit, {});
+            seal(read);
+            cur = read;
+        }
+        Ty e = list->ty.e();
+        int64_t x = emit(packed(-1, "get", {list->id, i}, 0, 0.0, "", -1), e);
+        std::string key = declare(var, e, x);
+        param_keys.add(key);
+        if (mutable_ && is_value_elem(e)) for_mut.set(key, {list->id, counter});
+    }
+    loops.push_back(LoopRec{cont, exit, fpos});
+    lower_block(body, false);
+    loops.pop_back();
+    jump(cont, {});
+    seal(cont);
+    cur = cont;
+    int64_t c = read_var(counter, cont);
+    if (inclusive) {
+        int64_t last = op("eq", {c, end}, Ty::Bool());
+        int64_t step = new_block();
+        branch(last, exit, {}, step, {});
+        seal(step);
+        cur = step;
+    }
+    int64_t one = konst(1, Ty::Int());
+    int64_t next = op("add", {c, one}, Ty::Int());
+    write_var(counter, cur, next);
+    jump(header, {});
+    seal(header);
+    seal(exit);
+    cur = exit;
+    pop_scope();
+}
+
+// ---- Mutation analysis ----
+
+namespace {
+
+bool any_mutates(const std::vector<ast::Expr>& es, const std::string& name, int64_t depth);
+bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth);
+bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth);
+
+bool opt_mut(const std::optional<Box<ast::Expr>>& e, const std::string& name, int64_t depth) {
+    return e && expr_mut(**e, name, depth);
+}
+
+bool else_mut(const ast::Else& e, const std::string& name, int64_t depth) {
+    switch (e.kind()) {
+        case ast::Else::Kind::Fallback: return expr_mut(std::get<ast::Else::Fallback>(e.v).value, name, depth);
+        case ast::Else::Kind::Leave: return stmt_mutates(*std::get<ast::Else::Leave>(e.v).stmt, name);
+        case ast::Else::Kind::Handler: return block_mut(std::get<ast::Else::Handler>(e.v).body, name, depth);
+    }
+    return true;
+}
+
+bool args_mut(const std::vector<ast::Arg>& args, const std::string& name, int64_t depth) {
+    for (const auto& a : args) {
+        if (a.mutable_ && root_is(a.value, name)) return true;
+        if (expr_mut(a.value, name, depth)) return true;
+    }
+    return false;
+}
+
+bool any_mutates(const std::vector<ast::Expr>& es, const std::string& name, int64_t depth) {
+    for (const auto& x : es)
+        if (expr_mut(x, name, depth)) return true;
+    return false;
+}
+
+bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth);
+
+bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth) {
+    for (const auto& s : body)
+        if (stmt_mut(s, name, depth + 1)) return true;
+    return false;
+}
+
+bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
+    // Too deep to look at: assume the worst.
+    if (depth > lower_depth_limit()) return true;
+    depth++;
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Str:
+        case K::Bytes:
+        case K::Int:
+        case K::Float:
+        case K::Char:
+        case K::Bool:
+        case K::NoneLit:
+        case K::Hole:
+        case K::Name:
+        case K::TypeArgs: return false;
+        case K::Interp:
+            for (const auto& p : std::get<ast::Expr::Interp>(e.v).parts) {
+                if (p.kind() == ast::InterpPart::Kind::Hole &&
+                    expr_mut(std::get<ast::InterpPart::Hole>(p.v).value, name, depth))
+                    return true;
+                if (p.kind() == ast::InterpPart::Kind::Fmt &&
+                    expr_mut(std::get<ast::InterpPart::Fmt>(p.v).value, name, depth))
+                    return true;
+            }
+            return false;
+        case K::ListLit: return any_mutates(std::get<ast::Expr::ListLit>(e.v).items, name, depth);
+        case K::SetLit: return any_mutates(std::get<ast::Expr::SetLit>(e.v).items, name, depth);
+        case K::TupleLit: return any_mutates(std::get<ast::Expr::TupleLit>(e.v).items, name, depth);
+        case K::MapLit:
+            for (const auto& m : std::get<ast::Expr::MapLit>(e.v).entries)
+                if (expr_mut(m.key, name, depth) || expr_mut(m.value, name, depth)) return true;
+            return false;
+        case K::Call: {
+            const auto& c = std::get<ast::Expr::Call>(e.v);
+            return name == "#call" || args_mut(c.args, name, depth) || expr_mut(*c.callee, name, depth);
+        }
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            if (name == "#call") return true;
+            if (root_is(*m.recv, name) && m.name != "len") return true;
+            return args_mut(m.args, name, depth) || expr_mut(*m.recv, name, depth);
+        }
+        case K::Member: return expr_mut(*std::get<ast::Expr::Member>(e.v).recv, name, depth);
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            return expr_mut(*i.recv, name, depth) || expr_mut(*i.index, name, depth);
+        }
+        case K::Unary: return expr_mut(*std::get<ast::Expr::Unary>(e.v).operand, name, depth);
+        case K::Binary: {
+            // Operator chains are as long as they are deep: walk the left
+            // spine without recursing.
+            const ast::Expr* x = &e;
+            while (x->kind() == K::Binary) {
+                const auto& b = std::get<ast::Expr::Binary>(x->v);
+                if (expr_mut(*b.rhs, name, depth)) return true;
+                x = &*b.lhs;
+            }
+            return expr_mut(*x, name, depth);
+        }
+        case K::Range: {
+            const auto& r = std::get<ast::Expr::Range>(e.v);
+            return opt_mut(r.lo, name, depth) || opt_mut(r.hi, name, depth);
+        }
+        case K::If: {
+            const auto& i = std::get<ast::Expr::If>(e.v);
+            for (const auto& b : i.branches) {
+                const ast::Expr& c = b.cond.kind() == ast::Cond::Kind::Test ? std::get<ast::Cond::Test>(b.cond.v).value
+                                                                            : std::get<ast::Cond::Bind>(b.cond.v).value;
+                if (expr_mut(c, name, depth) || block_mut(b.body, name, depth)) return true;
+            }
+            return i.els && block_mut(*i.els, name, depth);
+        }
+        case K::Match: {
+            const auto& m = std::get<ast::Expr::Match>(e.v);
+            if (expr_mut(*m.scrutinee, name, depth)) return true;
+            for (const auto& a : m.arms)
+                if ((a.guard && expr_mut(*a.guard, name, depth)) || block_mut(a.body, name, depth)) return true;
+            return false;
+        }
+        case K::Try: {
+            const auto& t = std::get<ast::Expr::Try>(e.v);
+            return expr_mut(*t.expr, name, depth) || opt_mut(t.context, name, depth);
+        }
+        case K::Comp: {
+            const auto& c = std::get<ast::Expr::Comp>(e.v);
+            if (expr_mut(*c.elem, name, depth) || opt_mut(c.value, name, depth)) return true;
+            for (const auto& f : c.clauses)
+                if (expr_mut(f.iter, name, depth) || (f.cond && expr_mut(*f.cond, name, depth))) return true;
+            return false;
+        }
+        case K::OrElse: {
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            return expr_mut(*o.value, name, depth) || else_mut(*o.otherwise, name, depth);
+        }
+        case K::NewRef: return expr_mut(*std::get<ast::Expr::NewRef>(e.v).value, name, depth);
+        case K::Closure: return expr_mut(*std::get<ast::Expr::Closure>(e.v).body, name, depth);
+    }
+    return true;
+}
+
+bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Let: {
+            const auto& l = std::get<ast::Stmt::Let>(s.v);
+            return expr_mut(l.value, name, depth) || (l.otherwise && else_mut(*l.otherwise, name, depth));
+        }
+        case K::Assign: {
+            const auto& a = std::get<ast::Stmt::Assign>(s.v);
+            return root_is(a.target, name) || expr_mut(a.value, name, depth);
+        }
+        case K::While: {
+            const auto& w = std::get<ast::Stmt::While>(s.v);
+            return expr_mut(w.cond, name, depth) || block_mut(w.body, name, depth);
+        }
+        case K::For: {
+            const auto& f = std::get<ast::Stmt::For>(s.v);
+            return (f.mutable_ && root_is(f.iter, name)) || expr_mut(f.iter, name, depth) ||
+                   block_mut(f.body, name, depth);
+        }
+        case K::Break:
+        case K::Continue: return false;
+        case K::Return: {
+            const auto& r = std::get<ast::Stmt::Return>(s.v);
+            return r.value && expr_mut(*r.value, name, depth);
+        }
+        case K::Eval: return expr_mut(std::get<ast::Stmt::Eval>(s.v).value, name, depth);
+        case K::Handle: {
+            const auto& h = std::get<ast::Stmt::Handle>(s.v);
+            return expr_mut(h.value, name, depth) || else_mut(h.otherwise, name, depth);
+        }
+        case K::Defer: return stmt_mut(*std::get<ast::Stmt::Defer>(s.v).stmt, name, depth + 1);
+        case K::With: {
+            const auto& w = std::get<ast::Stmt::With>(s.v);
+            return expr_mut(w.mutex, name, depth) || block_mut(w.body, name, depth);
+        }
+        case K::LetTuple: return expr_mut(std::get<ast::Stmt::LetTuple>(s.v).value, name, depth);
+        case K::Unsafe:
+        case K::LocalFn:
+        case K::Select: return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> path_root(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (true) {
+        switch (x->kind()) {
+            case ast::Expr::Kind::Name: return std::get<ast::Expr::Name>(x->v).name;
+            case ast::Expr::Kind::Member: x = &*std::get<ast::Expr::Member>(x->v).recv; break;
+            case ast::Expr::Kind::Index: x = &*std::get<ast::Expr::Index>(x->v).recv; break;
+            default: return std::nullopt;
+        }
+    }
+}
+
+bool root_is(const ast::Expr& e, const std::string& name) {
+    auto r = path_root(e);
+    return r && *r == name;
+}
+
+bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name) { return block_mut(body, name, 0); }
+
+bool stmt_mutates(const ast::Stmt& s, const std::string& name) { return stmt_mut(s, name, 0); }
+
+bool expr_mutates(const ast::Expr& e, const std::string& name) { return expr_mut(e, name, 0); }
+
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    if (iter.kind() == ast::Expr::Kind::Name) return block_mutates(body, std::get<ast::Expr::Name>(iter.v).name);
+    if (iter.kind() == ast::Expr::Kind::Member || iter.kind() == ast::Expr::Kind::Index) {
+        auto root = path_root(iter);
+        if (!root) return false;
+        return block_mutates(body, *root) || block_mutates(body, "#call");
+    }
+    return false;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,146 @@
+// Method-call syntax: standard-module functions and functions of imported
+// modules first, by the receiver as written; then methods by the type of
+// the receiver's value.
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const OrderedSet& OS_MODULES() {
+    static const OrderedSet t{"fs",       "env",   "io", "time", "path", "proc", "net",
+                              "compress", "bytes", "tz", "os",   "hw",   "task"};
+    return t;
+}
+
+const OrderedSet& LIST_VOCAB() {
+    static const OrderedSet t{"count", "fold", "flat_map", "take_while", "skip_while", "skip", "zip", "slice"};
+    return t;
+}
+
+std::optional<std::string> plain_name(const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Name) return std::nullopt;
+    return std::get<ast::Expr::Name>(e.v).name;
+}
+
+}  // namespace
+
+std::optional<std::string> Lower::is_module_expr(const ast::Expr& e) {
+    auto n = plain_name(e);
+    if (!n || lookup(*n)) return std::nullopt;
+    if (const std::string* m = aliases.find(*n)) return *m;
+    return std::nullopt;
+}
+
+bool Lower::std_module_of(const ast::Expr& e, const std::string& m) {
+    auto n = plain_name(e);
+    if (!n || lookup(*n)) return false;
+    if (*n == m) return true;
+    const std::string* full = aliases.find(*n);
+    return full && (*full == m || *full == "std." + m);
+}
+
+void Lower::retype(const ast::Expr& e, const Ty& t) {
+    auto n = plain_name(e);
+    if (!n) return;
+    auto key = lookup(*n);
+    if (!key) return;
+    var_ty.set(*key, t);
+    if (const Ids* held_vals = var_vals.find(*key))
+        for (int64_t v : *held_vals)
+            if (v >= 0 && v < (int64_t)vals.size()) vals[v] = t;
+}
+
+OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
+                           const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    (void)want;
+    if (name == "args" && args.empty() && std_module_of(recv, "env"))
+        return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
+    for (const auto& m : OS_MODULES().keys())
+        if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
+    for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
+        if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
+    if (name == "from_code" && std_module_of(recv, "char")) {
+        if (args.size() != 1 || args[0].label) return unsupported(npos, "this call");
+        auto c = lower_value(args[0].value, Ty::Int());
+        if (!c) return std::nullopt;
+        int64_t id = convert(*c, Ty::Int(), expr_pos(args[0].value));
+        return Val{call("rt.char_from_code", {id}, Ty::Char()), Ty::Char()};
+    }
+    if (auto k = struct_key_of(recv)) return new_struct(*k, npos);
+    if (auto m = is_module_expr(recv)) {
+        auto n = plain_name(recv);
+        return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
+    }
+    auto r = lower_value(recv, std::nullopt);
+    if (!r) return std::nullopt;
+    const Ty& t = r->ty;
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
+    if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);
+    if (t.is_coll()) return lower_coll_method(npos);
+    // A method the program declares for a built-in type.
+    std::string own = t.tag == TyTag::Int     ? "int"
+                      : t.tag == TyTag::Float ? "float"
+                      : t.tag == TyTag::Bool  ? "bool"
+                      : t.tag == TyTag::Str   ? "str"
+                                              : "";
+    if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
+        return call_fn(own + "." + name, name, *r, args, npos, npos);
+    std::vector<Val> vs;
+    for (const auto& a : args) {
+        if (a.label || a.mutable_) return unsupported(npos, "this method call");
+        std::optional<Ty> w;
+        if (t.tag == TyTag::Str)
+            w = (name == "slice" || name == "char_at" || name == "repeat") ? Ty::Int() : Ty::Str();
+        else if (t.tag == TyTag::List)
+            w = name == "push" ? t.e() : name == "join" ? Ty::Str() : Ty::Int();
+        else
+            w = t;
+        if (w && w->is_unknown()) w.reset();
+        auto v = lower_value(a.value, w);
+        if (!v) return std::nullopt;
+        vs.push_back(*v);
+    }
+    if (name == "to_str" && args.empty() && t.tag == TyTag::Str) return *r;
+    switch (t.tag) {
+        case TyTag::Float: {
+            if (!vs.empty()) break;
+            if (name == "to_int") {
+                int64_t site = add_site(RULE_ARITH, "convert", "to_int", npos);
+                return Val{checked("ftoi", {r->id}, site, Ty::Int()), Ty::Int()};
+            }
+            if (name == "abs" || name == "floor" || name == "ceil" || name == "sqrt")
+                return Val{op(name, {r->id}, Ty::Float()), Ty::Float()};
+            break;
+        }
+        case TyTag::Int:
+            if (name == "to_float" && vs.empty()) return Val{op("itof", {r->id}, Ty::Float()), Ty::Float()};
+            break;
+        case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
+        default: break;
+    }
+    return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
+}
+
+OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                          const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
+    if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "push" && args.size() == 1) {
+        Ty e = elem;
+        if (e.is_unknown()) {
+            // The first push settles the element type of an empty list.
+            e = args[0].ty;
+            Ty lt = Ty::List(e);
+            if (r.id >= 0) vals[r.id] = lt;
+            retype(recv, lt);
+        }
+        int64_t v = copy_if_place(written[0].value, Val{convert(args[0], e, expr_pos(written[0].value)), args[0].ty});
+        call(push_entry(e), {r.id, v}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
+    return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+}
+
+}  // namespace zyl::mir

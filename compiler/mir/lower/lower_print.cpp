@@ -1,0 +1,129 @@
+// `print`: one value, or the pieces of an interpolated string, then a
+// newline, through the runtime's output entries.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// The kind code "rt.out_list_deep" reads for the innermost element type;
+// -1 when it has none.
+int64_t deep_kind(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Int: return 0;
+        case TyTag::Float: return 1;
+        case TyTag::Bool: return 2;
+        case TyTag::Str: return 3;
+        case TyTag::Char: return 4;
+        case TyTag::F32: return 5;
+        case TyTag::Sized:
+            if (t.n == "u8") return 6;
+            if (t.n == "u16") return 7;
+            if (t.n == "u32") return 8;
+            return t.elem_bytes() == 8 ? 0 : -1;
+        default: return -1;
+    }
+}
+
+bool int_like_elem(const Ty& e) { return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8); }
+
+}  // namespace
+
+std::string out_entry(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Sized: return t.n == "u64" ? "rt.out_u64" : "rt.out_int";
+        case TyTag::Int: return "rt.out_int";
+        case TyTag::Float: return "rt.out_float";
+        case TyTag::F32: return "rt.out_f32";
+        case TyTag::Bool: return "rt.out_bool";
+        case TyTag::Str: return "rt.out_str";
+        case TyTag::Char: return "rt.out_char";
+        case TyTag::List:
+            if (int_like_elem(t.e())) return "rt.out_list_int";
+            if (t.e().tag == TyTag::Float) return "rt.out_list_float";
+            if (t.e().tag == TyTag::Bool) return "rt.out_list_bool";
+            return "";
+        case TyTag::Tensor: return "rt.out_tensor";
+        case TyTag::Atomic: return t.e().tag == TyTag::Bool ? "rt.out_atomic_bool" : "rt.out_atomic_int";
+        default: return "";
+    }
+}
+
+// The output lock matters only when other threads may print too.
+OptVal Lower::lower_print(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (threaded) call("rt.out_lock", {}, Ty::Unit());
+    OptVal v = lower_print_body(args, pos);
+    if (threaded && v) call("rt.out_unlock", {}, Ty::Unit());
+    return v;
+}
+
+OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1) return unsupported(pos, "this `print`");
+    const ast::Expr& x = args[0].value;
+    if (x.kind() == ast::Expr::Kind::Interp) {
+        for (const auto& part : std::get<ast::Expr::Interp>(x.v).parts) {
+            switch (part.kind()) {
+                case ast::InterpPart::Kind::Lit: {
+                    int64_t s = str_value(std::get<ast::InterpPart::Lit>(part.v).text);
+                    call("rt.out_str", {s}, Ty::Unit());
+                    break;
+                }
+                case ast::InterpPart::Kind::Hole: {
+                    auto v = lower_value(std::get<ast::InterpPart::Hole>(part.v).value, std::nullopt);
+                    if (!v || !out(*v, pos)) return std::nullopt;
+                    break;
+                }
+                case ast::InterpPart::Kind::Fmt: {
+                    const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
+                    auto v = lower_value(f.value, std::nullopt);
+                    if (!v) return std::nullopt;
+                    const ast::FormatSpec& s = f.spec;
+                    bool only_precision = !s.fill && !s.align && !s.width && !s.hex && s.flags.empty() && s.precision;
+                    if (v->ty.tag != TyTag::Float || !only_precision)
+                        return unsupported(expr_pos(f.value), "this format");
+                    int64_t p = konst(*s.precision, Ty::Int());
+                    call("rt.out_float_fixed", {v->id, p}, Ty::Unit());
+                    break;
+                }
+            }
+        }
+    } else {
+        auto v = lower_value(x, std::nullopt);
+        if (!v || !out(*v, pos)) return std::nullopt;
+    }
+    call("rt.out_nl", {}, Ty::Unit());
+    return Val{-1, Ty::Unit()};
+}
+
+OptVal Lower::out(const Val& v, const ast::Pos& pos) {
+    const Ty& t = v.ty;
+    if (t.tag == TyTag::List && t.e().is_sized() && t.e().n == "u64") return unsupported(pos, "printing a `List[u64]`");
+    if (t.tag == TyTag::Opt) return out_opt(pos);
+    if (t.is_coll()) return unsupported(pos, "printing maps and sets");
+    if (t.tag == TyTag::List) {
+        int64_t levels = 0;
+        Ty inner = t.e();
+        while (inner.tag == TyTag::List) {
+            levels++;
+            inner = inner.e();
+        }
+        int64_t kind = deep_kind(inner);
+        if (kind >= 0 && (levels >= 1 || kind >= 3)) {
+            int64_t d = konst(levels, Ty::Int());
+            int64_t k = konst(kind, Ty::Int());
+            call("rt.out_list_deep", {v.id, d, k}, Ty::Unit());
+            return Val{-1, Ty::Unit()};
+        }
+    }
+    if (t.tag == TyTag::Bytes) {
+        int64_t s = call("rt.bytes_show", {v.id}, Ty::Str());
+        call("rt.out_str", {s}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
+    std::string entry = out_entry(t);
+    if (entry.empty()) return unsupported(pos, "printing a `" + t.name() + "`");
+    call(entry, {v.id}, Ty::Unit());
+    return Val{-1, Ty::Unit()};
+}
+
+}  // namespace zyl::mir

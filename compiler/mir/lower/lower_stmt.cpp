@@ -1,0 +1,365 @@
+// Blocks and statements, and the value-copy rules of bindings and returns.
+#include <functional>
+
+#include "ast/walk.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::mir {
+
+// A path through a tree the parser accepts holds at most CHAIN_LIMIT
+// operator and postfix links and, beside them, at most EXPR_DEPTH_LIMIT
+// nested expressions, BLOCK_DEPTH_LIMIT nested blocks and HOLE_TOTAL_LIMIT
+// nested holes. The lowering counts one level per expression and one per
+// statement, so it spends at most two on each of those; four leaves a margin,
+// and only a tree built by hand reaches the bound.
+int64_t lower_depth_limit() {
+    return syntax::CHAIN_LIMIT + 4 * (syntax::EXPR_DEPTH_LIMIT + syntax::BLOCK_DEPTH_LIMIT + syntax::HOLE_TOTAL_LIMIT);
+}
+
+bool Lower::enter_nest(const ast::Pos& pos) {
+    if (depth >= lower_depth_limit()) {
+        if (!too_deep_seen)
+            unsupported(pos, "code nested more than " + std::to_string(lower_depth_limit()) + " levels deep");
+        too_deep_seen = true;
+        broken = true;
+        return false;
+    }
+    ++depth;
+    return true;
+}
+
+std::optional<ast::Expr> final_expr(const ast::Stmt& s) {
+    if (s.kind() == ast::Stmt::Kind::Eval) return std::get<ast::Stmt::Eval>(s.v).value;
+    if (s.kind() == ast::Stmt::Kind::Handle) {
+        const auto& h = std::get<ast::Stmt::Handle>(s.v);
+        return ast::handle_expr(h.value, h.otherwise);
+    }
+    return std::nullopt;
+}
+
+std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Method) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    if (m.name != "to_int" || !m.args.empty()) return std::nullopt;
+    return *m.recv;
+}
+
+ast::Pos stmt_pos(const ast::Stmt& s) {
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Let: return std::get<ast::Stmt::Let>(s.v).pos;
+        case K::Assign: return std::get<ast::Stmt::Assign>(s.v).pos;
+        case K::While: return std::get<ast::Stmt::While>(s.v).pos;
+        case K::For: return std::get<ast::Stmt::For>(s.v).pos;
+        case K::Break: return std::get<ast::Stmt::Break>(s.v).pos;
+        case K::Continue: return std::get<ast::Stmt::Continue>(s.v).pos;
+        case K::Return: return std::get<ast::Stmt::Return>(s.v).pos;
+        case K::Eval: return expr_pos(std::get<ast::Stmt::Eval>(s.v).value);
+        case K::Handle: return expr_pos(std::get<ast::Stmt::Handle>(s.v).value);
+        case K::Defer: return std::get<ast::Stmt::Defer>(s.v).pos;
+        case K::With: return std::get<ast::Stmt::With>(s.v).pos;
+        case K::Unsafe: return std::get<ast::Stmt::Unsafe>(s.v).pos;
+        case K::LetTuple: return std::get<ast::Stmt::LetTuple>(s.v).pos;
+        case K::LocalFn: return std::get<ast::Stmt::LocalFn>(s.v).decl->pos;
+        case K::Select: return std::get<ast::Stmt::Select>(s.v).pos;
+    }
+    return {};
+}
+
+bool is_place_expr(const ast::Expr& e) {
+    auto k = e.kind();
+    return k == ast::Expr::Kind::Name || k == ast::Expr::Kind::Member || k == ast::Expr::Kind::Index;
+}
+
+namespace {
+
+// Whether some branch of an `if` or `match` ends with a place read; a bare
+// name counts when `name_counts` says so.
+bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth);
+
+bool body_place_tail(const std::vector<ast::Stmt>& body, const std::function<bool(const std::string&)>& name_counts,
+                     int64_t depth) {
+    if (body.empty()) return false;
+    auto x = final_expr(body.back());
+    return x && place_tail(*x, name_counts, depth + 1);
+}
+
+bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    switch (e.kind()) {
+        case ast::Expr::Kind::Name: return name_counts(std::get<ast::Expr::Name>(e.v).name);
+        case ast::Expr::Kind::Member:
+        case ast::Expr::Kind::Index: return true;
+        case ast::Expr::Kind::If: {
+            const auto& i = std::get<ast::Expr::If>(e.v);
+            for (const auto& b : i.branches)
+                if (body_place_tail(b.body, name_counts, depth)) return true;
+            return i.els && body_place_tail(*i.els, name_counts, depth);
+        }
+        case ast::Expr::Kind::Match: {
+            for (const auto& a : std::get<ast::Expr::Match>(e.v).arms)
+                if (body_place_tail(a.body, name_counts, depth)) return true;
+            return false;
+        }
+        default: return false;
+    }
+}
+
+bool is_branching(const ast::Expr& e) { return e.kind() == ast::Expr::Kind::If || e.kind() == ast::Expr::Kind::Match; }
+
+// A value read from a variable, field or element, also through `?` and
+// `else`.
+bool aliases_place(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (true) {
+        if (is_place_expr(*x)) return true;
+        if (x->kind() == ast::Expr::Kind::Try) {
+            x = &*std::get<ast::Expr::Try>(x->v).expr;
+            continue;
+        }
+        if (x->kind() == ast::Expr::Kind::OrElse) {
+            x = &*std::get<ast::Expr::OrElse>(x->v).value;
+            continue;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool value) {
+    std::optional<Ty> tt = tail_ty;
+    tail_ty.reset();
+    push_scope();
+    defer_enter();
+    Val result{NO_VALUE, Ty::Unit()};
+    for (size_t i = 0; i < body.size(); i++) {
+        const ast::Stmt& s = body[i];
+        if (done()) dead_block();
+        if (fork_stmt(body, i)) continue;
+        stmt_hooks_before(s);
+        if (value && i + 1 == body.size()) {
+            if (auto e = final_expr(s)) {
+                if (tail_error(*e)) continue;
+                auto r = lower_expr(*e, tt);
+                result = r ? *r : Val{NO_VALUE, Ty::Unit()};
+                continue;
+            }
+            if (s.kind() == ast::Stmt::Kind::Unsafe) {
+                auto r = lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, true);
+                result = r ? *r : Val{NO_VALUE, Ty::Unit()};
+                continue;
+            }
+        }
+        lower_stmt(s);
+        stmt_hook_after(s);
+    }
+    defer_exit();
+    end_scope_exits();
+    pop_scope();
+    if (result.id == NO_VALUE) return std::nullopt;
+    return result;
+}
+
+void Lower::lower_stmt(const ast::Stmt& s) {
+    if (!enter_nest(stmt_pos(s))) return;
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Let: lower_let(std::get<ast::Stmt::Let>(s.v)); break;
+        case K::Assign: {
+            const auto& a = std::get<ast::Stmt::Assign>(s.v);
+            lower_assign(a.target, a.op, a.value, a.pos);
+            break;
+        }
+        case K::While: {
+            const auto& w = std::get<ast::Stmt::While>(s.v);
+            lower_while(w.cond, w.body, w.pos);
+            break;
+        }
+        case K::For: {
+            const auto& f = std::get<ast::Stmt::For>(s.v);
+            std::string key = path + ":" + std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col);
+            if (f.is_par || auto_par.count(key)) {
+                if (f.mutable_)
+                    problem(f.pos, "`for mut` isn't in the native subset yet");
+                else
+                    lower_par_for(f, !f.is_par);
+                break;
+            }
+            lower_for(f.var, f.iter, f.body, f.mutable_, f.pos);
+            break;
+        }
+        case K::Break: {
+            const auto& b = std::get<ast::Stmt::Break>(s.v);
+            lower_leave(b.pos, b.target, true);
+            break;
+        }
+        case K::Continue: {
+            const auto& c = std::get<ast::Stmt::Continue>(s.v);
+            lower_leave(c.pos, c.target, false);
+            break;
+        }
+        case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
+        case K::Eval: lower_expr(std::get<ast::Stmt::Eval>(s.v).value, Ty::Unit()); break;
+        case K::Handle: {
+            const auto& h = std::get<ast::Stmt::Handle>(s.v);
+            lower_handle(h.value, h.otherwise);
+            break;
+        }
+        case K::Defer: defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
+        case K::With: lower_with(std::get<ast::Stmt::With>(s.v)); break;
+        case K::Unsafe: lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
+        case K::LetTuple: lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
+        case K::LocalFn: lower_local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl); break;
+        case K::Select: lower_select(std::get<ast::Stmt::Select>(s.v)); break;
+    }
+    leave_nest();
+}
+
+void Lower::lower_let(const ast::Stmt::Let& s) {
+    if (s.value.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
+        lower_spawn_let(s.name, s.pos, s.value);
+        return;
+    }
+    if (s.otherwise) {
+        lower_let_else(s.name, s.pos, s.value, *s.otherwise);
+        return;
+    }
+    auto v = lower_value(s.value, std::nullopt);
+    if (!v) {
+        declare(s.name, Ty::Unknown(), -1);
+        return;
+    }
+    // Sharing a place's value without a copy needs the move-elision facts;
+    // without them every binding of a place copies.
+    declare(s.name, v->ty, copy_if_place(s.value, *v));
+}
+
+void Lower::lower_return(const ast::Stmt::Return& s) {
+    if (lower_fail_return(s.value, s.pos)) return;
+    if (!s.value) {
+        check_ensures(-1, s.pos);
+        finish(return_of(-1));
+        return;
+    }
+    if (ret.is_unit()) {
+        lower_expr(*s.value, Ty::Unit());
+        check_ensures(-1, s.pos);
+        finish(return_of(-1));
+        return;
+    }
+    auto v = lower_value(*s.value, ret);
+    if (!v) return;
+    int64_t id = convert(*v, ret, s.pos);
+    id = return_copy(*s.value, Val{id, v->ty});
+    check_ensures(id, s.pos);
+    finish(return_of(id));
+}
+
+void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
+                           const ast::Else& otherwise) {
+    if (auto recv = str_to_int_recv(value)) {
+        auto v = lower_str_to_int_else(*recv, otherwise, pos);
+        if (v)
+            declare(name, v->ty, v->id);
+        else
+            declare(name, Ty::Unknown(), -1);
+        return;
+    }
+    lower_bind_else(name, pos, value, otherwise);
+}
+
+OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
+    int64_t bad = new_block();
+    auto r = lower_value(recv, Ty::Str());
+    if (!r) return std::nullopt;
+    if (r->ty.tag != TyTag::Str) {
+        problem(pos, "`.to_int()` on `" + r->ty.name() + "`");
+        return std::nullopt;
+    }
+    int64_t n = call("rt.str_to_int", {r->id}, Ty::Int());
+    int64_t ok = call("rt.parse_ok", {}, Ty::Bool());
+    int64_t join = new_block();
+    int64_t p = new_value(Ty::Int(), "");
+    blocks[join].params.push_back(p);
+    branch(ok, join, {n}, bad, {});
+    seal(bad);
+    cur = bad;
+    switch (otherwise.kind()) {
+        case ast::Else::Kind::Fallback:
+            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, Ty::Int(), join, pos);
+            break;
+        case ast::Else::Kind::Leave:
+            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
+            if (!done()) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            break;
+        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), Ty::Int(), join); break;
+    }
+    seal(join);
+    cur = join;
+    return Val{p, Ty::Int()};
+}
+
+void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos) {
+    auto v = lower_expr(x, t);
+    if (!v || done()) return;
+    if (v->id < 0) {
+        problem(expr_pos(x), "this expression has no value");
+        return;
+    }
+    jump(join, {convert(*v, t, pos)});
+}
+
+int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
+    if (!is_shared_ty(v.ty)) return v.id;
+    if (is_branching(src) && place_tail(
+                                 src, [](const std::string&) { return true; }, 0))
+        return copy_value(v);
+    if (aliases_place(src)) return copy_value(v);
+    return v.id;
+}
+
+int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
+    if (!is_shared_ty(v.ty)) return v.id;
+    auto name_copies = [&](const std::string& name) {
+        auto key = lookup(name);
+        return !key || param_keys.has(*key);
+    };
+    if (src.kind() == ast::Expr::Kind::Name)
+        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(v) : v.id;
+    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(v);
+    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(v);
+    return v.id;
+}
+
+int64_t Lower::copy_list(const Val& v) {
+    int64_t levels = 0;
+    Ty inner = v.ty.tag == TyTag::List ? v.ty.e() : Ty::Unknown();
+    while (inner.tag == TyTag::List) {
+        levels++;
+        inner = inner.e();
+    }
+    int64_t size = konst(inner.elem_bytes(), Ty::Int());
+    if (levels == 0) return call("rt.list_copy", {v.id, size}, v.ty);
+    int64_t d = konst(levels, Ty::Int());
+    return call("rt.list_copy_deep", {v.id, d, size}, v.ty);
+}
+
+void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break) {
+    const LoopRec* rec = nullptr;
+    for (size_t k = loops.size(); k-- > 0;) {
+        if (!target || loops[k].pos == *target) {
+            rec = &loops[k];
+            break;
+        }
+    }
+    if (!rec) {
+        unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
+        return;
+    }
+    jump(is_break ? rec->exit : rec->cont, {});
+    dead_block();
+}
+
+}  // namespace zyl::mir

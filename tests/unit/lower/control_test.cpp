@@ -1,0 +1,289 @@
+// Whole functions of straight-line code, joins and loops, compared with
+// their MIR text. The texts are the lowering's own output before the
+// per-function clean-up passes remove trivial block parameters and dead
+// blocks.
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+
+namespace lower_test {
+namespace {
+
+struct Case {
+    const char* src;
+    const char* mir;
+};
+
+// Every non-runtime function of the program, in module order.
+std::string program_fns(const std::string& src) {
+    auto r = lower({source(src)});
+    if (!r.ok()) return "problems:\n" + problems(r.error());
+    std::vector<std::string> out;
+    for (const auto& f : r->funcs)
+        if (!text::starts_with(f.name, "rt.")) out.push_back(mir::func_text(f));
+    return text::join(out, "\n");
+}
+
+TEST(LowerControl, Functions) {
+    // A call, an `if` statement and expression, a binding `if`, `and`,
+    // `while`, an endless loop, an inclusive range, `to_int() else` and the
+    // copies made when a parameter is returned.
+    const Case cases[] = {
+        {"fn add(a int, b int) int\n"
+         "    return a + b\n"
+         "fn main()\n"
+         "    x := add(1, 2)\n"
+         "    print(x)\n"
+         "",
+         "fn add(v0:a int, v1:b int) int\n"
+         "  b0(v0:a int, v1:b int):\n"
+         "    v2 int = add v0:a, v1:b !s0\n"
+         "    return v2\n"
+         "fn main() unit\n"
+         "  b0:\n"
+         "    v0 int = const 1\n"
+         "    v1 int = const 2\n"
+         "    v2:x int = call add(v0, v1)\n"
+         "    call rt.out_int(v2:x)\n"
+         "    call rt.out_nl()\n"
+         "    return"},
+        {"fn f(c bool) int\n"
+         "    mut x := 1\n"
+         "    if c\n"
+         "        x = 2\n"
+         "    x\n"
+         "",
+         "fn f(v0:c bool) int\n"
+         "  b0(v0:c bool):\n"
+         "    v1:x int = const 1\n"
+         "    branch v0:c, b2(), b3()\n"
+         "  b1(v3:x int):\n"
+         "    return v3:x\n"
+         "  b2:\n"
+         "    v2 int = const 2\n"
+         "    jump b1(v2)\n"
+         "  b3:\n"
+         "    jump b1(v1:x)"},
+        {"fn f(c bool) float\n"
+         "    if c then 1.5 else 2.0\n"
+         "",
+         "fn f(v0:c bool) float\n"
+         "  b0(v0:c bool):\n"
+         "    branch v0:c, b2(), b3()\n"
+         "  b1(v1 float):\n"
+         "    return v1\n"
+         "  b2:\n"
+         "    v2 float = fconst 1.5\n"
+         "    jump b1(v2)\n"
+         "  b3:\n"
+         "    v3 float = fconst 2.0\n"
+         "    jump b1(v3)"},
+        {"fn f(x int?) int\n"
+         "    if v := x\n"
+         "        v\n"
+         "    else\n"
+         "        0\n"
+         "",
+         "fn f(v0:x int?) int\n"
+         "  b0(v0:x int?):\n"
+         "    v2 int = const 0\n"
+         "    v3 bool = ne v0:x, v2\n"
+         "    branch v3, b2(), b3()\n"
+         "  b1(v1 int):\n"
+         "    return v1\n"
+         "  b2:\n"
+         "    v4:v int = copy v0:x\n"
+         "    jump b1(v4:v)\n"
+         "  b3:\n"
+         "    v5 int = const 0\n"
+         "    jump b1(v5)"},
+        {"fn f(a bool, b bool) bool\n"
+         "    a and b\n"
+         "",
+         "fn f(v0:a bool, v1:b bool) bool\n"
+         "  b0(v0:a bool, v1:b bool):\n"
+         "    branch v0:a, b1(), b2(v0:a)\n"
+         "  b1:\n"
+         "    jump b2(v1:b)\n"
+         "  b2(v2 bool):\n"
+         "    return v2"},
+        {"fn f(n int) int\n"
+         "    mut i := 0\n"
+         "    while i < n\n"
+         "        i += 1\n"
+         "    i\n"
+         "",
+         "fn f(v0:n int) int\n"
+         "  b0(v0:n int):\n"
+         "    v1:i int = const 0\n"
+         "    jump b1(v1:i, v0:n)\n"
+         "  b1(v2:i int, v3:n int):\n"
+         "    v4 bool = lt v2:i, v3:n\n"
+         "    branch v4, b2(), b3()\n"
+         "  b2:\n"
+         "    v5 int = const 1\n"
+         "    v6 int = add v2:i, v5 !s0\n"
+         "    jump b1(v6, v3:n)\n"
+         "  b3:\n"
+         "    return v2:i"},
+        {"fn f()\n"
+         "    while true\n"
+         "        print(1)\n"
+         "",
+         "fn f() unit\n"
+         "  b0:\n"
+         "    jump b1()\n"
+         "  b1:\n"
+         "    jump b2()\n"
+         "  b2:\n"
+         "    v0 int = const 1\n"
+         "    call rt.out_int(v0)\n"
+         "    call rt.out_nl()\n"
+         "    jump b1()\n"
+         "  b3:\n"
+         "    unreachable"},
+        {"fn f(n int) int\n"
+         "    mut t := 0\n"
+         "    for i in 0..=n\n"
+         "        t += i\n"
+         "    t\n"
+         "",
+         "fn f(v0:n int) int\n"
+         "  b0(v0:n int):\n"
+         "    v1:t int = const 0\n"
+         "    v2 int = const 0\n"
+         "    jump b1(v2, v1:t)\n"
+         "  b1(v3:i int, v5:t int):\n"
+         "    v4 bool = le v3:i, v0:n\n"
+         "    branch v4, b2(), b3(v5:t)\n"
+         "  b2:\n"
+         "    v6 int = add v5:t, v3:i !s0\n"
+         "    jump b4()\n"
+         "  b3(v10:t int):\n"
+         "    return v10:t\n"
+         "  b4:\n"
+         "    v7 bool = eq v3:i, v0:n\n"
+         "    branch v7, b3(v6), b5()\n"
+         "  b5:\n"
+         "    v8 int = const 1\n"
+         "    v9 int = add v3:i, v8\n"
+         "    jump b1(v9, v6)"},
+        {"fn f(s str) int\n"
+         "    n := s.to_int() else 0\n"
+         "    n\n"
+         "",
+         "fn f(v0:s str) int\n"
+         "  b0(v0:s str):\n"
+         "    v1 int = call rt.str_to_int(v0:s)\n"
+         "    v2 bool = call rt.parse_ok()\n"
+         "    branch v2, b2(v1), b1()\n"
+         "  b1:\n"
+         "    v4 int = const 0\n"
+         "    jump b2(v4)\n"
+         "  b2(v3:n int):\n"
+         "    return v3:n"},
+        {"fn f(xs List[int], ys List[int]) List[int]\n"
+         "    return xs\n"
+         "fn g() List[List[int]]\n"
+         "    zs := [[1], []]\n"
+         "    return zs\n"
+         "",
+         "fn f(v0:xs List[int], v1:ys List[int]) List[int]\n"
+         "  b0(v0:xs List[int], v1:ys List[int]):\n"
+         "    v2 int = const 8\n"
+         "    v3 List[int] = call rt.list_copy(v0:xs, v2)\n"
+         "    return v3\n"
+         "fn g() List[List[int]]\n"
+         "  b0:\n"
+         "    v0 int = const 2\n"
+         "    v1 int = const 1\n"
+         "    v2 int = const 1\n"
+         "    v3 List[int] = call rt.list_new(v1)\n"
+         "    call rt.list_push(v3, v2)\n"
+         "    v4 int = const 0\n"
+         "    v5 List[int] = call rt.list_new(v4)\n"
+         "    v6:zs List[List[int]] = call rt.list_new(v0)\n"
+         "    call rt.list_push(v6:zs, v3)\n"
+         "    call rt.list_push(v6:zs, v5)\n"
+         "    return v6:zs"},
+
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
+}
+
+TEST(LowerControl, Assignments) {
+    // A compound element assignment reads and writes with a bounds site
+    // each; binding or assigning a place copies it; when the right side may
+    // change the assigned place, the indexes are evaluated first and the
+    // place is reached after the right side ran; the first push settles the
+    // element type of an empty list.
+    const Case cases[] = {
+        {"fn f(xs List[int], i int)\n"
+         "    xs[i] += 2\n"
+         "",
+         "fn f(v0:xs List[int], v1:i int) unit\n"
+         "  b0(v0:xs List[int], v1:i int):\n"
+         "    v2 int = get v0:xs, v1:i !s0\n"
+         "    v3 int = const 2\n"
+         "    v4 int = add v2, v3 !s1\n"
+         "    set v0:xs, v1:i, v4 !s2\n"
+         "    return"},
+        {"fn f(xs List[List[int]])\n"
+         "    ys := xs[0]\n"
+         "    mut zs := [1]\n"
+         "    zs = ys\n"
+         "",
+         "fn f(v0:xs List[List[int]]) unit\n"
+         "  b0(v0:xs List[List[int]]):\n"
+         "    v1 int = const 0\n"
+         "    v2 List[int] = get v0:xs, v1 !s0\n"
+         "    v3 int = const 8\n"
+         "    v4:ys List[int] = call rt.list_copy(v2, v3)\n"
+         "    v5 int = const 1\n"
+         "    v6 int = const 1\n"
+         "    v7:zs List[int] = call rt.list_new(v5)\n"
+         "    call rt.list_push(v7:zs, v6)\n"
+         "    v8 int = const 8\n"
+         "    v9 List[int] = call rt.list_copy(v4:ys, v8)\n"
+         "    return"},
+        {"fn bump(mut a List[List[int]]) int\n"
+         "    1\n"
+         "fn f(a List[List[int]], i int, j int)\n"
+         "    a[i][j] = bump(mut a)\n"
+         "",
+         "fn bump(v0:a List[List[int]]) int\n"
+         "  b0(v0:a List[List[int]]):\n"
+         "    v1 int = const 1\n"
+         "    return v1\n"
+         "fn f(v0:a List[List[int]], v1:i int, v2:j int) unit\n"
+         "  b0(v0:a List[List[int]], v1:i int, v2:j int):\n"
+         "    v3:~r5 int = call bump(v0:a)\n"
+         "    v4 List[int] = get v0:a, v1:i !s1\n"
+         "    set v4, v2:j, v3:~r5 !s2\n"
+         "    return"},
+        {"fn f()\n"
+         "    mut xs := List[int]()\n"
+         "    ys := []\n"
+         "    ys.push(3)\n"
+         "    xs.push(ys.len())\n"
+         "",
+         "fn f() unit\n"
+         "  b0:\n"
+         "    v0 int = const 0\n"
+         "    v1:xs List[int] = call rt.list_new(v0)\n"
+         "    v2 int = const 0\n"
+         "    v3:ys List[int] = call rt.list_new(v2)\n"
+         "    v4 int = const 3\n"
+         "    call rt.list_push(v3:ys, v4)\n"
+         "    v5 int = len v3:ys\n"
+         "    call rt.list_push(v1:xs, v5)\n"
+         "    return"},
+
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
+}
+
+}  // namespace
+}  // namespace lower_test

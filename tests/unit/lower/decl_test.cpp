@@ -1,0 +1,130 @@
+// Declarations and what a round lowers: keys across modules, runtime
+// functions on demand, lazy sources, primitives, call positions and the
+// statement counters of instrumentation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fixture.hpp"
+
+namespace lower_test {
+namespace {
+
+std::vector<std::string> fn_names(const mir::Module& m) {
+    std::vector<std::string> out;
+    for (const auto& f : m.funcs)
+        out.push_back(f.name);
+    return out;
+}
+
+TEST(LowerDecls, KeysAcrossModules) {
+    // Module functions carry their module's prefix, methods of str do not;
+    // `geo.area` through the `use` alias calls the module function.
+    auto r = lower(
+        {source("use geo\nfn main()\n    print(geo.area(2))\n    print(\"x\".twice())\n"),
+         source("fn area(n int) int\n    n * n\nfn str.twice(self) str\n    self\nfn helper()\n    return\n", "geo")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main geo.area str.twice geo.helper rt.out_nl rt.out_str rt.out_int");
+}
+
+TEST(LowerDecls, TestFunctionsAreNotLowered) {
+    auto r = lower({source("@test\nfn check()\n    return\nfn main()\n    return\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main");
+}
+
+TEST(LowerDecls, RuntimeFunctionsOnDemand) {
+    // Only what is reached, plus the entries every build needs; a runtime
+    // function reached from another runtime function is lowered too. The
+    // names asked for form a stack, so the order is last asked, first done.
+    const char* rt =
+        "fn init()\n    return\nfn unused()\n    return\nfn out_nl()\n    flush()\n"
+        "fn flush()\n    return\nfn out_int(n int)\n    return\n";
+    auto r = lower({source("fn main()\n    print(1)\n")}, rt);
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main rt.out_nl rt.flush rt.out_int rt.init");
+    // Two runtime files defining one name are refused.
+    EXPECT_EQ(problems_of("fn main()\n    return\n", "fn out_nl()\n    return\nfn out_nl()\n    return\n"),
+              "main.zyl:3:4 native.subset.1 runtime function `out_nl` is defined in two runtime files");
+}
+
+TEST(LowerDecls, LazySourcesReportOnlyWhatIsCalled) {
+    // A lazy source's refused declaration stays quiet until a call names it;
+    // its callable functions are lowered when called, and only then.
+    mir::Source lazy =
+        source("fn good(n int) int\n    n\nfn bad(x Thing)\n    return\nfn idle()\n    return\n", "", "prelude.zyl");
+    auto quiet = lower_package_src({source("fn main()\n    print(good(1))\n"), lazy});
+    ASSERT_TRUE(quiet.ok()) << problems(quiet.error());
+    EXPECT_EQ(text::join(fn_names(*quiet), " "), "main good rt.out_nl rt.out_int");
+    auto loud = lower_package_src({source("fn main()\n    bad(1)\n"), lazy});
+    ASSERT_FALSE(loud.ok());
+    EXPECT_EQ(problems(loud.error()),
+              "prelude.zyl:3:8 native.subset.1 parameter `x`: its type isn't in the native subset yet");
+}
+
+TEST(LowerDecls, PrimitivesInRuntimeCode) {
+    // Runtime code reaches the machine through primitives; in program code
+    // the same names are ordinary (and here undeclared) functions.
+    const char* rt =
+        "fn out_nl()\n"
+        "    a := load64(8)\n"
+        "    store64(a, 1)\n"
+        "    w := fn_addr(\"rt.worker_main\")\n"
+        "    n := import_call(\"write\", a, w)\n"
+        "fn worker_main()\n    return\n";
+    auto r = lower({source("fn main()\n    print(\"\")\n")}, rt);
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(fns(r, {"rt.out_nl"}),
+              "fn rt.out_nl() unit\n"
+              "  b0:\n"
+              "    v0 int = const 8\n"
+              "    v1:a int = prim load64(v0)\n"
+              "    v2 int = const 1\n"
+              "    prim store64(v1:a, v2)\n"
+              "    v3:w int = prim fn_addr:rt.worker_main()\n"
+              "    v4:n int = call libsys.write(v1:a, v3:w)\n"
+              "    return");
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main rt.out_nl rt.worker_main");
+    EXPECT_EQ(problems_of("fn main()\n    x := load64(8)\n", rt),
+              "main.zyl:2:10 native.subset.1 not in the native subset yet: calling `load64`");
+    EXPECT_EQ(problems_of("fn main()\n    print(\"\")\n", "fn out_nl()\n    w := fn_addr(name())\n"),
+              "main.zyl:2:22 native.subset.1 not in the native subset yet: a computed symbol name");
+}
+
+TEST(LowerDecls, CallsCarryTheirPositionOutsideRuntimeCode) {
+    const char* rt = "fn out_nl()\n    flush()\nfn flush()\n    return\n";
+    auto r = lower({source("fn main()\n    print(\"\")\n"), source("fn g()\n    h()\nfn h()\n    return\n", "m")}, rt);
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    for (const auto& f : r->funcs) {
+        for (const auto& b : f.blocks) {
+            for (const auto& i : b.insts) {
+                if (i.op != "call") continue;
+                if (f.name == "m.g") {
+                    EXPECT_EQ(i.imm, mir::pos_word(1, 2, 5));
+                    ASSERT_GE(i.site, 0);
+                    const mir::Site& s = r->sites[i.site];
+                    EXPECT_EQ(s.rule + " " + s.kind + " " + s.op + " " + s.func, "err.trap.1 call h m.g");
+                    EXPECT_EQ(s.file, 1);
+                } else if (text::starts_with(f.name, "rt.")) {
+                    EXPECT_EQ(i.imm, 0) << f.name;
+                    EXPECT_EQ(i.site, -1) << f.name;
+                }
+            }
+        }
+    }
+}
+
+TEST(LowerDecls, StatementCountersWhenInstrumentationAsks) {
+    const std::string src = "fn main()\n    x := 1\n    y := 2\n";
+    EXPECT_EQ(main_of(src), "fn main() unit\n  b0:\n    v0:x int = const 1\n    v1:y int = const 2\n    return");
+    setenv("ZYL_INSTRUMENT", "counts", 1);
+    std::string counted = main_of(src);
+    unsetenv("ZYL_INSTRUMENT");
+    EXPECT_EQ(counted,
+              "fn main() unit\n  b0:\n"
+              "    v0 int = const 0\n    call rt.instr_count(v0)\n    v1:x int = const 1\n"
+              "    v2 int = const 1\n    call rt.instr_count(v2)\n    v3:y int = const 2\n    return");
+}
+
+}  // namespace
+}  // namespace lower_test
