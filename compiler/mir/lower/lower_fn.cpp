@@ -4,7 +4,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
-#include "mir/lower/passes.hpp"
+#include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
 
