@@ -1,7 +1,6 @@
 // Whole functions of straight-line code, joins and loops, compared with
-// their MIR text. The texts are the lowering's own output before the
-// per-function clean-up passes remove trivial block parameters and dead
-// blocks.
+// their MIR text after the per-function clean-up passes (trivial block
+// parameters, dead blocks, folded constants and unused values gone).
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
@@ -95,8 +94,7 @@ TEST(LowerControl, Functions) {
          "    v4:v int = copy v0:x\n"
          "    jump b1(v4:v)\n"
          "  b3:\n"
-         "    v5 int = const 0\n"
-         "    jump b1(v5)"},
+         "    jump b1(v2)"},
         {"fn f(a bool, b bool) bool\n"
          "    a and b\n"
          "",
@@ -116,14 +114,14 @@ TEST(LowerControl, Functions) {
          "fn f(v0:n int) int\n"
          "  b0(v0:n int):\n"
          "    v1:i int = const 0\n"
-         "    jump b1(v1:i, v0:n)\n"
-         "  b1(v2:i int, v3:n int):\n"
-         "    v4 bool = lt v2:i, v3:n\n"
+         "    jump b1(v1:i)\n"
+         "  b1(v2:i int):\n"
+         "    v4 bool = lt v2:i, v0:n\n"
          "    branch v4, b2(), b3()\n"
          "  b2:\n"
          "    v5 int = const 1\n"
-         "    v6 int = add v2:i, v5 !s0\n"
-         "    jump b1(v6, v3:n)\n"
+         "    v6 int = add v2:i, v5\n"
+         "    jump b1(v6)\n"
          "  b3:\n"
          "    return v2:i"},
         {"fn f()\n"
@@ -139,9 +137,7 @@ TEST(LowerControl, Functions) {
          "    v0 int = const 1\n"
          "    call rt.out_int(v0)\n"
          "    call rt.out_nl()\n"
-         "    jump b1()\n"
-         "  b3:\n"
-         "    unreachable"},
+         "    jump b1()"},
         {"fn f(n int) int\n"
          "    mut t := 0\n"
          "    for i in 0..=n\n"
@@ -151,8 +147,7 @@ TEST(LowerControl, Functions) {
          "fn f(v0:n int) int\n"
          "  b0(v0:n int):\n"
          "    v1:t int = const 0\n"
-         "    v2 int = const 0\n"
-         "    jump b1(v2, v1:t)\n"
+         "    jump b1(v1:t, v1:t)\n"
          "  b1(v3:i int, v5:t int):\n"
          "    v4 bool = le v3:i, v0:n\n"
          "    branch v4, b2(), b3(v5:t)\n"
@@ -197,9 +192,8 @@ TEST(LowerControl, Functions) {
          "  b0:\n"
          "    v0 int = const 2\n"
          "    v1 int = const 1\n"
-         "    v2 int = const 1\n"
          "    v3 List[int] = call rt.list_new(v1)\n"
-         "    call rt.list_push(v3, v2)\n"
+         "    call rt.list_push(v3, v1)\n"
          "    v4 int = const 0\n"
          "    v5 List[int] = call rt.list_new(v4)\n"
          "    v6:zs List[List[int]] = call rt.list_new(v0)\n"
@@ -241,11 +235,9 @@ TEST(LowerControl, Assignments) {
          "    v3 int = const 8\n"
          "    v4:ys List[int] = call rt.list_copy(v2, v3)\n"
          "    v5 int = const 1\n"
-         "    v6 int = const 1\n"
          "    v7:zs List[int] = call rt.list_new(v5)\n"
-         "    call rt.list_push(v7:zs, v6)\n"
-         "    v8 int = const 8\n"
-         "    v9 List[int] = call rt.list_copy(v4:ys, v8)\n"
+         "    call rt.list_push(v7:zs, v5)\n"
+         "    v9 List[int] = call rt.list_copy(v4:ys, v3)\n"
          "    return"},
         {"fn bump(mut a List[List[int]]) int\n"
          "    1\n"
@@ -272,8 +264,7 @@ TEST(LowerControl, Assignments) {
          "  b0:\n"
          "    v0 int = const 0\n"
          "    v1:xs List[int] = call rt.list_new(v0)\n"
-         "    v2 int = const 0\n"
-         "    v3:ys List[int] = call rt.list_new(v2)\n"
+         "    v3:ys List[int] = call rt.list_new(v0)\n"
          "    v4 int = const 3\n"
          "    call rt.list_push(v3:ys, v4)\n"
          "    v5 int = len v3:ys\n"

@@ -93,7 +93,8 @@ TEST(LowerDecls, PrimitivesInRuntimeCode) {
 
 TEST(LowerDecls, CallsCarryTheirPositionOutsideRuntimeCode) {
     const char* rt = "fn out_nl()\n    flush()\nfn flush()\n    return\n";
-    auto r = lower({source("fn main()\n    print(\"\")\n"), source("fn g()\n    h()\nfn h()\n    return\n", "m")}, rt);
+    // g and h call each other: calls inside a cycle keep their trap sites.
+    auto r = lower({source("fn main()\n    print(\"\")\n"), source("fn g()\n    h()\nfn h()\n    g()\n", "m")}, rt);
     ASSERT_TRUE(r.ok()) << problems(r.error());
     for (const auto& f : r->funcs) {
         for (const auto& b : f.blocks) {
@@ -116,14 +117,14 @@ TEST(LowerDecls, CallsCarryTheirPositionOutsideRuntimeCode) {
 
 TEST(LowerDecls, StatementCountersWhenInstrumentationAsks) {
     const std::string src = "fn main()\n    x := 1\n    y := 2\n";
-    EXPECT_EQ(main_of(src), "fn main() unit\n  b0:\n    v0:x int = const 1\n    v1:y int = const 2\n    return");
+    EXPECT_EQ(main_of(src), "fn main() unit\n  b0:\n    return");
     setenv("ZYL_INSTRUMENT", "counts", 1);
     std::string counted = main_of(src);
     unsetenv("ZYL_INSTRUMENT");
     EXPECT_EQ(counted,
               "fn main() unit\n  b0:\n"
-              "    v0 int = const 0\n    call rt.instr_count(v0)\n    v1:x int = const 1\n"
-              "    v2 int = const 1\n    call rt.instr_count(v2)\n    v3:y int = const 2\n    return");
+              "    v0 int = const 0\n    call rt.instr_count(v0)\n"
+              "    v2 int = const 1\n    call rt.instr_count(v2)\n    return");
 }
 
 }  // namespace
