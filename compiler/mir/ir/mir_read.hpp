@@ -7,7 +7,7 @@
 // index the text refers to; a "call" or indexed access never carries a site;
 // "icall" has no name; values the text never types are Ty::Unknown. Names
 // that print like struct keys read as Ty::Struct unless listed in `enums`;
-// "u8" reads as Ty::U8.
+// "u8" reads as Ty::U8. An opcode that ops.def does not list is an error.
 #include <string>
 #include <vector>
 
