@@ -98,17 +98,18 @@ void put_text(Bytes& out, const std::string& s) {
 void add_call_table(Image& img, const mir::Module& m) {
     std::map<std::string, bool> has;
     for (const auto& f : m.funcs) has[f.name] = !f.params.empty();
-    std::vector<std::string> keys;
-    std::map<std::string, int64_t> index;
+    // One key per source file and function named by some row, in order of
+    // first use.
+    using Key = std::pair<int64_t, std::string>;
+    std::vector<Key> keys;
+    std::map<Key, int64_t> index;
     std::vector<int64_t> words;
     for (const CallRow& c : img.calls) {
-        std::string key = std::to_string(c.pos >> 44) + ":" + c.func;
-        if (!index.count(key)) {
-            index[key] = int64_t(keys.size());
-            keys.push_back(key);
-        }
-        words.push_back(c.off | (((c.pos >> 20) & 0xFFFFFF) << 32));
-        words.push_back((c.pos & 0xFFFFF) | (index[key] << 32));
+        Key key{mir::pos_file(c.pos), c.func};
+        auto [it, fresh] = index.emplace(key, int64_t(keys.size()));
+        if (fresh) keys.push_back(key);
+        words.push_back(c.off | (mir::pos_line(c.pos) << 32));
+        words.push_back(mir::pos_col(c.pos) | (it->second << 32));
     }
     align(img.code, 8);
     int64_t t = int64_t(img.code.size());
@@ -121,20 +122,13 @@ void add_call_table(Image& img, const mir::Module& m) {
     Bytes strs;
     std::vector<int64_t> offs;
     int64_t nfiles = int64_t(m.files.size());
-    for (const std::string& key : keys) {
-        size_t cut = key.find(':');
-        if (cut == std::string::npos) cut = 0;
-        int64_t file = 0;
-        try {
-            file = std::stoll(key.substr(0, cut));
-        } catch (...) {
-            file = 0;
-        }
-        std::string name = key.substr(cut == 0 && key.find(':') == std::string::npos ? 0 : cut + 1);
+    for (const auto& [file, name] : keys) {
         auto it = has.find(name);
         bool params = it != has.end() && it->second;
         offs.push_back(base + int64_t(strs.size()));
         put_text(strs, mir::plain_name(name) + "(" + (params ? ".." : "") + ")");
+        // The main source (file 0), and a file outside the module's list,
+        // which stands for it as well, print no path.
         if (file == 0 || file >= nfiles || file < 0) {
             offs.push_back(0);
         } else {

@@ -134,9 +134,9 @@ int64_t wrap_block(const Func& f, const Ids& order, const mir::Doms& dom, const 
 }
 
 bool is_call_like(const mir::Inst& i) {
-    if (i.op == "call") return !mir::is_push(i.name);
-    if (i.op == "icall") return true;
-    if (i.op == "prim")
+    if (i.opcode == mir::Opcode::Call) return !mir::is_push(i.name);
+    if (i.opcode == mir::Opcode::Icall) return true;
+    if (i.opcode == mir::Opcode::Prim)
         return i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn";
     return false;
 }
@@ -145,12 +145,6 @@ int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v) {
     auto it = copies.find(v);
     return it == copies.end() ? v : it->second;
 }
-
-namespace {
-
-bool is_remat_op(const std::string& op) { return op == "const" || op == "fconst" || op == "str" || op == "fnaddr"; }
-
-}  // namespace
 
 Func split_for_calls(const Func& f) {
     Func g = f;
@@ -188,7 +182,7 @@ Func split_for_calls(const Func& f) {
         for (const auto& i : h.blocks[b].insts) {
             if (i.dst < 0) continue;
             inside.at(i.dst) = region[b];
-            rebuilt.at(i.dst) = is_remat_op(i.op);
+            rebuilt.at(i.dst) = mir::is_remat(i.opcode);
         }
     }
     std::map<int64_t, int64_t> copies;
@@ -208,7 +202,7 @@ Func split_for_calls(const Func& f) {
             h.vals.push_back(h.vals.at(a));
             h.names.push_back("");
             copies[a] = c;
-            made.push_back(mir::packed(c, "copy", {a}, 0, 0.0, "", -1));
+            made.push_back(mir::packed(c, mir::Opcode::Copy, {a}, 0, 0.0, "", -1));
         }
     }
     if (copies.empty()) return h;

@@ -8,29 +8,14 @@ namespace zyl::codegen {
 
 using mir::Ids;
 
-const std::vector<std::string>& TWO_ADDRESS_OPS() {
-    static const std::vector<std::string> t = {"add", "sub", "band", "bor", "bxor"};
-    return t;
+int64_t salloc_slots(int64_t bytes) {
+    if (bytes < 1 || bytes > mir::SALLOC_MAX) return 0;
+    return (bytes + 7) / 8;
 }
 
-const std::vector<std::string>& COMMUTATIVE_OPS() {
-    static const std::vector<std::string> t = {"add", "band", "bor", "bxor"};
-    return t;
-}
+bool is_remat(const mir::Inst& i) { return mir::is_remat(i.opcode); }
 
-bool is_remat(const mir::Inst& i) {
-    return i.op == "const" || i.op == "fconst" || i.op == "str" || i.op == "fnaddr";
-}
-
-bool is_push_call(const mir::Inst& i) { return i.op == "call" && mir::is_push(i.name); }
-
-namespace {
-
-bool in(const std::vector<std::string>& xs, const std::string& x) {
-    return std::find(xs.begin(), xs.end(), x) != xs.end();
-}
-
-}  // namespace
+bool is_push_call(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::is_push(i.name); }
 
 Alloc allocate(const mir::Func& f, const Target& t) {
     Alloc al = allocate_with(f, t, {});
@@ -79,7 +64,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
                 touched.push_back(i.dst);
             }
             if (is_call_like(i)) calls.push_back(k);
-            if (i.op == "div" || i.op == "rem") divs.push_back(k);
+            if (i.opcode == mir::Opcode::Div || i.opcode == mir::Opcode::Rem) divs.push_back(k);
             k += 2;
         }
         for (int64_t a : blk.term.uses()) last.at(a) = bend[b];
@@ -110,12 +95,12 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
             }
         }
         for (const auto& i : blk.insts) {
-            if (i.op == "copy") {
+            if (i.opcode == mir::Opcode::Copy) {
                 if (i.dst >= 0) hints[i.dst].push_back(i.a);
-            } else if (i.dst >= 0 && in(TWO_ADDRESS_OPS(), i.op)) {
+            } else if (i.dst >= 0 && mir::is_two_address(i.opcode)) {
                 hints[i.dst].push_back(i.a);
                 hints[i.a].push_back(i.dst);
-                if (in(COMMUTATIVE_OPS(), i.op)) {
+                if (mir::commutes(i.opcode)) {
                     hints[i.dst].push_back(i.b);
                     hints[i.b].push_back(i.dst);
                 }
@@ -124,7 +109,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     }
     for (const auto& blk : f.blocks)
         for (const auto& i : blk.insts)
-            if (i.op == "mul" && i.site != -1 && i.dst >= 0) apart[i.dst] = i.operands();
+            if (i.opcode == mir::Opcode::Mul && i.site != -1 && i.dst >= 0) apart[i.dst] = i.operands();
 
     std::vector<int64_t> arrive(n, -1);
     {
@@ -142,7 +127,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     for (int64_t b : order) {
         int64_t at = bstart[b] + 2;
         for (const auto& i : f.blocks[b].insts) {
-            if (i.op == "call" && !mir::is_push(i.name)) {
+            if (i.opcode == mir::Opcode::Call && !mir::is_push(i.name)) {
                 size_t ni = 0, nf = 0;
                 for (int64_t a : i.operands()) {
                     bool fl = f.vals.at(a).is_float();
@@ -184,9 +169,9 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     Alloc al;
     for (const auto& blk : f.blocks)
         for (const auto& i : blk.insts)
-            if (i.op == "salloc" && i.dst >= 0) {
+            if (i.opcode == mir::Opcode::Salloc && i.dst >= 0) {
                 al.sallocs[i.dst] = SLOT_BASE + s.slots;
-                s.slots += i.imm / 8 + 1;
+                s.slots += salloc_slots(i.imm);
             }
     std::map<int64_t, int64_t> homes;
     for (const Hole& h : holes) {

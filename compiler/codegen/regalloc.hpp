@@ -15,8 +15,10 @@ inline constexpr int64_t SLOT_BASE = 1000;
 inline constexpr int64_t NOWHERE = -1;
 inline constexpr int64_t REMAT = -2;
 
-const std::vector<std::string>& TWO_ADDRESS_OPS();
-const std::vector<std::string>& COMMUTATIVE_OPS();
+// The 8-byte stack slots a "salloc" of `bytes` takes: its size rounded up
+// to whole slots, so the area's last bytes stay inside it (0 for a size
+// the verifier refuses).
+int64_t salloc_slots(int64_t bytes);
 
 // A back end's register description; each list in order of preference.
 struct Target {
@@ -45,6 +47,8 @@ struct Alloc {
     int64_t wrap = -1;
     std::vector<bool> region;
     std::vector<SpillMove> spills;
+    // Per "salloc" result, the first of its salloc_slots() slots; the area
+    // begins at the last of them, the lowest address.
     std::map<int64_t, int64_t> sallocs;
 };
 
@@ -59,6 +63,7 @@ using Range = std::vector<int64_t>;  // closed intervals [from0, to0, from1, to1
 Alloc allocate(const mir::Func& f, const Target& t);
 Alloc allocate_with(const mir::Func& f, const Target& t, const mir::Ids& avoid);
 std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t);
+// ops.def's REMAT: recomputed where used.
 bool is_remat(const mir::Inst& i);
 bool is_push_call(const mir::Inst& i);
 

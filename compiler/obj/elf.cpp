@@ -14,19 +14,25 @@ static const int64_t PT_GNU_STACK = 0x6474E551;
 
 static int64_t code_align(int machine) { return machine == 62 ? 64 : 16; }
 
-static void pad_to(Bytes& out, int64_t n) {
-    while (int64_t(out.size()) < n) out.push_back(0);
+static void pad_to(Out& out, int64_t n) {
+    while (out.size() < n) out.bytes.push_back(0);
 }
 
-static void append(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+static void append(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
 
-static void append_text(Bytes& out, const std::string& s) {
-    out.insert(out.end(), s.begin(), s.end());
-    out.push_back(0);
+// A piece built on its own brings its fault along.
+static void append(Out& out, const Out& piece) {
+    if (piece.fault) out.fail(piece.fault->message);
+    append(out, piece.bytes);
 }
 
-void header_n(Bytes& out, int machine, int64_t entry, int phnum) {
-    out.insert(out.end(), {0x7F, 'E', 'L', 'F', 2, 1, 1, 0});
+static void append_text(Out& out, const std::string& s) {
+    out.bytes.insert(out.bytes.end(), s.begin(), s.end());
+    out.bytes.push_back(0);
+}
+
+void header_n(Out& out, int machine, int64_t entry, int phnum) {
+    out.bytes.insert(out.bytes.end(), {0x7F, 'E', 'L', 'F', 2, 1, 1, 0});
     put(out, 0, 8);
     put(out, 2, 2);        // executable
     put(out, machine, 2);
@@ -43,9 +49,9 @@ void header_n(Bytes& out, int machine, int64_t entry, int phnum) {
     put(out, 0, 2);
 }
 
-void header(Bytes& out, int machine, int64_t entry) { header_n(out, machine, entry, 2); }
+void header(Out& out, int machine, int64_t entry) { header_n(out, machine, entry, 2); }
 
-void program_header(Bytes& out, int64_t type, int64_t flags, int64_t offset, int64_t addr, int64_t filesz,
+void program_header(Out& out, int64_t type, int64_t flags, int64_t offset, int64_t addr, int64_t filesz,
                     int64_t memsz, int64_t align) {
     put(out, type, 4);
     put(out, flags, 4);
@@ -57,15 +63,19 @@ void program_header(Bytes& out, int64_t type, int64_t flags, int64_t offset, int
     put(out, align, 8);
 }
 
-void segment(Bytes& out, int64_t flags, int64_t offset, int64_t addr, int64_t filesz, int64_t memsz) {
+void segment(Out& out, int64_t flags, int64_t offset, int64_t addr, int64_t filesz, int64_t memsz) {
     program_header(out, 1, flags, offset, addr, filesz, memsz, 0x10000);
 }
 
-void patch(Bytes& out, int64_t at, int64_t v, int n) {
-    for (int i = 0; i < n && i < 8; i++) out[size_t(at + i)] = uint8_t((uint64_t(v) >> (8 * i)) & 255);
+void patch(Out& out, int64_t at, int64_t v, int n) {
+    if (n < 0 || n > 8) return out.fail("field of " + std::to_string(n) + " bytes: a field holds 0 to 8 bytes");
+    if (at < 0 || at + n > out.size())
+        return out.fail("patch of " + std::to_string(n) + " bytes at " + std::to_string(at) + " lies outside the " +
+                        std::to_string(out.size()) + " bytes written");
+    for (int i = 0; i < n; i++) out.bytes[size_t(at + i)] = uint8_t((uint64_t(v) >> (8 * i)) & 255);
 }
 
-static void section_header(Bytes& out, int64_t name, int64_t type, int64_t flags, int64_t addr, int64_t offset,
+static void section_header(Out& out, int64_t name, int64_t type, int64_t flags, int64_t addr, int64_t offset,
                            int64_t size, int64_t link_to, int64_t info, int64_t align, int64_t entsize) {
     put(out, name, 4);
     put(out, type, 4);
@@ -87,18 +97,18 @@ struct Extra {
     int64_t type, flags, addr, offset, size, link_to, align, entsize;
 };
 
-void symbols_with(Bytes& out, const codegen::Image& img, int64_t code_addr, int64_t code_off,
+void symbols_with(Out& out, const codegen::Image& img, int64_t code_addr, int64_t code_off,
                   const std::vector<Extra>& extras) {
     std::vector<std::pair<std::string, int64_t>> names(img.funcs.begin(), img.funcs.end());
     std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 
-    Bytes strtab{0};
+    Out strtab{Bytes{0}, std::nullopt};
     std::vector<int64_t> name_at;
     for (const auto& n : names) {
-        name_at.push_back(int64_t(strtab.size()));
+        name_at.push_back(strtab.size());
         append_text(strtab, n.first);
     }
-    Bytes syms(24, 0);
+    Out syms{Bytes(24, 0), std::nullopt};
     int64_t code_len = int64_t(img.code.size());
     for (size_t i = 0; i < names.size(); i++) {
         int64_t off = names[i].second;
@@ -111,28 +121,28 @@ void symbols_with(Bytes& out, const codegen::Image& img, int64_t code_addr, int6
         put(syms, next - off, 8);
     }
     // Name offsets 1, 7, 15, 23; 33 bytes in all without extras.
-    Bytes shstr{0};
+    Out shstr{Bytes{0}, std::nullopt};
     for (const char* n : {".text", ".symtab", ".strtab", ".shstrtab"}) append_text(shstr, n);
     std::vector<int64_t> extra_name;
     for (const Extra& e : extras) {
-        extra_name.push_back(int64_t(shstr.size()));
+        extra_name.push_back(shstr.size());
         append_text(shstr, e.name);
     }
 
-    pad_to(out, align_up(int64_t(out.size()), 8));
-    int64_t sym_off = int64_t(out.size());
+    pad_to(out, align_up(out.size(), 8));
+    int64_t sym_off = out.size();
     append(out, syms);
-    int64_t str_off = int64_t(out.size());
+    int64_t str_off = out.size();
     append(out, strtab);
-    int64_t shstr_off = int64_t(out.size());
+    int64_t shstr_off = out.size();
     append(out, shstr);
-    pad_to(out, align_up(int64_t(out.size()), 8));
-    int64_t sh_off = int64_t(out.size());
+    pad_to(out, align_up(out.size(), 8));
+    int64_t sh_off = out.size();
     section_header(out, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     section_header(out, 1, 1, 6, code_addr, code_off, code_len, 0, 0, 16, 0);
-    section_header(out, 7, 2, 0, 0, sym_off, int64_t(syms.size()), 3, 1, 8, 24);
-    section_header(out, 15, 3, 0, 0, str_off, int64_t(strtab.size()), 0, 0, 1, 0);
-    section_header(out, 23, 3, 0, 0, shstr_off, int64_t(shstr.size()), 0, 0, 1, 0);
+    section_header(out, 7, 2, 0, 0, sym_off, syms.size(), 3, 1, 8, 24);
+    section_header(out, 15, 3, 0, 0, str_off, strtab.size(), 0, 0, 1, 0);
+    section_header(out, 23, 3, 0, 0, shstr_off, shstr.size(), 0, 0, 1, 0);
     for (size_t i = 0; i < extras.size(); i++) {
         const Extra& e = extras[i];
         section_header(out, extra_name[i], e.type, e.flags, e.addr, e.offset, e.size, e.link_to, 0, e.align,
@@ -146,7 +156,7 @@ void symbols_with(Bytes& out, const codegen::Image& img, int64_t code_addr, int6
 
 }  // namespace
 
-void symbols(Bytes& out, const codegen::Image& img, int64_t code_addr, int64_t code_off) {
+void symbols(Out& out, const codegen::Image& img, int64_t code_addr, int64_t code_off) {
     symbols_with(out, img, code_addr, code_off, {});
 }
 
@@ -174,7 +184,7 @@ Result<Body, Fault> lay_out(const codegen::Image& img, int machine, int64_t head
     return b;
 }
 
-void put_body(Bytes& out, const codegen::Image& img, const Body& b) {
+void put_body(Out& out, const codegen::Image& img, const Body& b) {
     pad_to(out, b.code_off);
     append(out, b.code);
     pad_to(out, b.data_off);
@@ -191,14 +201,15 @@ Result<Bytes, Fault> elf(const codegen::Image& img, int machine) {
     if (!body.ok()) return err(body.error());
     const Body& b = *body;
 
-    Bytes out;
+    Out out;
     header_n(out, machine, BASE + b.code_off + img.entry, phnum);
     segment(out, 5, 0, BASE, b.end, b.end);
     segment(out, 6, 0, b.bss, 0, 8 * img.globals);
     program_header(out, PT_GNU_STACK, 6, 0, 0, 0, 0, 16);
     put_body(out, img, b);
     symbols(out, img, BASE + b.code_off, b.code_off);
-    return out;
+    if (out.fault) return err(*out.fault);
+    return std::move(out.bytes);
 }
 
 Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
@@ -210,21 +221,21 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
     int64_t hash_off = align_up(interp_off + int64_t(interp.size()) + 1, 8);
     int64_t dynsym_off = align_up(hash_off + 4 * (3 + n + 1), 8);
     int64_t dynstr_off = dynsym_off + 24 * (n + 1);
-    Bytes dynstr{0};
+    Out dynstr{Bytes{0}, std::nullopt};
     append_text(dynstr, std::string("libc.so.") + "6");
     std::vector<int64_t> name_at;
     for (const auto& name : img.imports) {
-        name_at.push_back(int64_t(dynstr.size()));
+        name_at.push_back(dynstr.size());
         append_text(dynstr, name);
     }
-    int64_t rela_off = align_up(dynstr_off + int64_t(dynstr.size()), 8);
+    int64_t rela_off = align_up(dynstr_off + dynstr.size(), 8);
     int64_t dyn_off = rela_off + 24 * n;
     auto body = lay_out(img, machine, dyn_off + 0xB0);
     if (!body.ok()) return err(body.error());
     const Body& b = *body;
     const int64_t code_off = b.code_off, end = b.end, bss = b.bss;
 
-    Bytes out;
+    Out out;
     header_n(out, machine, BASE + code_off + img.entry, 6);
     program_header(out, 6, 4, 0x40, BASE + 0x40, 0x150, 0x150, 8);
     int64_t interp_size = int64_t(interp.size()) + 1;
@@ -244,7 +255,7 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
     for (int64_t i = 0; i < n + 1; i++) put(out, 0, 4);
 
     pad_to(out, dynsym_off);
-    out.insert(out.end(), 24, 0);
+    out.bytes.insert(out.bytes.end(), 24, 0);
     for (int64_t k = 0; k < n; k++) {
         put(out, name_at[size_t(k)], 4);
         put(out, 0x22, 1);  // weak function
@@ -268,7 +279,7 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
         {4, BASE + hash_off},
         {5, BASE + dynstr_off},
         {6, BASE + dynsym_off},
-        {10, int64_t(dynstr.size())},
+        {10, dynstr.size()},
         {11, 24},
         {7, BASE + rela_off},
         {8, 24 * n},
@@ -284,8 +295,9 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
     // Tools such as readelf expect the dynamic segment to have a section.
     symbols_with(out, img, BASE + code_off, code_off,
                  {{".dynamic", 6, 2, BASE + dyn_off, dyn_off, 0xB0, 6, 8, 16},
-                  {".dynstr", 3, 2, BASE + dynstr_off, dynstr_off, int64_t(dynstr.size()), 0, 1, 0}});
-    return out;
+                  {".dynstr", 3, 2, BASE + dynstr_off, dynstr_off, dynstr.size(), 0, 1, 0}});
+    if (out.fault) return err(*out.fault);
+    return std::move(out.bytes);
 }
 
 }  // namespace zyl::obj

@@ -33,8 +33,13 @@ int64_t signed32(int64_t w) { return w >= 0x80000000LL ? w - 0x100000000LL : w; 
 
 int64_t align_up(int64_t n, int64_t a) { return (n + a - 1) / a * a; }
 
-void put(Bytes& out, int64_t v, int n) {
-    for (int i = 0; i < n && i < 8; i++) out.push_back(uint8_t((uint64_t(v) >> (8 * i)) & 255));
+void Out::fail(const std::string& message) {
+    if (!fault) fault = Fault{message};
+}
+
+void put(Out& out, int64_t v, int n) {
+    if (n < 0 || n > 8) return out.fail("field of " + std::to_string(n) + " bytes: a field holds 0 to 8 bytes");
+    for (int i = 0; i < n; i++) out.bytes.push_back(uint8_t((uint64_t(v) >> (8 * i)) & 255));
 }
 
 Result<Bytes, Fault> bytes_of(const std::vector<int64_t>& xs) {

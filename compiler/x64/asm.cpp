@@ -3,8 +3,8 @@
 
 namespace zyl::x64 {
 
-Mem at(int base, int64_t disp) { return Mem{base, -1, 1, disp, ""}; }
-Mem at_index(int base, int index, int scale, int64_t disp) { return Mem{base, index, scale, disp, ""}; }
+Mem at(Reg base, int64_t disp) { return Mem{base, -1, 1, disp, ""}; }
+Mem at_index(Reg base, Reg index, int scale, int64_t disp) { return Mem{base, index, scale, disp, ""}; }
 Mem at_sym(const std::string& sym, int64_t disp) { return Mem{-1, -1, 1, disp, sym}; }
 
 bool fits_i8(int64_t v) { return v >= -128 && v <= 127; }
@@ -13,6 +13,24 @@ int ext(int r) { return r >= 8 ? 1 : 0; }
 int low(int r) { return r & 7; }
 int index_or_zero(const Mem& m) { return m.index == -1 ? 0 : m.index; }
 int base_or_zero(const Mem& m) { return m.base == -1 ? 0 : m.base; }
+
+Cond invert(Cond cc) { return Cond(cc ^ 1); }
+
+Cond swap_cc(Cond cc) {
+    switch (cc) {
+        case CC_L: return CC_G;
+        case CC_G: return CC_L;
+        case CC_LE: return CC_GE;
+        case CC_GE: return CC_LE;
+        case CC_B: return CC_A;
+        case CC_A: return CC_B;
+        case CC_BE: return CC_AE;
+        case CC_AE: return CC_BE;
+        // Equality, sign, overflow and parity do not depend on the order.
+        case CC_O: case CC_NO: case CC_E: case CC_NE: case CC_S: case CC_NS: case CC_P: case CC_NP: return cc;
+    }
+    return cc;
+}
 
 Asm new_asm() { return Asm{}; }
 
@@ -60,22 +78,37 @@ void Asm::modrm_mem(int reg, const Mem& m, int64_t tail) {
     int mod = (m.disp == 0 && low(m.base) != 5) ? 0 : fits_i8(m.disp) ? 1 : 2;
     byte(64 * mod + 8 * low(reg) + rm);
     if (sib) {
+        // Index field 4 without REX.X means "no index": RSP cannot be one.
+        if (m.index == RSP) fail("rsp cannot be an index register");
         int i = m.index < 0 ? 4 : low(m.index);
-        int ss = m.scale == 2 ? 1 : m.scale == 4 ? 2 : m.scale == 8 ? 3 : 0;
+        int ss = 0;
+        if (m.index >= 0) {
+            if (m.scale == 1) {
+                ss = 0;
+            } else if (m.scale == 2) {
+                ss = 1;
+            } else if (m.scale == 4) {
+                ss = 2;
+            } else if (m.scale == 8) {
+                ss = 3;
+            } else {
+                fail("scale " + std::to_string(m.scale) + " is not 1, 2, 4 or 8");
+            }
+        }
         byte(64 * ss + 8 * i + low(m.base));
     }
     if (mod == 1) byte(m.disp);
     if (mod == 2) simm32(m.disp);
 }
 
-void Asm::op_rr(bool esc, int op, int reg, int rm) {
+void Asm::op_rr(bool esc, int op, Reg reg, Reg rm) {
     rex(1, reg, 0, rm, false);
     if (esc) byte(0x0F);
     byte(op);
     modrm_reg(reg, rm);
 }
 
-void Asm::op_rm(bool esc, int op, int reg, const Mem& m) {
+void Asm::op_rm(bool esc, int op, Reg reg, const Mem& m) {
     rex(1, reg, index_or_zero(m), base_or_zero(m), false);
     if (esc) byte(0x0F);
     byte(op);
@@ -142,7 +175,7 @@ void Asm::jmp(int64_t l) {
     }
 }
 
-void Asm::jcc(int cc, int64_t l) {
+void Asm::jcc(Cond cc, int64_t l) {
     // A compare just before the jump moves with it as one fused unit.
     int64_t start = flag_end == len() ? flag_start : len();
     if (reaches_back(l)) {

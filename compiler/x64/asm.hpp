@@ -19,15 +19,31 @@ namespace zyl::x64 {
 
 using codegen::Fault;
 
-// Register numbers are the hardware encodings: 0 rax, 1 rcx, 2 rdx, 3 rbx,
-// 4 rsp, 5 rbp, 6 rsi, 7 rdi, 8..15 r8..r15; xmm/ymm 0..15 alike.
+// Registers and conditions are enums whose values are the hardware
+// encodings; the encoders take them and never a bare number, so an operand
+// cannot land in the wrong place. (They convert to int for the encoding.)
+// General registers: 0 rax, 1 rcx, 2 rdx, 3 rbx, 4 rsp, 5 rbp, 6 rsi,
+// 7 rdi, 8..15 r8..r15.
 enum Reg : int { RAX = 0, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+
+// Vector registers: xmm0..15, the same numbers naming ymm0..15 in the
+// 256-bit forms.
+enum Xmm : int {
+    XMM0 = 0, XMM1, XMM2, XMM3, XMM4, XMM5, XMM6, XMM7,
+    XMM8, XMM9, XMM10, XMM11, XMM12, XMM13, XMM14, XMM15
+};
 
 // Condition codes: the low nibble of the Jcc opcode.
 enum Cond : int { CC_O = 0, CC_NO, CC_B, CC_AE, CC_E, CC_NE, CC_BE, CC_A, CC_S, CC_NS, CC_P, CC_NP, CC_L, CC_GE, CC_LE, CC_G };
 
+// The opposite condition, and the one that holds with the operands swapped.
+Cond invert(Cond cc);
+Cond swap_cc(Cond cc);
+
 // A memory operand; base -1 is a RIP-relative symbol operand whose disp is
-// the addend stored in the field.
+// the addend stored in the field. base and index hold a Reg (index -1 for
+// none); the scale is 1, 2, 4 or 8, and any other is a fault of the
+// encoder that reads it.
 struct Mem {
     int base = -1;
     int index = -1;
@@ -36,8 +52,8 @@ struct Mem {
     std::string sym;
 };
 
-Mem at(int base, int64_t disp);
-Mem at_index(int base, int index, int scale, int64_t disp);
+Mem at(Reg base, int64_t disp);
+Mem at_index(Reg base, Reg index, int scale, int64_t disp);
 Mem at_sym(const std::string& sym, int64_t disp);
 
 // A pending 4-byte little-endian displacement field.
@@ -55,9 +71,9 @@ int low(int r);
 int index_or_zero(const Mem& m);
 int base_or_zero(const Mem& m);
 
-Result<int, Fault> alu_digit(const std::string& op);  // "add" "or" "and" "sub" "xor" "cmp"
-int shift_digit(const std::string& op);               // "shl" 4, "shr" 5, else 7 (sar)
-Result<int, Fault> sd_opcode(const std::string& op);  // "fadd" "fmul" "fsub" "fdiv" "sqrt"
+Result<int, Fault> alu_digit(const std::string& op);    // "add" "or" "and" "sub" "xor" "cmp"
+Result<int, Fault> shift_digit(const std::string& op);  // "shl" "shr" "sar"
+Result<int, Fault> sd_opcode(const std::string& op);    // "fadd" "fmul" "fsub" "fdiv" "sqrt"
 
 struct Asm {
     std::vector<uint8_t> code;
@@ -68,7 +84,9 @@ struct Asm {
     int64_t flag_end = -1;
     std::optional<Fault> fault;   // first broken invariant
 
-    // Bytes and operands.
+    // Bytes and operands. The field-level helpers take field numbers (a
+    // register's number or an opcode digit); every encoder after them takes
+    // Reg, Xmm and Cond.
     void fail(const std::string& message);
     void byte(int64_t v);
     void imm8(int64_t v);   // an 8-bit immediate: -128..255
@@ -79,8 +97,8 @@ struct Asm {
     void rex(int w, int r, int x, int b, bool force);
     void modrm_reg(int reg, int rm);
     void modrm_mem(int reg, const Mem& m, int64_t tail);
-    void op_rr(bool esc, int op, int reg, int rm);
-    void op_rm(bool esc, int op, int reg, const Mem& m);
+    void op_rr(bool esc, int op, Reg reg, Reg rm);
+    void op_rm(bool esc, int op, Reg reg, const Mem& m);
 
     // Labels, jumps and the window.
     int64_t new_label();
@@ -91,7 +109,7 @@ struct Asm {
     bool reaches_back(int64_t l);
     void close_short(int64_t l);
     void jmp(int64_t l);
-    void jcc(int cc, int64_t l);
+    void jcc(Cond cc, int64_t l);
     void keep_in_window(int64_t start);
     void nops(int64_t n);
     // Patches every label fix-up and drops it; only symbol fix-ups remain.
@@ -99,59 +117,60 @@ struct Asm {
     Result<Unit, Fault> resolve_labels();
 
     // Integer moves, loads and stores.
-    void mov_rr(int dst, int src);
-    void mov_ri(int r, int64_t v);
-    void mov_ri_keep_flags(int r, int64_t v);
-    void mov_rm(int dst, const Mem& m);
-    void mov_mr(const Mem& m, int src);
+    void mov_rr(Reg dst, Reg src);
+    void mov_ri(Reg r, int64_t v);
+    void mov_ri_keep_flags(Reg r, int64_t v);
+    void mov_rm(Reg dst, const Mem& m);
+    void mov_mr(const Mem& m, Reg src);
     void mov_mi32(const Mem& m, int64_t v);
     void mov_mi8(const Mem& m, int64_t v);
-    void movzx_rm8(int dst, const Mem& m);
-    void movzx_rm16(int dst, const Mem& m);
-    void mov_rm32(int dst, const Mem& m);
-    void movsxd_rm(int dst, const Mem& m);
-    void mov_mr8(const Mem& m, int src);
-    void mov_mr16(const Mem& m, int src);
-    void mov_mr32(const Mem& m, int src);
-    void movzx_rr8(int dst, int src);
-    void lea(int dst, const Mem& m);
-    void lea_label(int r, int64_t l);
-    void cmov_rr(int cc, int dst, int src);
-    void cmov_rm(int cc, int dst, const Mem& m);
-    void xchg_mr(const Mem& m, int r);
-    void lock_cmpxchg(const Mem& m, int r);
-    void lock_xadd(const Mem& m, int r);
-    void push(int r);
-    void pop(int r);
+    void movzx_rm8(Reg dst, const Mem& m);
+    void movzx_rm16(Reg dst, const Mem& m);
+    void mov_rm32(Reg dst, const Mem& m);
+    void movsxd_rm(Reg dst, const Mem& m);
+    void mov_mr8(const Mem& m, Reg src);
+    void mov_mr16(const Mem& m, Reg src);
+    void mov_mr32(const Mem& m, Reg src);
+    void movzx_rr8(Reg dst, Reg src);
+    void lea(Reg dst, const Mem& m);
+    void lea_label(Reg r, int64_t l);
+    void cmov_rr(Cond cc, Reg dst, Reg src);
+    void cmov_rm(Cond cc, Reg dst, const Mem& m);
+    void xchg_rr(Reg a, Reg b);
+    void xchg_mr(const Mem& m, Reg r);
+    void lock_cmpxchg(const Mem& m, Reg r);
+    void lock_xadd(const Mem& m, Reg r);
+    void push(Reg r);
+    void pop(Reg r);
     void rep_stosb();
     void rep_stosq();
     void mfence();
 
     // ALU, multiply, divide and shifts (64-bit).
-    void alu_rr(const std::string& op, int dst, int src);
-    void alu_rm(const std::string& op, int dst, const Mem& m);
-    void alu_ri(const std::string& op, int r, int64_t v);
-    void alu_ri_in(const std::string& op, int r, int64_t v);
+    void alu_rr(const std::string& op, Reg dst, Reg src);
+    void alu_rm(const std::string& op, Reg dst, const Mem& m);
+    void alu_ri(const std::string& op, Reg r, int64_t v);
+    void alu_ri_in(const std::string& op, Reg r, int64_t v);
     void alu_mi(const std::string& op, const Mem& m, int64_t v);
-    void test_rr(int a, int b);
-    void test_ri(int r, int64_t v);
-    void imul_rr(int dst, int src);
-    void imul_rm(int dst, const Mem& m);
-    void imul_rri(int dst, int src, int64_t v);
-    void neg(int r);
-    void bit_not(int r);
-    void mul_wide(int r);
-    void imul_wide(int r);
-    void idiv(int r);
+    void test_rr(Reg a, Reg b);
+    void test_ri(Reg r, int64_t v);
+    void imul_rr(Reg dst, Reg src);
+    void imul_rm(Reg dst, const Mem& m);
+    void imul_rri(Reg dst, Reg src, int64_t v);
+    void neg(Reg r);
+    void bit_not(Reg r);
+    void mul_wide(Reg r);
+    void imul_wide(Reg r);
+    void idiv(Reg r);
     void cqo();
-    void shift_ri(const std::string& op, int r, int64_t n);
-    void shlx(int dst, int src, int cnt);
-    void sarx(int dst, int src, int cnt);
-    void setcc(int cc, int r);
+    void shift_ri(const std::string& op, Reg r, int64_t n);  // "shl" "shr" "sar"
+    void shlx(Reg dst, Reg src, Reg cnt);
+    void sarx(Reg dst, Reg src, Reg cnt);
+    void setcc(Cond cc, Reg r);
 
     // Control flow and system.
-    void jmp_r(int r);
-    void call_r(int r);
+    void jmp_r(Reg r);
+    void call_r(Reg r);
     void call_sym(const std::string& name);
     void ret();
     void syscall();
@@ -159,6 +178,7 @@ struct Asm {
     void cpuid();
 
     // VEX prefixes: pp 0 none, 1 66, 2 F3, 3 F2; map 1 0F, 2 0F38, 3 0F3A.
+    // Field numbers, as the other field-level helpers.
     void vex_prefix_l(int pp, int map, int w, int r, int x, int b, int vvvv, int l);
     void vex_prefix(int pp, int map, int w, int r, int x, int b, int vvvv);
     void vex_rr(int pp, int map, int w, int op, int reg, int vvvv, int rm);
@@ -167,78 +187,79 @@ struct Asm {
     void vex256_rm(int pp, int map, int op, int reg, int vvvv, const Mem& m, int64_t tail);
 
     // Scalar and 128-bit vector forms.
-    void vmovsd_rm(int dst, const Mem& m);
-    void vmovsd_mr(const Mem& m, int src);
-    void vmovss_rm(int dst, const Mem& m);
-    void vmovss_mr(const Mem& m, int src);
-    void vmov_rr(int dst, int src);
-    void vsd_rrr(const std::string& op, int dst, int a, int b);
-    void vss_rrr(const std::string& op, int dst, int a, int b);
-    void vpd_rrr(int opc, int dst, int a, int b);
-    void vpd_op(const std::string& op, int dst, int a, int b);
-    void vunpcklpd(int dst, int a, int b);
-    void vunpckhpd(int dst, int a, int b);
-    void vmovupd128_rm(int dst, const Mem& m);
-    void vmovupd128_mr(const Mem& m, int src);
-    void vmovups_rm(int dst, const Mem& m);
-    void vmovups_mr(const Mem& m, int src);
-    void vroundsd(int dst, int a, int b, int64_t mode);
-    void vucomisd(int a, int b);
-    void vcvtsd2ss(int dst, int a, int b);
-    void vcvtss2sd(int dst, int a, int b);
-    void vcvtsi2sd(int dst, int src);
-    void vcvttsd2si(int dst, int src);
-    void vmovq_xr(int dst, int src);
-    void vmovq_rx(int dst, int src);
-    void vmovmskpd(int dst, int src);
+    void vmovsd_rm(Xmm dst, const Mem& m);
+    void vmovsd_mr(const Mem& m, Xmm src);
+    void vmovss_rm(Xmm dst, const Mem& m);
+    void vmovss_mr(const Mem& m, Xmm src);
+    void vmov_rr(Xmm dst, Xmm src);
+    void vsd_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vss_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vpd_rrr(int opc, Xmm dst, Xmm a, Xmm b);
+    void vpd_op(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vunpcklpd(Xmm dst, Xmm a, Xmm b);
+    void vunpckhpd(Xmm dst, Xmm a, Xmm b);
+    void vmovupd128_rm(Xmm dst, const Mem& m);
+    void vmovupd128_mr(const Mem& m, Xmm src);
+    void vmovups_rm(Xmm dst, const Mem& m);
+    void vmovups_mr(const Mem& m, Xmm src);
+    void vroundsd(Xmm dst, Xmm a, Xmm b, int64_t mode);
+    void vucomisd(Xmm a, Xmm b);
+    void vcvtsd2ss(Xmm dst, Xmm a, Xmm b);
+    void vcvtss2sd(Xmm dst, Xmm a, Xmm b);
+    void vcvtsi2sd(Xmm dst, Reg src);
+    void vcvttsd2si(Reg dst, Xmm src);
+    void vmovq_xr(Xmm dst, Reg src);
+    void vmovq_rx(Reg dst, Xmm src);
+    void vmovmskpd(Reg dst, Xmm src);
     void vzeroupper();
 
     // 256-bit forms.
-    void vmovupd_rm(int dst, const Mem& m);
-    void vmovupd_mr(const Mem& m, int src);
-    void vmov_rr256(int dst, int src);
-    void vmovups256_rm(int dst, const Mem& m);
-    void vmovups256_mr(const Mem& m, int src);
-    void vpd256_rrr(const std::string& op, int dst, int a, int b);
-    void vpd256_rrm(const std::string& op, int dst, int a, const Mem& m);
-    void vpd256_opc_rrr(int opc, int dst, int a, int b);
-    void vpd256_opc_rm(int opc, int dst, int a, const Mem& m);
-    void vps256_rrr(const std::string& op, int dst, int a, int b);
-    void vcmppd256(int dst, int a, int b, int64_t pred);
-    void vcmppd256_rm(int dst, int a, const Mem& m, int64_t pred);
-    void vroundpd256(int dst, int src, int64_t mode);
-    void vblendvpd(int dst, int a, int b, int mask);
-    void vcvtpd2dq(int dst, int src);
-    void vcvtpd2ps256(int dst, int src);
-    void vcvtps2pd256(int dst, int src);
-    void vcvtps2pd_rm(int dst, const Mem& m);
-    void vpmovsxdq(int dst, int src);
-    void vpmuldq256(int dst, int a, int b);
-    void vpbroadcastq256(int dst, int src);
-    void vbroadcastss(int dst, int src);
-    void vbroadcastsd(int dst, int src);
-    void vpaddq256_rm(int dst, int a, const Mem& m);
-    void vpsllq256(int dst, int src, int64_t n);
-    void vmovmskpd256(int dst, int src);
+    void vmovupd_rm(Xmm dst, const Mem& m);
+    void vmovupd_mr(const Mem& m, Xmm src);
+    void vmov_rr256(Xmm dst, Xmm src);
+    void vmovups256_rm(Xmm dst, const Mem& m);
+    void vmovups256_mr(const Mem& m, Xmm src);
+    void vpd256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vpd256_rrm(const std::string& op, Xmm dst, Xmm a, const Mem& m);
+    void vpd256_opc_rrr(int opc, Xmm dst, Xmm a, Xmm b);
+    void vpd256_opc_rm(int opc, Xmm dst, Xmm a, const Mem& m);
+    void vps256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vcmppd256(Xmm dst, Xmm a, Xmm b, int64_t pred);
+    void vcmppd256_rm(Xmm dst, Xmm a, const Mem& m, int64_t pred);
+    void vroundpd256(Xmm dst, Xmm src, int64_t mode);
+    void vblendvpd(Xmm dst, Xmm a, Xmm b, Xmm mask);
+    void vcvtpd2dq(Xmm dst, Xmm src);
+    void vcvtpd2ps256(Xmm dst, Xmm src);
+    void vcvtps2pd256(Xmm dst, Xmm src);
+    void vcvtps2pd_rm(Xmm dst, const Mem& m);
+    void vpmovsxdq(Xmm dst, Xmm src);
+    void vpmuldq256(Xmm dst, Xmm a, Xmm b);
+    void vpbroadcastq256(Xmm dst, Xmm src);
+    void vbroadcastss(Xmm dst, Xmm src);
+    void vbroadcastsd(Xmm dst, Xmm src);
+    void vpaddq256_rm(Xmm dst, Xmm a, const Mem& m);
+    void vpsllq256(Xmm dst, Xmm src, int64_t n);
+    void vmovmskpd256(Reg dst, Xmm src);
 
     // Legacy SSE, AES and carry-less multiply. esc 1 is 0F38, 2 is 0F3A.
     void sse_head(int prefix, int esc, int op, int reg, int x, int b);
     void sse_rr(int prefix, int esc, int op, int reg, int rm);
     void sse_rm(int prefix, int esc, int op, int reg, const Mem& m);
-    void movdqu_rm(int dst, const Mem& m);
-    void movdqu_mr(const Mem& m, int src);
-    void movdqa_rr(int dst, int src);
-    void pxor(int dst, int src);
-    void por(int dst, int src);
-    void pshufb(int dst, int src);
-    void aesenc(int dst, int src);
-    void aesenclast(int dst, int src);
-    void pclmulqdq(int dst, int src, int64_t imm);
-    void sse_shift_ri(const std::string& op, int r, int64_t n);  // "pslld" "psrld" "pslldq" "psrldq"
+    void movdqu_rm(Xmm dst, const Mem& m);
+    void movdqu_mr(const Mem& m, Xmm src);
+    void movdqa_rr(Xmm dst, Xmm src);
+    void pxor(Xmm dst, Xmm src);
+    void por(Xmm dst, Xmm src);
+    void pshufb(Xmm dst, Xmm src);
+    void aesenc(Xmm dst, Xmm src);
+    void aesenclast(Xmm dst, Xmm src);
+    void pclmulqdq(Xmm dst, Xmm src, int64_t imm);
+    void sse_shift_ri(const std::string& op, Xmm r, int64_t n);  // "pslld" "psrld" "pslldq" "psrldq"
 
 private:
     int alu(const std::string& op);
     int sd(const std::string& op);
+    int shift(const std::string& op);
     bool label_ok(int64_t l);
 };
 

@@ -3,7 +3,7 @@
 
 namespace zyl::x64 {
 
-void Asm::jmp_r(int r) {
+void Asm::jmp_r(Reg r) {
     int64_t start = len();
     rex(0, 0, 0, r, false);
     byte(0xFF);
@@ -11,7 +11,7 @@ void Asm::jmp_r(int r) {
     keep_in_window(start);
 }
 
-void Asm::call_r(int r) {
+void Asm::call_r(Reg r) {
     int64_t start = len();
     rex(0, 0, 0, r, false);
     byte(0xFF);

@@ -23,21 +23,21 @@ void Asm::sse_rm(int prefix, int esc, int op, int reg, const Mem& m) {
     modrm_mem(reg, m, 0);
 }
 
-void Asm::movdqu_rm(int dst, const Mem& m) { sse_rm(0xF3, 0, 0x6F, dst, m); }
-void Asm::movdqu_mr(const Mem& m, int src) { sse_rm(0xF3, 0, 0x7F, src, m); }
-void Asm::movdqa_rr(int dst, int src) { sse_rr(0x66, 0, 0x6F, dst, src); }
-void Asm::pxor(int dst, int src) { sse_rr(0x66, 0, 0xEF, dst, src); }
-void Asm::por(int dst, int src) { sse_rr(0x66, 0, 0xEB, dst, src); }
-void Asm::pshufb(int dst, int src) { sse_rr(0x66, 1, 0x00, dst, src); }
-void Asm::aesenc(int dst, int src) { sse_rr(0x66, 1, 0xDC, dst, src); }
-void Asm::aesenclast(int dst, int src) { sse_rr(0x66, 1, 0xDD, dst, src); }
+void Asm::movdqu_rm(Xmm dst, const Mem& m) { sse_rm(0xF3, 0, 0x6F, dst, m); }
+void Asm::movdqu_mr(const Mem& m, Xmm src) { sse_rm(0xF3, 0, 0x7F, src, m); }
+void Asm::movdqa_rr(Xmm dst, Xmm src) { sse_rr(0x66, 0, 0x6F, dst, src); }
+void Asm::pxor(Xmm dst, Xmm src) { sse_rr(0x66, 0, 0xEF, dst, src); }
+void Asm::por(Xmm dst, Xmm src) { sse_rr(0x66, 0, 0xEB, dst, src); }
+void Asm::pshufb(Xmm dst, Xmm src) { sse_rr(0x66, 1, 0x00, dst, src); }
+void Asm::aesenc(Xmm dst, Xmm src) { sse_rr(0x66, 1, 0xDC, dst, src); }
+void Asm::aesenclast(Xmm dst, Xmm src) { sse_rr(0x66, 1, 0xDD, dst, src); }
 
-void Asm::pclmulqdq(int dst, int src, int64_t imm) {
+void Asm::pclmulqdq(Xmm dst, Xmm src, int64_t imm) {
     sse_rr(0x66, 2, 0x44, dst, src);
     imm8(imm);
 }
 
-void Asm::sse_shift_ri(const std::string& op, int r, int64_t n) {
+void Asm::sse_shift_ri(const std::string& op, Xmm r, int64_t n) {
     struct Row {
         const char* name;
         int opc;

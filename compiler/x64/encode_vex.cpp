@@ -61,39 +61,39 @@ void Asm::vex256_rm(int pp, int map, int op, int reg, int vvvv, const Mem& m, in
     modrm_mem(reg, m, tail);
 }
 
-void Asm::vmovsd_rm(int dst, const Mem& m) { vex_rm(3, 1, 0, 0x10, dst, 0, m, 0); }
-void Asm::vmovsd_mr(const Mem& m, int src) { vex_rm(3, 1, 0, 0x11, src, 0, m, 0); }
-void Asm::vmovss_rm(int dst, const Mem& m) { vex_rm(2, 1, 0, 0x10, dst, 0, m, 0); }
-void Asm::vmovss_mr(const Mem& m, int src) { vex_rm(2, 1, 0, 0x11, src, 0, m, 0); }
+void Asm::vmovsd_rm(Xmm dst, const Mem& m) { vex_rm(3, 1, 0, 0x10, dst, 0, m, 0); }
+void Asm::vmovsd_mr(const Mem& m, Xmm src) { vex_rm(3, 1, 0, 0x11, src, 0, m, 0); }
+void Asm::vmovss_rm(Xmm dst, const Mem& m) { vex_rm(2, 1, 0, 0x10, dst, 0, m, 0); }
+void Asm::vmovss_mr(const Mem& m, Xmm src) { vex_rm(2, 1, 0, 0x11, src, 0, m, 0); }
 
-void Asm::vmov_rr(int dst, int src) {
+void Asm::vmov_rr(Xmm dst, Xmm src) {
     if (dst != src) vex_rr(1, 1, 0, 0x28, dst, 0, src);
 }
 
-void Asm::vsd_rrr(const std::string& op, int dst, int a, int b) { vex_rr(3, 1, 0, sd(op), dst, a, b); }
-void Asm::vss_rrr(const std::string& op, int dst, int a, int b) { vex_rr(2, 1, 0, sd(op), dst, a, b); }
-void Asm::vpd_rrr(int opc, int dst, int a, int b) { vex_rr(1, 1, 0, opc, dst, a, b); }
-void Asm::vpd_op(const std::string& op, int dst, int a, int b) { vex_rr(1, 1, 0, sd(op), dst, a, b); }
-void Asm::vunpcklpd(int dst, int a, int b) { vex_rr(1, 1, 0, 0x14, dst, a, b); }
-void Asm::vunpckhpd(int dst, int a, int b) { vex_rr(1, 1, 0, 0x15, dst, a, b); }
-void Asm::vmovupd128_rm(int dst, const Mem& m) { vex_rm(1, 1, 0, 0x10, dst, 0, m, 0); }
-void Asm::vmovupd128_mr(const Mem& m, int src) { vex_rm(1, 1, 0, 0x11, src, 0, m, 0); }
-void Asm::vmovups_rm(int dst, const Mem& m) { vex_rm(0, 1, 0, 0x10, dst, 0, m, 0); }
-void Asm::vmovups_mr(const Mem& m, int src) { vex_rm(0, 1, 0, 0x11, src, 0, m, 0); }
+void Asm::vsd_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex_rr(3, 1, 0, sd(op), dst, a, b); }
+void Asm::vss_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex_rr(2, 1, 0, sd(op), dst, a, b); }
+void Asm::vpd_rrr(int opc, Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, opc, dst, a, b); }
+void Asm::vpd_op(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, sd(op), dst, a, b); }
+void Asm::vunpcklpd(Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, 0x14, dst, a, b); }
+void Asm::vunpckhpd(Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, 0x15, dst, a, b); }
+void Asm::vmovupd128_rm(Xmm dst, const Mem& m) { vex_rm(1, 1, 0, 0x10, dst, 0, m, 0); }
+void Asm::vmovupd128_mr(const Mem& m, Xmm src) { vex_rm(1, 1, 0, 0x11, src, 0, m, 0); }
+void Asm::vmovups_rm(Xmm dst, const Mem& m) { vex_rm(0, 1, 0, 0x10, dst, 0, m, 0); }
+void Asm::vmovups_mr(const Mem& m, Xmm src) { vex_rm(0, 1, 0, 0x11, src, 0, m, 0); }
 
-void Asm::vroundsd(int dst, int a, int b, int64_t mode) {
+void Asm::vroundsd(Xmm dst, Xmm a, Xmm b, int64_t mode) {
     vex_rr(1, 3, 0, 0x0B, dst, a, b);
     imm8(mode);
 }
 
-void Asm::vucomisd(int a, int b) { vex_rr(1, 1, 0, 0x2E, a, 0, b); }
-void Asm::vcvtsd2ss(int dst, int a, int b) { vex_rr(3, 1, 0, 0x5A, dst, a, b); }
-void Asm::vcvtss2sd(int dst, int a, int b) { vex_rr(2, 1, 0, 0x5A, dst, a, b); }
-void Asm::vcvtsi2sd(int dst, int src) { vex_rr(3, 1, 1, 0x2A, dst, dst, src); }
-void Asm::vcvttsd2si(int dst, int src) { vex_rr(3, 1, 1, 0x2C, dst, 0, src); }
-void Asm::vmovq_xr(int dst, int src) { vex_rr(1, 1, 1, 0x6E, dst, 0, src); }
-void Asm::vmovq_rx(int dst, int src) { vex_rr(1, 1, 1, 0x7E, src, 0, dst); }
-void Asm::vmovmskpd(int dst, int src) { vex_rr(1, 1, 0, 0x50, dst, 0, src); }
+void Asm::vucomisd(Xmm a, Xmm b) { vex_rr(1, 1, 0, 0x2E, a, 0, b); }
+void Asm::vcvtsd2ss(Xmm dst, Xmm a, Xmm b) { vex_rr(3, 1, 0, 0x5A, dst, a, b); }
+void Asm::vcvtss2sd(Xmm dst, Xmm a, Xmm b) { vex_rr(2, 1, 0, 0x5A, dst, a, b); }
+void Asm::vcvtsi2sd(Xmm dst, Reg src) { vex_rr(3, 1, 1, 0x2A, dst, dst, src); }
+void Asm::vcvttsd2si(Reg dst, Xmm src) { vex_rr(3, 1, 1, 0x2C, dst, 0, src); }
+void Asm::vmovq_xr(Xmm dst, Reg src) { vex_rr(1, 1, 1, 0x6E, dst, 0, src); }
+void Asm::vmovq_rx(Reg dst, Xmm src) { vex_rr(1, 1, 1, 0x7E, src, 0, dst); }
+void Asm::vmovmskpd(Reg dst, Xmm src) { vex_rr(1, 1, 0, 0x50, dst, 0, src); }
 
 void Asm::vzeroupper() {
     byte(0xC5);
@@ -101,57 +101,57 @@ void Asm::vzeroupper() {
     byte(0x77);
 }
 
-void Asm::vmovupd_rm(int dst, const Mem& m) { vex256_rm(1, 1, 0x10, dst, 0, m, 0); }
-void Asm::vmovupd_mr(const Mem& m, int src) { vex256_rm(1, 1, 0x11, src, 0, m, 0); }
+void Asm::vmovupd_rm(Xmm dst, const Mem& m) { vex256_rm(1, 1, 0x10, dst, 0, m, 0); }
+void Asm::vmovupd_mr(const Mem& m, Xmm src) { vex256_rm(1, 1, 0x11, src, 0, m, 0); }
 
-void Asm::vmov_rr256(int dst, int src) {
+void Asm::vmov_rr256(Xmm dst, Xmm src) {
     if (dst != src) vex256_rr(1, 1, 0x28, dst, 0, src);
 }
 
-void Asm::vmovups256_rm(int dst, const Mem& m) { vex256_rm(0, 1, 0x10, dst, 0, m, 0); }
-void Asm::vmovups256_mr(const Mem& m, int src) { vex256_rm(0, 1, 0x11, src, 0, m, 0); }
-void Asm::vpd256_rrr(const std::string& op, int dst, int a, int b) { vex256_rr(1, 1, sd(op), dst, a, b); }
-void Asm::vpd256_rrm(const std::string& op, int dst, int a, const Mem& m) { vex256_rm(1, 1, sd(op), dst, a, m, 0); }
-void Asm::vpd256_opc_rrr(int opc, int dst, int a, int b) { vex256_rr(1, 1, opc, dst, a, b); }
-void Asm::vpd256_opc_rm(int opc, int dst, int a, const Mem& m) { vex256_rm(1, 1, opc, dst, a, m, 0); }
-void Asm::vps256_rrr(const std::string& op, int dst, int a, int b) { vex256_rr(0, 1, sd(op), dst, a, b); }
+void Asm::vmovups256_rm(Xmm dst, const Mem& m) { vex256_rm(0, 1, 0x10, dst, 0, m, 0); }
+void Asm::vmovups256_mr(const Mem& m, Xmm src) { vex256_rm(0, 1, 0x11, src, 0, m, 0); }
+void Asm::vpd256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 1, sd(op), dst, a, b); }
+void Asm::vpd256_rrm(const std::string& op, Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, sd(op), dst, a, m, 0); }
+void Asm::vpd256_opc_rrr(int opc, Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 1, opc, dst, a, b); }
+void Asm::vpd256_opc_rm(int opc, Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, opc, dst, a, m, 0); }
+void Asm::vps256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex256_rr(0, 1, sd(op), dst, a, b); }
 
-void Asm::vcmppd256(int dst, int a, int b, int64_t pred) {
+void Asm::vcmppd256(Xmm dst, Xmm a, Xmm b, int64_t pred) {
     vex256_rr(1, 1, 0xC2, dst, a, b);
     imm8(pred);
 }
 
-void Asm::vcmppd256_rm(int dst, int a, const Mem& m, int64_t pred) {
+void Asm::vcmppd256_rm(Xmm dst, Xmm a, const Mem& m, int64_t pred) {
     vex256_rm(1, 1, 0xC2, dst, a, m, 1);
     imm8(pred);
 }
 
-void Asm::vroundpd256(int dst, int src, int64_t mode) {
+void Asm::vroundpd256(Xmm dst, Xmm src, int64_t mode) {
     vex256_rr(1, 3, 0x09, dst, 0, src);
     imm8(mode);
 }
 
-void Asm::vblendvpd(int dst, int a, int b, int mask) {
+void Asm::vblendvpd(Xmm dst, Xmm a, Xmm b, Xmm mask) {
     vex256_rr(1, 3, 0x4B, dst, a, b);
     byte(16 * mask);
 }
 
-void Asm::vcvtpd2dq(int dst, int src) { vex256_rr(3, 1, 0xE6, dst, 0, src); }
-void Asm::vcvtpd2ps256(int dst, int src) { vex256_rr(1, 1, 0x5A, dst, 0, src); }
-void Asm::vcvtps2pd256(int dst, int src) { vex256_rr(0, 1, 0x5A, dst, 0, src); }
-void Asm::vcvtps2pd_rm(int dst, const Mem& m) { vex256_rm(0, 1, 0x5A, dst, 0, m, 0); }
-void Asm::vpmovsxdq(int dst, int src) { vex256_rr(1, 2, 0x25, dst, 0, src); }
-void Asm::vpmuldq256(int dst, int a, int b) { vex256_rr(1, 2, 0x28, dst, a, b); }
-void Asm::vpbroadcastq256(int dst, int src) { vex256_rr(1, 2, 0x59, dst, 0, src); }
-void Asm::vbroadcastss(int dst, int src) { vex256_rr(1, 2, 0x18, dst, 0, src); }
-void Asm::vbroadcastsd(int dst, int src) { vex256_rr(1, 2, 0x19, dst, 0, src); }
-void Asm::vpaddq256_rm(int dst, int a, const Mem& m) { vex256_rm(1, 1, 0xD4, dst, a, m, 0); }
+void Asm::vcvtpd2dq(Xmm dst, Xmm src) { vex256_rr(3, 1, 0xE6, dst, 0, src); }
+void Asm::vcvtpd2ps256(Xmm dst, Xmm src) { vex256_rr(1, 1, 0x5A, dst, 0, src); }
+void Asm::vcvtps2pd256(Xmm dst, Xmm src) { vex256_rr(0, 1, 0x5A, dst, 0, src); }
+void Asm::vcvtps2pd_rm(Xmm dst, const Mem& m) { vex256_rm(0, 1, 0x5A, dst, 0, m, 0); }
+void Asm::vpmovsxdq(Xmm dst, Xmm src) { vex256_rr(1, 2, 0x25, dst, 0, src); }
+void Asm::vpmuldq256(Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 2, 0x28, dst, a, b); }
+void Asm::vpbroadcastq256(Xmm dst, Xmm src) { vex256_rr(1, 2, 0x59, dst, 0, src); }
+void Asm::vbroadcastss(Xmm dst, Xmm src) { vex256_rr(1, 2, 0x18, dst, 0, src); }
+void Asm::vbroadcastsd(Xmm dst, Xmm src) { vex256_rr(1, 2, 0x19, dst, 0, src); }
+void Asm::vpaddq256_rm(Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, 0xD4, dst, a, m, 0); }
 
-void Asm::vpsllq256(int dst, int src, int64_t n) {
+void Asm::vpsllq256(Xmm dst, Xmm src, int64_t n) {
     vex256_rr(1, 1, 0x73, 6, dst, src);
     imm8(n);
 }
 
-void Asm::vmovmskpd256(int dst, int src) { vex256_rr(1, 1, 0x50, dst, 0, src); }
+void Asm::vmovmskpd256(Reg dst, Xmm src) { vex256_rr(1, 1, 0x50, dst, 0, src); }
 
 }  // namespace zyl::x64

@@ -14,6 +14,7 @@
 #include "codegen/image.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
+#include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
 #include "x64/asm.hpp"
 
@@ -23,18 +24,40 @@ const std::vector<int64_t>& INT_ARGS();
 const std::vector<int64_t>& WIN_INT_ARGS();
 const std::vector<std::string>& KERNEL_NAMES();
 
-inline constexpr int S0 = R10;
-inline constexpr int S1 = RAX;
-inline constexpr int X0 = 14;
+// The scratch registers.
+inline constexpr Reg S0 = R10;
+inline constexpr Reg S1 = RAX;
+inline constexpr Xmm X0 = XMM14;
+inline constexpr Xmm X1 = XMM15;
 
+// Locations are the allocator's numbers (codegen::Alloc::loc): a general
+// register's number, FLOAT_BASE plus a vector register's number, or a
+// stack slot from SLOT_BASE on.
 codegen::Target target();
-bool jumpline_on();
 bool is_reg(int64_t l);
 bool is_slot(int64_t l);
+constexpr int64_t loc_of(Xmm x) { return codegen::FLOAT_BASE + x; }
+// The register at a register location.
+Reg gpr_at(int64_t l);
+Xmm xmm_at(int64_t l);
 
-int cc_of(const std::string& op);
-int invert(int cc);
-int swap_cc(int cc);
+// What a comparison leaves in the flags for the jump, setcc or cmov that
+// reads them: one condition, or a float (in)equality, which must also read
+// the parity flag (set for unordered operands, a NaN).
+struct Flags {
+    enum Kind : uint8_t { Single, FloatEq, FloatNe };
+    Kind kind = Single;
+    Cond cc = CC_NE;  // for Single
+
+    bool operator==(const Flags&) const = default;
+};
+
+Flags single(Cond cc);
+Flags invert(Flags t);
+// What a comparison opcode leaves (ops.def's cmp column); none for any
+// other opcode. Float Lt and Le are compared with the operands swapped.
+std::optional<Flags> flags_of(mir::Opcode op);
+bool is_float_compare(mir::Opcode op);
 int64_t power_of_two(int64_t n);
 
 // The module's trap sites, shared by every function of one module.
@@ -82,8 +105,8 @@ struct Gen {
     std::vector<int64_t> uses;
     std::vector<Stub> stubs;
     std::vector<Cold> colds;
-    std::vector<int64_t> saved_ints;
-    std::vector<int64_t> saved_floats;
+    std::vector<Reg> saved_ints;
+    std::vector<Xmm> saved_floats;
     int64_t slot_base = 0;
     int64_t frame_size = 0;
     std::vector<int64_t> caller_used;
@@ -93,6 +116,7 @@ struct Gen {
     std::vector<codegen::SpillMove> spills;
     std::map<int64_t, int64_t> sallocs;
     std::vector<std::string> imports;
+    mir::OptSwitches opts;
 
     // Frame.
     void prologue(int64_t slots);
@@ -102,16 +126,16 @@ struct Gen {
     // Operands and moves.
     Mem slot(int64_t l) const;
     bool is_float_val(int64_t v) const;
-    int gpr(int64_t v, int s);
-    int xmm(int64_t v, int s);
-    int out_gpr(int64_t v, int s) const;
-    int out_xmm(int64_t v, int s) const;
-    void put_gpr(int64_t v, int r);
-    void put_xmm(int64_t v, int x);
+    Reg gpr(int64_t v, Reg s);
+    Xmm xmm(int64_t v, Xmm s);
+    Reg out_gpr(int64_t v, Reg s) const;
+    Xmm out_xmm(int64_t v, Xmm s) const;
+    void put_gpr(int64_t v, Reg r);
+    void put_xmm(int64_t v, Xmm x);
     std::optional<int64_t> imm(int64_t v) const;
     std::optional<int64_t> imm32(int64_t v) const;
     std::string fconst_sym(double x);
-    void load_keeping_flags(int r, int64_t v);
+    void load_keeping_flags(Reg r, int64_t v);
     Move move_of(int64_t dst, int64_t v);
     void emit_move(const Move& mv);
     void parallel(const std::vector<Move>& moves);
@@ -122,8 +146,11 @@ struct Gen {
     void spill_moves(int64_t b, bool at_end);
     int pick_shape(const mir::Block& blk, size_t k);
     void pick_value(const mir::Inst& s, const mir::Inst& cmp, const mir::Inst& mask, int shape);
-    int compare(const mir::Inst& i);
-    void branch_to(int cc, int64_t yes, int64_t no);
+    Flags compare(const mir::Inst& i);
+    // The one condition of a Flags, for a cmov; a float equality has none,
+    // and reading one is a fault.
+    Cond cond_of(const Flags& t);
+    void branch_to(const Flags& t, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
@@ -134,9 +161,23 @@ struct Gen {
     bool copyable(const mir::Inst& i) const;
     bool has_spills(int64_t b) const;
 
-    // Instructions.
+    // Instructions: gen_inst dispatches on the opcode, one case per row of
+    // ops.def.
     void gen_inst(const mir::Inst& i);
+    void no_code(const mir::Inst& i);
     void bitwise(const mir::Inst& i);
+    void bit_not(const mir::Inst& i);
+    void negate(const mir::Inst& i);
+    void logical_not(const mir::Inst& i);
+    void set_flag(const mir::Inst& i);
+    void float_arith(const mir::Inst& i);
+    void float_sign(const mir::Inst& i);
+    void float_round(const mir::Inst& i);
+    void int_to_float(const mir::Inst& i);
+    void list_word(const mir::Inst& i);
+    void load_word(const mir::Inst& i);
+    void store_word(const mir::Inst& i);
+    void stack_area(const mir::Inst& i);
     void arith(const mir::Inst& i);
     bool lea_mul(const mir::Inst& i);
     void divide(const mir::Inst& i);
@@ -165,7 +206,7 @@ struct Gen {
     void indexed_load(const mir::Inst& i);
     void indexed_store(const mir::Inst& i);
     Mem address(const mir::Inst& i);
-    void load_sized(int d, const Mem& m, int64_t size);
+    void load_sized(Reg d, const Mem& m, int64_t size);
     void store_at(const Mem& m, int64_t v, int64_t size);
     bool needs_reg(int64_t v, int64_t size) const;
     void store_sized(const Mem& m, int64_t v, int64_t size);
@@ -173,7 +214,11 @@ struct Gen {
     void store_byte(const Mem& m, int64_t v);
 };
 
-Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win);
+// `opts` are the build's optimisation switches, read once by whoever runs
+// the build; generate(m) reads them from ZYL_OPT_OFF once for its module.
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,
+                             const mir::OptSwitches& opts);
+Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m);
 
 }  // namespace zyl::x64

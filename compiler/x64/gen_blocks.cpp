@@ -1,30 +1,38 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
 #include "codegen/regalloc.hpp"
-#include "mir/ir/loops.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {
 
-int cc_of(const std::string& op) {
-    static const std::vector<std::pair<std::string, int>> t = {
-        {"eq", 4},  {"ne", 5},  {"lt", 12}, {"le", 14}, {"gt", 15}, {"ge", 13},
-        {"feq", 16}, {"fne", 17}, {"fgt", 7}, {"flt", 7}, {"fge", 3}, {"fle", 3},
-    };
-    for (const auto& [name, cc] : t)
-        if (name == op) return cc;
-    return -1;
+Flags single(Cond cc) { return Flags{Flags::Single, cc}; }
+
+Flags invert(Flags t) {
+    switch (t.kind) {
+        case Flags::Single: return single(invert(t.cc));
+        case Flags::FloatEq: return Flags{Flags::FloatNe, CC_NE};
+        case Flags::FloatNe: return Flags{Flags::FloatEq, CC_E};
+    }
+    return t;
 }
 
-int invert(int cc) { return cc ^ 1; }
+bool is_float_compare(mir::Opcode op) {
+    return mir::is_compare(op) && mir::op_info(op).operands == mir::Want::Float;
+}
 
-int swap_cc(int cc) {
-    switch (cc) {
-        case 12: return 15;
-        case 15: return 12;
-        case 13: return 14;
-        case 14: return 13;
-        default: return cc;
+std::optional<Flags> flags_of(mir::Opcode op) {
+    bool fl = is_float_compare(op);
+    switch (mir::op_info(op).cmp) {
+        case mir::Rel::None: return std::nullopt;
+        case mir::Rel::Eq: return fl ? Flags{Flags::FloatEq, CC_E} : single(CC_E);
+        case mir::Rel::Ne: return fl ? Flags{Flags::FloatNe, CC_NE} : single(CC_NE);
+        // vucomisd sets the flags of an unsigned compare; < and <= swap
+        // the operands, so that an unordered pair fails every test.
+        case mir::Rel::Lt: return single(fl ? CC_A : CC_L);
+        case mir::Rel::Le: return single(fl ? CC_AE : CC_LE);
+        case mir::Rel::Gt: return single(fl ? CC_A : CC_G);
+        case mir::Rel::Ge: return single(fl ? CC_AE : CC_GE);
     }
+    return std::nullopt;
 }
 
 int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::string& op) {
@@ -60,8 +68,8 @@ void Gen::spill_moves(int64_t b, bool at_end) {
 namespace {
 
 bool is_band_test(const Gen& g, const mir::Inst& c, const mir::Inst& m) {
-    if (c.op != "eq" && c.op != "ne") return false;
-    if (m.op != "band" || m.dst < 0 || c.a != m.dst || g.uses.at(m.dst) != 1) return false;
+    if (c.opcode != mir::Opcode::Eq && c.opcode != mir::Opcode::Ne) return false;
+    if (m.opcode != mir::Opcode::Band || m.dst < 0 || c.a != m.dst || g.uses.at(m.dst) != 1) return false;
     auto z = g.imm(c.b);
     if (!z || *z != 0 || g.imm(m.a)) return false;
     return g.imm32(m.b).has_value() || g.loc.at(m.b) >= 0;
@@ -70,10 +78,11 @@ bool is_band_test(const Gen& g, const mir::Inst& c, const mir::Inst& m) {
 }  // namespace
 
 int Gen::pick_shape(const mir::Block& blk, size_t k) {
-    if (k < 1 || mir::opt_off("selfuse")) return 0;
+    if (k < 1 || opts.off("selfuse")) return 0;
     const mir::Inst& s = blk.insts[k];
     const mir::Inst& c = blk.insts[k - 1];
-    if (c.dst < 0 || c.dst != s.a || uses.at(c.dst) != 1 || cc_of(c.op) < 0 || c.op[0] == 'f') return 0;
+    if (c.dst < 0 || c.dst != s.a || uses.at(c.dst) != 1 || !mir::is_compare(c.opcode) || is_float_compare(c.opcode))
+        return 0;
     if (k >= 2 && is_band_test(*this, c, blk.insts[k - 2])) return 2;
     return 1;
 }
@@ -84,14 +93,14 @@ void Gen::gen_block(int64_t b) {
     int64_t fused = -1, masked = -1;
     if (blk.term.kind == "branch" && n > 0) {
         const mir::Inst& last = blk.insts[n - 1];
-        if (last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && cc_of(last.op) >= 0)
+        if (last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && mir::is_compare(last.opcode))
             fused = int64_t(n) - 1;
     }
     if (fused >= 1 && is_band_test(*this, blk.insts[fused], blk.insts[fused - 1])) masked = fused - 1;
     std::vector<bool> skip(n, false);
     std::vector<int> shape(n, 0);
     for (size_t k = 0; k < n; ++k) {
-        if (blk.insts[k].op != "select") continue;
+        if (blk.insts[k].opcode != mir::Opcode::Select) continue;
         shape[k] = pick_shape(blk, k);
         if (shape[k] >= 1) skip[k - 1] = true;
         if (shape[k] == 2) skip[k - 2] = true;
@@ -101,7 +110,7 @@ void Gen::gen_block(int64_t b) {
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
-        if (i.op == "select") {
+        if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
         } else {
             gen_inst(i);
@@ -113,48 +122,55 @@ void Gen::gen_block(int64_t b) {
         goto_block(t.targets.at(0), t.args.at(0), true);
     } else if (t.kind == "branch") {
         int64_t yes = t.targets.at(0), no = t.targets.at(1);
-        int cc;
+        Flags cc;
         if (masked >= 0) {
             const mir::Inst& m = blk.insts[masked];
-            int r = gpr(m.a, S0);
+            Reg r = gpr(m.a, S0);
             if (auto k = imm32(m.b)) {
                 a.test_ri(r, *k);
             } else {
                 a.test_rr(r, gpr(m.b, RAX));
             }
-            cc = cc_of(blk.insts[fused].op);
+            cc = *flags_of(blk.insts[fused].opcode);
         } else if (fused >= 0) {
             cc = compare(blk.insts[fused]);
         } else {
-            int r = gpr(t.cond, S0);
+            Reg r = gpr(t.cond, S0);
             a.test_rr(r, r);
-            cc = CC_NE;
+            cc = single(CC_NE);
         }
         branch_to(cc, yes, no);
     } else if (t.kind == "switch") {
         switch_jump(t);
     } else if (t.kind == "return") {
-        if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? 32 : 0, t.value)});
+        if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value)});
         epilogue(b);
     } else {
         a.ud2();
     }
 }
 
-int Gen::compare(const mir::Inst& i) {
-    int cc = cc_of(i.op);
+Flags Gen::compare(const mir::Inst& i) {
+    auto test = flags_of(i.opcode);
+    if (!test) {
+        a.fail("x64: `" + i.op + "` is not a comparison");
+        return single(CC_NE);
+    }
+    Flags cc = *test;
     int64_t x = i.a, y = i.b;
-    if (i.op[0] == 'f') {
-        if (i.op == "flt" || i.op == "fle") std::swap(x, y);
-        int p = xmm(x, X0);
-        int q = xmm(y, 15);
+    if (is_float_compare(i.opcode)) {
+        mir::Rel rel = mir::op_info(i.opcode).cmp;
+        if (rel == mir::Rel::Lt || rel == mir::Rel::Le) std::swap(x, y);
+        Xmm p = xmm(x, X0);
+        Xmm q = xmm(y, X1);
         int64_t start = a.len();
         a.vucomisd(p, q);
         a.mark_flags(start);
         return cc;
     }
+    // An integer comparison is always one condition.
     if (auto k = imm32(y)) {
-        int r = gpr(x, S0);
+        Reg r = gpr(x, S0);
         if (*k == 0) {
             a.test_rr(r, r);
         } else {
@@ -163,51 +179,57 @@ int Gen::compare(const mir::Inst& i) {
         return cc;
     }
     if (auto k = imm32(x)) {
-        int r = gpr(y, S0);
+        Reg r = gpr(y, S0);
         if (*k == 0) {
             a.test_rr(r, r);
         } else {
             a.alu_ri("cmp", r, *k);
         }
-        return swap_cc(cc);
+        return single(swap_cc(cc.cc));
     }
     if (is_slot(loc.at(y)) && !is_slot(loc.at(x))) {
         a.alu_rm("cmp", gpr(x, S0), slot(loc[y]));
         return cc;
     }
     if (is_slot(loc.at(x)) && is_reg(loc.at(y))) {
-        a.alu_rm("cmp", int(loc[y]), slot(loc[x]));
-        return swap_cc(cc);
+        a.alu_rm("cmp", gpr_at(loc[y]), slot(loc[x]));
+        return single(swap_cc(cc.cc));
     }
-    int p = gpr(x, S0);
-    int q = gpr(y, RAX);
+    Reg p = gpr(x, S0);
+    Reg q = gpr(y, RAX);
     a.alu_rr("cmp", p, q);
     return cc;
 }
 
-void Gen::branch_to(int cc, int64_t yes, int64_t no) {
-    if (cc == 16) {
-        a.jcc(CC_P, blabels[no]);
-        a.jcc(CC_E, blabels[yes]);
-        if (no != next_block) a.jmp(blabels[no]);
-        return;
-    }
-    if (cc == 17) {
-        a.jcc(CC_P, blabels[yes]);
-        a.jcc(CC_NE, blabels[yes]);
-        if (no != next_block) a.jmp(blabels[no]);
-        return;
+Cond Gen::cond_of(const Flags& t) {
+    if (t.kind != Flags::Single) a.fail("x64: a float equality read as one condition");
+    return t.cc;
+}
+
+void Gen::branch_to(const Flags& t, int64_t yes, int64_t no) {
+    switch (t.kind) {
+        case Flags::FloatEq:
+            a.jcc(CC_P, blabels[no]);
+            a.jcc(CC_E, blabels[yes]);
+            if (no != next_block) a.jmp(blabels[no]);
+            return;
+        case Flags::FloatNe:
+            a.jcc(CC_P, blabels[yes]);
+            a.jcc(CC_NE, blabels[yes]);
+            if (no != next_block) a.jmp(blabels[no]);
+            return;
+        case Flags::Single: break;
     }
     if (yes == next_block) {
-        a.jcc(invert(cc), blabels[no]);
+        a.jcc(invert(t.cc), blabels[no]);
         return;
     }
-    a.jcc(cc, blabels[yes]);
+    a.jcc(t.cc, blabels[yes]);
     if (no != next_block) a.jmp(blabels[no]);
 }
 
 void Gen::switch_jump(const mir::Term& t) {
-    int r = gpr(t.cond, S0);
+    Reg r = gpr(t.cond, S0);
     int64_t n = int64_t(t.targets.size()) - 1;
     a.alu_ri("cmp", r, n);
     a.jcc(CC_AE, blabels.at(t.targets.back()));
@@ -222,23 +244,24 @@ void Gen::switch_jump(const mir::Term& t) {
 }
 
 void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m, int shape) {
-    int cc;
+    // pick_shape fuses only integer comparisons: one condition each.
+    Cond cc;
     if (shape == 2) {
-        int r = gpr(m.a, S0);
+        Reg r = gpr(m.a, S0);
         if (auto k = imm32(m.b)) {
             a.test_ri(r, *k);
         } else {
             a.test_rr(r, gpr(m.b, RAX));
         }
-        cc = cc_of(c.op);
+        cc = cond_of(*flags_of(c.opcode));
     } else if (shape == 1) {
-        cc = compare(c);
+        cc = cond_of(compare(c));
     } else {
-        int r = gpr(s.a, S0);
+        Reg r = gpr(s.a, S0);
         a.test_rr(r, r);
         cc = CC_NE;
     }
-    int d = is_reg(loc.at(s.dst)) ? int(loc[s.dst]) : RAX;
+    Reg d = is_reg(loc.at(s.dst)) ? gpr_at(loc[s.dst]) : RAX;
     if (s.imm != 0) {
         int64_t x, p;
         if (s.imm == 1) {
@@ -255,7 +278,7 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
             a.setcc(cc, d);
         } else {
             if (is_reg(loc.at(p))) {
-                a.lea(S0, at(int(loc[p]), 1));
+                a.lea(S0, at(gpr_at(loc[p]), 1));
             } else {
                 load_keeping_flags(S0, p);
                 a.lea(S0, at(S0, 1));
@@ -270,9 +293,9 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
             cc = invert(cc);
         }
         load_keeping_flags(d, x);
-        int ic = invert(cc);
+        Cond ic = invert(cc);
         if (is_reg(loc.at(y))) {
-            a.cmov_rr(ic, d, int(loc[y]));
+            a.cmov_rr(ic, d, gpr_at(loc[y]));
         } else if (is_slot(loc[y])) {
             a.cmov_rm(ic, d, slot(loc[y]));
         } else {
@@ -284,9 +307,9 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
 }
 
 bool Gen::copyable(const mir::Inst& i) const {
-    if (i.op == "call") return codegen::is_push_call(i);
-    if (i.op == "icall") return false;
-    if (i.op == "prim")
+    if (i.opcode == mir::Opcode::Call) return codegen::is_push_call(i);
+    if (i.opcode == mir::Opcode::Icall) return false;
+    if (i.opcode == mir::Opcode::Prim)
         return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn");
     return true;
 }
@@ -299,7 +322,7 @@ bool Gen::rotates(int64_t to) {
     for (size_t k = 0; k + 1 < h.insts.size(); ++k)
         if (!codegen::is_remat(h.insts[k])) return false;
     const mir::Inst& last = h.insts.back();
-    return last.dst >= 0 && last.dst == h.term.cond && uses.at(last.dst) == 1 && cc_of(last.op) >= 0;
+    return last.dst >= 0 && last.dst == h.term.cond && uses.at(last.dst) == 1 && mir::is_compare(last.opcode);
 }
 
 bool Gen::dispatch_chain(int64_t b) {
@@ -315,7 +338,7 @@ bool Gen::dispatch_chain(int64_t b) {
         if (blk.term.kind == "switch") {
             int64_t nt = int64_t(blk.term.targets.size());
             if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
-            return !mir::opt_off("taildup");
+            return opts.on("taildup");
         }
         if (blk.term.kind != "jump" || blk.term.targets.at(0) == cur) return false;
         cur = blk.term.targets[0];
@@ -361,9 +384,9 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
     if (rotates(to)) {
         const mir::Block& h = f.blocks[to];
         int64_t y = h.term.targets.at(0), n = h.term.targets.at(1);
-        int cc = compare(h.insts.back());
-        if (cc < 16 && inline_ok && dispatch_chain(y)) {
-            a.jcc(invert(cc), blabels[n]);
+        Flags cc = compare(h.insts.back());
+        if (cc.kind == Flags::Single && inline_ok && dispatch_chain(y)) {
+            a.jcc(invert(cc.cc), blabels[n]);
             replay_dispatch(y);
         } else {
             branch_to(cc, y, n);

@@ -13,7 +13,7 @@ void Gen::gen_call(const mir::Inst& i) {
 
 void Gen::push(const mir::Inst& i) {
     int64_t list = i.a, el = i.b;
-    int l = gpr(list, S0);
+    Reg l = gpr(list, S0);
     bool sure = i.imm == 1;
     int64_t slow = a.new_label(), back = a.new_label();
     a.mov_rm(RAX, at(l, 0));
@@ -51,7 +51,7 @@ std::string Gen::call_func(const mir::Inst& i) const {
 
 void Gen::call_out(const mir::Inst& i) {
     std::string sym;
-    bool libsys = i.op == "call" && text::starts_with(i.name, "libsys.");
+    bool libsys = i.opcode == mir::Opcode::Call && text::starts_with(i.name, "libsys.");
     if (libsys) {
         sym = i.name.substr(7);
         if (win || !codegen::is_dl_call(sym)) {
@@ -64,15 +64,16 @@ void Gen::call_out(const mir::Inst& i) {
         a.alu_rm("cmp", RSP, at_sym("globals", 120));
         a.jcc(CC_B, stub(11, -1, -1, i.site, sites->list[i.site].op));
     }
-    bool icall = i.op == "icall";
+    bool icall = i.opcode == mir::Opcode::Icall;
     bool c = icall && (i.name == "c" || text::starts_with(i.name, "cv"));
     bool variadic = c && text::starts_with(i.name, "cv");
     bool winc = c && win;
     // A C function may change XMM8..13, which generated code keeps across calls.
+    static const Xmm KEPT[] = {XMM8, XMM9, XMM10, XMM11, XMM12, XMM13};
     bool save_x = (c && !win) || libsys;
     if (save_x) {
         a.alu_ri("sub", RSP, 48);
-        for (int k = 0; k < 6; ++k) a.vmovsd_mr(at(RSP, 8 * k), 8 + k);
+        for (int k = 0; k < 6; ++k) a.vmovsd_mr(at(RSP, 8 * k), KEPT[k]);
     }
     std::vector<Move> moves;
     std::vector<int64_t> extra;
@@ -86,14 +87,14 @@ void Gen::call_out(const mir::Inst& i) {
             if (k > 4) {
                 extra.push_back(v);
             } else if (fl) {
-                moves.push_back(move_of(codegen::FLOAT_BASE + k - 1, v));
+                moves.push_back(move_of(loc_of(Xmm(k - 1)), v));
             } else {
                 moves.push_back(move_of(WIN_INT_ARGS()[k - 1], v));
             }
         } else if (fl) {
             // XMM8 and up are callee-saved or scratch: no ninth float argument.
             if (nf >= 8) a.fail("x64: more than eight float arguments in a call of " + i.name);
-            moves.push_back(move_of(codegen::FLOAT_BASE + nf, v));
+            moves.push_back(move_of(loc_of(Xmm(nf)), v));
             nf += 1;
         } else if (ni < 6) {
             moves.push_back(move_of(INT_ARGS()[ni], v));
@@ -119,7 +120,7 @@ void Gen::call_out(const mir::Inst& i) {
     if (variadic) {
         if (win) {
             for (int64_t k = 1; k <= 4 && k < i.n; ++k)
-                if (is_float_val(i.arg(k))) a.vmovq_rx(int(WIN_INT_ARGS()[k - 1]), int(k - 1));
+                if (is_float_val(i.arg(k))) a.vmovq_rx(gpr_at(WIN_INT_ARGS()[k - 1]), Xmm(k - 1));
         } else {
             a.mov_ri(RAX, nf);
         }
@@ -147,12 +148,12 @@ void Gen::call_out(const mir::Inst& i) {
     }
     if (room > 0) a.alu_ri("add", RSP, room);
     if (save_x) {
-        for (int k = 0; k < 6; ++k) a.vmovsd_rm(8 + k, at(RSP, 8 * k));
+        for (int k = 0; k < 6; ++k) a.vmovsd_rm(KEPT[k], at(RSP, 8 * k));
         a.alu_ri("add", RSP, 48);
     }
     if (i.dst >= 0) {
         if (is_float_val(i.dst)) {
-            put_xmm(i.dst, 0);
+            put_xmm(i.dst, XMM0);
         } else {
             put_gpr(i.dst, RAX);
         }
@@ -162,25 +163,26 @@ void Gen::call_out(const mir::Inst& i) {
 void Gen::gen_colds() {
     for (const Cold& c : colds) {
         a.bind(c.label);
-        std::vector<int64_t> ints, floats;
+        std::vector<Reg> ints;
+        std::vector<Xmm> floats;
         for (int64_t l : caller_used) {
             if (l < codegen::FLOAT_BASE) {
-                ints.push_back(l);
+                ints.push_back(gpr_at(l));
             } else {
-                floats.push_back(l - codegen::FLOAT_BASE);
+                floats.push_back(xmm_at(l));
             }
         }
-        for (int64_t r : ints) a.push(int(r));
+        for (Reg r : ints) a.push(r);
         int64_t room = 8 * int64_t(floats.size());
         if ((8 * (ints.size() + floats.size())) % 16 != 0) room += 8;
         if (room > 0) {
             a.alu_ri("sub", RSP, room);
-            for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_mr(at(RSP, 8 * int64_t(k)), int(floats[k]));
+            for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_mr(at(RSP, 8 * int64_t(k)), floats[k]);
         }
         call_out(c.inst);
-        for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_rm(int(floats[k]), at(RSP, 8 * int64_t(k)));
+        for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_rm(floats[k], at(RSP, 8 * int64_t(k)));
         if (room > 0) a.alu_ri("add", RSP, room);
-        for (size_t k = ints.size(); k > 0; --k) a.pop(int(ints[k - 1]));
+        for (size_t k = ints.size(); k > 0; --k) a.pop(ints[k - 1]);
         a.jmp(c.back);
     }
 }

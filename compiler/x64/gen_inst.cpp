@@ -1,7 +1,6 @@
 // Instruction selection: one MIR instruction at a time, straight into bytes.
 #include "codegen/const_arith.hpp"
 #include "codegen/regalloc.hpp"
-#include "mir/ir/loops.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {
@@ -16,147 +15,190 @@ int64_t power_of_two(int64_t n) {
 }
 
 void Gen::gen_inst(const mir::Inst& i) {
-    if (codegen::is_remat(i)) return;
-    const std::string& op = i.op;
-    int64_t x = i.a, y = i.b;
-    if (op == "add" || op == "sub" || op == "mul") return arith(i);
-    if (op == "div" || op == "rem") return divide(i);
-    if (op == "band" || op == "bor" || op == "bxor") return bitwise(i);
-    if (op == "bnot") {
-        a.mov_rr(RAX, gpr(x, RAX));
-        a.bit_not(RAX);
-        return put_gpr(i.dst, RAX);
+    using mir::Opcode;
+    int64_t x = i.a;
+    switch (i.opcode) {
+        // Rematerialised where they are used.
+        case Opcode::Const: case Opcode::Fconst: case Opcode::Str: case Opcode::Fnaddr: return;
+        case Opcode::Add: case Opcode::Sub: case Opcode::Mul: return arith(i);
+        case Opcode::Div: case Opcode::Rem: return divide(i);
+        case Opcode::Neg: return negate(i);
+        case Opcode::Shl: case Opcode::Shr: return shift(i);
+        case Opcode::Band: case Opcode::Bor: case Opcode::Bxor: return bitwise(i);
+        case Opcode::Bnot: return bit_not(i);
+        case Opcode::Not: return logical_not(i);
+        case Opcode::Eq: case Opcode::Ne: case Opcode::Lt: case Opcode::Le: case Opcode::Gt: case Opcode::Ge:
+        case Opcode::Feq: case Opcode::Fne: case Opcode::Flt: case Opcode::Fle: case Opcode::Fgt: case Opcode::Fge:
+            return set_flag(i);
+        case Opcode::Itof: return int_to_float(i);
+        case Opcode::Ftoi: return ftoi(i);
+        case Opcode::Fadd: case Opcode::Fsub: case Opcode::Fmul: case Opcode::Fdiv: case Opcode::Sqrt:
+            return float_arith(i);
+        case Opcode::Fneg: case Opcode::Abs: return float_sign(i);
+        case Opcode::Floor: case Opcode::Ceil: return float_round(i);
+        case Opcode::Call: return gen_call(i);
+        case Opcode::Icall: return call_out(i);
+        case Opcode::Prim: return prim(i);
+        case Opcode::Copy: return parallel({move_of(loc.at(i.dst), x)});
+        case Opcode::Select: return pick_value(i, i, i, 0);
+        case Opcode::Load: return load_word(i);
+        case Opcode::Store: return store_word(i);
+        case Opcode::Ldx: return indexed_load(i);
+        case Opcode::Stx: return indexed_store(i);
+        case Opcode::Get: return list_get(i);
+        case Opcode::Set: return list_set(i);
+        case Opcode::Len: case Opcode::Cap: case Opcode::Data: return list_word(i);
+        case Opcode::Bounds: return bounds(i);
+        case Opcode::Trap: return a.jmp(stub(i.imm, x, i.n > 1 ? i.b : -1, i.site, i.name));
+        case Opcode::Utrap: return a.jmp(stub(14, x, x, i.site, ""));
+        case Opcode::Salloc: return stack_area(i);
+        // Vector code: the vectorising passes that emit it are not built yet.
+        case Opcode::Vldx: case Opcode::Vstx: case Opcode::Vfadd: case Opcode::Vfsub: case Opcode::Vfmul:
+        case Opcode::Vfdiv: case Opcode::Vsplat: case Opcode::Vpack: case Opcode::Vlane: case Opcode::Vhadd:
+        case Opcode::Viadd: case Opcode::Visub: case Opcode::Vand: case Opcode::Vor: case Opcode::Vxor:
+        case Opcode::Vsign: case Opcode::Vend:
+            return no_code(i);
+        case Opcode::Invalid: return a.fail("x64: `" + i.op + "` is not an opcode");
     }
-    if (op == "shl" || op == "shr") return shift(i);
-    if (op == "neg") {
-        a.mov_rr(RAX, gpr(x, RAX));
-        int64_t start = a.len();
-        a.neg(RAX);
-        a.mark_flags(start);
-        if (i.site >= 0) {
-            int64_t kind = sites->list.at(i.site).op == "abs" ? 5 : 2;
-            a.jcc(CC_O, stub(kind, x, x, i.site, "-"));
-        }
-        return put_gpr(i.dst, RAX);
+    a.fail("x64: opcode " + std::to_string(int(i.opcode)) + " is out of range");
+}
+
+void Gen::no_code(const mir::Inst& i) { a.fail("x64: no code for `" + i.op + "`"); }
+
+void Gen::bit_not(const mir::Inst& i) {
+    a.mov_rr(RAX, gpr(i.a, RAX));
+    a.bit_not(RAX);
+    put_gpr(i.dst, RAX);
+}
+
+void Gen::negate(const mir::Inst& i) {
+    int64_t x = i.a;
+    a.mov_rr(RAX, gpr(x, RAX));
+    int64_t start = a.len();
+    a.neg(RAX);
+    a.mark_flags(start);
+    if (i.site >= 0) {
+        int64_t kind = i.site < int64_t(sites->list.size()) && sites->list[i.site].op == "abs" ? 5 : 2;
+        a.jcc(CC_O, stub(kind, x, x, i.site, "-"));
     }
-    if (op == "not") {
-        int d = out_gpr(i.dst, RAX);
-        a.mov_rr(d, gpr(x, S0));
-        a.alu_ri_in("xor", d, 1);
-        return put_gpr(i.dst, d);
-    }
-    if (cc_of(op) >= 0) {
-        int cc = compare(i);
-        if (cc == 16) {
+    put_gpr(i.dst, RAX);
+}
+
+void Gen::logical_not(const mir::Inst& i) {
+    Reg d = out_gpr(i.dst, RAX);
+    a.mov_rr(d, gpr(i.a, S0));
+    a.alu_ri_in("xor", d, 1);
+    put_gpr(i.dst, d);
+}
+
+void Gen::set_flag(const mir::Inst& i) {
+    Flags t = compare(i);
+    switch (t.kind) {
+        case Flags::Single: a.setcc(t.cc, RAX); break;
+        case Flags::FloatEq:
             a.setcc(CC_E, RAX);
             a.setcc(CC_NP, S0);
             a.alu_rr("and", RAX, S0);
-        } else if (cc == 17) {
+            break;
+        case Flags::FloatNe:
             a.setcc(CC_NE, RAX);
             a.setcc(CC_P, S0);
             a.alu_rr("or", RAX, S0);
-        } else {
-            a.setcc(cc, RAX);
-        }
-        int d = out_gpr(i.dst, RAX);
-        a.movzx_rr8(d, RAX);
-        return put_gpr(i.dst, d);
+            break;
     }
-    if (op == "fadd" || op == "fsub" || op == "fmul" || op == "fdiv") {
-        int p = xmm(x, X0);
-        int q = xmm(y, 15);
-        int r = out_xmm(i.dst, X0);
-        a.vsd_rrr(op, r, p, q);
+    Reg d = out_gpr(i.dst, RAX);
+    a.movzx_rr8(d, RAX);
+    put_gpr(i.dst, d);
+}
+
+void Gen::float_arith(const mir::Inst& i) {
+    bool sqrt = i.opcode == mir::Opcode::Sqrt;
+    Xmm p = xmm(i.a, X0);
+    Xmm q = sqrt ? p : xmm(i.b, X1);
+    Xmm r = out_xmm(i.dst, X0);
+    a.vsd_rrr(i.op, r, p, q);
+    put_xmm(i.dst, r);
+}
+
+void Gen::float_sign(const mir::Inst& i) {
+    bool neg = i.opcode == mir::Opcode::Fneg;
+    Xmm s = xmm(i.a, X0);
+    Xmm r = out_xmm(i.dst, X0);
+    a.mov_ri(RAX, neg ? int64_t(0x8000000000000000ULL) : 0x7FFFFFFFFFFFFFFFLL);
+    a.vmovq_xr(X1, RAX);
+    a.vpd_rrr(neg ? 0x57 : 0x54, r, s, X1);
+    put_xmm(i.dst, r);
+}
+
+void Gen::float_round(const mir::Inst& i) {
+    Xmm s = xmm(i.a, X0);
+    Xmm r = out_xmm(i.dst, X0);
+    a.vroundsd(r, s, s, i.opcode == mir::Opcode::Floor ? 9 : 10);
+    put_xmm(i.dst, r);
+}
+
+void Gen::int_to_float(const mir::Inst& i) {
+    Reg g = gpr(i.a, RAX);
+    Xmm r = out_xmm(i.dst, X0);
+    a.vpd_rrr(0x57, r, r, r);
+    a.vcvtsi2sd(r, g);
+    put_xmm(i.dst, r);
+}
+
+void Gen::list_word(const mir::Inst& i) {
+    Reg b = gpr(i.a, S0);
+    Reg d = out_gpr(i.dst, RAX);
+    int64_t off = i.opcode == mir::Opcode::Data ? 16 : i.opcode == mir::Opcode::Cap ? 8 : 0;
+    a.mov_rm(d, at(b, off));
+    put_gpr(i.dst, d);
+}
+
+void Gen::load_word(const mir::Inst& i) {
+    Reg b = gpr(i.a, S0);
+    if (is_float_val(i.dst)) {
+        Xmm r = out_xmm(i.dst, X0);
+        a.vmovsd_rm(r, at(b, i.imm));
         return put_xmm(i.dst, r);
     }
-    if (op == "fneg" || op == "abs") {
-        int s = xmm(x, X0);
-        int r = out_xmm(i.dst, X0);
-        a.mov_ri(RAX, op == "fneg" ? int64_t(0x8000000000000000ULL) : 0x7FFFFFFFFFFFFFFFLL);
-        a.vmovq_xr(15, RAX);
-        a.vpd_rrr(op == "fneg" ? 0x57 : 0x54, r, s, 15);
-        return put_xmm(i.dst, r);
+    Reg d = out_gpr(i.dst, RAX);
+    a.mov_rm(d, at(b, i.imm));
+    put_gpr(i.dst, d);
+}
+
+void Gen::store_word(const mir::Inst& i) {
+    int64_t x = i.a, y = i.b;
+    if (is_float_val(y)) {
+        Xmm s = xmm(y, X0);
+        return a.vmovsd_mr(at(gpr(x, S0), i.imm), s);
     }
-    if (op == "sqrt") {
-        int s = xmm(x, X0);
-        int r = out_xmm(i.dst, X0);
-        a.vsd_rrr("sqrt", r, s, s);
-        return put_xmm(i.dst, r);
-    }
-    if (op == "floor" || op == "ceil") {
-        int s = xmm(x, X0);
-        int r = out_xmm(i.dst, X0);
-        a.vroundsd(r, s, s, op == "floor" ? 9 : 10);
-        return put_xmm(i.dst, r);
-    }
-    if (op == "itof") {
-        int g = gpr(x, RAX);
-        int r = out_xmm(i.dst, X0);
-        a.vpd_rrr(0x57, r, r, r);
-        a.vcvtsi2sd(r, g);
-        return put_xmm(i.dst, r);
-    }
-    if (op == "ftoi") return ftoi(i);
-    if (op == "call") return gen_call(i);
-    if (op == "icall") return call_out(i);
-    if (op == "utrap") return a.jmp(stub(14, x, x, i.site, ""));
-    if (op == "prim") return prim(i);
-    if (op == "get") return list_get(i);
-    if (op == "set") return list_set(i);
-    if (op == "bounds") return bounds(i);
-    if (op == "data" || op == "len" || op == "cap") {
-        int b = gpr(x, S0);
-        int d = out_gpr(i.dst, RAX);
-        a.mov_rm(d, at(b, op == "data" ? 16 : op == "cap" ? 8 : 0));
-        return put_gpr(i.dst, d);
-    }
-    if (op == "ldx") return indexed_load(i);
-    if (op == "stx") return indexed_store(i);
-    if (op == "trap") return a.jmp(stub(i.imm, x, i.n > 1 ? y : -1, i.site, i.name));
-    if (op == "load") {
-        int b = gpr(x, S0);
-        if (is_float_val(i.dst)) {
-            int r = out_xmm(i.dst, X0);
-            a.vmovsd_rm(r, at(b, i.imm));
-            return put_xmm(i.dst, r);
-        }
-        int d = out_gpr(i.dst, RAX);
-        a.mov_rm(d, at(b, i.imm));
-        return put_gpr(i.dst, d);
-    }
-    if (op == "store") {
-        if (is_float_val(y)) {
-            int s = xmm(y, X0);
-            return a.vmovsd_mr(at(gpr(x, S0), i.imm), s);
-        }
-        int b = gpr(x, S0);
-        if (auto k = imm32(y)) return a.mov_mi32(at(b, i.imm), *k);
-        return a.mov_mr(at(b, i.imm), gpr(y, RAX));
-    }
-    if (op == "copy") return parallel({move_of(loc.at(i.dst), x)});
-    if (op == "select") return pick_value(i, i, i, 0);
-    if (op == "salloc") {
-        auto it = sallocs.find(i.dst);
-        if (it == sallocs.end()) return a.fail("x64: salloc v" + std::to_string(i.dst) + " has no stack area");
-        int64_t l = it->second + i.imm / 8 - 1;
-        int d = out_gpr(i.dst, RAX);
-        a.lea(d, slot(l));
-        return put_gpr(i.dst, d);
-    }
-    a.fail("x64: no code for `" + op + "`");
+    Reg b = gpr(x, S0);
+    if (auto k = imm32(y)) return a.mov_mi32(at(b, i.imm), *k);
+    a.mov_mr(at(b, i.imm), gpr(y, RAX));
+}
+
+void Gen::stack_area(const mir::Inst& i) {
+    auto it = sallocs.find(i.dst);
+    if (it == sallocs.end()) return a.fail("x64: salloc v" + std::to_string(i.dst) + " has no stack area");
+    int64_t n = codegen::salloc_slots(i.imm);
+    if (n < 1) return a.fail("x64: salloc v" + std::to_string(i.dst) + " of " + std::to_string(i.imm) + " bytes");
+    // The area's slots run from it->second down in memory; it starts at the
+    // last of them, so its size rounded up to whole slots lies inside.
+    Reg d = out_gpr(i.dst, RAX);
+    a.lea(d, slot(it->second + n - 1));
+    put_gpr(i.dst, d);
 }
 
 void Gen::bitwise(const mir::Inst& i) {
-    static const std::map<std::string, std::string> ALU = {{"band", "and"}, {"bor", "or"}, {"bxor", "xor"}};
-    const std::string& aop = ALU.at(i.op);
-    int d = out_gpr(i.dst, RAX);
+    using mir::Opcode;
+    const char* aop = i.opcode == Opcode::Band ? "and" : i.opcode == Opcode::Bor ? "or" : "xor";
+    Reg d = out_gpr(i.dst, RAX);
     int64_t p = i.a, q = i.b;
     if (loc.at(q) == d && loc.at(p) != d) std::swap(p, q);
     if (auto k = imm32(q)) {
         a.mov_rr(d, gpr(p, d));
         a.alu_ri(aop, d, *k);
     } else {
-        int b = gpr(q, S0);
+        Reg b = gpr(q, S0);
         a.mov_rr(d, gpr(p, d));
         a.alu_rr(aop, d, b);
     }
@@ -174,11 +216,11 @@ bool Gen::lea_mul(const mir::Inst& i) {
     } else {
         return false;
     }
-    if (mir::opt_off("mul3")) return false;
+    if (opts.off("mul3")) return false;
     int64_t p = n >= 2 && n <= 1073741824 ? power_of_two(n) : -1;
     if (p < 0 && n != 3 && n != 5 && n != 9) return false;
-    int s = gpr(v, S0);
-    int d = out_gpr(i.dst, RAX);
+    Reg s = gpr(v, S0);
+    Reg d = out_gpr(i.dst, RAX);
     if (p > 0) {
         a.mov_rr(d, s);
         a.shift_ri("shl", d, p);
@@ -190,20 +232,21 @@ bool Gen::lea_mul(const mir::Inst& i) {
 }
 
 void Gen::arith(const mir::Inst& i) {
+    using mir::Opcode;
     bool checked = i.site >= 0;
-    const std::string& op = i.op;
-    std::string sym = op == "add" ? "+" : op == "sub" ? "-" : "*";
-    if (!checked && op == "mul" && lea_mul(i)) return;
+    bool add = i.opcode == Opcode::Add, mul = i.opcode == Opcode::Mul;
+    std::string sym = add ? "+" : mul ? "*" : "-";
+    if (!checked && mul && lea_mul(i)) return;
     int64_t x = i.a, y = i.b;
-    if (!checked && (op == "add" || op == "mul") && is_reg(loc.at(y)) && i.dst >= 0 && loc.at(y) == loc.at(i.dst) &&
+    if (!checked && mir::commutes(i.opcode) && is_reg(loc.at(y)) && i.dst >= 0 && loc.at(y) == loc.at(i.dst) &&
         loc.at(x) != loc.at(i.dst))
         std::swap(x, y);
     auto ky = imm32(y), kx = imm32(x);
-    int d = out_gpr(i.dst, RAX);
+    Reg d = out_gpr(i.dst, RAX);
     int64_t lx = loc.at(x), ly = loc.at(y);
-    const std::string aop = op == "add" ? "add" : "sub";
-    if (is_reg(lx) && d == lx && !(checked && op == "mul") && (ky || ly != d)) {
-        if (op == "mul") {
+    const std::string aop = add ? "add" : "sub";
+    if (is_reg(lx) && d == lx && !(checked && mul) && (ky || ly != d)) {
+        if (mul) {
             if (ky) {
                 a.imul_rri(d, d, *ky);
             } else if (is_slot(ly)) {
@@ -223,29 +266,29 @@ void Gen::arith(const mir::Inst& i) {
         }
         if (checked) {
             int64_t s = stub(0, x, y, i.site, sym);
-            stubs.back().undo = op == "add" ? 1 : 2;
+            stubs.back().undo = add ? 1 : 2;
             a.mark_flags(start);
             a.jcc(CC_O, s);
         }
         return;
     }
-    if (!checked && op == "add" && is_reg(lx)) {
+    if (!checked && add && is_reg(lx)) {
         if (ky) {
-            a.lea(d, at(int(lx), *ky));
+            a.lea(d, at(gpr_at(lx), *ky));
             return put_gpr(i.dst, d);
         }
         if (is_reg(ly)) {
-            a.lea(d, at_index(int(lx), int(ly), 1, 0));
+            a.lea(d, at_index(gpr_at(lx), gpr_at(ly), 1, 0));
             return put_gpr(i.dst, d);
         }
     }
-    if (!checked && op == "sub" && is_reg(lx) && ky && fits_i32(-*ky)) {
-        a.lea(d, at(int(lx), -*ky));
+    if (!checked && !add && !mul && is_reg(lx) && ky && fits_i32(-*ky)) {
+        a.lea(d, at(gpr_at(lx), -*ky));
         return put_gpr(i.dst, d);
     }
-    int r = (d != RAX && d != lx && d != ly) ? d : RAX;
-    if (!checked && op == "mul" && (ky || kx)) r = d;
-    if (!ky && kx && op == "add" && is_reg(ly) && d == ly) {
+    Reg r = (d != RAX && d != lx && d != ly) ? d : RAX;
+    if (!checked && mul && (ky || kx)) r = d;
+    if (!ky && kx && add && is_reg(ly) && d == ly) {
         a.alu_ri("add", d, *kx);
         if (checked) {
             int64_t s = stub(0, x, y, i.site, sym);
@@ -254,8 +297,8 @@ void Gen::arith(const mir::Inst& i) {
         }
         return;
     }
-    if (!ky && kx && (op == "add" || op == "mul")) {
-        if (op == "mul") {
+    if (!ky && kx && (add || mul)) {
+        if (mul) {
             a.imul_rri(r, gpr(y, r), *kx);
         } else {
             a.mov_rr(r, gpr(y, r));
@@ -265,7 +308,7 @@ void Gen::arith(const mir::Inst& i) {
         return put_gpr(i.dst, r);
     }
     if (ky) {
-        if (op == "mul") {
+        if (mul) {
             a.imul_rri(r, gpr(x, r), *ky);
         } else {
             a.mov_rr(r, gpr(x, r));
@@ -274,14 +317,14 @@ void Gen::arith(const mir::Inst& i) {
     } else {
         a.mov_rr(r, gpr(x, r));
         if (is_slot(ly)) {
-            if (op == "mul") {
+            if (mul) {
                 a.imul_rm(r, slot(ly));
             } else {
                 a.alu_rm(aop, r, slot(ly));
             }
         } else {
-            int b = gpr(y, S0);
-            if (op == "mul") {
+            Reg b = gpr(y, S0);
+            if (mul) {
                 a.imul_rr(r, b);
             } else {
                 a.alu_rr(aop, r, b);
@@ -294,7 +337,7 @@ void Gen::arith(const mir::Inst& i) {
 
 void Gen::divide(const mir::Inst& i) {
     bool checked = i.site >= 0;
-    bool is_div = i.op == "div";
+    bool is_div = i.opcode == mir::Opcode::Div;
     std::string sym = is_div ? "/" : "%";
     int64_t x = i.a, y = i.b;
     int64_t done = a.new_label();
@@ -353,9 +396,9 @@ void Gen::divide(const mir::Inst& i) {
 }
 
 void Gen::shift_divide(const mir::Inst& i, int64_t k) {
-    int xr = gpr(i.a, S0);
-    if (i.op == "div") {
-        int d = out_gpr(i.dst, S0);
+    Reg xr = gpr(i.a, S0);
+    if (i.opcode == mir::Opcode::Div) {
+        Reg d = out_gpr(i.dst, S0);
         if (k > 0) {
             a.mov_rr(RAX, xr);
             if (k > 1) a.shift_ri("sar", RAX, 63);
@@ -382,7 +425,7 @@ void Gen::shift_divide(const mir::Inst& i, int64_t k) {
 }
 
 void Gen::magic_divide(const mir::Inst& i, int64_t c) {
-    int xr = gpr(i.a, S0);
+    Reg xr = gpr(i.a, S0);
     if (xr == RDX) {
         a.mov_rr(S0, RDX);
         xr = S0;
@@ -400,7 +443,7 @@ void Gen::magic_divide(const mir::Inst& i, int64_t c) {
         a.shift_ri("shr", RAX, 63);
         a.alu_rr("add", RDX, RAX);
     }
-    if (i.op == "div") return put_gpr(i.dst, RDX);
+    if (i.opcode == mir::Opcode::Div) return put_gpr(i.dst, RDX);
     a.imul_rri(RDX, RDX, c);
     a.mov_rr(RAX, xr);
     a.alu_rr("sub", RAX, RDX);
@@ -408,21 +451,21 @@ void Gen::magic_divide(const mir::Inst& i, int64_t c) {
 }
 
 void Gen::shift(const mir::Inst& i) {
-    bool left = i.op == "shl";
+    bool left = i.opcode == mir::Opcode::Shl;
     auto k = imm(i.b);
     if (k && *k >= 0 && *k <= 63) {
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.mov_rr(d, gpr(i.a, d));
         a.shift_ri(left ? "shl" : "sar", d, *k);
         return put_gpr(i.dst, d);
     }
-    int c = gpr(i.b, S0);
+    Reg c = gpr(i.b, S0);
     if (i.site >= 0) {
         a.alu_ri("cmp", c, 63);
         a.jcc(CC_A, stub(6, i.b, i.b, i.site, ""));
     }
-    int d = out_gpr(i.dst, RAX);
-    int s = gpr(i.a, RAX);
+    Reg d = out_gpr(i.dst, RAX);
+    Reg s = gpr(i.a, RAX);
     if (left) {
         a.shlx(d, s, c);
     } else {
@@ -432,15 +475,15 @@ void Gen::shift(const mir::Inst& i) {
 }
 
 void Gen::ftoi(const mir::Inst& i) {
-    int s = xmm(i.a, X0);
+    Xmm s = xmm(i.a, X0);
     a.vcvttsd2si(RAX, s);
     if (i.site < 0) return put_gpr(i.dst, RAX);
     int64_t l = a.new_label();
     a.mov_ri(S0, int64_t(0x8000000000000000ULL));
     a.alu_rr("cmp", RAX, S0);
     a.jcc(CC_NE, l);
-    a.vmovsd_rm(15, at_sym(fconst_sym(-9223372036854775808.0), 0));
-    a.vucomisd(s, 15);
+    a.vmovsd_rm(X1, at_sym(fconst_sym(-9223372036854775808.0), 0));
+    a.vucomisd(s, X1);
     int64_t st = stub(4, i.a, i.a, i.site, "");
     a.jcc(CC_P, st);
     a.jcc(CC_NE, st);

@@ -13,7 +13,7 @@ bool fits_disp(int64_t size, int64_t k) { return k > -(int64_t(1) << 40) && k < 
 }  // namespace
 
 Mem Gen::list_index(const mir::Inst& i, int64_t size) {
-    int l = gpr(i.a, S0);
+    Reg l = gpr(i.a, S0);
     auto k = imm32(i.b);
     if (k && fits_disp(size, *k)) {
         if (i.site >= 0) {
@@ -23,7 +23,7 @@ Mem Gen::list_index(const mir::Inst& i, int64_t size) {
         a.mov_rm(S0, at(l, 16));
         return at(S0, size * *k);
     }
-    int x = gpr(i.b, S1);
+    Reg x = gpr(i.b, S1);
     if (i.site >= 0) {
         a.alu_rm("cmp", x, at(l, 0));
         a.jcc(CC_AE, stub(3, i.b, i.a, i.site, ""));
@@ -35,13 +35,13 @@ Mem Gen::list_index(const mir::Inst& i, int64_t size) {
 void Gen::list_get(const mir::Inst& i) {
     if (is_float_val(i.dst)) {
         Mem m = list_index(i, 8);
-        int r = out_xmm(i.dst, X0);
+        Xmm r = out_xmm(i.dst, X0);
         a.vmovsd_rm(r, m);
         return put_xmm(i.dst, r);
     }
     int64_t size = f.vals.at(i.dst).elem_bytes();
     Mem m = list_index(i, size);
-    int d = out_gpr(i.dst, S1);
+    Reg d = out_gpr(i.dst, S1);
     load_sized(d, m, size);
     put_gpr(i.dst, d);
 }
@@ -49,7 +49,7 @@ void Gen::list_get(const mir::Inst& i) {
 void Gen::list_set(const mir::Inst& i) {
     int64_t v = i.c;
     if (is_float_val(v)) {
-        int x = xmm(v, X0);
+        Xmm x = xmm(v, X0);
         Mem m = list_index(i, 8);
         return a.vmovsd_mr(m, x);
     }
@@ -62,11 +62,11 @@ void Gen::bounds(const mir::Inst& i) {
     int64_t ix = i.a, len = i.b;
     auto n = imm32(len);
     if (n && !imm(ix)) {
-        int r = gpr(ix, S1);
+        Reg r = gpr(ix, S1);
         a.alu_ri("cmp", r, *n);
         a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
     } else {
-        int lr = gpr(len, S0);
+        Reg lr = gpr(len, S0);
         if (auto k = imm32(ix)) {
             a.alu_ri("cmp", lr, *k);
             a.jcc(CC_BE, stub(3, ix, len, i.site, ""));
@@ -79,22 +79,22 @@ void Gen::bounds(const mir::Inst& i) {
 }
 
 Mem Gen::indexed_mem(const mir::Inst& i) {
-    int b = gpr(i.a, S0);
+    Reg b = gpr(i.a, S0);
     int64_t off = i.elem_off();
     auto k = imm32(i.b);
     if (k && fits_disp(i.imm, *k + off)) return at(b, i.imm * (*k + off));
-    int x = gpr(i.b, S1);
+    Reg x = gpr(i.b, S1);
     return at_index(b, x, int(i.imm), i.imm * off);
 }
 
 void Gen::indexed_load(const mir::Inst& i) {
     Mem m = indexed_mem(i);
     if (is_float_val(i.dst)) {
-        int r = out_xmm(i.dst, X0);
+        Xmm r = out_xmm(i.dst, X0);
         a.vmovsd_rm(r, m);
         return put_xmm(i.dst, r);
     }
-    int d = out_gpr(i.dst, S1);
+    Reg d = out_gpr(i.dst, S1);
     load_sized(d, m, i.imm);
     put_gpr(i.dst, d);
 }
@@ -102,7 +102,7 @@ void Gen::indexed_load(const mir::Inst& i) {
 void Gen::indexed_store(const mir::Inst& i) {
     int64_t v = i.c;
     if (is_float_val(v)) {
-        int x = xmm(v, X0);
+        Xmm x = xmm(v, X0);
         Mem m = indexed_mem(i);
         return a.vmovsd_mr(m, x);
     }
@@ -115,14 +115,14 @@ Mem Gen::address(const mir::Inst& i) {
     auto g = globs.find(i.a);
     bool folded = g != globs.end();
     if (i.n == n) {
-        int base;
+        Reg base;
         if (folded) {
             a.lea(S0, at_sym("globals", 8 * g->second));
             base = S0;
         } else {
             base = gpr(i.a, S0);
         }
-        int x = gpr(i.b, S1);
+        Reg x = gpr(i.b, S1);
         // The packed form: low four bits the scale's log2, the rest the
         // displacement, which may be negative.
         return at_index(base, x, 1 << (i.imm & 15), i.imm >> 4);
@@ -131,7 +131,7 @@ Mem Gen::address(const mir::Inst& i) {
     return at(gpr(i.a, S0), i.imm);
 }
 
-void Gen::load_sized(int d, const Mem& m, int64_t size) {
+void Gen::load_sized(Reg d, const Mem& m, int64_t size) {
     if (size == 1) {
         a.movzx_rm8(d, m);
     } else if (size == 2) {

@@ -11,12 +11,12 @@
 namespace zyl::x64 {
 
 const std::vector<int64_t>& INT_ARGS() {
-    static const std::vector<int64_t> t = {7, 6, 2, 1, 8, 9};
+    static const std::vector<int64_t> t = {RDI, RSI, RDX, RCX, R8, R9};
     return t;
 }
 
 const std::vector<int64_t>& WIN_INT_ARGS() {
-    static const std::vector<int64_t> t = {1, 2, 8, 9};
+    static const std::vector<int64_t> t = {RCX, RDX, R8, R9};
     return t;
 }
 
@@ -32,17 +32,16 @@ const std::vector<std::string>& KERNEL_NAMES() {
 
 codegen::Target target() {
     codegen::Target t;
-    t.caller_ints = {6, 7, 8, 9, 1, 2, 11};
-    t.callee_ints = {3, 12, 13, 14, 15};
-    t.caller_floats = {32, 33, 34, 35, 36, 37, 38, 39};
-    t.callee_floats = {40, 41, 42, 43, 44, 45};
+    t.caller_ints = {RSI, RDI, R8, R9, RCX, RDX, R11};
+    t.callee_ints = {RBX, R12, R13, R14, R15};
+    for (Xmm x : {XMM0, XMM1, XMM2, XMM3, XMM4, XMM5, XMM6, XMM7}) t.caller_floats.push_back(loc_of(x));
+    for (Xmm x : {XMM8, XMM9, XMM10, XMM11, XMM12, XMM13}) t.callee_floats.push_back(loc_of(x));
     t.int_args = INT_ARGS();
-    t.float_args = {32, 33, 34, 35, 36, 37, 38, 39};
-    t.div_regs = {2};
+    t.float_args = t.caller_floats;
+    t.div_regs = {RDX};
     return t;
 }
 
-bool jumpline_on() { return !mir::opt_off("jumpline"); }
 bool is_reg(int64_t l) { return l >= 0 && l < codegen::SLOT_BASE; }
 bool is_slot(int64_t l) { return l >= codegen::SLOT_BASE; }
 
@@ -50,7 +49,7 @@ void Gen::prologue(int64_t slots) {
     a.push(RBP);
     a.mov_rr(RBP, RSP);
     if (wrap < 0)
-        for (int64_t r : saved_ints) a.push(int(r));
+        for (Reg r : saved_ints) a.push(r);
     int64_t ints = 8 * int64_t(saved_ints.size());
     slot_base = ints + 8 * int64_t(saved_floats.size());
     frame_size = 8 * (slots + int64_t(saved_floats.size()));
@@ -66,14 +65,14 @@ void Gen::save_registers(bool saving) {
         for (size_t j = 0; j < saved_ints.size(); ++j) {
             Mem m = at(RBP, -8 * int64_t(j + 1));
             if (saving) {
-                a.mov_mr(m, int(saved_ints[j]));
+                a.mov_mr(m, saved_ints[j]);
             } else {
-                a.mov_rm(int(saved_ints[j]), m);
+                a.mov_rm(saved_ints[j], m);
             }
         }
     for (size_t j = 0; j < saved_floats.size(); ++j) {
         Mem m = at(RBP, -ints - 8 * int64_t(j + 1));
-        int x = int(saved_floats[j] - codegen::FLOAT_BASE);
+        Xmm x = saved_floats[j];
         if (saving) {
             a.vmovsd_mr(m, x);
         } else {
@@ -87,7 +86,7 @@ void Gen::epilogue(int64_t block) {
         save_registers(false);
         if (!saved_ints.empty()) {
             a.lea(RSP, at(RBP, -8 * int64_t(saved_ints.size())));
-            for (size_t j = saved_ints.size(); j > 0; --j) a.pop(int(saved_ints[j - 1]));
+            for (size_t j = saved_ints.size(); j > 0; --j) a.pop(saved_ints[j - 1]);
         }
     } else if (block >= 0 && size_t(block) < region.size() && region[block]) {
         save_registers(false);
@@ -107,13 +106,14 @@ bool is_global_access(const std::string& name) {
 }  // namespace
 
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f0,
-                             bool win) {
-    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(f0)));
+                             bool win, const mir::OptSwitches& opts) {
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(f0, opts)));
     codegen::Target t = target();
     codegen::Alloc al = codegen::allocate(g, t);
     size_t n = g.vals.size();
     Gen gen;
     gen.a = new_asm();
+    gen.opts = opts;
     gen.win = win;
     gen.sites = &sites;
     gen.nglobals = img.globals;
@@ -129,12 +129,12 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell
     std::vector<int64_t> addr_uses(n, 0);
     for (const auto& blk : g.blocks)
         for (const auto& i : blk.insts)
-            if (i.op == "prim" && is_global_access(i.name) && i.n > 0) addr_uses.at(i.a) += 1;
+            if (i.opcode == mir::Opcode::Prim && is_global_access(i.name) && i.n > 0) addr_uses.at(i.a) += 1;
     for (const auto& blk : g.blocks)
         for (const auto& i : blk.insts) {
-            if (i.op != "prim" || i.name != "global" || i.dst < 0 || i.n < 1) continue;
+            if (i.opcode != mir::Opcode::Prim || i.name != "global" || i.dst < 0 || i.n < 1) continue;
             const mir::Inst& c = gen.remat.at(i.a);
-            if (c.op == "const" && addr_uses[i.dst] == gen.uses[i.dst] && gen.uses[i.dst] > 0)
+            if (c.opcode == mir::Opcode::Const && addr_uses[i.dst] == gen.uses[i.dst] && gen.uses[i.dst] > 0)
                 gen.globs[i.dst] = c.imm;
         }
     gen.f = g;
@@ -146,13 +146,13 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell
     gen.sallocs = al.sallocs;
     for (int64_t r : al.saved) {
         if (r < codegen::FLOAT_BASE) {
-            gen.saved_ints.push_back(r);
+            gen.saved_ints.push_back(gpr_at(r));
         } else {
-            gen.saved_floats.push_back(r);
+            gen.saved_floats.push_back(xmm_at(r));
         }
     }
     for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
-    bool jl = jumpline_on();
+    bool jl = opts.on("jumpline");
     gen.a.window = jl ? 32 : 0;
     gen.prologue(al.slots);
     gen.entry_moves();
@@ -180,7 +180,9 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell
     return Unit{};
 }
 
-Result<codegen::Image, Fault> generate(const mir::Module& m) {
+Result<codegen::Image, Fault> generate(const mir::Module& m) { return generate(m, mir::OptSwitches::from_env()); }
+
+Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts) {
     codegen::Image img = codegen::new_image();
     img.globals = mir::globals_used(m);
     for (size_t i = 0; i < m.strs.size(); ++i) codegen::add_str(img, "d:s" + std::to_string(i), m.strs[i]);
@@ -204,7 +206,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m) {
     for (const auto& f : m.funcs) {
         if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end())
             return err(Fault{"x64: no kernel " + f.name});
-        auto r = gen_func(img, m, sites, f, false);
+        auto r = gen_func(img, m, sites, f, false, opts);
         if (!r.ok()) return err(r.error());
     }
     codegen::add_call_table(img, m);

@@ -6,27 +6,30 @@ namespace zyl::x64 {
 
 using codegen::SLOT_BASE;
 
+Reg gpr_at(int64_t l) { return Reg(l); }
+Xmm xmm_at(int64_t l) { return Xmm(l - codegen::FLOAT_BASE); }
+
 Mem Gen::slot(int64_t l) const { return at(RBP, -slot_base - 8 * (l - SLOT_BASE + 1)); }
 
 bool Gen::is_float_val(int64_t v) const { return v >= 0 && f.vals.at(v).is_float(); }
 
-int Gen::gpr(int64_t v, int s) {
+Reg Gen::gpr(int64_t v, Reg s) {
     if (v < 0) {
         a.fail("x64: missing operand");
         return s;
     }
     int64_t l = loc.at(v);
-    if (is_reg(l)) return int(l);
+    if (is_reg(l)) return gpr_at(l);
     if (is_slot(l)) {
         a.mov_rm(s, slot(l));
         return s;
     }
     const mir::Inst& r = remat.at(v);
-    if (r.op == "const") {
+    if (r.opcode == mir::Opcode::Const) {
         a.mov_ri(s, r.imm);
-    } else if (r.op == "str") {
+    } else if (r.opcode == mir::Opcode::Str) {
         a.lea(s, at_sym("d:s" + std::to_string(r.imm), 0));
-    } else if (r.op == "fnaddr") {
+    } else if (r.opcode == mir::Opcode::Fnaddr) {
         a.lea(s, at_sym(r.name, 0));
     } else {
         a.fail("value v" + std::to_string(v) + " has no location");
@@ -34,19 +37,19 @@ int Gen::gpr(int64_t v, int s) {
     return s;
 }
 
-int Gen::xmm(int64_t v, int s) {
+Xmm Gen::xmm(int64_t v, Xmm s) {
     if (v < 0) {
         a.fail("x64: missing operand");
         return s;
     }
     int64_t l = loc.at(v);
-    if (is_reg(l)) return int(l - codegen::FLOAT_BASE);
+    if (is_reg(l)) return xmm_at(l);
     if (is_slot(l)) {
         a.vmovsd_rm(s, slot(l));
         return s;
     }
     const mir::Inst& r = remat.at(v);
-    if (r.op != "fconst") {
+    if (r.opcode != mir::Opcode::Fconst) {
         a.fail("value v" + std::to_string(v) + " has no location");
         return s;
     }
@@ -54,34 +57,32 @@ int Gen::xmm(int64_t v, int s) {
     return s;
 }
 
-int Gen::out_gpr(int64_t v, int s) const { return v >= 0 && is_reg(loc.at(v)) ? int(loc[v]) : s; }
+Reg Gen::out_gpr(int64_t v, Reg s) const { return v >= 0 && is_reg(loc.at(v)) ? gpr_at(loc[v]) : s; }
 
-int Gen::out_xmm(int64_t v, int s) const {
-    return v >= 0 && is_reg(loc.at(v)) ? int(loc[v] - codegen::FLOAT_BASE) : s;
-}
+Xmm Gen::out_xmm(int64_t v, Xmm s) const { return v >= 0 && is_reg(loc.at(v)) ? xmm_at(loc[v]) : s; }
 
-void Gen::put_gpr(int64_t v, int r) {
+void Gen::put_gpr(int64_t v, Reg r) {
     if (v < 0) return;
     int64_t l = loc.at(v);
     if (is_slot(l)) {
         a.mov_mr(slot(l), r);
     } else if (is_reg(l)) {
-        a.mov_rr(int(l), r);
+        a.mov_rr(gpr_at(l), r);
     }
 }
 
-void Gen::put_xmm(int64_t v, int x) {
+void Gen::put_xmm(int64_t v, Xmm x) {
     if (v < 0) return;
     int64_t l = loc.at(v);
     if (is_slot(l)) {
         a.vmovsd_mr(slot(l), x);
     } else if (is_reg(l)) {
-        a.vmov_rr(int(l - codegen::FLOAT_BASE), x);
+        a.vmov_rr(xmm_at(l), x);
     }
 }
 
 std::optional<int64_t> Gen::imm(int64_t v) const {
-    if (v < 0 || remat.at(v).op != "const") return std::nullopt;
+    if (v < 0 || remat.at(v).opcode != mir::Opcode::Const) return std::nullopt;
     return remat[v].imm;
 }
 
@@ -96,10 +97,10 @@ std::string Gen::fconst_sym(double x) {
     return codegen::float_sym(x);
 }
 
-void Gen::load_keeping_flags(int r, int64_t v) {
+void Gen::load_keeping_flags(Reg r, int64_t v) {
     int64_t l = loc.at(v);
     if (is_reg(l)) {
-        a.mov_rr(r, int(l));
+        a.mov_rr(r, gpr_at(l));
     } else if (is_slot(l)) {
         a.mov_rm(r, slot(l));
     } else if (auto k = imm(v)) {
@@ -112,21 +113,21 @@ void Gen::load_keeping_flags(int r, int64_t v) {
 Move Gen::move_of(int64_t dst, int64_t v) {
     bool fl = is_float_val(v);
     const mir::Inst& r = remat.at(v);
-    if (r.op == "const") return Move{dst, -1, r.imm, "", fl};
-    if (r.op == "str") return Move{dst, -1, 0, "d:s" + std::to_string(r.imm), fl};
-    if (r.op == "fnaddr") return Move{dst, -1, 0, r.name, fl};
-    if (r.op == "fconst") return Move{dst, -1, 0, fconst_sym(r.fimm), fl};
+    if (r.opcode == mir::Opcode::Const) return Move{dst, -1, r.imm, "", fl};
+    if (r.opcode == mir::Opcode::Str) return Move{dst, -1, 0, "d:s" + std::to_string(r.imm), fl};
+    if (r.opcode == mir::Opcode::Fnaddr) return Move{dst, -1, 0, r.name, fl};
+    if (r.opcode == mir::Opcode::Fconst) return Move{dst, -1, 0, fconst_sym(r.fimm), fl};
     if (loc.at(v) < 0) a.fail("value v" + std::to_string(v) + " has no location");
     return Move{dst, loc[v], 0, "", fl};
 }
 
 void Gen::emit_move(const Move& mv) {
     if (mv.is_float) {
-        int x = is_reg(mv.dst) ? int(mv.dst - codegen::FLOAT_BASE) : X0;
+        Xmm x = is_reg(mv.dst) ? xmm_at(mv.dst) : X0;
         if (mv.src < 0) {
             a.vmovsd_rm(x, at_sym(mv.sym, 0));
         } else if (is_reg(mv.src)) {
-            a.vmov_rr(x, int(mv.src - codegen::FLOAT_BASE));
+            a.vmov_rr(x, xmm_at(mv.src));
         } else {
             a.vmovsd_rm(x, slot(mv.src));
         }
@@ -138,16 +139,16 @@ void Gen::emit_move(const Move& mv) {
         return;
     }
     if (is_slot(mv.dst) && is_reg(mv.src)) {
-        a.mov_mr(slot(mv.dst), int(mv.src));
+        a.mov_mr(slot(mv.dst), gpr_at(mv.src));
         return;
     }
-    int r = is_reg(mv.dst) ? int(mv.dst) : S0;
+    Reg r = is_reg(mv.dst) ? gpr_at(mv.dst) : S0;
     if (mv.src < 0 && !mv.sym.empty()) {
         a.lea(r, at_sym(mv.sym, 0));
     } else if (mv.src < 0) {
         a.mov_ri(r, mv.imm);
     } else if (is_reg(mv.src)) {
-        a.mov_rr(r, int(mv.src));
+        a.mov_rr(r, gpr_at(mv.src));
     } else {
         a.mov_rm(r, slot(mv.src));
     }
@@ -176,7 +177,7 @@ void Gen::parallel(const std::vector<Move>& moves) {
         Move p = pending[0];
         int64_t d = p.dst, s = p.src;
         if (!p.is_float && is_reg(d) && is_reg(s)) {
-            a.op_rr(false, 0x87, int(d), int(s));
+            a.xchg_rr(gpr_at(d), gpr_at(s));
             pending.erase(pending.begin());
             std::vector<Move> rest;
             for (Move m : pending) {
@@ -189,7 +190,7 @@ void Gen::parallel(const std::vector<Move>& moves) {
             }
             pending = rest;
         } else {
-            int64_t t = p.is_float ? 47 : 0;
+            int64_t t = p.is_float ? loc_of(X1) : int64_t(S1);
             emit_move(Move{t, d, 0, "", p.is_float});
             for (Move& m : pending)
                 if (m.src == d) m.src = t;
@@ -204,7 +205,7 @@ void Gen::entry_moves() {
         if (is_float_val(p)) {
             // Only XMM0..7 carry arguments; a ninth float has no register.
             if (nf >= 8) a.fail("x64: more than eight float parameters in " + f.name);
-            moves.push_back(Move{loc.at(p), codegen::FLOAT_BASE + nf, 0, "", true});
+            moves.push_back(Move{loc.at(p), loc_of(Xmm(nf)), 0, "", true});
             nf += 1;
         } else {
             if (ni < 6) moves.push_back(Move{loc.at(p), INT_ARGS()[ni], 0, "", false});
@@ -218,7 +219,7 @@ void Gen::entry_moves() {
         if (k >= 6) {
             int64_t l = loc.at(p);
             if (l >= 0) {
-                int d = is_reg(l) ? int(l) : S0;
+                Reg d = is_reg(l) ? gpr_at(l) : S0;
                 a.mov_rm(d, at(RBP, 16 + 8 * (k - 6)));
                 if (is_slot(l)) a.mov_mr(slot(l), d);
             }

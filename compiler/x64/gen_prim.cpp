@@ -8,13 +8,13 @@ void Gen::prim(const mir::Inst& i) {
     const std::string& nm = i.name;
     int64_t x = i.a, y = i.b;
     if (text::starts_with(nm, "fn_addr:")) {
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym(nm.substr(8), 0));
         return put_gpr(i.dst, d);
     }
     if (nm == "load64" || nm == "load8") {
         Mem m = address(i);
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         if (nm == "load64") {
             a.mov_rm(d, m);
         } else {
@@ -24,7 +24,7 @@ void Gen::prim(const mir::Inst& i) {
     }
     if (nm == "loadf" || nm == "loadf32") {
         Mem m = address(i);
-        int r = out_xmm(i.dst, X0);
+        Xmm r = out_xmm(i.dst, X0);
         if (nm == "loadf") {
             a.vmovsd_rm(r, m);
         } else {
@@ -39,18 +39,18 @@ void Gen::prim(const mir::Inst& i) {
         return store_at(m, v, nm == "store64" ? 8 : 1);
     }
     if (nm == "storef" || nm == "storef32") {
-        int s = xmm(i.arg(i.n - 1), X0);
+        Xmm s = xmm(i.arg(i.n - 1), X0);
         if (nm == "storef32") {
-            a.vcvtsd2ss(15, s, s);
-            s = 15;
+            a.vcvtsd2ss(X1, s, s);
+            s = X1;
         }
         Mem m = address(i);
         if (nm == "storef") return a.vmovsd_mr(m, s);
         return a.vmovss_mr(m, s);
     }
     if (text::starts_with(nm, "pload")) {
-        int b = gpr(x, S0);
-        int d = out_gpr(i.dst, RAX);
+        Reg b = gpr(x, S0);
+        Reg d = out_gpr(i.dst, RAX);
         if (nm == "pload8") {
             a.movzx_rm8(d, at(b, 0));
         } else if (nm == "pload16") {
@@ -65,7 +65,7 @@ void Gen::prim(const mir::Inst& i) {
         return put_gpr(i.dst, d);
     }
     if (text::starts_with(nm, "pstore")) {
-        int b = gpr(x, S0);
+        Reg b = gpr(x, S0);
         Mem m = at(b, 0);
         if (nm == "pstore8") return store_byte(m, y);
         if (nm == "pstore16") return a.mov_mr16(m, gpr(y, RAX));
@@ -86,18 +86,18 @@ void Gen::prim(const mir::Inst& i) {
     if (nm == "global") {
         if (globs.count(i.dst)) return;
         auto k = x >= 0 ? imm(x) : std::nullopt;
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym("globals", 8 * (k ? *k : 0)));
         return put_gpr(i.dst, d);
     }
     if (nm == "atomic_load") {
-        int b = gpr(x, S0);
-        int d = out_gpr(i.dst, RAX);
+        Reg b = gpr(x, S0);
+        Reg d = out_gpr(i.dst, RAX);
         a.mov_rm(d, at(b, 0));
         return put_gpr(i.dst, d);
     }
     if (nm == "atomic_store" || nm == "atomic_xchg" || nm == "atomic_add") {
-        int b = gpr(x, S0);
+        Reg b = gpr(x, S0);
         parallel({move_of(RAX, y)});
         if (nm == "atomic_add") {
             a.lock_xadd(at(b, 0), RAX);
@@ -108,7 +108,7 @@ void Gen::prim(const mir::Inst& i) {
     }
     if (nm == "atomic_cas") return atomic_cas(i);
     if (nm == "sp" || nm == "frame_ptr" || nm == "win_arg0") {
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.mov_rr(d, nm == "sp" ? RSP : nm == "frame_ptr" ? RBP : RCX);
         return put_gpr(i.dst, d);
     }
@@ -127,62 +127,62 @@ void Gen::prim(const mir::Inst& i) {
         return a.ud2();
     }
     if (nm == "globals_end") {
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym("globals", 8 * nglobals));
         return put_gpr(i.dst, d);
     }
     if (nm == "gc_regs") {
-        int b = gpr(x, S0);
-        const int regs[] = {RBX, R12, R13, R14, R15};
+        Reg b = gpr(x, S0);
+        const Reg regs[] = {RBX, R12, R13, R14, R15};
         for (int k = 0; k < 5; ++k) a.mov_mr(at(b, 8 * k), regs[k]);
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.mov_rr(d, RSP);
         return put_gpr(i.dst, d);
     }
     if (nm == "target") {
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.mov_ri(d, win ? 3 : 0);
         return put_gpr(i.dst, d);
     }
     if (nm == "code_tab") {
-        int d = out_gpr(i.dst, RAX);
+        Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym("trace.tab", 0));
         return put_gpr(i.dst, d);
     }
     if (nm == "str_addr" || nm == "str_at" || nm == "list_addr" || nm == "list_at")
         return parallel({move_of(loc.at(i.dst), x)});
     if (nm == "float_bits") {
-        int s = xmm(x, X0);
-        int d = out_gpr(i.dst, RAX);
+        Xmm s = xmm(x, X0);
+        Reg d = out_gpr(i.dst, RAX);
         a.vmovq_rx(d, s);
         return put_gpr(i.dst, d);
     }
     if (nm == "bits_float") {
-        int g = gpr(x, S0);
-        int r = out_xmm(i.dst, X0);
+        Reg g = gpr(x, S0);
+        Xmm r = out_xmm(i.dst, X0);
         a.vmovq_xr(r, g);
         return put_xmm(i.dst, r);
     }
     if (nm == "f32_round") {
-        int s = xmm(x, X0);
-        int r = out_xmm(i.dst, X0);
-        a.vcvtsd2ss(15, s, s);
-        a.vcvtss2sd(r, 15, 15);
+        Xmm s = xmm(x, X0);
+        Xmm r = out_xmm(i.dst, X0);
+        a.vcvtsd2ss(X1, s, s);
+        a.vcvtss2sd(r, X1, X1);
         return put_xmm(i.dst, r);
     }
     a.fail("x64: unknown primitive " + nm);
 }
 
 void Gen::atomic_cas(const mir::Inst& i) {
-    int b = gpr(i.a, S0);
+    Reg b = gpr(i.a, S0);
     parallel({move_of(RAX, i.b)});
     int64_t z = i.c;
     if (is_reg(loc.at(z))) {
-        a.lock_cmpxchg(at(b, 0), int(loc[z]));
+        a.lock_cmpxchg(at(b, 0), gpr_at(loc[z]));
     } else {
-        int t = b == R11 ? RDX : R11;
+        Reg t = b == R11 ? RDX : R11;
         a.push(t);
-        int r = gpr(z, t);
+        Reg r = gpr(z, t);
         a.lock_cmpxchg(at(b, 0), r);
         a.pop(t);
     }

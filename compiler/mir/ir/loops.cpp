@@ -10,17 +10,21 @@
 
 namespace zyl::mir {
 
-bool opt_off(const std::string& name) {
-    auto v = env::get("ZYL_OPT_OFF");
-    std::string s = v ? *v : "";
+OptSwitches OptSwitches::parse(const std::string& list) {
+    OptSwitches out;
     size_t start = 0;
     while (true) {
-        size_t cut = s.find(',', start);
-        std::string part = s.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
-        if (part == name) return true;
-        if (cut == std::string::npos) return false;
+        size_t cut = list.find(',', start);
+        std::string part = list.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        if (!part.empty()) out.off_passes.insert(part);
+        if (cut == std::string::npos) return out;
         start = cut + 1;
     }
+}
+
+OptSwitches OptSwitches::from_env() {
+    auto v = env::get("ZYL_OPT_OFF");
+    return parse(v ? *v : "");
 }
 
 std::vector<Def> defs_of(const Func& f) {
@@ -42,7 +46,7 @@ std::optional<Inst> inst_of(const Func& f, const std::vector<Def>& defs, int64_t
 
 std::optional<int64_t> const_of(const Func& f, const std::vector<Def>& defs, int64_t v) {
     auto i = inst_of(f, defs, v);
-    if (i && i->op == "const") return i->imm;
+    if (i && i->opcode == Opcode::Const) return i->imm;
     return std::nullopt;
 }
 
@@ -159,10 +163,11 @@ std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& 
     if (t.cond < 0) return std::nullopt;
     const Def& cd = defs.at(t.cond);
     auto ci = inst_of(f, defs, t.cond);
-    if (!ci || cd.block != lp.header || (ci->op != "lt" && ci->op != "gt")) return std::nullopt;
+    if (!ci || cd.block != lp.header || (ci->opcode != Opcode::Lt && ci->opcode != Opcode::Gt)) return std::nullopt;
     CountedLoop out;
-    int64_t counter = ci->op == "lt" ? ci->a : ci->b;
-    out.hi = ci->op == "lt" ? ci->b : ci->a;
+    bool lt = ci->opcode == Opcode::Lt;
+    int64_t counter = lt ? ci->a : ci->b;
+    out.hi = lt ? ci->b : ci->a;
     out.k = param_index(h, counter);
     if (out.k < 0) return std::nullopt;
     out.p = counter;
@@ -189,7 +194,7 @@ std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& 
         if (!back_args(kq, passed)) return std::nullopt;
         for (int64_t a : passed) {
             auto d = inst_of(f, defs, a);
-            if (!d || d->op != "sub" || d->a != out.hi || !is_const_one(f, defs, d->b)) return std::nullopt;
+            if (!d || d->opcode != Opcode::Sub || d->a != out.hi || !is_const_one(f, defs, d->b)) return std::nullopt;
         }
         out.q = out.hi;
     } else {
@@ -209,7 +214,7 @@ std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& 
     int64_t s_val = -1;
     for (int64_t a : steps) {
         auto d = inst_of(f, defs, a);
-        if (!d || d->op != "add" || d->a != counter) return std::nullopt;
+        if (!d || d->opcode != Opcode::Add || d->a != counter) return std::nullopt;
         int64_t s = d->b;
         if (is_const_one(f, defs, s)) {
             if (variable) return std::nullopt;
@@ -236,7 +241,7 @@ std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def
 namespace {
 
 // minus zero counts as zero, NaN as non-zero
-bool nonzero_fconst(const Inst& i) { return i.op == "fconst" && !(i.fimm == 0.0); }
+bool nonzero_fconst(const Inst& i) { return i.opcode == Opcode::Fconst && !(i.fimm == 0.0); }
 
 }  // namespace
 
@@ -244,13 +249,13 @@ int64_t hold_one(Func& g, int64_t pre, double x) {
     int64_t c = new_val(g, Ty::Float());
     int64_t h = new_val(g, Ty::Float());
     auto& is = g.blocks.at(pre).insts;
-    is.push_back(packed(c, "fconst", {}, 0, x, "", -1));
-    is.push_back(packed(h, "copy", {c}, 0, 0.0, "", -1));
+    is.push_back(packed(c, Opcode::Fconst, {}, 0, x, "", -1));
+    is.push_back(packed(h, Opcode::Copy, {c}, 0, 0.0, "", -1));
     return h;
 }
 
-Func hold_consts(const Func& f) {
-    if (opt_off("holdconst") || text::starts_with(f.name, "rt.")) return f;
+Func hold_consts(const Func& f, const OptSwitches& sw) {
+    if (sw.off("holdconst") || text::starts_with(f.name, "rt.")) return f;
     bool any = false;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts) any = any || nonzero_fconst(i);
@@ -268,7 +273,8 @@ Func hold_consts(const Func& f) {
         if (pt.kind != "jump" || pt.targets.empty() || pt.targets[0] != lp.header) continue;
         bool calls = false;
         for (int64_t b : lp.blocks)
-            for (const Inst& i : g.blocks[b].insts) calls = calls || i.op == "call" || i.op == "icall";
+            for (const Inst& i : g.blocks[b].insts)
+                calls = calls || i.opcode == Opcode::Call || i.opcode == Opcode::Icall;
         if (calls) continue;
         std::vector<double> vals;
         Ids held;
@@ -276,7 +282,7 @@ Func hold_consts(const Func& f) {
             std::vector<Inst> is = g.blocks[b].insts;
             bool block_changed = false;
             for (Inst& i : is) {
-                if (i.op == "fconst" || i.op == "copy") continue;
+                if (i.opcode == Opcode::Fconst || i.opcode == Opcode::Copy) continue;
                 Ids ops = i.operands();
                 bool changed = false;
                 for (int64_t& v : ops) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,19 @@
 
 namespace zyl::mir {
 
-// True when ZYL_OPT_OFF, split at ",", names the pass exactly.
-bool opt_off(const std::string& name);
+// The optimisation switches of one build: the passes turned off. Whoever
+// runs a build reads them once (from_env) and hands them down to the
+// passes and the back end; the default value turns nothing off.
+struct OptSwitches {
+    std::set<std::string> off_passes;
+
+    bool off(const std::string& pass) const { return off_passes.count(pass) > 0; }
+    bool on(const std::string& pass) const { return !off(pass); }
+    // A list split at ","; each entry names a pass exactly.
+    static OptSwitches parse(const std::string& list);
+    // The list in ZYL_OPT_OFF, read now.
+    static OptSwitches from_env();
+};
 
 struct Def {
     int64_t block = -1;
@@ -66,7 +78,7 @@ std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def
 
 // Non-zero float constants read inside call-free loops are copied once into
 // the preheader, so the allocator keeps them in a register.
-Func hold_consts(const Func& f);
+Func hold_consts(const Func& f, const OptSwitches& sw = {});
 int64_t hold_one(Func& g, int64_t pre, double x);
 
 }  // namespace zyl::mir

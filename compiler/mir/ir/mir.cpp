@@ -1,7 +1,5 @@
 #include "mir/ir/mir.hpp"
 
-#include <set>
-
 #include "host/text.hpp"
 
 namespace zyl::mir {
@@ -15,21 +13,42 @@ std::optional<Ids> tail_of(const Ids& xs) {
     return Ids(xs.begin() + 3, xs.end());
 }
 
-Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
-            const std::string& name, int64_t site) {
-    Inst i;
-    i.dst = dst;
-    i.op = op;
+namespace {
+
+void set_operands(Inst& i, const Ids& args) {
     i.n = static_cast<int64_t>(args.size());
     i.a = nth(args, 0);
     i.b = nth(args, 1);
     i.c = nth(args, 2);
     i.rest = tail_of(args);
+}
+
+Inst packed_as(int64_t dst, const std::string& text, Opcode op, const Ids& args, int64_t imm, double fimm,
+               const std::string& name, int64_t site) {
+    Inst i;
+    i.dst = dst;
+    i.op = text;
+    i.opcode = op;
+    set_operands(i, args);
     i.imm = imm;
     i.fimm = fimm;
     i.name = name;
     i.site = site;
     return i;
+}
+
+}  // namespace
+
+Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
+            int64_t site) {
+    return packed_as(dst, std::string(op_text(op)), op, args, imm, fimm, name, site);
+}
+
+Inst inst(int64_t dst, Opcode op, const Ids& args) { return packed(dst, op, args, 0, 0.0, "", -1); }
+
+Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
+            const std::string& name, int64_t site) {
+    return packed_as(dst, op, opcode_of(op), args, imm, fimm, name, site);
 }
 
 Inst inst(int64_t dst, const std::string& op, const Ids& args) {
@@ -52,7 +71,9 @@ Ids Inst::operands() const {
 }
 
 Inst Inst::with_args(const Ids& args) const {
-    return packed(dst, op, args, imm, fimm, name, site);
+    Inst out = *this;
+    set_operands(out, args);
+    return out;
 }
 
 Inst Inst::with_arg(int64_t k, int64_t v) const {
@@ -132,18 +153,12 @@ bool is_push(const std::string& callee) {
 }
 
 bool is_pure_inst(const Inst& i) {
-    static const std::set<std::string> PURE = {
-        "const", "fconst", "str",   "fnaddr", "fadd",   "fsub",  "fmul",  "fdiv",  "eq",
-        "ne",    "lt",     "le",    "gt",     "ge",     "feq",   "fne",   "flt",   "fle",
-        "fgt",   "fge",    "fneg",  "not",    "itof",   "sqrt",  "abs",   "floor", "ceil",
-        "len",   "cap",    "copy",  "band",   "bor",    "bxor",  "bnot",  "select",
-        "vfadd", "vfsub",  "vfmul", "vfdiv",  "vsplat", "vpack", "vlane", "vhadd",
-        "viadd", "visub",  "vand",  "vor",    "vxor",   "vsign"};
-    // Integer operations with a site are checked and can trap.
-    static const std::set<std::string> CHECKABLE = {"add", "sub", "mul", "neg",
-                                                    "shl", "shr", "div", "rem"};
-    if (PURE.count(i.op)) return true;
-    if (CHECKABLE.count(i.op)) return i.site < 0;
+    switch (op_info(i.opcode).pure) {
+        case Pure::Yes: return true;
+        case Pure::No: return false;
+        // Integer operations with a site are checked and can trap.
+        case Pure::Unchecked: return i.site < 0;
+    }
     return false;
 }
 

@@ -7,15 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "mir/ir/ops.hpp"
 #include "mir/ir/ty.hpp"
 
 namespace zyl::mir {
 
 using Ids = std::vector<int64_t>;
 
+// `op` is the opcode's text, which the text form prints; `opcode` is the
+// same opcode as the enum the passes and back ends switch on. Every
+// constructor and accessor below keeps the two in step; the verifier
+// reports an instruction whose two disagree.
 struct Inst {
     int64_t dst = -1;
     std::string op;
+    Opcode opcode = Opcode::Invalid;
     int64_t n = 0;
     int64_t a = -1;
     int64_t b = -1;
@@ -36,6 +42,11 @@ struct Inst {
     int64_t elem_off() const { return static_cast<int64_t>(fimm); }
 };
 
+Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
+            int64_t site);
+Inst inst(int64_t dst, Opcode op, const Ids& args);
+// By the opcode's text; a text that names no opcode gives Opcode::Invalid
+// (and keeps the text).
 Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
             const std::string& name, int64_t site);
 Inst inst(int64_t dst, const std::string& op, const Ids& args);

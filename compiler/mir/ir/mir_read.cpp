@@ -260,49 +260,60 @@ struct FuncReader {
             return i;
         }
         std::string op = c->s.substr(c->i, sp - c->i);
-        c->i = sp + 1;
-        i.op = op;
-        Ids args;
-        if (op == "const") {
-            i.imm = c->integer();
-        } else if (op == "fconst") {
-            i.fimm = float_value(c->s.substr(c->i));
-            c->i = c->s.size();
-        } else if (op == "str") {
-            c->expect("#");
-            i.imm = c->integer();
-            max_str = std::max(max_str, i.imm);
-        } else if (op == "call" || op == "prim" || op == "fnaddr") {
-            size_t open = c->s.rfind('(');
-            if (open == std::string::npos || open < c->i) {
-                c->fail("expected \"(\"");
-                return i;
-            }
-            i.name = c->s.substr(c->i, open - c->i);
-            c->i = open;
-            args = paren_values();
-            if (c->eat(" +")) i.imm = c->integer();
-        } else if (op == "ldx" || op == "stx" || op == "vldx" || op == "vstx") {
-            args = values();
-            c->expect(" *");
-            i.imm = c->integer();
-            if (c->eat(" +")) i.fimm = static_cast<double>(c->integer());
-        } else if (op == "load" || op == "store") {
-            args = values();
-            c->expect(" +");
-            i.imm = c->integer();
-        } else if (op == "select") {
-            args = values();
-            if (c->eat(" +")) i.imm = c->integer();
-        } else {
-            args = values();
-            if (c->eat(" !s")) {
-                i.site = c->integer();
-                max_site = std::max(max_site, i.site);
-            }
+        Opcode code = opcode_of(op);
+        if (code == Opcode::Invalid) {
+            c->fail("unknown opcode \"" + op + "\"");
+            return i;
         }
-        Inst out = packed(i.dst, i.op, args, i.imm, i.fimm, i.name, i.site);
-        return out;
+        c->i = sp + 1;
+        Ids args;
+        switch (op_info(code).form) {
+            case Form::Const: i.imm = c->integer(); break;
+            case Form::Fconst:
+                i.fimm = float_value(c->s.substr(c->i));
+                c->i = c->s.size();
+                break;
+            case Form::Str:
+                c->expect("#");
+                i.imm = c->integer();
+                max_str = std::max(max_str, i.imm);
+                break;
+            case Form::Named: {
+                size_t open = c->s.rfind('(');
+                if (open == std::string::npos || open < c->i) {
+                    c->fail("expected \"(\"");
+                    return i;
+                }
+                i.name = c->s.substr(c->i, open - c->i);
+                c->i = open;
+                args = paren_values();
+                if (c->eat(" +")) i.imm = c->integer();
+                break;
+            }
+            case Form::Indexed:
+                args = values();
+                c->expect(" *");
+                i.imm = c->integer();
+                if (c->eat(" +")) i.fimm = static_cast<double>(c->integer());
+                break;
+            case Form::Offset:
+                args = values();
+                c->expect(" +");
+                i.imm = c->integer();
+                break;
+            case Form::Select:
+                args = values();
+                if (c->eat(" +")) i.imm = c->integer();
+                break;
+            case Form::Plain:
+                args = values();
+                if (c->eat(" !s")) {
+                    i.site = c->integer();
+                    max_site = std::max(max_site, i.site);
+                }
+                break;
+        }
+        return packed(i.dst, code, args, i.imm, i.fimm, i.name, i.site);
     }
 
     double float_value(const std::string& t) {

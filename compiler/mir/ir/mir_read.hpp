@@ -8,7 +8,8 @@
 // "icall" has no name; values the text never types are Ty::Unknown. Names
 // that print like struct keys read as Ty::Struct unless listed in `enums`;
 // "u8" reads as Ty::U8. A "call", "prim" or "fnaddr" may end in " +N", its
-// immediate, which the text form leaves out.
+// immediate, which the text form leaves out. An opcode that ops.def does not
+// list is an error.
 #include <string>
 #include <vector>
 

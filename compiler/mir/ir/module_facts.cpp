@@ -28,10 +28,10 @@ int64_t globals_used(const Module& m) {
         std::map<int64_t, int64_t> consts;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts)
-                if (i.op == "const" && i.dst >= 0) consts[i.dst] = i.imm;
+                if (i.opcode == Opcode::Const && i.dst >= 0) consts[i.dst] = i.imm;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
-                if (i.op != "prim" || i.name != "global" || i.n != 1) continue;
+                if (i.opcode != Opcode::Prim || i.name != "global" || i.n != 1) continue;
                 auto it = consts.find(i.a);
                 if (it != consts.end()) count = std::max(count, it->second + 1);
             }

@@ -53,20 +53,23 @@ std::string vals_text(const Func& f, const Ids& ids) {
 std::string inst_text(const Func& f, const Inst& i) {
     const std::string& op = i.op;
     std::string args = vals_text(f, i.operands());
-    if (op == "const") return "const " + std::to_string(i.imm);
-    if (op == "fconst") return "fconst " + num::float_text(i.fimm);
-    if (op == "str") return "str #" + std::to_string(i.imm);
-    if (op == "call" || op == "prim" || op == "fnaddr") return op + " " + i.name + "(" + args + ")";
-    if (op == "ldx" || op == "stx" || op == "vldx" || op == "vstx") {
-        std::string out = op + " " + args + " *" + std::to_string(i.imm);
-        if (i.elem_off() != 0) out += " +" + std::to_string(i.elem_off());
-        return out;
-    }
-    if (op == "load" || op == "store") return op + " " + args + " +" + std::to_string(i.imm);
-    if (op == "select") {
-        std::string out = "select " + args;
-        if (i.imm != 0) out += " +" + std::to_string(i.imm);
-        return out;
+    switch (op_info(i.opcode).form) {
+        case Form::Const: return op + " " + std::to_string(i.imm);
+        case Form::Fconst: return op + " " + num::float_text(i.fimm);
+        case Form::Str: return op + " #" + std::to_string(i.imm);
+        case Form::Named: return op + " " + i.name + "(" + args + ")";
+        case Form::Indexed: {
+            std::string out = op + " " + args + " *" + std::to_string(i.imm);
+            if (i.elem_off() != 0) out += " +" + std::to_string(i.elem_off());
+            return out;
+        }
+        case Form::Offset: return op + " " + args + " +" + std::to_string(i.imm);
+        case Form::Select: {
+            std::string out = op + " " + args;
+            if (i.imm != 0) out += " +" + std::to_string(i.imm);
+            return out;
+        }
+        case Form::Plain: break;
     }
     std::string out = op + " " + args;
     if (i.site >= 0) out += " !s" + std::to_string(i.site);

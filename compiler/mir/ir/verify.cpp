@@ -1,7 +1,5 @@
 #include "mir/ir/verify.hpp"
 
-#include <map>
-
 #include "host/text.hpp"
 
 namespace zyl::mir {
@@ -16,23 +14,18 @@ bool has_val(const Func& f, int64_t id) {
 
 // The register kind every operand of a typed opcode must have; "" for
 // opcodes that are not checked.
-std::string wanted_kind(const std::string& op) {
-    static const std::map<std::string, std::string> WANTED = {
-        {"add", "int"},     {"sub", "int"},     {"mul", "int"},     {"div", "int"},
-        {"rem", "int"},     {"neg", "int"},     {"itof", "int"},    {"lt", "int"},
-        {"le", "int"},      {"gt", "int"},      {"ge", "int"},      {"band", "int"},
-        {"bor", "int"},     {"bxor", "int"},    {"bnot", "int"},    {"shl", "int"},
-        {"shr", "int"},     {"fadd", "float"},  {"fsub", "float"},  {"fmul", "float"},
-        {"fdiv", "float"},  {"fneg", "float"},  {"ftoi", "float"},  {"sqrt", "float"},
-        {"abs", "float"},   {"floor", "float"}, {"ceil", "float"},  {"feq", "float"},
-        {"fne", "float"},   {"flt", "float"},   {"fle", "float"},   {"fgt", "float"},
-        {"fge", "float"},   {"not", "bool"},    {"vfadd", "float2"}, {"vfsub", "float2"},
-        {"vfmul", "float2"}, {"vfdiv", "float2"}, {"vlane", "float2"}, {"vhadd", "float2"},
-        {"vpack", "float"},
-    };
-    auto it = WANTED.find(op);
-    return it == WANTED.end() ? "" : it->second;
+std::string wanted_kind(Opcode op) {
+    switch (op_info(op).operands) {
+        case Want::Any: return "";
+        case Want::Int: return "int";
+        case Want::Float: return "float";
+        case Want::Bool: return "bool";
+        case Want::Float2: return "float2";
+    }
+    return "";
 }
+
+std::string quoted(const Inst& i) { return "`" + i.op + "`"; }
 
 }  // namespace
 
@@ -64,7 +57,7 @@ void check_use(const Func& f, const Doms& doms, const Ids& def_block, const Ids&
 }
 
 void check_types(const Func& f, const Inst& i, std::vector<std::string>& problems) {
-    std::string want = wanted_kind(i.op);
+    std::string want = wanted_kind(i.opcode);
     if (want.empty()) return;
     for (int64_t a : i.operands()) {
         // A value outside the table was already reported as never defined.
@@ -72,6 +65,33 @@ void check_types(const Func& f, const Inst& i, std::vector<std::string>& problem
         std::string kind = register_kind(f.vals[a]);
         if (kind == want || (want == "float2" && kind == "float4")) continue;
         problems.push_back(f.name + ": `" + i.op + "` on a " + f.vals[a].name() + " (v" + num(a) + ")");
+    }
+}
+
+void check_opcode(const Func& f, const Inst& i, int64_t b, std::vector<std::string>& problems) {
+    std::string where = f.name + ": " + quoted(i) + " in b" + num(b);
+    if (i.opcode == Opcode::Invalid) {
+        problems.push_back(where + " is not an opcode");
+        return;
+    }
+    if (op_text(i.opcode) != i.op) {
+        problems.push_back(where + " carries the opcode of `" + std::string(op_text(i.opcode)) + "`");
+        return;
+    }
+    switch (op_info(i.opcode).imm) {
+        case Imm::Free: break;
+        case Imm::Scale:
+            // The scale of an indexed address: any other size would read
+            // and write the wrong element.
+            if (i.imm != 1 && i.imm != 2 && i.imm != 4 && i.imm != 8)
+                problems.push_back(where + " has elements of " + num(i.imm) +
+                                   " bytes; elements of 1, 2, 4 or 8 bytes are accepted");
+            break;
+        case Imm::Bytes:
+            if (i.imm < 1 || i.imm > SALLOC_MAX)
+                problems.push_back(where + " reserves " + num(i.imm) + " bytes; from 1 to " + num(SALLOC_MAX) +
+                                   " bytes are accepted (rounded up to whole 8-byte slots)");
+            break;
     }
 }
 
@@ -102,6 +122,7 @@ std::vector<std::string> verify(const Func& f) {
         for (size_t k = 0; k < blk.insts.size(); ++k) {
             for (int64_t u : blk.insts[k].operands())
                 check_use(f, doms, def_block, def_index, u, b, static_cast<int64_t>(k), problems);
+            check_opcode(f, blk.insts[k], b, problems);
             check_types(f, blk.insts[k], problems);
         }
         int64_t at_end = static_cast<int64_t>(blk.insts.size());

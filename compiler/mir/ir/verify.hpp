@@ -33,5 +33,9 @@ std::vector<std::string> verify(const Func& f);
 void check_use(const Func& f, const Doms& doms, const Ids& def_block, const Ids& def_index,
                int64_t u, int64_t b, int64_t k, std::vector<std::string>& problems);
 void check_types(const Func& f, const Inst& i, std::vector<std::string>& problems);
+// The opcode itself: a known one whose text is `op`, and the rule of its
+// imm column (element bytes of 1, 2, 4 or 8; a stack size from 1 to
+// SALLOC_MAX). Appends at most one problem.
+void check_opcode(const Func& f, const Inst& i, int64_t b, std::vector<std::string>& problems);
 
 }  // namespace zyl::mir

@@ -67,7 +67,7 @@ TEST(Gen, LeafFunctionFrame) {
     setenv("ZYL_OPT_OFF", "jumpline", 1);
     codegen::Image img = codegen::new_image();
     SiteCell sites{m->sites};
-    auto r = gen_func(img, *m, sites, m->funcs[0], false);
+    auto r = gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::from_env());
     unsetenv("ZYL_OPT_OFF");
     ASSERT_TRUE(r.ok()) << r.error().to_str();
     Bytes want = {0x55, 0x48, 0x8B, 0xEC,  // push rbp; mov rbp, rsp
@@ -79,15 +79,77 @@ TEST(Gen, LeafFunctionFrame) {
 }
 
 TEST(Gen, ConditionCodes) {
-    EXPECT_EQ(cc_of("lt"), 12);
-    EXPECT_EQ(cc_of("flt"), 7);
-    EXPECT_EQ(cc_of("add"), -1);
-    EXPECT_EQ(invert(16), 17);
+    EXPECT_EQ(flags_of(mir::Opcode::Lt), single(CC_L));
+    EXPECT_EQ(flags_of(mir::Opcode::Flt), single(CC_A));  // read with the operands swapped
+    EXPECT_EQ(flags_of(mir::Opcode::Fge), single(CC_AE));
+    EXPECT_EQ(flags_of(mir::Opcode::Feq)->kind, Flags::FloatEq);
+    EXPECT_EQ(flags_of(mir::Opcode::Add), std::nullopt);
+    EXPECT_EQ(invert(*flags_of(mir::Opcode::Feq)).kind, Flags::FloatNe);
+    EXPECT_EQ(invert(*flags_of(mir::Opcode::Fne)).kind, Flags::FloatEq);
     EXPECT_EQ(invert(CC_L), CC_GE);
+    EXPECT_EQ(invert(single(CC_E)), single(CC_NE));
     EXPECT_EQ(swap_cc(CC_L), CC_G);
+    EXPECT_EQ(swap_cc(CC_GE), CC_LE);
+    EXPECT_EQ(swap_cc(CC_B), CC_A);
     EXPECT_EQ(swap_cc(CC_E), CC_E);
     EXPECT_EQ(power_of_two(1), 0);
     EXPECT_EQ(power_of_two(int64_t(1) << 62), 62);
     EXPECT_EQ(power_of_two(6), -1);
     EXPECT_EQ(power_of_two(0), -1);
+}
+
+// An opcode the generator has no code for, one that names nothing, and a
+// stack area the verifier would refuse stop the build with an internal
+// error; none is skipped or given a default.
+TEST(Gen, InstructionsWithoutCodeAreInternalErrors) {
+    struct Case {
+        const char* what;
+        mir::Inst inst;
+        const char* message;
+    };
+    mir::Inst empty_area = mir::inst(0, mir::Opcode::Salloc, {});
+    const Case cases[] = {
+        {"vector code", mir::inst(-1, mir::Opcode::Vend, {}), "internal error: f: x64: no code for `vend`"},
+        {"unknown text", mir::inst(-1, "frob", {}), "internal error: f: x64: `frob` is not an opcode"},
+        {"empty stack area", empty_area, "internal error: f: x64: salloc v0 of 0 bytes"},
+    };
+    for (const Case& c : cases) {
+        mir::Module m;
+        m.path = "main.zyl";
+        mir::Func f;
+        f.name = "f";
+        f.vals = {mir::Ty::Int()};
+        f.names = {""};
+        f.blocks.resize(1);
+        f.blocks[0].insts = {c.inst};
+        f.blocks[0].term = mir::return_of(-1);
+        m.funcs = {f};
+        auto img = generate(m, mir::OptSwitches{});
+        ASSERT_FALSE(img.ok()) << c.what;
+        EXPECT_EQ(img.error().to_str(), c.message) << c.what;
+    }
+}
+
+// The switches reach the generator as a value: no environment is read.
+TEST(Gen, SwitchesArePassedIn) {
+    auto m = mir::read_module(
+        "# MIR (unstable) of main.zyl\n\n"
+        "fn sum(v0 int, v1 int) int\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2");
+    ASSERT_TRUE(m.ok()) << m.error();
+    setenv("ZYL_OPT_OFF", "", 1);
+    SiteCell sites{m->sites};
+    // The same 15-byte function twice: with jumpline on, the second starts
+    // on the next 32-byte boundary.
+    auto second_at = [&](const mir::OptSwitches& sw) {
+        codegen::Image img = codegen::new_image();
+        EXPECT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, sw).ok());
+        EXPECT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, sw).ok());
+        return *img.funcs.find("sum");
+    };
+    EXPECT_EQ(second_at(mir::OptSwitches{}), 32);
+    EXPECT_EQ(second_at(mir::OptSwitches::parse("jumpline")), 15);
+    unsetenv("ZYL_OPT_OFF");
 }

@@ -10,6 +10,7 @@
 #include "codegen/regalloc.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir_read.hpp"
+#include "mir/ir/verify.hpp"
 #include "run_support.hpp"
 #include "x64/gen.hpp"
 
@@ -74,11 +75,18 @@ TEST(Regalloc, CallerSavedUsedAndStackAreas) {
         "    v2 int = add v0, v1\n"
         "    return v2");
     f.blocks[0].insts[0].imm = 40;
-    f.blocks[0].insts[1].imm = 16;
+    f.blocks[0].insts[1].imm = 12;
     Alloc a2 = allocate(f, x64::target());
+    // 40 bytes take five slots, 12 bytes two: sizes round up to whole slots.
     EXPECT_EQ(a2.sallocs.at(0), 1000);
-    EXPECT_EQ(a2.sallocs.at(1), 1006);
-    EXPECT_EQ(a2.slots, 9);
+    EXPECT_EQ(a2.sallocs.at(1), 1005);
+    EXPECT_EQ(a2.slots, 7);
+    EXPECT_EQ(salloc_slots(1), 1);
+    EXPECT_EQ(salloc_slots(8), 1);
+    EXPECT_EQ(salloc_slots(9), 2);
+    EXPECT_EQ(salloc_slots(mir::SALLOC_MAX), mir::SALLOC_MAX / 8);
+    EXPECT_EQ(salloc_slots(0), 0) << "a size the verifier refuses takes no slot";
+    EXPECT_EQ(salloc_slots(mir::SALLOC_MAX + 1), 0);
 }
 
 TEST(Regalloc, InvariantsOnTestPrograms) {

@@ -97,6 +97,8 @@ TEST(MirRead, Errors) {
         {"fn f() unit\n  b0:\n    v0 int = const x\n    return", "line 3: expected a number at column 20"},
         {"fn f() unit\n  b0:\n    v0 List[int = len v1\n    return", "line 3: expected \"]\" at column 16"},
         {"fn f( unit\n  b0:\n    return", "line 1: unreadable function header (expected \")\" at column 6)"},
+        {"fn f() unit\n  b0:\n    v0 int = frob v1\n    return", "line 3: unknown opcode \"frob\" at column 14"},
+        {"fn f() unit\n  b0:\n    Add v1\n    return", "line 3: unknown opcode \"Add\" at column 5"},
     };
     for (const Case& c : cases) {
         auto f = read_func(c.text);

@@ -138,6 +138,59 @@ TEST(MirVerify, Problems) {
     }
 }
 
+// The opcode's own rules: a known opcode whose text matches, element
+// sizes an indexed address can scale by, and stack sizes that fit a frame.
+TEST(MirVerify, OpcodeRules) {
+    Func f = read(
+        "fn f(v0 int, v1 int) unit\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v2 int = ldx v0, v1 *8\n"
+        "    v3 int = ldx v0, v1 *16\n"
+        "    stx v0, v1, v2 *3\n"
+        "    stx v0, v1, v2 *1 +2\n"
+        "    v4 int = salloc \n"
+        "    v5 int = salloc \n"
+        "    v6 int = salloc \n"
+        "    v7 int = salloc \n"
+        "    v8 int = vldx v0, v1 *16\n"
+        "    return\n");
+    auto& is = f.blocks[0].insts;
+    is[4].imm = 12;
+    is[5].imm = 0;
+    is[6].imm = -8;
+    is[7].imm = SALLOC_MAX + 1;
+    EXPECT_EQ(verify(f), (std::vector<std::string>{
+                             "f: `ldx` in b0 has elements of 16 bytes; elements of 1, 2, 4 or 8 bytes are accepted",
+                             "f: `stx` in b0 has elements of 3 bytes; elements of 1, 2, 4 or 8 bytes are accepted",
+                             "f: `salloc` in b0 reserves 0 bytes; from 1 to 1073741824 bytes are accepted "
+                             "(rounded up to whole 8-byte slots)",
+                             "f: `salloc` in b0 reserves -8 bytes; from 1 to 1073741824 bytes are accepted "
+                             "(rounded up to whole 8-byte slots)",
+                             "f: `salloc` in b0 reserves 1073741825 bytes; from 1 to 1073741824 bytes are accepted "
+                             "(rounded up to whole 8-byte slots)",
+                         }));
+    is[5].imm = 1;
+    is[6].imm = 7;
+    is[7].imm = SALLOC_MAX;
+    is[1].imm = 4;
+    is[2].imm = 2;
+    EXPECT_TRUE(verify(f).empty());
+}
+
+TEST(MirVerify, UnknownAndMismatchedOpcodes) {
+    Func f = read(
+        "fn f(v0 int) unit\n"
+        "  b0(v0 int):\n"
+        "    v1 int = add v0, v0\n"
+        "    v2 int = neg v0\n"
+        "    return\n");
+    f.blocks[0].insts[0].op = "frob";
+    f.blocks[0].insts[0].opcode = Opcode::Invalid;
+    f.blocks[0].insts[1].op = "bnot";  // the text changed, the opcode did not
+    EXPECT_EQ(verify(f), (std::vector<std::string>{"f: `frob` in b0 is not an opcode",
+                                                   "f: `bnot` in b0 carries the opcode of `neg`"}));
+}
+
 TEST(MirVerify, TerminatorReadsAfterTheLastInstruction) {
     Func f = read(
         "fn f() int\n"

@@ -195,6 +195,23 @@ TEST(Elf, UnresolvedSymbolStopsTheWriter) {
     EXPECT_EQ(f.error().message, "no function missing");
 }
 
+TEST(Elf, PatchOutsideTheBytesIsAFault) {
+    obj::Out out;
+    obj::put(out, 0, 8);
+    obj::patch(out, 4, 0x0102, 2);
+    EXPECT_FALSE(out.fault);
+    EXPECT_EQ(out.bytes, (Bytes{0, 0, 0, 0, 2, 1, 0, 0}));
+    obj::patch(out, 6, 0x0102, 4);
+    ASSERT_TRUE(out.fault.has_value());
+    EXPECT_EQ(out.fault->to_str(), "internal error: patch of 4 bytes at 6 lies outside the 8 bytes written");
+    EXPECT_EQ(out.bytes, (Bytes{0, 0, 0, 0, 2, 1, 0, 0}));
+    obj::Out wide;
+    obj::put(wide, 0, 8);
+    obj::patch(wide, 0, 1, 12);
+    ASSERT_TRUE(wide.fault.has_value());
+    EXPECT_EQ(wide.fault->message, "field of 12 bytes: a field holds 0 to 8 bytes");
+}
+
 TEST(ElfRun, StaticProgramsRun) {
     {
         auto out = run_file("exit42", *obj::elf(exit42(), 62));

@@ -41,10 +41,11 @@ TEST(Link, Rel32AndAArch64Fields) {
         {"add12", 0x91000000u, {0, "add12", "f", 0}, 0x12345, 0, 0x910D1400u},
     };
     for (const Case& c : cases) {
-        Bytes out;
+        Out out;
         put(out, c.initial, 4);
-        ASSERT_TRUE(link_reloc(out, c.r, c.to, c.pc).ok()) << c.what;
-        EXPECT_EQ(read32(out, 0), int64_t(c.want)) << c.what;
+        ASSERT_FALSE(out.fault);
+        ASSERT_TRUE(link_reloc(out.bytes, c.r, c.to, c.pc).ok()) << c.what;
+        EXPECT_EQ(read32(out.bytes, 0), int64_t(c.want)) << c.what;
     }
 }
 
@@ -118,11 +119,28 @@ TEST(Bytes, Helpers) {
     EXPECT_EQ(align_up(176, 64), 192);
     EXPECT_EQ(signed32(0x80000000LL), -2147483648LL);
     EXPECT_EQ(signed32(0x7FFFFFFF), 0x7FFFFFFF);
-    Bytes b;
+    Out b;
     put(b, 0x0102030405060708LL, 3);
-    EXPECT_EQ(b, (Bytes{8, 7, 6}));
+    put(b, -2, 8);
+    put(b, 5, 0);
+    EXPECT_EQ(b.bytes, (Bytes{8, 7, 6, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_FALSE(b.fault);
     EXPECT_EQ(*bytes_of({0, 255, 7}), (Bytes{0, 255, 7}));
     EXPECT_EQ(bytes_of({1, 256}).error().message, "byte value 256 is outside 0..255");
+}
+
+// A field wider than a word once appended 8 bytes and went on; now it is
+// an internal error that the writer returns instead of the file.
+TEST(Bytes, WideFieldIsAFault) {
+    Out out;
+    put(out, 1, 4);
+    put(out, 7, 9);
+    ASSERT_TRUE(out.fault.has_value());
+    EXPECT_EQ(out.fault->to_str(), "internal error: field of 9 bytes: a field holds 0 to 8 bytes");
+    EXPECT_EQ(out.fault->rule, "native.build.2");
+    EXPECT_EQ(out.bytes, (Bytes{1, 0, 0, 0})) << "nothing appended";
+    put(out, 1, -1);
+    EXPECT_EQ(out.fault->message, "field of 9 bytes: a field holds 0 to 8 bytes") << "the first fault is kept";
 }
 
 TEST(Hex, SixtyFourBytesPerLine) {
