@@ -14,9 +14,6 @@
 
 namespace zyl::load {
 
-// Line base of the prelude; every line at or above it lies there.
-constexpr int64_t PRELUDE_BASE = 1073741824;
-
 const std::vector<std::string>& OPERATOR_TOKENS();
 
 // `texts` holds the source text of each file, in file order; a file without
@@ -28,7 +25,6 @@ std::string report_next(const std::vector<ast::SourceFile>& files, const std::ve
 std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
                       const std::vector<Diag>& diags, bool json, bool follow);
 
-bool in_prelude(ast::Pos p);
 int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p);
 std::pair<std::string, ast::Pos> locate(const std::vector<ast::SourceFile>& files, ast::Pos p);
 std::optional<int64_t> file_at_line(const std::vector<ast::SourceFile>& files, ast::Pos p);

@@ -79,7 +79,7 @@ struct Pass {
 
     void item(const std::string& name, ast::Pos pos, bool free_fn) {
         std::string m = module_at(p.files, pos);
-        if (pos.line < PRELUDE_LINE && !declared.has(item_key(m, name))) {
+        if (!ast::in_prelude(pos) && !declared.has(item_key(m, name))) {
             declared.set(item_key(m, name), pos);
             listed.push_back({m, name});
         }

@@ -40,7 +40,7 @@ static std::vector<std::string> sorted_items(const OrderedMap<std::string, ItemM
 
 std::string Resolver::item(const std::string& m, const std::string& alias, const std::string& n, ast::Pos pos) {
     if (const ast::Pos* d = declared.find(item_key(m, n))) {
-        if (d->line < PRELUDE_LINE && !public_.count(d->line)) {
+        if (!ast::in_prelude(*d) && !public_.count(d->line)) {
             syntax::Diag diag = resolve_diag("mod.vis.1", pos, "`" + n + "` is private to module `" + m + "`",
                                              "mark it `pub` in module `" + m + "` to use it here");
             diag.fixed = true;

@@ -2,6 +2,7 @@
 // the reported form.
 #include <gtest/gtest.h>
 
+#include "ast/lines.hpp"
 #include "check/diag.hpp"
 #include "load/diag.hpp"
 
@@ -9,7 +10,7 @@ using namespace zyl;
 
 namespace {
 ast::Pos P(int64_t l, int64_t c) { return ast::Pos{l, c}; }
-constexpr int64_t B = 1048576;
+constexpr int64_t B = ast::FILE_LINES;
 
 std::vector<ast::SourceFile> two_files() { return {{"main.zyl", "", 0}, {"lib/geo.zyl", "geo", B}}; }
 }  // namespace
@@ -67,7 +68,8 @@ TEST(CheckDiag, ToJsonEdgeCases) {
               "{\"severity\":\"warning\",\"rule\":\"mod.unit.1\",\"file\":\"main.zyl\",\"line\":1,\"col\":1,"
               "\"message\":\"m\",\"help\":\"\"}");
     // Prelude: empty file name, program-wide line, no fixes without lines under "".
-    check::Diag p = check::Diag::new_("r.1", P(1073741824 + 5, 2), "m").with_fix("t", {fix::insert(P(1, 1), "a")});
+    check::Diag p =
+        check::Diag::new_("r.1", P(ast::PRELUDE_BASE + 5, 2), "m").with_fix("t", {fix::insert(P(1, 1), "a")});
     EXPECT_EQ(p.to_json(two_files(), lines),
               "{\"severity\":\"error\",\"rule\":\"r.1\",\"file\":\"\",\"line\":1073741829,\"col\":2,\"message\":\"m\"}");
     // No files at all.

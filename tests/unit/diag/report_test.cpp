@@ -2,13 +2,14 @@
 // stable order, excerpts, default help, fixes and next steps.
 #include <gtest/gtest.h>
 
+#include "ast/lines.hpp"
 #include "load/report.hpp"
 
 using namespace zyl;
 
 namespace {
 ast::Pos P(int64_t l, int64_t c) { return ast::Pos{l, c}; }
-constexpr int64_t B = 1048576;
+constexpr int64_t B = ast::FILE_LINES;
 
 load::Diag D(std::string rule, ast::Pos pos, std::string message) {
     load::Diag d;
@@ -126,7 +127,7 @@ TEST(Report, JsonLine) {
         "\"message\":\"w\",\"end_line\":2,\"end_col\":11}";
     EXPECT_EQ(load::report_next(p.files, p.texts, {w, d}, true), want);
     // The prelude lands in file 0's group with its program-wide line.
-    EXPECT_EQ(load::report(p.files, p.texts, {D("r.2", P(load::PRELUDE_BASE + 4, 2), "p")}, false),
+    EXPECT_EQ(load::report(p.files, p.texts, {D("r.2", P(ast::PRELUDE_BASE + 4, 2), "p")}, false),
               "main.zyl:1073741828:2: error[r.2]: p");
     // A file beyond the texts renders with an empty source: the token end is the position.
     EXPECT_EQ(load::report(p.files, p.texts, {D("r.1", P(2 * B + 1, 3), "m")}, true),
@@ -146,7 +147,7 @@ TEST(Report, Positions) {
         {P(3, 2), 0, 0, "a.zyl", P(3, 2)},
         {P(B, 2), 0, 0, "a.zyl", P(B, 2)},
         {P(B + 1, 2), 1, 1, "b.zyl", P(1, 2)},
-        {P(load::PRELUDE_BASE + 2, 1), 0, std::nullopt, "a.zyl", P(load::PRELUDE_BASE + 2, 1)},
+        {P(ast::PRELUDE_BASE + 2, 1), 0, std::nullopt, "a.zyl", P(ast::PRELUDE_BASE + 2, 1)},
         {P(0, 1), 0, std::nullopt, "a.zyl", P(0, 1)},
     };
     for (const C& c : cases) {

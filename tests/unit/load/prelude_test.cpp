@@ -55,9 +55,9 @@ TEST(Prelude, EveryPartLexesCleanly) {
 TEST(Prelude, EveryPartParsesCleanly) {
     auto parts = load::prelude_parts(load::PRELUDE());
     for (size_t i = 0; i < parts.size(); ++i) {
-        auto parsed = syntax::parse_tokens(load::shift(syntax::lex(parts[0] + parts[i]).tokens, load::PRELUDE_LINE));
+        auto parsed = syntax::parse_tokens(load::shift(syntax::lex(parts[0] + parts[i]).tokens, ast::PRELUDE_BASE));
         for (auto& d : parsed.diags)
-            ADD_FAILURE() << "part " << i << ": " << d.rule << " at line " << d.pos.line - load::PRELUDE_LINE << ": "
+            ADD_FAILURE() << "part " << i << ": " << d.rule << " at line " << d.pos.line - ast::PRELUDE_BASE << ": "
                           << d.message;
     }
 }
