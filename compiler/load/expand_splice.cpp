@@ -5,10 +5,10 @@
 
 #include "derive/derive.hpp"
 #include "host/text.hpp"
-#include "load/diag.hpp"
 #include "load/expand.hpp"
 #include "load/load.hpp"
-#include "load/report.hpp"
+#include "load/resolve.hpp"
+#include "report/report.hpp"
 #include "syntax/lex/lexer.hpp"
 
 namespace zyl::load {
@@ -21,7 +21,7 @@ using syntax::Token;
 Token layout(TokTag tag, ast::Pos pos) { return Token{syntax::Tok::of(tag), pos}; }
 
 std::string module_holding(const std::vector<ast::SourceFile>& files, ast::Pos pos) {
-    auto at = file_at_line(files, pos);
+    auto at = report::file_at_line(files, pos);
     return at ? files[*at].module : "";
 }
 

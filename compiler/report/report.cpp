@@ -1,5 +1,5 @@
 // The report writer and the position functions of a program's files.
-#include "load/report.hpp"
+#include "report/report.hpp"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "check/diag.hpp"
 #include "host/text.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 const std::vector<std::string>& OPERATOR_TOKENS() {
     static const std::vector<std::string> t = {
@@ -155,4 +155,4 @@ std::string report_next(const std::vector<ast::SourceFile>& files, const std::ve
     return report_in(files, texts, diags, json, true);
 }
 
-}  // namespace zyl::load
+}  // namespace zyl::report

@@ -10,9 +10,9 @@
 #include "ast/pos.hpp"
 #include "ast/source_file.hpp"
 #include "fix/fix.hpp"
-#include "load/diag.hpp"
+#include "report/diag.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 const std::vector<std::string>& OPERATOR_TOKENS();
 
@@ -54,4 +54,4 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
 std::string to_json(const Diag& d, ast::Pos token_end, const std::string& path, bool follow,
                     const std::vector<std::vector<std::string>>& expects);
 
-}  // namespace zyl::load
+}  // namespace zyl::report

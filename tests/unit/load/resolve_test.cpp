@@ -229,3 +229,11 @@ TEST(Resolve, Suggest) {
     EXPECT_FALSE(load::suggest("time", {"time"}));
     EXPECT_FALSE(load::suggest("zzzzz", known));
 }
+
+TEST(Resolve, DiagnosticCarriesNoFix) {
+    syntax::Diag r = load::resolve_diag("mod.use.1", ast::Pos{2, 2}, "no module", "check the path");
+    EXPECT_EQ(r.help, "check the path");
+    EXPECT_FALSE(r.fixed);
+    EXPECT_EQ(r.fix, "");
+    EXPECT_TRUE(r.edits.empty());
+}
