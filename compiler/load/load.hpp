@@ -64,7 +64,10 @@ std::string shown_path(const std::string& path, const std::string& std_dir);
 // once it knows its cache.
 bool is_user_file(const std::string& shown);
 
-// Prelude sections and the standard types.
+// The prelude: source compiled into every program, its core part always and
+// each "## @module" part when the program names one of its items; lexed at
+// the prelude's line base. The text is load/prelude.zyl, embedded at build
+// time.
 const std::string& PRELUDE();
 std::vector<std::string> prelude_parts(const std::string& text);
 bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names);

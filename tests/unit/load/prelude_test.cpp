@@ -25,6 +25,12 @@ TEST(Prelude, ElevenParts) {
     EXPECT_EQ(parts[1], "b\n\n");
 }
 
+TEST(Prelude, EmbeddedAsTheFileReads) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/compiler/load/prelude.zyl");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(load::PRELUDE(), *file);
+}
+
 TEST(Prelude, SectionsWanted) {
     struct Case {
         const char* src;
