@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ast/lines.hpp"
 #include "host/json.hpp"
 
 namespace zyl::check {
@@ -70,14 +71,12 @@ std::string fix_json(const fix::Fix& f, const std::vector<std::string>& expects)
     return out + "]}";
 }
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
-
 std::string Diag::to_json(const std::vector<ast::SourceFile>& files,
                           const OrderedMap<std::string, fix::Lines>& lines) const {
     std::string file;
     int64_t line = pos.line;
     int64_t base = 0;
-    if (pos.line < PRELUDE_BASE) {
+    if (!ast::in_prelude(pos)) {
         for (const ast::SourceFile& f : files) {
             if (f.base < pos.line) {
                 file = f.path;

@@ -2,18 +2,17 @@
 // programs; until the toolchain can build and run one, every user job maps
 // to an error that says so, and the impl gets a diagnostic instead of
 // silently staying without methods.
+#include "ast/lines.hpp"
 #include "derive/derive.hpp"
 
 namespace zyl::derive {
 
 namespace {
 
-constexpr int64_t PRELUDE_FIRST_LINE = 1073741824;
-
 // The module of the file holding a line; the prelude and lines before every
 // file belong to the root module.
 std::string module_at_line(const std::vector<ast::SourceFile>& files, int64_t line) {
-    if (line >= PRELUDE_FIRST_LINE) return "";
+    if (line >= ast::PRELUDE_BASE) return "";
     std::string m;
     for (auto& f : files)
         if (f.base < line) m = f.module;

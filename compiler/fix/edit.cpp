@@ -65,6 +65,9 @@ Edit paren_index_fix(ast::Pos pos) { return kind_at(pos, "paren_index"); }
 Edit tuple_swap_fix(ast::Pos pos) { return kind_at(pos, "tuple_swap"); }
 Edit tuple_temp_fix(ast::Pos pos) { return kind_at(pos, "tuple_temp"); }
 Edit spread_list_fix(ast::Pos pos) { return kind_at(pos, "spread_list"); }
+Edit line_delete(ast::Pos line_start) {
+    return Edit{ast::Pos{line_start.line, 1}, ast::Pos{line_start.line + 1, 1}, std::nullopt, "line_delete", ""};
+}
 
 Fix sure_fix(std::string title, std::vector<Edit> edits) { return Fix{std::move(title), std::move(edits), true}; }
 

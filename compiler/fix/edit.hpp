@@ -55,6 +55,8 @@ Edit paren_index_fix(ast::Pos pos);
 Edit tuple_swap_fix(ast::Pos pos);
 Edit tuple_temp_fix(ast::Pos pos);
 Edit spread_list_fix(ast::Pos pos);
+// The line of one closing word deleted, keeping a trailing comment.
+Edit line_delete(ast::Pos line_start);
 
 // A certain fix of that title and a copy of the edits.
 Fix sure_fix(std::string title, std::vector<Edit> edits);

@@ -5,10 +5,6 @@
 
 namespace zyl::fix {
 
-Edit line_delete(ast::Pos line_start) {
-    return make_edit(ast::Pos{line_start.line, 1}, ast::Pos{line_start.line + 1, 1}, std::nullopt, "line_delete", "");
-}
-
 std::optional<Edit> resolve_line_delete(const Edit& e, const Lines& lines) {
     int64_t ln = e.pos.line;
     if (ln < 1 || ln > (int64_t)lines.size()) return std::nullopt;

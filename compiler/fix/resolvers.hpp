@@ -27,8 +27,6 @@ std::optional<Edit> resolve_paren_index(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_tuple_swap(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_tuple_temp(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_spread(const Edit& e, const Lines& lines);
-// The line of one closing word deleted, keeping a trailing comment.
-Edit line_delete(ast::Pos line_start);
 std::optional<Edit> resolve_line_delete(const Edit& e, const Lines& lines);
 
 // Scanners the call rewrites use.

@@ -3,28 +3,22 @@
 
 #include "derive/derive.hpp"
 #include "host/text.hpp"
-#include "load/diag.hpp"
 #include "load/expand.hpp"
-#include "load/report.hpp"
+#include "load/resolve.hpp"
 #include "load/tables_derive.hpp"
+#include "report/report.hpp"
 
 namespace zyl::load {
 
 namespace {
 
 std::string module_holding(const ast::Program& program, ast::Pos pos) {
-    auto at = file_at_line(program.files, pos);
+    auto at = report::file_at_line(program.files, pos);
     return at ? program.files[*at].module : "";
 }
 
 bool is_word(const syntax::Token& t, syntax::TokTag tag, const std::string& text) {
     return t.tok.tag == tag && t.tok.text == text;
-}
-
-std::vector<std::string> generic_names(const std::vector<ast::GenericParam>& gs) {
-    std::vector<std::string> out;
-    for (auto& g : gs) out.push_back(g.name);
-    return out;
 }
 
 }  // namespace

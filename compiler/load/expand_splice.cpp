@@ -5,10 +5,10 @@
 
 #include "derive/derive.hpp"
 #include "host/text.hpp"
-#include "load/diag.hpp"
 #include "load/expand.hpp"
 #include "load/load.hpp"
-#include "load/report.hpp"
+#include "load/resolve.hpp"
+#include "report/report.hpp"
 #include "syntax/lex/lexer.hpp"
 
 namespace zyl::load {
@@ -18,12 +18,10 @@ namespace {
 using syntax::TokTag;
 using syntax::Token;
 
-int64_t pos_key(ast::Pos p) { return p.line * 100000 + p.col; }
-
 Token layout(TokTag tag, ast::Pos pos) { return Token{syntax::Tok::of(tag), pos}; }
 
 std::string module_holding(const std::vector<ast::SourceFile>& files, ast::Pos pos) {
-    auto at = file_at_line(files, pos);
+    auto at = report::file_at_line(files, pos);
     return at ? files[*at].module : "";
 }
 
@@ -36,7 +34,7 @@ bool is_dedent(const Token& t) { return t.tok.tag == TokTag::Dedent; }
 syntax::Diag gen_error(ast::Pos at, const Job& job, ast::Pos pos, const std::string& why) {
     return resolve_diag("ct.gen.1", at,
                         "the code `" + job.generator + "` generated for this `impl` is invalid at gen:impl:" +
-                            job.label + ":" + std::to_string(pos.line % FILE_LINES) + ":" +
+                            job.label + ":" + std::to_string(pos.line % ast::FILE_LINES) + ":" +
                             std::to_string(pos.col) + ": " + why,
                         "make `" + job.generator + "` return only `fn` definitions for the `impl` and its type");
 }
@@ -94,7 +92,7 @@ std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<s
         for (auto& g : program.generated) {
             if (g.file < 0 || size_t(g.file) >= program.files.size()) continue;
             int64_t base = program.files[g.file].base;
-            if (base < line && line <= base + FILE_LINES) {
+            if (base < line && line <= base + ast::FILE_LINES) {
                 moved[i].pos = g.impl_pos;
                 marked[i] = true;
                 break;
@@ -125,7 +123,8 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
 
     std::unordered_map<int64_t, size_t> header_at;
     for (size_t i = 0; i < tokens.size(); i++)
-        if (tokens[i].tok.tag == TokTag::Kw && tokens[i].tok.text == "impl") header_at.emplace(pos_key(tokens[i].pos), i);
+        if (tokens[i].tok.tag == TokTag::Kw && tokens[i].tok.text == "impl")
+            header_at.emplace(ast::pos_key(tokens[i].pos), i);
 
     struct Insertion {
         size_t at;
@@ -141,7 +140,7 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
         }
         std::string text = derive::wrap_calls(*got);
         int64_t index = int64_t(s.files.size());
-        int64_t base = index * FILE_LINES;
+        int64_t base = index * ast::FILE_LINES;
         syntax::Lexed lexed = syntax::lex(text);
         if (!lexed.diags.empty()) {
             const auto& l = lexed.diags[0];
@@ -152,7 +151,7 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
         if (!gtoks.empty()) gtoks.pop_back();
         auto parts = split(gtoks, job, imp.pos, s.diags);
         if (!parts) continue;
-        auto header = header_at.find(pos_key(imp.pos));
+        auto header = header_at.find(ast::pos_key(imp.pos));
         if (header == header_at.end()) continue;
         size_t newline = header->second;
         while (newline < tokens.size() && tokens[newline].tok.tag != TokTag::Newline) newline++;

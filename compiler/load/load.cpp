@@ -96,7 +96,7 @@ struct Reader {
 Result<Unit, LoadError> Reader::read(const std::string& module, const std::string& p) {
     int64_t count = int64_t(files.size());
     // A file past the limit would share its lines with the prelude.
-    if ((count + 1) * FILE_LINES >= PRELUDE_LINE)
+    if ((count + 1) * ast::FILE_LINES >= ast::PRELUDE_BASE)
         return err(LoadError{"the program has more than " + std::to_string(count) + " files"});
     std::string shown = shown_path(p, std_dir);
     std::string src;
@@ -109,9 +109,9 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         if (!r) return err(LoadError{"can't read " + shown});
         src = *r;
     }
-    if (int64_t(text::lines(src).size()) >= FILE_LINES)
-        return err(LoadError{shown + " has more than " + std::to_string(FILE_LINES - 1) + " lines"});
-    int64_t base = count * FILE_LINES;
+    if (int64_t(text::lines(src).size()) >= ast::FILE_LINES)
+        return err(LoadError{shown + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines"});
+    int64_t base = count * ast::FILE_LINES;
     syntax::Lexed lexed = syntax::lex(src);
     std::vector<syntax::Token> toks = shift(lexed.tokens, base);
     if (!toks.empty()) toks.pop_back();
@@ -187,7 +187,7 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
         }
     }
     int64_t end_line = r.files.empty()
-                           ? int64_t(r.files.size()) * FILE_LINES
+                           ? int64_t(r.files.size()) * ast::FILE_LINES
                            : r.files.back().base + int64_t(text::lines(r.file_texts.back()).size()) + 1;
     r.tokens.push_back(syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}});
     auto parsed = parse_program(r.tokens, r.files, r.lex_diags, std_dir, r.k, r.implicit);

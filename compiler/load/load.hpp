@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/lines.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "host/result.hpp"
@@ -16,11 +17,8 @@
 
 namespace zyl::load {
 
-// File k starts at k * FILE_LINES; the prelude and the standard types lie
-// above every file.
-constexpr int64_t FILE_LINES = 1048576;
-constexpr int64_t PRELUDE_LINE = 1073741824;
-constexpr int64_t STD_TYPES_LINE = PRELUDE_LINE + FILE_LINES;
+// The standard types lie one file range above the prelude.
+constexpr int64_t STD_TYPES_LINE = ast::PRELUDE_BASE + ast::FILE_LINES;
 
 struct LoadError {
     std::string message;
@@ -66,7 +64,10 @@ std::string shown_path(const std::string& path, const std::string& std_dir);
 // once it knows its cache.
 bool is_user_file(const std::string& shown);
 
-// Prelude sections and the standard types.
+// The prelude: source compiled into every program, its core part always and
+// each "## @module" part when the program names one of its items; lexed at
+// the prelude's line base. The text is load/prelude.zyl, embedded at build
+// time.
 const std::string& PRELUDE();
 std::vector<std::string> prelude_parts(const std::string& text);
 bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names);

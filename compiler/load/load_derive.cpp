@@ -16,7 +16,7 @@ LoadResult expand_derives(const Loaded& loaded, const std::vector<syntax::Token>
     } else {
         // Generated pseudo-files take file numbers too; past the limit their
         // lines would run into the prelude's.
-        if (int64_t(s.files.size()) * FILE_LINES >= PRELUDE_LINE)
+        if (int64_t(s.files.size()) * ast::FILE_LINES >= ast::PRELUDE_BASE)
             return err(LoadError{"the program has more than " + std::to_string(s.files.size() - 1) + " files"});
         auto again = parse_program(s.tokens, s.files, {}, std_dir, k, s.implicit);
         if (!again) return err(again.error());

@@ -85,10 +85,8 @@ std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>
     return out;
 }
 
-static int64_t key(ast::Pos p) { return p.line * 100000 + p.col; }
-
 bool overlaps(const fix::Edit& a, const fix::Edit& b) {
-    return key(b.pos) <= key(a.end) && key(a.pos) <= key(b.end);
+    return ast::pos_key(b.pos) <= ast::pos_key(a.end) && ast::pos_key(a.pos) <= ast::pos_key(b.end);
 }
 
 bool apart(const std::vector<fix::Edit>& xs, const std::vector<fix::Edit>& ys) {
@@ -106,8 +104,9 @@ static bool all_exact(const std::vector<fix::Edit>& es) {
 
 std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
     std::vector<syntax::Diag> sorted = diags;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const syntax::Diag& a, const syntax::Diag& b) { return key(a.pos) < key(b.pos); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const syntax::Diag& a, const syntax::Diag& b) {
+        return ast::pos_key(a.pos) < ast::pos_key(b.pos);
+    });
     std::vector<syntax::Diag> out;
     for (auto& d : sorted) {
         if (text::starts_with(d.rule, "lex.str.") || out.empty() || out.back().pos.line != d.pos.line) {
@@ -152,12 +151,12 @@ LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::ve
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit) {
     syntax::Lexed pre = syntax::lex(prelude_text(tokens));
-    std::vector<syntax::Token> all = shift(pre.tokens, PRELUDE_LINE);
+    std::vector<syntax::Token> all = shift(pre.tokens, ast::PRELUDE_BASE);
     if (!all.empty()) all.pop_back();
     all.insert(all.end(), tokens.begin(), tokens.end());
     syntax::Parsed parsed = syntax::parse_tokens(all);
     ast::Program program = std::move(parsed.prog);
-    for (auto& u : keep_implicit(implicit, program.uses, FILE_LINES)) program.uses.push_back(u);
+    for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);
     auto added = add_std_types(program, std_dir);
     if (!added) return err(added.error());
     program.files = files;

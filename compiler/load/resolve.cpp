@@ -1,18 +1,27 @@
 // The resolution pass: module and item tables, `use` bindings, cycle
 // reports, then both walks over the declarations.
 #include <algorithm>
+#include <utility>
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "load/diag.hpp"
-#include "load/report.hpp"
 #include "load/resolve.hpp"
+#include "report/report.hpp"
 #include "syntax/rewrite/rewrite_self.hpp"
 
 namespace zyl::load {
 
+syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help) {
+    syntax::Diag d;
+    d.rule = std::move(rule);
+    d.pos = pos;
+    d.message = std::move(message);
+    d.help = std::move(help);
+    return d;
+}
+
 std::string module_at(const std::vector<ast::SourceFile>& files, ast::Pos pos) {
-    auto fi = file_at_line(files, pos);
+    auto fi = report::file_at_line(files, pos);
     return fi ? files[size_t(*fi)].module : "";
 }
 
@@ -79,7 +88,7 @@ struct Pass {
 
     void item(const std::string& name, ast::Pos pos, bool free_fn) {
         std::string m = module_at(p.files, pos);
-        if (pos.line < PRELUDE_LINE && !declared.has(item_key(m, name))) {
+        if (!ast::in_prelude(pos) && !declared.has(item_key(m, name))) {
             declared.set(item_key(m, name), pos);
             listed.push_back({m, name});
         }
@@ -112,7 +121,7 @@ void Pass::tables() {
     unresolved.assign(nf, {});
     first_decl.assign(nf, int64_t(1) << 62);
     auto lower = [&](ast::Pos pos) {
-        if (auto fi = file_at_line(p.files, pos)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
+        if (auto fi = report::file_at_line(p.files, pos)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
     };
     for (auto& f : p.fns)
         if (f.within.kind() == ast::Within::Kind::TopLevel) lower(f.pos);
@@ -125,7 +134,7 @@ void Pass::tables() {
 
 void Pass::bind_use(const ast::Use& u) {
     if (u.path.empty()) return;
-    auto fi_opt = file_at_line(p.files, u.pos);
+    auto fi_opt = report::file_at_line(p.files, u.pos);
     if (!fi_opt) return;
     size_t fi = size_t(*fi_opt);
     const std::string& module = p.files[fi].module;
@@ -145,7 +154,7 @@ void Pass::bind_use(const ast::Use& u) {
     Target t = target(k, module, parts);
     std::optional<Import> to;
     if (parts.size() == 1 && text::starts_with(parts[0], "__c_")) {
-        if (has_module(p.files, path))
+        if (report::has_module(p.files, path))
             to = Import{Import::Kind::Module, path};
         else
             diags.push_back(resolve_diag("ffi.decl.1", head.pos, "can't find the C header `" + header_of(path) + "`",
@@ -204,13 +213,13 @@ void Pass::bind_use(const ast::Use& u) {
 
 void first_walk(Resolver& r, ast::Program& out) {
     for (auto& s : out.structs)
-        if (r.enter(s.pos, {})) s.name = qualified_name(r.module, s.name);
+        if (r.enter(s.pos, {})) s.name = report::qualified_name(r.module, s.name);
     for (auto& e : out.enums)
-        if (r.enter(e.pos, {})) e.name = qualified_name(r.module, e.name);
+        if (r.enter(e.pos, {})) e.name = report::qualified_name(r.module, e.name);
     for (auto& t : out.traits)
-        if (r.enter(t.pos, {})) t.name = qualified_name(r.module, t.name);
+        if (r.enter(t.pos, {})) t.name = report::qualified_name(r.module, t.name);
     for (auto& c : out.consts)
-        if (r.enter(c.pos, {})) c.name = qualified_name(r.module, c.name);
+        if (r.enter(c.pos, {})) c.name = report::qualified_name(r.module, c.name);
     for (auto& i : out.impls) {
         if (!r.enter(i.pos, owner_generics(i.target))) continue;
         i.trait_name = r.type_name(i.trait_name, i.trait_pos);
@@ -221,7 +230,7 @@ void first_walk(Resolver& r, ast::Program& out) {
         if (f.owner)
             f.owner->name = r.type_name(f.owner->name, f.owner->pos);
         else
-            f.name = qualified_name(r.module, f.name);
+            f.name = report::qualified_name(r.module, f.name);
     }
 }
 

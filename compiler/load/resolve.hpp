@@ -85,6 +85,9 @@ private:
     ast::Pattern pattern_inner(const ast::Pattern& p);
 };
 
+// The resolver's diagnostics carry no fix.
+syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help);
+
 Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& diags, const Packages& k);
 void report_cycles(const std::vector<Edge>& edges, std::vector<syntax::Diag>& diags);
 std::optional<std::vector<std::string>> find_path(const std::vector<Edge>& edges, const std::string& start,

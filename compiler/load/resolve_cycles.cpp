@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "host/text.hpp"
-#include "load/diag.hpp"
 #include "load/resolve.hpp"
 
 namespace zyl::load {

@@ -4,14 +4,13 @@
 
 #include "fix/edit.hpp"
 #include "host/text.hpp"
-#include "load/diag.hpp"
-#include "load/report.hpp"
 #include "load/resolve.hpp"
+#include "report/report.hpp"
 
 namespace zyl::load {
 
 bool Resolver::enter(ast::Pos pos, const std::vector<std::string>& names) {
-    auto fi = file_at_line(files, pos);
+    auto fi = report::file_at_line(files, pos);
     if (!fi) return false;
     file = *fi;
     module = files[size_t(*fi)].module;
@@ -40,7 +39,7 @@ static std::vector<std::string> sorted_items(const OrderedMap<std::string, ItemM
 
 std::string Resolver::item(const std::string& m, const std::string& alias, const std::string& n, ast::Pos pos) {
     if (const ast::Pos* d = declared.find(item_key(m, n))) {
-        if (d->line < PRELUDE_LINE && !public_.count(d->line)) {
+        if (!ast::in_prelude(*d) && !public_.count(d->line)) {
             syntax::Diag diag = resolve_diag("mod.vis.1", pos, "`" + n + "` is private to module `" + m + "`",
                                              "mark it `pub` in module `" + m + "` to use it here");
             diag.fixed = true;
@@ -62,12 +61,12 @@ std::string Resolver::item(const std::string& m, const std::string& alias, const
         }
         diags.push_back(resolve_diag("mod.use.2", pos, "module `" + m + "` has no item `" + n + "`", help));
     }
-    return qualified_name(m, n);
+    return report::qualified_name(m, n);
 }
 
 std::string Resolver::type_name(const std::string& name, ast::Pos pos) {
     size_t dot = name.find('.');
-    if (dot == std::string::npos) return is_item(name) ? qualified_name(module, name) : name;
+    if (dot == std::string::npos) return is_item(name) ? report::qualified_name(module, name) : name;
     std::string head = name.substr(0, dot);
     std::string rest = name.substr(dot + 1);
     if (auto imp = import_of(head)) {

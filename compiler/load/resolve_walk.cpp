@@ -4,9 +4,8 @@
 #include <algorithm>
 
 #include "host/text.hpp"
-#include "load/diag.hpp"
-#include "load/report.hpp"
 #include "load/resolve.hpp"
+#include "report/report.hpp"
 
 namespace zyl::load {
 
@@ -239,7 +238,7 @@ ast::Expr Resolver::expr_inner(const Expr& e) {
                                          module_value_help(*imp, n->name)));
             return e;
         }
-        if (is_item(n->name)) return Expr{Expr::Name{qualified_name(module, n->name), n->pos}};
+        if (is_item(n->name)) return Expr{Expr::Name{report::qualified_name(module, n->name), n->pos}};
         return e;
     }
     if (auto* m = std::get_if<Expr::Member>(&e.v)) {

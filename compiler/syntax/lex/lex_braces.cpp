@@ -159,7 +159,8 @@ bool Lexer::quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_
     if (shut < 0) return false;
     std::vector<fix::Edit> edits;
     for (size_t j = 0; j < bs.size(); ++j)
-        if (bs[j] - static_cast<int64_t>(j) < shut) edits.push_back(edit_delete({line_no, bs[j] + 1}, {line_no, bs[j] + 2}));
+        if (bs[j] - static_cast<int64_t>(j) < shut)
+            edits.push_back(fix::delete_({line_no, bs[j] + 1}, {line_no, bs[j] + 2}));
     fixable("lex.str.2", {line_no, lb + 1},
             "a `\\\"` inside `{...}` in a string is not an escape: the code in the braces writes its strings with "
             "plain quotes",
@@ -209,7 +210,7 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
     ast::Pos hole = found[0];
     auto escapes = [&] {
         std::vector<fix::Edit> edits;
-        for (auto& p : found) edits.push_back(edit_insert(p, "\\"));
+        for (auto& p : found) edits.push_back(fix::insert(p, "\\"));
         return edits;
     };
     if (holes_are_text(line, close + 1)) {
@@ -247,13 +248,13 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
         fixable("gram.foreign.1", at_fmt, "ZYL has no `format!`: a string interpolates, with each value inside its braces",
                 "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
                 "move the values into the braces");
-        attach({edit_span(at_fmt, {line_no, args.close + 2}, filled)});
+        attach({fix::span(at_fmt, {line_no, args.close + 2}, filled)});
         return;
     }
     fixable("lex.str.2", hole, empty_msg,
             "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
             "move the values into the braces");
-    attach({edit_span({line_no, q + 1}, {line_no, args.close + 1}, filled)});
+    attach({fix::span({line_no, q + 1}, {line_no, args.close + 1}, filled)});
 }
 
 }  // namespace zyl::syntax

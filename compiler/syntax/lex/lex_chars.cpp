@@ -57,13 +57,13 @@ Escaped Lexer::escape(Line line, int64_t i, int64_t line_no) {
         fixable("lex.str.1", pos, "unknown escape sequence `\\}`",
                 "`}` needs no escape: write `}`; only `\\{` is an escape, to keep `{` from starting an interpolation",
                 "remove the backslash");
-        attach({edit_delete(pos, after)});
+        attach({fix::delete_(pos, after)});
         return {U'}', i + 2};
     }
     const char* help = "valid escapes: \\n \\t \\r \\0 \\\\ \\\" \\' \\{ \\u{hex}";
     if (i + 1 < len && !text::is_alpha(c) && !(c >= '0' && c <= '9')) {
         fixable("lex.str.1", pos, "unknown escape sequence `\\" + shown + "`", help, "remove the `\\`");
-        attach({edit_delete(pos, after)});
+        attach({fix::delete_(pos, after)});
     } else {
         error("lex.str.1", pos, "unknown escape sequence `\\" + shown + "`", help);
     }
@@ -108,7 +108,7 @@ int64_t Lexer::char_literal(Line line, int64_t start, int64_t line_no) {
     report("lex.str.4", pos, "a character literal holds exactly one character",
            "write a string in double quotes: \"...\"", as_string, "write it as a string");
     if (as_string)
-        attach({edit_span(pos, {line_no, start + 2}, "\""), edit_span({line_no, end}, {line_no, end + 1}, "\"")});
+        attach({fix::span(pos, {line_no, start + 2}, "\""), fix::span({line_no, end}, {line_no, end + 1}, "\"")});
     // With no closing quote the literal swallows the line; the brackets
     // opened on it would otherwise hold every following line open.
     if (q < 0) forget_line_brackets(line_no);
@@ -140,7 +140,7 @@ int64_t Lexer::lifetime(Line line, int64_t start, int64_t line_no) {
         to = to + 1;
     }
     std::string name = text_of(line, start, j);
-    fix::Edit edit = edit_delete({line_no, from + 1}, {line_no, to + 1});
+    fix::Edit edit = fix::delete_({line_no, from + 1}, {line_no, to + 1});
     if (!diags.empty()) {
         Diag& d = diags.back();
         if (d.rule == "gram.foreign.1" && d.pos.line == line_no && text::starts_with(d.message, "ZYL has no lifetimes")) {

@@ -194,21 +194,21 @@ void Lexer::unclosed(const std::vector<Line>& lines) {
                         "end the header line without `{`; the block is the lines indented 4 spaces below it, and no "
                         "`}` closes it",
                         "remove the `{`");
-                attach({edit_delete({last.pos.line, b + 1}, {last.pos.line, e + 1})});
+                attach({fix::delete_({last.pos.line, b + 1}, {last.pos.line, e + 1})});
                 return;
             }
         } else if (last.c == '[') {
             int64_t k = bracket_close_at(line, idx);
             if (k >= 0) {
                 report("lex.stmt.2", last.pos, "this `[` is never closed", "", true, "close it after the index");
-                attach({edit_insert({last.pos.line, k + 1}, "]")});
+                attach({fix::insert({last.pos.line, k + 1}, "]")});
                 return;
             }
         }
     }
     report("lex.stmt.2", last.pos, "this `" + text::from_code(last.c) + "` is never closed", "", one_line,
            "close the brackets at the end of the line");
-    if (one_line) attach({edit_at_line_end(last.pos, closers())});
+    if (one_line) attach({fix::at_line_end(last.pos, closers())});
 }
 
 void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
@@ -220,7 +220,7 @@ void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
             "delete it: `==`, `print`, copying and map keys work on every value with no derive, a test is "
             "`@test fn name()`, and a warning is allowed with `@allow(\"rule\")` before the `fn`",
             "delete the attribute");
-    attach({edit_delete({line_no, lead + 1}, {line_no, end + 1})});
+    attach({fix::delete_({line_no, lead + 1}, {line_no, end + 1})});
 }
 
 int64_t Lexer::file_unit() {
@@ -241,7 +241,8 @@ int64_t Lexer::indent_diags() {
         fixable("lex.block.4", {tabs[0].line, 1}, "tab character in indentation", "indent with 4 spaces per level",
                 "replace the tabs with 4 spaces per level");
         std::vector<fix::Edit> edits;
-        for (auto& t : tabs) edits.push_back(edit_span({t.line, 1}, {t.line, t.chars + 1}, spaces(t.width / UNIT * UNIT)));
+        for (auto& t : tabs)
+            edits.push_back(fix::span({t.line, 1}, {t.line, t.chars + 1}, spaces(t.width / UNIT * UNIT)));
         attach(std::move(edits));
     }
     if (scale == 1) return file_unit();
@@ -252,7 +253,8 @@ int64_t Lexer::indent_diags() {
                 "use 4 spaces per level", "re-indent the file from " + s + " to 4 spaces per level");
         std::vector<fix::Edit> edits;
         for (auto& w : widths)
-            if (w.width > 0) edits.push_back(edit_span({w.line, 1}, {w.line, w.chars + 1}, spaces(w.width / scale * UNIT)));
+            if (w.width > 0)
+                edits.push_back(fix::span({w.line, 1}, {w.line, w.chars + 1}, spaces(w.width / scale * UNIT)));
         attach(std::move(edits));
         break;
     }

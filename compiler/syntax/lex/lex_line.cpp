@@ -89,10 +89,10 @@ fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
     int64_t k = i + 1;
     int64_t len = static_cast<int64_t>(line.size());
     while (k < len && (line[k] == ' ' || line[k] == '\t')) ++k;
-    if (k >= len || line[k] == '#') return edit_trim_before(pos);
+    if (k >= len || line[k] == '#') return fix::trim_before(pos);
     std::string indent = "\n";
     for (int64_t j = 0; j < len && line[j] == ' '; ++j) indent += ' ';
-    return edit_span(pos, {pos.line, k + 1}, indent);
+    return fix::span(pos, {pos.line, k + 1}, indent);
 }
 
 std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line_no) {
@@ -141,7 +141,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             if (blank_before(line, i)) {
                 fixable("gram.foreign.1", pos, "`//` isn't a comment or an operator in ZYL", "comments start with `#`",
                         "write `#`");
-                attach({edit_span(pos, {line_no, i + 3}, "#")});
+                attach({fix::span(pos, {line_no, i + 3}, "#")});
             } else {
                 fixable("gram.foreign.1", pos, "`//` isn't a comment or an operator in ZYL",
                         "write `#` for a comment; `/` is integer division and rounds toward zero", "");
@@ -155,7 +155,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             fixable("gram.foreign.1", pos, "ZYL doesn't use `\\` to continue a line",
                     "end the line with an operator or a comma, or wrap the expression in parentheses",
                     "remove the `\\`");
-            attach({edit_trim_before(pos)});
+            attach({fix::trim_before(pos)});
             ++i;
         } else if (c >= '0' && c <= '9') {
             i = number(line, i, line_no);
@@ -172,12 +172,12 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                 if (names_something(line, end)) {
                     fixable("lex.kw.1", pos, "`uhwhatnow` is reserved and can't be used as a name",
                             "choose a different name, such as `what_next`", "rename `uhwhatnow` to `what_next` here");
-                    attach({edit_span(pos, {line_no, end + 1}, "what_next")});
+                    attach({fix::span(pos, {line_no, end + 1}, "what_next")});
                 } else {
                     fixable("lex.kw.1", pos, "`uhwhatnow` is written with its `?`",
                             "`uhwhatnow?` is the hole that asks what fits here (expr.hole.3); the word alone is reserved",
                             "write `uhwhatnow?`");
-                    attach({edit_insert({line_no, end + 1}, "?")});
+                    attach({fix::insert({line_no, end + 1}, "?")});
                 }
             } else if (keywords.has(word)) {
                 push_text(TokTag::Kw, std::move(word), pos);
@@ -185,7 +185,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                 fixable("gram.foreign.1", pos, "`" + word + "\"...\"` isn't a string prefix in ZYL",
                         "every string interpolates `{expression}`; write the string without the prefix",
                         "remove the `" + word + "`");
-                attach({edit_delete(pos, {line_no, i + 2})});
+                attach({fix::delete_(pos, {line_no, i + 2})});
             } else {
                 push_text(TokTag::Ident, std::move(word), pos);
             }

@@ -71,7 +71,8 @@ int64_t Lexer::bytes_literal(Line line, int64_t start, int64_t line_no) {
                    "valid escapes: \\n \\t \\r \\0 \\\\ \\\" \\xHH", fixable_u, "write its UTF-8 bytes");
             if (fixable_u) {
                 int64_t close = index_of(line, len, i + 3, '}');
-                attach({edit_span({line_no, i + 1}, {line_no, close + 2}, utf8_escapes(*hex_char(line, i + 3, close)))});
+                attach({fix::span({line_no, i + 1}, {line_no, close + 2},
+                                  utf8_escapes(*hex_char(line, i + 3, close)))});
             }
             i += 2;
             continue;
@@ -98,7 +99,7 @@ int64_t Lexer::raw_string(Line line, int64_t start, int64_t line_no) {
         return k + 1;
     }
     fixable("lex.str.1", pos, "unterminated string literal", "close the string with `\"`", "close the string");
-    attach({edit_insert({line_no, string_end(line, start) + 1}, "\"")});
+    attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
     forget_line_brackets(line_no);
     return len;
 }

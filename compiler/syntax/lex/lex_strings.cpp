@@ -21,7 +21,7 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
     }
     holes.resize(mark);
     fixable("lex.str.1", pos, "unterminated string literal", "close the string with `\"`", "close the string");
-    attach({edit_insert({line_no, string_end(line, start) + 1}, "\"")});
+    attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
     forget_line_brackets(line_no);
     return len;
 }
@@ -53,7 +53,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         if (brace_is_text(line, to, i, close, quoted)) {
             fixable("lex.str.2", here, "this `{` in a string is a literal brace, not an interpolation",
                     "write `\\{` for every literal brace in a string; `}` is never escaped", "escape the literal brace");
-            attach({edit_insert(here, "\\")});
+            attach({fix::insert(here, "\\")});
             value.push_back('{');
             ++i;
             continue;
@@ -62,7 +62,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             if (!quote_escape_report(line, to, i, line_no)) {
                 fixable("lex.str.2", here, "this `{` in a string is never closed",
                         "close it with `}`, or write `\\{` for a literal brace", "write `\\{` for a literal brace");
-                attach({edit_insert(here, "\\")});
+                attach({fix::insert(here, "\\")});
             }
             forget_line_brackets(line_no);
             return quoted ? std::optional<int64_t>(to) : std::nullopt;
@@ -75,7 +75,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
                     "escape the braces");
             std::vector<fix::Edit> edits;
             for (int64_t k = i; k < close; ++k)
-                if (line[k] == '{') edits.push_back(edit_insert({line_no, k + 1}, "\\"));
+                if (line[k] == '{') edits.push_back(fix::insert({line_no, k + 1}, "\\"));
             attach(std::move(edits));
             for (int64_t k = i; k <= close; ++k) value.push_back(line[k]);
             i = close + 1;
@@ -84,7 +84,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         if (!value.empty() && value.back() == '$') {
             fixable("lex.str.8", here, "`${...}` is not interpolation in ZYL: the `$` stays in the text",
                     "write `{name}` without the `$`; for the literal text `${` write `$\\{`", "remove the `$`");
-            attach({edit_delete({line_no, i}, {line_no, i + 1})});
+            attach({fix::delete_({line_no, i}, {line_no, i + 1})});
         }
         int64_t colon = spec_colon(line, close, i + 1);
         std::vector<Token> code = sub_lex(line, i + 1, colon >= 0 ? colon : close, line_no);
@@ -109,7 +109,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             } else if (!reported_empty) {
                 fixable("lex.str.2", here, "empty `{}` in a string",
                         "put an expression inside, or write `\\{` for a literal brace", "write `\\{` for a literal brace");
-                attach({edit_insert(here, "\\")});
+                attach({fix::insert(here, "\\")});
                 reported_empty = true;
             }
             i = close + 1;

@@ -53,20 +53,6 @@ void Lexer::too_deep(ast::Pos pos) {
           "name the inner part with `x := ...` on its own line");
 }
 
-static fix::Edit make_edit(ast::Pos start, ast::Pos end, const char* kind, std::string text) {
-    return fix::Edit{start, end, std::nullopt, kind, std::move(text)};
-}
-
-fix::Edit edit_insert(ast::Pos pos, std::string text) { return make_edit(pos, pos, "exact", std::move(text)); }
-fix::Edit edit_span(ast::Pos start, ast::Pos end, std::string text) {
-    return make_edit(start, end, "exact", std::move(text));
-}
-fix::Edit edit_delete(ast::Pos start, ast::Pos end) { return make_edit(start, end, "exact", ""); }
-fix::Edit edit_at_line_end(ast::Pos pos, std::string text) {
-    return make_edit(pos, pos, "line_end", std::move(text));
-}
-fix::Edit edit_trim_before(ast::Pos pos) { return make_edit(pos, pos, "trim_before", ""); }
-
 std::string text_of(Line line, int64_t from, int64_t to) {
     // Names and symbols are short and ASCII: gather them on the stack.
     char buf[64];

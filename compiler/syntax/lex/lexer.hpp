@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fix/edit.hpp"
 #include "syntax/lex/token.hpp"
 
 namespace zyl::syntax {
@@ -123,13 +124,6 @@ struct Lexer {
     int64_t lifetime(Line line, int64_t start, int64_t line_no);
     int64_t number(Line line, int64_t start, int64_t line_no);
 };
-
-// Edits of kind "exact" and the two position resolvers the lexer names.
-fix::Edit edit_insert(ast::Pos pos, std::string text);
-fix::Edit edit_span(ast::Pos start, ast::Pos end, std::string text);
-fix::Edit edit_delete(ast::Pos start, ast::Pos end);
-fix::Edit edit_at_line_end(ast::Pos pos, std::string text);
-fix::Edit edit_trim_before(ast::Pos pos);
 
 // Line helpers.
 inline char32_t at(Line line, int64_t i) {

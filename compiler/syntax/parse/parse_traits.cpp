@@ -43,7 +43,7 @@ void Parser::trait_decl() {
         return;
     }
     i++;
-    if ((name->pos.line >= PRELUDE_LINE_BASE || has_supers) && tag() != TokTag::Indent) return;
+    if ((ast::in_prelude(name->pos) || has_supers) && tag() != TokTag::Indent) return;
     auto methods = fn_block(ast::Within{ast::Within::InTrait{index}}, header);
     traits[index].methods = std::move(methods);
 }

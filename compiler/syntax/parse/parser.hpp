@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/lines.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "syntax/diag.hpp"
@@ -66,8 +67,6 @@ constexpr int64_t HOLE_TOTAL_LIMIT = 200;
 // as they are long; the readers and writers of trees recurse, so the chain
 // nodes on any path of one expression's tree stop here.
 constexpr int64_t CHAIN_LIMIT = 4000;
-// The first line of the prelude in program-wide numbering.
-constexpr int64_t PRELUDE_LINE_BASE = 1073741824;
 
 // The count of chain links above and below the point being parsed. A loop
 // builds its node over parts already parsed (the left operand, earlier right

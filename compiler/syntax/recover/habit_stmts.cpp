@@ -1,5 +1,5 @@
 // Statements written with other languages' statement words.
-#include "fix/resolvers.hpp"
+#include "fix/edit.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
 

@@ -1,6 +1,6 @@
 // Token searches and edit builders the habit recognisers share. None of them
 // reports or moves the cursor.
-#include "fix/resolvers.hpp"
+#include "fix/edit.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/lines.hpp"
 #include "ast/program.hpp"
 
 namespace fixture {
@@ -204,7 +205,7 @@ struct Build {
         prog.uses.push_back(Use{{id("__c_stdio_2eh")}, id("io"), p()});
         prog.public_ = {3, 9};
         prog.files.push_back(SourceFile{"main.zyl", "", 0});
-        prog.files.push_back(SourceFile{"gen:impl:Grid.Hash", "geo", 1048576});
+        prog.files.push_back(SourceFile{"gen:impl:Grid.Hash", "geo", FILE_LINES});
         prog.grants.push_back(Grant{"pkg", {"fs"}, {"fs=/tmp"}, p(), true});
         prog.unsafe_allowed = std::vector<std::string>{"pkg"};
         prog.driver_allowed = {"drv"};

@@ -197,7 +197,7 @@ TEST(Dispatch, UserJobs) {
 }
 
 TEST(Dispatch, UserTextsWhileGeneratorsCannotRun) {
-    const int64_t lib_base = 1048576, prelude = 1073741824;
+    const int64_t lib_base = ast::FILE_LINES, prelude = ast::PRELUDE_BASE;
     ast::Program p;
     p.files = {ast::SourceFile{"main.zyl", "", 0}, ast::SourceFile{"lib/lib.zyl", "lib", lib_base}};
     auto item = ast_struct("Item", {});

@@ -8,14 +8,13 @@ using namespace derive_test;
 
 namespace {
 
-constexpr int64_t FILE_LINES = 1048576;
-constexpr int64_t PRELUDE = 1073741824;
+using ast::FILE_LINES;
 
 // A derive trait as the prelude declares it, with its generator.
 void add_derive_trait(ast::Program& p, const std::string& trait, const std::string& gen, bool declare_gen = true) {
     ast::TraitDecl t;
     t.name = trait;
-    t.pos = ast::Pos{PRELUDE + int64_t(p.traits.size()) * 10, 1};
+    t.pos = ast::Pos{ast::PRELUDE_BASE + int64_t(p.traits.size()) * 10, 1};
     t.derive = ast::Ident{gen, ast::Pos{t.pos.line, 9}};
     p.traits.push_back(t);
     if (!declare_gen) return;

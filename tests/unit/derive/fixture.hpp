@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/lines.hpp"
 #include "derive/derive.hpp"
 #include "host/sys.hpp"
 

@@ -18,7 +18,7 @@ load::LoadResult load_text(const std::string& name, const std::string& source) {
 // Expansion runs only after a clean first pass, prelude included.
 bool prelude_reads_cleanly(const load::Loaded& l) {
     for (auto& d : l.diags)
-        if (d.pos.line >= load::PRELUDE_LINE) return false;
+        if (d.pos.line >= ast::PRELUDE_BASE) return false;
     return true;
 }
 
@@ -29,7 +29,7 @@ TEST(LoadExpand, PseudoFileAndDiagnostics) {
     ASSERT_TRUE(ok.ok());
     if (!prelude_reads_cleanly(*ok)) GTEST_SKIP() << "the prelude doesn't parse cleanly yet";
     ASSERT_EQ(ok->program.files.size(), 2u);
-    EXPECT_EQ(ok->program.files[1], (ast::SourceFile{"gen:impl:Point.ToJson", "", load::FILE_LINES}));
+    EXPECT_EQ(ok->program.files[1], (ast::SourceFile{"gen:impl:Point.ToJson", "", ast::FILE_LINES}));
     ASSERT_EQ(ok->texts.size(), 2u);
     EXPECT_TRUE(text::starts_with(ok->texts[1], "fn to_json(self) Json\n"));
     EXPECT_TRUE(ok->diags.empty()) << ok->diags[0].rule << " " << ok->diags[0].message;

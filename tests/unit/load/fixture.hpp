@@ -59,7 +59,7 @@ inline load::Loaded load_tree(const std::map<std::string, std::string>& files, c
 inline std::vector<syntax::Diag> program_diags(const load::Loaded& l) {
     std::vector<syntax::Diag> out;
     for (auto& d : l.diags)
-        if (d.pos.line < load::PRELUDE_LINE) out.push_back(d);
+        if (d.pos.line < ast::PRELUDE_BASE) out.push_back(d);
     return out;
 }
 

@@ -33,13 +33,13 @@ TEST(Load, ModulesGetBasesAndQualifiedNames) {
     ASSERT_EQ(l.program.files.size(), 2u);
     EXPECT_EQ(l.program.files[0].base, 0);
     EXPECT_EQ(l.program.files[1].module, "geo.shapes");
-    EXPECT_EQ(l.program.files[1].base, load::FILE_LINES);
+    EXPECT_EQ(l.program.files[1].base, ast::FILE_LINES);
     EXPECT_EQ(l.texts.size(), 2u);
     EXPECT_TRUE(has_struct(l.program, "geo.shapes.Point"));
     EXPECT_TRUE(has_struct(l.program, "fs.IoError"));  // a standard type
     const ast::FnDecl* area = fn_named(l.program, "geo.shapes.area");
     ASSERT_TRUE(area);
-    EXPECT_EQ(area->pos.line, load::FILE_LINES + 5);
+    EXPECT_EQ(area->pos.line, ast::FILE_LINES + 5);
     // The parameter's type is the qualified struct.
     auto& named = std::get<ast::TypeShape::Named>(area->params[0].ty.shape.v);
     EXPECT_EQ(named.name, "geo.shapes.Point");

@@ -25,6 +25,12 @@ TEST(Prelude, ElevenParts) {
     EXPECT_EQ(parts[1], "b\n\n");
 }
 
+TEST(Prelude, EmbeddedAsTheFileReads) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/compiler/load/prelude.zyl");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(load::PRELUDE(), *file);
+}
+
 TEST(Prelude, SectionsWanted) {
     struct Case {
         const char* src;
@@ -55,9 +61,9 @@ TEST(Prelude, EveryPartLexesCleanly) {
 TEST(Prelude, EveryPartParsesCleanly) {
     auto parts = load::prelude_parts(load::PRELUDE());
     for (size_t i = 0; i < parts.size(); ++i) {
-        auto parsed = syntax::parse_tokens(load::shift(syntax::lex(parts[0] + parts[i]).tokens, load::PRELUDE_LINE));
+        auto parsed = syntax::parse_tokens(load::shift(syntax::lex(parts[0] + parts[i]).tokens, ast::PRELUDE_BASE));
         for (auto& d : parsed.diags)
-            ADD_FAILURE() << "part " << i << ": " << d.rule << " at line " << d.pos.line - load::PRELUDE_LINE << ": "
+            ADD_FAILURE() << "part " << i << ": " << d.rule << " at line " << d.pos.line - ast::PRELUDE_BASE << ": "
                           << d.message;
     }
 }

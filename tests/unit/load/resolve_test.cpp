@@ -22,7 +22,7 @@ struct Case {
     std::vector<Want> want;
 };
 
-constexpr int64_t B = load::FILE_LINES;
+constexpr int64_t B = ast::FILE_LINES;
 
 }  // namespace
 
@@ -120,7 +120,7 @@ TEST(Resolve, PrivateItemFixInsertsPub) {
     EXPECT_TRUE(got[0].fixed);
     EXPECT_EQ(got[0].fix, "mark `hidden` `pub` in module `tools`");
     ASSERT_EQ(got[0].edits.size(), 1u);
-    EXPECT_EQ(got[0].edits[0].pos, (ast::Pos{load::FILE_LINES + 2, 1}));
+    EXPECT_EQ(got[0].edits[0].pos, (ast::Pos{ast::FILE_LINES + 2, 1}));
     EXPECT_EQ(got[0].edits[0].text, "pub ");
 }
 
@@ -228,4 +228,12 @@ TEST(Resolve, Suggest) {
     EXPECT_FALSE(load::suggest("fz", known));
     EXPECT_FALSE(load::suggest("time", {"time"}));
     EXPECT_FALSE(load::suggest("zzzzz", known));
+}
+
+TEST(Resolve, DiagnosticCarriesNoFix) {
+    syntax::Diag r = load::resolve_diag("mod.use.1", ast::Pos{2, 2}, "no module", "check the path");
+    EXPECT_EQ(r.help, "check the path");
+    EXPECT_FALSE(r.fixed);
+    EXPECT_EQ(r.fix, "");
+    EXPECT_TRUE(r.edits.empty());
 }

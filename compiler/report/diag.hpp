@@ -1,6 +1,6 @@
 #pragma once
 // The reported form of a diagnostic, made from a checker or a syntax
-// diagnostic, and the resolver's own diagnostic constructor.
+// diagnostic.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "fix/edit.hpp"
 #include "syntax/diag.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 struct Diag {
     std::string rule;
@@ -25,6 +25,5 @@ struct Diag {
 
 Diag from_syntax_diag(const syntax::Diag& d);
 Diag from_check_diag(const check::Diag& d);
-syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help);
 
-}  // namespace zyl::load
+}  // namespace zyl::report

@@ -1,12 +1,13 @@
 // The report writer and the position functions of a program's files.
-#include "load/report.hpp"
+#include "report/report.hpp"
 
 #include <algorithm>
 
+#include "ast/lines.hpp"
 #include "check/diag.hpp"
 #include "host/text.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 const std::vector<std::string>& OPERATOR_TOKENS() {
     static const std::vector<std::string> t = {
@@ -15,10 +16,8 @@ const std::vector<std::string>& OPERATOR_TOKENS() {
     return t;
 }
 
-bool in_prelude(ast::Pos p) { return p.line >= PRELUDE_BASE; }
-
 int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p) {
-    if (in_prelude(p)) return 0;
+    if (ast::in_prelude(p)) return 0;
     int64_t found = 0;
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i].base < p.line) found = static_cast<int64_t>(i);
@@ -26,7 +25,7 @@ int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p) {
 }
 
 std::optional<int64_t> file_at_line(const std::vector<ast::SourceFile>& files, ast::Pos p) {
-    if (in_prelude(p)) return std::nullopt;
+    if (ast::in_prelude(p)) return std::nullopt;
     std::optional<int64_t> found;
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i].base < p.line) found = static_cast<int64_t>(i);
@@ -96,8 +95,6 @@ ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p) {
     return ast::Pos{p.line, p.col + len};
 }
 
-static int64_t sort_key(const Diag& d) { return d.pos.line * 100000 + d.pos.col; }
-
 std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
                       const std::vector<Diag>& diags, bool json, bool follow) {
     // A program always has a file; without one, everything lands in an
@@ -120,7 +117,7 @@ std::string report_in(const std::vector<ast::SourceFile>& files, const std::vect
         std::vector<Diag>& group = groups[fi];
         if (group.empty()) continue;
         std::stable_sort(group.begin(), group.end(),
-                         [](const Diag& a, const Diag& b) { return sort_key(a) < sort_key(b); });
+                         [](const Diag& a, const Diag& b) { return ast::pos_key(a.pos) < ast::pos_key(b.pos); });
         const std::string& path = fi < files.size() ? files[fi].path : "";
         int64_t base = fi < files.size() ? files[fi].base : 0;
         const std::string& src = fi < texts.size() ? texts[fi] : "";
@@ -158,4 +155,4 @@ std::string report_next(const std::vector<ast::SourceFile>& files, const std::ve
     return report_in(files, texts, diags, json, true);
 }
 
-}  // namespace zyl::load
+}  // namespace zyl::report

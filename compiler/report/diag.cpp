@@ -1,10 +1,10 @@
-#include "load/diag.hpp"
+#include "report/diag.hpp"
 
 #include <utility>
 
 #include "fix/fix.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 Diag from_syntax_diag(const syntax::Diag& d) {
     Diag out;
@@ -31,13 +31,4 @@ Diag from_check_diag(const check::Diag& d) {
     return out;
 }
 
-syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help) {
-    syntax::Diag d;
-    d.rule = std::move(rule);
-    d.pos = pos;
-    d.message = std::move(message);
-    d.help = std::move(help);
-    return d;
-}
-
-}  // namespace zyl::load
+}  // namespace zyl::report

@@ -2,23 +2,24 @@
 // stable order, excerpts, default help, fixes and next steps.
 #include <gtest/gtest.h>
 
-#include "load/report.hpp"
+#include "ast/lines.hpp"
+#include "report/report.hpp"
 
 using namespace zyl;
 
 namespace {
 ast::Pos P(int64_t l, int64_t c) { return ast::Pos{l, c}; }
-constexpr int64_t B = 1048576;
+constexpr int64_t B = ast::FILE_LINES;
 
-load::Diag D(std::string rule, ast::Pos pos, std::string message) {
-    load::Diag d;
+report::Diag D(std::string rule, ast::Pos pos, std::string message) {
+    report::Diag d;
     d.rule = std::move(rule);
     d.pos = pos;
     d.message = std::move(message);
     return d;
 }
 
-load::Diag with_fix(load::Diag d, fix::Fix f) {
+report::Diag with_fix(report::Diag d, fix::Fix f) {
     d.fix_titles.push_back(f.title);
     d.edits.push_back(std::move(f));
     return d;
@@ -32,13 +33,13 @@ struct Program {
 
 TEST(Report, TwoFilesText) {
     Program p;
-    load::Diag geo = D("lex.stmt.1", P(B + 2, 14), "statement continues");
-    load::Diag name = with_fix(D("expr.name.1", P(2, 9), "unknown name `lenght`"),
+    report::Diag geo = D("lex.stmt.1", P(B + 2, 14), "statement continues");
+    report::Diag name = with_fix(D("expr.name.1", P(2, 9), "unknown name `lenght`"),
                                fix::Fix{"replace `lenght` with `length`", {fix::replace(P(2, 9), "lenght", "length")}, false});
     name.help = "did you mean `length`?";
-    load::Diag second = D("expr.call.3", P(2, 9), "second");
+    report::Diag second = D("expr.call.3", P(2, 9), "second");
     second.notes = {{P(B + 1, 4), "declared here"}, {P(2 * B + 3, 1), "derived here"}, {P(1, 2), "same file"}};
-    load::Diag elsewhere = with_fix(D("expr.call.3", P(1, 1), "fix in another file"),
+    report::Diag elsewhere = with_fix(D("expr.call.3", P(1, 1), "fix in another file"),
                                     fix::Fix{"t", {fix::insert(P(1, 1), "a"), fix::insert(P(B + 1, 1), "b")}, false});
     std::string want =
         "main.zyl:1:1: error[expr.call.3]: fix in another file\n"
@@ -63,28 +64,28 @@ TEST(Report, TwoFilesText) {
         "                 ^\n"
         "help: a statement is one line; continue a long one after a comma or an operator, or inside brackets\n"
         "next: zyl explain lex.stmt.1";
-    EXPECT_EQ(load::report_next(p.files, p.texts, {geo, name, second, elsewhere}, false), want);
+    EXPECT_EQ(report::report_next(p.files, p.texts, {geo, name, second, elsewhere}, false), want);
 
     // Without next steps; a warning never gets a default help.
-    load::Diag warn = D("mod.unit.1", P(3, 5), "shadowed");
+    report::Diag warn = D("mod.unit.1", P(3, 5), "shadowed");
     warn.warning = true;
-    EXPECT_EQ(load::report(p.files, p.texts, {warn}, false), "main.zyl:3:5: warning[mod.unit.1]: shadowed\n"
+    EXPECT_EQ(report::report(p.files, p.texts, {warn}, false), "main.zyl:3:5: warning[mod.unit.1]: shadowed\n"
                                                                "        print(x)\n"
                                                                "        ^");
-    EXPECT_EQ(load::report(p.files, p.texts, {}, false), "");
+    EXPECT_EQ(report::report(p.files, p.texts, {}, false), "");
 }
 
 TEST(Report, FixLinesAndTitles) {
     Program p;
     // Two fixes: the second uses "or write"; a fix that writes nothing
     // showable falls back to its title unless the help says the same.
-    load::Diag d = D("expr.name.1", P(2, 9), "m");
+    report::Diag d = D("expr.name.1", P(2, 9), "m");
     d.help = "split it";
     d = with_fix(d, fix::Fix{"first", {fix::replace(P(2, 9), "lenght", "len")}, false});
     d = with_fix(d, fix::Fix{"second", {fix::insert(P(3, 5), "#"), fix::span(P(2, 5), P(2, 15), "   ")}, false});
     d = with_fix(d, fix::Fix{"split it", {fix::insert(P(2, 5), "\n")}, false});
     d = with_fix(d, fix::Fix{"join", {fix::span(P(1, 10), P(2, 1), "")}, false});
-    load::Diag titled = D("expr.bind.1", P(9, 1), "past the end");
+    report::Diag titled = D("expr.bind.1", P(9, 1), "past the end");
     titled.fix_titles = {"write it"};
     std::string want =
         "main.zyl:2:9: error[expr.name.1]: m\n"
@@ -99,11 +100,11 @@ TEST(Report, FixLinesAndTitles) {
         "main.zyl:9:1: error[expr.bind.1]: past the end\n"
         "fix: write it\n"
         "next: zyl fix main.zyl";
-    EXPECT_EQ(load::report_next(p.files, p.texts, {d, titled}, false), want);
+    EXPECT_EQ(report::report_next(p.files, p.texts, {d, titled}, false), want);
 
     // A written line of no-break spaces only is empty once trimmed.
-    load::Diag blank = with_fix(D("r.1", P(3, 5), "m"), fix::Fix{"blank", {fix::span(P(3, 1), P(3, 13), "\u00a0")}, false});
-    EXPECT_EQ(load::report(p.files, p.texts, {blank}, false), "main.zyl:3:5: error[r.1]: m\n"
+    report::Diag blank = with_fix(D("r.1", P(3, 5), "m"), fix::Fix{"blank", {fix::span(P(3, 1), P(3, 13), "\u00a0")}, false});
+    EXPECT_EQ(report::report(p.files, p.texts, {blank}, false), "main.zyl:3:5: error[r.1]: m\n"
                                                               "        print(x)\n"
                                                               "        ^\n"
                                                               "fix: clear line 3");
@@ -111,10 +112,10 @@ TEST(Report, FixLinesAndTitles) {
 
 TEST(Report, JsonLine) {
     Program p;
-    load::Diag d = with_fix(D("expr.name.1", P(2, 9), "unknown \"x\""),
+    report::Diag d = with_fix(D("expr.name.1", P(2, 9), "unknown \"x\""),
                             fix::sure_fix("rename", {fix::replace(P(2, 9), "lenght", "length")}));
     d.notes = {{P(B + 1, 4), "here"}};
-    load::Diag w = D("mod.unit.1", P(B + 2, 5), "w");
+    report::Diag w = D("mod.unit.1", P(B + 2, 5), "w");
     w.warning = true;
     std::string want =
         "{\"api\":1,\"severity\":\"error\",\"rule\":\"expr.name.1\",\"file\":\"main.zyl\",\"line\":2,\"col\":9,"
@@ -124,12 +125,12 @@ TEST(Report, JsonLine) {
         "\"end_col\":15,\"text\":\"length\",\"expect\":\"lenght\"}]}],\"next\":\"zyl fix main.zyl\"}\n"
         "{\"api\":1,\"severity\":\"warning\",\"rule\":\"mod.unit.1\",\"file\":\"lib/geo.zyl\",\"line\":2,\"col\":5,"
         "\"message\":\"w\",\"end_line\":2,\"end_col\":11}";
-    EXPECT_EQ(load::report_next(p.files, p.texts, {w, d}, true), want);
+    EXPECT_EQ(report::report_next(p.files, p.texts, {w, d}, true), want);
     // The prelude lands in file 0's group with its program-wide line.
-    EXPECT_EQ(load::report(p.files, p.texts, {D("r.2", P(load::PRELUDE_BASE + 4, 2), "p")}, false),
+    EXPECT_EQ(report::report(p.files, p.texts, {D("r.2", P(ast::PRELUDE_BASE + 4, 2), "p")}, false),
               "main.zyl:1073741828:2: error[r.2]: p");
     // A file beyond the texts renders with an empty source: the token end is the position.
-    EXPECT_EQ(load::report(p.files, p.texts, {D("r.1", P(2 * B + 1, 3), "m")}, true),
+    EXPECT_EQ(report::report(p.files, p.texts, {D("r.1", P(2 * B + 1, 3), "m")}, true),
               "{\"api\":1,\"severity\":\"error\",\"rule\":\"r.1\",\"file\":\"gen:derive\",\"line\":1,\"col\":3,"
               "\"message\":\"m\",\"end_line\":1,\"end_col\":3}");
 }
@@ -146,21 +147,21 @@ TEST(Report, Positions) {
         {P(3, 2), 0, 0, "a.zyl", P(3, 2)},
         {P(B, 2), 0, 0, "a.zyl", P(B, 2)},
         {P(B + 1, 2), 1, 1, "b.zyl", P(1, 2)},
-        {P(load::PRELUDE_BASE + 2, 1), 0, std::nullopt, "a.zyl", P(load::PRELUDE_BASE + 2, 1)},
+        {P(ast::PRELUDE_BASE + 2, 1), 0, std::nullopt, "a.zyl", P(ast::PRELUDE_BASE + 2, 1)},
         {P(0, 1), 0, std::nullopt, "a.zyl", P(0, 1)},
     };
     for (const C& c : cases) {
-        EXPECT_EQ(load::index_of(files, c.at), c.index) << c.at.line;
-        EXPECT_EQ(load::file_at_line(files, c.at), c.file) << c.at.line;
-        auto [path, local] = load::locate(files, c.at);
+        EXPECT_EQ(report::index_of(files, c.at), c.index) << c.at.line;
+        EXPECT_EQ(report::file_at_line(files, c.at), c.file) << c.at.line;
+        auto [path, local] = report::locate(files, c.at);
         EXPECT_EQ(path, c.path) << c.at.line;
         EXPECT_EQ(local, c.local) << c.at.line;
     }
-    EXPECT_EQ(load::locate({}, P(3, 1)).first, "");
-    EXPECT_TRUE(load::has_module(files, "m"));
-    EXPECT_FALSE(load::has_module(files, "n"));
-    EXPECT_EQ(load::qualified_name("", "area"), "area");
-    EXPECT_EQ(load::qualified_name("geo", "area"), "geo.area");
+    EXPECT_EQ(report::locate({}, P(3, 1)).first, "");
+    EXPECT_TRUE(report::has_module(files, "m"));
+    EXPECT_FALSE(report::has_module(files, "n"));
+    EXPECT_EQ(report::qualified_name("", "area"), "area");
+    EXPECT_EQ(report::qualified_name("geo", "area"), "geo.area");
 }
 
 TEST(Report, TokenEnd) {
@@ -172,7 +173,7 @@ TEST(Report, TokenEnd) {
         {P(4, 4), P(4, 5)}, {P(4, 5), P(4, 6)},  {P(4, 7), P(4, 8)}, {P(4, 8), P(4, 8)}, {P(0, 1), P(0, 1)},
         {P(5, 1), P(5, 1)},
     };
-    for (const C& c : cases) EXPECT_EQ(load::token_end(ls, c.at), c.want) << c.at.line << ":" << c.at.col;
+    for (const C& c : cases) EXPECT_EQ(report::token_end(ls, c.at), c.want) << c.at.line << ":" << c.at.col;
 }
 
 TEST(DefaultHelp, Table) {
@@ -201,9 +202,9 @@ TEST(DefaultHelp, Table) {
         {"trait.std.2", "m", false, std::nullopt, "`impl Trait for Type` then each method; `zyl api FILE` lists the traits"},
     };
     for (const C& c : cases) {
-        load::Diag d = D(c.rule, P(1, 1), c.message);
+        report::Diag d = D(c.rule, P(1, 1), c.message);
         d.warning = c.warning;
         d.help = c.help;
-        EXPECT_EQ(load::with_default_help(d).help, c.want) << c.rule << " / " << c.message;
+        EXPECT_EQ(report::with_default_help(d).help, c.want) << c.rule << " / " << c.message;
     }
 }

@@ -2,9 +2,9 @@
 #include "check/diag.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
-#include "load/report.hpp"
+#include "report/report.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 std::string severity(const Diag& d) { return d.warning ? "warning" : "error"; }
 
@@ -102,4 +102,4 @@ std::string to_json(const Diag& d, ast::Pos token_end, const std::string& path, 
     return out + "}";
 }
 
-}  // namespace zyl::load
+}  // namespace zyl::report

@@ -2,14 +2,15 @@
 // the reported form.
 #include <gtest/gtest.h>
 
+#include "ast/lines.hpp"
 #include "check/diag.hpp"
-#include "load/diag.hpp"
+#include "report/diag.hpp"
 
 using namespace zyl;
 
 namespace {
 ast::Pos P(int64_t l, int64_t c) { return ast::Pos{l, c}; }
-constexpr int64_t B = 1048576;
+constexpr int64_t B = ast::FILE_LINES;
 
 std::vector<ast::SourceFile> two_files() { return {{"main.zyl", "", 0}, {"lib/geo.zyl", "geo", B}}; }
 }  // namespace
@@ -67,7 +68,8 @@ TEST(CheckDiag, ToJsonEdgeCases) {
               "{\"severity\":\"warning\",\"rule\":\"mod.unit.1\",\"file\":\"main.zyl\",\"line\":1,\"col\":1,"
               "\"message\":\"m\",\"help\":\"\"}");
     // Prelude: empty file name, program-wide line, no fixes without lines under "".
-    check::Diag p = check::Diag::new_("r.1", P(1073741824 + 5, 2), "m").with_fix("t", {fix::insert(P(1, 1), "a")});
+    check::Diag p =
+        check::Diag::new_("r.1", P(ast::PRELUDE_BASE + 5, 2), "m").with_fix("t", {fix::insert(P(1, 1), "a")});
     EXPECT_EQ(p.to_json(two_files(), lines),
               "{\"severity\":\"error\",\"rule\":\"r.1\",\"file\":\"\",\"line\":1073741829,\"col\":2,\"message\":\"m\"}");
     // No files at all.
@@ -91,7 +93,7 @@ TEST(Convert, FromSyntaxDiag) {
          {"remove the backslash"}, 1, true},
     };
     for (const C& c : cases) {
-        load::Diag l = load::from_syntax_diag(c.d);
+        report::Diag l = report::from_syntax_diag(c.d);
         EXPECT_EQ(l.fix_titles, c.titles) << c.name;
         ASSERT_EQ(l.edits.size(), c.fixes) << c.name;
         if (c.fixes) {
@@ -104,20 +106,14 @@ TEST(Convert, FromSyntaxDiag) {
     }
 }
 
-TEST(Convert, FromCheckDiagAndResolver) {
+TEST(Convert, FromCheckDiag) {
     check::Diag d = check::Diag::new_("r.1", P(B + 1, 2), "m").with_note(P(3, 3), "n").with_fix("a", {}).with_sure_fix("b", {});
     d.warning = true;
-    load::Diag l = load::from_check_diag(d);
+    report::Diag l = report::from_check_diag(d);
     EXPECT_EQ(l.pos, d.pos);
     EXPECT_TRUE(l.warning);
     EXPECT_EQ(l.fix_titles, (std::vector<std::string>{"a", "b"}));
     ASSERT_EQ(l.edits.size(), 2u);
     EXPECT_TRUE(l.edits[1].sure);
     EXPECT_EQ(l.notes.size(), 1u);
-
-    syntax::Diag r = load::resolve_diag("mod.use.1", P(2, 2), "no module", "check the path");
-    EXPECT_EQ(r.help, "check the path");
-    EXPECT_FALSE(r.fixed);
-    EXPECT_EQ(r.fix, "");
-    EXPECT_TRUE(r.edits.empty());
 }

@@ -10,12 +10,9 @@
 #include "ast/pos.hpp"
 #include "ast/source_file.hpp"
 #include "fix/fix.hpp"
-#include "load/diag.hpp"
+#include "report/diag.hpp"
 
-namespace zyl::load {
-
-// Line base of the prelude; every line at or above it lies there.
-constexpr int64_t PRELUDE_BASE = 1073741824;
+namespace zyl::report {
 
 const std::vector<std::string>& OPERATOR_TOKENS();
 
@@ -28,7 +25,6 @@ std::string report_next(const std::vector<ast::SourceFile>& files, const std::ve
 std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
                       const std::vector<Diag>& diags, bool json, bool follow);
 
-bool in_prelude(ast::Pos p);
 int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p);
 std::pair<std::string, ast::Pos> locate(const std::vector<ast::SourceFile>& files, ast::Pos p);
 std::optional<int64_t> file_at_line(const std::vector<ast::SourceFile>& files, ast::Pos p);
@@ -58,4 +54,4 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
 std::string to_json(const Diag& d, ast::Pos token_end, const std::string& path, bool follow,
                     const std::vector<std::vector<std::string>>& expects);
 
-}  // namespace zyl::load
+}  // namespace zyl::report

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "host/text.hpp"
-#include "load/report.hpp"
+#include "report/report.hpp"
 
-namespace zyl::load {
+namespace zyl::report {
 
 static const std::vector<std::pair<std::string, std::string>>& RULE_HELP() {
     static const std::vector<std::pair<std::string, std::string>> t = {
@@ -90,4 +90,4 @@ Diag with_default_help(const Diag& d) {
     return out;
 }
 
-}  // namespace zyl::load
+}  // namespace zyl::report
