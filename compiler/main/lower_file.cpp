@@ -69,7 +69,7 @@ Result<Sources, fs::IoError> root_sources(const std::string& path, const std::st
 void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
     if (std_dir.empty() || text::starts_with(src.module, "std.") || !load::may_name_std(src.text)) return;
     auto rows = load::std_mentions(syntax::lex(src.text).tokens, std_dir);
-    auto kept = load::keep_implicit(load::implicit_uses(rows, 1), src.prog.uses, load::FILE_LINES);
+    auto kept = load::keep_implicit(load::implicit_uses(rows, 1), src.prog.uses, ast::FILE_LINES);
     src.prog.uses.insert(src.prog.uses.end(), kept.begin(), kept.end());
 }
 
