@@ -3,11 +3,13 @@
 // passed up as a value so the build can report it and stop.
 #include <string>
 
+#include "rules/rules.hpp"
+
 namespace zyl::codegen {
 
 struct Fault {
     std::string message;  // "label 7 was never placed", "no function f", ...
-    std::string rule = "native.build.2";
+    std::string rule = rules::code(Rule::native_build_2);
     std::string to_str() const { return "internal error: " + message; }
 };
 

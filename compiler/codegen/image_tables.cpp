@@ -5,6 +5,7 @@
 #include "codegen/const_arith.hpp"
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::codegen {
 
@@ -67,7 +68,7 @@ void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::stri
     std::string line_text =
         site.line >= 1 && site.line <= int64_t(lines.size()) ? lines[site.line - 1] : std::string();
     std::string head = path + ":" + std::to_string(site.line) + ":" + std::to_string(site.col) + ": trap[";
-    if (site.rule != "std.unreachable") head += site.rule + "]: ";
+    if (site.rule != rules::code(Rule::std_unreachable)) head += site.rule + "]: ";
     add_str(img, "d:h" + std::to_string(k), head);
     std::string frames;
     const mir::Site* s = &site;

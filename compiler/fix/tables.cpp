@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "fix/fix.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::fix {
 
@@ -13,10 +14,11 @@ const std::vector<std::string>& OPERATOR_TOKENS() {
 }
 
 const std::vector<std::string>& SURE_RULES() {
-    static const std::vector<std::string> t = {
-        "gram.foreign.1", "gram.fn.2",    "expr.op.1",     "expr.bind.1", "expr.bind.2",
-        "expr.bind.3",    "expr.if.1",    "expr.loop.8",   "expr.match.1", "err.type.1",
-        "mod.const.1",    "mod.use.4",    "mod.vis.1",     "type.coll.4", "type.distinct.1"};
+    static const std::vector<std::string> t = rules::codes({
+        Rule::gram_foreign_1, Rule::gram_fn_2, Rule::expr_op_1, Rule::expr_bind_1, Rule::expr_bind_2, Rule::expr_bind_3,
+        Rule::expr_if_1, Rule::expr_loop_8, Rule::expr_match_1, Rule::err_type_1, Rule::mod_const_1, Rule::mod_use_4,
+        Rule::mod_vis_1, Rule::type_coll_4, Rule::type_distinct_1,
+    });
     return t;
 }
 
@@ -26,10 +28,11 @@ bool sure_rule(const std::string& rule) {
 }
 
 bool is_sure(const std::string& rule, const std::string& title) {
-    if (rule == "lex.str.2") return title == "escape the literal brace" || title == "remove the backslashes before the quotes";
-    if (rule == "lex.str.1") return title == "remove the backslash";
-    if (rule == "lex.stmt.1") return title == "return a tuple";
-    if (rule == "expr.match.7") return title == "test the float in a guard";
+    if (rule == rules::code(Rule::lex_str_2))
+        return title == "escape the literal brace" || title == "remove the backslashes before the quotes";
+    if (rule == rules::code(Rule::lex_str_1)) return title == "remove the backslash";
+    if (rule == rules::code(Rule::lex_stmt_1)) return title == "return a tuple";
+    if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     return sure_rule(rule);
 }
 

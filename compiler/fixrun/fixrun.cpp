@@ -6,6 +6,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::fixrun {
 
@@ -148,7 +149,7 @@ bool step(Run& run, const Diagnosis& d) {
     for (const Diag& g : d.diags) {
         if (run.sure_only && (g.warning || g.fixes.empty() || !g.fixes.front().sure)) continue;
         // An unused binding is often work in progress; never remove it here.
-        if (g.rule == "expr.bind.14") continue;
+        if (g.rule == rules::code(Rule::expr_bind_14)) continue;
         kept.push_back(g);
     }
     std::vector<Chosen> chosen = choose(kept, run.text);

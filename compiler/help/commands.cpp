@@ -1,6 +1,5 @@
 // The command table and the synonyms of other tools' command words.
 #include "help/help.hpp"
-#include "host/text.hpp"
 
 namespace zyl::help {
 
@@ -11,10 +10,8 @@ const std::vector<std::string>& GROUP_TITLES() {
 }
 
 CommandRow c(const std::string& name, const std::string& group, const std::string& summary, const std::string& usage,
-             const std::string& rules) {
-    CommandRow r{name, group, summary, usage, {}};
-    if (!rules.empty()) r.rules = text::split(rules, ",");
-    return r;
+             std::initializer_list<Rule> rules) {
+    return CommandRow{name, group, summary, usage, rules::codes(rules)};
 }
 
 std::vector<CommandRow> commands() {
@@ -23,71 +20,73 @@ std::vector<CommandRow> commands() {
     return {
         c("run", B, "check and run a program",
           "zyl run [--timeout MS] [--max-memory MB] [--allow LIST] [--trace] [--budget [N]] FILE|DIR [ARGS...]",
-          "run.limit.4"),
+          {Rule::run_limit_4}),
         c("build", B, "make a native executable",
-          "zyl build FILE [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB]", "native.build.5"),
+          "zyl build FILE [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB]", {Rule::native_build_5}),
         c("test", B, "run the @test functions",
           "zyl test [--json] [--filter PATTERN] [--list] [--fuzz NAME | --mutate | --contracts] [--budget [N]] "
           "[--allow all] FILE|DIR",
-          "test.run.1,test.filter.1,test.list.1,test.fixture.4,test.sandbox.1,test.fuzz.1,test.mutate.1"),
+          {Rule::test_run_1, Rule::test_filter_1, Rule::test_list_1, Rule::test_fixture_4, Rule::test_sandbox_1,
+           Rule::test_fuzz_1, Rule::test_mutate_1}),
         c("leak", B, "run with a leak report: what grows and what holds it", "zyl leak [--json] [--all] FILE [ARGS...]",
-          "san.leak.1"),
+          {Rule::san_leak_1}),
         c("sanitize", B, "run on several schedules and report results that differ",
-          "zyl sanitize [--tests] [--seeds N] [--json] FILE", "san.sched.1"),
+          "zyl sanitize [--tests] [--seeds N] [--json] FILE", {Rule::san_sched_1}),
         c("check", C, "check a program without running it",
           "zyl check [--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--budget [N]] "
           "FILE|DIR",
-          "fix.check.1"),
-        c("fmt", C, "format source files", "zyl fmt [--check] FILE|DIR", ""),
+          {Rule::fix_check_1}),
+        c("fmt", C, "format source files", "zyl fmt [--check] FILE|DIR", {}),
         c("fix", C, "apply the fixes that diagnostics carry", "zyl fix [--dry-run] FILE | zyl fix --migrate [DIR]",
-          "fix.check.1"),
+          {Rule::fix_check_1}),
         c("edit", C, "apply structured edits read from standard input", "zyl edit FILE [--test] [--if-clean] < EDITS",
-          "edit.op.8"),
+          {Rule::edit_op_8}),
         c("mv", C, "move declarations into a module, references and imports kept right",
-          "zyl mv [--dry-run] [--in DIR] NAME... MODULE", "mv.run.1"),
-        c("effects", C, "list each function's effects", "zyl effects [--json] [--parallel] FILE", "eff.infer.6"),
-        c("prove", C, "show which requires/ensures the checker proves", "zyl prove FILE", "prove.cmd.1"),
+          "zyl mv [--dry-run] [--in DIR] NAME... MODULE", {Rule::mv_run_1}),
+        c("effects", C, "list each function's effects", "zyl effects [--json] [--parallel] FILE", {Rule::eff_infer_6}),
+        c("prove", C, "show which requires/ensures the checker proves", "zyl prove FILE", {Rule::prove_cmd_1}),
         c("explain", C, "print a rule's meaning, ADRs and example, or list a family's rules",
-          "zyl explain [RULE | FAMILY | WORD] [--json]", "explain.show.1,explain.find.1"),
+          "zyl explain [RULE | FAMILY | WORD] [--json]", {Rule::explain_show_1, Rule::explain_find_1}),
         c("api", A, "a program's outline, symbols, cards and trees",
-          "zyl api [--json] [--text] [--card [--budget N]] FILE|DIR", "api.id.1"),
+          "zyl api [--json] [--text] [--card [--budget N]] FILE|DIR", {Rule::api_id_1}),
         c("ask", A, "what a std function does; who calls, writes, tests or uses something",
           "zyl ask NAME... | zyl ask FILE QUESTION | zyl ask std WORDS | zyl ask how WORDS",
-          "api.ask.1,api.ask.9,api.find.9"),
-        c("card", A, "the language card, or one topic of it", "zyl card [TOPIC]", "tool.card.1"),
+          {Rule::api_ask_1, Rule::api_ask_9, Rule::api_find_9}),
+        c("card", A, "the language card, or one topic of it", "zyl card [TOPIC]", {Rule::tool_card_1}),
         c("context", A, "what an edit to one function needs, cut to a budget",
-          "zyl context FILE FN [--budget N] [--json]", "api.ctx.1"),
+          "zyl context FILE FN [--budget N] [--json]", {Rule::api_ctx_1}),
         c("review", A, "a change by meaning: capabilities, API breaks, untested code",
-          "zyl review RANGE [--budget N] [--json]", "api.rev.1"),
+          "zyl review RANGE [--budget N] [--json]", {Rule::api_rev_1}),
         c("perf", A, "where a run spends its statements; why each loop of a function is fast or slow",
-          "zyl perf FILE [ARGS...] | zyl perf --explain FN FILE", "tool.perf.1"),
-        c("diff", A, "what changed between two programs, by meaning", "zyl diff OLD NEW", "api.diff.1"),
-        c("header", A, "write a C header for a program's exports", "zyl header FILE [-o OUT.h]", "ffi.export.3"),
+          "zyl perf FILE [ARGS...] | zyl perf --explain FN FILE", {Rule::tool_perf_1}),
+        c("diff", A, "what changed between two programs, by meaning", "zyl diff OLD NEW", {Rule::api_diff_1}),
+        c("header", A, "write a C header for a program's exports", "zyl header FILE [-o OUT.h]", {Rule::ffi_export_3}),
         c("attach", A, "read or drive a running std.app program",
-          "zyl attach [NAME] [observe | screen | heap | input ...]", "attach.cli.1"),
+          "zyl attach [NAME] [observe | screen | heap | input ...]", {Rule::attach_cli_1}),
         c("task", L, "one change as a recorded task: start, verify, finish",
-          "zyl task start FILE GOAL... | verify [--fix] | status | finish [--strict] | log", "task.start.1"),
+          "zyl task start FILE GOAL... | verify [--fix] | status | finish [--strict] | log", {Rule::task_start_1}),
         c("try", L, "check and test patch sets on scratch copies", "zyl try FILE --set A.edit [--set B.edit] [--apply]",
-          "try.in.1"),
+          {Rule::try_in_1}),
         c("eval", A, "the value and type of expressions, with no file",
-          "zyl eval 'EXPR' ['EXPR'...]   (also a binding `x := ...` or `use M` as a part)", "eval.run.1"),
+          "zyl eval 'EXPR' ['EXPR'...]   (also a binding `x := ...` or `use M` as a part)", {Rule::eval_run_1}),
         c("infer", L, "propose requires/ensures from the calls the tests make",
-          "zyl infer --contracts FN FILE [--apply]", "infer.cand.1"),
+          "zyl infer --contracts FN FILE [--apply]", {Rule::infer_cand_1}),
         c("merge", L, "merge by declaration, or check two branches together",
-          "zyl merge BASE OURS THEIRS | --check OURS THEIRS [PATH] | --install", "merge.cli.1"),
+          "zyl merge BASE OURS THEIRS | --check OURS THEIRS [PATH] | --install", {Rule::merge_cli_1}),
         c("verify", L, "check and test what a diff affects; change certificates",
-          "zyl verify --diff [--attest C.json] FILE | --check C.json", "verify.run.1"),
-        c("replay", L, "shrink a failure bundle's recorded texts", "zyl replay --shrink BUNDLE", "shrink.run.1"),
-        c("mcp", L, "the compiler's tools as an MCP server on stdio", "zyl mcp", "mcp.tools.1"),
-        c("lsp", L, "a language server on stdio for any editor", "zyl lsp", "lsp.diag.1"),
-        c("new", P, "a new package with a first program and the agent kit", "zyl new [--no-agent] NAME", "tool.new.1"),
-        c("pkg", P, "fetch, lock and list a program's packages", "zyl pkg [COMMAND] [ARGS...]", "mod.pkg.1"),
-        c("selftest", P, "run the gate suites of this toolchain", "zyl selftest [SUITE... | --fuzz N [SEED]]", ""),
+          "zyl verify --diff [--attest C.json] FILE | --check C.json", {Rule::verify_run_1}),
+        c("replay", L, "shrink a failure bundle's recorded texts", "zyl replay --shrink BUNDLE", {Rule::shrink_run_1}),
+        c("mcp", L, "the compiler's tools as an MCP server on stdio", "zyl mcp", {Rule::mcp_tools_1}),
+        c("lsp", L, "a language server on stdio for any editor", "zyl lsp", {Rule::lsp_diag_1}),
+        c("new", P, "a new package with a first program and the agent kit", "zyl new [--no-agent] NAME",
+          {Rule::tool_new_1}),
+        c("pkg", P, "fetch, lock and list a program's packages", "zyl pkg [COMMAND] [ARGS...]", {Rule::mod_pkg_1}),
+        c("selftest", P, "run the gate suites of this toolchain", "zyl selftest [SUITE... | --fuzz N [SEED]]", {}),
         c("doctor", P, "check this toolchain and say how to fix what is missing", "zyl doctor [--json] [--path]",
-          "tool.doctor.1,tool.path.1"),
-        c("version", P, "print the version (also `zyl --version`)", "zyl version", ""),
+          {Rule::tool_doctor_1, Rule::tool_path_1}),
+        c("version", P, "print the version (also `zyl --version`)", "zyl version", {}),
         c("help", P, "this list, or one command's usage (also `zyl --help`, `zyl -h`)",
-          "zyl help [COMMAND | --keywords] [--json]", "tool.help.1,tool.help.2,tool.help.3"),
+          "zyl help [COMMAND | --keywords] [--json]", {Rule::tool_help_1, Rule::tool_help_2, Rule::tool_help_3}),
     };
 }
 

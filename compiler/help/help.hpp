@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "rules/rules.hpp"
 
 namespace zyl::help {
 
@@ -17,7 +20,7 @@ struct CommandRow {
 const std::vector<std::string>& GROUP_TITLES();
 
 CommandRow c(const std::string& name, const std::string& group, const std::string& summary, const std::string& usage,
-             const std::string& rules);
+             std::initializer_list<Rule> rules);
 std::vector<CommandRow> commands();
 bool is_command(const std::string& word);
 std::string synonym(const std::string& word);

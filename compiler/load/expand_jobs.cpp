@@ -119,7 +119,7 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
             // Reported once at the trait, however many impls use it.
             bool already = std::any_of(diags.begin(), diags.end(), [&](const syntax::Diag& d) { return d.pos == genpos; });
             if (!already)
-                diags.push_back(resolve_diag("ct.derive.1", genpos,
+                diags.push_back(resolve_diag(rules::code(Rule::ct_derive_1), genpos,
                                              "the derive generator `" + gen + "` of `" + trait->name + "` isn't declared",
                                              "declare `fn " + gen + "(t TypeInfo) str ! DeriveError`"));
             continue;
@@ -138,7 +138,7 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
         if (imp.target.params && generic_names(*imp.target.params) != params) continue;
         auto info = type_info(program, type, module_holding(program, imp.pos));
         if (!info) {
-            diags.push_back(resolve_diag("ct.derive.2", imp.pos,
+            diags.push_back(resolve_diag(rules::code(Rule::ct_derive_2), imp.pos,
                                          "`" + trait->name + "` is derived by its generator `" + gen +
                                              "`, which needs a struct or enum; `" + imp.target.name +
                                              "` isn't one declared in this program",
@@ -171,12 +171,12 @@ Result<std::string, derive::DeriveError> generated_text(const Job& job, const Ge
 std::optional<syntax::Diag> err_at(const Job& job, const ast::ImplDecl& imp, const std::string& message) {
     if (message.empty()) return std::nullopt;
     if (text::starts_with(message, "@@fx "))
-        return resolve_diag("ct.derive.3", imp.pos,
+        return resolve_diag(rules::code(Rule::ct_derive_3), imp.pos,
                             "the derive generator `" + job.generator + "` runs at compile time but " +
                                 message.substr(5),
                             "a generator may not do I/O or use a capability; compute the text from its `TypeInfo` "
                             "only");
-    return resolve_diag("ct.derive.4", imp.pos,
+    return resolve_diag(rules::code(Rule::ct_derive_4), imp.pos,
                         "`" + last(imp.trait_name) + "` can't be derived for `" + job.type_name + "`: " + message,
                         "define the methods in this `impl`, or change `" + job.generator + "`");
 }

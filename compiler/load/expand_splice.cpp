@@ -32,7 +32,7 @@ bool is_indent(const Token& t) { return t.tok.tag == TokTag::Indent; }
 bool is_dedent(const Token& t) { return t.tok.tag == TokTag::Dedent; }
 
 syntax::Diag gen_error(ast::Pos at, const Job& job, ast::Pos pos, const std::string& why) {
-    return resolve_diag("ct.gen.1", at,
+    return resolve_diag(rules::code(Rule::ct_gen_1), at,
                         "the code `" + job.generator + "` generated for this `impl` is invalid at gen:impl:" +
                             job.label + ":" + std::to_string(pos.line % ast::FILE_LINES) + ":" +
                             std::to_string(pos.col) + ": " + why,

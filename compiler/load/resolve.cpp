@@ -146,7 +146,7 @@ void Pass::bind_use(const ast::Use& u) {
         return;
     }
     if (u.pos.line > first_decl[fi])
-        diags.push_back(resolve_diag("mod.use.3", u.pos, "`use` must come before the file's declarations",
+        diags.push_back(resolve_diag(rules::code(Rule::mod_use_3), u.pos, rules::message(Rule::mod_use_3),
                                      "move the import to the top of the file"));
     const ast::Ident& head = u.path[0];
     std::vector<std::string> parts;
@@ -157,16 +157,17 @@ void Pass::bind_use(const ast::Use& u) {
         if (report::has_module(p.files, path))
             to = Import{Import::Kind::Module, path};
         else
-            diags.push_back(resolve_diag("ffi.decl.1", head.pos, "can't find the C header `" + header_of(path) + "`",
+            diags.push_back(resolve_diag(rules::code(Rule::ffi_decl_1), head.pos,
+                                         "can't find the C header `" + header_of(path) + "`",
                                          "put it next to this file, or in a system include directory such as "
                                          "/usr/include"));
     } else if (head.name == "std") {
         to = is_std_source(path) ? Import{Import::Kind::Module, path} : Import{Import::Kind::Std, ""};
     } else if (t.module == module) {
-        diags.push_back(resolve_diag("mod.use.5", head.pos, "module `" + path + "` imports itself",
+        diags.push_back(resolve_diag(rules::code(Rule::mod_use_5), head.pos, "module `" + path + "` imports itself",
                                      "remove the import; a module's own items are used without one"));
     } else if (t.not_dep) {
-        diags.push_back(resolve_diag("mod.pkg.3", head.pos,
+        diags.push_back(resolve_diag(rules::code(Rule::mod_pkg_3), head.pos,
                                      "package `" + head.name + "` is not a dependency of this package",
                                      "add `dep " + head.name + " path DIR` to this package's `zyl.pkg`"));
     } else if (items.has(t.module)) {
@@ -175,7 +176,7 @@ void Pass::bind_use(const ast::Use& u) {
     } else if (k.lock_stale) {
         // The package set already reported the refused dependency.
     } else {
-        syntax::Diag d = resolve_diag("mod.use.4", head.pos, "there is no module `" + path + "`",
+        syntax::Diag d = resolve_diag(rules::code(Rule::mod_use_4), head.pos, "there is no module `" + path + "`",
                                       misplaced_module(k, module, parts, t.dir));
         if (!fs::exists(t.dir + ".zyl")) {
             if (auto rest = rooted_rest(k, module, parts)) {
@@ -197,10 +198,11 @@ void Pass::bind_use(const ast::Use& u) {
     if (const Import* earlier = imp.find(nm.name)) {
         bool both_std = earlier->kind == Import::Kind::Std && to && to->kind == Import::Kind::Std;
         if (!(both_std && !unresolved[fi].count(nm.name)))
-            diags.push_back(resolve_diag("mod.use.6", nm.pos, "`" + nm.name + "` is already imported in this file",
+            diags.push_back(resolve_diag(rules::code(Rule::mod_use_6), nm.pos,
+                                         "`" + nm.name + "` is already imported in this file",
                                          "write `use " + path + " as OTHER` to give it another name"));
     } else if (has_item(items, module, nm.name)) {
-        diags.push_back(resolve_diag("mod.use.6", nm.pos,
+        diags.push_back(resolve_diag(rules::code(Rule::mod_use_6), nm.pos,
                                      "`" + nm.name + "` is already the name of an item in this module",
                                      "write `use " + path + " as OTHER`, or rename the item"));
     } else if (!to) {

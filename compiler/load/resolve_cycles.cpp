@@ -55,7 +55,8 @@ void report_cycles(const std::vector<Edge>& edges, std::vector<syntax::Diag>& di
         seen.add(key);
         std::vector<std::string> shown;
         for (auto& m : cycle) shown.push_back(m.empty() ? "(root)" : m);
-        diags.push_back(resolve_diag("mod.use.5", e.pos, "imports form a cycle: " + text::join(shown, " -> "),
+        diags.push_back(resolve_diag(rules::code(Rule::mod_use_5), e.pos,
+                                     "imports form a cycle: " + text::join(shown, " -> "),
                                      "move what the modules share into a module that both import"));
     }
 }

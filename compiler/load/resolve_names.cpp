@@ -40,8 +40,9 @@ static std::vector<std::string> sorted_items(const OrderedMap<std::string, ItemM
 std::string Resolver::item(const std::string& m, const std::string& alias, const std::string& n, ast::Pos pos) {
     if (const ast::Pos* d = declared.find(item_key(m, n))) {
         if (!ast::in_prelude(*d) && !public_.count(d->line)) {
-            syntax::Diag diag = resolve_diag("mod.vis.1", pos, "`" + n + "` is private to module `" + m + "`",
-                                             "mark it `pub` in module `" + m + "` to use it here");
+            syntax::Diag diag =
+                resolve_diag(rules::code(Rule::mod_vis_1), pos, "`" + n + "` is private to module `" + m + "`",
+                             "mark it `pub` in module `" + m + "` to use it here");
             diag.fixed = true;
             diag.fix = "mark `" + n + "` `pub` in module `" + m + "`";
             diag.edits.push_back(fix::insert(ast::Pos{d->line, 1}, "pub "));
@@ -59,7 +60,8 @@ std::string Resolver::item(const std::string& m, const std::string& alias, const
             for (size_t i = 0; i < names.size() && i < 12; ++i) shown.push_back("`" + alias + "." + names[i] + "`");
             help = "the module's items include " + text::join(shown, ", ");
         }
-        diags.push_back(resolve_diag("mod.use.2", pos, "module `" + m + "` has no item `" + n + "`", help));
+        diags.push_back(
+            resolve_diag(rules::code(Rule::mod_use_2), pos, "module `" + m + "` has no item `" + n + "`", help));
     }
     return report::qualified_name(m, n);
 }
@@ -76,7 +78,7 @@ std::string Resolver::type_name(const std::string& name, ast::Pos pos) {
     const auto& builtin = std_module_names();
     if (std::find(builtin.begin(), builtin.end(), head) != builtin.end()) return name;
     std::string u = is_std_source("std." + head) ? "std." + head : head;
-    diags.push_back(resolve_diag("mod.use.2", pos, "`" + head + "` is not an imported module",
+    diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), pos, "`" + head + "` is not an imported module",
                                  "add `use " + u + "` at the top of this file"));
     return name;
 }
@@ -133,7 +135,7 @@ std::vector<ast::GenericParam> Resolver::generic_bounds(const std::vector<ast::G
 
 void Resolver::bind(const std::string& name, ast::Pos pos) {
     if (!module.empty() && is_item(name) && !fns.count(item_key(module, name)))
-        diags.push_back(resolve_diag("expr.bind.5", pos, "`" + name + "` is already an item name",
+        diags.push_back(resolve_diag(rules::code(Rule::expr_bind_5), pos, "`" + name + "` is already an item name",
                                      "choose a different name for the local"));
     locals.push_back(name);
 }

@@ -234,7 +234,8 @@ ast::Expr Resolver::expr_inner(const Expr& e) {
         if (is_local(*this, n->name)) return e;
         auto imp = import_of(n->name);
         if (imp && imp->kind == Import::Kind::Module) {
-            diags.push_back(resolve_diag("mod.use.2", n->pos, "`" + n->name + "` is a module, not a value",
+            diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), n->pos,
+                                         "`" + n->name + "` is a module, not a value",
                                          module_value_help(*imp, n->name)));
             return e;
         }

@@ -1,5 +1,7 @@
 #include "load/tables.hpp"
 
+#include "rules/rules.hpp"
+
 namespace zyl::load {
 
 const std::vector<StdFile>& STD_FILES() {
@@ -71,8 +73,9 @@ const std::vector<std::string>& DECL_WORDS() {
 }
 
 const std::vector<std::string>& CASCADE_RULES() {
-    static const std::vector<std::string> t{"expr.block.2", "own.move.4", "own.defer.3", "conc.task.5",
-                                            "type.never.3"};
+    static const std::vector<std::string> t = rules::codes({
+        Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3,
+    });
     return t;
 }
 

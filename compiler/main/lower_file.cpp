@@ -13,13 +13,14 @@
 #include "mir/lower/lower.hpp"
 #include "mir/lower/subset_hint.hpp"
 #include "mir/lower/tables.hpp"
+#include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::main {
 
 namespace {
 
-const char* const RULE_SUBSET = "native.subset.1";
+const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 
 const char* const GENERAL_HELP =
     "rewrite it with plain functions, structs, enums, lists, maps and loops; the other errors name what else is "

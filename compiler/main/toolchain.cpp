@@ -3,6 +3,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::main {
 
@@ -18,7 +19,8 @@ std::string standalone_help(const std::string& word) {
 }
 
 std::string missing_toolchain_text() {
-    return "error[native.build.3]: can't find the `compiler/` directory: this file is the compiler alone. Run the "
+    return "error[" + rules::code(Rule::native_build_3) +
+           "]: can't find the `compiler/` directory: this file is the compiler alone. Run the "
            "`zyl` launcher (`zyl.ps1` on Windows) at the root of an ZYL checkout (`git clone " +
            std::string(REPO_URL) + "`), or set ZYL_ROOT to the directory that holds `compiler/` and `std/`";
 }
@@ -77,7 +79,8 @@ void standalone(const std::vector<std::string>& args) {
     pargs.insert(pargs.end(), args.begin(), args.end());
     auto r = proc::run(program, pargs);
     if (!r) {
-        io::eprint("error[tool.path.2]: can't start the launcher " + program + ": " + r.error().to_str());
+        io::eprint("error[" + rules::code(Rule::tool_path_2) + "]: can't start the launcher " + program + ": " +
+                   r.error().to_str());
         io::exit(2);
     }
     if (!r->out.empty()) io::print(chop(r->out));

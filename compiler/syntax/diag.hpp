@@ -5,6 +5,7 @@
 
 #include "ast/pos.hpp"
 #include "fix/edit.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::syntax {
 

@@ -39,8 +39,8 @@ int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::s
     int64_t l = a.new_label();
     if (site >= 0 && site < int64_t(sites->list.size())) {
         const std::string& rule = sites->list[site].rule;
-        if (kind == 0 && rule == "conc.atomic.5") kind = 16;
-        if (kind == 14 && rule == "std.unreachable") kind = 17;
+        if (kind == 0 && rule == rules::code(Rule::conc_atomic_5)) kind = 16;
+        if (kind == 14 && rule == rules::code(Rule::std_unreachable)) kind = 17;
     } else {
         a.fail("x64: trap site " + std::to_string(site) + " does not exist");
     }

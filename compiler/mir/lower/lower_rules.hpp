@@ -1,19 +1,22 @@
 #pragma once
 // Rule codes and fixed numbers the lowering writes, each in one place.
 #include <cstdint>
+#include <string>
+
+#include "rules/rules.hpp"
 
 namespace zyl::mir {
 
 // A construct outside the native subset.
-inline constexpr const char* RULE_SUBSET = "native.subset.1";
+inline const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 // An internal inconsistency of the lowering.
-inline constexpr const char* RULE_BUILD = "native.build.2";
+inline const std::string& RULE_BUILD = rules::code(Rule::native_build_2);
 // The stack-depth check before a call of a program function.
-inline constexpr const char* RULE_CALL = "err.trap.1";
+inline const std::string& RULE_CALL = rules::code(Rule::err_trap_1);
 // An index outside a list.
-inline constexpr const char* RULE_BOUNDS = "type.coll.4";
+inline const std::string& RULE_BOUNDS = rules::code(Rule::type_coll_4);
 // Integer overflow and division by zero.
-inline constexpr const char* RULE_ARITH = "expr.arith.1";
+inline const std::string& RULE_ARITH = rules::code(Rule::expr_arith_1);
 
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;

@@ -161,7 +161,7 @@ bool Lexer::quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_
     for (size_t j = 0; j < bs.size(); ++j)
         if (bs[j] - static_cast<int64_t>(j) < shut)
             edits.push_back(fix::delete_({line_no, bs[j] + 1}, {line_no, bs[j] + 2}));
-    fixable("lex.str.2", {line_no, lb + 1},
+    fixable(rules::code(Rule::lex_str_2), {line_no, lb + 1},
             "a `\\\"` inside `{...}` in a string is not an escape: the code in the braces writes its strings with "
             "plain quotes",
             "write `" + text_of(Line(clean), lb, shut + 1) + "`; `\\\"` is only for a quote in the text outside the braces",
@@ -214,7 +214,7 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
         return edits;
     };
     if (holes_are_text(line, close + 1)) {
-        fixable("lex.str.2", hole, "this `{}` in a string is literal braces, not an interpolation",
+        fixable(rules::code(Rule::lex_str_2), hole, "this `{}` in a string is literal braces, not an interpolation",
                 "write `\\{}` for literal braces in a string; `}` is never escaped", "escape the literal brace");
         attach(escapes());
         return;
@@ -222,7 +222,7 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
     TrailingArgs args = trailing_args(line, close + 1);
     const char* empty_msg = "empty `{}` in a string: ZYL puts the value inside the braces";
     if (args.texts.size() != found.size()) {
-        fixable("lex.str.2", hole, empty_msg,
+        fixable(rules::code(Rule::lex_str_2), hole, empty_msg,
                 "write the expression inside, `\"total: {n}\"`, or `\\{` for a literal brace",
                 "write `\\{` for a literal brace");
         attach(escapes());
@@ -245,13 +245,14 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
                        tokens[n - 1].pos.col == q;
     if (format_call) {
         ast::Pos at_fmt = tokens[n - 3].pos;
-        fixable("gram.foreign.1", at_fmt, "ZYL has no `format!`: a string interpolates, with each value inside its braces",
+        fixable(rules::code(Rule::gram_foreign_1), at_fmt,
+                "ZYL has no `format!`: a string interpolates, with each value inside its braces",
                 "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
                 "move the values into the braces");
         attach({fix::span(at_fmt, {line_no, args.close + 2}, filled)});
         return;
     }
-    fixable("lex.str.2", hole, empty_msg,
+    fixable(rules::code(Rule::lex_str_2), hole, empty_msg,
             "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
             "move the values into the braces");
     attach({fix::span({line_no, q + 1}, {line_no, args.close + 1}, filled)});

@@ -46,15 +46,15 @@ Escaped Lexer::escape(Line line, int64_t i, int64_t line_no) {
         if (close >= 0) {
             auto ch = hex_char(line, i + 3, close);
             if (!ch)
-                error("lex.str.1", pos, "`\\u{" + text_of(line, i + 3, close) + "}` is not a valid Unicode scalar value",
-                      "");
+                error(rules::code(Rule::lex_str_1), pos,
+                      "`\\u{" + text_of(line, i + 3, close) + "}` is not a valid Unicode scalar value", "");
             return {ch, close + 1};
         }
     }
     std::string shown = i + 1 < len ? text::from_code(c) : "";
     ast::Pos after{line_no, i + 2};
     if (shown == "}") {
-        fixable("lex.str.1", pos, "unknown escape sequence `\\}`",
+        fixable(rules::code(Rule::lex_str_1), pos, "unknown escape sequence `\\}`",
                 "`}` needs no escape: write `}`; only `\\{` is an escape, to keep `{` from starting an interpolation",
                 "remove the backslash");
         attach({fix::delete_(pos, after)});
@@ -62,10 +62,11 @@ Escaped Lexer::escape(Line line, int64_t i, int64_t line_no) {
     }
     const char* help = "valid escapes: \\n \\t \\r \\0 \\\\ \\\" \\' \\{ \\u{hex}";
     if (i + 1 < len && !text::is_alpha(c) && !(c >= '0' && c <= '9')) {
-        fixable("lex.str.1", pos, "unknown escape sequence `\\" + shown + "`", help, "remove the `\\`");
+        fixable(rules::code(Rule::lex_str_1), pos, "unknown escape sequence `\\" + shown + "`", help,
+                "remove the `\\`");
         attach({fix::delete_(pos, after)});
     } else {
-        error("lex.str.1", pos, "unknown escape sequence `\\" + shown + "`", help);
+        error(rules::code(Rule::lex_str_1), pos, "unknown escape sequence `\\" + shown + "`", help);
     }
     return {std::nullopt, std::min(i + 2, len)};
 }
@@ -95,7 +96,7 @@ int64_t Lexer::char_literal(Line line, int64_t start, int64_t line_no) {
         return e.next + 1;
     }
     if (at(line, start + 1) == '\'' && at(line, start + 2) == '\'') {
-        error("lex.str.4", pos, "a `'` in a character literal must be escaped", "write '\\''");
+        error(rules::code(Rule::lex_str_4), pos, "a `'` in a character literal must be escaped", "write '\\''");
         push_zero(pos);
         return start + 3;
     }
@@ -105,7 +106,7 @@ int64_t Lexer::char_literal(Line line, int64_t start, int64_t line_no) {
                                     : Line();
     bool closed = end <= len && end > start + 1 && line[end - 1] == '\'';
     bool as_string = closed && !needs_escaping(body);
-    report("lex.str.4", pos, "a character literal holds exactly one character",
+    report(rules::code(Rule::lex_str_4), pos, "a character literal holds exactly one character",
            "write a string in double quotes: \"...\"", as_string, "write it as a string");
     if (as_string)
         attach({fix::span(pos, {line_no, start + 2}, "\""), fix::span({line_no, end}, {line_no, end + 1}, "\"")});
@@ -143,12 +144,13 @@ int64_t Lexer::lifetime(Line line, int64_t start, int64_t line_no) {
     fix::Edit edit = fix::delete_({line_no, from + 1}, {line_no, to + 1});
     if (!diags.empty()) {
         Diag& d = diags.back();
-        if (d.rule == "gram.foreign.1" && d.pos.line == line_no && text::starts_with(d.message, "ZYL has no lifetimes")) {
+        if (d.rule == rules::code(Rule::gram_foreign_1) && d.pos.line == line_no &&
+            text::starts_with(d.message, "ZYL has no lifetimes")) {
             d.edits.push_back(edit);
             return to;
         }
     }
-    fixable("gram.foreign.1", {line_no, start + 1},
+    fixable(rules::code(Rule::gram_foreign_1), {line_no, start + 1},
             "ZYL has no lifetimes: `" + name + "` and `<" + name + ">` are Rust's",
             "delete them: values are passed by value and a borrow never outlives its call (own.val.2), so there is "
             "nothing to name; a type parameter is `fn f[T](x T)`",

@@ -56,7 +56,8 @@ int64_t Lexer::indent_width(Line line, int64_t lead, int64_t line_no) {
     }
     if (scale > 1) return raw / scale * UNIT;
     if (raw % UNIT != 0)
-        error("lex.block.2", {line_no, 1}, "indentation of " + std::to_string(raw) + " spaces is not a multiple of 4",
+        error(rules::code(Rule::lex_block_2), {line_no, 1},
+              "indentation of " + std::to_string(raw) + " spaces is not a multiple of 4",
               "use " + std::to_string(raw / UNIT * UNIT) + " spaces");
     return raw / UNIT * UNIT;
 }
@@ -66,7 +67,7 @@ void Lexer::indentation(Line line, int64_t lead, int64_t line_no, std::vector<in
     int64_t top = indents.back();
     if (width > top) {
         if (width != top + UNIT)
-            error("lex.block.3", {line_no, width + 1},
+            error(rules::code(Rule::lex_block_3), {line_no, width + 1},
                   "indentation increases by " + std::to_string(width - top) + " spaces; a block is indented by exactly 4",
                   "indent this line by " + std::to_string(top + UNIT) + " spaces");
         indents.push_back(width);
@@ -77,7 +78,8 @@ void Lexer::indentation(Line line, int64_t lead, int64_t line_no, std::vector<in
             push(Tok::of(TokTag::Dedent), {line_no, 1});
         }
         if (indents.back() != width) {
-            error("lex.block.1", {line_no, width + 1}, "this line's indentation doesn't match any enclosing block", "");
+            error(rules::code(Rule::lex_block_1), {line_no, width + 1},
+                  "this line's indentation doesn't match any enclosing block", "");
             indents.push_back(width);
         }
     }
@@ -190,7 +192,8 @@ void Lexer::unclosed(const std::vector<Line>& lines) {
             if (e == last.pos.col) {
                 int64_t b = idx;
                 while (b > 0 && line[b - 1] == ' ') --b;
-                fixable("lex.stmt.2", last.pos, "this `{` is never closed: ZYL blocks are indented, not braced",
+                fixable(rules::code(Rule::lex_stmt_2), last.pos,
+                        "this `{` is never closed: ZYL blocks are indented, not braced",
                         "end the header line without `{`; the block is the lines indented 4 spaces below it, and no "
                         "`}` closes it",
                         "remove the `{`");
@@ -200,14 +203,15 @@ void Lexer::unclosed(const std::vector<Line>& lines) {
         } else if (last.c == '[') {
             int64_t k = bracket_close_at(line, idx);
             if (k >= 0) {
-                report("lex.stmt.2", last.pos, "this `[` is never closed", "", true, "close it after the index");
+                report(rules::code(Rule::lex_stmt_2), last.pos, "this `[` is never closed", "", true,
+                       "close it after the index");
                 attach({fix::insert({last.pos.line, k + 1}, "]")});
                 return;
             }
         }
     }
-    report("lex.stmt.2", last.pos, "this `" + text::from_code(last.c) + "` is never closed", "", one_line,
-           "close the brackets at the end of the line");
+    report(rules::code(Rule::lex_stmt_2), last.pos, "this `" + text::from_code(last.c) + "` is never closed", "",
+           one_line, "close the brackets at the end of the line");
     if (one_line) attach({fix::at_line_end(last.pos, closers())});
 }
 
@@ -215,7 +219,7 @@ void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
     int64_t end = static_cast<int64_t>(line.size());
     while (end > lead && line[end - 1] == ' ') --end;
     std::string t = text_of(line, lead, end);
-    fixable("gram.foreign.1", {line_no, lead + 1},
+    fixable(rules::code(Rule::gram_foreign_1), {line_no, lead + 1},
             "`" + t + "` is a Rust attribute; in ZYL `#` starts a comment, so it would do nothing",
             "delete it: `==`, `print`, copying and map keys work on every value with no derive, a test is "
             "`@test fn name()`, and a warning is allowed with `@allow(\"rule\")` before the `fn`",
@@ -238,8 +242,8 @@ int64_t Lexer::file_unit() {
 
 int64_t Lexer::indent_diags() {
     if (!tabs.empty()) {
-        fixable("lex.block.4", {tabs[0].line, 1}, "tab character in indentation", "indent with 4 spaces per level",
-                "replace the tabs with 4 spaces per level");
+        fixable(rules::code(Rule::lex_block_4), {tabs[0].line, 1}, rules::message(Rule::lex_block_4),
+                "indent with 4 spaces per level", "replace the tabs with 4 spaces per level");
         std::vector<fix::Edit> edits;
         for (auto& t : tabs)
             edits.push_back(fix::span({t.line, 1}, {t.line, t.chars + 1}, spaces(t.width / UNIT * UNIT)));
@@ -249,8 +253,9 @@ int64_t Lexer::indent_diags() {
     for (auto& first : widths) {
         if (first.width <= 0) continue;
         std::string s = std::to_string(scale);
-        fixable("lex.block.2", {first.line, 1}, "this file indents by " + s + " spaces; a block is indented by exactly 4",
-                "use 4 spaces per level", "re-indent the file from " + s + " to 4 spaces per level");
+        fixable(rules::code(Rule::lex_block_2), {first.line, 1},
+                "this file indents by " + s + " spaces; a block is indented by exactly 4", "use 4 spaces per level",
+                "re-indent the file from " + s + " to 4 spaces per level");
         std::vector<fix::Edit> edits;
         for (auto& w : widths)
             if (w.width > 0)

@@ -107,7 +107,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             ++i;
         } else if (c == '#') {
             if (in_interp > 0) {
-                error("lex.str.2", pos, "a comment can't appear inside `{...}` in a string", "");
+                error(rules::code(Rule::lex_str_2), pos, "a comment can't appear inside `{...}` in a string", "");
                 ++i;
             } else {
                 comment(line, i, line_no);
@@ -116,7 +116,8 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
         } else if (c == '"') {
             if (starts_triple(line, i)) {
                 if (in_interp > 0) {
-                    error("lex.str.3", pos, "a multi-line string can't appear inside `{...}` in a string", "");
+                    error(rules::code(Rule::lex_str_3), pos,
+                          "a multi-line string can't appear inside `{...}` in a string", "");
                     return std::nullopt;
                 }
                 return TripleStart{i, false};
@@ -131,7 +132,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             int64_t k = lifetime(line, i, line_no);
             i = k >= 0 ? k : char_literal(line, i, line_no);
         } else if (c == ';') {
-            fixable("lex.stmt.3", pos, "ZYL has no `;`; a statement ends at the end of its line",
+            fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                     "remove the `;` and put the next statement on its own line",
                     "end the statement here, without the `;`");
             attach({semicolon_edit(line, i, pos)});
@@ -139,20 +140,20 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             ++i;
         } else if (c == '/' && next == '/') {
             if (blank_before(line, i)) {
-                fixable("gram.foreign.1", pos, "`//` isn't a comment or an operator in ZYL", "comments start with `#`",
-                        "write `#`");
+                fixable(rules::code(Rule::gram_foreign_1), pos, "`//` isn't a comment or an operator in ZYL",
+                        "comments start with `#`", "write `#`");
                 attach({fix::span(pos, {line_no, i + 3}, "#")});
             } else {
-                fixable("gram.foreign.1", pos, "`//` isn't a comment or an operator in ZYL",
+                fixable(rules::code(Rule::gram_foreign_1), pos, "`//` isn't a comment or an operator in ZYL",
                         "write `#` for a comment; `/` is integer division and rounds toward zero", "");
             }
             return std::nullopt;
         } else if (c == '/' && next == '*') {
-            fixable("gram.foreign.1", pos, "`/*` doesn't start a comment in ZYL",
+            fixable(rules::code(Rule::gram_foreign_1), pos, "`/*` doesn't start a comment in ZYL",
                     "comments start with `#` and run to the end of the line", "");
             return std::nullopt;
         } else if (c == '\\' && rest_is_space(line, i + 1)) {
-            fixable("gram.foreign.1", pos, "ZYL doesn't use `\\` to continue a line",
+            fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't use `\\` to continue a line",
                     "end the line with an operator or a comma, or wrap the expression in parentheses",
                     "remove the `\\`");
             attach({fix::trim_before(pos)});
@@ -170,11 +171,11 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                     continue;
                 }
                 if (names_something(line, end)) {
-                    fixable("lex.kw.1", pos, "`uhwhatnow` is reserved and can't be used as a name",
+                    fixable(rules::code(Rule::lex_kw_1), pos, "`uhwhatnow` is reserved and can't be used as a name",
                             "choose a different name, such as `what_next`", "rename `uhwhatnow` to `what_next` here");
                     attach({fix::span(pos, {line_no, end + 1}, "what_next")});
                 } else {
-                    fixable("lex.kw.1", pos, "`uhwhatnow` is written with its `?`",
+                    fixable(rules::code(Rule::lex_kw_1), pos, "`uhwhatnow` is written with its `?`",
                             "`uhwhatnow?` is the hole that asks what fits here (expr.hole.3); the word alone is reserved",
                             "write `uhwhatnow?`");
                     attach({fix::insert({line_no, end + 1}, "?")});
@@ -182,7 +183,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             } else if (keywords.has(word)) {
                 push_text(TokTag::Kw, std::move(word), pos);
             } else if ((word == "f" || word == "u") && at(line, end) == '"') {
-                fixable("gram.foreign.1", pos, "`" + word + "\"...\"` isn't a string prefix in ZYL",
+                fixable(rules::code(Rule::gram_foreign_1), pos, "`" + word + "\"...\"` isn't a string prefix in ZYL",
                         "every string interpolates `{expression}`; write the string without the prefix",
                         "remove the `" + word + "`");
                 attach({fix::delete_(pos, {line_no, i + 2})});
@@ -196,7 +197,8 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                 symbol(s, pos);
                 i += static_cast<int64_t>(s.size());
             } else {
-                error("bootstrap.unsupported", pos, "the character `" + text::from_code(c) + "` isn't part of ZYL",
+                error(rules::code(Rule::bootstrap_unsupported), pos,
+                      "the character `" + text::from_code(c) + "` isn't part of ZYL",
                       "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
                       "(lex.*)");
                 ++i;

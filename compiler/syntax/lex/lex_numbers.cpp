@@ -68,8 +68,8 @@ IntParse parse_int(Line digits, int64_t radix) {
 int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
     auto too_big = [&](int64_t end) {
-        error("lex.num.3", pos, "integer literal `" + text_of(line, start, end) + "` doesn't fit in `int` (64-bit signed)",
-              "");
+        error(rules::code(Rule::lex_num_3), pos,
+              "integer literal `" + text_of(line, start, end) + "` doesn't fit in `int` (64-bit signed)", "");
         push_zero(pos);
     };
     if (start > 0 && line[start - 1] == '.' && (start < 2 || line[start - 2] != '.')) {
@@ -94,7 +94,8 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
         if (std::isfinite(v)) {
             push(Tok::floating(v), pos);
         } else {
-            error("lex.num.3", pos, "floating-point literal `" + text_of(line, start, fe) + "` doesn't fit in `float`", "");
+            error(rules::code(Rule::lex_num_3), pos,
+                  "floating-point literal `" + text_of(line, start, fe) + "` doesn't fit in `float`", "");
             push_zero(pos);
         }
         return fe;
@@ -123,7 +124,7 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
         case IntParse::MinMagnitude: push(Tok::of(TokTag::IntMin), pos); break;
         case IntParse::Overflow: too_big(end); break;
         case IntParse::Invalid:
-            error("lex.num.1", pos, "invalid integer literal `" + text_of(line, start, end) + "`", "");
+            error(rules::code(Rule::lex_num_1), pos, "invalid integer literal `" + text_of(line, start, end) + "`", "");
             push_zero(pos);
             break;
     }

@@ -67,7 +67,7 @@ int64_t Lexer::bytes_literal(Line line, int64_t start, int64_t line_no) {
                 continue;
             }
             bool fixable_u = bytes_unicode(line, i);
-            report("lex.bytes.1", {line_no, i + 1}, "invalid escape in a `bytes` literal",
+            report(rules::code(Rule::lex_bytes_1), {line_no, i + 1}, "invalid escape in a `bytes` literal",
                    "valid escapes: \\n \\t \\r \\0 \\\\ \\\" \\xHH", fixable_u, "write its UTF-8 bytes");
             if (fixable_u) {
                 int64_t close = index_of(line, len, i + 3, '}');
@@ -80,12 +80,13 @@ int64_t Lexer::bytes_literal(Line line, int64_t start, int64_t line_no) {
         if (c < 128) {
             hex_byte(hex, static_cast<unsigned>(c));
         } else {
-            error("lex.bytes.1", {line_no, i + 1}, "`" + text::from_code(c) + "` is not ASCII, so it can't be in a `bytes` literal",
+            error(rules::code(Rule::lex_bytes_1), {line_no, i + 1},
+                  "`" + text::from_code(c) + "` is not ASCII, so it can't be in a `bytes` literal",
                   "write its UTF-8 bytes as `\\xHH` escapes, or use `\"...\".to_bytes()`");
         }
         ++i;
     }
-    error("lex.bytes.1", pos, "unterminated `bytes` literal", "close the literal with `\"`");
+    error(rules::code(Rule::lex_bytes_1), pos, "unterminated `bytes` literal", "close the literal with `\"`");
     forget_line_brackets(line_no);
     return len;
 }
@@ -98,7 +99,8 @@ int64_t Lexer::raw_string(Line line, int64_t start, int64_t line_no) {
         push(Tok::with_text(TokTag::Str, text_of(line, start + 2, k)), pos);
         return k + 1;
     }
-    fixable("lex.str.1", pos, "unterminated string literal", "close the string with `\"`", "close the string");
+    fixable(rules::code(Rule::lex_str_1), pos, "unterminated string literal", "close the string with `\"`",
+            "close the string");
     attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
     forget_line_brackets(line_no);
     return len;
@@ -163,7 +165,7 @@ Resume Lexer::multiline(const std::vector<Line>& lines, int64_t first, int64_t c
     }
     for (int64_t k = open_end; k < olen; ++k) {
         if (opening[k] != ' ') {
-            error("lex.str.3", {first + 1, open_end + 1}, "text after the opening `\"\"\"`",
+            error(rules::code(Rule::lex_str_3), {first + 1, open_end + 1}, "text after the opening `\"\"\"`",
                   "start the string's text on the next line, or close it on this line");
             break;
         }
@@ -176,7 +178,7 @@ Resume Lexer::multiline(const std::vector<Line>& lines, int64_t first, int64_t c
         if (close >= 0) break;
     }
     if (close < 0) {
-        error("lex.str.3", pos, "unterminated multi-line string", "close it with `\"\"\"`");
+        error(rules::code(Rule::lex_str_3), pos, "unterminated multi-line string", "close it with `\"\"\"`");
         push(Tok::with_text(TokTag::Str, ""), pos);
         return Resume{n - 1, static_cast<int64_t>(lines[n - 1].size())};
     }
@@ -188,7 +190,7 @@ Resume Lexer::multiline(const std::vector<Line>& lines, int64_t first, int64_t c
         int64_t lead = 0;
         while (lead < upto && (l[lead] == ' ' || l[lead] == '\t')) ++lead;
         if ((k == last || !blank(l, 0, upto)) && has_tab(l, lead))
-            error("lex.str.3", {k + 1, 1}, "tab in a multi-line string's indentation",
+            error(rules::code(Rule::lex_str_3), {k + 1, 1}, "tab in a multi-line string's indentation",
                   "indent with spaces; write `\\t` for a tab in the text");
     }
     int64_t common = closing_blank ? close : spaces(closing, close);

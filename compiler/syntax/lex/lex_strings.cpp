@@ -20,7 +20,8 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
         return *close + 1;
     }
     holes.resize(mark);
-    fixable("lex.str.1", pos, "unterminated string literal", "close the string with `\"`", "close the string");
+    fixable(rules::code(Rule::lex_str_1), pos, "unterminated string literal", "close the string with `\"`",
+            "close the string");
     attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
     forget_line_brackets(line_no);
     return len;
@@ -51,7 +52,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             return quoted ? std::optional<int64_t>(to) : std::nullopt;
         }
         if (brace_is_text(line, to, i, close, quoted)) {
-            fixable("lex.str.2", here, "this `{` in a string is a literal brace, not an interpolation",
+            fixable(rules::code(Rule::lex_str_2), here, "this `{` in a string is a literal brace, not an interpolation",
                     "write `\\{` for every literal brace in a string; `}` is never escaped", "escape the literal brace");
             attach({fix::insert(here, "\\")});
             value.push_back('{');
@@ -60,7 +61,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         }
         if (close < 0) {
             if (!quote_escape_report(line, to, i, line_no)) {
-                fixable("lex.str.2", here, "this `{` in a string is never closed",
+                fixable(rules::code(Rule::lex_str_2), here, "this `{` in a string is never closed",
                         "close it with `}`, or write `\\{` for a literal brace", "write `\\{` for a literal brace");
                 attach({fix::insert(here, "\\")});
             }
@@ -68,7 +69,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             return quoted ? std::optional<int64_t>(to) : std::nullopt;
         }
         if (looks_foreign(line, i + 1, close)) {
-            fixable("lex.str.2", here,
+            fixable(rules::code(Rule::lex_str_2), here,
                     "this `{` starts an interpolation, but `" + text::trim(text_of(line, i + 1, close)) +
                         "` is not an expression",
                     "write `\\{` for a literal brace: text such as JSON or C code in a string escapes each `{`",
@@ -82,7 +83,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             continue;
         }
         if (!value.empty() && value.back() == '$') {
-            fixable("lex.str.8", here, "`${...}` is not interpolation in ZYL: the `$` stays in the text",
+            fixable(rules::code(Rule::lex_str_8), here, rules::message(Rule::lex_str_8),
                     "write `{name}` without the `$`; for the literal text `${` write `$\\{`", "remove the `$`");
             attach({fix::delete_({line_no, i}, {line_no, i + 1})});
         }
@@ -93,7 +94,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             Line sc = line.subspan(static_cast<size_t>(colon + 1), static_cast<size_t>(close - colon - 1));
             spec = parse_spec(sc);
             if (!spec)
-                diags.push_back(Diag{"lex.str.7",
+                diags.push_back(Diag{rules::code(Rule::lex_str_7),
                                      {line_no, colon + 2},
                                      "invalid format specification `" + text_of(sc, 0, static_cast<int64_t>(sc.size())) +
                                          "`: " + spec_why(sc),
@@ -107,7 +108,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             if (quoted) {
                 holes.push_back(here);
             } else if (!reported_empty) {
-                fixable("lex.str.2", here, "empty `{}` in a string",
+                fixable(rules::code(Rule::lex_str_2), here, "empty `{}` in a string",
                         "put an expression inside, or write `\\{` for a literal brace", "write `\\{` for a literal brace");
                 attach({fix::insert(here, "\\")});
                 reported_empty = true;

@@ -49,7 +49,8 @@ void Lexer::comment(Line line, int64_t start, int64_t line_no) {
 }
 
 void Lexer::too_deep(ast::Pos pos) {
-    error("gram.syntax.1", pos, "this expression is nested more than " + std::to_string(NEST_LIMIT) + " levels deep",
+    error(rules::code(Rule::gram_syntax_1), pos,
+          "this expression is nested more than " + std::to_string(NEST_LIMIT) + " levels deep",
           "name the inner part with `x := ...` on its own line");
 }
 

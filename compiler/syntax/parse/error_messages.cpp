@@ -64,7 +64,7 @@ std::optional<Token> Parser::error_message(bool is_error) {
     if (tag() != TokTag::Str && tag() != TokTag::Interp) return std::nullopt;
     Token t = bump();
     if (!is_error) {
-        add_error("err.msg.1", t.pos, "only `error` types have messages",
+        add_error(rules::code(Rule::err_msg_1), t.pos, rules::message(Rule::err_msg_1),
                   "declare it with `error struct` or `error enum`, or write `impl ToStr`");
         return std::nullopt;
     }
@@ -90,7 +90,7 @@ bool Parser::message_fields(const std::string& name, ast::Pos pos, const std::ve
         insert += "\n" + pad + m + " str";
         shown += (shown.empty() ? "`" : ", `") + m + " str`";
     }
-    error_fix("err.msg.3", message.pos,
+    error_fix(rules::code(Rule::err_msg_3), message.pos,
               "the message of `" + name + "` shows `" + missing[0] + "`, but `" + name + "` has no field of that name",
               "declare the field on the next line: " + shown, "declare the field",
               {fix::after_expr_fix(message.pos, insert)});
@@ -103,14 +103,15 @@ void Parser::splice_messages(const std::string& name, ast::Pos pos, bool generic
     for (const MessageEntry& e : entries) with += e.message ? 1 : 0;
     if (!message && with == 0) return;
     if (generic) {
-        add_error("err.msg.2", pos, "`" + name + "` has type parameters, so it can't have messages",
+        add_error(rules::code(Rule::err_msg_2), pos, "`" + name + "` has type parameters, so it can't have messages",
                   "write `impl ToStr` for it instead");
         return;
     }
     if (with > 0 && with < int64_t(entries.size())) {
         for (const MessageEntry& e : entries) {
             if (e.message) continue;
-            add_error("err.msg.2", pos, "some variants of `" + name + "` have a message but `" + e.name + "` doesn't",
+            add_error(rules::code(Rule::err_msg_2), pos,
+                      "some variants of `" + name + "` have a message but `" + e.name + "` doesn't",
                       "give every variant a message, or none (and write `impl ToStr`)");
             return;
         }

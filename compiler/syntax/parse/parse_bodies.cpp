@@ -28,7 +28,7 @@ std::optional<FnBody> Parser::fn_body(const std::string& after, bool bodyless_ok
 
 std::optional<FnBody> Parser::fn_body_inner(const std::string& after, bool bodyless_ok) {
     if (tag_of(1) != TokTag::Indent) {
-        auto b = block(after, "gram.fn.1");
+        auto b = block(after, rules::code(Rule::gram_fn_1));
         if (!b) return std::nullopt;
         return FnBody{std::move(*b), {}};
     }
@@ -67,7 +67,7 @@ std::optional<ast::Contract> Parser::contract_line(bool is_ensures) {
     if (!cond) return std::nullopt;
     std::string text = text_of(tokens, start, i);
     if (!at_newline()) {
-        unexpected("end of line after the condition", "contract.decl.1");
+        unexpected("end of line after the condition", rules::code(Rule::contract_decl_1));
         return std::nullopt;
     }
     return ast::Contract{is_ensures, std::move(*cond), std::move(text), pos, std::move(captured)};
@@ -78,9 +78,7 @@ Expr Parser::call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos) 
     if (!name || *name != "old" || !in_ensures)
         return Expr{Expr::Call{Box<Expr>(std::move(callee)), std::move(args), pos}};
     if (args.size() != 1 || !plain_arg(args[0])) {
-        add_error("contract.ens.3", pos,
-                  "`old` takes one expression: the value to remember from when the function was called",
-                  "write `old(x)`");
+        add_error(rules::code(Rule::contract_ens_3), pos, rules::message(Rule::contract_ens_3), "write `old(x)`");
         return Expr{Expr::Name{"old", pos}};
     }
     int64_t close = i - 1;
@@ -102,7 +100,7 @@ bool Parser::misplaced_contract() {
     if (!at_kw("requires") && !at_kw("ensures")) return false;
     if (sym_at(1) == ":=") return false;
     std::string kw = peek().text;
-    add_error("contract.decl.1", here(),
+    add_error(rules::code(Rule::contract_decl_1), here(),
               "`" + kw + "` must come directly under a function's signature, before its first statement",
               "move the `" + kw + "` line up to just below the `fn` line");
     skip_statement();

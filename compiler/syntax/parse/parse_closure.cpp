@@ -12,26 +12,27 @@ OptExpr Parser::closure() {
         i++;  // |
         while (!at_sym("|")) {
             if (tag() != TokTag::Ident) {
-                add_error("type.fn.4", here(),
+                add_error(rules::code(Rule::type_fn_4), here(),
                           "expected a parameter name or `|` in a function literal, found " + found_text(peek()),
                           "a `|` before an operand opens a function literal `|x| x + 1`; bit-or goes between two "
                           "operands, `a | b`");
                 return std::nullopt;
             }
-            auto name = take_name("a parameter name", "type.fn.4");
+            auto name = take_name("a parameter name", rules::code(Rule::type_fn_4));
             if (!name) return std::nullopt;
             std::optional<ast::TypeRef> ty;
             if (!at_sym(",") && !at_sym("|")) {
-                ty = type_ref("the parameter's type", "type.fn.4");
+                ty = type_ref("the parameter's type", rules::code(Rule::type_fn_4));
                 if (!ty) return std::nullopt;
             }
             params.push_back(ast::ClosureParam{name->name, name->pos, std::move(ty)});
             if (!eat_sym(",")) break;
         }
-        if (!expect_sym("|", "`|` after the function literal's parameters", "type.fn.4")) return std::nullopt;
+        if (!expect_sym("|", "`|` after the function literal's parameters", rules::code(Rule::type_fn_4)))
+            return std::nullopt;
     }
     if (tag() == TokTag::Newline || tag() == TokTag::Eof) {
-        add_error("type.fn.4", here(), "a function literal's body is one expression on the same line",
+        add_error(rules::code(Rule::type_fn_4), here(), "a function literal's body is one expression on the same line",
                   "write `|x| x + 1`; for a longer body, declare a function and call it from the literal");
         return std::nullopt;
     }
@@ -72,7 +73,8 @@ OptExpr Parser::python_lambda() {
     i++;  // :
     std::string bars = "|" + text::join(names, ", ") + "|";
     std::string title = "write `" + bars + "`";
-    add_error("gram.foreign.1", start, "ZYL has no `lambda`; a function literal is written `" + bars + " ...`",
+    add_error(rules::code(Rule::gram_foreign_1), start,
+              "ZYL has no `lambda`; a function literal is written `" + bars + " ...`",
               "the parameters go between bars and the body follows on the same line, `|x| x + 1`", title);
     attach(title, {fix::span(start, *end, bars)});
     auto body = expression();
@@ -84,7 +86,7 @@ OptStmt Parser::local_fn() {
     auto f = function_inner(ast::Within{ast::Within::TopLevel{}});
     if (!f) return std::nullopt;
     if (!f->generics.empty() || f->owner || !f->contracts.empty()) {
-        add_error("type.fn.9", f->pos, "a local function is a plain `fn name(params) Result` with a body",
+        add_error(rules::code(Rule::type_fn_9), f->pos, rules::message(Rule::type_fn_9),
                   "declare a generic function, a method or one with contracts at the top level");
         return std::nullopt;
     }
@@ -103,22 +105,22 @@ std::optional<std::vector<ast::CompFor>> Parser::comp_clauses() {
         }
         if (!eat_kw("for")) return clauses;
         if (at_kw("mut")) {
-            add_error("expr.comp.2", here(), "a comprehension's variable can't be `mut`",
+            add_error(rules::code(Rule::expr_comp_2), here(), "a comprehension's variable can't be `mut`",
                       "use a `for mut` loop to change elements in place");
             return std::nullopt;
         }
-        auto first = take_name("a variable after `for`", "expr.comp.2");
+        auto first = take_name("a variable after `for`", rules::code(Rule::expr_comp_2));
         if (!first) return std::nullopt;
         std::string var = first->name;
         std::vector<ast::Binder> unpack;
         if (at_sym(",")) {
-            auto more = more_binders(ast::Binder{first->name, first->pos, false}, "type.tuple.5");
+            auto more = more_binders(ast::Binder{first->name, first->pos, false}, rules::code(Rule::type_tuple_5));
             if (!more) return std::nullopt;
             unpack = std::move(*more);
             var = tuple_var_name(unpack);
         }
         if (!eat_kw("in")) {
-            unexpected("`in` after the comprehension's variable", "expr.comp.2");
+            unexpected("`in` after the comprehension's variable", rules::code(Rule::expr_comp_2));
             return std::nullopt;
         }
         auto iter = range();

@@ -23,7 +23,7 @@ bool Parser::derive_trait() {
         }
     }
     if (!holds_trait) return false;
-    add_error("ct.derive.1", here(), "`@derive` before a trait names one generator function",
+    add_error(rules::code(Rule::ct_derive_1), here(), "`@derive` before a trait names one generator function",
               "write `@derive(generator) trait Name`");
     skip_statement();
     return true;

@@ -53,20 +53,21 @@ OptStmt Parser::with_stmt(ast::Pos pos) {
     auto mutex = range();
     if (!mutex) return std::nullopt;
     if (!at_kw("as")) {
-        unexpected("`as mut NAME` after the mutex", "conc.share.6");
+        unexpected("`as mut NAME` after the mutex", rules::code(Rule::conc_share_6));
         return std::nullopt;
     }
     i++;
     if (!at_kw("mut")) {
-        add_error("conc.share.6", here(), "a `with` block writes its variable back to the mutex, so the variable is `mut`",
+        add_error(rules::code(Rule::conc_share_6), here(),
+                  "a `with` block writes its variable back to the mutex, so the variable is `mut`",
                   "write `with m as mut x`; to read the value once, use `m.get()`", "write `as mut`");
         attach("write `as mut`", {fix::insert(here(), "mut ")});
         return std::nullopt;
     }
     i++;
-    auto name = take_name("a variable after `as mut`", "conc.share.6");
+    auto name = take_name("a variable after `as mut`", rules::code(Rule::conc_share_6));
     if (!name) return std::nullopt;
-    auto body = block("the `with` header", "conc.share.6");
+    auto body = block("the `with` header", rules::code(Rule::conc_share_6));
     if (!body) return std::nullopt;
     return Stmt{Stmt::With{std::move(*mutex), name->name, name->pos, std::move(*body), pos}};
 }

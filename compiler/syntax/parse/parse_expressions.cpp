@@ -21,7 +21,7 @@ OptExpr Parser::expression() {
 
 bool Parser::too_deep() {
     if (nest < EXPR_DEPTH_LIMIT) return false;
-    add_error("gram.syntax.1", here(),
+    add_error(rules::code(Rule::gram_syntax_1), here(),
               "this expression is nested more than " + std::to_string(EXPR_DEPTH_LIMIT) + " levels deep",
               "name the inner part with `x := ...` on its own line");
     return true;
@@ -33,7 +33,7 @@ bool Parser::chain_too_long() {
         if (chain > chain_peak) chain_peak = chain;
         return false;
     }
-    add_error("gram.syntax.1", here(),
+    add_error(rules::code(Rule::gram_syntax_1), here(),
               "this expression chains more than " + std::to_string(CHAIN_LIMIT) + " operations",
               "name parts of it with `x := ...` on lines of their own");
     return true;
@@ -57,7 +57,7 @@ OptExpr Parser::expression_plain_inner() {
 
 OptExpr Parser::range() {
     if (at_sym("..") && sym_at(1) == "." && touches(i + 1)) {
-        add_error("gram.foreign.1", here(), "ZYL has no spread `...`",
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no spread `...`",
                   "a new list from two is `xs.concat(ys)`: write `xs.concat([x])` for `[...xs, x]` and "
                   "`[x].concat(xs)` for `[x, ...xs]`; `xs.extend(ys)` grows a `mut` list in place; copy a struct "
                   "with `b := a`, then change a field");
@@ -119,7 +119,7 @@ bool Parser::logical_typo(const std::string& sym, const std::string& word) {
     ast::Pos start = here();
     ast::Pos end{start.line, start.col + text::char_count(sym)};
     std::string with = sym == "!" ? "not " : word;
-    error_fix("expr.op.1", start, "ZYL writes `" + sym + "` as `" + word + "`", "write `" + word + "`",
+    error_fix(rules::code(Rule::expr_op_1), start, "ZYL writes `" + sym + "` as `" + word + "`", "write `" + word + "`",
               "write `" + word + "`", {fix::span(start, end, with)});
     return true;
 }
@@ -150,7 +150,7 @@ OptExpr Parser::comparison_expr() {
     int64_t op_index = i;
     ast::Pos pos = bump().pos;
     if (*op == ast::BinOp::Lt && at_sym(">") && adjacent(op_index)) {
-        error_fix("gram.foreign.1", pos, "ZYL writes `<>` as `!=`", "write `!=`", "write `!=`",
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes `<>` as `!=`", "write `!=`", "write `!=`",
                   {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, "!=")});
         return std::nullopt;
     }
@@ -159,14 +159,18 @@ OptExpr Parser::comparison_expr() {
     if (comparison_op(sym_at(0))) {
         ast::Pos second = here();
         if (*op == ast::BinOp::Lt && upper_name(*left) && at_sym(">")) {
-            error_fix("gram.foreign.1", pos, "type arguments are written in `[]`, not `<>`", "write `List[int]()`",
-                      "use brackets",
+            error_fix(rules::code(Rule::gram_foreign_1), pos, "type arguments are written in `[]`, not `<>`",
+                      "write `List[int]()`", "use brackets",
                       {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "["),
                        fix::span(second, ast::Pos{second.line, second.col + 1}, "]")});
             return std::nullopt;
         }
-        diags.push_back(Diag{"expr.prec.2", second, "comparisons can't be chained", true,
-                             "combine them with `and`, e.g. `a < b and b < c`", "repeat the middle operand with `and`",
+        diags.push_back(Diag{rules::code(Rule::expr_prec_2),
+                             second,
+                             rules::message(Rule::expr_prec_2),
+                             true,
+                             "combine them with `and`, e.g. `a < b and b < c`",
+                             "repeat the middle operand with `and`",
                              {fix::chain_fix(pos, second)}});
         return std::nullopt;
     }
@@ -186,8 +190,9 @@ OptExpr Parser::additive() {
         ast::Pos pos = bump().pos;
         if (at_sym(sign) && adjacent(first) && line_ends_at(i)) {
             std::string op = plus ? "+=" : "-=";
-            error_fix("gram.foreign.1", pos, "ZYL has no `" + sign + sign + "`", "write `n " + op + " 1`",
-                      "write `" + op + " 1`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
+            error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
+                      "write `n " + op + " 1`", "write `" + op + " 1`",
+                      {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
             return std::nullopt;
         }
         auto right = multiplicative();
@@ -251,7 +256,7 @@ OptExpr Parser::bit_operand() {
 OptExpr Parser::bit_mix(const std::string& a, const std::string& b) {
     std::string message = a == b ? "`" + a + "` can't repeat without parentheses"
                                  : "`" + a + "` and `" + b + "` can't meet without parentheses";
-    add_error("expr.bit.4", here(), message,
+    add_error(rules::code(Rule::expr_bit_4), here(), message,
               "put parentheses around one side: `(x " + a + " y) " + b + " z` or `x " + a + " (y " + b + " z)`",
               "add parentheses");
     return std::nullopt;

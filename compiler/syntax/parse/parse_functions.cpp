@@ -27,8 +27,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                 sig.variadic = true;
                 break;
             }
-            p.add_error("ffi.var.1", p.here(),
-                        "`...` ends the parameter list of an `extern c fn` that has a named parameter before it",
+            p.add_error(rules::code(Rule::ffi_var_1), p.here(), rules::message(Rule::ffi_var_1),
                         "write `extern c fn name(first i32, ...) Result`");
             return std::nullopt;
         }
@@ -37,12 +36,12 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
             bool moved = !mutable_ && p.eat_kw("move");
             ast::Pos sp = p.bump().pos;
             if (!has_owner && top) {
-                p.add_error("trait.method.1", sp, "`self` is only allowed in methods",
+                p.add_error(rules::code(Rule::trait_method_1), sp, "`self` is only allowed in methods",
                             "declare a method as `fn Type." + fname + "(self, ...)`");
             } else if (sig.receiver || !sig.params.empty()) {
-                p.add_error("trait.method.1", sp, "`self` must be the first parameter");
+                p.add_error(rules::code(Rule::trait_method_1), sp, "`self` must be the first parameter");
             } else if (moved && !top) {
-                p.add_error("bootstrap.unsupported", sp,
+                p.add_error(rules::code(Rule::bootstrap_unsupported), sp,
                             "`move self` is only allowed on a method written `fn T.m(move self)` outside an `impl` or "
                             "`trait` block (own.move.6)",
                             "move the method out of the block: `fn Type." + fname + "(move self)`");
@@ -53,35 +52,35 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         } else {
             bool mutable_ = p.eat_kw("mut");
             bool moved = !mutable_ && p.eat_kw("move");
-            auto name = p.take_name("a parameter name", "gram.fn.2");
+            auto name = p.take_name("a parameter name", rules::code(Rule::gram_fn_2));
             if (!name) return std::nullopt;
             if (p.at_sym(":")) {
-                p.error_fix("gram.fn.2", p.here(), "parameters are written `name Type`, without a colon",
-                            "write `" + name->name + " <Type>`", "remove the `:`",
-                            {fix::span(p.here(), p.next_on_line(), " ")});
+                p.error_fix(rules::code(Rule::gram_fn_2), p.here(),
+                            "parameters are written `name Type`, without a colon", "write `" + name->name + " <Type>`",
+                            "remove the `:`", {fix::span(p.here(), p.next_on_line(), " ")});
                 p.i++;
             }
             if (!mutable_ && !moved && (p.at_kw("mut") || p.at_kw("move"))) {
                 std::string w = p.peek().text;
                 ast::Pos wp = p.here();
-                p.error_fix("gram.fn.2", wp, "`" + w + "` goes before the parameter's name",
+                p.error_fix(rules::code(Rule::gram_fn_2), wp, "`" + w + "` goes before the parameter's name",
                             "write `" + w + " " + name->name + " Type`", "write `" + w + " " + name->name + "`",
                             {fix::insert(name->pos, w + " "), fix::span(wp, p.next_on_line(), "")});
                 p.i++;
             }
-            auto ty = p.type_ref("the parameter's type (written `name Type`)", "gram.fn.2");
+            auto ty = p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
             if (!ty) return std::nullopt;
             ast::Param param{name->name, name->pos, mutable_, moved, std::move(*ty), std::nullopt};
             if (p.at_sym("=")) {
                 if (!top) {
-                    p.add_error("expr.call.4", p.here(),
+                    p.add_error(rules::code(Rule::expr_call_4), p.here(),
                                 "a method of a trait or of an `impl Trait` block has no parameter defaults",
                                 "give the default to the function that calls it, or declare the method as "
                                 "`fn Type.name(...)`");
                     return std::nullopt;
                 }
                 if (mutable_ || moved) {
-                    p.add_error("expr.call.4", p.here(), "a `mut` or `move` parameter has no default",
+                    p.add_error(rules::code(Rule::expr_call_4), p.here(), "a `mut` or `move` parameter has no default",
                                 "remove the `= value`, or the `mut`/`move`");
                     return std::nullopt;
                 }
@@ -90,7 +89,8 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                 if (!d) return std::nullopt;
                 param.default_ = std::move(*d);
             } else if (!sig.params.empty() && sig.params.back().default_) {
-                p.add_error("expr.call.4", p.here(), "a parameter without a default can't follow one with a default",
+                p.add_error(rules::code(Rule::expr_call_4), p.here(),
+                            "a parameter without a default can't follow one with a default",
                             "put the parameters with defaults last");
                 return std::nullopt;
             }
@@ -98,12 +98,12 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         }
         if (!p.eat_sym(",")) break;
     }
-    if (!p.expect_sym(")", "`)` or `,` in the parameter list", "gram.fn.2")) return std::nullopt;
+    if (!p.expect_sym(")", "`)` or `,` in the parameter list", rules::code(Rule::gram_fn_2))) return std::nullopt;
     if (p.at_sym("->") || (p.at_sym(":") && p.tag_of(1) != TokTag::Newline)) {
         std::string w = p.peek().text;
-        p.error_fix("gram.fn.2", p.here(), "there is no `" + w + "`; the return type follows `)` directly",
-                    "remove the `" + w + "`", "remove the `" + w + "`",
-                    {fix::delete_(p.here(), p.after_on_line(text::char_count(w)))});
+        p.error_fix(rules::code(Rule::gram_fn_2), p.here(),
+                    "there is no `" + w + "`; the return type follows `)` directly", "remove the `" + w + "`",
+                    "remove the `" + w + "`", {fix::delete_(p.here(), p.after_on_line(text::char_count(w)))});
         p.i++;
     }
     const Tok& t = p.peek();
@@ -111,7 +111,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                        (t.tag == TokTag::Sym && (t.text == "!" || t.text == "*" || t.text == "(")) ||
                        (t.tag == TokTag::Kw && (t.text == "any" || t.text == "ref" || t.text == "fn"));
     if (starts_type) {
-        sig.ret = p.type_ref("a return type", "gram.fn.2");
+        sig.ret = p.type_ref("a return type", rules::code(Rule::gram_fn_2));
         if (!sig.ret) return std::nullopt;
     }
     return sig;
@@ -127,10 +127,10 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
         f.unsafe_fn = true;
     } else if (at_kw("extern")) {
         i++;
-        auto c = take_name("`c` after `extern`", "ffi.decl.2");
+        auto c = take_name("`c` after `extern`", rules::code(Rule::ffi_decl_2));
         if (!c) return std::nullopt;
         if (c->name != "c") {
-            add_error("ffi.decl.2", c->pos, "`extern " + c->name + "` is not supported",
+            add_error(rules::code(Rule::ffi_decl_2), c->pos, "`extern " + c->name + "` is not supported",
                       "write `extern c fn name(params) Result`");
             return std::nullopt;
         }
@@ -153,7 +153,7 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
         ast::Owner owner{name->name, name->pos, std::nullopt};
         if (!generics.empty()) owner.params = std::move(generics);
         generics.clear();
-        auto method = member_name("a method name after `.`", "trait.method.1");
+        auto method = member_name("a method name after `.`", rules::code(Rule::trait_method_1));
         if (!method) return std::nullopt;
         if (at_sym("[")) {
             auto g = generic_params();
@@ -161,7 +161,7 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
             generics = std::move(*g);
         }
         if (at_sym(".")) {
-            add_error("mod.unit.4", here(), "a method is declared in the module of its type",
+            add_error(rules::code(Rule::mod_unit_4), here(), rules::message(Rule::mod_unit_4),
                       "move the method into the module that declares `" + owner.name + "." + method->name + "`");
             return std::nullopt;
         }
@@ -172,13 +172,13 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
     f.pos = name->pos;
     f.generics = std::move(generics);
     if (f.owner && !top) {
-        add_error("trait.impl.1", f.pos,
+        add_error(rules::code(Rule::trait_impl_1), f.pos,
                   std::string("functions in ") + (in_trait(within) ? "a `trait`" : "an `impl`") +
                       " block are written without a type name",
                   "write `fn " + f.name + "(...)`");
         return std::nullopt;
     }
-    if (!expect_sym("(", "`(` after the function name", "gram.fn.1")) return std::nullopt;
+    if (!expect_sym("(", "`(` after the function name", rules::code(Rule::gram_fn_1))) return std::nullopt;
     auto sig = parameter_list(*this, f.ext.has_value(), f.owner.has_value(), within, f.name);
     if (!sig) return std::nullopt;
     f.receiver = sig->receiver;
@@ -186,18 +186,19 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
     f.ret = std::move(sig->ret);
     std::string full = f.owner ? "`" + f.owner->name + "." + f.name + "`" : "`" + f.name + "`";
     if (f.ext && (f.owner || f.receiver || !f.generics.empty())) {
-        add_error("ffi.decl.2", f.pos, "an `extern c fn` is a plain function: no type, `self` or type parameters",
+        add_error(rules::code(Rule::ffi_decl_2), f.pos,
+                  "an `extern c fn` is a plain function: no type, `self` or type parameters",
                   "declare it as `extern c fn name(params) Result`, and wrap it in an ZYL method");
         return std::nullopt;
     }
     if (f.ext) {
         if (!eat_newline()) {
-            unexpected("end of line after the signature of an `extern c fn`", "ffi.decl.2");
+            unexpected("end of line after the signature of an `extern c fn`", rules::code(Rule::ffi_decl_2));
             return std::nullopt;
         }
     } else if (in_trait(within) && tag_of(1) != TokTag::Indent) {
         if (!eat_newline()) {
-            unexpected("end of line after the signature", "trait.decl.1");
+            unexpected("end of line after the signature", rules::code(Rule::trait_decl_1));
             return std::nullopt;
         }
     } else {
@@ -224,7 +225,7 @@ std::optional<ast::FnDecl> Parser::attributed_function() {
     std::vector<ast::Attr> attrs;
     while (at_sym("@")) {
         i++;
-        auto name = take_name("an attribute name after `@`", "gram.attr.1");
+        auto name = take_name("an attribute name after `@`", rules::code(Rule::gram_attr_1));
         if (!name) {
             skip_statement();
             return std::nullopt;
@@ -260,7 +261,7 @@ std::optional<ast::FnDecl> Parser::attributed_function() {
             i++;
     }
     if (!(at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn())) {
-        add_error("gram.attr.2", here(), "an attribute applies to the function declared right after it",
+        add_error(rules::code(Rule::gram_attr_2), here(), rules::message(Rule::gram_attr_2),
                   "write `@test fn name()` or put the function on the next line");
         skip_statement();
         return std::nullopt;

@@ -19,7 +19,7 @@ OptExpr Parser::if_expr() {
     auto cond = condition();
     if (!cond) return std::nullopt;
     if (at_then()) return if_then(std::move(*cond), pos);
-    auto body = block("the `if` condition", "expr.if.1");
+    auto body = block("the `if` condition", rules::code(Rule::expr_if_1));
     if (!body) return std::nullopt;
     std::vector<ast::Branch> branches;
     branches.push_back(ast::Branch{std::move(*cond), std::move(*body)});
@@ -27,7 +27,7 @@ OptExpr Parser::if_expr() {
         i++;
         auto c = condition();
         if (!c) return std::nullopt;
-        auto b = block("the `elif` condition", "expr.if.1");
+        auto b = block("the `elif` condition", rules::code(Rule::expr_if_1));
         if (!b) return std::nullopt;
         branches.push_back(ast::Branch{std::move(*c), std::move(*b)});
     }
@@ -36,7 +36,8 @@ OptExpr Parser::if_expr() {
     if (at_kw("else")) {
         ast::Pos epos = bump().pos;
         if (at_kw("if")) {
-            add_error("expr.if.1", epos, "ZYL writes `else if` as `elif`", "write `elif`", "write `elif`");
+            add_error(rules::code(Rule::expr_if_1), epos, "ZYL writes `else if` as `elif`", "write `elif`",
+                      "write `elif`");
             attach("write `elif`", {fix::replace(epos, "else if", "elif")});
             return std::nullopt;
         }
@@ -44,7 +45,7 @@ OptExpr Parser::if_expr() {
             Token t = bump();
             else_err = ast::Ident{t.tok.text, t.pos};
         }
-        els = block("`else`", "expr.if.1");
+        els = block("`else`", rules::code(Rule::expr_if_1));
         if (!els) return std::nullopt;
     }
     return Expr{Expr::If{std::move(branches), std::move(els), std::move(else_err), pos}};
@@ -61,7 +62,7 @@ OptExpr Parser::if_then(ast::Cond first, ast::Pos pos) {
         auto c = condition();
         if (!c) return std::nullopt;
         if (!at_then()) {
-            add_error("expr.if.8", here(), "a one-line `elif` needs `then` after its condition",
+            add_error(rules::code(Rule::expr_if_8), here(), "a one-line `elif` needs `then` after its condition",
                       "write `elif d then b`; for an `elif` with a block, write the whole `if` on separate lines");
             return std::nullopt;
         }
@@ -83,7 +84,8 @@ bool Parser::at_then() const { return tag() == TokTag::Ident && peek().text == "
 
 void Parser::missing_one_line_else(int64_t branches) {
     std::string shape = branches == 1 ? "if c then a" : "if c then a elif d then b";
-    add_error("expr.if.8", here(), "`" + shape + "` needs a final `else` and its value on the same line",
+    add_error(rules::code(Rule::expr_if_8), here(),
+              "`" + shape + "` needs a final `else` and its value on the same line",
               "end it with `else` and the value for when no condition holds: `" + shape +
                   " else e`; for a statement with no `else`, put each body on its own line");
 }

@@ -14,8 +14,8 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
             const std::vector<Token>& code = part.tokens;
             if (!code.empty() && code[0].tok.tag == TokTag::Sym && code[0].tok.text == "{") {
                 ast::Pos inner = code[0].pos;
-                diags.push_back(Diag{"lex.str.2", inner, "`{{` in a string isn't an escaped brace", true,
-                                     "write `\\{` for a literal `{`, or use a raw string `r\"...\"`",
+                diags.push_back(Diag{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace",
+                                     true, "write `\\{` for a literal `{`, or use a raw string `r\"...\"`",
                                      "escape the brace with a backslash", escape_brace_edits(code, inner)});
                 ok = false;
             } else if (auto e = sub_expression(code)) {
@@ -42,7 +42,7 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
     int64_t base = hole_base + nest;
     if (base >= HOLE_TOTAL_LIMIT) {
         ast::Pos at = code.empty() ? here() : code[0].pos;
-        add_error("gram.syntax.1", at,
+        add_error(rules::code(Rule::gram_syntax_1), at,
                   "this string is nested more than " + std::to_string(HOLE_TOTAL_LIMIT) + " levels deep",
                   "name the inner part with `x := ...` on its own line");
         return std::nullopt;
@@ -58,7 +58,8 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
     sub.module_names = module_names;
     sub.kw_names = kw_names;
     auto e = sub.expression();
-    if (e && sub.tag() != TokTag::Eof) sub.unexpected("`}` after the interpolated expression", "lex.str.2");
+    if (e && sub.tag() != TokTag::Eof)
+        sub.unexpected("`}` after the interpolated expression", rules::code(Rule::lex_str_2));
     if (sub.chain_peak > chain_peak) chain_peak = sub.chain_peak;
     bool clean = sub.diags.empty();
     diags.insert(diags.end(), sub.diags.begin(), sub.diags.end());

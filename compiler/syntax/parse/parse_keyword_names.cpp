@@ -108,15 +108,15 @@ void Parser::keyword_as_name(int64_t k) {
                        "`; a keyword is a name only as a field, after `.` or as a label (lex.kw.3)";
     if (expression_keyword(word)) {
         if (used_later(k, word)) {
-            add_error("lex.kw.1", pos, message, help);
+            add_error(rules::code(Rule::lex_kw_1), pos, message, help);
         } else {
-            error_fix("lex.kw.1", pos, message, help, "rename `" + word + "` to `" + better + "` here",
+            error_fix(rules::code(Rule::lex_kw_1), pos, message, help, "rename `" + word + "` to `" + better + "` here",
                       {rename_edit(pos, word, better)});
         }
         return;
     }
     kw_names.insert(word);
-    error_fix("lex.kw.1", pos, message, help, "rename `" + word + "` to `" + better + "`",
+    error_fix(rules::code(Rule::lex_kw_1), pos, message, help, "rename `" + word + "` to `" + better + "`",
               rename_edits(k, word, better));
 }
 

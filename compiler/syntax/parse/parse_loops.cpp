@@ -7,7 +7,8 @@ namespace zyl::syntax {
 OptStmt Parser::labeled_loop(const std::string& label) {
     for (const auto& l : loops) {
         if (l.label == label) {
-            add_error("expr.loop.9", here(), "the loop label `" + label + "` is already used by an enclosing loop",
+            add_error(rules::code(Rule::expr_loop_9), here(),
+                      "the loop label `" + label + "` is already used by an enclosing loop",
                       "give this loop a different label, for example `" + label + "2`");
             return std::nullopt;
         }
@@ -25,7 +26,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
         if (peek().text == "let" && tag_of(1) == TokTag::Ident && sym_at(2) == "=") {
             ast::Pos lp = here();
             ast::Pos ep = tok_pos(i + 2);
-            error_fix("expr.loop.8", lp, "ZYL has no `while let`; write `while name := e`",
+            error_fix(rules::code(Rule::expr_loop_8), lp, "ZYL has no `while let`; write `while name := e`",
                       "`while name := e` loops while `e` has a value, binding `name` each time",
                       "write `while name := e`",
                       {fix::delete_(lp, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
@@ -36,7 +37,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
             i++;
             auto v = range();
             if (!v) return std::nullopt;
-            auto b = block("the `while` condition", "expr.loop.8");
+            auto b = block("the `while` condition", rules::code(Rule::expr_loop_8));
             if (!b) return std::nullopt;
             Stmts body;
             ast::Else leave{ast::Else::Leave{Box<Stmt>(Stmt{Stmt::Break{pos, std::nullopt}})}};
@@ -47,7 +48,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
     }
     auto cond = range();
     if (!cond) return std::nullopt;
-    auto b = block("the `while` condition", "expr.loop.1");
+    auto b = block("the `while` condition", rules::code(Rule::expr_loop_1));
     if (!b) return std::nullopt;
     return Stmt{Stmt::While{std::move(*cond), std::move(*b), pos}};
 }
@@ -55,7 +56,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
 OptStmt Parser::par_for(ast::Pos pos) {
     i++;  // par
     if (at_kw("for")) return for_loop(true, pos);
-    unexpected("`for` after `par`", "conc.par.5");
+    unexpected("`for` after `par`", rules::code(Rule::conc_par_5));
     return std::nullopt;
 }
 
@@ -66,11 +67,11 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     if (at_sym("(")) {
         ast::Pos pp = here();
         if (auto edits = js_for_edits()) {
-            add_error("expr.loop.1", pp, "a `for` header has no parentheses and no `of`",
+            add_error(rules::code(Rule::expr_loop_1), pp, "a `for` header has no parentheses and no `of`",
                       "write `for x in xs`: the variable, `in`, then the collection or range", "write `for x in xs`");
             attach("write `for x in xs`", std::move(*edits));
         } else {
-            add_error("expr.loop.1", pp, "ZYL has no C-style `for`",
+            add_error(rules::code(Rule::expr_loop_1), pp, "ZYL has no C-style `for`",
                       "loop over a range: `for i in 0..n` (excludes `n`) or `for i in 1..=n` (includes it); use "
                       "`while` for other conditions",
                       "write the range loop");
@@ -78,30 +79,30 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         }
         return std::nullopt;
     }
-    auto first = take_name("a loop variable after `for`", "expr.loop.1");
+    auto first = take_name("a loop variable after `for`", rules::code(Rule::expr_loop_1));
     if (!first) return std::nullopt;
     std::vector<ast::Binder> unpack;
     std::string var = first->name;
     if (at_sym(",")) {
         if (mutable_) {
-            add_error("type.tuple.5", here(), "`for mut` has one variable",
+            add_error(rules::code(Rule::type_tuple_5), here(), "`for mut` has one variable",
                       "loop with `for a, b in xs` and assign through an index to change the list");
             return std::nullopt;
         }
-        auto bs = more_binders(ast::Binder{first->name, first->pos, false}, "type.tuple.5");
+        auto bs = more_binders(ast::Binder{first->name, first->pos, false}, rules::code(Rule::type_tuple_5));
         if (!bs) return std::nullopt;
         unpack = std::move(*bs);
         var = tuple_var_name(unpack);
     }
     if (!eat_kw("in")) {
-        if (!for_foreign(start, unpack)) unexpected("`in` after the loop variable", "expr.loop.1");
+        if (!for_foreign(start, unpack)) unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
         return std::nullopt;
     }
     auto iter = range();
     if (!iter) return std::nullopt;
     iter = else_expr(std::move(*iter));
     if (!iter) return std::nullopt;
-    auto b = block("the `for` header", "expr.loop.1");
+    auto b = block("the `for` header", rules::code(Rule::expr_loop_1));
     if (!b) return std::nullopt;
     Stmts body;
     if (!unpack.empty())
@@ -115,7 +116,7 @@ OptStmt Parser::leave_stmt(bool is_break, ast::Pos pos) {
     i++;
     std::optional<ast::Pos> target;
     if (tag() == TokTag::Ident) {
-        auto label = take_name("a loop label", "expr.loop.10");
+        auto label = take_name("a loop label", rules::code(Rule::expr_loop_10));
         if (!label) return std::nullopt;
         for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
             if (it->label == label->name) {
@@ -139,7 +140,7 @@ OptStmt Parser::leave_stmt(bool is_break, ast::Pos pos) {
 void Parser::unknown_label(const std::string& word, const ast::Ident& label, bool crossed_par) {
     const std::string& name = label.name;
     if (crossed_par) {
-        add_error("conc.par.2", label.pos, "`" + word + " " + name + "` would leave a `par for`",
+        add_error(rules::code(Rule::conc_par_2), label.pos, "`" + word + " " + name + "` would leave a `par for`",
                   "a later iteration must not run after an earlier one leaves; keep the loop sequential (drop `par`), "
                   "or collect the results and decide after the loop");
         return;
@@ -148,14 +149,14 @@ void Parser::unknown_label(const std::string& word, const ast::Ident& label, boo
     for (const auto& l : loops)
         if (!l.label.empty()) labels.push_back(l.label);
     if (loops.empty()) {
-        add_error("expr.loop.5", label.pos, "`" + word + " " + name + "` is outside a loop",
+        add_error(rules::code(Rule::expr_loop_5), label.pos, "`" + word + " " + name + "` is outside a loop",
                   "`" + word + "` is only allowed inside a `for` or `while` loop");
         return;
     }
     if (!labels.empty()) {
         const std::string& last = labels.back();
         std::string title = "write `" + word + " " + last + "`";
-        add_error("expr.loop.10", label.pos,
+        add_error(rules::code(Rule::expr_loop_10), label.pos,
                   "`" + word + " " + name + "` names no enclosing loop; the labeled loops here are " +
                       text::join(labels, ", "),
                   "write the label of the loop to " + word + ", such as `" + word + " " + last + "`", title);
@@ -163,7 +164,8 @@ void Parser::unknown_label(const std::string& word, const ast::Ident& label, boo
         return;
     }
     std::string title = "label the outermost loop `" + name + "`";
-    add_error("expr.loop.10", label.pos, "`" + word + " " + name + "` names no enclosing loop; no loop here is labeled",
+    add_error(rules::code(Rule::expr_loop_10), label.pos,
+              "`" + word + " " + name + "` names no enclosing loop; no loop here is labeled",
               "label the outer loop with `" + name + ": for ...` (or `" + name + ": while ...`), then `" + word + " " +
                   name + "` leaves it",
               title);

@@ -6,7 +6,7 @@ namespace zyl::syntax {
 OptExpr Parser::match_expr() {
     ast::Pos pos = bump().pos;
     if (tag() == TokTag::Newline) {
-        add_error("expr.match.1", pos, "a `match` needs a value to match on",
+        add_error(rules::code(Rule::expr_match_1), pos, "a `match` needs a value to match on",
                   "write `match x` and one `pattern => result` arm per line; for a chain of conditions write `if` / "
                   "`elif` / `else`");
         return std::nullopt;
@@ -14,17 +14,17 @@ OptExpr Parser::match_expr() {
     auto scrutinee = range();
     if (!scrutinee) return std::nullopt;
     if (at_sym("{")) {
-        add_error("expr.match.1", here(), "ZYL doesn't use braces around the arms of a `match`",
+        add_error(rules::code(Rule::expr_match_1), here(), "ZYL doesn't use braces around the arms of a `match`",
                   "end the line after the value and write one `pattern => result` arm per line, indented 4 spaces, "
                   "with no closing brace");
         return std::nullopt;
     }
     if (!eat_newline()) {
-        unexpected("end of line after the `match` value", "expr.match.1");
+        unexpected("end of line after the `match` value", rules::code(Rule::expr_match_1));
         return std::nullopt;
     }
     if (!eat_indent()) {
-        add_error("expr.match.1", here(), "a `match` needs an indented block of arms",
+        add_error(rules::code(Rule::expr_match_1), here(), "a `match` needs an indented block of arms",
                   "write one `pattern => result` per line");
         return std::nullopt;
     }
@@ -54,23 +54,23 @@ std::optional<ast::Arm> Parser::arm() {
             ast::Pos p = here();
             int64_t width = at_sym(":") ? 1 : 2;
             std::string text = attached_before(p) ? " =>" : "=>";
-            error_fix("expr.match.1", p, "arms are written `pattern => result`", "write `=>`", "write `=>`",
-                      {fix::span(p, {p.line, p.col + width}, text)});
+            error_fix(rules::code(Rule::expr_match_1), p, "arms are written `pattern => result`", "write `=>`",
+                      "write `=>`", {fix::span(p, {p.line, p.col + width}, text)});
             i++;
         } else {
             auto* v = std::get_if<ast::Pattern::Variant>(&pat->v);
             if (v && !v->qualifier && v->name == "case") {
-                add_error("expr.match.1", v->pos, "ZYL has no `case`: an arm is `pattern => result`",
+                add_error(rules::code(Rule::expr_match_1), v->pos, "ZYL has no `case`: an arm is `pattern => result`",
                           "drop `case`, e.g. `1 => \"one\"`", "drop `case`");
                 attach("drop `case`", {fix::delete_(v->pos, here())});
                 return std::nullopt;
             }
-            unexpected("`=>` after the pattern", "expr.match.1");
+            unexpected("`=>` after the pattern", rules::code(Rule::expr_match_1));
             return std::nullopt;
         }
     }
     if (tag() == TokTag::Newline) {
-        auto body = block("`=>`", "expr.match.1");
+        auto body = block("`=>`", rules::code(Rule::expr_match_1));
         if (!body) return std::nullopt;
         return ast::Arm{std::move(*pat), std::move(guard), std::move(*body)};
     }
@@ -78,7 +78,7 @@ std::optional<ast::Arm> Parser::arm() {
     if (!s) return std::nullopt;
     if (!after_block()) {
         if (tag() != TokTag::Newline) {
-            unexpected("end of line after the arm", "expr.match.1");
+            unexpected("end of line after the arm", rules::code(Rule::expr_match_1));
             return std::nullopt;
         }
         i++;

@@ -8,14 +8,14 @@ void Parser::member_pub(const std::string& what) {
     if (!at_kw("pub")) return;
     ast::Pos p = bump().pos;
     std::string owner = text::starts_with(what, "enum") ? "enum" : "trait";
-    add_error("mod.vis.2", p, what + " have the visibility of their " + owner, "remove `pub`");
+    add_error(rules::code(Rule::mod_vis_2), p, what + " have the visibility of their " + owner, "remove `pub`");
 }
 
 void Parser::field_pub(const std::string& rule) {
     if (!at_kw("pub")) return;
     ast::Pos p = bump().pos;
-    if (rule == "type.struct.2") public_lines.insert(p.line);
-    else add_error("mod.vis.2", p, "variant fields have the visibility of their enum", "remove `pub`");
+    if (rule == rules::code(Rule::type_struct_2)) public_lines.insert(p.line);
+    else add_error(rules::code(Rule::mod_vis_2), p, "variant fields have the visibility of their enum", "remove `pub`");
 }
 
 bool Parser::touches(int64_t k) const {

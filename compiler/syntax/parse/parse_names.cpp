@@ -53,8 +53,8 @@ std::optional<ast::Ident> Parser::member_name(const std::string& what, const std
 }
 
 std::optional<ast::Ident> Parser::fn_name(bool member) {
-    if (member) return member_name("a function name after `fn`", "gram.fn.1");
-    return take_name("a function name after `fn`", "gram.fn.1");
+    if (member) return member_name("a function name after `fn`", rules::code(Rule::gram_fn_1));
+    return take_name("a function name after `fn`", rules::code(Rule::gram_fn_1));
 }
 
 std::optional<std::string> Parser::kw_name_at(int64_t n) const {
@@ -83,7 +83,7 @@ std::optional<Stmts> Parser::block(const std::string& after, const std::string& 
     }
     if (tag() == TokTag::Indent) {
         if (block_nest >= BLOCK_DEPTH_LIMIT) {
-            add_error("gram.syntax.1", here(),
+            add_error(rules::code(Rule::gram_syntax_1), here(),
                       "this block is nested more than " + std::to_string(BLOCK_DEPTH_LIMIT) + " levels deep",
                       "move the inner part into a function of its own");
             skip_block();
@@ -130,15 +130,15 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
             is_const = true;
             i++;
         }
-        auto name = take_name("a type parameter name", "gen.decl.1");
+        auto name = take_name("a type parameter name", rules::code(Rule::gen_decl_1));
         if (!name) return std::nullopt;
         std::vector<ast::Ident> bounds;
         if (tag() == TokTag::Ident) {
-            auto b = dotted_name("a trait", "gen.bound.1");
+            auto b = dotted_name("a trait", rules::code(Rule::gen_bound_1));
             if (!b) return std::nullopt;
             bounds.push_back(*b);
             while (eat_sym("+")) {
-                auto more = dotted_name("a trait after `+`", "gen.bound.1");
+                auto more = dotted_name("a trait after `+`", rules::code(Rule::gen_bound_1));
                 if (!more) return std::nullopt;
                 bounds.push_back(*more);
             }
@@ -146,7 +146,7 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
         out.push_back(ast::GenericParam{name->name, name->pos, std::move(bounds), is_const});
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym("]", "`]` or `,` in the type parameters", "gen.decl.1")) return std::nullopt;
+    if (!expect_sym("]", "`]` or `,` in the type parameters", rules::code(Rule::gen_decl_1))) return std::nullopt;
     return out;
 }
 

@@ -34,7 +34,7 @@ OptExpr Parser::unary_inner() {
         return Expr{Expr::Method{Box<Expr>(std::move(*operand)), "bit_not", pos, {}}};
     }
     if (at_sym("&")) {
-        add_error("gram.foreign.1", here(), "ZYL has no `&x` reference",
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `&x` reference",
                   "values are passed by value and `mut` marks changes at the call; `a & b` is the bitwise and of two "
                   "values (expr.bit.3)");
         return std::nullopt;
@@ -96,7 +96,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
             Token t = bump();
             return Expr{Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i), t.pos}};
         }
-        auto name = member_name("a field or method name after `.`", "gram.syntax.1");
+        auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;
         auto recv_name = expr_name(e);
         if (recv_name && module_names.count(*recv_name) && at_sym("[") && generic_types.count(name->name)) {
@@ -128,27 +128,29 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
             index = Expr{Expr::TupleLit{std::move(items), pos}};
         }
         if (at_sym(":")) {
-            error_fix("type.coll.4", here(), "a slice is written with `..`, not `:`", "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
-                      "write `..`", {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
+            error_fix(rules::code(Rule::type_coll_4), here(), "a slice is written with `..`, not `:`",
+                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`", "write `..`",
+                      {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
             return std::nullopt;
         }
         if (at_kw("else")) {
             ast::Pos ep = here();
-            unexpected("`]` after the index", "type.coll.4");
+            unexpected("`]` after the index", rules::code(Rule::type_coll_4));
             attach("put the index in parentheses", {fix::paren_index_fix(ep)});
             diags.back().help = "an `else` fallback inside an index goes in parentheses: `xs[(a else d)]`";
             return std::nullopt;
         }
         if (!eat_sym("]")) {
-            unexpected("`]` after the index", "type.coll.4");
+            unexpected("`]` after the index", rules::code(Rule::type_coll_4));
             return std::nullopt;
         }
         return Expr{Expr::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)), pos}};
     }
     if (at_sym("?") && sym_at(1) == "?" && touches(i + 1)) {
         ast::Pos q = here();
-        error_fix("gram.foreign.1", q, "ZYL has no `??`", "the fallback of an optional is `else`: `x else d`, or `x?.field else d`",
-                  "write `else`", {fix::span(q, ast::Pos{q.line, q.col + 2}, "else")});
+        error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
+                  "the fallback of an optional is `else`: `x else d`, or `x?.field else d`", "write `else`",
+                  {fix::span(q, ast::Pos{q.line, q.col + 2}, "else")});
         return std::nullopt;
     }
     if (at_sym("?")) {

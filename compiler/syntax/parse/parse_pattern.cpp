@@ -31,7 +31,7 @@ std::optional<ast::Pattern> Parser::pattern() {
     // Patterns nest through parentheses only; the guard keeps absurd nesting
     // from exhausting the stack.
     if (pattern_nest >= PATTERN_DEPTH_LIMIT) {
-        add_error("gram.syntax.1", here(),
+        add_error(rules::code(Rule::gram_syntax_1), here(),
                   "this pattern is nested more than " + std::to_string(PATTERN_DEPTH_LIMIT) + " levels deep",
                   "match the outer value first and the inner part in a second `match`");
         return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<ast::Pattern> Parser::single_pattern() {
     ast::Pos hpos = here();
     if (at_sym("=>") || at_sym(".") || at_kw("if")) {
         bool dot = at_sym(".");
-        add_error("expr.match.12", hpos, "a range needs both ends, written with two dots",
+        add_error(rules::code(Rule::expr_match_12), hpos, "a range needs both ends, written with two dots",
                   "write `lo..=hi` for both ends, e.g. `0..=9`; `_` covers the rest", dot ? "write `..=`" : "");
         if (dot) attach("write `..=`", {fix::span(hpos, {hpos.line, hpos.col + 1}, "=")});
         return std::nullopt;
@@ -79,7 +79,8 @@ std::optional<ast::Pattern> Parser::single_pattern() {
     auto hi = plain_pattern();
     if (!hi) return std::nullopt;
     if (!range_end(*hi)) {
-        add_error("expr.match.12", hpos, "the end of a range pattern must be an integer or character literal",
+        add_error(rules::code(Rule::expr_match_12), hpos,
+                  "the end of a range pattern must be an integer or character literal",
                   "write `lo..hi` or `lo..=hi` with literal ends");
         return std::nullopt;
     }
@@ -99,7 +100,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
         if (first == "_") return ast::Pattern{ast::Pattern::Wildcard{pos}};
         std::vector<std::string> path{first};
         while (eat_sym(".")) {
-            auto n = take_name("a variant name after `.`", "expr.match.4");
+            auto n = take_name("a variant name after `.`", rules::code(Rule::expr_match_4));
             if (!n) return std::nullopt;
             path.push_back(n->name);
         }
@@ -118,7 +119,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
             i++;
             return literal(ast::Literal{ast::Literal::BoolLit{value}}, pos);
         }
-        unexpected(expected, "expr.match.4");
+        unexpected(expected, rules::code(Rule::expr_match_4));
         return std::nullopt;
     case TokTag::Sym:
         if (t.text == "(") return tuple_pattern(pos);
@@ -131,7 +132,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
             i += 2;
             return literal(int_lit("-9223372036854775808"), pos);
         }
-        unexpected(expected, "expr.match.4");
+        unexpected(expected, rules::code(Rule::expr_match_4));
         return std::nullopt;
     case TokTag::Str: {
         std::string s = t.text;
@@ -139,7 +140,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
         return literal(ast::Literal{ast::Literal::StrLit{std::move(s)}}, pos);
     }
     case TokTag::Interp:
-        add_error("expr.match.7", pos, "a pattern can be an integer, character, string or `bool` literal",
+        add_error(rules::code(Rule::expr_match_7), pos, rules::message(Rule::expr_match_7),
                   "bind the value and test it in a guard: `x if x == 1.5 =>`, or `Lit(v) if v == 1.5 =>`");
         return std::nullopt;
     case TokTag::Char: {
@@ -157,13 +158,13 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
         intmin_error(pos);
         return literal(int_lit("0"), pos);
     case TokTag::Float:
-        add_error("expr.match.7", pos, "a pattern can be an integer, character, string or `bool` literal",
+        add_error(rules::code(Rule::expr_match_7), pos, rules::message(Rule::expr_match_7),
                   "bind the value and test it in a guard: `x if x == 1.5 =>`, or `Lit(v) if v == 1.5 =>`",
                   "test the float in a guard");
         attach("test the float in a guard", {fix::float_guard_fix(pos)});
         return std::nullopt;
     default:
-        unexpected(expected, "expr.match.4");
+        unexpected(expected, rules::code(Rule::expr_match_4));
         return std::nullopt;
     }
 }
@@ -204,12 +205,11 @@ std::optional<ast::Pattern> Parser::pattern_list(std::optional<std::string> qual
         }
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym(")", "`)` or `,` in the pattern", "expr.match.6")) return std::nullopt;
+    if (!expect_sym(")", "`)` or `,` in the pattern", rules::code(Rule::expr_match_6))) return std::nullopt;
     if (labelled) {
         for (size_t k = 0; k < labels.size(); k++) {
             if (labels[k].empty() || labels[k] == "_") {
-                add_error("expr.match.14", item_pos[k],
-                          "a pattern with field names gives each field as `name: pattern` or a bare field name",
+                add_error(rules::code(Rule::expr_match_14), item_pos[k], rules::message(Rule::expr_match_14),
                           "write `field: pattern` here, or leave the field out to match any value");
                 return std::nullopt;
             }
@@ -239,9 +239,9 @@ std::optional<ast::Pattern> Parser::tuple_pattern(ast::Pos pos) {
         }
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym(")", "`)` or `,` in the tuple pattern", "type.tuple.6")) return std::nullopt;
+    if (!expect_sym(")", "`)` or `,` in the tuple pattern", rules::code(Rule::type_tuple_6))) return std::nullopt;
     if (elems.size() < 2) {
-        add_error("type.tuple.6", pos, "a tuple pattern has two or more elements", "write `(p, q)`");
+        add_error(rules::code(Rule::type_tuple_6), pos, "a tuple pattern has two or more elements", "write `(p, q)`");
         return std::nullopt;
     }
     return ast::Pattern{ast::Pattern::TuplePat{std::move(elems), pos}};

@@ -28,7 +28,7 @@ OptExpr Parser::primary() {
         case TokTag::Ident: return Expr{Expr::Name{bump().tok.text, pos}};
         case TokTag::Kw: return primary_keyword(pos);
         case TokTag::Sym: return primary_symbol(pos);
-        default: unexpected("an expression", "gram.syntax.1"); return std::nullopt;
+        default: unexpected("an expression", rules::code(Rule::gram_syntax_1)); return std::nullopt;
     }
 }
 
@@ -60,16 +60,16 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
         return Expr{Expr::Name{"self", pos}};
     }
     if (k == "if") {
-        add_error("expr.if.8", pos, "an `if` operand needs parentheses",
+        add_error(rules::code(Rule::expr_if_8), pos, "an `if` operand needs parentheses",
                   "write `(if c then a else b)`, or bind the `if` to a name first");
         return std::nullopt;
     }
     if (k == "match") {
-        add_error("gram.syntax.1", pos, "`" + k + "` can't be part of a larger expression",
+        add_error(rules::code(Rule::gram_syntax_1), pos, "`" + k + "` can't be part of a larger expression",
                   "bind the `" + k + "` to a name first, then use the name");
         return std::nullopt;
     }
-    unexpected("an expression", "gram.syntax.1");
+    unexpected("an expression", rules::code(Rule::gram_syntax_1));
     return std::nullopt;
 }
 
@@ -79,7 +79,7 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
     if (s == "[") return list_literal(pos);
     if (s == "{") return brace_literal(pos);
     if (s == "<" && sym_at(1) == "-" && touches(i + 1)) {
-        add_error("gram.foreign.1", pos, "ZYL has no channel arrow `<-`",
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no channel arrow `<-`",
                   "receive with `v := ch.recv() else break` (`none` once the channel is closed and empty); send with "
                   "`ch.send(x)` (conc.chan.1)");
         return std::nullopt;
@@ -88,12 +88,13 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
         const Tok& prev = tokens[i - 1].tok;
         if (prev.tag == TokTag::Sym && (prev.text == "==" || prev.text == "!=")) {
             std::string name = prev.text == "==" ? "===" : "!==";
-            error_fix("gram.foreign.1", pos, "ZYL has no `" + name + "`", "`==` and `!=` compare values and never convert types",
-                      "remove the extra `=`", {fix::delete_(pos, ast::Pos{pos.line, pos.col + 1})});
+            error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + name + "`",
+                      "`==` and `!=` compare values and never convert types", "remove the extra `=`",
+                      {fix::delete_(pos, ast::Pos{pos.line, pos.col + 1})});
             return std::nullopt;
         }
     }
-    unexpected("an expression", "gram.syntax.1");
+    unexpected("an expression", rules::code(Rule::gram_syntax_1));
     return std::nullopt;
 }
 
@@ -112,21 +113,22 @@ OptExpr Parser::paren_group(ast::Pos pos) {
             if (!more) return std::nullopt;
             items.push_back(std::move(*more));
         }
-        if (!expect_sym(")", "`)` or `,` in the tuple", "type.tuple.2")) return std::nullopt;
+        if (!expect_sym(")", "`)` or `,` in the tuple", rules::code(Rule::type_tuple_2))) return std::nullopt;
         if (items.size() < 2) {
-            add_error("type.tuple.2", pos, "a tuple has two or more elements", "write the value alone, without `(` `,` `)`");
+            add_error(rules::code(Rule::type_tuple_2), pos, "a tuple has two or more elements",
+                      "write the value alone, without `(` `,` `)`");
             return std::nullopt;
         }
         return Expr{Expr::TupleLit{std::move(items), pos}};
     }
     if (at_kw("in")) {
         ast::Pos ip = here();
-        error_fix("gram.foreign.1", ip, "ZYL has no `in` operator for membership",
+        error_fix(rules::code(Rule::gram_foreign_1), ip, "ZYL has no `in` operator for membership",
                   "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, `s.contains(sub)`",
                   "write `.contains`", {fix::operands_fix(ip, "in", "$r.contains($l)")});
         return std::nullopt;
     }
-    if (!expect_sym(")", "`)`", "gram.syntax.1")) return std::nullopt;
+    if (!expect_sym(")", "`)`", rules::code(Rule::gram_syntax_1))) return std::nullopt;
     return inner;
 }
 
@@ -141,7 +143,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     while (!at_sym(")")) {
         std::optional<ast::Ident> label;
         if ((tag() == TokTag::Ident || kw_name_at(0)) && sym_at(1) == ":") {
-            label = member_name("a field name", "type.struct.3");
+            label = member_name("a field name", rules::code(Rule::type_struct_3));
             i++;  // :
         }
         bool mutable_ = eat_kw("mut");
@@ -150,7 +152,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         if (at_sym("|") && tag_of(1) == TokTag::Ident && sym_at(2) == "|")
             param = ast::Ident{tok_text(peek_at(1)), tok_pos(i + 1)};
         if (at_sym("..") && (tag_of(1) == TokTag::Ident || kw_at(1) == "self") && !label) {
-            add_error("gram.foreign.1", here(), "ZYL has no struct update `..base`",
+            add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no struct update `..base`",
                       "values are independent copies: `b := a`, then `b.y = 5` (declare `mut b := a` to change it)");
             return std::nullopt;
         }
@@ -158,14 +160,14 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         if (!value) return std::nullopt;
         if (at_sym("@")) {
             ast::Pos at = here();
-            add_error("gram.foreign.1", at, "ZYL has no `@` operator", "the matrix product is a method: `a.matmul(b)` (std.tensor.10)",
-                      "write `.matmul`");
+            add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `@` operator",
+                      "the matrix product is a method: `a.matmul(b)` (std.tensor.10)", "write `.matmul`");
             attach("write `.matmul`", {fix::operands_fix(at, "@", "$l.matmul($r)")});
             return std::nullopt;
         }
         if (at_sym("=")) {
             ast::Pos at = here();
-            add_error("expr.call.1", at, "a named argument is written `name: value`, not `name=value`",
+            add_error(rules::code(Rule::expr_call_1), at, "a named argument is written `name: value`, not `name=value`",
                       "write `f(dx: 1, dy: 2)`", "write `:`");
             attach("write `:`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ": ")});
             return std::nullopt;
@@ -174,7 +176,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         args.push_back(ast::Arg{std::move(label), mutable_, moved, std::move(*value), std::move(param)});
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym(")", "`)` or `,` in the argument list", "expr.call.1")) return std::nullopt;
+    if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) return std::nullopt;
     return args;
 }
 
@@ -188,13 +190,13 @@ OptExpr Parser::list_literal(ast::Pos pos) {
         if (items.size() == 1 && at_comp_for()) {
             auto clauses = comp_clauses();
             if (!clauses) return std::nullopt;
-            if (!expect_sym("]", "`]` after the comprehension", "expr.comp.1")) return std::nullopt;
+            if (!expect_sym("]", "`]` after the comprehension", rules::code(Rule::expr_comp_1))) return std::nullopt;
             return Expr{Expr::Comp{ast::CompKind::ListComp, Box<Expr>(std::move(items[0])), std::nullopt,
                                    std::move(*clauses), pos}};
         }
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym("]", "`]` or `,` in the list", "type.coll.2")) return std::nullopt;
+    if (!expect_sym("]", "`]` or `,` in the list", rules::code(Rule::type_coll_2))) return std::nullopt;
     return Expr{Expr::ListLit{std::move(items), pos}};
 }
 
@@ -209,7 +211,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
         if (at_comp_for()) {
             auto clauses = comp_clauses();
             if (!clauses) return std::nullopt;
-            if (!expect_sym("}", "`}` after the comprehension", "expr.comp.1")) return std::nullopt;
+            if (!expect_sym("}", "`}` after the comprehension", rules::code(Rule::expr_comp_1))) return std::nullopt;
             return Expr{Expr::Comp{ast::CompKind::MapComp, Box<Expr>(std::move(*first)), Box<Expr>(std::move(*value)),
                                    std::move(*clauses), pos}};
         }
@@ -220,20 +222,20 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
             auto k = expression();
             if (!k) return std::nullopt;
             if (!eat_sym(":")) {
-                unexpected("`:` after the key", "type.coll.2");
+                unexpected("`:` after the key", rules::code(Rule::type_coll_2));
                 return std::nullopt;
             }
             auto v = expression();
             if (!v) return std::nullopt;
             entries.push_back(ast::MapEntry{std::move(*k), std::move(*v)});
         }
-        if (!expect_sym("}", "`}` or `,` in the map", "type.coll.2")) return std::nullopt;
+        if (!expect_sym("}", "`}` or `,` in the map", rules::code(Rule::type_coll_2))) return std::nullopt;
         return Expr{Expr::MapLit{std::move(entries), pos}};
     }
     if (at_comp_for()) {
         auto clauses = comp_clauses();
         if (!clauses) return std::nullopt;
-        if (!expect_sym("}", "`}` after the comprehension", "expr.comp.1")) return std::nullopt;
+        if (!expect_sym("}", "`}` after the comprehension", rules::code(Rule::expr_comp_1))) return std::nullopt;
         return Expr{Expr::Comp{ast::CompKind::SetComp, Box<Expr>(std::move(*first)), std::nullopt, std::move(*clauses),
                                pos}};
     }
@@ -245,7 +247,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
         if (!e) return std::nullopt;
         items.push_back(std::move(*e));
     }
-    if (!expect_sym("}", "`}` or `,` in the set", "type.coll.2")) return std::nullopt;
+    if (!expect_sym("}", "`}` or `,` in the set", rules::code(Rule::type_coll_2))) return std::nullopt;
     return Expr{Expr::SetLit{std::move(items), pos}};
 }
 

@@ -71,11 +71,11 @@ void Parser::unexpected(const std::string& what, const std::string& rule) {
     const Tok& cur = peek();
     if (cur.tag == TokTag::Kw && is_as_word(cur.text)) {
         if (!after_value) {
-            add_error("bootstrap.unsupported", here(),
+            add_error(rules::code(Rule::bootstrap_unsupported), here(),
                       "`" + cur.text + "` is not supported by the bootstrap yet (spec ffi.decl.1)");
             return;
         }
-        add_error("gram.foreign.1", here(), "`as` is not an expression keyword in ZYL",
+        add_error(rules::code(Rule::gram_foreign_1), here(), "`as` is not an expression keyword in ZYL",
                   "convert with a method: `n.to_float()`, `x.to_int()` (a `float` truncates toward zero), "
                   "`n.to_str()`");
         std::string m = conversion_method(tok_text(peek_at(1)));
@@ -85,7 +85,7 @@ void Parser::unexpected(const std::string& what, const std::string& rule) {
             attach("write `." + m + "()`", {fix::span(*from, *to, "." + m + "()")});
         return;
     }
-    if (rule == "lex.stmt.1" && cur.tag == TokTag::Kw && cur.text == "if") {
+    if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Kw && cur.text == "if") {
         add_error(rule, here(), "expected " + what + ", found `if`",
                   "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
         return;
@@ -94,16 +94,17 @@ void Parser::unexpected(const std::string& what, const std::string& rule) {
 }
 
 void Parser::unexpected_indent() {
-    add_error("lex.block.1", here(), "unexpected indentation",
+    add_error(rules::code(Rule::lex_block_1), here(), "unexpected indentation",
               "only a line that opens a block (like `if`, `for` or `fn`) can be followed by an indented line");
 }
 
 void Parser::intmin_error(ast::Pos pos) {
-    add_error("lex.num.3", pos, "integer literal `9223372036854775808` doesn't fit in `int` (64-bit signed)");
+    add_error(rules::code(Rule::lex_num_3), pos,
+              "integer literal `9223372036854775808` doesn't fit in `int` (64-bit signed)");
 }
 
 void Parser::range_pattern_error(ast::Pos pos) {
-    add_error("expr.match.12", pos, "only integer and character literals can start a range pattern",
+    add_error(rules::code(Rule::expr_match_12), pos, "only integer and character literals can start a range pattern",
               "write `lo..hi` or `lo..=hi` with literal ends");
 }
 
@@ -112,7 +113,7 @@ void Parser::return_list(ast::Pos first) {
     while (j < (int64_t)tokens.size() && tokens[j].pos.line == first.line && tokens[j].tok.tag != TokTag::Newline)
         j++;
     bool one_line = j < (int64_t)tokens.size() && tokens[j].tok.tag == TokTag::Newline;
-    add_error("lex.stmt.1", here(), "`return` takes one value: several are returned as a tuple",
+    add_error(rules::code(Rule::lex_stmt_1), here(), "`return` takes one value: several are returned as a tuple",
               "write `return (a, b)`, with the result type `(A, B)`; the caller takes it apart with `a, b := f()`",
               one_line ? "return a tuple" : "");
     if (one_line) attach("return a tuple", {fix::insert(first, "("), fix::at_line_end(first, ")")});

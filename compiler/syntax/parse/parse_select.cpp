@@ -31,11 +31,11 @@ Expr send_value(const Expr& e) {
 OptStmt Parser::select_stmt(ast::Pos pos) {
     i++;  // select
     if (!eat_newline()) {
-        unexpected("end of line after `select`", "conc.select.2");
+        unexpected("end of line after `select`", rules::code(Rule::conc_select_2));
         return std::nullopt;
     }
     if (!eat_indent()) {
-        add_error("conc.select.2", here(), "a `select` needs an indented block of arms", ARM_FORMS);
+        add_error(rules::code(Rule::conc_select_2), here(), "a `select` needs an indented block of arms", ARM_FORMS);
         return std::nullopt;
     }
     std::vector<ast::SelectArm> arms;
@@ -56,11 +56,11 @@ std::optional<ast::SelectArm> Parser::select_arm() {
     auto op = select_op();
     if (!op) return std::nullopt;
     if (!eat_sym("=>")) {
-        unexpected("`=>` after the arm's head", "conc.select.2");
+        unexpected("`=>` after the arm's head", rules::code(Rule::conc_select_2));
         return std::nullopt;
     }
     if (tag() == TokTag::Newline) {
-        auto body = block("`=>`", "conc.select.2");
+        auto body = block("`=>`", rules::code(Rule::conc_select_2));
         if (!body) return std::nullopt;
         return ast::SelectArm{std::move(*op), std::move(*body), pos};
     }
@@ -68,7 +68,7 @@ std::optional<ast::SelectArm> Parser::select_arm() {
     if (!s) return std::nullopt;
     if (!after_block()) {
         if (tag() != TokTag::Newline) {
-            unexpected("end of line after the arm", "conc.select.2");
+            unexpected("end of line after the arm", rules::code(Rule::conc_select_2));
             return std::nullopt;
         }
         i++;
@@ -93,7 +93,7 @@ std::optional<ast::SelectOp> Parser::select_op() {
         return ast::SelectOp{ast::SelectOp::After{std::move(*ms)}};
     }
     if (word == "case" || word == "default") {
-        add_error("conc.select.2", pos, no_such_word(word),
+        add_error(rules::code(Rule::conc_select_2), pos, no_such_word(word),
                   word == "case" ? ARM_FORMS : "an arm that runs at once when nothing else is ready is `after 0 =>`");
         return std::nullopt;
     }
@@ -104,7 +104,7 @@ std::optional<ast::SelectOp> Parser::select_op() {
         if (!v) return std::nullopt;
         auto chan = call_receiver(*v, "recv", 0);
         if (!chan) {
-            add_error("conc.select.2", pos, "a receive arm is `" + word + " := ch.recv() =>`",
+            add_error(rules::code(Rule::conc_select_2), pos, "a receive arm is `" + word + " := ch.recv() =>`",
                       "a `select` arm waits on a channel; compute other values before the `select`");
             return std::nullopt;
         }
@@ -116,11 +116,11 @@ std::optional<ast::SelectOp> Parser::select_op() {
         return ast::SelectOp{ast::SelectOp::Send{std::move(*chan), send_value(*v)}};
     }
     if (call_receiver(*v, "recv", 0)) {
-        add_error("conc.select.2", pos, "a receive arm binds the value it takes",
+        add_error(rules::code(Rule::conc_select_2), pos, "a receive arm binds the value it takes",
                   "write `v := ch.recv() =>`, or `_ := ch.recv() =>` to drop it");
         return std::nullopt;
     }
-    add_error("conc.select.2", pos, "this is not a `select` arm", ARM_FORMS);
+    add_error(rules::code(Rule::conc_select_2), pos, "this is not a `select` arm", ARM_FORMS);
     return std::nullopt;
 }
 

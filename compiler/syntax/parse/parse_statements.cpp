@@ -25,7 +25,7 @@ OptStmt Parser::statement() {
     int64_t start = i;
     auto s = statement_inner();
     if (!s) {
-        if (diags.size() == before) unexpected("a statement", "gram.syntax.1");
+        if (diags.size() == before) unexpected("a statement", rules::code(Rule::gram_syntax_1));
         // A recogniser that skipped the statement itself (a foreign statement
         // word) has left the cursor past its line; a second skip would drop
         // the next statement.
@@ -38,7 +38,7 @@ OptStmt Parser::statement() {
     // A block header whose block was missing has consumed its line end.
     if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
     if (tag() == TokTag::Eof) return s;
-    if (!stray_after_statement(start)) unexpected("end of line after the statement", "lex.stmt.1");
+    if (!stray_after_statement(start)) unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
     skip_statement();
     return std::nullopt;
 }
@@ -67,7 +67,7 @@ OptStmt Parser::statement_core() {
     if (kw == "defer" && nsym != ":=") {
         i++;
         if (block_nest >= BLOCK_DEPTH_LIMIT) {
-            add_error("gram.syntax.1", here(),
+            add_error(rules::code(Rule::gram_syntax_1), here(),
                       "this statement is nested more than " + std::to_string(BLOCK_DEPTH_LIMIT) + " levels deep",
                       "write one `defer` for the statement");
             return std::nullopt;
@@ -102,7 +102,7 @@ OptStmt Parser::statement_core() {
     if (kw == "select") return select_stmt(pos);
     if (kw == "unsafe" && kw_at(1) != "fn") {
         i++;
-        auto body = block("`unsafe`", "unsafe.block.1");
+        auto body = block("`unsafe`", rules::code(Rule::unsafe_block_1));
         if (!body) return std::nullopt;
         return Stmt{Stmt::Unsafe{std::move(*body), pos}};
     }
@@ -116,7 +116,7 @@ OptStmt Parser::statement_core() {
         return yield_call(std::move(*v), pos);
     }
     if (kw == "elif" || kw == "else") {
-        add_error("expr.if.1", pos, "`" + kw + "` without a matching `if`",
+        add_error(rules::code(Rule::expr_if_1), pos, "`" + kw + "` without a matching `if`",
                   "line it up with its `if` (or with the statement the `if` starts in)");
         return std::nullopt;
     }
@@ -125,7 +125,7 @@ OptStmt Parser::statement_core() {
 }
 
 OptStmt Parser::local_pub(ast::Pos pos) {
-    error_fix("mod.vis.1", pos, "a local has no visibility, so it takes no `pub`",
+    error_fix(rules::code(Rule::mod_vis_1), pos, "a local has no visibility, so it takes no `pub`",
               "remove `pub`: only a top-level item or a struct field is `pub`", "remove `pub`",
               {fix::span(pos, next_on_line(), "")});
     return std::nullopt;
@@ -179,15 +179,15 @@ OptStmt Parser::binding() {
 
 OptStmt Parser::mut_binding() {
     i++;  // mut
-    auto name = take_name("a binding name after `mut`", "expr.bind.2");
+    auto name = take_name("a binding name after `mut`", rules::code(Rule::expr_bind_2));
     if (!name) return std::nullopt;
     if (at_sym("=")) {
         ast::Pos at = here();
-        add_error("expr.bind.2", at, "expected `:=` after the name, found `=`",
+        add_error(rules::code(Rule::expr_bind_2), at, "expected `:=` after the name, found `=`",
                   "`mut NAME := value` declares a new mutable name; `=` changes one that exists", "declare it with `:=`");
         attach("declare it with `:=`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ":=")});
         i++;
-    } else if (!expect_sym(":=", "`:=` after the name", "expr.bind.2")) {
+    } else if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
         return std::nullopt;
     }
     auto v = expression_plain();
@@ -200,7 +200,7 @@ OptStmt Parser::mut_binding() {
 OptStmt Parser::tuple_binding(bool first_mut) {
     if (first_mut) {
         i++;
-        auto name = take_name("a binding name after `mut`", "expr.bind.2");
+        auto name = take_name("a binding name after `mut`", rules::code(Rule::expr_bind_2));
         if (!name) return std::nullopt;
         return let_tuple(ast::Binder{name->name, name->pos, true});
     }
@@ -222,9 +222,9 @@ bool Parser::at_let_tuple() const {
 }
 
 OptStmt Parser::let_tuple(ast::Binder first) {
-    auto names = more_binders(std::move(first), "type.tuple.4");
+    auto names = more_binders(std::move(first), rules::code(Rule::type_tuple_4));
     if (!names) return std::nullopt;
-    if (!expect_sym(":=", "`:=` after the names", "type.tuple.4")) return std::nullopt;
+    if (!expect_sym(":=", "`:=` after the names", rules::code(Rule::type_tuple_4))) return std::nullopt;
     auto v = expression();
     if (!v) return std::nullopt;
     ast::Pos pos = (*names)[0].pos;
@@ -234,7 +234,7 @@ OptStmt Parser::let_tuple(ast::Binder first) {
 std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, const std::string& rule) {
     std::vector<ast::Binder> out{std::move(first)};
     while (eat_sym(",")) {
-        bool m = rule == "type.tuple.4" && eat_kw("mut");
+        bool m = rule == rules::code(Rule::type_tuple_4) && eat_kw("mut");
         auto n = take_name("a name or `_` for the element", rule);
         if (!n) return std::nullopt;
         out.push_back(ast::Binder{n->name, n->pos, m});
@@ -247,7 +247,7 @@ OptStmt Parser::foreign_binding() {
     std::string w = peek().text;
     bool eq = sym_at(2) == "=";
     std::string title = eq ? "declare it with `:=`" : "";
-    add_error("expr.bind.1", pos, "ZYL has no `" + w + "`; bindings are declared with `:=`",
+    add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + w + "`; bindings are declared with `:=`",
               "write `name := value`, or `mut name := value` to allow reassignment", title);
     if (eq) {
         ast::Pos np = tok_pos(i + 1);
@@ -260,7 +260,8 @@ OptStmt Parser::foreign_binding() {
 
 OptStmt Parser::let_mut() {
     ast::Pos pos = here();
-    add_error("expr.bind.1", pos, "ZYL has no `let mut`; a changeable binding is declared with `mut name :=`",
+    add_error(rules::code(Rule::expr_bind_1), pos,
+              "ZYL has no `let mut`; a changeable binding is declared with `mut name :=`",
               "write `mut name := value`; `mut` marks the binding as changeable", "write `mut name :=`");
     ast::Pos ep = tok_pos(i + 3);
     attach("write `mut name :=`", {fix::delete_(pos, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
@@ -272,14 +273,14 @@ bool Parser::otherwise(std::optional<ast::Else>& out) {
     if (!at_kw("else")) return true;
     ast::Pos epos = bump().pos;
     if (at_newline()) {
-        auto b = block("`else`", "err.else.2");
+        auto b = block("`else`", rules::code(Rule::err_else_2));
         if (!b) return false;
         out = ast::Else{ast::Else::Handler{std::nullopt, std::move(*b), epos}};
         return true;
     }
     if (tag() == TokTag::Ident && tag_of(1) == TokTag::Newline && tag_of(2) == TokTag::Indent) {
         Token n = bump();
-        auto b = block("`else " + n.tok.text + "`", "err.else.3");
+        auto b = block("`else " + n.tok.text + "`", rules::code(Rule::err_else_3));
         if (!b) return false;
         out = ast::Else{ast::Else::Handler{ast::Ident{n.tok.text, n.pos}, std::move(*b), epos}};
         return true;
@@ -305,7 +306,7 @@ OptStmt Parser::assignment(Expr target) {
     if (!bit_compound_op(s).empty()) return bit_assignment(std::move(target), s);
     if (s == ":=") {
         ast::Pos at = here();
-        add_error("expr.bind.1", at, "only a plain name can be declared with `:=`",
+        add_error(rules::code(Rule::expr_bind_1), at, "only a plain name can be declared with `:=`",
                   "to take a tuple apart, write the names with no parentheses: `a, b := t`");
         attach("write the names without parentheses", {fix::unparen_fix(ast::Pos{at.line, 1})});
         return std::nullopt;
@@ -329,7 +330,7 @@ OptStmt Parser::bit_assignment(Expr target, const std::string& s) {
     ast::Pos at = bump().pos;
     std::string op = s.substr(0, s.size() - 1);
     if (!expr_name(target)) {
-        add_error("expr.bit.5", at, "`" + s + "` works on a plain name",
+        add_error(rules::code(Rule::expr_bit_5), at, "`" + s + "` works on a plain name",
                   "write the place twice: `a[i] = a[i] " + op + " e` (expr.bit.5)");
         return std::nullopt;
     }

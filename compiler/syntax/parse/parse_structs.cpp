@@ -21,13 +21,13 @@ void Parser::member_end() {
 }
 
 void Parser::member_end_failed() {
-    if (diags.empty() || diags.back().pos.line != here().line) unexpected("end of line", "lex.stmt.1");
+    if (diags.empty() || diags.back().pos.line != here().line) unexpected("end of line", rules::code(Rule::lex_stmt_1));
     skip_statement();
 }
 
 std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
     i++;  // struct
-    auto name = take_name("a struct name after `struct`", "type.struct.1");
+    auto name = take_name("a struct name after `struct`", rules::code(Rule::type_struct_1));
     if (!name) {
         skip_statement();
         return std::nullopt;
@@ -52,13 +52,13 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
     }
     if (members) {
         if (at_sym("(")) {
-            add_error("type.struct.1", here(), "a struct names each of its fields",
+            add_error(rules::code(Rule::type_struct_1), here(), "a struct names each of its fields",
                       "write `struct " + s.name +
                           "` and one field per indented line: `value float`; a one-value wrapper is a struct with one field");
             skip_statement();
             return std::nullopt;
         }
-        if (members_open("type.struct.1", "`struct " + s.name + "`")) {
+        if (members_open(rules::code(Rule::type_struct_1), "`struct " + s.name + "`")) {
             current_struct = s.name;
             while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
                 if (eat_newline()) continue;
@@ -69,7 +69,7 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
                     ok = c.has_value();
                     if (c) s.invariants.push_back(std::move(*c));
                 } else {
-                    auto f = field_decl("type.struct.2");
+                    auto f = field_decl(rules::code(Rule::type_struct_2));
                     ok = f.has_value();
                     if (f) s.fields.push_back(std::move(*f));
                 }
@@ -89,7 +89,7 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
 
 std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
     i++;  // enum
-    auto name = take_name("an enum name after `enum`", "type.enum.1");
+    auto name = take_name("an enum name after `enum`", rules::code(Rule::type_enum_1));
     if (!name) {
         skip_statement();
         return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
         e.generics = std::move(*g);
     }
     std::vector<MessageEntry> messages;
-    if (members_open("type.enum.1", "`enum " + e.name + "`")) {
+    if (members_open(rules::code(Rule::type_enum_1), "`enum " + e.name + "`")) {
         while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
             if (eat_newline()) continue;
             int64_t before = i;
@@ -128,17 +128,17 @@ std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
 
 std::optional<ast::Variant> Parser::variant(bool is_error, std::vector<MessageEntry>& messages) {
     member_pub("enum variants");
-    auto name = take_name("a variant name", "type.enum.1");
+    auto name = take_name("a variant name", rules::code(Rule::type_enum_1));
     if (!name) return std::nullopt;
     ast::Variant v{name->name, name->pos, std::nullopt, {}};
     if (eat_sym("(")) {
         while (!at_sym(")")) {
-            auto f = field_decl("type.enum.2");
+            auto f = field_decl(rules::code(Rule::type_enum_2));
             if (!f) return std::nullopt;
             v.fields.push_back(std::move(*f));
             if (!eat_sym(",")) break;
         }
-        if (!expect_sym(")", "`)` or `,` in the variant's fields", "type.enum.2")) return std::nullopt;
+        if (!expect_sym(")", "`)` or `,` in the variant's fields", rules::code(Rule::type_enum_2))) return std::nullopt;
     }
     auto message = error_message(is_error);
     MessageEntry entry{v.name, {}, message};
@@ -150,10 +150,10 @@ std::optional<ast::Variant> Parser::variant(bool is_error, std::vector<MessageEn
 std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
     bool observe = false;
     if (eat_sym("@")) {
-        auto a = take_name("an attribute name after `@`", "gram.attr.6");
+        auto a = take_name("an attribute name after `@`", rules::code(Rule::gram_attr_6));
         if (!a) return std::nullopt;
         if (a->name != "observe") {
-            add_error("gram.attr.6", a->pos,
+            add_error(rules::code(Rule::gram_attr_6), a->pos,
                       "`@" + a->name + "` doesn't apply to a field; the only field attribute is `@observe`",
                       "write `@observe name Type`, or remove the attribute");
             return std::nullopt;
@@ -178,8 +178,8 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
                   "remove the `:`", {fix::span(here(), next_on_line(), " ")});
         i++;
     }
-    if (rule == "type.enum.2" && (at_sym(")") || at_sym(","))) {
-        add_error("type.enum.2", name->pos,
+    if (rule == rules::code(Rule::type_enum_2) && (at_sym(")") || at_sym(","))) {
+        add_error(rules::code(Rule::type_enum_2), name->pos,
                   "a variant's field needs a name before its type; `" + name->name + "` alone is read as a name",
                   "write `name Type`, such as `value " + name->name + "`");
         return std::nullopt;
@@ -188,8 +188,8 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
     if (!ty) return std::nullopt;
     ast::Field f{name->name, name->pos, std::nullopt, std::move(*ty), observe, std::nullopt};
     if (at_sym("=")) {
-        if (rule != "type.struct.2") {
-            add_error("type.struct.8", here(), "a variant's field has no default",
+        if (rule != rules::code(Rule::type_struct_2)) {
+            add_error(rules::code(Rule::type_struct_8), here(), rules::message(Rule::type_struct_8),
                       "only a struct field may declare one, as `name Type = value`; give the variant's fields when "
                       "you construct it");
             return std::nullopt;
@@ -205,13 +205,14 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
 void Parser::distinct_without_eq(const std::string& name) {
     const Tok& t = peek();
     if (at_kw("struct") || at_kw("enum") || (t.tag == TokTag::Ident && t.text == "interface")) {
-        add_error("gram.foreign.1", here(),
+        add_error(rules::code(Rule::gram_foreign_1), here(),
                   "ZYL declares a struct as `struct " + name + "`, with one field per indented line",
                   "write `struct " + name + "` (or `enum " + name + "`, or `trait " + name + "` for an interface)");
     } else if (t.tag != TokTag::Ident) {
-        unexpected("`=` after the type name", "type.distinct.1");
+        unexpected("`=` after the type name", rules::code(Rule::type_distinct_1));
     } else {
-        error_fix("type.distinct.1", here(), "a distinct type is written `type " + name + " = " + t.text + "`",
+        error_fix(rules::code(Rule::type_distinct_1), here(),
+                  "a distinct type is written `type " + name + " = " + t.text + "`",
                   "put `=` between the name and the base type", "write the `=`", {fix::insert(here(), "= ")});
     }
 }

@@ -45,14 +45,15 @@ void Parser::top_level() {
             if (decl) {
                 public_lines.insert(p.line);
             } else if (w == "impl") {
-                add_error("mod.vis.2", p, "an `impl` has no visibility of its own; its methods have the trait's visibility",
+                add_error(rules::code(Rule::mod_vis_2), p,
+                          "an `impl` has no visibility of its own; its methods have the trait's visibility",
                           "remove `pub`");
             } else if (w == "use") {
-                add_error("mod.use.2", p, "an import can't be re-exported; importers write their own `use`",
-                          "remove `pub`");
+                add_error(rules::code(Rule::mod_use_2), p,
+                          "an import can't be re-exported; importers write their own `use`", "remove `pub`");
             } else {
                 unexpected("a declaration after `pub` (`fn`, `struct`, `enum`, `error`, `trait` or a constant)",
-                           "mod.vis.1");
+                           rules::code(Rule::mod_vis_1));
                 skip_statement();
             }
         } else if (t.tag == TokTag::Ident && t.text == "export" && at_export_fn()) {
@@ -74,7 +75,7 @@ void Parser::top_level() {
             } else if (eat_newline()) {
                 consts.push_back(ast::ConstDecl{name.tok.text, name.pos, std::nullopt, std::move(*v)});
             } else {
-                unexpected("end of line after the constant", "lex.stmt.1");
+                unexpected("end of line after the constant", rules::code(Rule::lex_stmt_1));
                 skip_statement();
             }
         } else if (at_kw("struct")) {
@@ -96,16 +97,16 @@ void Parser::top_level() {
                     enums.push_back(std::move(*e));
                 }
             } else if (uniq) {
-                unexpected("`struct` or `enum` after `unique`", "own.uniq.1");
+                unexpected("`struct` or `enum` after `unique`", rules::code(Rule::own_uniq_1));
                 skip_statement();
             } else {
-                unexpected("`struct` or `enum` after `error`", "err.decl.1");
+                unexpected("`struct` or `enum` after `error`", rules::code(Rule::err_decl_1));
                 skip_statement();
             }
         } else if (at_kw("enum")) {
             if (auto e = enum_decl(false)) enums.push_back(std::move(*e));
         } else if (at_kw("mut") && tag_of(1) == TokTag::Ident) {
-            add_error("mod.const.1", here(), "there are no mutable top-level variables",
+            add_error(rules::code(Rule::mod_const_1), here(), "there are no mutable top-level variables",
                       "declare a constant `NAME := value`, or pass the value to the functions that change it");
             skip_statement();
         } else if (t.tag == TokTag::Ident && (t.text == "const" || t.text == "let" || t.text == "var") &&
@@ -115,7 +116,7 @@ void Parser::top_level() {
             // reported by the recogniser
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
-                       "gram.syntax.1");
+                       rules::code(Rule::gram_syntax_1));
             skip_statement();
         }
         // Every pass must make progress; a reader that stopped on its first
@@ -130,7 +131,7 @@ void Parser::const_keyword(const std::string& w) {
     ast::Pos np = tok_pos(i + 1);
     std::string s = sym_at(2);
     std::string title = s == ":=" ? "remove `" + w + "`" : s == "=" ? "declare the constant with `:=`" : "";
-    add_error("mod.const.1", wp, "ZYL has no `" + w + "`; a constant is declared `NAME := value`",
+    add_error(rules::code(Rule::mod_const_1), wp, "ZYL has no `" + w + "`; a constant is declared `NAME := value`",
               "remove the keyword and write `NAME := value`", title);
     if (s == ":=") attach(title, {fix::delete_(wp, np)});
     if (s == "=") {
@@ -153,29 +154,29 @@ void Parser::use_decl() {
 
 std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
     if (auto header = c_header()) return header_use(pos, *header);
-    auto first = take_name("a module path after `use`", "mod.use.1");
+    auto first = take_name("a module path after `use`", rules::code(Rule::mod_use_1));
     if (!first) return std::nullopt;
     ast::Use u{{*first}, std::nullopt, pos};
     while (true) {
         if (at_sym(":") && sym_at(1) == ":" && adjacent(i)) {
             ast::Pos c = here();
-            error_fix("gram.foreign.1", c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`", "write `.`",
-                      {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});
+            error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`",
+                      "write `.`", {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});
             i += 2;
         } else if (!eat_sym(".")) {
             break;
         }
-        auto n = take_name("a module name after `.`", "mod.use.1");
+        auto n = take_name("a module name after `.`", rules::code(Rule::mod_use_1));
         if (!n) return std::nullopt;
         u.path.push_back(*n);
     }
     if (eat_kw("as")) {
-        auto a = take_name("a name after `as`", "mod.use.1");
+        auto a = take_name("a name after `as`", rules::code(Rule::mod_use_1));
         if (!a) return std::nullopt;
         u.alias = *a;
     }
     if (!eat_newline() && tag() != TokTag::Eof) {
-        unexpected("end of line after the import", "mod.use.1");
+        unexpected("end of line after the import", rules::code(Rule::mod_use_1));
         return std::nullopt;
     }
     return u;
@@ -185,11 +186,12 @@ void Parser::export_function() {
     bool is_pub = i > 0 && tokens[i - 1].tok.tag == TokTag::Kw && tokens[i - 1].tok.text == "pub";
     ast::Pos p = bump().pos;
     const char* help = "write `pub export c fn name(params) Result`";
-    if (!is_pub) add_error("ffi.export.1", p, "an exported function is public to C, so it needs `pub`", help);
-    auto name = take_name("`c` after `export`", "ffi.export.1");
+    if (!is_pub)
+        add_error(rules::code(Rule::ffi_export_1), p, "an exported function is public to C, so it needs `pub`", help);
+    auto name = take_name("`c` after `export`", rules::code(Rule::ffi_export_1));
     if (!name) return;
     if (name->name != "c") {
-        add_error("ffi.export.1", name->pos, "`export " + name->name + "` is not supported", help);
+        add_error(rules::code(Rule::ffi_export_1), name->pos, "`export " + name->name + "` is not supported", help);
         skip_statement();
         return;
     }
@@ -203,13 +205,13 @@ void Parser::export_function() {
 
 void Parser::impl_decl() {
     ast::Pos p = bump().pos;
-    auto trait = dotted_name("a trait name after `impl`", "trait.impl.1");
+    auto trait = dotted_name("a trait name after `impl`", rules::code(Rule::trait_impl_1));
     if (!trait) {
         skip_statement();
         return;
     }
     if (eat_kw("for")) {
-        auto ty = dotted_name("the implementing type after `for`", "trait.impl.1");
+        auto ty = dotted_name("the implementing type after `for`", rules::code(Rule::trait_impl_1));
         if (!ty) {
             skip_statement();
             return;
@@ -226,7 +228,7 @@ void Parser::impl_decl() {
         impls.push_back(ast::ImplDecl{trait->name, trait->pos, ast::Owner{ty->name, ty->pos, std::move(params)}, p,
                                       {}, {}});
         if (!eat_newline()) {
-            unexpected("end of line after the `impl`", "trait.impl.1");
+            unexpected("end of line after the `impl`", rules::code(Rule::trait_impl_1));
             skip_statement();
             return;
         }
@@ -241,7 +243,7 @@ void Parser::impl_decl() {
         return;
     }
     if (at_newline()) {
-        add_error("trait.impl.1", tok_pos(i - 1),
+        add_error(rules::code(Rule::trait_impl_1), tok_pos(i - 1),
                   "`impl " + trait->name + "` needs `for Type`: `impl` implements a trait",
                   "methods of a struct are plain functions: `fn " + trait->name + ".name(self) T`");
         if (tag_of(1) == TokTag::Indent && !trait_declared(trait->name)) {
@@ -254,20 +256,20 @@ void Parser::impl_decl() {
     } else if (at_sym("[") && generic_trait_declared(trait->name)) {
         skip_statement();
     } else {
-        unexpected("`for` after the trait name", "trait.impl.1");
+        unexpected("`for` after the trait name", rules::code(Rule::trait_impl_1));
         skip_statement();
     }
 }
 
 void Parser::distinct_decl() {
     i++;  // type
-    auto name = take_name("a type name after `type`", "type.distinct.1");
+    auto name = take_name("a type name after `type`", rules::code(Rule::type_distinct_1));
     if (!name) {
         skip_statement();
         return;
     }
     if (at_sym("[")) {
-        add_error("type.distinct.1", here(), "a distinct type has no type parameters",
+        add_error(rules::code(Rule::type_distinct_1), here(), "a distinct type has no type parameters",
                   "wrap one built-in scalar, e.g. `type " + name->name + " = int`; for a generic wrapper declare a `struct`");
         skip_statement();
         return;
@@ -278,20 +280,20 @@ void Parser::distinct_decl() {
         return;
     }
     i++;
-    auto base = type_ref("the base type after `=`", "type.distinct.1");
+    auto base = type_ref("the base type after `=`", rules::code(Rule::type_distinct_1));
     if (!base) {
         skip_statement();
         return;
     }
     if (!is_scalar_base(*base)) {
-        add_error("type.distinct.1", base->pos,
+        add_error(rules::code(Rule::type_distinct_1), base->pos,
                   "a distinct type wraps a built-in scalar: `int`, a sized number, `float`, `str`, `bool`, `char` or `bytes`",
                   "to wrap anything else, declare a `struct` with one field");
         skip_statement();
         return;
     }
     if (tag() != TokTag::Newline && tag() != TokTag::Eof) {
-        unexpected("the end of the line after the base type", "type.distinct.1");
+        unexpected("the end of the line after the base type", rules::code(Rule::type_distinct_1));
         skip_statement();
         return;
     }

@@ -5,27 +5,28 @@ namespace zyl::syntax {
 
 void Parser::trait_decl() {
     i++;  // trait
-    auto name = take_name("a trait name after `trait`", "trait.decl.1");
+    auto name = take_name("a trait name after `trait`", rules::code(Rule::trait_decl_1));
     if (!name) {
         skip_statement();
         return;
     }
     if (at_sym("[")) {
-        add_error("trait.decl.3", here(), "a trait can't have type parameters in 0.1 (OQ-037)",
-                  "use a generic function `fn f[T](x T)`, or one trait per type; associated types are an open question");
+        add_error(
+            rules::code(Rule::trait_decl_3), here(), rules::message(Rule::trait_decl_3),
+            "use a generic function `fn f[T](x T)`, or one trait per type; associated types are an open question");
         skip_statement();
         return;
     }
     std::vector<ast::Ident> supers;
     if (tag() == TokTag::Ident) {
-        auto s = dotted_name("a supertrait", "trait.super.1");
+        auto s = dotted_name("a supertrait", rules::code(Rule::trait_super_1));
         if (!s) {
             skip_statement();
             return;
         }
         supers.push_back(*s);
         while (eat_sym("+")) {
-            auto more = dotted_name("a supertrait after `+`", "trait.super.1");
+            auto more = dotted_name("a supertrait after `+`", rules::code(Rule::trait_super_1));
             if (!more) {
                 skip_statement();
                 return;
@@ -38,7 +39,7 @@ void Parser::trait_decl() {
     traits.push_back(ast::TraitDecl{name->name, name->pos, std::nullopt, {}, std::nullopt, std::move(supers)});
     std::string header = "`trait " + name->name + "`";
     if (!at_newline()) {
-        unexpected("end of line after " + header, "trait.decl.1");
+        unexpected("end of line after " + header, rules::code(Rule::trait_decl_1));
         skip_statement();
         return;
     }
@@ -52,7 +53,8 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
     std::vector<int64_t> out;
     if (tag() != TokTag::Indent) {
         if (in_trait(within))
-            add_error("trait.decl.1", here(), after + " needs an indented block of methods", "indent each method by 4 spaces");
+            add_error(rules::code(Rule::trait_decl_1), here(), after + " needs an indented block of methods",
+                      "indent each method by 4 spaces");
         return out;
     }
     i++;
@@ -64,8 +66,10 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
         int64_t before = i;
         if (at_kw("pub")) member_pub("trait and `impl` methods");
         if (tag() == TokTag::Ident && peek().text == "type" && tag_of(1) == TokTag::Ident) {
-            add_error("trait.decl.1", here(), after + " holds methods only; an associated type isn't part of ZYL 0.1",
-                      "make the type a parameter of a generic function, `fn f[T](x T)`, or name the concrete type in each method");
+            add_error(rules::code(Rule::trait_decl_1), here(),
+                      after + " holds methods only; an associated type isn't part of ZYL 0.1",
+                      "make the type a parameter of a generic function, `fn f[T](x T)`, or name the concrete type in "
+                      "each method");
             skip_statement();
         } else if (at_kw("fn")) {
             if (auto f = function_inner(within)) {
@@ -75,7 +79,7 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
                 skip_statement();
             }
         } else {
-            unexpected("a method (`fn ...`) in " + after, "trait.decl.1");
+            unexpected("a method (`fn ...`) in " + after, rules::code(Rule::trait_decl_1));
             skip_statement();
         }
         if (i == before) i++;
@@ -113,7 +117,7 @@ std::vector<ast::Ident> Parser::hash_uses() {
     bump();  // uses
     std::vector<ast::Ident> out;
     while (true) {
-        auto n = member_name("a field name after `uses`", "trait.hash.1");
+        auto n = member_name("a field name after `uses`", rules::code(Rule::trait_hash_1));
         if (!n) break;
         out.push_back(*n);
         if (!eat_sym(",")) break;
@@ -121,7 +125,7 @@ std::vector<ast::Ident> Parser::hash_uses() {
     eat_newline();
     while (tag() != TokTag::Dedent && tag() != TokTag::Eof) {
         int64_t before = i;
-        unexpected("the end of the `impl Hash` block, which holds one `uses` line", "trait.hash.1");
+        unexpected("the end of the `impl Hash` block, which holds one `uses` line", rules::code(Rule::trait_hash_1));
         skip_statement();
         if (i == before) i++;
     }

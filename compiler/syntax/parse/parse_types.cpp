@@ -17,7 +17,7 @@ ast::TypeRef make_shape(S s, ast::Pos p) {
 
 bool Parser::type_too_deep() {
     if (type_nest < TYPE_DEPTH_LIMIT) return false;
-    add_error("gram.syntax.1", here(),
+    add_error(rules::code(Rule::gram_syntax_1), here(),
               "this type is nested more than " + std::to_string(TYPE_DEPTH_LIMIT) + " levels deep",
               "name an inner part of the type with a struct of its own");
     return true;
@@ -27,7 +27,7 @@ std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const 
     ast::Pos start = here();
     if (at_sym("&")) {
         ast::Pos end = kw_at(1) == "mut" ? tok_pos(i + 2) : tok_pos(i + 1);
-        error_fix("gram.foreign.1", start, "ZYL has no references: `&T` is just `T`",
+        error_fix(rules::code(Rule::gram_foreign_1), start, "ZYL has no references: `&T` is just `T`",
                   "values are passed by value and a parameter that changes is marked `mut` at the call site "
                   "(own.val.2); write the type without `&`: `s str`; shared mutation goes through `ref T` "
                   "(own.ref.1)",
@@ -46,7 +46,7 @@ std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const 
         if (t && at_sym("|")) {
             std::vector<ast::TypeRef> errors{*t};
             while (eat_sym("|")) {
-                auto e = named_type("an error type after `|`", "err.type.5");
+                auto e = named_type("an error type after `|`", rules::code(Rule::err_type_5));
                 if (!e) return std::nullopt;
                 errors.push_back(std::move(*e));
             }
@@ -57,14 +57,14 @@ std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const 
         return make_shape(std::move(f), start);
     }
     if (eat_kw("any")) {
-        auto name = dotted_name("a trait after `any`", "trait.any.1");
+        auto name = dotted_name("a trait after `any`", rules::code(Rule::trait_any_1));
         if (!name) return std::nullopt;
         return make_shape(ast::TypeShape::AnyTrait{name->name}, start);
     }
     auto ok = optional_type(expected, rule);
     if (!ok) return std::nullopt;
     if (!eat_sym("!")) return ok;
-    auto errors = error_types("err.type.1");
+    auto errors = error_types(rules::code(Rule::err_type_1));
     if (!errors) return std::nullopt;
     return make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(*errors)}, start);
 }
@@ -75,7 +75,7 @@ std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& 
     if (!first) return std::nullopt;
     errors.push_back(std::move(*first));
     while (eat_sym("|")) {
-        auto e = named_type("an error type after `|`", "err.type.5");
+        auto e = named_type("an error type after `|`", rules::code(Rule::err_type_5));
         if (!e) return std::nullopt;
         errors.push_back(std::move(*e));
     }
@@ -124,14 +124,14 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
     } leave{type_nest};
     ast::Pos start = here();
     if (at_kw("error")) {
-        add_error("err.type.1", start, "`error` is not a type in ZYL",
+        add_error(rules::code(Rule::err_type_1), start, "`error` is not a type in ZYL",
                   "a function that can fail ends its signature with `! MyError`, where `MyError` is declared "
                   "with `error enum`: `fn f(n int) int ! MyError`; the success value is returned as it is");
         return std::nullopt;
     }
     if (tag() == TokTag::Ident && peek().text == "Result" && sym_at(1) == "[") {
         if (auto edits = result_type_edits()) {
-            error_fix("err.type.1", start, "a result type is written `T ! E`, not `Result[T, E]`",
+            error_fix(rules::code(Rule::err_type_1), start, "a result type is written `T ! E`, not `Result[T, E]`",
                       "write `int ! MyError`: the success type, then `!`, then the error type declared with "
                       "`error enum` (err.type.1)",
                       "write `T ! E`", std::move(*edits));
@@ -139,33 +139,34 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
         }
     }
     if (eat_kw("ref")) {
-        auto inner = named_type("a type after `ref`", "own.ref.1");
+        auto inner = named_type("a type after `ref`", rules::code(Rule::own_ref_1));
         if (!inner) return std::nullopt;
         return make_shape(ast::TypeShape::RefTo{Box<ast::TypeRef>(std::move(*inner))}, start);
     }
     if (eat_sym("*")) {
-        auto inner = named_type("a type after `*`", "unsafe.ptr.1");
+        auto inner = named_type("a type after `*`", rules::code(Rule::unsafe_ptr_1));
         if (!inner) return std::nullopt;
         return make_shape(ast::TypeShape::PtrTo{Box<ast::TypeRef>(std::move(*inner))}, start);
     }
     if (eat_sym("(")) {
         std::vector<ast::TypeRef> elems;
-        if (!type_list(*this, elems, "an element type", "type.tuple.1")) return std::nullopt;
-        if (!expect_sym(")", "`)` or `,` in the tuple type", "type.tuple.1")) return std::nullopt;
+        if (!type_list(*this, elems, "an element type", rules::code(Rule::type_tuple_1))) return std::nullopt;
+        if (!expect_sym(")", "`)` or `,` in the tuple type", rules::code(Rule::type_tuple_1))) return std::nullopt;
         if (elems.size() < 2) {
-            add_error("type.tuple.1", start, "a tuple type has two or more elements",
+            add_error(rules::code(Rule::type_tuple_1), start, "a tuple type has two or more elements",
                       "write the element type alone, or `(A, B)`");
             return std::nullopt;
         }
         return make_shape(ast::TypeShape::TupleType{std::move(elems)}, start);
     }
     if (eat_kw("fn")) {
-        if (!expect_sym("(", "`(` after `fn` in a type", "type.fn.1")) return std::nullopt;
+        if (!expect_sym("(", "`(` after `fn` in a type", rules::code(Rule::type_fn_1))) return std::nullopt;
         std::vector<ast::TypeRef> params;
-        if (!type_list(*this, params, "a parameter type", "type.fn.1")) return std::nullopt;
-        if (!expect_sym(")", "`)` or `,` in the function type", "type.fn.1")) return std::nullopt;
+        if (!type_list(*this, params, "a parameter type", rules::code(Rule::type_fn_1))) return std::nullopt;
+        if (!expect_sym(")", "`)` or `,` in the function type", rules::code(Rule::type_fn_1))) return std::nullopt;
         if (at_sym("->")) {
-            error_fix("gram.fn.2", here(), "there is no `->` in a function type; the result type follows `)` directly",
+            error_fix(rules::code(Rule::gram_fn_2), here(),
+                      "there is no `->` in a function type; the result type follows `)` directly",
                       "write `fn(int) int`", "remove the `->`", {fix::delete_(here(), after_on_line(2))});
             return std::nullopt;
         }
@@ -173,17 +174,17 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
         if (at_kw("any")) {
             ast::Pos ap = here();
             i++;
-            auto name = dotted_name("a trait after `any`", "trait.any.1");
+            auto name = dotted_name("a trait after `any`", rules::code(Rule::trait_any_1));
             if (!name) return std::nullopt;
             ret = make_shape(ast::TypeShape::AnyTrait{name->name}, ap);
         } else if (tag() == TokTag::Ident || at_sym("(") || at_kw("ref")) {
-            ret = optional_type("the result type", "type.fn.1");
+            ret = optional_type("the result type", rules::code(Rule::type_fn_1));
             if (!ret) return std::nullopt;
         }
         if (at_sym("!")) {
             ast::Pos bang = here();
             i++;
-            auto errs = error_types("type.fn.6");
+            auto errs = error_types(rules::code(Rule::type_fn_6));
             if (!errs) return std::nullopt;
             std::vector<ast::TypeRef> errors = std::move(*errs);
             ast::TypeShape::Fallible f;
@@ -198,14 +199,14 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
     auto name = dotted_name(expected, rule);
     if (!name) return std::nullopt;
     if (at_sym("<")) {
-        add_error("gram.generic.1", here(), "type arguments are written in square brackets",
+        add_error(rules::code(Rule::gram_generic_1), here(), "type arguments are written in square brackets",
                   "write `" + name->name + "[...]`");
         return std::nullopt;
     }
     ast::TypeShape::Named n{name->name, {}};
     if (eat_sym("[")) {
         while (true) {
-            auto a = type_arg("gram.generic.1");
+            auto a = type_arg(rules::code(Rule::gram_generic_1));
             if (!a) return std::nullopt;
             n.args.push_back(std::move(*a));
             if (eat_sym(",")) {
@@ -214,7 +215,7 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
             }
             break;
         }
-        if (!expect_sym("]", "`]` after the type arguments", "gram.generic.1")) return std::nullopt;
+        if (!expect_sym("]", "`]` after the type arguments", rules::code(Rule::gram_generic_1))) return std::nullopt;
     }
     return make(std::move(n), name->pos);
 }
@@ -223,12 +224,12 @@ std::optional<std::vector<ast::TypeRef>> Parser::type_args() {
     i++;  // [
     std::vector<ast::TypeRef> out;
     while (sym_at(0) != "]") {
-        auto a = type_arg("gen.infer.2");
+        auto a = type_arg(rules::code(Rule::gen_infer_2));
         if (!a) return std::nullopt;
         out.push_back(std::move(*a));
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym("]", "`]` or `,` in the type arguments", "gen.infer.2")) return std::nullopt;
+    if (!expect_sym("]", "`]` or `,` in the type arguments", rules::code(Rule::gen_infer_2))) return std::nullopt;
     return out;
 }
 

@@ -16,13 +16,14 @@ std::optional<ast::Use> Parser::header_use(ast::Pos pos, const std::string& head
     if (!eat_kw("as")) {
         // The caller skips the rest of the line, as for every failed `use`.
         std::string written = "use c \"" + header + "\"";
-        add_error("ffi.decl.1", here(), "`" + written + "` needs a name", "write `" + written + " as NAME`");
+        add_error(rules::code(Rule::ffi_decl_1), here(), "`" + written + "` needs a name",
+                  "write `" + written + " as NAME`");
         return std::nullopt;
     }
-    auto alias = take_name("a name after `as`", "ffi.decl.1");
+    auto alias = take_name("a name after `as`", rules::code(Rule::ffi_decl_1));
     if (!alias) return std::nullopt;
     if (!eat_newline() && tag() != TokTag::Eof) {
-        unexpected("end of line after the import", "mod.use.1");
+        unexpected("end of line after the import", rules::code(Rule::mod_use_1));
         return std::nullopt;
     }
     return ast::Use{{ast::Ident{cheader::module_name(header), pos}}, std::move(alias), pos};

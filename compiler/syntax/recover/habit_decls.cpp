@@ -61,7 +61,7 @@ bool Parser::foreign_decl(const std::string& text) {
     auto [message, help] = foreign_decl_text(text);
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
     ast::Pos pos = here();
-    add_error("gram.foreign.1", pos, message, help, title);
+    add_error(rules::code(Rule::gram_foreign_1), pos, message, help, title);
     if (*repl == "-") {
         ast::Pos end = through_blank(i).value_or(pos);
         attach(title, {fix::delete_(pos, end)});
@@ -95,7 +95,7 @@ bool Parser::from_import() {
         if (tokens[j].tok.tag == TokTag::Ident) path.push_back(tokens[j].tok.text);
     std::string joined = text::join(path, ".");
     ast::Pos pos = here();
-    add_error("gram.foreign.1", pos, "ZYL has no `from ... import`",
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `from ... import`",
               "import the module with `use " + joined + "` and write `" + path.back() + ".name` for its items", "");
     // The imported name is an item of the module, so the `use` names the
     // module itself.
@@ -113,7 +113,7 @@ bool Parser::go_receiver() {
     if (tag_of(t) != TokTag::Ident || sym_at(t + 1) != ")" || tag_of(t + 2) != TokTag::Ident) return false;
     std::string tname = peek_at(t).text, mname = peek_at(t + 2).text;
     std::string form = "fn " + tname + "." + mname + "(self)";
-    add_error("gram.foreign.1", here(), "ZYL declares a method as `" + form + "`",
+    add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL declares a method as `" + form + "`",
               "the type name goes before the method name and the receiver is the parameter `self`; inside, a field "
               "is `self.x` or just `x`: `" +
                   form + " T`",

@@ -21,16 +21,16 @@ HeaderTail Parser::header_tail(const std::string& after) {
         ast::Pos lp = tok_pos(k0 - 1);
         const std::string& ctor = tokens[k0].tok.text;
         if (after.find("`while`") != std::string::npos) {
-            add_error("gram.foreign.1", lp, "ZYL has no `while let`",
+            add_error(rules::code(Rule::gram_foreign_1), lp, "ZYL has no `while let`",
                       "loop with `while true` and take the value inside: `x := e else break`", "");
         } else if (ctor != "Some" && ctor != "Ok") {
-            add_error("gram.foreign.1", lp, "ZYL has no `if let`",
+            add_error(rules::code(Rule::gram_foreign_1), lp, "ZYL has no `if let`",
                       "handle a failure with `v := f() else err` and a block, or `v := f() else return`; test an "
                       "optional with `if x := e`",
                       "");
         } else {
             const std::string& name = tokens[k0 + 2].tok.text;
-            error_fix("gram.foreign.1", lp, "ZYL has no `if let`",
+            error_fix(rules::code(Rule::gram_foreign_1), lp, "ZYL has no `if let`",
                       "bind the value in the condition: `if " + name +
                           " := e` runs the block when `e` has a value (`T?`) or succeeds (`T ! E`), and binds `" +
                           name + "`; an `else` block runs otherwise",
@@ -43,7 +43,7 @@ HeaderTail Parser::header_tail(const std::string& after) {
     bool at_eol = tag_of(1) == TokTag::Newline;
     if (s == ":" && (!cond || at_eol)) {
         ast::Pos end = colon_end(k0, pos, at_eol);
-        error_fix("gram.foreign.1", pos, "ZYL doesn't put a `:` after a block header",
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't put a `:` after a block header",
                   "a line that opens a block ends where the header ends; the block is the indented lines below",
                   "remove the `:`", {fix::delete_(pos, end)});
         i++;
@@ -56,8 +56,8 @@ HeaderTail Parser::header_tail(const std::string& after) {
 
     // 3. `=` as a comparison.
     if (s == "=" && cond) {
-        error_fix("expr.bind.3", pos, "`=` assigns; it can't be a condition", "compare with `==`", "write `==`",
-                  {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "==")});
+        error_fix(rules::code(Rule::expr_bind_3), pos, rules::message(Rule::expr_bind_3), "compare with `==`",
+                  "write `==`", {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "==")});
         return HeaderTail::Reported;
     }
 
@@ -67,14 +67,15 @@ HeaderTail Parser::header_tail(const std::string& after) {
         std::string text = is_not ? "is not" : "is";
         std::string op = is_not ? "!=" : "==";
         ast::Pos end = tok_end(is_not ? k0 + 1 : k0).value_or(pos);
-        error_fix("gram.foreign.1", pos, "ZYL has no `" + text + "`", "compare with `" + op + "`, e.g. `x " + op +
-                  " none`", "write `" + op + "`", {fix::span(pos, end, op)});
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + text + "`",
+                  "compare with `" + op + "`, e.g. `x " + op + " none`", "write `" + op + "`",
+                  {fix::span(pos, end, op)});
         return HeaderTail::Reported;
     }
 
     // 5. `in` as a membership test.
     if (cond && tok_text(peek()) == "in") {
-        diags.push_back(Diag{"gram.foreign.1", pos, "ZYL has no `in` operator for membership", true,
+        diags.push_back(Diag{rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership", true,
                              "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, "
                              "`s.contains(sub)`",
                              "write `.contains`", {fix::operands_fix(pos, "in", "$r.contains($l)")}});
@@ -83,7 +84,7 @@ HeaderTail Parser::header_tail(const std::string& after) {
 
     // 6. A brace that opens a block.
     if (s == "{" && (tag_of(1) == TokTag::Newline || line_ends_at(k0))) {
-        add_error("gram.foreign.1", pos, "ZYL doesn't use braces around blocks",
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't use braces around blocks",
                   "a block is the lines indented 4 spaces below its header, with no closing line", "");
         Edits edits = brace_edits(k0);
         if (!edits.empty()) attach("remove the braces", edits);

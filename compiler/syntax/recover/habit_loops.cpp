@@ -22,33 +22,33 @@ bool Parser::macro_call(int64_t k0) {
                  tokens[k0 + 1].tok.text == "(";
     std::string called = "ZYL has no `" + name + "!`";
     if (name == "vec" && !paren) {
-        error_fix("gram.foreign.1", np, "ZYL has no `vec!`",
+        error_fix(rules::code(Rule::gram_foreign_1), np, "ZYL has no `vec!`",
                   "a list is a literal: `[1, 2]`; an empty one names its type: `List[int]()`",
                   "write the list literal", {fix::delete_(np, bang_end)});
     } else if (paren && one_of(name, {"println", "print", "eprintln", "eprint", "dbg"})) {
-        error_fix("gram.foreign.1", np, called,
+        error_fix(rules::code(Rule::gram_foreign_1), np, called,
                   "`print(value)` writes a value and a newline; text with values is interpolated: "
                   "`print(\"n is {n}\")`, with no `{}` placeholders",
                   "write `print`", {fix::span(np, bang_end, "print")});
     } else if (paren && one_of(name, {"assert", "assert_eq", "assert_ne", "debug_assert"})) {
-        error_fix("gram.foreign.1", np, called,
+        error_fix(rules::code(Rule::gram_foreign_1), np, called,
                   "`assert(cond)` and `assert_eq(a, b)` are plain calls, in an `@test` function (spec chapter 19)",
                   "remove the `!`", {fix::delete_(bang, bang_end)});
     } else if (paren && one_of(name, {"panic", "unimplemented"})) {
-        error_fix("gram.foreign.1", np, called,
+        error_fix(rules::code(Rule::gram_foreign_1), np, called,
                   "stop the program with `unreachable(\"message\")`; a failure the caller can handle is an `error "
                   "enum` returned with `T ! E`",
                   "write `unreachable`", {fix::span(np, bang_end, "unreachable")});
     } else if (one_of(name, {"format", "write", "writeln"})) {
-        add_error("gram.foreign.1", np, called,
+        add_error(rules::code(Rule::gram_foreign_1), np, called,
                   "build text with interpolation: `s := \"{a}-{b}\"`, with the value inside the braces and no `{}` "
                   "placeholders; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
                   "");
     } else if (name == "matches") {
-        add_error("gram.foreign.1", np, "ZYL has no `matches!`",
+        add_error(rules::code(Rule::gram_foreign_1), np, "ZYL has no `matches!`",
                   "test with `match v` and a `pattern => true` arm, `_ => false`; or compare with `==`", "");
     } else {
-        add_error("gram.foreign.1", np, "ZYL has no macros: `" + name + "!` is not a call",
+        add_error(rules::code(Rule::gram_foreign_1), np, "ZYL has no macros: `" + name + "!` is not a call",
                   "call a function without the `!`: `" + name + "(...)`; there is no compile-time code generation",
                   "");
     }
@@ -77,7 +77,7 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
     ast::Pos fp = tok_pos(for_i);
     int64_t n = (int64_t)tokens.size();
     if (cur == ":=" && tag_of(1) == TokTag::Ident && peek_at(1).text == "range") {
-        add_error("gram.foreign.1", fp, "ZYL has no `range` clause",
+        add_error(rules::code(Rule::gram_foreign_1), fp, "ZYL has no `range` clause",
                   "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is "
                   "`for i in 0..n`",
                   "");
@@ -98,7 +98,7 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
         return true;
     }
     if (one_of(cur, {"<", "<=", ">", ">=", "==", "!="})) {
-        error_fix("gram.foreign.1", fp, "a `for` always has `in`: a loop on a condition is `while`",
+        error_fix(rules::code(Rule::gram_foreign_1), fp, "a `for` always has `in`: a loop on a condition is `while`",
                   "write `while cond`; `for x in xs` is for each element of a collection or range", "write `while`",
                   {fix::span(fp, tok_end(for_i).value_or(fp), "while")});
         return true;

@@ -65,7 +65,7 @@ bool Parser::foreign_stmt() {
     if (!is_foreign_stmt_word(word)) return false;
     auto [message, help] = foreign_stmt_text(word);
     ast::Pos pos = here();
-    add_error("gram.foreign.1", pos, message, help, "");
+    add_error(rules::code(Rule::gram_foreign_1), pos, message, help, "");
     if (word == "pass") {
         // The deletion keeps a comment written after `pass`.
         if (pass_line_deletable()) attach("delete the `pass` line", {fix::line_delete(ast::Pos{pos.line, 1})});

@@ -52,7 +52,7 @@ bool Parser::stray_after_statement(int64_t start) {
     // 2. `assert` without parentheses.
     if (id_is(first, "assert") && k0 == start + 1) {
         ast::Pos sp = first.pos;
-        add_error("gram.foreign.1", sp, "`assert` is a call: its condition goes in parentheses",
+        add_error(rules::code(Rule::gram_foreign_1), sp, "`assert` is a call: its condition goes in parentheses",
                   "write `assert(a == b)`; `assert_eq(a, b)` shows both values when it fails", "");
         int64_t e = k0;
         while (e + 1 < n && !line_end(tokens[e + 1])) e++;
@@ -64,7 +64,7 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 3. `go f()`.
     if (id_is(first, "go") && k0 == start + 1 && tok_is_ident(k0)) {
-        add_error("gram.foreign.1", first.pos, "ZYL has no `go`",
+        add_error(rules::code(Rule::gram_foreign_1), first.pos, "ZYL has no `go`",
                   "start a task with `t := spawn work(1)` and wait for it with `t.wait()`; a task handle must be "
                   "waited or added to a `TaskGroup` (conc.task.2)",
                   "");
@@ -74,13 +74,13 @@ bool Parser::stray_after_statement(int64_t start) {
     // 4 and 5. Multiple assignment.
     if (first.tok.tag == TokTag::Ident && cur == "," && k0 >= start + 1 && assign_ahead(k0)) {
         if (k0 == start + 1) {
-            add_error("gram.foreign.1", first.pos, "ZYL has no multiple assignment",
+            add_error(rules::code(Rule::gram_foreign_1), first.pos, "ZYL has no multiple assignment",
                       "swap through a temporary (`t := a`, `a = b`, `b = t`), or swap list elements with "
                       "`xs.swap(i, j)`; `a, b := f()` takes a tuple apart",
                       "");
             attach("assign through a temporary", {fix::tuple_temp_fix(first.pos)});
         } else {
-            add_error("gram.foreign.1", first.pos, "ZYL has no multiple assignment",
+            add_error(rules::code(Rule::gram_foreign_1), first.pos, "ZYL has no multiple assignment",
                       "swap two list elements with `xs.swap(i, j)`, or through a temporary (`t := a`, `a = b`, "
                       "`b = t`); `a, b := f()` takes a tuple apart",
                       "");
@@ -92,7 +92,7 @@ bool Parser::stray_after_statement(int64_t start) {
     // 6. A declaration with a type annotation.
     if (first.tok.tag == TokTag::Ident && cur == ":" && k0 == start + 1) {
         const std::string& name = first.tok.text;
-        add_error("expr.bind.1", first.pos, "`" + name + "` is declared without a type annotation",
+        add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
                   "write `" + name + " := value`; the type is inferred. An empty collection names its type in the "
                   "value: `List[int]()`",
                   "");
@@ -114,14 +114,14 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 7. `::` paths.
     if (cur == ":" && sym_at(1) == ":" && adjacent(k0)) {
-        error_fix("gram.foreign.1", pos, "ZYL writes paths with `.`, not `::`", "write `Color.Red`, `std.fs`",
-                  "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
+                  "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
         return true;
     }
 
     // 8. `new`.
     if (id_is(before, "new") && tok_is_ident(k0)) {
-        error_fix("gram.foreign.1", before.pos, "ZYL has no `new`",
+        error_fix(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
                   "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`",
                   {fix::delete_(before.pos, pos)});
         return true;
@@ -129,7 +129,7 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 9. `c ? a : b`.
     if (sym_is(before, "?") && tag() != TokTag::Newline) {
-        add_error("gram.foreign.1", before.pos, "ZYL has no `?:` conditional operator",
+        add_error(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `?:` conditional operator",
                   "use an `if` expression: `x := if n > 0 then a else b`", "");
         if (auto edits = ternary_edits(start, k0 - 1)) attach("write it as `if c then a else b`", *edits);
         return true;
@@ -137,7 +137,7 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 10. `=>` function literals.
     if (cur == "=>") {
-        add_error("gram.foreign.1", pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
                   "put the parameters between bars and the body after them, on the same line", "");
         if (auto first_param = arrow_params(k0)) {
             std::vector<std::string> names;
@@ -153,7 +153,7 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 11. Braces around a struct's fields.
     if (cur == "{" && upper_ident(before.tok)) {
-        add_error("gram.foreign.1", pos, "ZYL builds a struct with parentheses, not braces",
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL builds a struct with parentheses, not braces",
                   "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
         if (auto close = matching(k0)) {
             ast::Pos cp = tokens[*close].pos;

@@ -225,7 +225,7 @@ void SelfCx::expr_in(Expr& e) {
             if (!methods.count(callee->name)) return;
             if (free_fns.count(callee->name)) {
                 Diag d;
-                d.rule = "trait.method.7";
+                d.rule = rules::code(Rule::trait_method_7);
                 d.pos = c->pos;
                 d.message = "`" + callee->name + "` is both a method of `" + owner + "` and a function";
                 d.help = "write `self." + callee->name + "(...)` for the method, or rename one of them";

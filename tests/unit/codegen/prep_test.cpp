@@ -175,6 +175,10 @@ TEST(Image, StringsFloatsAndTables) {
         return std::string(t.data.begin() + at + 16, t.data.begin() + at + 16 + n);
     };
     EXPECT_EQ(text_of("d:h0"), "lib/util.zyl:1:7: trap[type.arith.1]: ");
+    // The head of an `unreachable` site names no rule.
+    m.sites.push_back(mir::Site{"std.unreachable", "unreachable", "", 1, 3, "main", 0, -1});
+    add_trap_texts(t, m, 2, "");
+    EXPECT_EQ(text_of("d:h2"), "main.zyl:1:3: trap[");
     EXPECT_EQ(text_of("d:o+"), "+");
     std::string trace = text_of("d:t0");
     EXPECT_NE(trace.find("  at lib/util.zyl:1:7 in util.add()\n  at 1:3 in main()\n"), std::string::npos) << trace;

@@ -17,6 +17,7 @@
 #include "codegen/prep.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/text.hpp"
+#include "mir/ir/mir_read.hpp"
 #include "run_support.hpp"
 #include "x64/gen.hpp"
 
@@ -199,6 +200,40 @@ fn g(v0 int) int
     ASSERT_TRUE(r.built) << r.why;
     EXPECT_EQ(r.out.status, 1);
     EXPECT_EQ(r.out.err.substr(0, HEAD.size() + 5), HEAD + "op a=");
+}
+
+TEST(CodegenRun, SiteRuleChoosesTheTrapKind) {
+    // This rt.trap exits with 100 + the kind the stub passed.
+    auto kind_exit = mir::read_module(R"(# MIR (unstable) of main.zyl
+
+fn rt.trap(v0 int, v1 int, v2 int, v3 str, v4 str, v5 str) unit
+  b0(v0 int, v1 int, v2 int, v3 str, v4 str, v5 str):
+    v6 int = const 100
+    v7 int = add v0, v6
+    v8 unit = call rt.exit(v7)
+    unreachable
+)");
+    ASSERT_TRUE(kind_exit.ok()) << kind_exit.error();
+    struct Row {
+        const char* rule;
+        int64_t kind;
+        int status;
+    } rows[] = {{"test.trap", 0, 100}, {"conc.atomic.5", 0, 116}, {"test.trap", 14, 114}, {"std.unreachable", 14, 117}};
+    for (const Row& row : rows) {
+        mir::Module m = read(R"(fn main() int
+  b0:
+    v0 int = const 1
+    trap v0, v0 !s0
+    unreachable
+)");
+        for (auto& f : m.funcs)
+            if (f.name == "rt.trap") f = kind_exit->funcs[0];
+        m.funcs.back().blocks[0].insts[1].imm = row.kind;
+        m.sites[0].rule = row.rule;
+        auto r = build_and_run(m);
+        ASSERT_TRUE(r.built) << r.why;
+        EXPECT_EQ(r.out.status, row.status) << row.rule << " " << row.kind;
+    }
 }
 
 // Not a file case: it looks at the image's call rows and code.

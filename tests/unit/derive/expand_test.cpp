@@ -46,7 +46,7 @@ ast::Program point_program() {
 
 std::vector<syntax::Token> tokens_of(const std::string& text) { return syntax::lex(text).tokens; }
 
-std::vector<std::string> rules(const std::vector<syntax::Diag>& ds) {
+std::vector<std::string> diag_rules(const std::vector<syntax::Diag>& ds) {
     std::vector<std::string> out;
     for (auto& d : ds) out.push_back(d.rule);
     return out;
@@ -102,7 +102,7 @@ TEST(Expand, FindJobs) {
     d.clear();
     jobs = load::find_jobs(p, d);
     EXPECT_EQ(jobs.size(), 1u);
-    ASSERT_EQ(rules(d), (std::vector<std::string>{"ct.derive.1", "ct.derive.2"}));
+    ASSERT_EQ(diag_rules(d), (std::vector<std::string>{"ct.derive.1", "ct.derive.2"}));
     EXPECT_EQ(d[0].pos, p.traits[1].derive->pos);
     EXPECT_EQ(d[0].message, "the derive generator `make_show` of `Show` isn't declared");
     EXPECT_EQ(d[0].help, "declare `fn make_show(t TypeInfo) str ! DeriveError`");
@@ -262,7 +262,7 @@ TEST(Expand, FailedJobsTakeNoIndex) {
     p.impls = {ast_impl("ToJson", "Point", 1), ast_impl("Default", "Mode", 2), ast_impl("ToJson", "Point", 3)};
     auto toks = tokens_of("impl ToJson for Point\nimpl Default for Mode\nimpl ToJson for Point\n");
     auto s = load::splice_derives(p, toks, p.files, {});
-    EXPECT_EQ(rules(s.diags), std::vector<std::string>{"ct.derive.4"});
+    EXPECT_EQ(diag_rules(s.diags), std::vector<std::string>{"ct.derive.4"});
     ASSERT_EQ(s.generated.size(), 2u);
     EXPECT_EQ(s.generated[0].file, 1);
     EXPECT_EQ(s.generated[1].file, 2);
@@ -275,7 +275,7 @@ TEST(Expand, FailedJobsTakeNoIndex) {
     load::Gens gens;
     gens.set("Point.Show", "fn f()\n    \"open\n");
     s = load::splice_derives(p, tokens_of("impl Show for Point\n"), p.files, gens);
-    ASSERT_EQ(rules(s.diags), std::vector<std::string>{"ct.gen.1"});
+    ASSERT_EQ(diag_rules(s.diags), std::vector<std::string>{"ct.gen.1"});
     EXPECT_TRUE(text::contains(s.diags[0].message, ": the generated text doesn't lex: ")) << s.diags[0].message;
     EXPECT_TRUE(s.generated.empty());
 }
@@ -296,7 +296,7 @@ TEST(Expand, Remap) {
     p.generated = {ast::Generated{1, ast::Pos{7, 1}, "A.ToJson", "derive_to_json"},
                    ast::Generated{2, ast::Pos{9, 1}, "B.ToJson", "derive_to_json"}};
     auto out = load::remap(p, in);
-    ASSERT_EQ(rules(out), (std::vector<std::string>{"type.a", "json.derive.2", "type.c"}));
+    ASSERT_EQ(diag_rules(out), (std::vector<std::string>{"type.a", "json.derive.2", "type.c"}));
     EXPECT_EQ(out[0].pos, (ast::Pos{5, 3}));
     EXPECT_EQ(out[1].pos, (ast::Pos{7, 1}));
     EXPECT_EQ(out[2].pos, (ast::Pos{9, 1}));

@@ -145,6 +145,19 @@ TEST(Resolve, RootedRestSuggestsShorterPath) {
     EXPECT_EQ(r->program.files[1].module, "core");
 }
 
+TEST(Resolve, KnownPackageThatIsNoDependency) {
+    auto l = load_tree({{"main.zyl", "use geo\n\nfn main()\n    geo.f()\n"}});
+    load::Packages k;
+    k.roots.set("", "/nowhere");
+    k.roots.set("geo", "/nowhere/geo");
+    auto got = program_diags(load::resolve(l.program, {}, k));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].rule, "mod.pkg.3");
+    EXPECT_EQ(got[0].pos, (ast::Pos{1, 5}));
+    EXPECT_EQ(got[0].message, "package `geo` is not a dependency of this package");
+    EXPECT_EQ(got[0].help, "add `dep geo path DIR` to this package's `zyl.pkg`");
+}
+
 TEST(Resolve, ImplicitStandardUse) {
     auto l = load_tree({{"main.zyl", "fn main()\n    rows := csv.parse(\"a,b\")\n"}});
     ASSERT_EQ(l.program.files.size(), 2u);

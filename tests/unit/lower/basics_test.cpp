@@ -16,5 +16,27 @@ TEST(LowerPrint, Hello) {
               "    return");
 }
 
+TEST(LowerSites, CheckedOperationsNameTheirRule) {
+    // Each checked operation traps through a site that names its rule and
+    // where the operation stands.
+    const struct {
+        const char* src;
+        const char* site;
+    } cases[] = {
+        {"fn f(a int, b int) int\n    return a / b\n", "expr.arith.1 / 2:14"},
+        {"fn f(a int, b int) int\n    return a + b\n", "expr.arith.1 + 2:14"},
+        {"fn f(xs List[int]) int\n    return xs[2]\n", "type.coll.4  2:15"},
+    };
+    for (const auto& c : cases) {
+        auto r = lower({source(c.src)});
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        std::vector<std::string> seen;
+        for (const auto& s : r->sites)
+            if (s.func == "f")
+                seen.push_back(s.rule + " " + s.op + " " + std::to_string(s.line) + ":" + std::to_string(s.col));
+        EXPECT_EQ(text::join(seen, ", "), c.site) << c.src;
+    }
+}
+
 }  // namespace
 }  // namespace lower_test

@@ -26,7 +26,7 @@ TEST(ContractText, RenderedFromTokens) {
     };
     for (const Case& c : cases) {
         auto p = parse(std::string("fn f(x int)\n    requires ") + c.cond + "\n    return\n");
-        ASSERT_EQ(rules(p), "") << c.cond;
+        ASSERT_EQ(diag_rules(p), "") << c.cond;
         ASSERT_EQ(p.prog.fns.size(), 1u) << c.cond;
         ASSERT_EQ(p.prog.fns[0].contracts.size(), 1u) << c.cond;
         EXPECT_EQ(p.prog.fns[0].contracts[0].text, c.text) << c.cond;
@@ -35,7 +35,7 @@ TEST(ContractText, RenderedFromTokens) {
 
 TEST(ContractText, OldNames) {
     auto p = parse("fn f(x int)\n    ensures old( xs [ i ] ) == old(-x) + old( 'a' )\n    return\n");
-    ASSERT_EQ(rules(p), "");
+    ASSERT_EQ(diag_rules(p), "");
     const auto& c = p.prog.fns[0].contracts[0];
     ASSERT_EQ(c.olds.size(), 3u);
     EXPECT_EQ(c.olds[0].name, "old(xs[i])");

@@ -14,7 +14,7 @@ struct Case {
 
 std::string field(const std::string& src, const std::string& list, std::string* diags) {
     auto p = parse(src);
-    *diags = rules(p);
+    *diags = diag_rules(p);
     Json j = p.prog.to_json();
     return compact(*j.get(list));
 }
@@ -111,7 +111,7 @@ TEST(ParserDeclarations, Types) {
     };
     for (const auto& c : cases) {
         auto p = parse(std::string("fn f(x ") + c.ty + ")\n    return\n");
-        ASSERT_EQ(rules(p), "") << c.ty;
+        ASSERT_EQ(diag_rules(p), "") << c.ty;
         ASSERT_EQ(p.prog.fns.size(), 1u) << c.ty;
         EXPECT_EQ(compact(p.prog.fns[0].params[0].ty.to_json()), c.want) << c.ty;
     }
@@ -183,7 +183,7 @@ TEST(ParserDeclarations, Diagnostics) {
 // A broken function does not take the next one with it.
 TEST(ParserDeclarations, RecoveryKeepsTheNextFunction) {
     auto p = parse("fn f(x: )\n    return x\n\nfn g()\n    y := )\n    return\n\nfn h() int\n    return 1\n");
-    EXPECT_EQ(rules(p), "gram.fn.2@1:7 gram.fn.2@1:9 gram.syntax.1@5:10");
+    EXPECT_EQ(diag_rules(p), "gram.fn.2@1:7 gram.fn.2@1:9 gram.syntax.1@5:10");
     ASSERT_EQ(p.prog.fns.size(), 2u);
     EXPECT_EQ(p.prog.fns[0].name, "g");
     EXPECT_EQ(p.prog.fns[1].name, "h");

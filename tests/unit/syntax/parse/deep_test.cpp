@@ -54,7 +54,7 @@ void deepest_trees_read_back() {
     };
     for (const Case& c : cases) {
         auto p = parse(c.src(c.n) + "\n");
-        ASSERT_EQ(rules(p), "") << c.kind;
+        ASSERT_EQ(diag_rules(p), "") << c.kind;
         Json j = p.prog.to_json();
         EXPECT_GE(json_depth(j), c.min_depth) << c.kind;
         std::string text = j.to_text();
@@ -64,7 +64,7 @@ void deepest_trees_read_back() {
         ASSERT_TRUE(prog.ok()) << c.kind << ": " << prog.error().to_str().substr(0, 200);
         EXPECT_TRUE(*prog == p.prog) << c.kind;
         EXPECT_EQ(prog->to_json().to_text(), text) << c.kind;
-        EXPECT_NE(rules(parse(c.src(c.n + 1) + "\n")), "") << c.kind << " one deeper";
+        EXPECT_NE(diag_rules(parse(c.src(c.n + 1) + "\n")), "") << c.kind << " one deeper";
     }
 }
 
@@ -83,7 +83,7 @@ TEST(ParserDepth, StackedChainsCountTogether) {
         EXPECT_EQ(p.diags[0].message, "this expression chains more than 4000 operations");
     }
     // Side by side they do not.
-    EXPECT_EQ(rules(parse("x := [a" + rep(" + a", 3000) + ", a" + rep(" + a", 3000) + "]\n")), "");
+    EXPECT_EQ(diag_rules(parse("x := [a" + rep(" + a", 3000) + ", a" + rep(" + a", 3000) + "]\n")), "");
 }
 
 TEST(ParserDepth, DeepestTreesReadBack) {

@@ -69,7 +69,7 @@ TEST(ParserExpressions, PrecedenceAndForms) {
 TEST(ParserExpressions, ModuleQualifiedGenericType) {
     // After `use m`, `m.Stack[int]` names a generic type; a local `m` indexes.
     auto p = parse("use m\nstruct Stack[T]\n    x T\nfn f()\n    v := m.Stack[int]\n");
-    ASSERT_EQ(rules(p), "");
+    ASSERT_EQ(diag_rules(p), "");
     EXPECT_EQ(compact(p.prog.fns[0].to_json().get("body")->items[0]),
               "Let(name=v value=TypeArgs(name=m.Stack args=[int]))");
     EXPECT_EQ(expr_of("m.Stack[int]"), "Index(recv=Member(recv=m name=Stack) index=int)");
@@ -156,7 +156,7 @@ TEST(ParserExpressions, DepthGuards) {
     };
     for (const auto& c : cases) {
         auto p = parse(c.src);
-        ASSERT_EQ(p.diags.size(), 1u) << c.src.substr(0, 40) << " " << rules(p);
+        ASSERT_EQ(p.diags.size(), 1u) << c.src.substr(0, 40) << " " << diag_rules(p);
         EXPECT_EQ(p.diags[0].message, c.message);
         EXPECT_EQ(p.diags[0].rule, "gram.syntax.1");
     }
@@ -168,7 +168,7 @@ TEST(ParserExpressions, DepthGuards) {
     EXPECT_EQ(p.diags[0].message, "this block is nested more than 200 levels deep");
     // Just under the limits the tree is built and written.
     p = parse("fn f()\n    x := " + text::repeat("a + ", 3990) + "b\n");
-    EXPECT_EQ(rules(p), "");
+    EXPECT_EQ(diag_rules(p), "");
     EXPECT_GT(p.prog.to_json().to_text().size(), 100000u);
 }
 

@@ -59,7 +59,7 @@ inline std::string compact(const Json& j) {
 inline syntax::Parsed parse(const std::string& src) { return syntax::parse_tokens(syntax::lex(src).tokens); }
 
 // "rule@line:col" of every parser diagnostic, joined by blanks.
-inline std::string rules(const syntax::Parsed& p) {
+inline std::string diag_rules(const syntax::Parsed& p) {
     std::vector<std::string> out;
     for (const auto& d : p.diags)
         out.push_back(d.rule + "@" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col));
@@ -71,8 +71,8 @@ inline std::string body_of(const std::string& lines, std::string* diags = nullpt
     std::string src = "fn f()\n";
     for (const auto& l : text::split(lines, "\n")) src += "    " + l + "\n";
     auto p = parse(src);
-    if (diags) *diags = rules(p);
-    if (p.prog.fns.empty()) return "no function; " + rules(p);
+    if (diags) *diags = diag_rules(p);
+    if (p.prog.fns.empty()) return "no function; " + diag_rules(p);
     Json j = p.prog.fns[0].to_json();
     const Json* b = j.get("body");
     return b ? compact(*b) : "no body";

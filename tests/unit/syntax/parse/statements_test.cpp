@@ -63,7 +63,7 @@ TEST(ParserStatements, Forms) {
 // A labelled break records the position of the loop it leaves.
 TEST(ParserStatements, LabelsResolveToLoops) {
     auto p = parse("fn f()\n    outer: for x in xs\n        while y\n            for z in zs\n                break outer\n");
-    ASSERT_EQ(rules(p), "");
+    ASSERT_EQ(diag_rules(p), "");
     auto j = p.prog.fns[0].to_json().to_text();
     EXPECT_NE(j.find(R"("kind":"Break","pos":{"line":5,"col":17},"target":{"line":2,"col":12})"), std::string::npos)
         << j;

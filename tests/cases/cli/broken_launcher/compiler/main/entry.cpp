@@ -1,0 +1,1 @@
+// Marks broken_launcher as a checkout; its launcher `zyl` is not executable.
