@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <functional>
 
 #include "fixture.hpp"
@@ -337,4 +338,21 @@ TEST(Targets, OnlyTargetsWithABackEndWrite) {
     for (const char* target : {"aarch64-linux", "x86_64-linux ", "X86_64-linux"})
         EXPECT_EXIT(executable_list(m, "a.zyl", target), ::testing::ExitedWithCode(2),
                     "error\\[native.build.3\\]: unknown target `" + std::string(target) + "`") << target;
+}
+
+TEST(BuildCache, DirectoryChoice) {
+    // Values of ZYL_CACHE_DIR, XDG_CACHE_HOME, LOCALAPPDATA and HOME; null unsets.
+    using Vars = std::array<const char*, 4>;
+    std::vector<std::pair<Vars, const char*>> cases{
+        {{"/c", "/x", "/l", "/h"}, "/c"},
+        {{"", "/x", "/l", "/h"}, "/x/zyl/build"},
+        {{nullptr, nullptr, "/l", "/h"}, "/l/zyl/build"},
+        {{nullptr, "", "", "/h"}, "/h/.cache/zyl/build"},
+        {{nullptr, nullptr, nullptr, nullptr}, "./.cache/zyl/build"},
+    };
+    for (const auto& [v, dir] : cases) {
+        main_test::EnvVar a("ZYL_CACHE_DIR", v[0]), b("XDG_CACHE_HOME", v[1]), l("LOCALAPPDATA", v[2]),
+            h("HOME", v[3]);
+        EXPECT_EQ(cache_dir(), dir);
+    }
 }
