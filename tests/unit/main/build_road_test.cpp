@@ -266,6 +266,23 @@ TEST_F(BuildRoad, DefaultNameNeverWritesOverADirectory) {
     ASSERT_EQ(::chdir(was.c_str()), 0);
 }
 
+TEST_F(BuildRoad, FailuresEndTheBuild) {
+    Build b = build_of(t.put("prog/broken.zyl", "use missing\n\nfn main()\n    print(1)\n"));
+    b.out = t.at("broken");
+    b.attach = true;
+    // The attach route gives up once, then the plain route reports the file.
+    EXPECT_EXIT(compile_fresh(b), ::testing::ExitedWithCode(1),
+                "^warning\\[attach.run.2\\]: attach is off for this run: fs.IoError\\(path: \"[^\"]*/prog/missing\", "
+                "kind: fs.IoKind.NotFound\\)\n"
+                "error\\[native.build.3\\]: fs.IoError\\(path: \"[^\"]*/prog/missing\", kind: fs.IoKind.NotFound\\)\n$");
+    // A wrong target is found only once the program is lowered.
+    Build wrong = build_of(app);
+    wrong.out = t.at("wrong");
+    wrong.target = "x86_64-linux ";
+    EXPECT_EXIT(compile_fresh(wrong), ::testing::ExitedWithCode(2), "unknown target `x86_64-linux `");
+    EXPECT_FALSE(fs::exists(wrong.out));
+}
+
 TEST(BuildArgs, CommandLine) {
     struct Case {
         std::vector<std::string> args;
