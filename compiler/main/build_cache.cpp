@@ -25,7 +25,7 @@ const std::vector<std::string>& HEADER_DIRS() {
     static const std::vector<std::string> t{"/usr/local/include", "/usr/include"};
     return t;
 }
-// A header that includes more than this many others is keyed by the first ones.
+// The include walk keys at most this many headers.
 constexpr size_t HEADER_LIMIT = 512;
 // 10^14 minus a modification time in milliseconds has 14 digits for every
 // time of this era, so the text order of the lines is the age order.

@@ -79,7 +79,8 @@ protected:
     std::string app;
 
     void SetUp() override {
-        for (const char* f : {"prim.zyl", "core.zyl", "math.zyl"}) t.put(std::string("compiler/rt/native/") + f, RUNTIME_FILE);
+        for (const char* f : {"prim.zyl", "core.zyl", "math.zyl"})
+            t.put(std::string("compiler/rt/native/") + f, RUNTIME_FILE);
         t.put("std/io/io.zyl", "fn io_one() int\n    1\n");
         t.put("prog/lib.h", "#include \"inner.h\"\nint lib_one(void);\n");
         t.put("prog/inner.h", "#define INNER 1\n");
