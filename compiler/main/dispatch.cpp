@@ -5,11 +5,13 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "main/cmd_build.hpp"
 #include "main/cmd_diagnose.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
+#include "main/prepare_run.hpp"
 
 namespace zyl::main {
 
@@ -50,8 +52,8 @@ static int check_route(const Args& rest) {
 static int build_route(const Args& all) {
     bool cli = all.size() == 2 || (all.size() > 1 && text::starts_with(all[1], "-")) ||
                (all.size() > 2 && text::starts_with(all[2], "-"));
-    if (cli) return not_built("build");
-    return not_built("build FILE RT");
+    if (cli) return build_cli(Args(all.begin() + 1, all.end()));
+    return bootstrap_build(all);
 }
 
 using Handler = std::function<int(const Args& rest, const Args& all)>;
@@ -98,10 +100,10 @@ static const std::vector<Route>& ROUTES() {
         stub("card"),
         stub("context"),
         stub("review"),
-        stub("run"),
-        stub("prepare"),
+        Route{"run", [](const Args& rest, const Args&) { return cli_run(rest); }},
+        Route{"prepare", [](const Args& rest, const Args&) { return cli_prepare_cmd(rest); }},
         Route{"build", [](const Args&, const Args& all) { return build_route(all); }},
-        stub("build-many"),
+        Route{"build-many", [](const Args& rest, const Args&) { return build_many(rest); }},
     };
     return routes;
 }

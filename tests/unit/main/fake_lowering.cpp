@@ -15,6 +15,16 @@ std::optional<zyl::Result<zyl::mir::Module, zyl::mir::Problems>>& next_answer() 
     return a;
 }
 
+std::optional<zyl::mir::Module>& standing_module() {
+    static std::optional<zyl::mir::Module> m;
+    return m;
+}
+
+int64_t& lower_calls() {
+    static int64_t n = 0;
+    return n;
+}
+
 }  // namespace main_test
 
 namespace zyl::mir {
@@ -22,12 +32,14 @@ namespace zyl::mir {
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                            int64_t lazy, const std::set<std::string>& auto_par) {
     main_test::last_call() = main_test::LowerCall{input, rt, lazy, auto_par};
+    ++main_test::lower_calls();
     auto& answer = main_test::next_answer();
     if (answer) {
         auto a = std::move(*answer);
         answer.reset();
         return a;
     }
+    if (main_test::standing_module()) return *main_test::standing_module();
     Module m;
     m.path = input.empty() ? "" : input[0].path;
     return m;

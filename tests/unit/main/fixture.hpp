@@ -47,8 +47,12 @@ struct LowerCall {
     std::set<std::string> auto_par;
 };
 LowerCall& last_call();
-// The answer of the next call; none gives a module named after the first path.
+// The answer of the next call; none gives the standing module when one is
+// set, else a module named after the first path.
 std::optional<zyl::Result<zyl::mir::Module, zyl::mir::Problems>>& next_answer();
+std::optional<zyl::mir::Module>& standing_module();
+// How often the lowering was called.
+int64_t& lower_calls();
 
 // Sets or unsets an environment variable for one scope.
 class EnvVar {

@@ -1,0 +1,49 @@
+#pragma once
+// The native build cache: finished executables in one directory, named by
+// the SHA-256 of everything that can change them, the 64 most recently
+// used kept.
+#include <string>
+
+#include "main/cmd_build.hpp"
+
+namespace zyl::main {
+
+inline constexpr int CACHE_KEEP = 64;
+
+// ZYL_CACHE_DIR, else XDG_CACHE_HOME, LOCALAPPDATA or HOME below them;
+// nothing is created.
+std::string cache_dir();
+// True when ZYL_SCHEDULE starts with "random".
+bool schedule_random();
+// "LABEL PATH SHA" for each readable ".zyl" file under the directory, by
+// path; empty when the directory cannot be walked.
+std::string tree_digest(const std::string& label, const std::string& dir);
+// "cheader PATH SHA" for each C header that the ".zyl" files under the
+// directories may read: those named by `use c "..."` lines, at every place
+// the header lookup may find them, and the headers they include by a quoted
+// name.
+std::string header_digest(const std::vector<std::string>& dirs);
+
+// The compiler executable whose bytes the key covers: the running one,
+// unless a test points the key at a file of its own.
+std::string key_compiler_exe();
+void set_key_compiler_exe(const std::string& path);
+
+// What the key hashes, for a build whose target is filled in.
+std::string cache_key_text(const Build& b);
+std::string cache_key(const Build& b);
+// The entry of a build in the cache directory.
+std::string cache_entry(const Build& b);
+
+// The `build` road through the cache; leaves the executable at b.out or
+// ends the process.
+void build_cached(Build b);
+void cache_store(const Build& b, const std::string& entry);
+bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
+bool cache_touch(const std::string& entry);
+void cache_trim(const std::string& dir);
+// The cache directory, made with mode 0700 when missing; a failure is
+// reported and the build goes on.
+void make_cache_dir(const std::string& dir);
+
+}  // namespace zyl::main

@@ -1,0 +1,1 @@
+build-many rt x86_64-linux 0 0 std

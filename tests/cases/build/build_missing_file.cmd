@@ -1,0 +1,1 @@
+build missing.zyl --no-cache -o out

@@ -1,0 +1,1 @@
+prepare a.zyl b.zyl

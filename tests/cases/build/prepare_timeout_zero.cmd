@@ -1,0 +1,1 @@
+prepare --timeout 0 a.zyl
