@@ -147,3 +147,46 @@ TEST(RuntimeSources, EveryCallReachesAFunctionWithItsArgumentCount) {
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " bad calls, first: " << wrong.front();
 }
+
+namespace {
+
+// One word of the power-of-five text: 16 letters, the low 32 bits first,
+// each group of 8 from its least significant nibble up.
+uint64_t letters_word(const std::string& t, size_t at) {
+    uint64_t w = 0;
+    for (size_t half = 0; half < 2; ++half)
+        for (size_t i = 0; i < 8; ++i)
+            w |= static_cast<uint64_t>(t[at + half * 8 + i] - 'a') << (32 * half + 4 * i);
+    return w;
+}
+
+}  // namespace
+
+TEST(RuntimeSources, PowerOfFiveTableHoldsTheScaledPowers) {
+    Runtime rt = joined_runtime();
+    std::string table;
+    for (const ast::FnDecl& f : rt.prog.fns)
+        if (f.name == "pow5_text" && f.body && f.body->size() == 1) {
+            Json s = (*f.body)[0].to_json();
+            const Json* v = s.get("value");
+            if (v && v->get("value")) table = v->get("value")->s;
+        }
+    ASSERT_EQ(table.size(), 669u * 32u);
+    EXPECT_EQ(table.find_first_not_of("abcdefghijklmnop"), std::string::npos);
+    // 5^q scaled so that bit 127 is set: truncated for q >= 0, rounded up below.
+    struct Row {
+        int q;
+        uint64_t hi, lo;
+    };
+    const std::vector<Row> rows{{-342, 0xeef453d6923bd65aULL, 0x113faa2906a13b40ULL},
+                                {-1, 0xccccccccccccccccULL, 0xcccccccccccccccdULL},
+                                {0, 0x8000000000000000ULL, 0},
+                                {1, 0xa000000000000000ULL, 0},
+                                {23, 0xa968163f0a57b400ULL, 0},
+                                {326, 0xf70867153aa2db38ULL, 0xb8cbee4fc66d1ea7ULL}};
+    for (const Row& r : rows) {
+        size_t at = static_cast<size_t>(r.q + 342) * 32;
+        EXPECT_EQ(letters_word(table, at), r.hi) << r.q;
+        EXPECT_EQ(letters_word(table, at + 16), r.lo) << r.q;
+    }
+}
