@@ -1,0 +1,1 @@
+mir refusals.zyl
