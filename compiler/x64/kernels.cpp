@@ -6,43 +6,43 @@ namespace zyl::x64 {
 
 namespace {
 
+// One width of the fill: runs of at least `many` elements go to rep stos,
+// shorter ones to a loop of single stores.
+void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
+    int64_t loop = a.new_label(), step = a.new_label();
+    a.alu_ri("cmp", RSI, many);
+    a.jcc(CC_B, loop);
+    a.mov_rr(RCX, RSI);
+    a.mov_rr(RAX, RDX);
+    if (width == 8) {
+        a.rep_stosq();
+    } else {
+        a.rep_stosb();
+    }
+    a.ret();
+    a.bind(loop);
+    a.alu_ri("cmp", RSI, 0);
+    a.jcc(CC_E, end);
+    a.bind(step);
+    if (width == 8) {
+        a.mov_mr(at(RDI, 0), RDX);
+    } else {
+        a.mov_mr8(at(RDI, 0), RDX);
+    }
+    a.alu_ri("add", RDI, width);
+    a.alu_ri("sub", RSI, 1);
+    a.jcc(CC_NE, step);
+    a.ret();
+}
+
 // Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
-// Long runs go to the string-store instructions.
 void kernel_fill(Asm& a) {
-    int64_t words = a.new_label(), bytes = a.new_label(), wloop = a.new_label(), end = a.new_label();
-    int64_t l1 = a.new_label(), l2 = a.new_label();
+    int64_t words = a.new_label(), end = a.new_label();
     a.alu_ri("cmp", RCX, 8);
     a.jcc(CC_E, words);
-    a.alu_ri("cmp", RSI, 64);
-    a.jcc(CC_B, bytes);
-    a.mov_rr(RCX, RSI);
-    a.mov_rr(RAX, RDX);
-    a.rep_stosb();
-    a.ret();
-    a.bind(bytes);
-    a.alu_ri("cmp", RSI, 0);
-    a.jcc(CC_E, end);
-    a.bind(l1);
-    a.mov_mr8(at(RDI, 0), RDX);
-    a.alu_ri("add", RDI, 1);
-    a.alu_ri("sub", RSI, 1);
-    a.jcc(CC_NE, l1);
-    a.ret();
+    fill_width(a, 1, 64, end);
     a.bind(words);
-    a.alu_ri("cmp", RSI, 16);
-    a.jcc(CC_B, wloop);
-    a.mov_rr(RCX, RSI);
-    a.mov_rr(RAX, RDX);
-    a.rep_stosq();
-    a.ret();
-    a.bind(wloop);
-    a.alu_ri("cmp", RSI, 0);
-    a.jcc(CC_E, end);
-    a.bind(l2);
-    a.mov_mr(at(RDI, 0), RDX);
-    a.alu_ri("add", RDI, 8);
-    a.alu_ri("sub", RSI, 1);
-    a.jcc(CC_NE, l2);
+    fill_width(a, 8, 16, end);
     a.bind(end);
     a.ret();
 }
