@@ -1,4 +1,5 @@
-// Methods of int receivers and calls through function values in runtime code.
+// Methods of int receivers; calls through function values and returned
+// lists in runtime code.
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
@@ -57,6 +58,17 @@ TEST(LowerFnValues, RuntimeCodeCallsABareCodeAddress) {
     ASSERT_FALSE(r.ok());
     EXPECT_NE(problems(r.error()).find("calling a `fn` value with 2 arguments instead of 1"), std::string::npos)
         << problems(r.error());
+}
+
+TEST(LowerRuntime, AReturnedListIsNotCopied) {
+    // A copy on return would make the runtime's own list copy call itself.
+    const char* rt =
+        "fn init()\n    list_copy(list_new(), 8)\n"
+        "fn list_new() List[int]\n    return List[int]()\n"
+        "fn list_copy(l List[int], w int) List[int]\n    r := list_new()\n    r\n";
+    std::string text = fns(lower({source("fn main()\n    return\n")}, rt), {"rt.list_copy"});
+    EXPECT_EQ(text.find("call rt.list_copy("), std::string::npos) << text;
+    EXPECT_NE(text.find("call rt.list_new("), std::string::npos) << text;
 }
 
 }  // namespace
