@@ -5,7 +5,8 @@
 # (an input file run with the area's _cmd, where {} stands for the file).
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
 # and NAME.status (missing means 0). NAME.env holds extra VAR=VALUE lines; a
-# line "-VAR" unsets VAR. Runs happen inside the case's folder.
+# line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
+# then goes non-blocking into a pipe to it. Runs happen inside the case's folder.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # Arguments, when given, are area names to run.
 # tests/cases/codegen holds MIR programs (NAME.mir) run by test_codegen, not here.
@@ -33,7 +34,18 @@ run_case() {
   case " ${unset[*]} " in *" ZYL_ROOT "*) ;; *) sets=("ZYL_ROOT=$ROOT" "${sets[@]}") ;; esac
   local envs=(env "${unset[@]}" "${sets[@]}")
   local status
-  (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null)
+  if [ -f "$dir/$name.pipe" ]; then
+    # Standard output goes, made non-blocking, into a pipe to the reader
+    # command of NAME.pipe; what the reader prints is the case's output.
+    local reader
+    reader="$(cat "$dir/$name.pipe")"
+    (cd "$dir" && eval "set -- $args" &&
+      "${envs[@]}" perl -e 'use Fcntl; fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK); exec @ARGV' \
+        "$EXE" "$@" 2>"$tmp/err" </dev/null | sh -c "$reader" >"$tmp/out"
+      exit "${PIPESTATUS[0]}")
+  else
+    (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null)
+  fi
   status=$?
   echo "$status" >"$tmp/status"
   if [ "${ZYL_UPDATE:-}" = 1 ]; then
@@ -65,9 +77,9 @@ areas=("$@")
 if [ ${#areas[@]} -eq 0 ]; then
   for d in "$CASES"/*/; do [ -d "$d" ] && areas+=("$(basename "$d")"); done
 fi
-for area in "${areas[@]}"; do
-  dir="$CASES/$area"
-  [ -d "$dir" ] || continue
+run_area() {
+  local area="$1" dir="$CASES/$1" f name
+  [ -d "$dir" ] || return 0
   for f in "$dir"/*.cmd; do
     [ -f "$f" ] || continue
     name="$(basename "$f" .cmd)"
@@ -80,6 +92,15 @@ for area in "${areas[@]}"; do
       [ -f "$dir/$name.cmd" ] && continue
       run_case "$dir" "$name" "$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
     done
+  fi
+}
+
+for area in "${areas[@]}"; do
+  run_area "$area"
+  # Programs must behave the same with the lowering's and the back end's
+  # optimisation switches off.
+  if [ "$area" = run ] && [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
+    ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage run_area run
   fi
 done
 echo "cases: $pass passed, $fail failed"

@@ -128,22 +128,32 @@ Result<std::vector<std::string>, IoError> list_dir(const std::string& path) {
     return out;
 }
 
+// The entry type comes from the directory record where the file system
+// gives it, so a walk costs no stat per file.
 Result<std::vector<std::string>, IoError> walk(const std::string& root) {
     std::vector<std::string> out;
     std::deque<std::string> queue{root};
     while (!queue.empty()) {
         std::string d = queue.front();
         queue.pop_front();
-        auto names = list_dir(d);
-        if (!names) return err(names.error());
-        for (auto& n : *names) {
+        DIR* h = ::opendir(d.c_str());
+        if (!h) return fail(d, errno);
+        while (struct dirent* e = ::readdir(h)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
             std::string p = path::join(d, n);
-            struct stat st;
-            if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            bool dir = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat st;
+                dir = ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (dir) {
                 queue.push_back(p);
-            else
+            } else {
                 out.push_back(p);
+            }
         }
+        ::closedir(h);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -437,6 +447,22 @@ void eprint(const std::string& s) {
     std::fputc('\n', stderr);
 }
 void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void write_all(int fd, const std::string& s) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    size_t off = 0;
+    while (off < s.size()) {
+        ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+        if (n > 0) {
+            off += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, -1);
+        } else if (!(n < 0 && errno == EINTR)) {
+            return;
+        }
+    }
+}
 void err(const std::string& s) {
     std::fflush(stdout);
     std::fwrite(s.data(), 1, s.size(), stderr);

@@ -113,6 +113,10 @@ void print(const std::string& s);   // text and a line end on standard output
 void eprint(const std::string& s);  // text and a line end on standard error
 void out(const std::string& s);     // text alone on standard output
 void err(const std::string& s);     // text alone on standard error
+// Every byte of the text on descriptor fd (1 or 2) after the buffered
+// output: a write cut short by a signal is repeated and a full non-blocking
+// stream is waited for, so nothing is lost.
+void write_all(int fd, const std::string& s);
 // Ends the process with a status; outside 0 to 255 it reports the status
 // and ends with 1.
 [[noreturn]] void exit(int64_t status);

@@ -135,6 +135,25 @@ std::string key_compiler_exe() {
 
 void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 
+// The digest of the compiler executable, remembered beside the cache's
+// entries under its path, size and modification time: hashing megabytes on
+// every cache hit would cost more than the rest of the hit.
+std::string compiler_digest(const std::string& exe) {
+    auto md = fs::metadata(exe);
+    if (!md) return "unreadable";
+    std::string stamp = exe + " " + std::to_string(md->size) + " " + std::to_string(md->modified_ms) + " ";
+    std::string memo = path::join(path::dir(cache_dir()), "compiler.digest");
+    auto seen = fs::read_text(memo);
+    if (seen && text::starts_with(*seen, stamp) && seen->size() == stamp.size() + 64) return seen->substr(stamp.size());
+    auto bytes = fs::read_bytes(exe);
+    if (!bytes) return "unreadable";
+    std::string digest = hash::sha256(*bytes);
+    std::string tmp = memo + "." + random_hex(8) + ".tmp";
+    if (make_private_dirs(cache_dir()) && fs::write_text(tmp, stamp + digest) && !fs::rename(tmp, memo))
+        (void)fs::remove(tmp);
+    return digest;
+}
+
 std::string cache_key_text(const Build& b) {
     std::string root = compiler_dir();
     std::string prog_dir = path::dir(b.file);
@@ -151,13 +170,12 @@ std::string cache_key_text(const Build& b) {
     // the package manifests, and the C headers the program may read.
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
-    auto exe = fs::read_bytes(key_compiler_exe());
     std::vector<std::string> parts{text::join(head, " "),
                                    digest_lines("backend", backend),
                                    digest_lines("program", program),
                                    "lock " + hash::sha256(lock),
                                    digest_lines("std", stdlib),
-                                   "compiler " + (exe ? hash::sha256(*exe) : "unreadable"),
+                                   "compiler " + compiler_digest(key_compiler_exe()),
                                    "pkg " + hash::sha256(manifest),
                                    header_lines({backend, program, stdlib})};
     return text::join(parts, "\n");

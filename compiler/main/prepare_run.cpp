@@ -87,8 +87,9 @@ int cli_run(const std::vector<std::string>& args) {
         io::eprint("error[" + std::string(RULE_BUILD_IO) + "]: can't start " + exe + ": " + r.error().to_str());
         return 2;
     }
-    if (!r->out.empty()) io::print(chop(r->out));
-    if (!r->err.empty()) io::eprint(chop(r->err));
+    // The program's output may be large and standard output non-blocking.
+    if (!r->out.empty()) io::write_all(1, chop(r->out) + "\n");
+    if (!r->err.empty()) io::write_all(2, chop(r->err) + "\n");
     return r->status;
 }
 

@@ -1,5 +1,7 @@
 #include "main/target.hpp"
 
+#include <sys/utsname.h>
+
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/build_rules.hpp"
@@ -49,8 +51,9 @@ std::string host_target() {
     std::string arch = env::get("PROCESSOR_ARCHITECTURE").value_or("");
     std::optional<std::string> reply;
     if (os != "Windows_NT") {
-        auto r = proc::run("uname", {"-sm"});
-        if (r) reply = text::trim(r->out);
+        // What `uname -sm` prints, without starting a process on every run.
+        struct utsname u;
+        if (::uname(&u) == 0) reply = std::string(u.sysname) + " " + u.machine;
     }
     return target_from(os, arch, reply);
 }

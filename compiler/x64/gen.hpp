@@ -219,6 +219,10 @@ struct Gen {
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
+// Appends the kernel of a reserved runtime name in place of its MIR body.
+// A reserved name without an emitter yet keeps the runtime's scalar body.
+bool has_kernel(const std::string& name);
+Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m);
 
 }  // namespace zyl::x64

@@ -204,8 +204,11 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
     const auto& kernels = KERNEL_NAMES();
     for (const auto& f : m.funcs) {
-        if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end())
-            return err(Fault{"x64: no kernel " + f.name});
+        if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name)) {
+            auto k = gen_kernel(img, f.name, opts);
+            if (!k.ok()) return err(k.error());
+            continue;
+        }
         auto r = gen_func(img, m, sites, f, false, opts);
         if (!r.ok()) return err(r.error());
     }

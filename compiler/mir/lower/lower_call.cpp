@@ -87,7 +87,12 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
         if (n == "unreachable" && !in_rt && !local) return lower_unreachable(pos);
-        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) return call_value(npos);
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
+            if (!in_rt) return call_value(npos);
+            auto f = lower_name(n, npos, std::nullopt);
+            if (!f) return std::nullopt;
+            return call_fn_value(*f, args, npos);
+        }
         if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(n, pos);
         if (!local) {
             if (auto tk = type_key(n)) return new_struct(*tk, pos);

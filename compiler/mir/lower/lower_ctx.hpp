@@ -296,6 +296,9 @@ public:
     void retype(const ast::Expr& e, const Ty& t);
     OptVal list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                        const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
+    OptVal int_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    int64_t int_abs(int64_t x, const ast::Pos& pos);
+    int64_t int_minmax(const std::string& name, int64_t a, int64_t b);
 
     // If (lower_if.cpp).
     OptVal lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
@@ -371,6 +374,8 @@ public:
     OptVal new_struct(const std::string& key, const ast::Pos& pos);
     OptVal lower_zip(const ast::Pos& pos);
     OptVal call_value(const ast::Pos& pos);
+    Ids icall_head(const Val& f);
+    OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_member_value(const ast::Expr& callee);
     OptVal cell_arg(const ast::Arg& a);
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);

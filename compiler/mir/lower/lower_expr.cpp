@@ -211,7 +211,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     auto v = lower_value(x, want);
     if (!v) return std::nullopt;
     if (v->ty.tag == TyTag::Int) {
-        int64_t site = add_site(RULE_ARITH, "overflow", "-", pos);
+        int64_t site = add_site(RULE_ARITH, "neg", "-", pos);
         return Val{checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
     }
     if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
@@ -281,7 +281,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             static const char* const ar[] = {"add", "sub", "mul", "div", "rem"};
             bool division = opr == ast::BinOp::Div || opr == ast::BinOp::Rem;
-            int64_t site = add_site(RULE_ARITH, division ? "div" : "overflow", text, pos);
+            int64_t site = division ? add_site(RULE_DIV, "div", text, pos) : add_site(RULE_ARITH, "arith", text, pos);
             return Val{checked(ar[(int)opr], {l.id, r.id}, site, Ty::Int()), Ty::Int()};
         }
         case TyTag::Char:

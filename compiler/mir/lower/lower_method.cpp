@@ -108,16 +108,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Float: {
             if (!vs.empty()) break;
             if (name == "to_int") {
-                int64_t site = add_site(RULE_ARITH, "convert", "to_int", npos);
+                int64_t site = add_site(RULE_FLOAT_INT, "float_int", "", npos);
                 return Val{checked("ftoi", {r->id}, site, Ty::Int()), Ty::Int()};
             }
             if (name == "abs" || name == "floor" || name == "ceil" || name == "sqrt")
                 return Val{op(name, {r->id}, Ty::Float()), Ty::Float()};
             break;
         }
-        case TyTag::Int:
-            if (name == "to_float" && vs.empty()) return Val{op("itof", {r->id}, Ty::Float()), Ty::Float()};
-            break;
+        case TyTag::Int: return int_method(*r, name, npos, vs);
         case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
     }

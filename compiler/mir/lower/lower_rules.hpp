@@ -15,8 +15,14 @@ inline const std::string& RULE_BUILD = rules::code(Rule::native_build_2);
 inline const std::string& RULE_CALL = rules::code(Rule::err_trap_1);
 // An index outside a list.
 inline const std::string& RULE_BOUNDS = rules::code(Rule::type_coll_4);
-// Integer overflow and division by zero.
+// Integer overflow.
 inline const std::string& RULE_ARITH = rules::code(Rule::expr_arith_1);
+// Integer division or remainder by zero.
+inline const std::string& RULE_DIV = rules::code(Rule::expr_arith_3);
+// A float that doesn't fit in `int`.
+inline const std::string& RULE_FLOAT_INT = rules::code(Rule::type_num_9);
+// A shift count outside 0..=63.
+inline const std::string& RULE_SHIFT = rules::code(Rule::expr_bit_2);
 
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;

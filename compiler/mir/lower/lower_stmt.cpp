@@ -320,8 +320,10 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     return v.id;
 }
 
+// A runtime function hands back the list word it computed: rt.list_copy
+// itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
-    if (!is_shared_ty(v.ty)) return v.id;
+    if (!is_shared_ty(v.ty) || in_rt) return v.id;
     auto name_copies = [&](const std::string& name) {
         auto key = lookup(name);
         return !key || param_keys.has(*key);

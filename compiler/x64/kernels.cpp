@@ -1,0 +1,71 @@
+// Machine-code kernels: fixed routines assembled in place of the MIR body of
+// a runtime function with a reserved name.
+#include "x64/gen.hpp"
+
+namespace zyl::x64 {
+
+namespace {
+
+// One width of the fill: runs of at least `many` elements go to rep stos,
+// shorter ones to a loop of single stores.
+void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
+    int64_t loop = a.new_label(), step = a.new_label();
+    a.alu_ri("cmp", RSI, many);
+    a.jcc(CC_B, loop);
+    a.mov_rr(RCX, RSI);
+    a.mov_rr(RAX, RDX);
+    if (width == 8) {
+        a.rep_stosq();
+    } else {
+        a.rep_stosb();
+    }
+    a.ret();
+    a.bind(loop);
+    a.alu_ri("cmp", RSI, 0);
+    a.jcc(CC_E, end);
+    a.bind(step);
+    if (width == 8) {
+        a.mov_mr(at(RDI, 0), RDX);
+    } else {
+        a.mov_mr8(at(RDI, 0), RDX);
+    }
+    a.alu_ri("add", RDI, width);
+    a.alu_ri("sub", RSI, 1);
+    a.jcc(CC_NE, step);
+    a.ret();
+}
+
+// Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
+void kernel_fill(Asm& a) {
+    int64_t words = a.new_label(), end = a.new_label();
+    a.alu_ri("cmp", RCX, 8);
+    a.jcc(CC_E, words);
+    fill_width(a, 1, 64, end);
+    a.bind(words);
+    fill_width(a, 8, 16, end);
+    a.bind(end);
+    a.ret();
+}
+
+}  // namespace
+
+bool has_kernel(const std::string& name) { return name == "rt.fill"; }
+
+Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, const mir::OptSwitches& opts) {
+    Asm a = new_asm();
+    a.window = opts.on("jumpline") ? 32 : 0;
+    if (name == "rt.fill") {
+        kernel_fill(a);
+    } else {
+        return err(Fault{"x64: no kernel " + name});
+    }
+    auto r = a.resolve_labels();
+    if (!r.ok()) return err(Fault{name + ": " + r.error().message});
+    if (a.window == 32)
+        while (img.code.size() % 32 != 0) img.code.push_back(0xCC);
+    img.funcs.set(name, int64_t(img.code.size()));
+    img.code.insert(img.code.end(), a.code.begin(), a.code.end());
+    return Unit{};
+}
+
+}  // namespace zyl::x64

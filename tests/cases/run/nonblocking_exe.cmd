@@ -1,0 +1,1 @@
+build nonblocking_run.zyl -o nonblocking_run.bin
