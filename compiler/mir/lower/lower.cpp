@@ -151,6 +151,14 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.declare_impls(srcs[k].prog);
         lw.quiet_lazy(mark);
     }
+    lw.declare_ordering();
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        lw.struct_fields(srcs[k].prog);
+        lw.enum_fields(srcs[k].prog);
+        lw.quiet_lazy(mark);
+    }
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);

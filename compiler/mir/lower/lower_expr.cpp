@@ -151,6 +151,12 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         return Val{read_var(*key, cur), t};
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
+    if (globals.has(prefix + name)) {
+        auto g = const_global_value(prefix + name);
+        if (!g) broken = true;
+        return g;
+    }
+    if (auto v = bare_variant(name, want)) return new_variant(*v, nullptr, pos);
     if (sigs.has(prefix + name)) return fn_name_value(name, pos);
     problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;
@@ -174,7 +180,7 @@ OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want)
 
 OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                               const std::optional<Ty>& want) {
-    (void)want;
+    if (auto v = callee_variant(callee, want)) return new_variant(*v, &args, pos);
     return lower_call(callee, args, pos);
 }
 
@@ -275,6 +281,9 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    if (auto v = eq_operator(opr, l, r, pos)) return v;
+    if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
+        return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);
     switch (l.ty.tag) {
         case TyTag::Int: {

@@ -68,7 +68,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         int64_t id = convert(*c, Ty::Int(), expr_pos(args[0].value));
         return Val{call("rt.char_from_code", {id}, Ty::Char()), Ty::Char()};
     }
-    if (auto k = struct_key_of(recv)) return new_struct(*k, npos);
+    if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
+        return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
+    if (auto k = struct_key_of(recv)) {
+        if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
+            return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + *k + "." + name + "`");
+    }
     if (auto m = is_module_expr(recv)) {
         auto n = plain_name(recv);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
@@ -88,6 +94,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
+        return call_fn(t.n + "." + name, name, *r, args, npos, npos);
+    if (name == "cmp" && args.size() == 1 && !args[0].label) {
+        auto b = lower_value(args[0].value, t);
+        if (!b) return std::nullopt;
+        return lower_cmp(*r, *b, npos);
+    }
     std::vector<Val> vs;
     for (const auto& a : args) {
         if (a.label || a.mutable_) return unsupported(npos, "this method call");
