@@ -45,6 +45,8 @@ std::string Lower::cmp_fn(const Ty& t) {
     return name;
 }
 
+namespace {
+
 // The tag of the Ordering of x and y, emitted into the current block.
 int64_t cmp_tag(Lower& lw, const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
@@ -62,10 +64,12 @@ int64_t cmp_tag(Lower& lw, const Ty& t, int64_t x, int64_t y) {
             return lw.op("select", {lt, lw.konst(0, Ty::Int()), up}, Ty::Int());
         }
         case TyTag::List:
-        case TyTag::Struct: return lw.call(lw.cmp_fn(t), {x, y}, Ty::Enum("Ordering"));
+        case TyTag::Struct: return lw.call_guarded(lw.cmp_fn(t), {x, y}, Ty::Enum("Ordering"));
         default: return lw.call("rt.int_cmp", {x, y}, Ty::Int());
     }
 }
+
+}  // namespace
 
 OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
     if (!(a.ty == b.ty) || !enums.has("Ordering") || !orderable(*this, a.ty))

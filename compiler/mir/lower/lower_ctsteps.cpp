@@ -43,10 +43,11 @@ void Lower::ct_step(const ast::Pos& pos) {
 }
 
 void Lower::gen_ct_copies() {
+    if (ctsteps.made == ctsteps.list.size()) return;
     InstrModes saved = instr;
     instr = InstrModes{};
-    for (size_t k = 0; k < ctsteps.list.size(); k++) {
-        std::string key = ctsteps.list[k];
+    for (; ctsteps.made < ctsteps.list.size(); ctsteps.made++) {
+        std::string key = ctsteps.list[ctsteps.made];
         const ast::FnDecl* d = fn_decl.find(key);
         if (!d) continue;
         ast::FnDecl f = *d;

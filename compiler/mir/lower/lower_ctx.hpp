@@ -68,6 +68,7 @@ struct GlobalSlot {
 // and the name of the constant being computed.
 struct CtSteps {
     std::vector<std::string> list;
+    size_t made = 0;  // copies of list[0 .. made) are lowered
     OrderedSet asked;
     int64_t steps = -1;
     int64_t limit = -1;
@@ -384,6 +385,7 @@ public:
 
     // Struct values (lower_struct.cpp).
     void struct_fields(const ast::Program& prog);
+    int64_t call_guarded(const std::string& name, const Ids& args, const Ty& t);
     int64_t load(int64_t obj, int64_t word, const Ty& t);
     void store(int64_t obj, int64_t word, int64_t v);
     OptVal struct_field(const Val& obj, const std::string& name, const ast::Pos& pos);

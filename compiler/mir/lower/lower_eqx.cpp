@@ -37,9 +37,9 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
         case TyTag::Str: return call("rt.str_eq", {x, y}, Ty::Bool());
         case TyTag::Bytes: return call("rt.bytes_eq", {x, y}, Ty::Bool());
         case TyTag::List:
-        case TyTag::Struct: return call(eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Struct: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Enum:
-            if (!is_flat(t.n)) return call(eq_fn_name(t), {x, y}, Ty::Bool());
+            if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
             return op("eq", {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:

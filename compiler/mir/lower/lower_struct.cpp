@@ -2,6 +2,7 @@
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
 
 namespace zyl::mir {
 
@@ -114,6 +115,88 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
     return unsupported(m.name_pos, "a member access");
+}
+
+namespace {
+
+// Whether a value of this type holds a struct anywhere: lists of such
+// values need a copy function of their own instead of the runtime's.
+bool holds_struct(const Ty& t) {
+    const Ty* x = &t;
+    while (x->tag == TyTag::List)
+        x = &x->e();
+    return x->tag == TyTag::Struct;
+}
+
+}  // namespace
+
+// Copies of struct values and of lists that hold them go through one
+// generated "copy." function per type. A recursive type copies as deep as
+// its value: each copy function calls the next with the stack check of a
+// program call, so a value nested too deep traps instead of overflowing.
+int64_t Lower::copy_value(const Val& v) {
+    bool list = v.ty.tag == TyTag::List;
+    if (list && !holds_struct(v.ty)) {
+        const Ty& e = v.ty.e();
+        if (e.tag != TyTag::List) return copy_list(v);
+    } else if (!list && v.ty.tag != TyTag::Struct) {
+        // Maps, sets, tuples and `any` values are copied by the subsystems
+        // that build them.
+        unsupported(tail_at, "copying a `" + v.ty.name() + "`");
+        return v.id;
+    }
+    std::string name = "copy." + v.ty.name();
+    if (!copy_tys.has(name)) {
+        copy_tys.set(name, v.ty);
+        sigs.set(name, Sig{{v.ty}, v.ty, false});
+    }
+    return call_guarded(name, {v.id}, v.ty);
+}
+
+// Generated functions that walk a value call each other as deep as the
+// value is nested: with the stack check of a program call, a value nested
+// too deep traps instead of overflowing the stack.
+int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& t) {
+    int64_t site = add_site(RULE_CALL, "call", name, {1, 1});
+    return emit(packed(-1, "call", args, 0, 0.0, name, site), t);
+}
+
+void Lower::gen_copy(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, t, {t});
+    int64_t x = ps[0];
+    if (t.tag == TyTag::Struct) {
+        const auto slots = structs.get_or(t.n, {});
+        int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+        int64_t o = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, t);
+        for (size_t k = 0; k < slots.size(); k++) {
+            int64_t f = load(x, (int64_t)k, slots[k].second);
+            if (is_shared_ty(slots[k].second)) f = copy_value(Val{f, slots[k].second});
+            store(o, (int64_t)k, f);
+        }
+        finish(return_of(o));
+    } else if (holds_struct(t)) {
+        // A fresh list of the same length, each element copied in turn.
+        int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
+        int64_t n = op("len", {r}, Ty::Int());
+        int64_t head = new_block();
+        blocks[head].params.push_back(new_value(Ty::Int(), ""));
+        jump(head, {konst(0, Ty::Int())});
+        cur = head;
+        int64_t i = blocks[head].params[0];
+        int64_t body = new_block(), out = new_block();
+        branch(op("lt", {i, n}, Ty::Bool()), body, {}, out, {});
+        cur = body;
+        int64_t e = copy_value(Val{op("get", {r, i}, t.e()), t.e()});
+        emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
+        jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+        cur = out;
+        finish(return_of(r));
+        for (size_t b = 0; b < sealed.size(); b++)
+            sealed[b] = true;
+    } else {
+        finish(return_of(copy_list(Val{x, t})));
+    }
+    end_fn(name, {1, 1});
 }
 
 }  // namespace zyl::mir

@@ -1,0 +1,431 @@
+// The data lowering: cells for `mut` arguments, struct literals and field
+// defaults, module constants with their step-counted copies, enum values,
+// and the generated equality, ordering and copy functions.
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "rules/rules.hpp"
+
+namespace lower_test {
+namespace {
+
+struct Case {
+    const char* src;
+    const char* want;
+};
+
+const mir::Func* find_fn(const mir::Module& m, const std::string& name) {
+    for (const auto& f : m.funcs)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+// The instructions of a function that call `callee`.
+std::vector<mir::Inst> calls_of(const mir::Func& f, const std::string& callee) {
+    std::vector<mir::Inst> out;
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "call" && i.name == callee) out.push_back(i);
+    return out;
+}
+
+// The immediate of the "const" that defines value v.
+std::optional<int64_t> const_of(const mir::Func& f, int64_t v) {
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            if (i.dst == v && i.op == "const") return i.imm;
+    return std::nullopt;
+}
+
+TEST(LowerData, CellsCarryMutArguments) {
+    // The caller fills a cell, the callee stores through it at each
+    // assignment, and a `mut` parameter passed on writes the inner result
+    // through to its own caller's cell.
+    auto r = lower({source("fn bump(mut n int)\n"
+                           "    n = n + 1\n"
+                           "fn twice(mut n int)\n"
+                           "    bump(mut n)\n"
+                           "    bump(mut n)\n"
+                           "fn main()\n"
+                           "    mut k := 1\n"
+                           "    twice(mut k)\n"
+                           "    print(k)\n")});
+    EXPECT_EQ(fns(r, {"twice", "main"}),
+              "fn twice(v0 *(int)) unit\n"
+              "  b0(v0 *(int)):\n"
+              "    v1:n int = load v0 +0\n"
+              "    v2 int = const 8\n"
+              "    v3 int = const 4\n"
+              "    v4 int = call rt.alloc(v2, v3)\n"
+              "    store v4, v1:n +0\n"
+              "    call bump(v4)\n"
+              "    v5 int = load v4 +0\n"
+              "    store v0, v5 +0\n"
+              "    v8 int = call rt.alloc(v2, v3)\n"
+              "    store v8, v5 +0\n"
+              "    call bump(v8)\n"
+              "    v9 int = load v8 +0\n"
+              "    store v0, v9 +0\n"
+              "    return\n"
+              "fn main() unit\n"
+              "  b0:\n"
+              "    v0:k int = const 1\n"
+              "    v1 int = const 8\n"
+              "    v2 int = const 4\n"
+              "    v3 int = call rt.alloc(v1, v2)\n"
+              "    store v3, v0:k +0\n"
+              "    call twice(v3)\n"
+              "    v4 int = load v3 +0\n"
+              "    call rt.out_int(v4)\n"
+              "    call rt.out_nl()\n"
+              "    return");
+}
+
+TEST(LowerData, CellsOfPointersAreScanned) {
+    // A string, optional or enum in a cell is a pointer: a pointer-free
+    // cell (kind 11) would let the collector free what the cell holds.
+    auto r = lower({source("enum E\n"
+                           "    A\n"
+                           "    B(v int)\n"
+                           "fn set(mut s str, mut e E)\n"
+                           "    s = \"b\"\n"
+                           "fn main()\n"
+                           "    mut s := \"a\"\n"
+                           "    mut e := A\n"
+                           "    set(mut s, mut e)\n"
+                           "    print(s)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    auto allocs = calls_of(*find_fn(*r, "main"), "rt.alloc");
+    ASSERT_EQ(allocs.size(), 2u);
+    for (const auto& a : allocs) {
+        EXPECT_EQ(const_of(*find_fn(*r, "main"), a.arg(0)), 8);
+        EXPECT_EQ(const_of(*find_fn(*r, "main"), a.arg(1)), mir::CELL_KIND);
+    }
+    EXPECT_NE(mir::CELL_KIND, 11);
+}
+
+TEST(LowerData, Refusals) {
+    const Case cases[] = {
+        {"fn bump(mut n int)\n"
+         "    n = n + 1\n"
+         "fn main()\n"
+         "    bump(mut 3)\n",
+         "main.zyl:4:14 native.subset.1 this `mut` argument isn't a variable, field or element"},
+        {"fn bump(mut n int)\n"
+         "    n = n + 1\n"
+         "fn main()\n"
+         "    k := 1\n"
+         "    bump(k)\n",
+         "main.zyl:5:10 native.subset.1 an argument for a `mut` parameter without `mut`"},
+        // A field named twice is refused at its second label, before any
+        // object is built.
+        {"struct P\n"
+         "    x int\n"
+         "    y int\n"
+         "fn main()\n"
+         "    p := P(x: 1, x: 2)\n",
+         "main.zyl:5:18 native.subset.1 field `x` is given twice"},
+        {"struct P\n"
+         "    x int\n"
+         "fn main()\n"
+         "    p := P(x: 1, w: 2)\n",
+         "main.zyl:4:18 native.subset.1 `P` has no field `w`"},
+        {"struct P\n"
+         "    x int\n"
+         "    y int\n"
+         "fn main()\n"
+         "    p := P(y: 1)\n",
+         "main.zyl:5:11 native.subset.1 field `x` of `P` is missing"},
+        // A default of the wrong type is reported at the default.
+        {"struct P\n"
+         "    x int = \"s\"\n"
+         "fn main()\n"
+         "    p := P()\n",
+         "main.zyl:2:13 native.subset.1 expected `int`, found `str`"},
+        {"enum E\n"
+         "    A\n"
+         "    B(v int)\n"
+         "fn main()\n"
+         "    e := E.B(v: 1, v: 2)\n",
+         "main.zyl:5:12 native.subset.1 not in the native subset yet: `B(...)` without every field"},
+        {"enum E\n"
+         "    A\n"
+         "    B(v int, w int)\n"
+         "fn main()\n"
+         "    e := E.B(v: 1, v: 2)\n",
+         "main.zyl:5:20 native.subset.1 field `v` of `B` is given twice"},
+        {"enum E\n"
+         "    A\n"
+         "    B(v int)\n"
+         "fn main()\n"
+         "    e := E.C\n",
+         "main.zyl:5:12 native.subset.1 not in the native subset yet: `E` has no variant `C`"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(problems_of(c.src), c.want) << c.src;
+}
+
+TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
+    auto r = lower({source("struct P\n"
+                           "    x int\n"
+                           "    y List[int] = []\n"
+                           "    z int = f()\n"
+                           "fn f() int\n"
+                           "    1\n"
+                           "fn main()\n"
+                           "    p := P(x: f())\n")});
+    EXPECT_EQ(fns(r, {"main"}),
+              "fn main() unit\n"
+              "  b0:\n"
+              "    v0 int = call f()\n"
+              "    v1 int = const 0\n"
+              "    v2 List[int] = call rt.list_new(v1)\n"
+              "    v3 int = call f()\n"
+              "    v4 int = const 24\n"
+              "    v5 int = const 4\n"
+              "    v6:p P = call rt.obj_new(v4, v5)\n"
+              "    store v6:p, v0 +0\n"
+              "    store v6:p, v2 +8\n"
+              "    store v6:p, v3 +16\n"
+              "    return");
+}
+
+TEST(LowerData, ConstantsInDependencyOrder) {
+    // C names B, so B is computed first whatever the declaration order;
+    // `main` starts with the initialiser, and functions a constant calls
+    // run as counted ".ct" copies while `main` keeps calling the plain one.
+    auto r = lower({source("fn f() int\n"
+                           "    1\n"
+                           "fn g(x int) int\n"
+                           "    x + 1\n"
+                           "C := g(B)\n"
+                           "B := f()\n"
+                           "fn main()\n"
+                           "    print(C + f())\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const mir::Func* init = find_fn(*r, "init.consts");
+    ASSERT_TRUE(init);
+    std::vector<std::string> order;
+    for (const auto& i : init->blocks[0].insts)
+        if (i.op == "call") order.push_back(i.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"f.ct", "g.ct"}));
+    EXPECT_EQ(find_fn(*r, "main")->blocks[0].insts[0].name, "init.consts");
+    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "f").size(), 1u);
+    EXPECT_EQ(calls_of(*find_fn(*r, "f.ct"), "rt.ctsteps_step").size(), 1u);
+    EXPECT_TRUE(calls_of(*find_fn(*r, "f"), "rt.ctsteps_step").empty());
+
+    // Constant expressions need no initialiser at all.
+    auto plain = lower({source("K := 3\n"
+                               "fn main()\n"
+                               "    print(K)\n")});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(find_fn(*plain, "init.consts"));
+}
+
+TEST(LowerData, EndlessConstantStopsAtTheStepLimit) {
+    // The initialiser sets the limit before each call, and the loop body of
+    // the copy counts a step per iteration, so the loop cannot run forever.
+    auto r = lower({source("fn spin() int\n"
+                           "    mut i := 0\n"
+                           "    while true\n"
+                           "        i += 1\n"
+                           "    i\n"
+                           "K := spin()\n"
+                           "fn main()\n"
+                           "    print(K)\n")});
+    EXPECT_EQ(fns(r, {"init.consts", "spin.ct"}),
+              "fn init.consts() unit\n"
+              "  b0:\n"
+              "    v0 int = const 0\n"
+              "    v1 int = const 72\n"
+              "    v2 int = prim global(v1)\n"
+              "    store v2, v0 +0\n"
+              "    v3 int = const 10000000\n"
+              "    v4 int = const 73\n"
+              "    v5 int = prim global(v4)\n"
+              "    store v5, v3 +0\n"
+              "    v6 str = str #0\n"
+              "    v7 int = const 74\n"
+              "    v8 int = prim global(v7)\n"
+              "    store v8, v6 +0\n"
+              "    v9 int = call spin.ct()\n"
+              "    v10 int = const 75\n"
+              "    v11 int = prim global(v10)\n"
+              "    store v11, v9 +0\n"
+              "    return\n"
+              "fn spin.ct() int\n"
+              "  b0:\n"
+              "    v0 int = const 72\n"
+              "    v1 int = prim global(v0)\n"
+              "    v2 int = const 73\n"
+              "    v3 int = prim global(v2)\n"
+              "    v4 int = const 74\n"
+              "    v5 int = prim global(v4)\n"
+              "    v6 str = load v5 +0\n"
+              "    v7 str = str #1\n"
+              "    v8 int = const 2\n"
+              "    v9 int = const 9\n"
+              "    call rt.ctsteps_step(v1, v3, v6, v7, v8, v9)\n"
+              "    v10:i int = const 0\n"
+              "    v12 int = prim global(v0)\n"
+              "    v14 int = prim global(v2)\n"
+              "    v16 int = prim global(v4)\n"
+              "    v17 str = load v16 +0\n"
+              "    v19 int = const 3\n"
+              "    v20 int = const 5\n"
+              "    call rt.ctsteps_step(v12, v14, v17, v7, v19, v20)\n"
+              "    jump b1(v10:i)\n"
+              "  b1(v31:i int):\n"
+              "    jump b2()\n"
+              "  b2:\n"
+              "    v22 int = prim global(v0)\n"
+              "    v24 int = prim global(v2)\n"
+              "    v26 int = prim global(v4)\n"
+              "    v27 str = load v26 +0\n"
+              "    v29 int = const 4\n"
+              "    v30 int = const 11\n"
+              "    call rt.ctsteps_step(v22, v24, v27, v7, v29, v30)\n"
+              "    v32 int = const 1\n"
+              "    v33 int = add v31:i, v32 !s2\n"
+              "    jump b1(v33)");
+}
+
+TEST(LowerData, EnumValues) {
+    // A flat enum is its tag; a unit variant of any other enum is one
+    // shared object, loaded from its global slot at every use.
+    auto r = lower({source("enum Dir\n"
+                           "    Up\n"
+                           "    Down\n"
+                           "enum E\n"
+                           "    A\n"
+                           "    B(v int)\n"
+                           "fn main()\n"
+                           "    d := Down\n"
+                           "    x := A\n"
+                           "    y := E.A\n"
+                           "    z := B(v: 2)\n"
+                           "    print(x == y)\n")});
+    EXPECT_EQ(fns(r, {"main", "init.enums"}),
+              "fn main() unit\n"
+              "  b0:\n"
+              "    call init.enums()\n"
+              "    v1 int = const 72\n"
+              "    v2 int = prim global(v1)\n"
+              "    v3:x E = load v2 +0\n"
+              "    v5 int = prim global(v1)\n"
+              "    v6:y E = load v5 +0\n"
+              "    v7 int = const 2\n"
+              "    v8 int = const 16\n"
+              "    v9 int = const 5\n"
+              "    v10:z E = call rt.obj_new(v8, v9)\n"
+              "    v11 int = const 1\n"
+              "    store v10:z, v11 +0\n"
+              "    store v10:z, v7 +8\n"
+              "    v12 bool = call eq.E(v3:x, v6:y)\n"
+              "    call rt.out_bool(v12)\n"
+              "    call rt.out_nl()\n"
+              "    return\n"
+              "fn init.enums() unit\n"
+              "  b0:\n"
+              "    v0 int = const 8\n"
+              "    v1 int = const 5\n"
+              "    v2 E = call rt.obj_new(v0, v1)\n"
+              "    v3 int = const 0\n"
+              "    store v2, v3 +0\n"
+              "    v4 int = const 72\n"
+              "    v5 int = prim global(v4)\n"
+              "    store v5, v2 +0\n"
+              "    return");
+}
+
+TEST(LowerData, LateSingletonIsStillMade) {
+    // Code lowered after the generators ran (runtime functions and what
+    // they reach) may name a unit variant: the initialiser is made again
+    // with it, in place, and `main` still calls it once.
+    mir::Lower lw;
+    lw.enums.set("E", {mir::Case{"A", {}}, mir::Case{"B", {mir::Slot{"v", mir::Ty::Int()}}}, mir::Case{"C", {}}});
+    lw.sigs.set("main", mir::Sig{});
+    lw.begin_fn("main", mir::Ty::Unit(), {});
+    lw.singleton(mir::VariantRef{"E", 0});
+    lw.finish(mir::return_of(-1));
+    lw.end_fn("main", {1, 1});
+    lw.gen_init_enums();
+    lw.call_inits();
+    lw.singleton(mir::VariantRef{"E", 2});
+    lw.gen_init_enums();
+    lw.call_inits();
+    int inits = 0;
+    const mir::Func* init = nullptr;
+    for (const auto& f : lw.funcs)
+        if (f.name == "init.enums") {
+            inits++;
+            init = &f;
+        }
+    ASSERT_EQ(inits, 1);
+    EXPECT_EQ(calls_of(*init, "rt.obj_new").size(), 2u);
+    EXPECT_EQ(calls_of(lw.funcs[0], "init.enums").size(), 1u);
+}
+
+TEST(LowerData, NanInGeneratedEqualityAndOrdering) {
+    // Floats inside compare with the float operators: no identity
+    // shortcut makes a value holding a NaN equal to itself, and `cmp` of
+    // floats never orders their bits as integers.
+    auto r = lower({source("struct S\n"
+                           "    x float\n"
+                           "enum E\n"
+                           "    A\n"
+                           "    B(f float)\n"
+                           "fn main()\n"
+                           "    s := S(x: 0.0 / 0.0)\n"
+                           "    e := B(f: 0.0 / 0.0)\n"
+                           "    print(s == s)\n"
+                           "    print(e == e)\n"
+                           "    print(s.x.cmp(1.0) == Less)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    for (const char* name : {"eq.S", "eq.E"}) {
+        const mir::Func* f = find_fn(*r, name);
+        ASSERT_TRUE(f) << name;
+        bool feq = false;
+        for (const auto& b : f->blocks)
+            for (const auto& i : b.insts) {
+                if (i.op == "feq") feq = true;
+                bool on_params = i.n == 2 && i.arg(0) == f->params[0] && i.arg(1) == f->params[1];
+                EXPECT_FALSE(i.op == "eq" && on_params) << name << " compares its values by identity";
+            }
+        EXPECT_TRUE(feq) << name;
+    }
+    const mir::Func* m = find_fn(*r, "main");
+    EXPECT_TRUE(calls_of(*m, "rt.int_cmp").empty());
+    std::string text = mir::func_text(*m);
+    EXPECT_TRUE(text::contains(text, "flt") && text::contains(text, "fgt")) << text;
+}
+
+TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
+    // A recursive type is copied and compared as deep as its value: the
+    // generated functions of the cycle call each other with the stack check
+    // of a recursive program call.
+    auto r = lower({source("struct Node\n"
+                           "    v int\n"
+                           "    kids List[Node]\n"
+                           "fn main()\n"
+                           "    a := Node(v: 1, kids: [])\n"
+                           "    b := a\n"
+                           "    print(a == b)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const std::pair<const char*, const char*> steps[] = {{"copy.Node", "copy.List[Node]"},
+                                                         {"copy.List[Node]", "copy.Node"},
+                                                         {"eq.Node", "eq.List[Node]"},
+                                                         {"eq.List[Node]", "eq.Node"}};
+    for (const auto& [from, to] : steps) {
+        const mir::Func* f = find_fn(*r, from);
+        ASSERT_TRUE(f) << from;
+        auto cs = calls_of(*f, to);
+        ASSERT_EQ(cs.size(), 1u) << from << " -> " << to;
+        ASSERT_GE(cs[0].site, 0) << from << " -> " << to;
+        EXPECT_EQ(r->sites[cs[0].site].rule, rules::code(Rule::err_trap_1));
+    }
+}
+
+}  // namespace
+}  // namespace lower_test
