@@ -430,6 +430,32 @@ public:
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
 
+    // List slices and inline checks (lower_comp.cpp).
+    struct Bounds {
+        int64_t lo = -1;
+        int64_t end = -1;
+    };
+    void check(int64_t cond, int64_t fail);
+    std::optional<Bounds> slice_bounds(int64_t len, const std::optional<Box<ast::Expr>>& lo,
+                                       const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
+                                       const std::string& rule, int64_t trap);
+    OptVal lower_slice(const Val& list, const ast::Expr::Range& r, const ast::Pos& pos);
+
+    // Bytes values (lower_bytes.cpp).
+    OptVal lower_bytes_lit(const std::string& hex);
+    OptVal bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& pos);
+    OptVal bytes_slice(const Val& b, const ast::Expr::Range& r, const ast::Pos& pos);
+    Val bytes_concat(const Val& l, const Val& r);
+    OptVal bytes_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal bytes_method(const Val& r, const std::string& name, const std::vector<Val>& args, const ast::Pos& pos);
+
+    // f32 values (lower_f32.cpp).
+    OptVal float_lit(const std::optional<Ty>& want, double v);
+    int64_t emit_f32_round(int64_t v);
+    Val int_to_f32(const Val& v);
+    OptVal f32_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal f32_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
+
     // Ordering (lower_cmp.cpp).
     OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
     std::string cmp_fn(const Ty& t);
@@ -484,7 +510,6 @@ public:
     OptVal lower_or_else(const ast::Expr::OrElse& o);
     OptVal lower_new_ref(const ast::Expr::NewRef& r);
     OptVal lower_closure_lit(const ast::Expr::Closure& c);
-    OptVal lower_slice(const ast::Pos& pos);
     OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_assert(const std::string& name, const ast::Pos& pos);

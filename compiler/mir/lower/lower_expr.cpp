@@ -46,18 +46,14 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Str: return Val{lw.str_value(std::get<ast::Expr::Str>(e.v).value), Ty::Str()};
-        case K::Bytes: {
-            int64_t hex = lw.str_value(std::get<ast::Expr::Bytes>(e.v).hex);
-            return Val{lw.call("rt.bytes_from_hex", {hex}, Ty::Bytes()), Ty::Bytes()};
-        }
+        case K::Bytes: return lw.lower_bytes_lit(std::get<ast::Expr::Bytes>(e.v).hex);
         case K::Interp: return lw.lower_interp_value(std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
             return lw.lower_int_lit(i.value, i.pos, want);
         }
         case K::Float: {
-            if (want && want->tag == TyTag::F32) return lw.unsupported(expr_pos(e), "`f32` values");
-            return Val{lw.fkonst(std::get<ast::Expr::Float>(e.v).value), Ty::Float()};
+            return lw.float_lit(want, std::get<ast::Expr::Float>(e.v).value);
         }
         case K::Char: {
             const std::string& s = std::get<ast::Expr::Char>(e.v).value;
@@ -303,6 +299,8 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             if (opr <= ast::BinOp::Div) return Val{op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
             break;
         }
+        case TyTag::F32: return f32_operator(opr, l, r, pos);
+        case TyTag::Bytes: return bytes_operator(opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)
                 return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
@@ -328,9 +326,10 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(pos);
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
+    if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
+    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return unsupported(pos, "indexing a `" + r->ty.name() + "`");
     auto i = lower_value(index, Ty::Int());

@@ -122,7 +122,6 @@ OptVal Lower::lower_comp(const ast::Expr::Comp& c) { return unsupported(c.pos, "
 OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return unsupported(o.pos, "`else` on a value"); }
 OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r) { return unsupported(r.pos, "`ref`"); }
 OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c) { return unsupported(c.pos, "a function literal"); }
-OptVal Lower::lower_slice(const ast::Pos& pos) { return unsupported(pos, "a slice"); }
 
 OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
     if (!sigs.has(prefix + name)) return std::nullopt;

@@ -128,6 +128,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                 return Val{op(name, {r->id}, Ty::Float()), Ty::Float()};
             break;
         }
+        case TyTag::F32: return f32_method(*r, name, npos, vs);
+        case TyTag::Bytes:
+        case TyTag::U8: return bytes_method(*r, name, vs, npos);
+        case TyTag::Sized:
+            // A byte taken out of a bytes value.
+            if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
+            break;
         case TyTag::Int:
             if (name == "to_float" && vs.empty()) return Val{op("itof", {r->id}, Ty::Float()), Ty::Float()};
             break;

@@ -427,5 +427,75 @@ TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
     }
 }
 
+TEST(LowerData, F32RoundsEachInexactOperation) {
+    // A literal is the nearest single-precision value; each sum rounds
+    // once; sqrt rounds, floor and comparisons do not.
+    auto r = lower({source("fn f(a f32, b f32) f32\n"
+                           "    a + b + 0.1\n"
+                           "fn g(x f32) bool\n"
+                           "    x.sqrt() > x.floor()\n")});
+    EXPECT_EQ(fns(r, {"f", "g"}),
+              "fn f(v0:a f32, v1:b f32) f32\n"
+              "  b0(v0:a f32, v1:b f32):\n"
+              "    v2 float = fadd v0:a, v1:b\n"
+              "    v3 f32 = prim f32_round(v2)\n"
+              "    v4 f32 = fconst 0.10000000149011612\n"
+              "    v5 float = fadd v3, v4\n"
+              "    v6 f32 = prim f32_round(v5)\n"
+              "    return v6\n"
+              "fn g(v0:x f32) bool\n"
+              "  b0(v0:x f32):\n"
+              "    v1 float = sqrt v0:x\n"
+              "    v2 f32 = prim f32_round(v1)\n"
+              "    v3 f32 = floor v0:x\n"
+              "    v4 bool = fgt v2, v3\n"
+              "    return v4");
+}
+
+TEST(LowerData, SlicesCheckTheirBounds) {
+    // The length is read before the bounds; an inclusive end is tested
+    // against the largest integer before one is added to it.
+    auto r = lower({source("fn f(xs List[int], a int, b int) List[int]\n"
+                           "    xs[a..=b]\n"
+                           "fn g(b bytes, i int) int\n"
+                           "    c := b[i..]\n"
+                           "    c[0].to_int()\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    std::vector<std::string> cmps;
+    for (const auto& b : find_fn(*r, "f")->blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "len" || i.op == "le" || i.op == "ne") cmps.push_back(i.op);
+    EXPECT_EQ(cmps, (std::vector<std::string>{"len", "le", "ne", "le", "le"}));
+    std::vector<std::string> traps;
+    for (const char* fn : {"f", "g"})
+        for (const auto& b : find_fn(*r, fn)->blocks)
+            for (const auto& i : b.insts)
+                if (i.op == "trap") {
+                    const auto& s = r->sites[i.site];
+                    traps.push_back(std::to_string(i.imm) + " " + s.rule + " " + s.kind + " " + s.op);
+                }
+    EXPECT_EQ(traps, (std::vector<std::string>{"7 type.coll.4 slice ..=", "13 type.bytes.4 slice ..",
+                                               "12 type.bytes.3 bounds "}));
+}
+
+TEST(LowerData, F32AndBytesRefusals) {
+    const Case cases[] = {
+        {"fn f(a f32, b f32) f32\n"
+         "    a % b\n",
+         "main.zyl:2:7 native.subset.1 `%` on `f32`"},
+        {"fn f(a f32, b f32) f32\n"
+         "    a.max(b)\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.max()` on `f32`"},
+        {"fn f(a bytes, b bytes) bytes\n"
+         "    a * b\n",
+         "main.zyl:2:7 native.subset.1 `*` on `bytes` isn't in the native subset yet"},
+        {"fn f(a bytes) str\n"
+         "    a.upper()\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.upper()` on `bytes`"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(problems_of(c.src), c.want) << c.src;
+}
+
 }  // namespace
 }  // namespace lower_test
