@@ -420,6 +420,13 @@ public:
     Val build_variant(const VariantRef& v, const Ids& fields);
     int64_t singleton(const VariantRef& v);
 
+    // Enum names and static members (lower_enumref.cpp).
+    bool is_enum_name(const Ty& t, const std::string& name, const std::vector<ast::Arg>& args) const;
+    bool is_enum_static(const std::string& en, const std::string& name) const;
+    OptVal lower_enum_name(const Val& r, const ast::Pos& pos);
+    OptVal lower_enum_static(const std::string& en, const std::string& name, const std::vector<ast::Arg>& args,
+                             const ast::Pos& pos);
+
     // Equality (lower_eqx.cpp).
     std::string eq_fn_name(const Ty& t);
     int64_t field_eq(const Ty& t, int64_t x, int64_t y);

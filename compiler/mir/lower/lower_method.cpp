@@ -70,6 +70,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
         return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
+    if (auto en = enum_ref(recv); en && is_enum_static(*en, name)) return lower_enum_static(*en, name, args, npos);
     if (auto k = struct_key_of(recv)) {
         if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
             return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
@@ -96,6 +97,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return call_fn(own + "." + name, name, *r, args, npos, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
         return call_fn(t.n + "." + name, name, *r, args, npos, npos);
+    if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);
         if (!b) return std::nullopt;

@@ -114,6 +114,7 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
     auto r = lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
+    if (is_enum_name(r->ty, m.name, {})) return lower_enum_name(*r, m.name_pos);
     return unsupported(m.name_pos, "a member access");
 }
 

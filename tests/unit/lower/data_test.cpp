@@ -427,6 +427,46 @@ TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
     }
 }
 
+TEST(LowerData, FlatEnumNamesAndVariants) {
+    auto r = lower({source("enum Dir\n"
+                           "    Up\n"
+                           "    Down\n"
+                           "fn name_of(d Dir) str\n"
+                           "    d.name\n"
+                           "fn all() List[Dir]\n"
+                           "    Dir.variants()\n")});
+    EXPECT_EQ(fns(r, {"name_of", "all"}),
+              "fn name_of(v0:d Dir) str\n"
+              "  b0(v0:d Dir):\n"
+              "    v2 Dir = const 0\n"
+              "    v3 bool = eq v0:d, v2\n"
+              "    branch v3, b2(), b3()\n"
+              "  b1(v1 str):\n"
+              "    return v1\n"
+              "  b2:\n"
+              "    v4 str = str #0\n"
+              "    jump b1(v4)\n"
+              "  b3:\n"
+              "    v5 Dir = const 1\n"
+              "    v6 bool = eq v0:d, v5\n"
+              "    branch v6, b4(), b5()\n"
+              "  b4:\n"
+              "    v7 str = str #1\n"
+              "    jump b1(v7)\n"
+              "  b5:\n"
+              "    v8 str = str #2\n"
+              "    jump b1(v8)\n"
+              "fn all() List[Dir]\n"
+              "  b0:\n"
+              "    v0 int = const 2\n"
+              "    v1 List[Dir] = call rt.list_new(v0)\n"
+              "    v2 Dir = const 0\n"
+              "    call rt.list_push(v1, v2)\n"
+              "    v3 Dir = const 1\n"
+              "    call rt.list_push(v1, v3)\n"
+              "    return v1");
+}
+
 TEST(LowerData, F32RoundsEachInexactOperation) {
     // A literal is the nearest single-precision value; each sum rounds
     // once; sqrt rounds, floor and comparisons do not.
