@@ -1,10 +1,56 @@
-// List slices and the inline check every bounds test of the lowering uses.
+// Comprehensions, rewritten into a hidden accumulator and ordinary `for`
+// statements, list slices, and the inline check every bounds test of the
+// lowering uses.
 #include <limits>
 
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
 namespace zyl::mir {
+
+std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
+                                  const ast::Pos& pos) {
+    std::vector<ast::Stmt> cur = body;
+    for (size_t k = clauses.size(); k-- > 0;) {
+        const ast::CompFor& c = clauses[k];
+        if (c.cond) {
+            ast::Branch b{ast::Cond{ast::Cond::Test{*c.cond}}, cur};
+            cur = {ast::Stmt{ast::Stmt::Eval{ast::Expr{ast::Expr::If{{b}, std::nullopt, std::nullopt, pos}}}}};
+        }
+        if (!c.unpack.empty()) {
+            ast::Stmt bind{ast::Stmt::LetTuple{c.unpack, ast::Expr{ast::Expr::Name{c.var, pos}}, pos}};
+            cur.insert(cur.begin(), bind);
+        }
+        cur = {ast::Stmt{ast::Stmt::For{c.is_par, c.var, c.var_pos, false, c.iter, cur, pos}}};
+    }
+    return cur;
+}
+
+OptVal Lower::lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
+    if (c.form != ast::CompKind::ListComp)
+        return unsupported(c.pos, c.form == ast::CompKind::SetComp ? "a set comprehension" : "a map comprehension");
+    nvars++;
+    std::string acc = "#comp" + std::to_string(nvars);
+    Ty t = want && want->tag == TyTag::List ? *want : Ty::List(Ty::Unknown());
+    push_scope();
+    std::string key = declare(acc, t, call("rt.list_new", {konst(0, Ty::Int())}, t));
+    ast::Expr push{ast::Expr::Method{ast::Expr{ast::Expr::Name{acc, c.pos}}, "push", c.pos,
+                                     {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}};
+    size_t mark = problems.size();
+    for (const auto& s : comp_loops({ast::Stmt{ast::Stmt::Eval{push}}}, c.clauses, c.pos))
+        lower_stmt(s);
+    Ty got = var_ty.get_or(key, t);
+    int64_t v = read_var(key, cur);
+    pop_scope();
+    if (problems.size() > mark) return std::nullopt;
+    if (got.e().is_unknown()) {
+        // One root cause, one message.
+        if (!failing()) return unsupported(c.pos, "a comprehension whose element type isn't known");
+        broken = true;
+        return std::nullopt;
+    }
+    return Val{v, got};
+}
 
 void Lower::check(int64_t cond, int64_t fail) {
     int64_t ok = new_block();

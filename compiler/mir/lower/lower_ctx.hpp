@@ -125,6 +125,9 @@ struct InstrModes {
 };
 InstrModes new_instr();
 
+// Whether ZYL_OPT_OFF names this optimisation (lower.cpp).
+bool opt_off(const std::string& name);
+
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
@@ -420,6 +423,10 @@ public:
     Val build_variant(const VariantRef& v, const Ids& fields);
     int64_t singleton(const VariantRef& v);
 
+    // Enumerate walks (lower_enumwalk.cpp).
+    bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                        bool mutable_, const ast::Pos& pos);
+
     // Enum names and static members (lower_enumref.cpp).
     bool is_enum_name(const Ty& t, const std::string& name, const std::vector<ast::Arg>& args) const;
     bool is_enum_static(const std::string& en, const std::string& name) const;
@@ -442,6 +449,7 @@ public:
         int64_t lo = -1;
         int64_t end = -1;
     };
+    OptVal lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     void check(int64_t cond, int64_t fail);
     std::optional<Bounds> slice_bounds(int64_t len, const std::optional<Box<ast::Expr>>& lo,
                                        const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
@@ -513,7 +521,6 @@ public:
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_match(const ast::Expr::Match& m);
     OptVal lower_try(const ast::Expr::Try& t);
-    OptVal lower_comp(const ast::Expr::Comp& c);
     OptVal lower_or_else(const ast::Expr::OrElse& o);
     OptVal lower_new_ref(const ast::Expr::NewRef& r);
     OptVal lower_closure_lit(const ast::Expr::Closure& c);
@@ -591,6 +598,11 @@ bool expr_mutates(const ast::Expr& e, const std::string& name);
 // Lists and printing.
 std::string push_entry(const Ty& elem);
 std::string out_entry(const Ty& t);
+
+// The `for` nest that runs body for every combination of the clauses
+// (lower_comp.cpp).
+std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
+                                  const ast::Pos& pos);
 
 // The names a constant's value mentions, for the initialiser's order
 // (lower_const.cpp).

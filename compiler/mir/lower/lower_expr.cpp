@@ -109,7 +109,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         }
         case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v));
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
-        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v));
+        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
         case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v));

@@ -467,6 +467,67 @@ TEST(LowerData, FlatEnumNamesAndVariants) {
               "    return v1");
 }
 
+TEST(LowerData, ComprehensionsBecomeLoops) {
+    // The filter of a clause is tested inside its loop; the outer clause
+    // stays outermost; the first push settles the element type.
+    auto r = lower({source("fn f(xs List[int]) List[int]\n"
+                           "    [x * 2 for x in xs if x > 0]\n"
+                           "fn g(xs List[int], ys List[str]) List[str]\n"
+                           "    [y for x in xs for y in ys]\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    std::vector<std::string> f_ops;
+    for (const auto& b : find_fn(*r, "f")->blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "gt" || i.op == "mul" || (i.op == "call" && i.name == "rt.list_push")) f_ops.push_back(i.op);
+    EXPECT_EQ(f_ops, (std::vector<std::string>{"gt", "mul", "call"}));
+    EXPECT_EQ(find_fn(*r, "g")->ret, mir::Ty::List(mir::Ty::Str()));
+    EXPECT_EQ(calls_of(*find_fn(*r, "g"), "rt.list_push_str").size() + calls_of(*find_fn(*r, "g"), "rt.list_push").size(),
+              1u);
+    EXPECT_EQ(problems_of("fn f()\n"
+                          "    ys := {x for x in [1]}\n"),
+              "main.zyl:2:11 native.subset.1 not in the native subset yet: a set comprehension");
+}
+
+TEST(LowerData, EnumerateWalksTheListWithACounter) {
+    // The index is the counter read before it is raised, so `continue`
+    // cannot skip the raise.
+    auto r = lower({source("fn f(xs List[str]) int\n"
+                           "    mut t := 0\n"
+                           "    for i, x in xs.enumerate()\n"
+                           "        if x == \"a\"\n"
+                           "            continue\n"
+                           "        t += i\n"
+                           "    t\n")});
+    EXPECT_EQ(fns(r, {"f"}),
+              "fn f(v0:xs List[str]) int\n"
+              "  b0(v0:xs List[str]):\n"
+              "    v1:t int = const 0\n"
+              "    v4 int = len v0:xs\n"
+              "    jump b1(v1:t, v1:t, v1:t)\n"
+              "  b1(v5 int, v8:#en3 int, v15:t int):\n"
+              "    v6 bool = lt v5, v4\n"
+              "    branch v6, b2(), b3()\n"
+              "  b2:\n"
+              "    v7:x str = get v0:xs, v5\n"
+              "    v9 int = const 1\n"
+              "    v10 int = add v8:#en3, v9 !s0\n"
+              "    v11 str = str #0\n"
+              "    v12 bool = call rt.str_eq(v7:x, v11)\n"
+              "    branch v12, b6(), b7()\n"
+              "  b3:\n"
+              "    return v15:t\n"
+              "  b4(v27:t int):\n"
+              "    v23 int = add v5, v9\n"
+              "    jump b1(v23, v10, v27:t)\n"
+              "  b5:\n"
+              "    v18 int = add v15:t, v8:#en3 !s1\n"
+              "    jump b4(v18)\n"
+              "  b6:\n"
+              "    jump b4(v15:t)\n"
+              "  b7:\n"
+              "    jump b5()");
+}
+
 TEST(LowerData, F32RoundsEachInexactOperation) {
     // A literal is the nearest single-precision value; each sum rounds
     // once; sqrt rounds, floor and comparisons do not.
