@@ -99,17 +99,7 @@ void Lower::gen_cmp(const std::string& name, const Ty& t) {
         int64_t na = op("len", {ps[0]}, Ty::Int());
         int64_t nb = op("len", {ps[1]}, Ty::Int());
         int64_t n = op("select", {op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        int64_t head = new_block();
-        blocks[head].params.push_back(new_value(Ty::Int(), ""));
-        jump(head, {konst(0, Ty::Int())});
-        cur = head;
-        int64_t i = blocks[head].params[0];
-        int64_t body = new_block(), tail = new_block();
-        branch(op("lt", {i, n}, Ty::Bool()), body, {}, tail, {});
-        cur = body;
-        decide(t.e(), op("get", {ps[0], i}, t.e()), op("get", {ps[1], i}, t.e()));
-        jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
-        cur = tail;
+        index_loop(n, [&](int64_t i) { decide(t.e(), op("get", {ps[0], i}, t.e()), op("get", {ps[1], i}, t.e())); });
         finish(return_of(op("copy", {call("rt.int_cmp", {na, nb}, Ty::Int())}, o)));
     }
     for (size_t b = 0; b < sealed.size(); b++)

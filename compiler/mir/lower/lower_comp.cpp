@@ -52,6 +52,20 @@ OptVal Lower::lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want
     return Val{v, got};
 }
 
+void Lower::index_loop(int64_t n, const std::function<void(int64_t)>& body) {
+    int64_t head = new_block();
+    blocks[head].params.push_back(new_value(Ty::Int(), ""));
+    jump(head, {konst(0, Ty::Int())});
+    cur = head;
+    int64_t i = blocks[head].params[0];
+    int64_t inside = new_block(), out = new_block();
+    branch(op("lt", {i, n}, Ty::Bool()), inside, {}, out, {});
+    cur = inside;
+    body(i);
+    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    cur = out;
+}
+
 void Lower::check(int64_t cond, int64_t fail) {
     int64_t ok = new_block();
     branch(cond, ok, {}, fail, {});

@@ -4,6 +4,7 @@
 // operation is a method of Lower; each topic's methods live in their own
 // lower_*.cpp file.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -451,6 +452,9 @@ public:
     };
     OptVal lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     void check(int64_t cond, int64_t fail);
+    // A loop of i from 0 below n in generated code, whose blocks the caller
+    // seals; the exit block is current afterwards.
+    void index_loop(int64_t n, const std::function<void(int64_t)>& body);
     std::optional<Bounds> slice_bounds(int64_t len, const std::optional<Box<ast::Expr>>& lo,
                                        const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
                                        const std::string& rule, int64_t trap);

@@ -179,18 +179,10 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
         int64_t n = op("len", {r}, Ty::Int());
-        int64_t head = new_block();
-        blocks[head].params.push_back(new_value(Ty::Int(), ""));
-        jump(head, {konst(0, Ty::Int())});
-        cur = head;
-        int64_t i = blocks[head].params[0];
-        int64_t body = new_block(), out = new_block();
-        branch(op("lt", {i, n}, Ty::Bool()), body, {}, out, {});
-        cur = body;
-        int64_t e = copy_value(Val{op("get", {r, i}, t.e()), t.e()});
-        emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
-        jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
-        cur = out;
+        index_loop(n, [&](int64_t i) {
+            int64_t e = copy_value(Val{op("get", {r, i}, t.e()), t.e()});
+            emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
+        });
         finish(return_of(r));
         for (size_t b = 0; b < sealed.size(); b++)
             sealed[b] = true;

@@ -161,6 +161,18 @@ TEST(LowerData, Refusals) {
          "fn main()\n"
          "    e := E.C\n",
          "main.zyl:5:12 native.subset.1 not in the native subset yet: `E` has no variant `C`"},
+        {"fn f(a f32, b f32) f32\n"
+         "    a % b\n",
+         "main.zyl:2:7 native.subset.1 `%` on `f32`"},
+        {"fn f(a f32, b f32) f32\n"
+         "    a.max(b)\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.max()` on `f32`"},
+        {"fn f(a bytes, b bytes) bytes\n"
+         "    a * b\n",
+         "main.zyl:2:7 native.subset.1 `*` on `bytes` isn't in the native subset yet"},
+        {"fn f(a bytes) str\n"
+         "    a.upper()\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.upper()` on `bytes`"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(problems_of(c.src), c.want) << c.src;
@@ -577,25 +589,6 @@ TEST(LowerData, SlicesCheckTheirBounds) {
                 }
     EXPECT_EQ(traps, (std::vector<std::string>{"7 type.coll.4 slice ..=", "13 type.bytes.4 slice ..",
                                                "12 type.bytes.3 bounds "}));
-}
-
-TEST(LowerData, F32AndBytesRefusals) {
-    const Case cases[] = {
-        {"fn f(a f32, b f32) f32\n"
-         "    a % b\n",
-         "main.zyl:2:7 native.subset.1 `%` on `f32`"},
-        {"fn f(a f32, b f32) f32\n"
-         "    a.max(b)\n",
-         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.max()` on `f32`"},
-        {"fn f(a bytes, b bytes) bytes\n"
-         "    a * b\n",
-         "main.zyl:2:7 native.subset.1 `*` on `bytes` isn't in the native subset yet"},
-        {"fn f(a bytes) str\n"
-         "    a.upper()\n",
-         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.upper()` on `bytes`"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(problems_of(c.src), c.want) << c.src;
 }
 
 }  // namespace
