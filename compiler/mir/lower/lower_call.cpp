@@ -44,7 +44,8 @@ std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
 }
 
 OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
-                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos) {
+                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
+                      const ast::Expr* recv_place) {
     if (refused.has(key)) {
         release_held(key);
         broken = true;
@@ -57,7 +58,13 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
     Ids ids;
     std::vector<Cell> cells;
-    if (recv) ids.push_back(convert(*recv, sig.params[0], npos));
+    if (recv && recv_place && cell_ty(sig.params[0])) {
+        auto c = cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
+        if (!c) return std::nullopt;
+        ids.push_back(c->id);
+    } else if (recv) {
+        ids.push_back(convert(*recv, sig.params[0], npos));
+    }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
         const Ty& p = sig.params[k + i];

@@ -70,4 +70,25 @@ void Lower::cells_back(const std::vector<Cell>& cells) {
     }
 }
 
+// A `mut self` of an enum method travels in a cell like any `mut` enum.
+Ty Lower::receiver_ty(const ast::FnDecl& f, const std::string& owner) {
+    Ty t = named_ty(owner);
+    if (f.receiver && f.receiver->mutable_ && t.tag == TyTag::Enum) return *cell_of(t);
+    return t;
+}
+
+void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
+    std::string key;
+    if (auto u = cell_ty(t)) {
+        int64_t v = emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
+        key = declare("self", *u, v);
+        self_val = v;
+    } else {
+        key = declare("self", t, param);
+        self_val = param;
+    }
+    param_keys.add(key);
+    if (r.mutable_) mut_params.set(key, {param, is_cell_ty(t)});
+}
+
 }  // namespace zyl::mir

@@ -89,7 +89,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(named_ty(self_ty));
+        if (f.receiver) params.push_back(receiver_ty(f, self_ty));
     } else if (f.receiver) {
         problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;

@@ -354,8 +354,11 @@ public:
     std::optional<std::string> type_key(const std::string& name);
     // A direct call of the function `key` (shown as `shown` in problems and
     // trap sites), with the receiver first when there is one.
+    // A receiver that travels in a cell (`mut self` of an enum) is passed
+    // from `recv_place` and read back after the call.
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
-                   const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos);
+                   const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
+                   const ast::Expr* recv_place = nullptr);
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -386,6 +389,8 @@ public:
     int64_t new_cell(int64_t v);
     OptVal cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells);
     void cells_back(const std::vector<Cell>& cells);
+    Ty receiver_ty(const ast::FnDecl& f, const std::string& owner);
+    void declare_self(const ast::Receiver& r, const Ty& t, int64_t param);
 
     // Struct values (lower_struct.cpp).
     void struct_fields(const ast::Program& prog);

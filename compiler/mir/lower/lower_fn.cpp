@@ -59,9 +59,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {
-        std::string sk = declare("self", sig.params[0], ps[0]);
-        param_keys.add(sk);
-        self_val = ps[0];
+        declare_self(*f.receiver, sig.params[0], ps[0]);
         k = 1;
     }
     for (size_t i = 0; i < f.params.size(); i++) {

@@ -96,7 +96,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
-        return call_fn(t.n + "." + name, name, *r, args, npos, npos);
+        return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);

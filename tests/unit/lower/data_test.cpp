@@ -105,6 +105,33 @@ TEST(LowerData, CellsOfPointersAreScanned) {
     EXPECT_NE(mir::CELL_KIND, 11);
 }
 
+TEST(LowerData, MutSelfOfAnEnumTravelsInACell) {
+    auto r = lower({source("enum Light\n"
+                           "    Off\n"
+                           "    On(level int)\n"
+                           "fn Light.toggle(mut self)\n"
+                           "    self = On(level: 1)\n"
+                           "fn main()\n"
+                           "    mut l := Off\n"
+                           "    l.toggle()\n"
+                           "    print(l == Off)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const mir::Func* t = find_fn(*r, "Light.toggle");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->vals[t->params[0]], *mir::cell_of(mir::Ty::Enum("Light")));
+    // The caller reads the cell back and compares what the method left.
+    const mir::Func* m = find_fn(*r, "main");
+    auto call = calls_of(*m, "Light.toggle");
+    ASSERT_EQ(call.size(), 1u);
+    int64_t cell = call[0].arg(0);
+    int64_t back = -1;
+    for (const auto& b : m->blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "load" && i.n == 1 && i.arg(0) == cell) back = i.dst;
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(calls_of(*m, "eq.Light")[0].arg(0), back);
+}
+
 TEST(LowerData, Refusals) {
     const Case cases[] = {
         {"fn bump(mut n int)\n"
