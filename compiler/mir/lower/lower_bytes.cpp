@@ -113,4 +113,42 @@ OptVal Lower::bytes_method(const Val& r, const std::string& name, const std::vec
     return unsupported(pos, "`." + name + "()` on `bytes`");
 }
 
+// `for x in b` reads the bytes in place with 8-bit loads; the caller has
+// opened the loop's scope, which this closes.
+bool Lower::lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
+                            const ast::Pos& pos) {
+    if (mutable_ || b.ty.tag != TyTag::Bytes || opt_off("bytewalk")) return false;
+    int64_t n = op("len", {b.id}, Ty::Int());
+    int64_t addr = emit(packed(-1, "prim", {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t data = op("add", {addr, konst(16, Ty::Int())}, Ty::Int());
+    nvars++;
+    std::string counter = "#i" + std::to_string(nvars);
+    var_ty.set(counter, Ty::Int());
+    write_var(counter, cur, konst(0, Ty::Int()));
+    int64_t header = new_block();
+    jump(header, {});
+    cur = header;
+    int64_t i = read_var(counter, header);
+    int64_t inside = new_block(), exit = new_block(), cont = new_block();
+    branch(op("lt", {i, n}, Ty::Bool()), inside, {}, exit, {});
+    seal(inside);
+    cur = inside;
+    int64_t at = op("add", {data, i}, Ty::Int());
+    Ty u8 = Ty::Sized("u8");
+    declare(var, u8, emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), u8));
+    loops.push_back(LoopRec{cont, exit, pos});
+    lower_block(body, false);
+    loops.pop_back();
+    jump(cont, {});
+    seal(cont);
+    cur = cont;
+    write_var(counter, cur, op("add", {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
+    jump(header, {});
+    seal(header);
+    seal(exit);
+    cur = exit;
+    pop_scope();
+    return true;
+}
+
 }  // namespace zyl::mir

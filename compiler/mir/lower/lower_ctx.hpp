@@ -473,6 +473,9 @@ public:
     OptVal bytes_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal bytes_method(const Val& r, const std::string& name, const std::vector<Val>& args, const ast::Pos& pos);
 
+    bool lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
+                         const ast::Pos& pos);
+
     // f32 values (lower_f32.cpp).
     OptVal float_lit(const std::optional<Ty>& want, double v);
     int64_t emit_f32_round(int64_t v);

@@ -106,6 +106,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     } else {
         auto l0 = lower_value(iter, std::nullopt);
         if (!l0) return pop_scope();
+        if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Bytes) {

@@ -567,6 +567,47 @@ TEST(LowerData, EnumerateWalksTheListWithACounter) {
               "    jump b5()");
 }
 
+TEST(LowerData, ByteWalkReadsInPlace) {
+    // `continue` goes to the counter's raise, not past it.
+    auto r = lower({source("fn total(b bytes) int\n"
+                           "    mut t := 0\n"
+                           "    for x in b\n"
+                           "        if x.to_int() == 0\n"
+                           "            continue\n"
+                           "        t += x.to_int()\n"
+                           "    t\n")});
+    EXPECT_EQ(fns(r, {"total"}),
+              "fn total(v0:b bytes) int\n"
+              "  b0(v0:b bytes):\n"
+              "    v1:t int = const 0\n"
+              "    v2 int = len v0:b\n"
+              "    v3 int = prim str_addr(v0:b)\n"
+              "    v4 int = const 16\n"
+              "    v5 int = add v3, v4\n"
+              "    jump b1(v1:t, v1:t)\n"
+              "  b1(v7 int, v15:t int):\n"
+              "    v8 bool = lt v7, v2\n"
+              "    branch v8, b2(), b3()\n"
+              "  b2:\n"
+              "    v9 int = add v5, v7\n"
+              "    v10:x u8 = prim load8(v9)\n"
+              "    v12 bool = eq v10:x, v1:t\n"
+              "    branch v12, b6(), b7()\n"
+              "  b3:\n"
+              "    return v15:t\n"
+              "  b4(v24:t int):\n"
+              "    v22 int = const 1\n"
+              "    v23 int = add v7, v22\n"
+              "    jump b1(v23, v24:t)\n"
+              "  b5:\n"
+              "    v18 int = add v15:t, v10:x !s0\n"
+              "    jump b4(v18)\n"
+              "  b6:\n"
+              "    jump b4(v15:t)\n"
+              "  b7:\n"
+              "    jump b5()");
+}
+
 TEST(LowerData, F32RoundsEachInexactOperation) {
     // A literal is the nearest single-precision value; each sum rounds
     // once; sqrt rounds, floor and comparisons do not.
