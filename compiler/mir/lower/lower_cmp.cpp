@@ -77,6 +77,20 @@ OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
     return ordering(cmp_tag(*this, a.ty, a.id, b.id));
 }
 
+// `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
+OptVal Lower::cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+    if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
+    if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !sigs.has(a.ty.n + ".cmp")) return std::nullopt;
+    int64_t c = call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
+    struct Row {
+        const char* test;
+        int64_t tag;
+    };
+    static const Row rows[] = {{"eq", 0}, {"ne", 2}, {"eq", 2}, {"ne", 0}};  // lt, le, gt, ge
+    const Row& r = rows[(int)opr - (int)ast::BinOp::Lt];
+    return Val{op(r.test, {c, konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+}
+
 // Field by field (or element by element): the first part that is not
 // Equal decides; lists then order by length.
 void Lower::gen_cmp(const std::string& name, const Ty& t) {

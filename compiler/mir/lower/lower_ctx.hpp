@@ -126,6 +126,21 @@ struct InstrModes {
 };
 InstrModes new_instr();
 
+// Calls gen once for every queued name not generated yet, including the
+// names that gen itself queues, in queue order.
+template <class Gen>
+void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) {
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& name : queue.keys()) {
+            if (done.has(name)) continue;
+            done.add(name);
+            gen(name, *queue.find(name));
+            more = true;
+        }
+    }
+}
+
 // Whether ZYL_OPT_OFF names this optimisation (lower.cpp).
 bool opt_off(const std::string& name);
 
@@ -196,6 +211,9 @@ public:
     std::vector<VariantRef> singletons;
     int64_t singletons_done = 0;
     OrderedMap<std::string, Ty> eq_tys;
+    OrderedSet uniq_types;
+    OrderedMap<std::string, Ty> drop_tys;
+    OrderedSet drops_done;
     OrderedSet eqs_done;
 
     // Per function.
@@ -433,6 +451,11 @@ public:
     bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                         bool mutable_, const ast::Pos& pos);
 
+    // Drop functions (lower_drop.cpp).
+    bool is_uniq(const Ty& t) const;
+    void drop_call(int64_t v, const Ty& t);
+    void gen_drop(const std::string& name, const Ty& t);
+
     // Enum names and static members (lower_enumref.cpp).
     bool is_enum_name(const Ty& t, const std::string& name, const std::vector<ast::Arg>& args) const;
     bool is_enum_static(const std::string& en, const std::string& name) const;
@@ -487,6 +510,7 @@ public:
     OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
     std::string cmp_fn(const Ty& t);
     void gen_cmp(const std::string& name, const Ty& t);
+    OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
     Val ordering(int64_t tag);
 
     // Entry points of the subsystems that build on this core

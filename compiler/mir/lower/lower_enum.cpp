@@ -14,6 +14,7 @@ void Lower::declare_enums(const ast::Program& prog) {
             continue;
         }
         enums.set(prefix + e.name, {});
+        if (e.is_unique) uniq_types.add(prefix + e.name);
     }
 }
 

@@ -145,29 +145,21 @@ void Lower::gen_eq(const std::string& name, const std::string& en) {
 }
 
 void Lower::gen_enum_eqs() {
-    bool more = true;
-    while (more) {
-        more = false;
-        for (const auto& name : eq_tys.keys()) {
-            if (eqs_done.has(name)) continue;
-            eqs_done.add(name);
-            Ty t = *eq_tys.find(name);
-            more = true;
-            if (text::starts_with(name, "cmp.")) {
-                gen_cmp(name, t);
-                continue;
-            }
-            switch (t.tag) {
-                case TyTag::List: gen_list_eq(name, t); break;
-                case TyTag::Struct: gen_struct_eq(name, t.n); break;
-                case TyTag::Enum: gen_eq(name, t.n); break;
-                default:
-                    problems.push_back(
-                        Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});
-                    break;
-            }
+    drain(eq_tys, eqs_done, [&](const std::string& name, const Ty& t) {
+        if (text::starts_with(name, "cmp.")) {
+            gen_cmp(name, t);
+            return;
         }
-    }
+        switch (t.tag) {
+            case TyTag::List: gen_list_eq(name, t); break;
+            case TyTag::Struct: gen_struct_eq(name, t.n); break;
+            case TyTag::Enum: gen_eq(name, t.n); break;
+            default:
+                problems.push_back(
+                    Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});
+                break;
+        }
+    });
 }
 
 }  // namespace zyl::mir

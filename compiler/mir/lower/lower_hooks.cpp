@@ -13,7 +13,6 @@ void Lower::gen_instances() {}
 void Lower::build_task_fns() {}
 void Lower::gen_unchecked() {}
 void Lower::gen_dispatch() {}
-void Lower::gen_drops() {}
 void Lower::gen_task_dispatch() {}
 
 // ---- Declarations ----

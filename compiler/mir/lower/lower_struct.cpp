@@ -22,6 +22,7 @@ void Lower::declare_structs(const ast::Program& prog) {
             continue;
         }
         structs.set(prefix + s.name, {});
+        if (s.is_unique) uniq_types.add(prefix + s.name);
     }
 }
 

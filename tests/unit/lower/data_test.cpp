@@ -608,6 +608,60 @@ TEST(LowerData, ByteWalkReadsInPlace) {
               "    jump b5()");
 }
 
+TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {
+    mir::Lower lw;
+    using mir::Ty;
+    lw.structs.set("Res", {});
+    lw.structs.set("R", {{"a", Ty::Struct("Res")}, {"n", Ty::Int()}, {"c", Ty::List(Ty::Struct("Res"))}});
+    lw.uniq_types.add("Res");
+    lw.uniq_types.add("R");
+    lw.sigs.set("R.drop", mir::Sig{{Ty::Struct("R")}, Ty::Unit(), false});
+    auto ps = lw.begin_fn("f", Ty::Unit(), {Ty::Struct("R")});
+    lw.drop_call(ps[0], Ty::Struct("R"));
+    lw.drop_call(ps[0], Ty::Struct("R"));
+    lw.finish(mir::return_of(-1));
+    lw.end_fn("f", {1, 1});
+    lw.gen_drops();
+    EXPECT_TRUE(lw.problems.empty());
+    std::vector<std::string> names;
+    for (const auto& f : lw.funcs)
+        names.push_back(f.name);
+    // One function per type, generated once however often it is called.
+    EXPECT_EQ(names, (std::vector<std::string>{"f", "drop.R", "drop.List[Res]", "drop.Res"}));
+    std::vector<std::string> steps;
+    for (const auto& b : lw.funcs[1].blocks)
+        for (const auto& i : b.insts) {
+            if (i.op == "load") steps.push_back("load +" + std::to_string(i.imm));
+            if (i.op == "call") steps.push_back(i.name);
+        }
+    EXPECT_EQ(steps, (std::vector<std::string>{"R.drop", "load +16", "drop.List[Res]", "load +0", "drop.Res"}));
+}
+
+TEST(LowerData, OrderingOperatorsUseTheTypesOwnCmp) {
+    // `<` is "cmp gives Less", `>=` is "cmp does not give Less".
+    auto r = lower({source("struct V\n"
+                           "    n int\n"
+                           "fn V.cmp(self, o V) Ordering\n"
+                           "    self.n.cmp(o.n)\n"
+                           "fn lt(a V, b V) bool\n"
+                           "    a < b\n"
+                           "fn ge(a V, b V) bool\n"
+                           "    a >= b\n")});
+    EXPECT_EQ(fns(r, {"lt", "ge"}),
+              "fn lt(v0:a V, v1:b V) bool\n"
+              "  b0(v0:a V, v1:b V):\n"
+              "    v2 Ordering = call V.cmp(v0:a, v1:b)\n"
+              "    v3 int = const 0\n"
+              "    v4 bool = eq v2, v3\n"
+              "    return v4\n"
+              "fn ge(v0:a V, v1:b V) bool\n"
+              "  b0(v0:a V, v1:b V):\n"
+              "    v2 Ordering = call V.cmp(v0:a, v1:b)\n"
+              "    v3 int = const 0\n"
+              "    v4 bool = ne v2, v3\n"
+              "    return v4");
+}
+
 TEST(LowerData, F32RoundsEachInexactOperation) {
     // A literal is the nearest single-precision value; each sum rounds
     // once; sqrt rounds, floor and comparisons do not.
