@@ -147,7 +147,8 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         return Val{read_var(*key, cur), t};
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
-    if (globals.has(prefix + name)) {
+    // Slots of other kinds ("ct.steps", "enum:...") share the table.
+    if (const_files.has(prefix + name) && globals.has(prefix + name)) {
         auto g = const_global_value(prefix + name);
         if (!g) broken = true;
         return g;

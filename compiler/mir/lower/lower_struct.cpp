@@ -111,7 +111,8 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
     if (auto en = enum_ref(*m.recv)) return variant_member(*en, m.name, m.name_pos);
     // A module constant written with its module's alias.
     if (auto mod = is_module_expr(*m.recv))
-        if (globals.has(*mod + "." + m.name)) return const_global_value(*mod + "." + m.name);
+        if (const_files.has(*mod + "." + m.name) && globals.has(*mod + "." + m.name))
+            return const_global_value(*mod + "." + m.name);
     auto r = lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
