@@ -15,6 +15,14 @@
 
 namespace zyl::mir {
 
+bool opt_off(const std::string& name) {
+    auto v = env::get("ZYL_OPT_OFF");
+    if (!v) return false;
+    for (const auto& part : text::split(*v, ","))
+        if (part == name) return true;
+    return false;
+}
+
 namespace {
 
 // Every build lowers these runtime entries, called or not.
@@ -24,14 +32,6 @@ const std::vector<std::string>& ALWAYS_RT() {
         "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
         "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill"};
     return t;
-}
-
-bool opt_off(const std::string& name) {
-    auto v = env::get("ZYL_OPT_OFF");
-    if (!v) return false;
-    for (const auto& part : text::split(*v, ","))
-        if (part == name) return true;
-    return false;
 }
 
 Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
@@ -149,6 +149,14 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
         lw.declare_impls(srcs[k].prog);
+        lw.quiet_lazy(mark);
+    }
+    lw.declare_ordering();
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        lw.struct_fields(srcs[k].prog);
+        lw.enum_fields(srcs[k].prog);
         lw.quiet_lazy(mark);
     }
     for (int64_t k = 0; k < n; k++) {

@@ -44,7 +44,8 @@ std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
 }
 
 OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
-                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos) {
+                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
+                      const ast::Expr* recv_place) {
     if (refused.has(key)) {
         release_held(key);
         broken = true;
@@ -56,12 +57,24 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     size_t k = recv ? 1 : 0;
     if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
     Ids ids;
-    if (recv) ids.push_back(convert(*recv, sig.params[0], npos));
+    std::vector<Cell> cells;
+    if (recv && recv_place && cell_ty(sig.params[0])) {
+        auto c = cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
+        if (!c) return std::nullopt;
+        ids.push_back(c->id);
+    } else if (recv) {
+        ids.push_back(convert(*recv, sig.params[0], npos));
+    }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
         const Ty& p = sig.params[k + i];
         if (a.label) return unsupported(pos, "labelled arguments");
-        if (is_cell_ty(p)) return cell_arg(a);
+        if (auto ct = cell_ty(p)) {
+            auto c = cell_arg(a, *ct, cells);
+            if (!c) return std::nullopt;
+            ids.push_back(c->id);
+            continue;
+        }
         auto v = lower_value(a.value, p);
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
@@ -71,6 +84,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         ids.push_back(id);
     }
     int64_t r = call_direct(key, ids, sig.ret, npos, shown);
+    cells_back(cells);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }
@@ -95,7 +109,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(n, pos);
         if (!local) {
-            if (auto tk = type_key(n)) return new_struct(*tk, pos);
+            if (auto tk = type_key(n)) return new_struct(*tk, args, pos);
         }
         if (!self_ty.empty()) {
             std::string tk = self_ty + "." + n;
@@ -112,7 +126,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
-        if (auto k = struct_key_of(callee)) return new_struct(*k, pos);
+        if (auto k = struct_key_of(callee)) return new_struct(*k, args, pos);
         return call_member_value(callee);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {

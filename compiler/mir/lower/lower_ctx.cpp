@@ -15,10 +15,6 @@ const OrderedSet& KNOWN_ATTRS() {
     return t;
 }
 
-bool is_cell_base(const Ty& t) {
-    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum});
-}
-
 bool mut_keeps_type(const Ty& t) {
     return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any, TyTag::Unknown});
 }
@@ -63,6 +59,7 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
         } else if (pfx == "rt.") {
             problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
         } else {
+            const_files.set(pfx + c.name, file);
             global_consts.push_back({pfx + c.name, c});
         }
     }
@@ -87,12 +84,12 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     if (f.owner) {
         static const OrderedSet builtin{"int", "float", "bool", "str"};
         bool generic_owner = f.owner->params && !f.owner->params->empty();
-        if (generic_owner || !(structs.has(self_ty) || builtin.has(f.owner->name))) {
+        if (generic_owner || !(structs.has(self_ty) || enums.has(self_ty) || builtin.has(f.owner->name))) {
             problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(named_ty(self_ty));
+        if (f.receiver) params.push_back(receiver_ty(f, self_ty));
     } else if (f.receiver) {
         problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;
@@ -106,8 +103,8 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
             problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
             t = Ty::Unknown();
         }
-        if (p.mutable_ && is_cell_base(*t)) {
-            params.push_back(Ty::Ptr(Ty::Tuple({*t})));
+        if (auto c = cell_of(*t); p.mutable_ && c) {
+            params.push_back(*c);
             continue;
         }
         if (p.mutable_ && !mut_keeps_type(*t))
@@ -156,30 +153,9 @@ void Lower::release_held(const std::string& key) {
     held.remove(key);
 }
 
-// Structs and enums are lowered by their own subsystems; a program that
-// declares one is outside the subset until then.
-void Lower::declare_structs(const ast::Program& prog) {
-    for (const auto& s : prog.structs)
-        unsupported(s.pos, "struct `" + s.name + "`");
-}
-
-void Lower::declare_enums(const ast::Program& prog) {
-    for (const auto& e : prog.enums)
-        unsupported(e.pos, "enum `" + e.name + "`");
-}
-
 void Lower::declare_impls(const ast::Program& prog) {
     for (const auto& i : prog.impls)
         unsupported(i.pos, "`impl " + i.trait_name + "`");
-}
-
-// Constants whose value is computed at start-up need the constant
-// initialiser.
-void Lower::gen_const_init() {
-    for (const auto& [key, c] : global_consts) {
-        (void)key;
-        unsupported(c.pos, "module constant `" + c.name + "` that isn't a constant expression");
-    }
 }
 
 void Lower::lower_lazy(const std::vector<Source>& srcs) {

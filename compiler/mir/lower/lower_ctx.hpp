@@ -4,6 +4,7 @@
 // operation is a method of Lower; each topic's methods live in their own
 // lower_*.cpp file.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -33,6 +34,58 @@ struct Val {
 using OptVal = std::optional<Val>;
 
 inline constexpr int64_t NO_VALUE = -2;
+
+// One argument passed through a cell in one call: the variable it came
+// from (key) or the field or element place, the cell and its content type.
+struct Cell {
+    std::string key;
+    std::optional<ast::Expr> place;
+    int64_t cell = -1;
+    Ty ty = Ty::Unknown();
+    ast::Pos pos;
+};
+
+// A variant: its name and fields in declaration order; its index is its tag.
+struct Slot {
+    std::string name;
+    Ty ty = Ty::Unknown();
+};
+struct Case {
+    std::string name;
+    std::vector<Slot> fields;
+};
+struct VariantRef {
+    std::string en;
+    int64_t k = -1;
+};
+
+// A word of the globals area and the type of what it holds.
+struct GlobalSlot {
+    int64_t slot = -1;
+    Ty ty = Ty::Unknown();
+};
+
+// The ".ct" copies asked for, and the slots of the step count, its limit
+// and the name of the constant being computed.
+struct CtSteps {
+    std::vector<std::string> list;
+    size_t made = 0;  // copies of list[0 .. made) are lowered
+    OrderedSet asked;
+    int64_t steps = -1;
+    int64_t limit = -1;
+    int64_t name = -1;
+};
+
+// Program slots follow the runtime's words.
+inline constexpr int64_t FIRST_GLOBAL = 72;
+// Object kinds of records and of enum values with fields.
+inline constexpr int64_t RECORD_KIND = 4;
+inline constexpr int64_t VARIANT_KIND = 5;
+// Statements a constant's initialiser may run before it is stopped.
+inline constexpr int64_t CT_STEP_LIMIT = 10000000;
+
+// Object kind of a cell: a record, whose words the collector follows.
+inline constexpr int64_t CELL_KIND = RECORD_KIND;
 
 // One enclosing loop: where `continue` and `break` go.
 struct LoopRec {
@@ -72,6 +125,24 @@ struct InstrModes {
     OrderedSet site_fns;
 };
 InstrModes new_instr();
+
+// Calls gen once for every queued name not generated yet, including the
+// names that gen itself queues, in queue order.
+template <class Gen>
+void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) {
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& name : queue.keys()) {
+            if (done.has(name)) continue;
+            done.add(name);
+            gen(name, *queue.find(name));
+            more = true;
+        }
+    }
+}
+
+// Whether ZYL_OPT_OFF names this optimisation (lower.cpp).
+bool opt_off(const std::string& name);
 
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
@@ -128,6 +199,22 @@ public:
     // Generated "copy." functions: queued by name on first use.
     OrderedMap<std::string, Ty> copy_tys;
     OrderedSet copies_done;
+
+    // Data lowering: field defaults, globals, step-counted copies, enums,
+    // and the generated equality and ordering functions.
+    OrderedMap<std::string, std::vector<std::optional<ast::Expr>>> field_defaults;
+    OrderedMap<std::string, GlobalSlot> globals;
+    CtSteps ctsteps;
+    std::string ct_const;  // the constant "init.consts" is computing
+    OrderedSet inits_called;
+    OrderedMap<std::string, std::vector<Case>> enums;
+    std::vector<VariantRef> singletons;
+    int64_t singletons_done = 0;
+    OrderedMap<std::string, Ty> eq_tys;
+    OrderedSet uniq_types;
+    OrderedMap<std::string, Ty> drop_tys;
+    OrderedSet drops_done;
+    OrderedSet eqs_done;
 
     // Per function.
     std::string fn_name;
@@ -285,8 +372,11 @@ public:
     std::optional<std::string> type_key(const std::string& name);
     // A direct call of the function `key` (shown as `shown` in problems and
     // trap sites), with the receiver first when there is one.
+    // A receiver that travels in a cell (`mut self` of an enum) is passed
+    // from `recv_place` and read back after the call.
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
-                   const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos);
+                   const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
+                   const ast::Expr* recv_place = nullptr);
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -315,6 +405,116 @@ public:
     OptVal lower_print(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal out(const Val& v, const ast::Pos& pos);
+
+    // Cells for `mut` arguments (lower_cell.cpp).
+    int64_t new_cell(int64_t v);
+    OptVal cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells);
+    void cells_back(const std::vector<Cell>& cells);
+    Ty receiver_ty(const ast::FnDecl& f, const std::string& owner);
+    void declare_self(const ast::Receiver& r, const Ty& t, int64_t param);
+
+    // Struct values (lower_struct.cpp).
+    void struct_fields(const ast::Program& prog);
+    int64_t call_guarded(const std::string& name, const Ids& args, const Ty& t);
+    int64_t load(int64_t obj, int64_t word, const Ty& t);
+    void store(int64_t obj, int64_t word, int64_t v);
+    OptVal struct_field(const Val& obj, const std::string& name, const ast::Pos& pos);
+
+    // Field defaults (lower_fielddef.cpp).
+    bool has_defaults(const std::string& key) const;
+    bool fill_defaults(const std::string& key, const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs);
+
+    // Globals and module constants (lower_const.cpp).
+    int64_t new_global(const std::string& key, const Ty& t);
+    int64_t global_addr(int64_t slot);
+    OptVal const_global_value(const std::string& key);
+    void switch_file(int64_t k);
+    void const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
+
+    // Step-counted copies for constant evaluation (lower_ctsteps.cpp).
+    std::string ct_call(const std::string& key);
+    void ct_step(const ast::Pos& pos);
+
+    // Enum values (lower_enum.cpp).
+    void enum_fields(const ast::Program& prog);
+    void declare_ordering();
+    bool is_flat(const std::string& en) const;
+    int64_t case_index(const std::string& en, const std::string& name) const;
+    int64_t enum_tag(const std::string& en, int64_t v);
+    std::optional<std::string> enum_key(const std::string& name);
+    std::optional<std::string> enum_ref(const ast::Expr& e);
+    std::optional<VariantRef> bare_variant(const std::string& name, const std::optional<Ty>& want);
+    std::optional<VariantRef> callee_variant(const ast::Expr& callee, const std::optional<Ty>& want);
+    OptVal new_variant(const VariantRef& v, const std::vector<ast::Arg>* args, const ast::Pos& pos);
+    OptVal variant_member(const std::string& en, const std::string& name, const ast::Pos& pos);
+    Val build_variant(const VariantRef& v, const Ids& fields);
+    int64_t singleton(const VariantRef& v);
+
+    // Enumerate walks (lower_enumwalk.cpp).
+    bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                        bool mutable_, const ast::Pos& pos);
+
+    // Drop functions (lower_drop.cpp).
+    bool is_uniq(const Ty& t) const;
+    void drop_call(int64_t v, const Ty& t);
+    void gen_drop(const std::string& name, const Ty& t);
+
+    // Enum names and static members (lower_enumref.cpp).
+    bool is_enum_name(const Ty& t, const std::string& name, const std::vector<ast::Arg>& args) const;
+    bool is_enum_static(const std::string& en, const std::string& name) const;
+    OptVal lower_enum_name(const Val& r, const ast::Pos& pos);
+    OptVal lower_enum_static(const std::string& en, const std::string& name, const std::vector<ast::Arg>& args,
+                             const ast::Pos& pos);
+
+    // Equality (lower_eqx.cpp).
+    std::string eq_fn_name(const Ty& t);
+    int64_t field_eq(const Ty& t, int64_t x, int64_t y);
+    OptVal eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    void end_eq(const std::string& name, int64_t yes, int64_t no);
+    void gen_opt_eq(const std::string& name, const Ty& t);
+    void gen_list_eq(const std::string& name, const Ty& t);
+    void gen_struct_eq(const std::string& name, const std::string& key);
+    void gen_eq(const std::string& name, const std::string& en);
+
+    // List slices and inline checks (lower_comp.cpp).
+    struct Bounds {
+        int64_t lo = -1;
+        int64_t end = -1;
+    };
+    OptVal lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want);
+    void check(int64_t cond, int64_t fail);
+    // A loop of i from 0 below n in generated code, whose blocks the caller
+    // seals; the exit block is current afterwards.
+    void index_loop(int64_t n, const std::function<void(int64_t)>& body);
+    std::optional<Bounds> slice_bounds(int64_t len, const std::optional<Box<ast::Expr>>& lo,
+                                       const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
+                                       const std::string& rule, int64_t trap);
+    OptVal lower_slice(const Val& list, const ast::Expr::Range& r, const ast::Pos& pos);
+
+    // Bytes values (lower_bytes.cpp).
+    OptVal lower_bytes_lit(const std::string& hex);
+    OptVal bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& pos);
+    OptVal bytes_slice(const Val& b, const ast::Expr::Range& r, const ast::Pos& pos);
+    Val bytes_concat(const Val& l, const Val& r);
+    OptVal bytes_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal bytes_method(const Val& r, const std::string& name, const std::vector<Val>& args, const ast::Pos& pos);
+
+    bool lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
+                         const ast::Pos& pos);
+
+    // f32 values (lower_f32.cpp).
+    OptVal float_lit(const std::optional<Ty>& want, double v);
+    int64_t emit_f32_round(int64_t v);
+    Val int_to_f32(const Val& v);
+    OptVal f32_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal f32_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
+
+    // Ordering (lower_cmp.cpp).
+    OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
+    std::string cmp_fn(const Ty& t);
+    void gen_cmp(const std::string& name, const Ty& t);
+    OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    Val ordering(int64_t tag);
 
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
@@ -360,24 +560,21 @@ public:
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_match(const ast::Expr::Match& m);
     OptVal lower_try(const ast::Expr::Try& t);
-    OptVal lower_comp(const ast::Expr::Comp& c);
     OptVal lower_or_else(const ast::Expr::OrElse& o);
     OptVal lower_new_ref(const ast::Expr::NewRef& r);
     OptVal lower_closure_lit(const ast::Expr::Closure& c);
-    OptVal lower_slice(const ast::Pos& pos);
     OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_assert(const std::string& name, const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_unreachable(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
-    OptVal new_struct(const std::string& key, const ast::Pos& pos);
+    OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_zip(const ast::Pos& pos);
     OptVal call_value(const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_member_value(const ast::Expr& callee);
-    OptVal cell_arg(const ast::Arg& a);
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
     OptVal lower_vocab(const std::string& name, const ast::Pos& pos);
     OptVal lower_enumerate(const ast::Pos& pos);
@@ -403,6 +600,9 @@ inline bool tag_in(const Ty& t, std::initializer_list<TyTag> tags) {
 // Type questions (lower_types.cpp).
 // The cell a `mut` number parameter travels in: a pointer to a tuple of one.
 inline bool is_cell_ty(const Ty& t) { return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1; }
+// The cell type of a content type that travels in one, and back.
+std::optional<Ty> cell_of(const Ty& t);
+std::optional<Ty> cell_ty(const Ty& t);
 // Types a list may hold.
 bool list_elem_ok(const Ty& t);
 bool is_literal(const ast::Expr& e);
@@ -439,6 +639,15 @@ bool expr_mutates(const ast::Expr& e, const std::string& name);
 // Lists and printing.
 std::string push_entry(const Ty& elem);
 std::string out_entry(const Ty& t);
+
+// The `for` nest that runs body for every combination of the clauses
+// (lower_comp.cpp).
+std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
+                                  const ast::Pos& pos);
+
+// The names a constant's value mentions, for the initialiser's order
+// (lower_const.cpp).
+std::vector<std::string> const_names_in(const ast::Expr& e);
 
 // The primitive table: name to result type name.
 const OrderedMap<std::string, std::string>& PRIMS();

@@ -46,18 +46,14 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Str: return Val{lw.str_value(std::get<ast::Expr::Str>(e.v).value), Ty::Str()};
-        case K::Bytes: {
-            int64_t hex = lw.str_value(std::get<ast::Expr::Bytes>(e.v).hex);
-            return Val{lw.call("rt.bytes_from_hex", {hex}, Ty::Bytes()), Ty::Bytes()};
-        }
+        case K::Bytes: return lw.lower_bytes_lit(std::get<ast::Expr::Bytes>(e.v).hex);
         case K::Interp: return lw.lower_interp_value(std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
             return lw.lower_int_lit(i.value, i.pos, want);
         }
         case K::Float: {
-            if (want && want->tag == TyTag::F32) return lw.unsupported(expr_pos(e), "`f32` values");
-            return Val{lw.fkonst(std::get<ast::Expr::Float>(e.v).value), Ty::Float()};
+            return lw.float_lit(want, std::get<ast::Expr::Float>(e.v).value);
         }
         case K::Char: {
             const std::string& s = std::get<ast::Expr::Char>(e.v).value;
@@ -113,7 +109,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         }
         case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v));
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
-        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v));
+        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
         case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v));
@@ -151,6 +147,13 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         return Val{read_var(*key, cur), t};
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
+    // Slots of other kinds ("ct.steps", "enum:...") share the table.
+    if (const_files.has(prefix + name) && globals.has(prefix + name)) {
+        auto g = const_global_value(prefix + name);
+        if (!g) broken = true;
+        return g;
+    }
+    if (auto v = bare_variant(name, want)) return new_variant(*v, nullptr, pos);
     if (sigs.has(prefix + name)) return fn_name_value(name, pos);
     problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;
@@ -174,7 +177,7 @@ OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want)
 
 OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                               const std::optional<Ty>& want) {
-    (void)want;
+    if (auto v = callee_variant(callee, want)) return new_variant(*v, &args, pos);
     return lower_call(callee, args, pos);
 }
 
@@ -275,6 +278,10 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    if (auto v = cmp_operator(opr, l, r, pos)) return v;
+    if (auto v = eq_operator(opr, l, r, pos)) return v;
+    if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
+        return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);
     switch (l.ty.tag) {
         case TyTag::Int: {
@@ -294,6 +301,8 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             if (opr <= ast::BinOp::Div) return Val{op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
             break;
         }
+        case TyTag::F32: return f32_operator(opr, l, r, pos);
+        case TyTag::Bytes: return bytes_operator(opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)
                 return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
@@ -319,9 +328,10 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(pos);
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
+    if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
+    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return unsupported(pos, "indexing a `" + r->ty.name() + "`");
     auto i = lower_value(index, Ty::Int());

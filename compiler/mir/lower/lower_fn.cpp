@@ -59,9 +59,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {
-        std::string sk = declare("self", sig.params[0], ps[0]);
-        param_keys.add(sk);
-        self_val = ps[0];
+        declare_self(*f.receiver, sig.params[0], ps[0]);
         k = 1;
     }
     for (size_t i = 0; i < f.params.size(); i++) {
@@ -122,31 +120,6 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     for (const auto& t : verify(fn))
         problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
     funcs.push_back(std::move(fn));
-}
-
-// A generated copy of a value whose type holds nested lists.
-void Lower::gen_copy(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, t, {t});
-    int64_t v = copy_list(Val{ps[0], t});
-    finish(return_of(v));
-    end_fn(name, {1, 1});
-}
-
-int64_t Lower::copy_value(const Val& v) {
-    if (v.ty.tag == TyTag::List) {
-        const Ty& e = v.ty.e();
-        if (e.tag != TyTag::List) return copy_list(v);
-        std::string name = "copy." + v.ty.name();
-        if (!copy_tys.has(name)) {
-            copy_tys.set(name, v.ty);
-            sigs.set(name, Sig{{v.ty}, v.ty, false});
-        }
-        return call(name, {v.id}, v.ty);
-    }
-    // Maps, sets, structs, tuples and `any` values are copied by the
-    // subsystems that build them.
-    unsupported(tail_at, "copying a `" + v.ty.name() + "`");
-    return v.id;
 }
 
 }  // namespace zyl::mir

@@ -11,13 +11,8 @@ namespace zyl::mir {
 
 void Lower::gen_instances() {}
 void Lower::build_task_fns() {}
-void Lower::gen_ct_copies() {}
 void Lower::gen_unchecked() {}
 void Lower::gen_dispatch() {}
-void Lower::gen_drops() {}
-void Lower::gen_enum_eqs() {}
-void Lower::gen_init_enums() {}
-void Lower::call_inits() {}
 void Lower::gen_task_dispatch() {}
 
 // ---- Declarations ----
@@ -117,17 +112,14 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
     return unsupported(e.pos, "an interpolated string outside `print`");
 }
 OptVal Lower::lower_hole(const ast::Pos& pos) { return unsupported(pos, "a hole"); }
-OptVal Lower::lower_member_expr(const ast::Expr::Member& m) { return unsupported(m.name_pos, "a member access"); }
 OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
 OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
 OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 OptVal Lower::lower_match(const ast::Expr::Match& m) { return unsupported(m.pos, "`match`"); }
 OptVal Lower::lower_try(const ast::Expr::Try& t) { return unsupported(t.pos, "`?`"); }
-OptVal Lower::lower_comp(const ast::Expr::Comp& c) { return unsupported(c.pos, "a comprehension"); }
 OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return unsupported(o.pos, "`else` on a value"); }
 OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r) { return unsupported(r.pos, "`ref`"); }
 OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c) { return unsupported(c.pos, "a function literal"); }
-OptVal Lower::lower_slice(const ast::Pos& pos) { return unsupported(pos, "a slice"); }
 
 OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
     if (!sigs.has(prefix + name)) return std::nullopt;
@@ -143,15 +135,9 @@ OptVal Lower::lower_unreachable(const ast::Pos& pos) { return unsupported(pos, "
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "`");
 }
-OptVal Lower::new_struct(const std::string& key, const ast::Pos& pos) {
-    return unsupported(pos, "building the struct `" + key + "`");
-}
 OptVal Lower::lower_zip(const ast::Pos& pos) { return unsupported(pos, "`zip`"); }
 OptVal Lower::call_value(const ast::Pos& pos) { return unsupported(pos, "calling a function value"); }
 OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(expr_pos(callee), "calling a member"); }
-OptVal Lower::cell_arg(const ast::Arg& a) {
-    return unsupported(expr_pos(a.value), "passing a value to a `mut` parameter");
-}
 
 // ---- Methods ----
 

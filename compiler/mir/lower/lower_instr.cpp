@@ -15,6 +15,7 @@ bool Lower::instrumentable() const {
 }
 
 void Lower::stmt_hooks_before(const ast::Stmt& s) {
+    ct_step(stmt_pos(s));
     if (!(instr.on || instr.steps) || !instrumentable()) return;
     ast::Pos pos = stmt_pos(s);
     if (instr.steps) {

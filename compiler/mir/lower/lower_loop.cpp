@@ -83,6 +83,7 @@ void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& bod
 
 void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
+    if (lower_enum_for(var, iter, body, mutable_, fpos)) return;
     push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;
@@ -105,6 +106,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     } else {
         auto l0 = lower_value(iter, std::nullopt);
         if (!l0) return pop_scope();
+        if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Bytes) {

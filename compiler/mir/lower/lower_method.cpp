@@ -68,7 +68,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         int64_t id = convert(*c, Ty::Int(), expr_pos(args[0].value));
         return Val{call("rt.char_from_code", {id}, Ty::Char()), Ty::Char()};
     }
-    if (auto k = struct_key_of(recv)) return new_struct(*k, npos);
+    if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
+        return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
+    if (auto en = enum_ref(recv); en && is_enum_static(*en, name)) return lower_enum_static(*en, name, args, npos);
+    if (auto k = struct_key_of(recv)) {
+        if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
+            return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + *k + "." + name + "`");
+    }
     if (auto m = is_module_expr(recv)) {
         auto n = plain_name(recv);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
@@ -88,6 +95,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
+        return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
+    if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
+    if (name == "cmp" && args.size() == 1 && !args[0].label) {
+        auto b = lower_value(args[0].value, t);
+        if (!b) return std::nullopt;
+        return lower_cmp(*r, *b, npos);
+    }
     std::vector<Val> vs;
     for (const auto& a : args) {
         if (a.label || a.mutable_) return unsupported(npos, "this method call");
@@ -115,6 +130,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                 return Val{op(name, {r->id}, Ty::Float()), Ty::Float()};
             break;
         }
+        case TyTag::F32: return f32_method(*r, name, npos, vs);
+        case TyTag::Bytes:
+        case TyTag::U8: return bytes_method(*r, name, vs, npos);
+        case TyTag::Sized:
+            // A byte taken out of a bytes value.
+            if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
+            break;
         case TyTag::Int: return int_method(*r, name, npos, vs);
         case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;

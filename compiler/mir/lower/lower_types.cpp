@@ -80,6 +80,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     if (name == "Self" && !self_ty.empty()) return named_ty(self_ty);
     if (!n.args.empty()) return std::nullopt;
     if (auto k = type_key(name)) return Ty::Struct(*k);
+    if (auto k = enum_key(name)) return Ty::Enum(*k);
     return std::nullopt;
 }
 
@@ -89,6 +90,7 @@ Ty Lower::named_ty(const std::string& key) {
     if (key == "bool") return Ty::Bool();
     if (key == "str") return Ty::Str();
     if (structs.has(key)) return Ty::Struct(key);
+    if (enums.has(key)) return Ty::Enum(key);
     return Ty::Unknown();
 }
 

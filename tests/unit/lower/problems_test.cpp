@@ -72,10 +72,10 @@ TEST(LowerProblems, Refusals) {
          "    return\n"
          "",
          "main.zyl:1:2 native.subset.1 attribute `@weird` isn't in the native subset yet"},
-        {"struct P\n"
-         "    x int\n"
+        {"struct P[T]\n"
+         "    x T\n"
          "",
-         "main.zyl:1:8 native.subset.1 not in the native subset yet: struct `P`"},
+         "main.zyl:1:8 native.subset.1 not in the native subset yet: generic struct `P`"},
         {"fn f() int\n"
          "    return \"s\"\n"
          "",

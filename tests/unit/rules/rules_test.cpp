@@ -57,7 +57,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::trait_auto_5, Rule::trait_derive_1, Rule::trait_hash_2, Rule::trait_impl_3, Rule::trait_impl_4,
              Rule::trait_impl_5, Rule::trait_impl_6, Rule::trait_method_3, Rule::trait_method_4, Rule::trait_method_5,
              Rule::trait_op_1, Rule::trait_op_2, Rule::trait_op_3, Rule::trait_res_1, Rule::trait_self_1,
-             Rule::trait_super_2, Rule::type_bool_1, Rule::type_bytes_2, Rule::type_bytes_3, Rule::type_bytes_13,
+             Rule::trait_super_2, Rule::type_bool_1, Rule::type_bytes_2, Rule::type_bytes_13,
              Rule::type_coll_3, Rule::type_coll_8, Rule::type_coll_13, Rule::type_coll_21, Rule::type_distinct_2,
              Rule::type_distinct_3, Rule::type_distinct_4, Rule::type_distinct_6, Rule::type_enum_3, Rule::type_enum_5,
              Rule::type_enum_6, Rule::type_enum_7, Rule::type_fn_2, Rule::type_fn_5, Rule::type_map_1, Rule::type_map_2,

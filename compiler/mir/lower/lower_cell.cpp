@@ -1,0 +1,94 @@
+// Cells: how a `mut` argument of a value type reaches the callee and comes
+// back. The caller fills a one-word heap object before the call, the callee
+// stores through it at every assignment, and the caller reads it back after.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+std::optional<Ty> cell_of(const Ty& t) {
+    if (!tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum}))
+        return std::nullopt;
+    return Ty::Ptr(Ty::Tuple({t}));
+}
+
+std::optional<Ty> cell_ty(const Ty& t) {
+    if (!is_cell_ty(t)) return std::nullopt;
+    return t.t().ts[0];
+}
+
+int64_t Lower::new_cell(int64_t v) {
+    int64_t size = konst(8, Ty::Int());
+    // A string, optional or enum in the cell is a pointer: the cell must be
+    // of a kind whose words the collector follows.
+    int64_t kind = konst(CELL_KIND, Ty::Int());
+    int64_t c = call("rt.alloc", {size, kind}, Ty::Int());
+    emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
+    return c;
+}
+
+OptVal Lower::cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells) {
+    ast::Pos pos = expr_pos(a.value);
+    if (!a.mutable_) {
+        problem(pos, "an argument for a `mut` parameter without `mut`");
+        return std::nullopt;
+    }
+    Cell rec;
+    rec.ty = t;
+    rec.pos = pos;
+    std::optional<std::string> key;
+    if (a.value.kind() == ast::Expr::Kind::Name) key = lookup(std::get<ast::Expr::Name>(a.value.v).name);
+    if (key) {
+        rec.key = *key;
+    } else if (place_path(a.value) && a.value.kind() != ast::Expr::Kind::Name) {
+        rec.place = a.value;
+    } else {
+        problem(pos, "this `mut` argument isn't a variable, field or element");
+        return std::nullopt;
+    }
+    auto v = lower_value(a.value, t);
+    if (!v) return std::nullopt;
+    int64_t id = convert(*v, t, pos);
+    rec.cell = new_cell(id);
+    cells.push_back(rec);
+    return Val{rec.cell, Ty::Ptr(Ty::Tuple({t}))};
+}
+
+void Lower::cells_back(const std::vector<Cell>& cells) {
+    for (const auto& c : cells) {
+        int64_t v = emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
+        if (c.place) {
+            nvars++;
+            std::string tmp = "#cell" + std::to_string(nvars);
+            declare(tmp, c.ty, v);
+            lower_assign_body(*c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
+            continue;
+        }
+        // A `mut` parameter passed on: the write travels on to our caller.
+        if (const auto* mp = mut_params.find(c.key); mp && mp->second)
+            emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
+        write_var(c.key, cur, v);
+    }
+}
+
+// A `mut self` of an enum method travels in a cell like any `mut` enum.
+Ty Lower::receiver_ty(const ast::FnDecl& f, const std::string& owner) {
+    Ty t = named_ty(owner);
+    if (f.receiver && f.receiver->mutable_ && t.tag == TyTag::Enum) return *cell_of(t);
+    return t;
+}
+
+void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
+    std::string key;
+    if (auto u = cell_ty(t)) {
+        int64_t v = emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
+        key = declare("self", *u, v);
+        self_val = v;
+    } else {
+        key = declare("self", t, param);
+        self_val = param;
+    }
+    param_keys.add(key);
+    if (r.mutable_) mut_params.set(key, {param, is_cell_ty(t)});
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,108 @@
+// Drop functions: a value of a unique type is dropped by a call of the
+// generated "drop." function of its type, which runs the type's own `drop`
+// first and then drops the unique values it holds, last part first.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+bool Lower::is_uniq(const Ty& t) const {
+    switch (t.tag) {
+        case TyTag::Struct:
+        case TyTag::Enum: return uniq_types.has(t.n);
+        case TyTag::List:
+        case TyTag::Opt: return is_uniq(t.ts[0]);
+        case TyTag::Map: return is_uniq(t.v());
+        default: return false;
+    }
+}
+
+void Lower::drop_call(int64_t v, const Ty& t) {
+    std::string name = "drop." + t.name();
+    if (!sigs.has(name)) {
+        sigs.set(name, Sig{{t}, Ty::Unit(), false});
+        drop_tys.set(name, t);
+    }
+    call(name, {v}, Ty::Unit());
+}
+
+void Lower::gen_drops() {
+    drain(drop_tys, drops_done, [&](const std::string& name, const Ty& t) { gen_drop(name, t); });
+}
+
+void Lower::gen_drop(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, Ty::Unit(), {t});
+    int64_t x = ps[0];
+    auto own_drop = [&](const std::string& key) {
+        if (sigs.has(key + ".drop")) call(key + ".drop", {x}, Ty::Unit());
+    };
+    switch (t.tag) {
+        case TyTag::List: {
+            // Last element first.
+            int64_t head = new_block();
+            int64_t i = new_value(Ty::Int(), "");
+            blocks[head].params.push_back(i);
+            jump(head, {op("sub", {op("len", {x}, Ty::Int()), konst(1, Ty::Int())}, Ty::Int())});
+            cur = head;
+            int64_t body = new_block(), out = new_block();
+            branch(op("ge", {i, konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
+            cur = body;
+            drop_call(op("get", {x, i}, t.e()), t.e());
+            jump(head, {op("sub", {i, konst(1, Ty::Int())}, Ty::Int())});
+            cur = out;
+            break;
+        }
+        case TyTag::Opt: {
+            if (!is_shared_ty(t.t()) && t.t().tag != TyTag::Enum) {
+                problem({0, 0}, "dropping a `" + t.name() + "` isn't in the native subset yet");
+                break;
+            }
+            // A present optional of an object is the object itself.
+            int64_t some = new_block(), done_b = new_block();
+            branch(op("eq", {x, konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
+            cur = some;
+            drop_call(x, t.t());
+            jump(done_b, {});
+            cur = done_b;
+            break;
+        }
+        case TyTag::Struct: {
+            own_drop(t.n);
+            const auto slots = structs.get_or(t.n, {});
+            for (size_t k = slots.size(); k-- > 0;) {
+                const Ty& st = slots[k].second;
+                if (is_uniq(st)) drop_call(load(x, (int64_t)k, st), st);
+                if (st.tag == TyTag::Group) call("rt.group_release", {load(x, (int64_t)k, st)}, Ty::Unit());
+            }
+            break;
+        }
+        case TyTag::Enum: {
+            own_drop(t.n);
+            if (is_flat(t.n)) break;
+            int64_t tag = load(x, 0, Ty::Int());
+            const auto cases = enums.get_or(t.n, {});
+            for (size_t c = 0; c < cases.size(); c++) {
+                bool any = false;
+                for (const auto& f : cases[c].fields)
+                    any = any || is_uniq(f.ty);
+                if (!any) continue;
+                int64_t here = new_block(), next = new_block();
+                branch(op("eq", {tag, konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+                cur = here;
+                for (size_t j = cases[c].fields.size(); j-- > 0;) {
+                    const Ty& ft = cases[c].fields[j].ty;
+                    if (is_uniq(ft)) drop_call(load(x, (int64_t)j + 1, ft), ft);
+                }
+                jump(next, {});
+                cur = next;
+            }
+            break;
+        }
+        default: problem({0, 0}, "dropping a `" + t.name() + "` isn't in the native subset yet"); break;
+    }
+    finish(return_of(-1));
+    for (size_t b = 0; b < sealed.size(); b++)
+        sealed[b] = true;
+    end_fn(name, {0, 0});
+}
+
+}  // namespace zyl::mir

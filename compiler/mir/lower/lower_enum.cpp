@@ -1,0 +1,239 @@
+// Enum values. A flat enum (no variant has fields) is its tag; any other
+// enum value is an object of kind 5 with the tag in word 0 and field j in
+// word j + 1, and its variants without fields are one shared object each,
+// made by "init.enums" and kept in a global slot.
+#include "host/text.hpp"
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+void Lower::declare_enums(const ast::Program& prog) {
+    for (const auto& e : prog.enums) {
+        if (!e.generics.empty()) {
+            unsupported(e.pos, "generic enum `" + e.name + "`");
+            continue;
+        }
+        enums.set(prefix + e.name, {});
+        if (e.is_unique) uniq_types.add(prefix + e.name);
+    }
+}
+
+void Lower::declare_ordering() {
+    if (enums.has("Ordering")) return;
+    enums.set("Ordering", {Case{"Less", {}}, Case{"Equal", {}}, Case{"Greater", {}}});
+}
+
+void Lower::enum_fields(const ast::Program& prog) {
+    for (const auto& e : prog.enums) {
+        std::string key = prefix + e.name;
+        if (!e.generics.empty() || !enums.has(key)) continue;
+        std::vector<Case> cases;
+        for (const auto& v : e.variants) {
+            Case c{v.name, {}};
+            for (const auto& f : v.fields) {
+                auto t = type_of(f.ty);
+                if (!t) {
+                    problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+                    t = Ty::Unknown();
+                }
+                c.fields.push_back(Slot{f.name, *t});
+            }
+            cases.push_back(c);
+        }
+        enums.set(key, cases);
+    }
+}
+
+bool Lower::is_flat(const std::string& en) const {
+    const auto* cs = enums.find(en);
+    if (!cs) return true;
+    for (const auto& c : *cs)
+        if (!c.fields.empty()) return false;
+    return true;
+}
+
+int64_t Lower::case_index(const std::string& en, const std::string& name) const {
+    const auto* cs = enums.find(en);
+    if (!cs) return -1;
+    for (size_t k = 0; k < cs->size(); k++)
+        if ((*cs)[k].name == name) return (int64_t)k;
+    return -1;
+}
+
+int64_t Lower::enum_tag(const std::string& en, int64_t v) {
+    if (is_flat(en)) return v;
+    return load(v, 0, Ty::Int());
+}
+
+std::optional<std::string> Lower::enum_key(const std::string& name) {
+    auto parts = text::split(name, ".");
+    if (parts.size() >= 2) {
+        const std::string* mod = aliases.find(parts[0]);
+        if (!mod) return std::nullopt;
+        std::vector<std::string> rest(parts.begin() + 1, parts.end());
+        std::string cand = *mod + "." + text::join(rest, ".");
+        if (enums.has(cand)) return cand;
+        return std::nullopt;
+    }
+    if (enums.has(prefix + name)) return prefix + name;
+    if (!prefix.empty() && lazy_names.has(name) && enums.has(name)) return name;
+    if (name == "Ordering" && enums.has(name)) return name;
+    return std::nullopt;
+}
+
+std::optional<std::string> Lower::enum_ref(const ast::Expr& e) {
+    auto p = path_of(e);
+    if (!p) return std::nullopt;
+    if (lookup(text::split(*p, ".")[0])) return std::nullopt;
+    return enum_key(*p);
+}
+
+std::optional<VariantRef> Lower::bare_variant(const std::string& name, const std::optional<Ty>& want) {
+    if (want && want->tag == TyTag::Enum) {
+        int64_t k = case_index(want->n, name);
+        if (k >= 0) return VariantRef{want->n, k};
+    }
+    std::vector<VariantRef> found, local;
+    for (const auto& [key, cases] : enums.entries()) {
+        int64_t k = case_index(key, name);
+        if (k < 0) continue;
+        found.push_back({key, k});
+        auto parts = text::split(key, ".");
+        if (key == prefix + parts.back()) local.push_back({key, k});
+    }
+    if (local.size() == 1) return local[0];
+    if (found.size() == 1) return found[0];
+    return std::nullopt;
+}
+
+std::optional<VariantRef> Lower::callee_variant(const ast::Expr& callee, const std::optional<Ty>& want) {
+    if (callee.kind() != ast::Expr::Kind::Name) return std::nullopt;
+    const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
+    if (lookup(n)) return std::nullopt;
+    if (want && want->tag == TyTag::Enum) {
+        int64_t k = case_index(want->n, n);
+        if (k >= 0) return VariantRef{want->n, k};
+    }
+    if (type_key(n) || sigs.has(prefix + n) || refused.has(prefix + n)) return std::nullopt;
+    return bare_variant(n, std::nullopt);
+}
+
+OptVal Lower::variant_member(const std::string& en, const std::string& name, const ast::Pos& pos) {
+    int64_t k = case_index(en, name);
+    if (k < 0) return unsupported(pos, "`" + en + "` has no variant `" + name + "`");
+    return new_variant(VariantRef{en, k}, nullptr, pos);
+}
+
+OptVal Lower::new_variant(const VariantRef& v, const std::vector<ast::Arg>* args, const ast::Pos& pos) {
+    Ty t = Ty::Enum(v.en);
+    const Case c = (*enums.find(v.en))[v.k];
+    if (c.fields.empty()) {
+        if (args && !args->empty()) return unsupported(pos, "arguments to variant `" + c.name + "`");
+        if (is_flat(v.en)) return Val{konst(v.k, t), t};
+        int64_t addr = global_addr(singleton(v));
+        return Val{load(addr, 0, t), t};
+    }
+    if (!args) return unsupported(pos, "variant `" + c.name + "` without its fields");
+    if (args->size() != c.fields.size()) return unsupported(pos, "`" + c.name + "(...)` without every field");
+    // Labelled arguments and plain names of a field go to that field, the
+    // rest to the first free field in order.
+    std::vector<int64_t> at(args->size(), -1);
+    std::vector<bool> taken(c.fields.size(), false);
+    auto field_named = [&](const std::string& n) -> int64_t {
+        for (size_t j = 0; j < c.fields.size(); j++)
+            if (c.fields[j].name == n) return (int64_t)j;
+        return -1;
+    };
+    for (size_t a = 0; a < args->size(); a++) {
+        const ast::Arg& arg = (*args)[a];
+        if (arg.label) {
+            at[a] = field_named(arg.label->name);
+        } else if (arg.value.kind() == ast::Expr::Kind::Name) {
+            at[a] = field_named(std::get<ast::Expr::Name>(arg.value.v).name);
+        }
+        if (at[a] >= 0) taken[at[a]] = true;
+    }
+    for (size_t a = 0; a < args->size(); a++) {
+        if (at[a] >= 0 || (*args)[a].label) continue;
+        for (size_t j = 0; j < c.fields.size(); j++)
+            if (!taken[j]) {
+                at[a] = (int64_t)j;
+                taken[j] = true;
+                break;
+            }
+    }
+    Ids vs(c.fields.size(), -1);
+    for (size_t a = 0; a < args->size(); a++) {
+        const ast::Arg& arg = (*args)[a];
+        if (at[a] < 0) {
+            ast::Pos lp = arg.label ? arg.label->pos : expr_pos(arg.value);
+            return unsupported(lp, "field `" + (arg.label ? arg.label->name : std::string()) + "` of `" + c.name +
+                                       "`");
+        }
+        // Two arguments for one field would leave another field unset.
+        if (vs[at[a]] != -1) {
+            ast::Pos lp = arg.label ? arg.label->pos : expr_pos(arg.value);
+            problem(lp, "field `" + c.fields[at[a]].name + "` of `" + c.name + "` is given twice");
+            return std::nullopt;
+        }
+        const Ty& ft = c.fields[at[a]].ty;
+        auto x = lower_value(arg.value, ft);
+        if (!x) return std::nullopt;
+        int64_t id = convert(*x, ft, expr_pos(arg.value));
+        vs[at[a]] = copy_if_place(arg.value, Val{id, ft});
+    }
+    return build_variant(v, vs);
+}
+
+Val Lower::build_variant(const VariantRef& v, const Ids& fields) {
+    Ty t = Ty::Enum(v.en);
+    int64_t size = konst(8 * ((int64_t)fields.size() + 1), Ty::Int());
+    int64_t kind = konst(VARIANT_KIND, Ty::Int());
+    int64_t o = call("rt.obj_new", {size, kind}, t);
+    store(o, 0, konst(v.k, Ty::Int()));
+    for (size_t j = 0; j < fields.size(); j++)
+        store(o, (int64_t)j + 1, fields[j]);
+    return Val{o, t};
+}
+
+int64_t Lower::singleton(const VariantRef& v) {
+    std::string name = "enum:" + v.en + "." + (*enums.find(v.en))[v.k].name;
+    if (const auto* g = globals.find(name)) return g->slot;
+    int64_t s = new_global(name, Ty::Enum(v.en));
+    singletons.push_back(v);
+    return s;
+}
+
+// "init.enums" makes the shared objects of the variants used so far. The
+// round may lower more code after the generators ran (runtime functions,
+// functions they reach), so a later call makes the function again with
+// every variant listed by then.
+void Lower::gen_init_enums() {
+    if (singletons.empty() || singletons_done == (int64_t)singletons.size()) return;
+    int64_t old = -1;
+    for (size_t k = 0; k < funcs.size(); k++)
+        if (funcs[k].name == "init.enums") old = (int64_t)k;
+    singletons_done = (int64_t)singletons.size();
+    sigs.set("init.enums", Sig{{}, Ty::Unit(), false});
+    begin_fn("init.enums", Ty::Unit(), {});
+    for (const auto& v : singletons) {
+        Ty t = Ty::Enum(v.en);
+        int64_t size = konst(8, Ty::Int());
+        int64_t kind = konst(VARIANT_KIND, Ty::Int());
+        int64_t o = call("rt.obj_new", {size, kind}, t);
+        store(o, 0, konst(v.k, Ty::Int()));
+        const GlobalSlot* g = globals.find("enum:" + v.en + "." + (*enums.find(v.en))[v.k].name);
+        store(global_addr(g->slot), 0, o);
+    }
+    finish(return_of(-1));
+    size_t before = funcs.size();
+    end_fn("init.enums", {1, 1});
+    // The new body takes the old one's place, so scans that already passed
+    // it stay valid: it calls nothing the old one did not.
+    if (old >= 0 && funcs.size() > before) {
+        funcs[old] = std::move(funcs.back());
+        funcs.pop_back();
+    }
+}
+
+}  // namespace zyl::mir

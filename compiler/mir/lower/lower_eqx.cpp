@@ -1,0 +1,165 @@
+// Equality of composite values: `==` on lists, structs and enums with
+// fields calls a generated "eq." function per type, queued by name on first
+// use and generated after the program's functions. Floats inside compare
+// with "feq", as the operator does on plain floats, so a NaN field makes
+// two values unequal, even a value and itself.
+#include "host/text.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+int64_t param_block(Lower& lw, const std::vector<Ty>& params) {
+    int64_t b = lw.new_block();
+    for (const Ty& t : params)
+        lw.blocks[b].params.push_back(lw.new_value(t, ""));
+    return b;
+}
+
+}  // namespace
+
+std::string Lower::eq_fn_name(const Ty& t) {
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && sigs.has(t.n + ".eq")) return t.n + ".eq";
+    std::string name = "eq." + t.name();
+    if (!sigs.has(name)) {
+        sigs.set(name, Sig{{t, t}, Ty::Bool(), false});
+        eq_tys.set(name, t);
+    }
+    return name;
+}
+
+int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
+    switch (t.tag) {
+        case TyTag::Float:
+        case TyTag::F32: return op("feq", {x, y}, Ty::Bool());
+        case TyTag::Str: return call("rt.str_eq", {x, y}, Ty::Bool());
+        case TyTag::Bytes: return call("rt.bytes_eq", {x, y}, Ty::Bool());
+        case TyTag::List:
+        case TyTag::Struct: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Enum:
+            if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
+            return op("eq", {x, y}, Ty::Bool());
+        case TyTag::Opt:
+        case TyTag::Map:
+        case TyTag::Set:
+        case TyTag::Tuple:
+        case TyTag::Tensor:
+            problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
+            return op("eq", {x, y}, Ty::Bool());
+        default: return op("eq", {x, y}, Ty::Bool());
+    }
+}
+
+OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
+    if (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) return std::nullopt;
+    if (!tag_in(l.ty, {TyTag::List, TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    if (l.ty.tag == TyTag::List && l.ty.e().is_unknown()) return std::nullopt;
+    if (!same_ty(l.ty, r.ty)) {
+        problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
+        return std::nullopt;
+    }
+    int64_t eq = field_eq(l.ty, l.id, r.id);
+    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    return Val{eq, Ty::Bool()};
+}
+
+void Lower::end_eq(const std::string& name, int64_t yes, int64_t no) {
+    cur = yes;
+    finish(return_of(konst(1, Ty::Bool())));
+    cur = no;
+    finish(return_of(konst(0, Ty::Bool())));
+    for (size_t b = 0; b < sealed.size(); b++)
+        sealed[b] = true;
+    end_fn(name, {1, 1});
+}
+
+void Lower::gen_list_eq(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = new_block(), no = new_block();
+    int64_t n = op("len", {ps[0]}, Ty::Int());
+    int64_t head = param_block(*this, {Ty::Int()});
+    int64_t nb = op("len", {ps[1]}, Ty::Int());
+    branch(op("eq", {n, nb}, Ty::Bool()), head, {konst(0, Ty::Int())}, no, {});
+    cur = head;
+    int64_t i = blocks[head].params[0];
+    int64_t body = new_block();
+    branch(op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
+    cur = body;
+    int64_t x = op("get", {ps[0], i}, t.e());
+    int64_t y = op("get", {ps[1], i}, t.e());
+    int64_t next = new_block();
+    branch(field_eq(t.e(), x, y), next, {}, no, {});
+    cur = next;
+    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    end_eq(name, yes, no);
+}
+
+void Lower::gen_struct_eq(const std::string& name, const std::string& key) {
+    Ty t = Ty::Struct(key);
+    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = new_block(), no = new_block();
+    const auto slots = structs.get_or(key, {});
+    for (size_t k = 0; k < slots.size(); k++) {
+        int64_t x = load(ps[0], (int64_t)k, slots[k].second);
+        int64_t y = load(ps[1], (int64_t)k, slots[k].second);
+        int64_t next = new_block();
+        branch(field_eq(slots[k].second, x, y), next, {}, no, {});
+        cur = next;
+    }
+    jump(yes, {});
+    end_eq(name, yes, no);
+}
+
+// No shortcut on identity: a value whose fields hold a NaN is unequal to
+// itself, as the float is.
+void Lower::gen_eq(const std::string& name, const std::string& en) {
+    Ty t = Ty::Enum(en);
+    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = new_block(), no = new_block();
+    int64_t ta = load(ps[0], 0, Ty::Int());
+    int64_t tb = load(ps[1], 0, Ty::Int());
+    int64_t same = new_block();
+    branch(op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
+    cur = same;
+    const auto cases = enums.get_or(en, {});
+    for (size_t k = 0; k < cases.size(); k++) {
+        if (cases[k].fields.empty()) continue;
+        int64_t here = new_block(), next = new_block();
+        branch(op("eq", {ta, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        cur = here;
+        for (size_t j = 0; j < cases[k].fields.size(); j++) {
+            const Ty& ft = cases[k].fields[j].ty;
+            int64_t x = load(ps[0], (int64_t)j + 1, ft);
+            int64_t y = load(ps[1], (int64_t)j + 1, ft);
+            int64_t ok = new_block();
+            branch(field_eq(ft, x, y), ok, {}, no, {});
+            cur = ok;
+        }
+        jump(yes, {});
+        cur = next;
+    }
+    jump(yes, {});
+    end_eq(name, yes, no);
+}
+
+void Lower::gen_enum_eqs() {
+    drain(eq_tys, eqs_done, [&](const std::string& name, const Ty& t) {
+        if (text::starts_with(name, "cmp.")) {
+            gen_cmp(name, t);
+            return;
+        }
+        switch (t.tag) {
+            case TyTag::List: gen_list_eq(name, t); break;
+            case TyTag::Struct: gen_struct_eq(name, t.n); break;
+            case TyTag::Enum: gen_eq(name, t.n); break;
+            default:
+                problems.push_back(
+                    Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});
+                break;
+        }
+    });
+}
+
+}  // namespace zyl::mir

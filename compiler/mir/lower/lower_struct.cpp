@@ -1,0 +1,197 @@
+// Struct values, as far as the data lowering needs them: the slot table,
+// literals with labelled fields and defaults, and field reads. A struct is
+// a record object holding slot k in word k.
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+int64_t Lower::load(int64_t obj, int64_t word, const Ty& t) {
+    return emit(packed(-1, "load", {obj}, 8 * word, 0.0, "", -1), t);
+}
+
+void Lower::store(int64_t obj, int64_t word, int64_t v) {
+    emit_void(packed(-1, "store", {obj, v}, 8 * word, 0.0, "", -1));
+}
+
+// Every struct and enum has its key before any field type names one.
+void Lower::declare_structs(const ast::Program& prog) {
+    for (const auto& s : prog.structs) {
+        if (!s.generics.empty()) {
+            unsupported(s.pos, "generic struct `" + s.name + "`");
+            continue;
+        }
+        structs.set(prefix + s.name, {});
+        if (s.is_unique) uniq_types.add(prefix + s.name);
+    }
+}
+
+void Lower::struct_fields(const ast::Program& prog) {
+    for (const auto& s : prog.structs) {
+        std::string key = prefix + s.name;
+        if (!s.generics.empty() || !structs.has(key)) continue;
+        std::vector<std::pair<std::string, Ty>> slots;
+        std::vector<std::optional<ast::Expr>> defaults;
+        bool any_default = false;
+        for (const auto& f : s.fields) {
+            auto t = type_of(f.ty);
+            if (!t) {
+                problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+                t = Ty::Unknown();
+            }
+            slots.push_back({f.name, *t});
+            defaults.push_back(f.default_);
+            any_default = any_default || f.default_.has_value();
+        }
+        structs.set(key, slots);
+        if (any_default) field_defaults.set(key, defaults);
+    }
+}
+
+OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    const auto* found = structs.find(key);
+    if (!found) return unsupported(pos, "building the struct `" + key + "`");
+    auto slots = *found;
+    Ids vs(slots.size(), -1);
+    for (size_t a = 0; a < args.size(); a++) {
+        const ast::Arg& arg = args[a];
+        size_t k = a;
+        ast::Pos at = expr_pos(arg.value);
+        if (arg.label) {
+            at = arg.label->pos;
+            k = slots.size();
+            for (size_t j = 0; j < slots.size(); j++)
+                if (slots[j].first == arg.label->name) k = j;
+            if (k == slots.size()) {
+                problem(at, "`" + key + "` has no field `" + arg.label->name + "`");
+                return std::nullopt;
+            }
+        } else if (k >= slots.size()) {
+            problem(at, "`" + key + "` has " + std::to_string(slots.size()) + " fields");
+            return std::nullopt;
+        }
+        // A field named twice would leave one of its values nowhere.
+        if (vs[k] != -1) {
+            problem(at, "field `" + slots[k].first + "` is given twice");
+            return std::nullopt;
+        }
+        auto v = lower_value(arg.value, slots[k].second);
+        if (!v) return std::nullopt;
+        int64_t id = convert(*v, slots[k].second, expr_pos(arg.value));
+        vs[k] = copy_if_place(arg.value, Val{id, slots[k].second});
+    }
+    if (!fill_defaults(key, slots, vs)) return std::nullopt;
+    for (size_t k = 0; k < slots.size(); k++)
+        if (vs[k] == -1) {
+            problem(pos, "field `" + slots[k].first + "` of `" + key + "` is missing");
+            return std::nullopt;
+        }
+    int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+    int64_t kind = konst(RECORD_KIND, Ty::Int());
+    Ty t = Ty::Struct(key);
+    int64_t obj = call("rt.obj_new", {size, kind}, t);
+    for (size_t k = 0; k < slots.size(); k++)
+        store(obj, (int64_t)k, vs[k]);
+    return Val{obj, t};
+}
+
+OptVal Lower::struct_field(const Val& obj, const std::string& name, const ast::Pos& pos) {
+    const auto* slots = structs.find(obj.ty.n);
+    if (slots)
+        for (size_t k = 0; k < slots->size(); k++)
+            if ((*slots)[k].first == name) {
+                const Ty& t = (*slots)[k].second;
+                return Val{load(obj.id, (int64_t)k, t), t};
+            }
+    problem(pos, "`" + obj.ty.name() + "` has no field `" + name + "`");
+    return std::nullopt;
+}
+
+OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
+    if (auto en = enum_ref(*m.recv)) return variant_member(*en, m.name, m.name_pos);
+    // A module constant written with its module's alias.
+    if (auto mod = is_module_expr(*m.recv))
+        if (const_files.has(*mod + "." + m.name) && globals.has(*mod + "." + m.name))
+            return const_global_value(*mod + "." + m.name);
+    auto r = lower_value(*m.recv, std::nullopt);
+    if (!r) return std::nullopt;
+    if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
+    if (is_enum_name(r->ty, m.name, {})) return lower_enum_name(*r, m.name_pos);
+    return unsupported(m.name_pos, "a member access");
+}
+
+namespace {
+
+// Whether a value of this type holds a struct anywhere: lists of such
+// values need a copy function of their own instead of the runtime's.
+bool holds_struct(const Ty& t) {
+    const Ty* x = &t;
+    while (x->tag == TyTag::List)
+        x = &x->e();
+    return x->tag == TyTag::Struct;
+}
+
+}  // namespace
+
+// Copies of struct values and of lists that hold them go through one
+// generated "copy." function per type. A recursive type copies as deep as
+// its value: each copy function calls the next with the stack check of a
+// program call, so a value nested too deep traps instead of overflowing.
+int64_t Lower::copy_value(const Val& v) {
+    bool list = v.ty.tag == TyTag::List;
+    if (list && !holds_struct(v.ty)) {
+        const Ty& e = v.ty.e();
+        if (e.tag != TyTag::List) return copy_list(v);
+    } else if (!list && v.ty.tag != TyTag::Struct) {
+        // Maps, sets, tuples and `any` values are copied by the subsystems
+        // that build them.
+        unsupported(tail_at, "copying a `" + v.ty.name() + "`");
+        return v.id;
+    }
+    std::string name = "copy." + v.ty.name();
+    if (!copy_tys.has(name)) {
+        copy_tys.set(name, v.ty);
+        sigs.set(name, Sig{{v.ty}, v.ty, false});
+    }
+    return call_guarded(name, {v.id}, v.ty);
+}
+
+// Generated functions that walk a value call each other as deep as the
+// value is nested: with the stack check of a program call, a value nested
+// too deep traps instead of overflowing the stack.
+int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& t) {
+    int64_t site = add_site(RULE_CALL, "call", name, {1, 1});
+    return emit(packed(-1, "call", args, 0, 0.0, name, site), t);
+}
+
+void Lower::gen_copy(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, t, {t});
+    int64_t x = ps[0];
+    if (t.tag == TyTag::Struct) {
+        const auto slots = structs.get_or(t.n, {});
+        int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+        int64_t o = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, t);
+        for (size_t k = 0; k < slots.size(); k++) {
+            int64_t f = load(x, (int64_t)k, slots[k].second);
+            if (is_shared_ty(slots[k].second)) f = copy_value(Val{f, slots[k].second});
+            store(o, (int64_t)k, f);
+        }
+        finish(return_of(o));
+    } else if (holds_struct(t)) {
+        // A fresh list of the same length, each element copied in turn.
+        int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
+        int64_t n = op("len", {r}, Ty::Int());
+        index_loop(n, [&](int64_t i) {
+            int64_t e = copy_value(Val{op("get", {r, i}, t.e()), t.e()});
+            emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
+        });
+        finish(return_of(r));
+        for (size_t b = 0; b < sealed.size(); b++)
+            sealed[b] = true;
+    } else {
+        finish(return_of(copy_list(Val{x, t})));
+    }
+    end_fn(name, {1, 1});
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,717 @@
+// The data lowering: cells for `mut` arguments, struct literals and field
+// defaults, module constants with their step-counted copies, enum values,
+// and the generated equality, ordering and copy functions.
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "rules/rules.hpp"
+
+namespace lower_test {
+namespace {
+
+struct Case {
+    const char* src;
+    const char* want;
+};
+
+const mir::Func* find_fn(const mir::Module& m, const std::string& name) {
+    for (const auto& f : m.funcs)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+// The instructions of a function that call `callee`.
+std::vector<mir::Inst> calls_of(const mir::Func& f, const std::string& callee) {
+    std::vector<mir::Inst> out;
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "call" && i.name == callee) out.push_back(i);
+    return out;
+}
+
+// The immediate of the "const" that defines value v.
+std::optional<int64_t> const_of(const mir::Func& f, int64_t v) {
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            if (i.dst == v && i.op == "const") return i.imm;
+    return std::nullopt;
+}
+
+TEST(LowerData, CellsCarryMutArguments) {
+    // The caller fills a cell, the callee stores through it at each
+    // assignment, and a `mut` parameter passed on writes the inner result
+    // through to its own caller's cell.
+    auto r = lower({source("fn bump(mut n int)\n"
+                           "    n = n + 1\n"
+                           "fn twice(mut n int)\n"
+                           "    bump(mut n)\n"
+                           "    bump(mut n)\n"
+                           "fn main()\n"
+                           "    mut k := 1\n"
+                           "    twice(mut k)\n"
+                           "    print(k)\n")});
+    EXPECT_EQ(fns(r, {"twice", "main"}),
+              "fn twice(v0 *(int)) unit\n"
+              "  b0(v0 *(int)):\n"
+              "    v1:n int = load v0 +0\n"
+              "    v2 int = const 8\n"
+              "    v3 int = const 4\n"
+              "    v4 int = call rt.alloc(v2, v3)\n"
+              "    store v4, v1:n +0\n"
+              "    call bump(v4)\n"
+              "    v5 int = load v4 +0\n"
+              "    store v0, v5 +0\n"
+              "    v8 int = call rt.alloc(v2, v3)\n"
+              "    store v8, v5 +0\n"
+              "    call bump(v8)\n"
+              "    v9 int = load v8 +0\n"
+              "    store v0, v9 +0\n"
+              "    return\n"
+              "fn main() unit\n"
+              "  b0:\n"
+              "    v0:k int = const 1\n"
+              "    v1 int = const 8\n"
+              "    v2 int = const 4\n"
+              "    v3 int = call rt.alloc(v1, v2)\n"
+              "    store v3, v0:k +0\n"
+              "    call twice(v3)\n"
+              "    v4 int = load v3 +0\n"
+              "    call rt.out_int(v4)\n"
+              "    call rt.out_nl()\n"
+              "    return");
+}
+
+TEST(LowerData, CellsOfPointersAreScanned) {
+    // A string, optional or enum in a cell is a pointer: a pointer-free
+    // cell (kind 11) would let the collector free what the cell holds.
+    auto r = lower({source("enum E\n"
+                           "    A\n"
+                           "    B(v int)\n"
+                           "fn set(mut s str, mut e E)\n"
+                           "    s = \"b\"\n"
+                           "fn main()\n"
+                           "    mut s := \"a\"\n"
+                           "    mut e := A\n"
+                           "    set(mut s, mut e)\n"
+                           "    print(s)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    auto allocs = calls_of(*find_fn(*r, "main"), "rt.alloc");
+    ASSERT_EQ(allocs.size(), 2u);
+    for (const auto& a : allocs) {
+        EXPECT_EQ(const_of(*find_fn(*r, "main"), a.arg(0)), 8);
+        EXPECT_EQ(const_of(*find_fn(*r, "main"), a.arg(1)), mir::CELL_KIND);
+    }
+    EXPECT_NE(mir::CELL_KIND, 11);
+}
+
+TEST(LowerData, MutSelfOfAnEnumTravelsInACell) {
+    auto r = lower({source("enum Light\n"
+                           "    Off\n"
+                           "    On(level int)\n"
+                           "fn Light.toggle(mut self)\n"
+                           "    self = On(level: 1)\n"
+                           "fn main()\n"
+                           "    mut l := Off\n"
+                           "    l.toggle()\n"
+                           "    print(l == Off)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const mir::Func* t = find_fn(*r, "Light.toggle");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->vals[t->params[0]], *mir::cell_of(mir::Ty::Enum("Light")));
+    // The caller reads the cell back and compares what the method left.
+    const mir::Func* m = find_fn(*r, "main");
+    auto call = calls_of(*m, "Light.toggle");
+    ASSERT_EQ(call.size(), 1u);
+    int64_t cell = call[0].arg(0);
+    int64_t back = -1;
+    for (const auto& b : m->blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "load" && i.n == 1 && i.arg(0) == cell) back = i.dst;
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(calls_of(*m, "eq.Light")[0].arg(0), back);
+}
+
+TEST(LowerData, Refusals) {
+    const Case cases[] = {
+        {"fn bump(mut n int)\n"
+         "    n = n + 1\n"
+         "fn main()\n"
+         "    bump(mut 3)\n",
+         "main.zyl:4:14 native.subset.1 this `mut` argument isn't a variable, field or element"},
+        {"fn bump(mut n int)\n"
+         "    n = n + 1\n"
+         "fn main()\n"
+         "    k := 1\n"
+         "    bump(k)\n",
+         "main.zyl:5:10 native.subset.1 an argument for a `mut` parameter without `mut`"},
+        // A field named twice is refused at its second label, before any
+        // object is built.
+        {"struct P\n"
+         "    x int\n"
+         "    y int\n"
+         "fn main()\n"
+         "    p := P(x: 1, x: 2)\n",
+         "main.zyl:5:18 native.subset.1 field `x` is given twice"},
+        {"struct P\n"
+         "    x int\n"
+         "fn main()\n"
+         "    p := P(x: 1, w: 2)\n",
+         "main.zyl:4:18 native.subset.1 `P` has no field `w`"},
+        {"struct P\n"
+         "    x int\n"
+         "    y int\n"
+         "fn main()\n"
+         "    p := P(y: 1)\n",
+         "main.zyl:5:11 native.subset.1 field `x` of `P` is missing"},
+        // A default of the wrong type is reported at the default.
+        {"struct P\n"
+         "    x int = \"s\"\n"
+         "fn main()\n"
+         "    p := P()\n",
+         "main.zyl:2:13 native.subset.1 expected `int`, found `str`"},
+        {"enum E\n"
+         "    A\n"
+         "    B(v int)\n"
+         "fn main()\n"
+         "    e := E.B(v: 1, v: 2)\n",
+         "main.zyl:5:12 native.subset.1 not in the native subset yet: `B(...)` without every field"},
+        {"enum E\n"
+         "    A\n"
+         "    B(v int, w int)\n"
+         "fn main()\n"
+         "    e := E.B(v: 1, v: 2)\n",
+         "main.zyl:5:20 native.subset.1 field `v` of `B` is given twice"},
+        {"enum E\n"
+         "    A\n"
+         "    B(v int)\n"
+         "fn main()\n"
+         "    e := E.C\n",
+         "main.zyl:5:12 native.subset.1 not in the native subset yet: `E` has no variant `C`"},
+        {"fn f(a f32, b f32) f32\n"
+         "    a % b\n",
+         "main.zyl:2:7 native.subset.1 `%` on `f32`"},
+        {"fn f(a f32, b f32) f32\n"
+         "    a.max(b)\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.max()` on `f32`"},
+        {"fn f(a bytes, b bytes) bytes\n"
+         "    a * b\n",
+         "main.zyl:2:7 native.subset.1 `*` on `bytes` isn't in the native subset yet"},
+        {"fn f(a bytes) str\n"
+         "    a.upper()\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.upper()` on `bytes`"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(problems_of(c.src), c.want) << c.src;
+}
+
+TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
+    auto r = lower({source("struct P\n"
+                           "    x int\n"
+                           "    y List[int] = []\n"
+                           "    z int = f()\n"
+                           "fn f() int\n"
+                           "    1\n"
+                           "fn main()\n"
+                           "    p := P(x: f())\n")});
+    EXPECT_EQ(fns(r, {"main"}),
+              "fn main() unit\n"
+              "  b0:\n"
+              "    v0 int = call f()\n"
+              "    v1 int = const 0\n"
+              "    v2 List[int] = call rt.list_new(v1)\n"
+              "    v3 int = call f()\n"
+              "    v4 int = const 24\n"
+              "    v5 int = const 4\n"
+              "    v6:p P = call rt.obj_new(v4, v5)\n"
+              "    store v6:p, v0 +0\n"
+              "    store v6:p, v2 +8\n"
+              "    store v6:p, v3 +16\n"
+              "    return");
+}
+
+TEST(LowerData, ConstantsInDependencyOrder) {
+    // C names B, so B is computed first whatever the declaration order;
+    // `main` starts with the initialiser, and functions a constant calls
+    // run as counted ".ct" copies while `main` keeps calling the plain one.
+    auto r = lower({source("fn f() int\n"
+                           "    1\n"
+                           "fn g(x int) int\n"
+                           "    x + 1\n"
+                           "C := g(B)\n"
+                           "B := f()\n"
+                           "fn main()\n"
+                           "    print(C + f())\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const mir::Func* init = find_fn(*r, "init.consts");
+    ASSERT_TRUE(init);
+    std::vector<std::string> order;
+    for (const auto& i : init->blocks[0].insts)
+        if (i.op == "call") order.push_back(i.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"f.ct", "g.ct"}));
+    EXPECT_EQ(find_fn(*r, "main")->blocks[0].insts[0].name, "init.consts");
+    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "f").size(), 1u);
+    EXPECT_EQ(calls_of(*find_fn(*r, "f.ct"), "rt.ctsteps_step").size(), 1u);
+    EXPECT_TRUE(calls_of(*find_fn(*r, "f"), "rt.ctsteps_step").empty());
+
+    // Constant expressions need no initialiser at all.
+    auto plain = lower({source("K := 3\n"
+                               "fn main()\n"
+                               "    print(K)\n")});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(find_fn(*plain, "init.consts"));
+}
+
+TEST(LowerData, EndlessConstantStopsAtTheStepLimit) {
+    // The initialiser sets the limit before each call, and the loop body of
+    // the copy counts a step per iteration, so the loop cannot run forever.
+    auto r = lower({source("fn spin() int\n"
+                           "    mut i := 0\n"
+                           "    while true\n"
+                           "        i += 1\n"
+                           "    i\n"
+                           "K := spin()\n"
+                           "fn main()\n"
+                           "    print(K)\n")});
+    EXPECT_EQ(fns(r, {"init.consts", "spin.ct"}),
+              "fn init.consts() unit\n"
+              "  b0:\n"
+              "    v0 int = const 0\n"
+              "    v1 int = const 72\n"
+              "    v2 int = prim global(v1)\n"
+              "    store v2, v0 +0\n"
+              "    v3 int = const 10000000\n"
+              "    v4 int = const 73\n"
+              "    v5 int = prim global(v4)\n"
+              "    store v5, v3 +0\n"
+              "    v6 str = str #0\n"
+              "    v7 int = const 74\n"
+              "    v8 int = prim global(v7)\n"
+              "    store v8, v6 +0\n"
+              "    v9 int = call spin.ct()\n"
+              "    v10 int = const 75\n"
+              "    v11 int = prim global(v10)\n"
+              "    store v11, v9 +0\n"
+              "    return\n"
+              "fn spin.ct() int\n"
+              "  b0:\n"
+              "    v0 int = const 72\n"
+              "    v1 int = prim global(v0)\n"
+              "    v2 int = const 73\n"
+              "    v3 int = prim global(v2)\n"
+              "    v4 int = const 74\n"
+              "    v5 int = prim global(v4)\n"
+              "    v6 str = load v5 +0\n"
+              "    v7 str = str #1\n"
+              "    v8 int = const 2\n"
+              "    v9 int = const 9\n"
+              "    call rt.ctsteps_step(v1, v3, v6, v7, v8, v9)\n"
+              "    v10:i int = const 0\n"
+              "    v12 int = prim global(v0)\n"
+              "    v14 int = prim global(v2)\n"
+              "    v16 int = prim global(v4)\n"
+              "    v17 str = load v16 +0\n"
+              "    v19 int = const 3\n"
+              "    v20 int = const 5\n"
+              "    call rt.ctsteps_step(v12, v14, v17, v7, v19, v20)\n"
+              "    jump b1(v10:i)\n"
+              "  b1(v31:i int):\n"
+              "    jump b2()\n"
+              "  b2:\n"
+              "    v22 int = prim global(v0)\n"
+              "    v24 int = prim global(v2)\n"
+              "    v26 int = prim global(v4)\n"
+              "    v27 str = load v26 +0\n"
+              "    v29 int = const 4\n"
+              "    v30 int = const 11\n"
+              "    call rt.ctsteps_step(v22, v24, v27, v7, v29, v30)\n"
+              "    v32 int = const 1\n"
+              "    v33 int = add v31:i, v32 !s2\n"
+              "    jump b1(v33)");
+}
+
+TEST(LowerData, EnumValues) {
+    // A flat enum is its tag; a unit variant of any other enum is one
+    // shared object, loaded from its global slot at every use.
+    auto r = lower({source("enum Dir\n"
+                           "    Up\n"
+                           "    Down\n"
+                           "enum E\n"
+                           "    A\n"
+                           "    B(v int)\n"
+                           "fn main()\n"
+                           "    d := Down\n"
+                           "    x := A\n"
+                           "    y := E.A\n"
+                           "    z := B(v: 2)\n"
+                           "    print(x == y)\n")});
+    EXPECT_EQ(fns(r, {"main", "init.enums"}),
+              "fn main() unit\n"
+              "  b0:\n"
+              "    call init.enums()\n"
+              "    v1 int = const 72\n"
+              "    v2 int = prim global(v1)\n"
+              "    v3:x E = load v2 +0\n"
+              "    v5 int = prim global(v1)\n"
+              "    v6:y E = load v5 +0\n"
+              "    v7 int = const 2\n"
+              "    v8 int = const 16\n"
+              "    v9 int = const 5\n"
+              "    v10:z E = call rt.obj_new(v8, v9)\n"
+              "    v11 int = const 1\n"
+              "    store v10:z, v11 +0\n"
+              "    store v10:z, v7 +8\n"
+              "    v12 bool = call eq.E(v3:x, v6:y)\n"
+              "    call rt.out_bool(v12)\n"
+              "    call rt.out_nl()\n"
+              "    return\n"
+              "fn init.enums() unit\n"
+              "  b0:\n"
+              "    v0 int = const 8\n"
+              "    v1 int = const 5\n"
+              "    v2 E = call rt.obj_new(v0, v1)\n"
+              "    v3 int = const 0\n"
+              "    store v2, v3 +0\n"
+              "    v4 int = const 72\n"
+              "    v5 int = prim global(v4)\n"
+              "    store v5, v2 +0\n"
+              "    return");
+}
+
+TEST(LowerData, LateSingletonIsStillMade) {
+    // Code lowered after the generators ran (runtime functions and what
+    // they reach) may name a unit variant: the initialiser is made again
+    // with it, in place, and `main` still calls it once.
+    mir::Lower lw;
+    lw.enums.set("E", {mir::Case{"A", {}}, mir::Case{"B", {mir::Slot{"v", mir::Ty::Int()}}}, mir::Case{"C", {}}});
+    lw.sigs.set("main", mir::Sig{});
+    lw.begin_fn("main", mir::Ty::Unit(), {});
+    lw.singleton(mir::VariantRef{"E", 0});
+    lw.finish(mir::return_of(-1));
+    lw.end_fn("main", {1, 1});
+    lw.gen_init_enums();
+    lw.call_inits();
+    lw.singleton(mir::VariantRef{"E", 2});
+    lw.gen_init_enums();
+    lw.call_inits();
+    int inits = 0;
+    const mir::Func* init = nullptr;
+    for (const auto& f : lw.funcs)
+        if (f.name == "init.enums") {
+            inits++;
+            init = &f;
+        }
+    ASSERT_EQ(inits, 1);
+    EXPECT_EQ(calls_of(*init, "rt.obj_new").size(), 2u);
+    EXPECT_EQ(calls_of(lw.funcs[0], "init.enums").size(), 1u);
+}
+
+TEST(LowerData, NanInGeneratedEqualityAndOrdering) {
+    // Floats inside compare with the float operators: no identity
+    // shortcut makes a value holding a NaN equal to itself, and `cmp` of
+    // floats never orders their bits as integers.
+    auto r = lower({source("struct S\n"
+                           "    x float\n"
+                           "enum E\n"
+                           "    A\n"
+                           "    B(f float)\n"
+                           "fn main()\n"
+                           "    s := S(x: 0.0 / 0.0)\n"
+                           "    e := B(f: 0.0 / 0.0)\n"
+                           "    print(s == s)\n"
+                           "    print(e == e)\n"
+                           "    print(s.x.cmp(1.0) == Less)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    for (const char* name : {"eq.S", "eq.E"}) {
+        const mir::Func* f = find_fn(*r, name);
+        ASSERT_TRUE(f) << name;
+        bool feq = false;
+        for (const auto& b : f->blocks)
+            for (const auto& i : b.insts) {
+                if (i.op == "feq") feq = true;
+                bool on_params = i.n == 2 && i.arg(0) == f->params[0] && i.arg(1) == f->params[1];
+                EXPECT_FALSE(i.op == "eq" && on_params) << name << " compares its values by identity";
+            }
+        EXPECT_TRUE(feq) << name;
+    }
+    const mir::Func* m = find_fn(*r, "main");
+    EXPECT_TRUE(calls_of(*m, "rt.int_cmp").empty());
+    std::string text = mir::func_text(*m);
+    EXPECT_TRUE(text::contains(text, "flt") && text::contains(text, "fgt")) << text;
+}
+
+TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
+    // A recursive type is copied and compared as deep as its value: the
+    // generated functions of the cycle call each other with the stack check
+    // of a recursive program call.
+    auto r = lower({source("struct Node\n"
+                           "    v int\n"
+                           "    kids List[Node]\n"
+                           "fn main()\n"
+                           "    a := Node(v: 1, kids: [])\n"
+                           "    b := a\n"
+                           "    print(a == b)\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const std::pair<const char*, const char*> steps[] = {{"copy.Node", "copy.List[Node]"},
+                                                         {"copy.List[Node]", "copy.Node"},
+                                                         {"eq.Node", "eq.List[Node]"},
+                                                         {"eq.List[Node]", "eq.Node"}};
+    for (const auto& [from, to] : steps) {
+        const mir::Func* f = find_fn(*r, from);
+        ASSERT_TRUE(f) << from;
+        auto cs = calls_of(*f, to);
+        ASSERT_EQ(cs.size(), 1u) << from << " -> " << to;
+        ASSERT_GE(cs[0].site, 0) << from << " -> " << to;
+        EXPECT_EQ(r->sites[cs[0].site].rule, rules::code(Rule::err_trap_1));
+    }
+}
+
+TEST(LowerData, FlatEnumNamesAndVariants) {
+    auto r = lower({source("enum Dir\n"
+                           "    Up\n"
+                           "    Down\n"
+                           "fn name_of(d Dir) str\n"
+                           "    d.name\n"
+                           "fn all() List[Dir]\n"
+                           "    Dir.variants()\n")});
+    EXPECT_EQ(fns(r, {"name_of", "all"}),
+              "fn name_of(v0:d Dir) str\n"
+              "  b0(v0:d Dir):\n"
+              "    v2 Dir = const 0\n"
+              "    v3 bool = eq v0:d, v2\n"
+              "    branch v3, b2(), b3()\n"
+              "  b1(v1 str):\n"
+              "    return v1\n"
+              "  b2:\n"
+              "    v4 str = str #0\n"
+              "    jump b1(v4)\n"
+              "  b3:\n"
+              "    v5 Dir = const 1\n"
+              "    v6 bool = eq v0:d, v5\n"
+              "    branch v6, b4(), b5()\n"
+              "  b4:\n"
+              "    v7 str = str #1\n"
+              "    jump b1(v7)\n"
+              "  b5:\n"
+              "    v8 str = str #2\n"
+              "    jump b1(v8)\n"
+              "fn all() List[Dir]\n"
+              "  b0:\n"
+              "    v0 int = const 2\n"
+              "    v1 List[Dir] = call rt.list_new(v0)\n"
+              "    v2 Dir = const 0\n"
+              "    call rt.list_push(v1, v2)\n"
+              "    v3 Dir = const 1\n"
+              "    call rt.list_push(v1, v3)\n"
+              "    return v1");
+}
+
+TEST(LowerData, ComprehensionsBecomeLoops) {
+    // The filter of a clause is tested inside its loop; the outer clause
+    // stays outermost; the first push settles the element type.
+    auto r = lower({source("fn f(xs List[int]) List[int]\n"
+                           "    [x * 2 for x in xs if x > 0]\n"
+                           "fn g(xs List[int], ys List[str]) List[str]\n"
+                           "    [y for x in xs for y in ys]\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    std::vector<std::string> f_ops;
+    for (const auto& b : find_fn(*r, "f")->blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "gt" || i.op == "mul" || (i.op == "call" && i.name == "rt.list_push")) f_ops.push_back(i.op);
+    EXPECT_EQ(f_ops, (std::vector<std::string>{"gt", "mul", "call"}));
+    EXPECT_EQ(find_fn(*r, "g")->ret, mir::Ty::List(mir::Ty::Str()));
+    EXPECT_EQ(calls_of(*find_fn(*r, "g"), "rt.list_push_str").size() + calls_of(*find_fn(*r, "g"), "rt.list_push").size(),
+              1u);
+    EXPECT_EQ(problems_of("fn f()\n"
+                          "    ys := {x for x in [1]}\n"),
+              "main.zyl:2:11 native.subset.1 not in the native subset yet: a set comprehension");
+}
+
+TEST(LowerData, EnumerateWalksTheListWithACounter) {
+    // The index is the counter read before it is raised, so `continue`
+    // cannot skip the raise.
+    auto r = lower({source("fn f(xs List[str]) int\n"
+                           "    mut t := 0\n"
+                           "    for i, x in xs.enumerate()\n"
+                           "        if x == \"a\"\n"
+                           "            continue\n"
+                           "        t += i\n"
+                           "    t\n")});
+    EXPECT_EQ(fns(r, {"f"}),
+              "fn f(v0:xs List[str]) int\n"
+              "  b0(v0:xs List[str]):\n"
+              "    v1:t int = const 0\n"
+              "    v4 int = len v0:xs\n"
+              "    jump b1(v1:t, v1:t, v1:t)\n"
+              "  b1(v5 int, v8:#en3 int, v15:t int):\n"
+              "    v6 bool = lt v5, v4\n"
+              "    branch v6, b2(), b3()\n"
+              "  b2:\n"
+              "    v7:x str = get v0:xs, v5\n"
+              "    v9 int = const 1\n"
+              "    v10 int = add v8:#en3, v9 !s0\n"
+              "    v11 str = str #0\n"
+              "    v12 bool = call rt.str_eq(v7:x, v11)\n"
+              "    branch v12, b6(), b7()\n"
+              "  b3:\n"
+              "    return v15:t\n"
+              "  b4(v27:t int):\n"
+              "    v23 int = add v5, v9\n"
+              "    jump b1(v23, v10, v27:t)\n"
+              "  b5:\n"
+              "    v18 int = add v15:t, v8:#en3 !s1\n"
+              "    jump b4(v18)\n"
+              "  b6:\n"
+              "    jump b4(v15:t)\n"
+              "  b7:\n"
+              "    jump b5()");
+}
+
+TEST(LowerData, ByteWalkReadsInPlace) {
+    // `continue` goes to the counter's raise, not past it.
+    auto r = lower({source("fn total(b bytes) int\n"
+                           "    mut t := 0\n"
+                           "    for x in b\n"
+                           "        if x.to_int() == 0\n"
+                           "            continue\n"
+                           "        t += x.to_int()\n"
+                           "    t\n")});
+    EXPECT_EQ(fns(r, {"total"}),
+              "fn total(v0:b bytes) int\n"
+              "  b0(v0:b bytes):\n"
+              "    v1:t int = const 0\n"
+              "    v2 int = len v0:b\n"
+              "    v3 int = prim str_addr(v0:b)\n"
+              "    v4 int = const 16\n"
+              "    v5 int = add v3, v4\n"
+              "    jump b1(v1:t, v1:t)\n"
+              "  b1(v7 int, v15:t int):\n"
+              "    v8 bool = lt v7, v2\n"
+              "    branch v8, b2(), b3()\n"
+              "  b2:\n"
+              "    v9 int = add v5, v7\n"
+              "    v10:x u8 = prim load8(v9)\n"
+              "    v12 bool = eq v10:x, v1:t\n"
+              "    branch v12, b6(), b7()\n"
+              "  b3:\n"
+              "    return v15:t\n"
+              "  b4(v24:t int):\n"
+              "    v22 int = const 1\n"
+              "    v23 int = add v7, v22\n"
+              "    jump b1(v23, v24:t)\n"
+              "  b5:\n"
+              "    v18 int = add v15:t, v10:x !s0\n"
+              "    jump b4(v18)\n"
+              "  b6:\n"
+              "    jump b4(v15:t)\n"
+              "  b7:\n"
+              "    jump b5()");
+}
+
+TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {
+    mir::Lower lw;
+    using mir::Ty;
+    lw.structs.set("Res", {});
+    lw.structs.set("R", {{"a", Ty::Struct("Res")}, {"n", Ty::Int()}, {"c", Ty::List(Ty::Struct("Res"))}});
+    lw.uniq_types.add("Res");
+    lw.uniq_types.add("R");
+    lw.sigs.set("R.drop", mir::Sig{{Ty::Struct("R")}, Ty::Unit(), false});
+    auto ps = lw.begin_fn("f", Ty::Unit(), {Ty::Struct("R")});
+    lw.drop_call(ps[0], Ty::Struct("R"));
+    lw.drop_call(ps[0], Ty::Struct("R"));
+    lw.finish(mir::return_of(-1));
+    lw.end_fn("f", {1, 1});
+    lw.gen_drops();
+    EXPECT_TRUE(lw.problems.empty());
+    std::vector<std::string> names;
+    for (const auto& f : lw.funcs)
+        names.push_back(f.name);
+    // One function per type, generated once however often it is called.
+    EXPECT_EQ(names, (std::vector<std::string>{"f", "drop.R", "drop.List[Res]", "drop.Res"}));
+    std::vector<std::string> steps;
+    for (const auto& b : lw.funcs[1].blocks)
+        for (const auto& i : b.insts) {
+            if (i.op == "load") steps.push_back("load +" + std::to_string(i.imm));
+            if (i.op == "call") steps.push_back(i.name);
+        }
+    EXPECT_EQ(steps, (std::vector<std::string>{"R.drop", "load +16", "drop.List[Res]", "load +0", "drop.Res"}));
+}
+
+TEST(LowerData, OrderingOperatorsUseTheTypesOwnCmp) {
+    // `<` is "cmp gives Less", `>=` is "cmp does not give Less".
+    auto r = lower({source("struct V\n"
+                           "    n int\n"
+                           "fn V.cmp(self, o V) Ordering\n"
+                           "    self.n.cmp(o.n)\n"
+                           "fn lt(a V, b V) bool\n"
+                           "    a < b\n"
+                           "fn ge(a V, b V) bool\n"
+                           "    a >= b\n")});
+    EXPECT_EQ(fns(r, {"lt", "ge"}),
+              "fn lt(v0:a V, v1:b V) bool\n"
+              "  b0(v0:a V, v1:b V):\n"
+              "    v2 Ordering = call V.cmp(v0:a, v1:b)\n"
+              "    v3 int = const 0\n"
+              "    v4 bool = eq v2, v3\n"
+              "    return v4\n"
+              "fn ge(v0:a V, v1:b V) bool\n"
+              "  b0(v0:a V, v1:b V):\n"
+              "    v2 Ordering = call V.cmp(v0:a, v1:b)\n"
+              "    v3 int = const 0\n"
+              "    v4 bool = ne v2, v3\n"
+              "    return v4");
+}
+
+TEST(LowerData, F32RoundsEachInexactOperation) {
+    // A literal is the nearest single-precision value; each sum rounds
+    // once; sqrt rounds, floor and comparisons do not.
+    auto r = lower({source("fn f(a f32, b f32) f32\n"
+                           "    a + b + 0.1\n"
+                           "fn g(x f32) bool\n"
+                           "    x.sqrt() > x.floor()\n")});
+    EXPECT_EQ(fns(r, {"f", "g"}),
+              "fn f(v0:a f32, v1:b f32) f32\n"
+              "  b0(v0:a f32, v1:b f32):\n"
+              "    v2 float = fadd v0:a, v1:b\n"
+              "    v3 f32 = prim f32_round(v2)\n"
+              "    v4 f32 = fconst 0.10000000149011612\n"
+              "    v5 float = fadd v3, v4\n"
+              "    v6 f32 = prim f32_round(v5)\n"
+              "    return v6\n"
+              "fn g(v0:x f32) bool\n"
+              "  b0(v0:x f32):\n"
+              "    v1 float = sqrt v0:x\n"
+              "    v2 f32 = prim f32_round(v1)\n"
+              "    v3 f32 = floor v0:x\n"
+              "    v4 bool = fgt v2, v3\n"
+              "    return v4");
+}
+
+TEST(LowerData, SlicesCheckTheirBounds) {
+    // The length is read before the bounds; an inclusive end is tested
+    // against the largest integer before one is added to it.
+    auto r = lower({source("fn f(xs List[int], a int, b int) List[int]\n"
+                           "    xs[a..=b]\n"
+                           "fn g(b bytes, i int) int\n"
+                           "    c := b[i..]\n"
+                           "    c[0].to_int()\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    std::vector<std::string> cmps;
+    for (const auto& b : find_fn(*r, "f")->blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "len" || i.op == "le" || i.op == "ne") cmps.push_back(i.op);
+    EXPECT_EQ(cmps, (std::vector<std::string>{"len", "le", "ne", "le", "le"}));
+    std::vector<std::string> traps;
+    for (const char* fn : {"f", "g"})
+        for (const auto& b : find_fn(*r, fn)->blocks)
+            for (const auto& i : b.insts)
+                if (i.op == "trap") {
+                    const auto& s = r->sites[i.site];
+                    traps.push_back(std::to_string(i.imm) + " " + s.rule + " " + s.kind + " " + s.op);
+                }
+    EXPECT_EQ(traps, (std::vector<std::string>{"7 type.coll.4 slice ..=", "13 type.bytes.4 slice ..",
+                                               "12 type.bytes.3 bounds "}));
+}
+
+}  // namespace
+}  // namespace lower_test
