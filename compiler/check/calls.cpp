@@ -1,0 +1,239 @@
+// Calls, methods, members, patterns, `?`, `else`, function literals and the
+// whole-program analyses, as far as the checker models them so far: each
+// types its parts, answers what the declarations say, and marks a gap where
+// the model ends.
+#include "check/checker.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+// A `move` argument of a local is a move site for the move analysis.
+static void note_move(Checker& c, const ast::Arg& a) {
+    if (!a.moved) return;
+    if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v))
+        if (c.local(n->name)) c.move_sites.push_back(MoveSite{n->name, n->pos, c.cur_fn});
+}
+
+static void type_args(Checker& c, const std::vector<ast::Arg>& args) {
+    for (const auto& a : args) {
+        c.expr(a.value);
+        note_move(c, a);
+    }
+}
+
+Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
+    (void)want;
+    auto* n = std::get_if<ast::Expr::Name>(&c.callee->v);
+    if (!n) {
+        Ty f = expr(*c.callee);
+        type_args(*this, c.args);
+        if (f.is(K::FnTy)) return f.args.back();
+        return f.is(K::Unknown) ? f : gap("a call of a computed value");
+    }
+    if (auto l = local(n->name)) {
+        if (l->ty.is(K::FnTy)) {
+            size_t np = l->ty.args.size() - 1;
+            for (size_t k = 0; k < c.args.size(); ++k)
+                if (k < np) expect(c.args[k].value, l->ty.args[k], Rule::expr_call_2);
+                else expr(c.args[k].value);
+            return l->ty.args.back();
+        }
+        type_args(*this, c.args);
+        return l->ty.is(K::Unknown) ? l->ty : gap("a call of a local value");
+    }
+    if (const int64_t* f = fns.find(n->name)) {
+        call_marks.insert(check::pos_key(n->pos));
+        symbols[check::pos_key(n->pos)] = "fn:" + n->name;
+        const Sig& s = sigs[size_t(*f)];
+        if (!s.tparams.empty()) {
+            type_args(*this, c.args);
+            return gap("a call of a generic function");
+        }
+        bool labelled = false;
+        for (const auto& a : c.args) labelled = labelled || a.label.has_value();
+        if (labelled || c.args.size() != s.params.size()) {
+            type_args(*this, c.args);
+            return s.params.size() == c.args.size() || labelled ? gap("named or default arguments") : gap("argument count");
+        }
+        for (size_t k = 0; k < c.args.size(); ++k) {
+            expect(c.args[k].value, s.params[k], Rule::expr_call_2);
+            note_move(*this, c.args[k]);
+        }
+        return s.ret;
+    }
+    if (n->name == "print") {
+        type_args(*this, c.args);
+        return Ty::of(K::Unit);
+    }
+    if (n->name == "unreachable") {
+        type_args(*this, c.args);
+        return Ty::of(K::Never);
+    }
+    if (n->name == "assert" || n->name == "assert_eq" || n->name == "assert_err" || n->name == "assert_near") {
+        type_args(*this, c.args);
+        return Ty::of(K::Unit);
+    }
+    type_args(*this, c.args);
+    if (type_defs.has(n->name) || trait_ids.has(n->name) || is_builtin_type_name(n->name) ||
+        n->name.find('.') != std::string::npos)
+        return gap("a constructor or conversion call");
+    // Variants, standard functions and prelude items are typed by the call rules.
+    for (const auto& e : prog.enums)
+        for (const auto& v : e.variants)
+            if (v.name == n->name) return gap("a variant call");
+    unknown_name(n->name, n->pos, int64_t(c.args.size()));
+    return unknown_ty();
+}
+
+Ty Checker::method_call(const ast::Expr::Method& m) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
+        // A module, type or trait name before the dot.
+        type_args(*this, m.args);
+        return gap("an associated or module call");
+    }
+    Ty r = expr(*m.recv);
+    type_args(*this, m.args);
+    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
+    if (r.is(K::Struct) || r.is(K::Enum)) {
+        const std::string owner = r.is(K::Struct) ? prog.structs[size_t(r.index)].name : prog.enums[size_t(r.index)].name;
+        if (const int64_t* f = methods.find(owner + "." + m.name)) {
+            const Sig& s = sigs[size_t(*f)];
+            if (r.args.empty() && s.tparams.empty()) return s.ret;
+        }
+    }
+    return r.is(K::Unknown) ? r : gap("a method call");
+}
+
+Ty Checker::member(const ast::Expr::Member& m) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
+        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
+            const auto& e = prog.enums[size_t(d->index)];
+            for (const auto& v : e.variants)
+                if (v.name == m.name && v.fields.empty() && enum_params[size_t(d->index)].empty())
+                    return Ty::indexed(K::Enum, d->index);
+        }
+        return gap("a qualified name");
+    }
+    Ty r = expr(*m.recv);
+    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
+    if (r.is(K::Struct) && r.args.empty()) {
+        const auto& s = prog.structs[size_t(r.index)];
+        for (size_t k = 0; k < s.fields.size(); ++k)
+            if (s.fields[k].name == m.name) return field_types[size_t(r.index)][k];
+    }
+    if (r.is(K::Tuple) && !m.name.empty() && m.name[0] >= '0' && m.name[0] <= '9') {
+        size_t k = size_t(std::stoll(m.name));
+        if (k < r.args.size()) return r.args[k];
+    }
+    return r.is(K::Unknown) ? r : gap("a member");
+}
+
+// Names bound by a pattern, with types left to the pattern rules.
+static void bind_pattern(Checker& c, const ast::Pattern& p, int64_t guard) {
+    if (guard > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
+        return;
+    }
+    using P = ast::Pattern;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, P::BindName>) {
+                c.push_local(Local{x.name, unknown_ty(), false, 0, x.pos});
+            } else if constexpr (std::is_same_v<T, P::Variant>) {
+                if (x.bindings)
+                    for (const auto& b : *x.bindings) c.push_local(Local{b.name, unknown_ty(), false, 0, b.pos});
+            } else if constexpr (std::is_same_v<T, P::Alt>) {
+                for (const auto& a : x.alts) bind_pattern(c, a, guard + 1);
+            } else if constexpr (std::is_same_v<T, P::TuplePat> || std::is_same_v<T, P::Nested> ||
+                                 std::is_same_v<T, P::StructPat>) {
+                const auto& parts = [&]() -> const std::vector<ast::Pattern>& {
+                    if constexpr (std::is_same_v<T, P::TuplePat>) return x.elems;
+                    else return x.fields;
+                }();
+                for (const auto& f : parts) bind_pattern(c, f, guard + 1);
+            }
+        },
+        p.v);
+}
+
+Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want) {
+    Ty s = expr(*m.scrutinee);
+    unhandled_failure(s, expr_pos(*m.scrutinee));
+    std::optional<Ty> agreed = want;
+    bool all_never = !m.arms.empty();
+    for (const auto& arm : m.arms) {
+        size_t mark = locals.size();
+        bind_pattern(*this, arm.pat, 0);
+        if (arm.guard) condition(*arm.guard);
+        Ty t = block(arm.body, true);
+        if (!t.is(K::Never)) all_never = false;
+        if (!agreed && !t.is(K::Never) && !t.is(K::Unknown)) agreed = t;
+        locals.resize(mark);
+    }
+    if (all_never) return Ty::of(K::Never);
+    return agreed ? *agreed : unknown_ty();
+}
+
+Ty Checker::try_expr(const ast::Expr::Try& t) {
+    Ty v = expr(*t.expr);
+    if (t.context) expr(**t.context);
+    if (catching > 0) ++caught;
+    if (v.is(K::Res)) {
+        if (catching == 0 && cur_ret.is(K::Res)) accepts(cur_ret, Ty::res(unknown_ty(), errs_of(v)));
+        return v.inner();
+    }
+    if (v.is(K::Opt)) return v.inner();
+    return v.is(K::Unknown) ? v : gap("`?` on a value that can't fail");
+}
+
+Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
+    ++catching;
+    Ty v = expr(*o.value, want);
+    --catching;
+    Ty inner = v.is(K::Opt) || v.is(K::Res) ? v.inner() : v;
+    if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
+        Ty d = expr(fb->value, inner);
+        if (!accepts(inner, d)) type_mismatch(Rule::err_else_1, expr_pos(fb->value), inner, d);
+    } else if (auto* lv = std::get_if<ast::Else::Leave>(&o.otherwise->v)) {
+        stmt(*lv->stmt, false, false);
+    } else {
+        const auto& h = std::get<ast::Else::Handler>(o.otherwise->v);
+        size_t mark = locals.size();
+        if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
+        block(h.body, false);
+        locals.resize(mark);
+    }
+    return inner;
+}
+
+Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) {
+    size_t mark = locals.size();
+    Ty out = Ty::of(K::FnTy);
+    for (size_t k = 0; k < c.params.size(); ++k) {
+        const auto& p = c.params[k];
+        Ty t = p.ty ? resolve_type(*p.ty)
+                    : (want && want->is(K::FnTy) && k + 1 < want->args.size() ? want->args[k] : unknown_ty());
+        out.args.push_back(t);
+        push_local(Local{p.name, t, false, 1, std::nullopt});
+    }
+    Ty saved_ret = cur_ret;
+    auto saved_loops = loops;
+    int64_t saved_depth = loop_depth;
+    loops.clear();
+    loop_depth = 0;
+    cur_ret = want && want->is(K::FnTy) ? want->args.back() : unknown_ty();
+    out.args.push_back(expr(*c.body));
+    cur_ret = saved_ret;
+    loops = saved_loops;
+    loop_depth = saved_depth;
+    locals.resize(mark);
+    return out;
+}
+
+// The move analysis reads `move_sites`; until it exists nothing is reported.
+std::vector<Diag> Checker::check_moves() { return {}; }
+
+}  // namespace zyl::check

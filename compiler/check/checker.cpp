@@ -1,0 +1,317 @@
+// The checker's state, its diagnostic helpers, declaration collection, the
+// module-level rules and the entry points with their order of checks.
+#include "check/checker.hpp"
+
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "host/sys.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+void Checker::err(Rule r, ast::Pos at, std::string message) {
+    push(Diag::new_(rules::code(r), at, std::move(message)));
+}
+
+void Checker::err_help(Rule r, ast::Pos at, std::string message, std::string help) {
+    push(Diag::new_(rules::code(r), at, std::move(message)).with_help(std::move(help)));
+}
+
+void Checker::warn_help(Rule r, ast::Pos at, std::string message, std::string help) {
+    Diag d = Diag::new_(rules::code(r), at, std::move(message)).with_help(std::move(help));
+    d.warning = true;
+    push(std::move(d));
+}
+
+Ty Checker::gap(const std::string& what) {
+    gapped = true;
+    if (env::get("ZYL_CHECK_GAPS")) io::eprint("gap " + what);
+    return unknown_ty();
+}
+
+std::optional<Local> Checker::local(const std::string& name) const {
+    if (!local_names.count(name)) return std::nullopt;
+    for (auto it = locals.rbegin(); it != locals.rend(); ++it)
+        if (it->name == name) return *it;
+    return std::nullopt;
+}
+
+void Checker::push_local(const Local& l) {
+    local_names.insert(l.name);
+    locals.push_back(l);
+}
+
+int64_t Checker::add_tparam(const std::string& name, std::vector<int64_t> bounds) {
+    tparams.push_back(TParam{name, std::move(bounds), false});
+    return int64_t(tparams.size()) - 1;
+}
+
+int64_t pos_key(ast::Pos p) { return p.line * 65536 + p.col; }
+
+const std::vector<std::string>& BUILTIN_FN_NAMES() {
+    static const std::vector<std::string> t{"print", "unreachable", "assert", "assert_eq", "assert_err", "assert_near"};
+    return t;
+}
+
+bool is_builtin_type_name(const std::string& name) {
+    static const std::vector<std::string> t{"int",  "i64",   "i8",   "i16",  "i32",  "u8",        "u16",     "u32",
+                                            "u64",  "float", "f64",  "f32",  "str",  "bytes",     "char",    "bool",
+                                            "List", "Map",   "Set",  "Task", "TaskGroup", "Channel", "Mutex", "Atomic"};
+    return std::find(t.begin(), t.end(), name) != t.end();
+}
+
+Checker new_checker(const ast::Program& program) {
+    Checker c;
+    c.prog = program;
+    c.inferred.assign(program.fns.size(), {});
+    c.const_types.assign(program.consts.size(), std::nullopt);
+    c.const_busy.assign(program.consts.size(), false);
+    return c;
+}
+
+
+void Checker::collect_traits() {
+    for (size_t i = 0; i < prog.traits.size(); ++i) {
+        const auto& t = prog.traits[i];
+        trait_self.push_back(add_tparam("Self", {int64_t(i)}));
+        if (trait_ids.has(t.name)) {
+            err(Rule::mod_unit_1, t.pos, "`" + t.name + "` is declared more than once in this module");
+            continue;
+        }
+        trait_ids.set(t.name, int64_t(i));
+    }
+}
+
+void Checker::collect_types() {
+    auto generics = [&](const std::vector<ast::GenericParam>& gs) {
+        std::vector<int64_t> ids;
+        for (const auto& g : gs) ids.push_back(add_tparam(g.name, {}));
+        return ids;
+    };
+    for (size_t i = 0; i < prog.structs.size(); ++i) {
+        const auto& s = prog.structs[i];
+        struct_params.push_back(generics(s.generics));
+        if (type_defs.has(s.name)) {
+            push(Diag::new_(rules::code(Rule::mod_unit_1), s.pos,
+                            "`" + s.name + "` is declared more than once in this module"));
+            continue;
+        }
+        type_defs.set(s.name, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
+    }
+    for (size_t i = 0; i < prog.enums.size(); ++i) {
+        const auto& e = prog.enums[i];
+        enum_params.push_back(generics(e.generics));
+        if (type_defs.has(e.name)) {
+            push(Diag::new_(rules::code(Rule::mod_unit_1), e.pos,
+                            "`" + e.name + "` is declared more than once in this module"));
+            continue;
+        }
+        type_defs.set(e.name, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
+    }
+}
+
+// The type parameters of a declaration become visible while its parts resolve.
+static std::vector<Scoped> scoped_of(const Checker& c, const std::vector<int64_t>& ids) {
+    std::vector<Scoped> out;
+    for (int64_t id : ids) out.push_back(Scoped{c.tparams[size_t(id)].name, id});
+    return out;
+}
+
+void Checker::resolve_fields() {
+    for (size_t i = 0; i < prog.structs.size(); ++i) {
+        scope = scoped_of(*this, struct_params[i]);
+        std::vector<Ty> tys;
+        std::set<std::string> seen;
+        for (const auto& f : prog.structs[i].fields) {
+            if (!seen.insert(f.name).second)
+                err(Rule::type_struct_5, f.pos,
+                    "field `" + f.name + "` is declared twice in `" + prog.structs[i].name + "`");
+            tys.push_back(resolve_type(f.ty));
+        }
+        field_types.push_back(std::move(tys));
+    }
+    for (size_t i = 0; i < prog.enums.size(); ++i) {
+        scope = scoped_of(*this, enum_params[i]);
+        std::vector<std::vector<Ty>> vs;
+        std::set<std::string> seen;
+        for (const auto& v : prog.enums[i].variants) {
+            if (!seen.insert(v.name).second)
+                err(Rule::type_enum_5, v.pos,
+                    "variant `" + v.name + "` is declared twice in `" + prog.enums[i].name + "`");
+            std::vector<Ty> tys;
+            for (const auto& f : v.fields) tys.push_back(resolve_type(f.ty));
+            vs.push_back(std::move(tys));
+        }
+        variant_types.push_back(std::move(vs));
+    }
+    scope.clear();
+}
+
+// Whether a result type is `! E` on nothing: it can only fail.
+static bool fails_only(const Ty& t) { return t.is(Ty::Kind::Res) && t.inner().is(Ty::Kind::Unit); }
+
+static bool is_never(const ast::TypeRef& t) {
+    auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
+    return n && n->name == "never" && n->args.empty();
+}
+
+void Checker::collect_fns() {
+    sigs.assign(prog.fns.size(), Sig{});
+    fn_scopes.assign(prog.fns.size(), {});
+    fn_self.assign(prog.fns.size(), std::nullopt);
+    for (size_t i = 0; i < prog.fns.size(); ++i) {
+        const auto& f = prog.fns[i];
+        std::vector<Scoped> sc;
+        if (f.owner) {
+            if (auto* d = type_defs.find(f.owner->name)) {
+                const auto& ids = d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
+                                                                    : enum_params[size_t(d->index)];
+                sc = scoped_of(*this, ids);
+                std::vector<Ty> args;
+                for (int64_t id : ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
+                fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
+                                         d->index, args);
+            }
+        }
+        if (auto* tr = std::get_if<ast::Within::InTrait>(&f.within.v)) {
+            fn_self[i] = Ty::indexed(Ty::Kind::Param, trait_self[size_t(tr->index)]);
+        } else if (auto* im = std::get_if<ast::Within::InImpl>(&f.within.v); im && !f.owner) {
+            const auto& target = prog.impls[size_t(im->index)].target;
+            std::vector<int64_t> ids;
+            if (target.params)
+                for (const auto& g : *target.params) ids.push_back(add_tparam(g.name, {}));
+            sc = scoped_of(*this, ids);
+            scope = sc;
+            std::vector<ast::TypeRef> args;
+            for (int64_t id : ids) {
+                ast::TypeRef r;
+                r.shape.v = ast::TypeShape::Named{tparams[size_t(id)].name, {}};
+                args.push_back(r);
+            }
+            fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
+                                               : resolve_named(target.name, args, target.pos);
+        }
+        for (const auto& g : f.generics) sc.push_back(Scoped{g.name, add_tparam(g.name, {})});
+        scope = sc;
+        self_ty = fn_self[i];
+        Sig s;
+        s.tparams = sc;
+        s.has_self = f.receiver.has_value();
+        for (const auto& p : f.params) {
+            s.names.push_back(p.name);
+            s.params.push_back(resolve_type(p.ty));
+            s.mutables.push_back(p.mutable_);
+        }
+        if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*f.ret, int64_t(i));
+        bool top = !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
+        // Any other result of `main` is reported by the main rule.
+        if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
+        sigs[i] = std::move(s);
+        fn_scopes[i] = sc;
+        if (f.owner) {
+            std::string key = f.owner->name + "." + f.name;
+            if (methods.has(key))
+                push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos,
+                                "`" + key + "` is declared more than once")
+                         .with_note(prog.fns[size_t(*methods.find(key))].pos, "`" + key + "` is first declared here"));
+            else
+                methods.set(key, int64_t(i));
+        } else if (top) {
+            if (const int64_t* first = fns.find(f.name)) {
+                push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos,
+                                "`" + f.name + "` is declared more than once in this module")
+                         .with_note(prog.fns[size_t(*first)].pos, "`" + f.name + "` is first declared here"));
+            } else {
+                fns.set(f.name, int64_t(i));
+            }
+        }
+    }
+    scope.clear();
+    self_ty.reset();
+}
+
+void Checker::collect_consts() {
+    for (size_t i = 0; i < prog.consts.size(); ++i) {
+        const auto& k = prog.consts[i];
+        if (const_ids.has(k.name) || fns.has(k.name) || type_defs.has(k.name) || is_builtin_type_name(k.name)) {
+            err(Rule::mod_unit_1, k.pos, "`" + k.name + "` is declared more than once in this module");
+            continue;
+        }
+        const_ids.set(k.name, int64_t(i));
+    }
+    for (size_t i = 0; i < prog.consts.size(); ++i) {
+        gapped = false;
+        const_type(int64_t(i));
+        if (gapped) gapped_consts.insert(int64_t(i));
+    }
+}
+
+void Checker::check_main() {
+    const int64_t* at = fns.find("main");
+    if (!at) {
+        err_help(Rule::mod_main_1, ast::Pos{1, 1}, "program has no `main` function",
+                 "add:\n    fn main()\n        print(\"Hello, world!\")");
+        return;
+    }
+    const auto& f = prog.fns[size_t(*at)];
+    if (!f.generics.empty()) err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
+    if (!f.params.empty()) err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
+    if (f.ret && !fails_only(sigs[size_t(*at)].ret))
+        err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
+                 "write `fn main()`, or `fn main() !` if it can fail");
+}
+
+// The attribute rules wait for the test capabilities; known attributes pass.
+void Checker::check_attrs() {}
+
+static std::vector<int64_t> sorted_keys(const std::set<int64_t>& s) { return {s.begin(), s.end()}; }
+
+Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
+    Checker c = new_checker(program);
+    c.denied = deny;
+    c.list_param = c.add_tparam("T", {});
+    c.collect_traits();
+    c.collect_types();
+    c.resolve_fields();
+    c.collect_fns();
+    c.collect_consts();
+    c.check_main();
+    c.check_attrs();
+    std::vector<int64_t> inferring;
+    for (size_t i = 0; i < c.sigs.size(); ++i)
+        if (c.sigs[i].ret.is(Ty::Kind::Res) && c.sigs[i].ret.errs_inferred) inferring.push_back(int64_t(i));
+    for (size_t pass = 0; !inferring.empty() && pass < c.prog.fns.size() + 1; ++pass) {
+        auto before = c.inferred;
+        size_t saved = c.diags.size();
+        for (int64_t i : inferring) c.check_fn(i);
+        c.diags.resize(saved);
+        // What one pass recorded must not reach the next.
+        c.move_sites.clear();
+        c.discard_sites.clear();
+        c.call_marks.clear();
+        c.symbols.clear();
+        if (c.inferred == before) break;
+    }
+    c.discard_sites.clear();
+    c.recording = facts;
+    for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    c.recording = false;
+    return c;
+}
+
+Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
+    Checker c = checked_fns(program, facts, deny);
+    for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
+    Analysis a;
+    a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
+                        sorted_keys(c.gapped_consts), {}};
+    if (facts) a.symbols = c.symbols;
+    return a;
+}
+
+Analysis analyze(const ast::Program& program, bool facts) { return analyze_denying(program, facts, {}); }
+
+Checked analyze_dump(const ast::Program& program) { return analyze(program, false).checked; }
+
+}  // namespace zyl::check

@@ -1,0 +1,252 @@
+// The checker on parsed programs: which diagnostics each construct gives,
+// with their positions, texts, helps and fixes; the name suggestions; the
+// state that must not leak between inference passes; deep trees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/checker.hpp"
+#include "host/stack.hpp"
+#include "syntax/lex/token.hpp"
+#include "syntax/parse/parser.hpp"
+
+using namespace zyl;
+
+namespace {
+
+ast::Program parse(const std::string& src) {
+    syntax::Lexed lexed = syntax::lex(src);
+    syntax::Parsed parsed = syntax::parse_tokens(lexed.tokens);
+    EXPECT_TRUE(lexed.diags.empty() && parsed.diags.empty()) << "the test program does not parse:\n" << src;
+    return parsed.prog;
+}
+
+// "rule line:col message", one per diagnostic in the checker's order.
+std::vector<std::string> found(const std::string& src) {
+    std::vector<std::string> out;
+    for (const auto& d : check::analyze_dump(parse(src)).diags)
+        out.push_back(d.rule + " " + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " " + d.message);
+    return out;
+}
+
+const char* const MAIN = "fn main()\n    print(1)\n";
+
+struct Case {
+    const char* what;
+    std::string src;
+    std::vector<std::string> want;
+};
+
+TEST(Checker, DiagnosticsByConstruct) {
+    const std::vector<Case> cases{
+        {"a clean program", std::string("fn add(a int, b int) int\n    a + b\n\n") + MAIN, {}},
+        {"break and continue outside a loop; a labelled one and one inside a loop are fine",
+         "fn main()\n    break\n    continue\n    while true\n        break\n",
+         {"expr.loop.5 2:5 `break` outside a loop", "expr.loop.5 3:5 `continue` outside a loop"}},
+        {"no main", "fn helper()\n    print(1)\n", {"mod.main.1 1:1 program has no `main` function"}},
+        {"main with parameters, type parameters and a result",
+         "fn main[T](x int) int\n    1\n",
+         {"mod.main.1 1:9 `main` can't have type parameters", "mod.main.1 1:12 `main` takes no parameters",
+          "mod.main.1 1:19 `main` returns nothing, or only an error"}},
+        {"a condition of int, str and list type",
+         "fn main()\n    n := 1\n    s := \"a\"\n    xs := [1]\n    if n\n        print(1)\n    while s\n        "
+         "print(2)\n    if xs\n        print(3)\n",
+         {"expr.if.2 5:8 a condition must be `bool`, found `int`",
+          "expr.if.2 7:11 a condition must be `bool`, found `str`",
+          "expr.if.2 9:8 a condition must be `bool`, found `List[int]`"}},
+        {"sized literals at and past their ranges, negated too",
+         "fn b(v u8, w i8) u8\n    v\n\nfn main()\n    print(b(255, -128))\n    print(b(256, -129))\n",
+         {"type.num.13 6:13 `256` doesn't fit in `u8`", "type.num.13 6:19 `-129` doesn't fit in `i8`"}},
+        {"a body ending with the wrong type, and a body without a value",
+         "fn f() str\n    1\n\nfn g() int\n    print(1)\n\n" + std::string(MAIN),
+         {"expr.block.2 2:5 `f` returns `str`, but its body ends with `int`",
+          "expr.block.2 4:8 `g` must end with an expression of type `int`"}},
+        {"return values that don't fit",
+         "fn f() int\n    return \"x\"\n\nfn g()\n    return 1\n\nfn h() int\n    return\n\n" + std::string(MAIN),
+         {"expr.block.2 2:12 expected `int`, found `str`", "expr.block.2 5:12 this function doesn't return a value",
+          "expr.block.2 8:5 this function returns `int`, so `return` needs a value"}},
+        {"a return in every branch ends the body",
+         "fn sign(n int) int\n    if n < 0\n        return -1\n    else\n        return 1\n\n" + std::string(MAIN), {}},
+        {"unknown names, called and not",
+         "fn main()\n    count := 1\n    print(cuont)\n    frob(1)\n    Widget(1)\n",
+         {"expr.name.1 3:11 unknown name `cuont`", "expr.name.1 4:5 unknown name `frob`",
+          "expr.name.1 5:5 unknown name `Widget`"}},
+        {"assignments to immutable places and undeclared names",
+         "fn f(p int)\n    p = 2\n\nfn main()\n    x := 1\n    x = 2\n    for i in 0..3\n        i = 1\n    y = 3\n    "
+         "y = 4\n",
+         {"own.param.1 2:5 the parameter `p` is read-only, so it can't be assigned",
+          "expr.bind.3 6:5 `x` is immutable, so it can't be assigned",
+          "expr.loop.4 8:9 the loop variable `i` is immutable, so it can't be assigned",
+          "expr.bind.3 9:5 `y` isn't declared"}},
+        {"a value of the wrong type assigned, and a mut local assigned well",
+         "fn main()\n    mut x := 1\n    x = \"s\"\n    x = 2\n",
+         {"expr.bind.6 3:9 expected `int`, found `str`"}},
+        {"a name declared twice", "fn main()\n    x := 1\n    x := 2\n",
+         {"expr.bind.4 3:5 `x` is already declared in this function"}},
+        {"operators on mixed and unfit types",
+         "fn main()\n    n := 1\n    a := n + 2.5\n    b := \"a\" + \"b\"\n    c := true and 1\n    d := not 3\n",
+         {"trait.op.3 3:12 `+` needs operands of one type, found `int` and `float`",
+          "trait.op.1 4:14 `+` doesn't join strings", "type.bool.1 5:19 `and` needs `bool` operands, found `int`",
+          "type.bool.1 6:10 `not` needs `bool`, found `int`"}},
+        {"an integer literal beside a float, or where one is expected, is a float",
+         "fn f() float\n    return 1\n\nfn main()\n    a := 2 * 1.5\n    print(a)\n", {}},
+        {"arguments checked against the signature",
+         "fn f(s str)\n    print(s)\n\nfn main()\n    f(1)\n", {"expr.call.2 5:7 expected `str`, found `int`"}},
+        {"a failable call whose failure is dropped",
+         "error struct Oops\n    code int\n\nfn f() int ! Oops\n    1\n\nfn main()\n    f()\n    x := f()\n",
+         {"err.use.1 8:5 this can fail, and the failure isn't handled",
+          "err.use.1 9:10 this can fail, and the failure isn't handled"}},
+        {"struct fields and duplicate declarations",
+         "struct P\n    x int\n    x int\n\nfn P.len(self) int\n    self.x\n\nfn main()\n    print(1)\n\nfn "
+         "main()\n    print(2)\n",
+         {"type.struct.5 3:5 field `x` is declared twice in `P`", "mod.unit.1 11:4 `main` is declared more than once in "
+                                                                  "this module"}},
+        {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
+         {"expr.name.1 4:8 unknown type `Pont`"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+}
+
+// The diagnostic that the given source reports first.
+check::Diag first(const std::string& src) {
+    auto ds = check::analyze_dump(parse(src)).diags;
+    EXPECT_FALSE(ds.empty()) << src;
+    return ds.empty() ? check::Diag{} : ds[0];
+}
+
+TEST(Checker, HelpsNotesAndFixes) {
+    // An immutable local gets the certain fix at its declaration.
+    check::Diag d = first("fn main()\n    total := 0\n    total = 1\n");
+    EXPECT_EQ(d.help, "declare it with `mut total := ...`");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_TRUE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].title, "declare `total` with `mut`");
+    ASSERT_EQ(d.fixes[0].edits.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].pos, (ast::Pos{2, 5}));
+    EXPECT_EQ(d.fixes[0].edits[0].text, "mut ");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].text, "`total` is declared here");
+
+    // A parameter of a function that returns nothing gets a certain fix too;
+    // one of a function with a result gets the copy help instead.
+    d = first("fn f(p int)\n    p = 1\n\nfn main()\n    f(1)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].title, "declare the parameter `p` with `mut`");
+    d = first("fn f(p int) int\n    p = 1\n    p\n\nfn main()\n    print(f(1))\n");
+    EXPECT_TRUE(d.fixes.empty());
+    EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
+
+    // An undeclared name assigned with `=` gets the suggested two-edit fix;
+    // with `+=` none.
+    d = first("fn main()\n    n = 1\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_FALSE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].edits.size(), 2u);
+    EXPECT_TRUE(first("fn main()\n    n += 1\n").fixes.empty());
+
+    // Conditions: a plain name gets a fix, an operator expression only help.
+    d = first("fn main()\n    n := 1\n    if n\n        print(n)\n");
+    EXPECT_EQ(d.help, "compare explicitly, e.g. `n != 0`");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].title, "test `!= 0`");
+    d = first("fn main()\n    n := 1\n    if n + 1\n        print(n)\n");
+    EXPECT_TRUE(d.fixes.empty());
+
+    EXPECT_EQ(first("fn b(v u8) u8\n    v\n\nfn main()\n    print(b(300))\n").help, "`u8` holds 0 to 255");
+    EXPECT_EQ(first("fn b(v i32) i32\n    v\n\nfn main()\n    print(b(-3000000000))\n").help,
+              "`i32` holds -2147483648 to 2147483647");
+    EXPECT_EQ(first("fn main()\n    print(1)\n    break\n").help, std::nullopt);
+
+    d = first("fn helper()\n    print(1)\n");
+    EXPECT_EQ(d.help, "add:\n    fn main()\n        print(\"Hello, world!\")");
+
+    // The near-miss suggestion replaces the name; with none, the locals are listed.
+    d = first("fn main()\n    count := 1\n    print(cuont)\n");
+    EXPECT_EQ(d.help, "did you mean `count`?");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_FALSE(d.fixes[0].sure);
+    d = first("fn main()\n    b := 1\n    a := 2\n    print(zzzzzz)\n");
+    EXPECT_EQ(d.help,
+              "nothing named `zzzzzz` is in scope here; the locals here are `a` and `b`; a new one is declared with "
+              "`zzzzzz := value`");
+
+    // Conversions name the method to write.
+    d = first("fn f() float\n    n := 1\n    return n\n\nfn main()\n    print(f())\n");
+    EXPECT_EQ(d.help, "no implicit conversion: write `n.to_float()`");
+    d = first("fn f() int\n    1.5\n\nfn main()\n    print(f())\n");
+    EXPECT_EQ(d.help, "convert the value with `x.to_int()`, or declare the return type `float` instead");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].text, "the return type is declared here");
+}
+
+TEST(Checker, Suggestions) {
+    struct S {
+        std::string name;
+        std::vector<std::string> cands;
+        std::optional<std::string> want;
+    };
+    const std::vector<S> cases{
+        {"cuont", {"count"}, "count"},          // a transposition costs one
+        {"ab", {"abc"}, std::nullopt},          // two characters never get one
+        {"abd", {"abc", "xyz"}, "abc"},         // three allow one edit
+        {"abx", {"ayy"}, std::nullopt},         // but not two
+        {"lenght", {"length", "left"}, "length"},
+        {"same", {"same"}, std::nullopt},       // the name itself is never suggested
+        {"helo", {"hola", "hell"}, "hell"},     // equal distances: the first in byte order
+        {"helo", {"hela", "Helo"}, "Helo"},
+        {"xyz", {}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check::suggest(c.name, c.cands), c.want) << c.name;
+    EXPECT_EQ(check::edit_distance("ca", "abc"), 3);
+    EXPECT_EQ(check::edit_distance("länge", "lange"), 1);
+    EXPECT_EQ(check::list_names({}), "");
+    EXPECT_EQ(check::list_names({"a"}), "`a`");
+    EXPECT_EQ(check::list_names({"a", "b", "c"}), "`a`, `b` and `c`");
+    EXPECT_EQ(check::plural(1, "parameter"), "1 parameter");
+    EXPECT_EQ(check::plural(-3, "word"), "-3 words");
+}
+
+TEST(Checker, InferencePassesLeaveNothingBehind) {
+    // `f` infers its errors, so it is checked in inference passes before the
+    // final one; only the final pass's moves and diagnostics remain.
+    const std::string src =
+        "error struct Oops\n    code int\n\nfn take(move s str)\n    print(s)\n\nfn g() int ! Oops\n    1\n\n"
+        "fn f() !\n    s := \"x\"\n    take(move s)\n    n := g()?\n    print(undefined_one)\n\nfn main()\n    f() else "
+        "return\n";
+    check::Checker c = check::checked_fns(parse(src), false, {});
+    EXPECT_EQ(c.move_sites.size(), 1u);
+    int unknown = 0;
+    for (const auto& d : c.diags) unknown += d.rule == "expr.name.1";
+    EXPECT_EQ(unknown, 1);
+    // The error that `g` passes on was inferred for `f`.
+    int64_t f = *c.fns.find("f");
+    ASSERT_EQ(c.inferred[size_t(f)].size(), 1u);
+    EXPECT_EQ(c.ty_name(c.inferred[size_t(f)][0]), "Oops");
+}
+
+// A tree far deeper than the parser makes, as a program read from JSON may
+// hold: the walk stops at its limit with a gap instead of overflowing.
+TEST(Checker, DeepTreesEndInAGap) {
+    ast::Program p = parse("fn main()\n    x := 1\n");
+    auto& let = std::get<ast::Stmt::Let>((*p.fns[0].body)[0].v);
+    ast::Expr e = let.value;
+    for (int k = 0; k < int(check::WALK_DEPTH_LIMIT) + 50; ++k) {
+        ast::Expr::Unary u;
+        u.op = ast::UnOp::Neg;
+        u.operand = Box<ast::Expr>(std::move(e));
+        u.pos = ast::Pos{2, 10};
+        e = ast::Expr{};
+        e.v = std::move(u);
+    }
+    let.value = std::move(e);
+    // Commands run on a big stack; so does this walk.
+    check::Checked c;
+    stack::run_big([&] {
+        c = check::analyze_dump(p);
+        return 0;
+    });
+    EXPECT_EQ(c.gapped_fns, (std::vector<int64_t>{0}));
+}
+
+}  // namespace
