@@ -56,6 +56,7 @@ void Checker::check_fn(int64_t i) {
         push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
     }
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
+    block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
     Ty body = block(*f.body, wants_value);
     if (wants_value && !body.is(K::Never)) {
         const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
@@ -147,7 +148,8 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             const auto& e = std::get<ast::Stmt::Eval>(s.v).value;
             bool value_used = last && as_value;
             std::optional<Ty> want;
-            if (value_used) want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+            if (value_used) want = block_hint;
+            value_needed = value_used;
             Ty t = expr(e, want);
             if (!value_used) {
                 unhandled_failure(t, expr_pos(e));
@@ -318,33 +320,104 @@ void Checker::condition(const ast::Expr& e) {
     push(std::move(d));
 }
 
-// The element type a `for` loop binds for an iterated value.
-static Ty element_of(const Ty& t) {
-    switch (t.kind) {
-        case K::ListOf:
-        case K::SetOf: return t.inner();
-        case K::MapOf: return t.args[0];
-        case K::Str: return Ty::of(K::Char);
-        case K::Bytes: return Ty::sized("u8");
-        default: return unknown_ty();
+void Checker::range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi) {
+    for (const auto* b : {&lo, &hi}) {
+        if (!*b) continue;
+        Ty t = expr(***b, Ty::of(K::Int));
+        if (!accepts(Ty::of(K::Int), t))
+            err(Rule::expr_loop_3, expr_pos(***b), "range bounds must be `int`, found " + show(t));
     }
 }
 
-void Checker::for_stmt(const ast::Stmt::For& s) {
-    Ty it;
-    if (auto* r = std::get_if<ast::Expr::Range>(&s.iter.v)) {
-        if (r->lo) expect(**r->lo, Ty::of(K::Int), Rule::expr_loop_3);
-        if (r->hi) expect(**r->hi, Ty::of(K::Int), Rule::expr_loop_3);
-        it = Ty::of(K::Int);
+Ty Checker::iter_error(const Ty& t, ast::Pos at, const ast::Expr& e) {
+    Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over " + show(t));
+    if (t.is(K::Int)) {
+        d = d.with_help("iterate over a range, e.g. `0..n`");
+    } else if (t.is(K::Opt)) {
+        d = d.with_help("`recv()` gives one value or `none`; to receive until the channel is closed, write `for v in ch`");
+        auto* m = std::get_if<ast::Expr::Method>(&e.v);
+        auto* n = m && m->name == "recv" && m->args.empty() ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
+        auto l = n ? local(n->name) : std::nullopt;
+        if (l && l->ty.is(K::Conc) && l->ty.name == "Channel")
+            d = d.with_fix("receive until the channel is closed", {fix::replace(n->pos, n->name + ".recv()", n->name)});
     } else {
-        Ty t = expr(s.iter);
-        if (unhandled_failure(t, expr_pos(s.iter))) t = unknown_ty();
-        it = element_of(t);
-        if (s.mutable_) require_mutable(s.iter, Rule::expr_loop_6, "changed by `for mut`");
+        d = d.with_help("`for` takes a list, a range `a..b`, a `keys()` or `values()` list, or a channel");
     }
+    push(std::move(d));
+    return unknown_ty();
+}
+
+Ty Checker::iterable(const ast::Expr& e, bool several) {
+    if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
+        if (!r->lo || !r->hi)
+            err_help(Rule::expr_loop_3, r->pos, "a `for` range needs both bounds",
+                     "write `a..b`; open ranges are only for slices, `xs[a..]`");
+        range_bounds(r->lo, r->hi);
+        return Ty::of(K::Int);
+    }
+    Ty t = expr(e);
+    ast::Pos at = expr_pos(e);
+    const auto* name = std::get_if<ast::Expr::Name>(&e.v);
+    switch (t.kind) {
+        case K::ListOf:
+        case K::SetOf: return t.inner();
+        case K::MapOf: {
+            if (several) {
+                Ty pair = Ty::of(K::Tuple);
+                pair.args = t.args;
+                return pair;
+            }
+            Diag d = Diag::new_(rules::code(Rule::type_map_5), at,
+                                "`for` iterates a map's entries as `k, v`, or its keys or values")
+                         .with_help("write `for k, v in m`, `for k in m.keys()`, or `m.values()`");
+            if (name) d = d.with_fix("iterate the keys", {fix::replace(name->pos, name->name, name->name + ".keys()")});
+            push(std::move(d));
+            return unknown_ty();
+        }
+        case K::Conc:
+            if (t.name == "Channel") return t.inner();
+            return iter_error(t, at, e);
+        case K::Str: {
+            Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over a `str`")
+                         .with_help("iterate `s.chars()`");
+            if (name)
+                d = d.with_sure_fix("iterate the characters",
+                                    {fix::replace(name->pos, name->name, name->name + ".chars()")});
+            push(std::move(d));
+            return Ty::of(K::Char);
+        }
+        case K::Bytes: return Ty::sized("u8");
+        case K::Struct:
+        case K::Enum: return gap("iteration through a `next` method");
+        case K::Res: unhandled_failure(t, at); return unknown_ty();
+        case K::Unknown: return t;
+        default: return iter_error(t, at, e);
+    }
+}
+
+Ty Checker::mut_iterable(const ast::Expr& e) {
+    if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
+        err_help(Rule::expr_loop_6, r->pos, "`for mut` changes the elements of a list, and a range has none",
+                 "remove the `mut`");
+        return Ty::of(K::Int);
+    }
+    Ty t = expr(e);
+    if (t.is(K::ListOf)) {
+        require_mutable(e, Rule::expr_loop_6, "changed by `for mut`");
+        return t.inner();
+    }
+    if (t.is(K::Unknown)) return t;
+    err(Rule::expr_loop_6, expr_pos(e), "`for mut` needs a list, found " + show(t));
+    return unknown_ty();
+}
+
+void Checker::for_stmt(const ast::Stmt::For& s) {
+    bool several = s.var.size() > 1 && s.var[0] == '(';
+    Ty it = s.mutable_ ? mut_iterable(s.iter) : iterable(s.iter, several);
     size_t mark = locals.size();
-    if (s.var.size() > 1 && s.var[0] == '(') {
-        gap("a loop over several names");
+    if (several) {
+        // The first statement of the body takes the tuple apart.
+        declare(s.var, s.var_pos, Local{s.var, it, false, 4, std::nullopt});
     } else if (s.var != "_") {
         declare(s.var, s.var_pos, Local{s.var, it, s.mutable_, 4, std::nullopt});
     }
@@ -481,7 +554,10 @@ void Checker::local_fn(const ast::FnDecl& f) {
         push_local(Local{f.params[k].name, params[k], f.params[k].mutable_, 1, std::nullopt});
     cur_ret = ret;
     returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
+    auto saved_hint = block_hint;
+    block_hint = ret.is(K::Res) ? ret.inner() : ret;
     block(*f.body, !returns_nothing);
+    block_hint = saved_hint;
     locals = saved_locals;
     local_names = saved_names;
     cur_ret = saved_ret;

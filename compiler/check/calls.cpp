@@ -159,22 +159,20 @@ static void bind_pattern(Checker& c, const ast::Pattern& p, int64_t guard) {
         p.v);
 }
 
-Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want) {
+Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
     Ty s = expr(*m.scrutinee);
     unhandled_failure(s, expr_pos(*m.scrutinee));
-    std::optional<Ty> agreed = want;
-    bool all_never = !m.arms.empty();
+    Agree a = new_agree(want, need, "arm", "`match`");
     for (const auto& arm : m.arms) {
         size_t mark = locals.size();
         bind_pattern(*this, arm.pat, 0);
         if (arm.guard) condition(*arm.guard);
-        Ty t = block(arm.body, true);
-        if (!t.is(K::Never)) all_never = false;
-        if (!agreed && !t.is(K::Never) && !t.is(K::Unknown)) agreed = t;
+        agree_block(a, arm.body, m.pos);
         locals.resize(mark);
     }
-    if (all_never) return Ty::of(K::Never);
-    return agreed ? *agreed : unknown_ty();
+    Ty t = agree_result(a);
+    if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) return t.is(K::Never) ? unknown_ty() : Ty::wrap(K::Opt, t);
+    return t;
 }
 
 Ty Checker::try_expr(const ast::Expr::Try& t) {

@@ -60,6 +60,19 @@ struct Sig {
     bool has_self = false;
 };
 
+// The agreement of the bodies of one `if` or `match`.
+struct Agree {
+    std::optional<Ty> expect;
+    bool need = false;
+    std::optional<Ty> first;
+    bool failed = false;
+    std::string noun;  // "branch" or "arm"
+    std::string what;  // "`if`" or "`match`"
+    std::vector<ast::Pos> nones;
+};
+Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what);
+Ty agree_result(const Agree& a);
+
 // A loop being checked, for the break analysis.
 struct LoopMark {
     int64_t key = 0;
@@ -125,6 +138,11 @@ struct Checker {
     // loops around the statement being checked.
     int64_t depth = 0;
     std::vector<LoopMark> loops;
+    // Whether the expression about to be typed is used as a value; `expr`
+    // takes it and puts it back to true for the parts inside.
+    bool value_needed = true;
+    // The type expected of the value that ends the block being checked.
+    std::optional<Ty> block_hint;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
@@ -154,6 +172,10 @@ struct Checker {
     void return_stmt(const ast::Stmt::Return& s);
     void condition(const ast::Expr& e);
     void for_stmt(const ast::Stmt::For& s);
+    Ty iterable(const ast::Expr& e, bool several);
+    Ty mut_iterable(const ast::Expr& e);
+    Ty iter_error(const Ty& t, ast::Pos at, const ast::Expr& e);
+    void range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi);
     void assign(const ast::Stmt::Assign& s);
     void require_mutable(const ast::Expr& target, Rule r, const std::string& wording);
     void local_fn(const ast::FnDecl& f);
@@ -179,7 +201,8 @@ struct Checker {
     void sized_literal(const std::string& text, bool neg, ast::Pos at, const std::string& k);
     Ty unary(const ast::Expr::Unary& u, const std::optional<Ty>& want);
     Ty binary(const ast::Expr::Binary& b, const std::optional<Ty>& want);
-    Ty if_expr(const ast::Expr::If& e, const std::optional<Ty>& want);
+    Ty if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
+    void agree_block(struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
     Ty const_type(int64_t i);
     void unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc);
 
@@ -189,7 +212,7 @@ struct Checker {
     Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
     Ty method_call(const ast::Expr::Method& m);
     Ty member(const ast::Expr::Member& m);
-    Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want);
+    Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty try_expr(const ast::Expr::Try& t);
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);

@@ -39,6 +39,8 @@ Ty Checker::expect(const ast::Expr& e, const Ty& want, Rule code) {
 }
 
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
+    bool need = value_needed;
+    value_needed = true;
     Depth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("an expression nested too deeply");
     using E = ast::Expr;
@@ -135,16 +137,20 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             }
             return out;
         }
-        case E::Kind::If: return if_expr(std::get<E::If>(e.v), want);
-        case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want);
+        case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
+        case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want, need);
         case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
         case E::Kind::Comp: {
             const auto& c = std::get<E::Comp>(e.v);
             size_t mark = locals.size();
             for (const auto& cl : c.clauses) {
-                expr(cl.iter);
-                if (cl.unpack.empty()) push_local(Local{cl.var, gap("a comprehension variable"), false, 4, std::nullopt});
-                for (const auto& b : cl.unpack) push_local(Local{b.name, unknown_ty(), false, 4, std::nullopt});
+                Ty it = iterable(cl.iter, !cl.unpack.empty());
+                if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, std::nullopt});
+                for (size_t k = 0; k < cl.unpack.size(); ++k) {
+                    Ty et = it.is(K::Tuple) && k < it.args.size() ? it.args[k] : unknown_ty();
+                    if (cl.unpack[k].name != "_") push_local(Local{cl.unpack[k].name, et, false, 4, std::nullopt});
+                }
+                ++loop_depth;
                 if (cl.cond) condition(*cl.cond);
             }
             Ty elem = expr(*c.elem);
@@ -155,6 +161,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             } else {
                 out = Ty::wrap(c.form == ast::CompKind::SetComp ? K::SetOf : K::ListOf, elem);
             }
+            loop_depth -= int64_t(c.clauses.size());
             locals.resize(mark);
             return out;
         }
@@ -359,36 +366,157 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     return unknown_ty();
 }
 
-Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want) {
-    std::optional<Ty> agreed = want;
-    bool all_never = e.els.has_value();
-    auto branch = [&](const std::vector<ast::Stmt>& body) {
-        Ty t = block(body, true);
-        if (!t.is(K::Never)) all_never = false;
-        if (!t.is(K::Never) && !t.is(K::Unknown) && !agreed) agreed = t;
-        return t;
-    };
+Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what) {
+    Agree a;
+    a.expect = std::move(expect);
+    a.need = need;
+    a.noun = std::move(noun);
+    a.what = std::move(what);
+    return a;
+}
+
+Ty agree_result(const Agree& a) {
+    if (!a.need) return Ty::of(K::Unit);
+    if (a.first) return *a.first;
+    return a.failed ? unknown_ty() : Ty::of(K::Never);
+}
+
+static bool only_none(const std::vector<ast::Stmt>& body) {
+    if (body.size() != 1) return false;
+    auto* ev = std::get_if<ast::Stmt::Eval>(&body[0].v);
+    return ev && std::holds_alternative<ast::Expr::NoneLit>(ev->value.v);
+}
+
+void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at) {
+    if (a.need && !a.expect && only_none(body)) {
+        a.nones.push_back(std::get<ast::Expr::NoneLit>(std::get<ast::Stmt::Eval>(body[0].v).value.v).pos);
+        return;
+    }
+    auto saved_hint = block_hint;
+    block_hint = a.expect ? a.expect : a.first;
+    Ty t = block(body, a.need);
+    block_hint = saved_hint;
+    if (!a.need) return;
+    ast::Pos p = body.empty() ? at : stmt_pos(body.back());
+    if (a.expect && !t.is(K::Unit)) {
+        if (accepts(*a.expect, t)) {
+            if (!t.is(K::Never)) a.first = *a.expect;
+        } else {
+            a.failed = true;
+            if (!unhandled_failure(t, p))
+                err(Rule::expr_if_4, p, "this " + a.noun + " is " + show(t) + ", but " + show(*a.expect) + " is expected");
+        }
+        return;
+    }
+    if (t.is(K::Never)) return;
+    if (t.is(K::Unknown)) {
+        a.failed = true;
+        return;
+    }
+    if (t.is(K::Unit)) {
+        a.failed = true;
+        err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
+                 "end every " + a.noun + " with a value, or don't use the " + a.what + " as a value");
+        return;
+    }
+    if (!a.first) {
+        a.first = t;
+    } else if (same(t, *a.first)) {
+    } else if (same(t, Ty::wrap(K::Opt, *a.first))) {
+        a.first = t;
+    } else if (!same(Ty::wrap(K::Opt, t), *a.first)) {
+        a.failed = true;
+        err(Rule::expr_if_4, p, "this " + a.noun + " is " + show(t) + ", but the first " + a.noun + " is " + show(*a.first));
+    }
+}
+
+static std::string bind_help(const Checker& c, const ast::Expr& value, const std::string& name, const Ty& vt) {
+    if (std::holds_alternative<ast::Expr::Index>(value.v))
+        return "indexing traps when the index or key is missing; for a map, `m.get(k)` gives an optional";
+    if (auto* m = std::get_if<ast::Expr::Method>(&value.v); m && m->name == "to_int")
+        return "`x.to_int()` on a float traps on NaN or out of range; it never returns `none`";
+    if (vt.is(K::Bool))
+        return "a `bool` is tested as it is: write `if cond`; `if " + name + " := e` is for an `e` of type `T?` or `T ! E`";
+    return c.show(vt) + " is always present, so bind it on its own line, `" + name +
+           " := ...`, and test it with a comparison; `if " + name + " := e` is for `T?` or `T ! E`, as in `if v := "
+           "s.to_int()`";
+}
+
+Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
+    if (need && !e.els)
+        err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
+    Agree a = new_agree(want, need, "branch", "`if`");
+    bool bound_result = false, bound_optional = false, bound_unknown = false;
+    std::vector<Ty> last_errors;
     for (const auto& br : e.branches) {
         size_t mark = locals.size();
         if (auto* t = std::get_if<ast::Cond::Test>(&br.cond.v)) {
             condition(t->value);
         } else {
             const auto& bind = std::get<ast::Cond::Bind>(br.cond.v);
-            Ty v = expr(bind.value);
-            push_local(Local{bind.name, v.is(K::Opt) || v.is(K::Res) ? v.inner() : unknown_ty(), false, 0, bind.pos});
+            Ty vt = expr(bind.value);
+            Ty bound = vt;
+            if (vt.is(K::Opt)) {
+                bound = vt.inner();
+                bound_optional = true;
+            } else if (vt.is(K::Res)) {
+                bound = vt.inner();
+                bound_result = true;
+                last_errors = errs_of(vt);
+            } else if (vt.is(K::Unknown)) {
+                bound_unknown = true;
+            } else {
+                err_help(Rule::expr_if_5, expr_pos(bind.value),
+                         "`if " + bind.name + " := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but "
+                         "this is " + show(vt),
+                         bind_help(*this, bind.value, bind.name, vt));
+            }
+            declare(bind.name, bind.pos, Local{bind.name, bound, false, 0, bind.pos});
         }
-        branch(br.body);
+        agree_block(a, br.body, e.pos);
         locals.resize(mark);
     }
+    if (bound_result && !e.els)
+        err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
+                 "add `else err` and handle the error");
     if (e.els) {
         size_t mark = locals.size();
-        if (e.else_err) push_local(Local{e.else_err->name, unknown_ty(), false, 0, e.else_err->pos});
-        branch(*e.els);
+        if (e.else_err) {
+            const std::string& n = e.else_err->name;
+            bool one = e.branches.size() == 1;
+            if (one && bound_result) {
+                Ty et = last_errors.size() == 1 ? last_errors[0] : Ty::of(K::Union);
+                if (last_errors.size() != 1) et.args = last_errors;
+                declare(n, e.else_err->pos, Local{n, et, false, 0, e.else_err->pos});
+            } else if (one && bound_unknown) {
+                declare(n, e.else_err->pos, Local{n, unknown_ty(), false, 0, e.else_err->pos});
+            } else {
+                std::string shape = "`if v := r` with `r` a `T ! E`, its block, then `else " + n +
+                                    "` and a block that uses `" + n + "`";
+                std::string help = e.branches.size() > 1
+                                       ? "`else " + n + "` can't follow `elif`: write " + shape + ", or drop the name and write `else`"
+                                   : bound_optional ? "the value is a `T?`, whose absence has no error to name: write plain `else`"
+                                                    : "the condition binds no result that can fail; `else " + n + "` needs " + shape;
+                err_help(Rule::expr_if_6, e.else_err->pos,
+                         "`else err` needs an `if` with one condition that binds a result that can fail", help);
+            }
+        }
+        agree_block(a, *e.els, e.pos);
         locals.resize(mark);
     }
-    if (all_never) return Ty::of(K::Never);
-    if (!e.els) return Ty::of(K::Unit);
-    return agreed ? *agreed : Ty::of(K::Unit);
+    if (need && !e.els) return unknown_ty();
+    Ty t = agree_result(a);
+    if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) {
+        if (t.is(K::Never)) {
+            for (const auto& p : a.nones)
+                err_help(Rule::type_opt_4, p, "the type of `none` isn't known here",
+                         "every branch is `none` or leaves, so the `if` has no type: give one branch a value, or use "
+                         "the `if` where a `T?` is expected");
+            return unknown_ty();
+        }
+        return Ty::wrap(K::Opt, t);
+    }
+    return t;
 }
 
 int64_t edit_distance(const std::string& a, const std::string& b) {

@@ -102,6 +102,37 @@ TEST(Checker, DiagnosticsByConstruct) {
          "main()\n    print(2)\n",
          {"type.struct.5 3:5 field `x` is declared twice in `P`", "mod.unit.1 11:4 `main` is declared more than once in "
                                                                   "this module"}},
+        {"`if` as a value: branches that disagree, one without a value, one without `else`",
+         "fn f(c bool) int\n    if c\n        1\n    else\n        \"x\"\n\nfn g(c bool) int\n    x := if c\n        1\n    "
+         "else\n        print(2)\n    x\n\nfn h(c bool) int\n    if c\n        1\n\n" + std::string(MAIN),
+         {"expr.if.4 5:9 this branch is `str`, but `int` is expected",
+          "expr.if.4 11:9 this branch produces no value, but the `if` is used as a value",
+          "expr.if.4 15:5 this `if` is used as a value, so it needs an `else`"}},
+        {"`if` as a statement never compares its branches, and `none` makes an optional",
+         "fn f(c bool) int?\n    if c\n        print(1)\n    else\n        print(\"x\")\n    x := if c\n        5\n    "
+         "else\n        none\n    x\n\n" + std::string(MAIN),
+         {}},
+        {"binding conditions", 
+         "error struct E\n    code int\n\nfn r() int ! E\n    1\n\nfn main()\n    flag := true\n    if ok := flag\n        "
+         "print(ok)\n    if v := r()\n        print(v)\n    if v := r()\n        print(v)\n    else err\n        "
+         "print(err.code)\n",
+         {"expr.if.5 9:14 `if ok := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but this is `bool`",
+          "err.use.2 11:5 this `if` ignores the failure; an `if` on a result that can fail needs an `else`"}},
+        {"every branch `none` or leaving",
+         "fn f(c bool) int\n    x := if c\n        none\n    else\n        return 1\n    2\n\n" + std::string(MAIN),
+         {"type.opt.4 3:9 the type of `none` isn't known here"}},
+        {"what `for` iterates",
+         "fn main()\n    s := \"ab\"\n    m := {\"a\": 1}\n    for c in s\n        print(c)\n    for k in m\n        print(k)\n    "
+         "for i in 5\n        print(i)\n    for j in 0..\"x\"\n        print(j)\n    for k, v in m\n        print(v + 1)\n    "
+         "xs := [1]\n    for mut x in xs\n        x = 2\n    for mut y in 0..2\n        print(y)\n",
+         {"expr.loop.4 4:14 `for` can't iterate over a `str`",
+          "type.map.5 6:14 `for` iterates a map's entries as `k, v`, or its keys or values",
+          "expr.loop.4 8:14 `for` can't iterate over `int`", "expr.loop.3 10:17 range bounds must be `int`, found `str`",
+          "expr.loop.6 15:18 `xs` is immutable, so it can't be changed by `for mut`",
+          "expr.loop.6 17:19 `for mut` changes the elements of a list, and a range has none"}},
+        {"comprehensions bind their element types",
+         "fn main()\n    xs := [1, 2]\n    ys := [x + 1 for x in xs if x > 0]\n    zs := [x + \"s\" for x in xs]\n",
+         {"trait.op.3 4:14 `+` needs operands of one type, found `int` and `str`"}},
         {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
          {"expr.name.1 4:8 unknown type `Pont`"}},
     };
