@@ -8,13 +8,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-namespace {
-struct Depth {
-    int64_t& d;
-    explicit Depth(int64_t& depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-};
-}  // namespace
 
 ast::Pos stmt_pos(const ast::Stmt& s) {
     return std::visit(
@@ -85,7 +78,7 @@ void Checker::check_fn(int64_t i) {
 }
 
 Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
-    Depth g(depth);
+    WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
     size_t mark = locals.size();
     Ty out = Ty::of(K::Unit);

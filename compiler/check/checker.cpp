@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "host/sys.hpp"
+#include "host/text.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -112,6 +113,7 @@ void Checker::collect_types() {
 }
 
 // The type parameters of a declaration become visible while its parts resolve.
+
 static std::vector<Scoped> scoped_of(const Checker& c, const std::vector<int64_t>& ids) {
     std::vector<Scoped> out;
     for (int64_t id : ids) out.push_back(Scoped{c.tparams[size_t(id)].name, id});
@@ -234,16 +236,119 @@ void Checker::collect_fns() {
 void Checker::collect_consts() {
     for (size_t i = 0; i < prog.consts.size(); ++i) {
         const auto& k = prog.consts[i];
-        if (const_ids.has(k.name) || fns.has(k.name) || type_defs.has(k.name) || is_builtin_type_name(k.name)) {
-            err(Rule::mod_unit_1, k.pos, "`" + k.name + "` is declared more than once in this module");
-            continue;
+        const std::string& n = k.name;
+        bool builtin = std::count(BUILTIN_FN_NAMES().begin(), BUILTIN_FN_NAMES().end(), n) || is_builtin_type_name(n);
+        if (const_ids.has(n) || fns.has(n) || type_defs.has(n) || trait_ids.has(n) || builtin) {
+            Diag d = Diag::new_(rules::code(Rule::mod_unit_1), k.pos, "`" + n + "` is declared more than once in this module");
+            std::optional<ast::Pos> first;
+            if (const int64_t* c = const_ids.find(n)) first = prog.consts[size_t(*c)].pos;
+            else if (const int64_t* f = fns.find(n)) first = prog.fns[size_t(*f)].pos;
+            else if (const TypeDef* t = type_defs.find(n))
+                first = t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos;
+            if (first) d = d.with_note(*first, "`" + n + "` is first declared here");
+            push(std::move(d));
+        } else {
+            const_ids.set(n, int64_t(i));
         }
-        const_ids.set(k.name, int64_t(i));
+        constant_expr(k.value);
     }
     for (size_t i = 0; i < prog.consts.size(); ++i) {
         gapped = false;
         const_type(int64_t(i));
         if (gapped) gapped_consts.insert(int64_t(i));
+    }
+    gapped = false;
+}
+
+void Checker::const_unsupported(ast::Pos pos, const std::string& what, Rule code) {
+    err_help(Rule::bootstrap_unsupported, pos, what + " isn't allowed in a constant (" + rules::code(code) + ")",
+             "move the logic into a function and call it: `NAME := build()`");
+}
+
+void Checker::constant_expr(const ast::Expr& e) {
+    WalkDepth g(depth);
+    if (depth > WALK_DEPTH_LIMIT) {
+        gap("a constant nested too deeply");
+        return;
+    }
+    using E = ast::Expr;
+    ast::Pos at = expr_pos(e);
+    switch (e.kind()) {
+        case E::Kind::Interp:
+            for (const auto& p : std::get<E::Interp>(e.v).parts) {
+                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) constant_expr(h->value);
+                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) constant_expr(f->value);
+            }
+            return;
+        case E::Kind::ListLit:
+            for (const auto& x : std::get<E::ListLit>(e.v).items) constant_expr(x);
+            return;
+        case E::Kind::SetLit:
+            for (const auto& x : std::get<E::SetLit>(e.v).items) constant_expr(x);
+            return;
+        case E::Kind::TupleLit:
+            for (const auto& x : std::get<E::TupleLit>(e.v).items) constant_expr(x);
+            return;
+        case E::Kind::MapLit:
+            for (const auto& en : std::get<E::MapLit>(e.v).entries) {
+                constant_expr(en.key);
+                constant_expr(en.value);
+            }
+            return;
+        case E::Kind::Call: {
+            const auto& c = std::get<E::Call>(e.v);
+            constant_expr(*c.callee);
+            for (const auto& a : c.args) constant_expr(a.value);
+            return;
+        }
+        case E::Kind::Method: {
+            const auto& m = std::get<E::Method>(e.v);
+            constant_expr(*m.recv);
+            for (const auto& a : m.args) constant_expr(a.value);
+            return;
+        }
+        case E::Kind::Member: constant_expr(*std::get<E::Member>(e.v).recv); return;
+        case E::Kind::Index: {
+            const auto& x = std::get<E::Index>(e.v);
+            constant_expr(*x.recv);
+            constant_expr(*x.index);
+            return;
+        }
+        case E::Kind::Unary: constant_expr(*std::get<E::Unary>(e.v).operand); return;
+        case E::Kind::Binary: {
+            const auto& b = std::get<E::Binary>(e.v);
+            constant_expr(*b.lhs);
+            constant_expr(*b.rhs);
+            return;
+        }
+        case E::Kind::Range: {
+            const auto& r = std::get<E::Range>(e.v);
+            if (r.lo) constant_expr(**r.lo);
+            if (r.hi) constant_expr(**r.hi);
+            return;
+        }
+        case E::Kind::OrElse: {
+            const auto& o = std::get<E::OrElse>(e.v);
+            if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
+                constant_expr(*o.value);
+                constant_expr(fb->value);
+            } else {
+                const_unsupported(at, "`else` with a block or a jump", Rule::ct_const_1);
+            }
+            return;
+        }
+        case E::Kind::If: const_unsupported(at, "`if`", Rule::ct_const_1); return;
+        case E::Kind::Match: const_unsupported(at, "`match`", Rule::ct_const_1); return;
+        case E::Kind::Try: const_unsupported(at, "`?`", Rule::ct_const_3); return;
+        case E::Kind::NewRef:
+            err_help(Rule::mod_const_2, at, "a constant's value can't contain a `ref` cell",
+                     "a constant is shared by the whole program; make the cell inside a function");
+            return;
+        case E::Kind::Closure:
+            err_help(Rule::mod_const_2, at, "a constant's value can't be a function literal",
+                     "declare a function and name it where the value is needed");
+            return;
+        default: return;
     }
 }
 
@@ -262,8 +367,95 @@ void Checker::check_main() {
                  "write `fn main()`, or `fn main() !` if it can fail");
 }
 
-// The attribute rules wait for the test capabilities; known attributes pass.
-void Checker::check_attrs() {}
+const std::vector<std::string>& KNOWN_ATTRIBUTES() {
+    static const std::vector<std::string> t{"test", "pure", "inline", "deprecated", "allow",
+                                            "tool", "caps", "fixture", "needs"};
+    return t;
+}
+
+const std::vector<std::string>& TEST_CAPABILITIES() {
+    static const std::vector<std::string> t{"fs", "net", "net.serve", "proc"};
+    return t;
+}
+
+static bool has(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
+// The written success type of a function's result, if it writes one.
+static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
+    if (!f.ret) return std::nullopt;
+    if (auto* fb = std::get_if<ast::TypeShape::Fallible>(&f.ret->shape.v)) {
+        if (!fb->ok) return std::nullopt;
+        return **fb->ok;
+    }
+    return *f.ret;
+}
+
+void Checker::check_needs_caps(const ast::FnDecl& f) {
+    std::vector<std::string> seen;
+    for (const auto& a : f.attrs) {
+        if (a.name != "needs" || !a.arg || a.arg->rfind("cap:", 0) != 0) continue;
+        for (const auto& w : text::split(a.arg->substr(4), ",")) {
+            if (!has(TEST_CAPABILITIES(), w)) {
+                err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is not a capability a test can ask for",
+                         "write `@needs(fs)`, `@needs(net)`, `@needs(net.serve)` or `@needs(proc)`; a fixture is "
+                         "`@needs(\"name\")` in quotes");
+            } else if (has(seen, w)) {
+                err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is listed twice", "list each capability once");
+            } else {
+                seen.push_back(w);
+            }
+        }
+    }
+}
+
+void Checker::check_attrs() {
+    std::string known;
+    for (const auto& k : KNOWN_ATTRIBUTES()) known += (known.empty() ? "" : ", ") + ("`@" + k + "`");
+    for (const auto& f : prog.fns) {
+        if (ast::in_prelude(f.pos)) continue;
+        bool test = false, needs = false;
+        for (const auto& a : f.attrs) {
+            if (a.name == "test") test = true;
+            if (a.name == "needs") needs = true;
+            if (a.name != "export c" && a.name != "variadic c" && !has(KNOWN_ATTRIBUTES(), a.name))
+                err_help(Rule::test_attr_1, a.pos, "unknown attribute `@" + a.name + "`",
+                         "the known attributes are " + known);
+            if (a.name == "allow" && a.arg.value_or("") != rules::code(Rule::expr_match_3))
+                err_help(Rule::gram_attr_5, a.pos, "`@allow` names a warning that a function may allow",
+                         "write `@allow(\"" + rules::code(Rule::expr_match_3) + "\")`");
+            if (a.name == "deprecated" && !a.arg)
+                err_help(Rule::gram_attr_4, a.pos, "`@deprecated` needs a reason",
+                         "write `@deprecated(\"use new_name instead\")`");
+        }
+        if (!test && needs)
+            err_help(Rule::test_fixture_3, f.pos, "`@needs` applies to a `@test` function",
+                     "remove `@needs`, or make the function a `@test`");
+        bool method = f.owner || f.within.kind() != ast::Within::Kind::TopLevel;
+        if (std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "fixture"; })) {
+            const char* problem = method                  ? "a fixture is a plain top-level function, not a method"
+                                  : !f.generics.empty()   ? "a fixture has no type parameters"
+                                  : !f.params.empty()     ? "a fixture takes no parameters"
+                                  : test                  ? "a function is a fixture or a test, not both"
+                                  : !value_type_ref(f)    ? "a fixture returns the value its tests get"
+                                                          : nullptr;
+            if (problem)
+                err_help(Rule::test_fixture_1, f.pos, problem,
+                         "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
+        }
+        if (!test) continue;
+        if (method)
+            err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
+        else if (!f.generics.empty())
+            err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
+        else
+            check_needs_caps(f);
+        if (value_type_ref(f))
+            err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
+                     "write `@test fn name()`, or `@test fn name() !` if it can fail");
+    }
+}
 
 static std::vector<int64_t> sorted_keys(const std::set<int64_t>& s) { return {s.begin(), s.end()}; }
 

@@ -26,6 +26,15 @@ constexpr int64_t CHAIN_LIMIT = 4000;
 // One walk may go through every kind of nesting at once.
 constexpr int64_t WALK_DEPTH_LIMIT = EXPR_DEPTH_LIMIT + BLOCK_DEPTH_LIMIT + CHAIN_LIMIT;
 
+// Counts one level of a walk for as long as it lives.
+struct WalkDepth {
+    int64_t& d;
+    explicit WalkDepth(int64_t& depth) : d(depth) { ++d; }
+    ~WalkDepth() { --d; }
+    WalkDepth(const WalkDepth&) = delete;
+    WalkDepth& operator=(const WalkDepth&) = delete;
+};
+
 struct TParam {
     std::string name;
     std::vector<int64_t> bounds;
@@ -160,8 +169,11 @@ struct Checker {
     void resolve_fields();
     void collect_fns();
     void collect_consts();
+    void constant_expr(const ast::Expr& e);
+    void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
     void check_main();
     void check_attrs();
+    void check_needs_caps(const ast::FnDecl& f);
 
     // Function bodies, statements and locals (body.cpp).
     void check_fn(int64_t i);
@@ -229,6 +241,8 @@ std::string list_names(const std::vector<std::string>& names);
 std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);
 const std::vector<std::string>& BUILTIN_FN_NAMES();
+const std::vector<std::string>& KNOWN_ATTRIBUTES();
+const std::vector<std::string>& TEST_CAPABILITIES();
 
 // What the entry points give back.
 struct Checked {

@@ -11,13 +11,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-namespace {
-struct Depth {
-    int64_t& d;
-    explicit Depth(int64_t& depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-};
-}  // namespace
 
 ast::Pos expr_pos(const ast::Expr& e) {
     return std::visit(
@@ -41,7 +34,7 @@ Ty Checker::expect(const ast::Expr& e, const Ty& want, Rule code) {
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     bool need = value_needed;
     value_needed = true;
-    Depth g(depth);
+    WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("an expression nested too deeply");
     using E = ast::Expr;
     switch (e.kind()) {
@@ -182,7 +175,14 @@ Ty Checker::const_type(int64_t i) {
     const_busy[size_t(i)] = true;
     auto saved = std::move(locals);
     locals.clear();
+    // A constant's value is typed outside every function.
+    bool saved_nothing = returns_nothing;
+    Ty saved_ret = cur_ret;
+    returns_nothing = true;
+    cur_ret = Ty::of(K::Unit);
     Ty t = expr(k.value);
+    returns_nothing = saved_nothing;
+    cur_ret = saved_ret;
     locals = std::move(saved);
     const_busy[size_t(i)] = false;
     const_types[size_t(i)] = t;

@@ -41,15 +41,9 @@ bool is_numeric(const Ty& t) { return t.is(K::Int) || t.is(K::Float) || t.is(K::
 
 bool has_value(const Ty& t) { return !t.is(K::Unit) && !t.is(K::Never); }
 
-// A walk over a written type, bounded like the parser bounds it.
-struct DepthGuard {
-    int64_t& d;
-    explicit DepthGuard(int64_t& depth) : d(depth) { ++d; }
-    ~DepthGuard() { --d; }
-};
 
 Ty Checker::resolve_type(const ast::TypeRef& t) {
-    DepthGuard g(depth);
+    WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a type nested too deeply");
     using S = ast::TypeShape;
     switch (t.shape.kind()) {
