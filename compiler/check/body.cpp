@@ -1,5 +1,7 @@
 // Function bodies, blocks, statements, locals and their scopes, loops,
 // assignment and mutability, and the break analysis.
+#include <algorithm>
+
 #include "check/checker.hpp"
 #include "ast/lines.hpp"
 #include "rules/rules.hpp"
@@ -37,6 +39,7 @@ void Checker::check_fn(int64_t i) {
     stored_params.clear();
     loop_depth = 0;
     unsafe_depth = 0;
+    fn_lits = FnLits{};
     scope = fn_scopes[size_t(i)];
     self_ty = fn_self[size_t(i)];
     cur_ret = sig.ret;
@@ -125,18 +128,21 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         case ast::Stmt::Kind::Break: {
             const auto& b = std::get<ast::Stmt::Break>(s.v);
             if (b.target) broken_loops.insert(check::pos_key(*b.target));
-            else if (loop_depth == 0) err(Rule::expr_loop_5, b.pos, "`break` outside a loop");
+            else if (loop_depth == 0 && !leaves_literal("break", b.pos)) err(Rule::expr_loop_5, b.pos, "`break` outside a loop");
             else if (!loops.empty()) loops.back().endless = false;
             return Ty::of(K::Never);
         }
         case ast::Stmt::Kind::Continue: {
             const auto& c = std::get<ast::Stmt::Continue>(s.v);
-            if (!c.target && loop_depth == 0) err(Rule::expr_loop_5, c.pos, "`continue` outside a loop");
+            if (!c.target && loop_depth == 0 && !leaves_literal("continue", c.pos))
+                err(Rule::expr_loop_5, c.pos, "`continue` outside a loop");
             return Ty::of(K::Never);
         }
-        case ast::Stmt::Kind::Return:
-            return_stmt(std::get<ast::Stmt::Return>(s.v));
+        case ast::Stmt::Kind::Return: {
+            const auto& r = std::get<ast::Stmt::Return>(s.v);
+            if (!leaves_literal("return", r.pos)) return_stmt(r);
             return Ty::of(K::Never);
+        }
         case ast::Stmt::Kind::Eval: {
             const auto& e = std::get<ast::Stmt::Eval>(s.v).value;
             bool value_used = last && as_value;
@@ -190,7 +196,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             for (size_t k = 0; k < lt.names.size(); ++k) {
                 Ty et = t.is(K::Tuple) && k < t.args.size() ? t.args[k] : unknown_ty();
                 const auto& b = lt.names[k];
-                if (b.name != "_") declare(b.name, b.pos, Local{b.name, et, b.mutable_, 0, b.pos});
+                bind(Local{b.name, et, b.mutable_, 0, b.pos}, b.pos);
             }
             return Ty::of(K::Unit);
         }
@@ -213,18 +219,54 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
     return Ty::of(K::Unit);
 }
 
-void Checker::declare(const std::string& name, ast::Pos at, const Local& l) {
-    if (name == "_") return;
+// The module of the file that holds a line; "" for the root module and for
+// a program without files.
+static std::string module_of(const ast::Program& p, int64_t line) {
+    std::string m;
+    for (const auto& f : p.files)
+        if (f.base < line) m = f.module;
+    return m;
+}
+
+bool Checker::declare(const std::string& name, ast::Pos at) {
+    if (name == "_") return true;
     if (auto prev = local(name)) {
         Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
+        if (prev->decl) d = d.with_note(*prev->decl, "`" + name + "` is first declared here");
         if (prev->mutable_)
-            d = d.with_help("`" + name + "` is a `mut` variable; to change it, write `" + name + " = ...`");
+            d = d.with_help("`" + name + "` is a `mut` variable; to change it, write `" + name + " = ...`")
+                    .with_fix("assign to `" + name + "` with `=`", {fix::replace(at, ":=", "=")});
         else
             d = d.with_help("choose a different name; names can't be shadowed");
-        if (prev->decl) d = d.with_note(*prev->decl, "`" + name + "` is first declared here");
         push(std::move(d));
+        return false;
     }
-    push_local(l);
+    if (ast::in_prelude(at) || !module_of(prog, at.line).empty()) return true;
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (fns.has(name) || std::find(builtins.begin(), builtins.end(), name) != builtins.end()) return true;
+    std::string kind;
+    std::optional<ast::Pos> note;
+    if (const TypeDef* t = type_defs.find(name)) {
+        kind = "a type";
+        ast::Pos p = t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos;
+        if (!ast::in_prelude(p)) note = p;
+    } else if (is_builtin_type_name(name)) {
+        kind = "a type";
+    } else if (const int64_t* k = const_ids.find(name)) {
+        kind = "a constant";
+        note = prog.consts[size_t(*k)].pos;
+    } else {
+        return true;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_bind_5), at, "`" + name + "` is already " + kind + " name")
+                 .with_help("choose a different name for the local");
+    if (note) d = d.with_note(*note, "`" + name + "` is declared here");
+    push(std::move(d));
+    return false;
+}
+
+void Checker::bind(const Local& l, ast::Pos at) {
+    if (l.name != "_" && declare(l.name, at)) push_local(l);
 }
 
 void Checker::let_stmt(const ast::Stmt::Let& s) {
@@ -257,7 +299,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
             t = t.inner();
         }
     }
-    declare(s.name, s.pos, Local{s.name, t, s.mutable_, 0, s.pos});
+    bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
 }
 
 void Checker::return_stmt(const ast::Stmt::Return& s) {
@@ -410,9 +452,9 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
     size_t mark = locals.size();
     if (several) {
         // The first statement of the body takes the tuple apart.
-        declare(s.var, s.var_pos, Local{s.var, it, false, 4, std::nullopt});
+        push_local(Local{s.var, it, false, 4, std::nullopt});
     } else if (s.var != "_") {
-        declare(s.var, s.var_pos, Local{s.var, it, s.mutable_, 4, std::nullopt});
+        bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
     loops.push_back(LoopMark{check::pos_key(s.pos), false});
     ++loop_depth;
@@ -477,7 +519,15 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         return;
     }
     auto l = local(root->name);
-    if (!l || l->mutable_) return;
+    if (!l) return;
+    if (is_captured(root->name)) {
+        err_help(Rule::type_fn_5, expr_pos(e),
+                 "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,
+                 "to share a value the literal can change, make it a `ref` cell (`c := ref Counter(n: 0)`) and "
+                 "capture that");
+        return;
+    }
+    if (l->mutable_) return;
     if (l->ty.is(K::RefOf)) return;
     Rule rule = Rule::expr_bind_3;
     std::string start, help;
@@ -522,41 +572,74 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     push(std::move(d));
 }
 
-// A local function is checked as a function of its own; it sees no locals of
-// the enclosing one (captures are the function literals' business).
+bool Checker::is_captured(const std::string& name) const {
+    if (fn_lits.first < 0) return false;
+    for (size_t k = locals.size(); k-- > 0;)
+        if (locals[k].name == name) return int64_t(k) < fn_lits.first;
+    return false;
+}
+
+bool Checker::leaves_literal(const std::string& word, ast::Pos at) {
+    if (fn_lits.first < 0) return false;
+    if (fn_lits.in_local_fn) {
+        if (word == "return") return false;
+        err_help(Rule::type_fn_9, at, "`" + word + "` can't leave a local function",
+                 "return a value that tells the caller to stop, and `break` there");
+        return true;
+    }
+    err_help(Rule::type_fn_4, at, "`" + word + "` can't leave a function literal",
+             "the literal's body is its result; for more control flow, declare a function");
+    return true;
+}
+
+// A local function sees the enclosing function's locals as captures; its
+// own begin at `fn_lits.first`.
 void Checker::local_fn(const ast::FnDecl& f) {
-    Ty fty = Ty::of(K::FnTy);
     std::vector<Ty> params;
-    for (const auto& p : f.params) params.push_back(resolve_type(p.ty));
+    for (const auto& p : f.params) {
+        if (p.mutable_ || p.moved)
+            err_help(Rule::type_fn_9, p.pos, "a local function's parameter can't be `mut` or `move`",
+                     "it is called as a function value, by position; declare the function at the top level instead");
+        params.push_back(resolve_type(p.ty));
+    }
     Ty ret = f.ret ? resolve_ret(*f.ret, -1) : Ty::of(K::Unit);
+    Ty fty = Ty::of(K::FnTy);
     fty.args = params;
     fty.args.push_back(ret);
-    declare(f.name, f.pos, Local{f.name, fty, false, 0, f.pos});
+    bind(Local{f.name, fty, false, 0, f.pos}, f.pos);
     if (!f.body) return;
-    auto saved_locals = locals;
-    auto saved_names = local_names;
     auto saved_ret = cur_ret;
-    auto saved_loops = loops;
+    auto saved_lits = fn_lits;
     auto saved_depth = loop_depth;
+    auto saved_catching = catching;
     auto saved_nothing = returns_nothing;
-    locals.clear();
-    loops.clear();
-    loop_depth = 0;
-    push_local(Local{f.name, fty, false, 0, f.pos});
-    for (size_t k = 0; k < f.params.size(); ++k)
-        push_local(Local{f.params[k].name, params[k], f.params[k].mutable_, 1, std::nullopt});
-    cur_ret = ret;
-    returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
     auto saved_hint = block_hint;
+    auto saved_loops = loops;
+    size_t mark = locals.size();
+    cur_ret = ret;
+    fn_lits.first = int64_t(mark);
+    fn_lits.in_local_fn = true;
+    loop_depth = 0;
+    catching = 0;
+    loops.clear();
+    for (size_t k = 0; k < f.params.size(); ++k)
+        bind(Local{f.params[k].name, params[k], false, 1, f.params[k].pos}, f.params[k].pos);
+    returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
     block_hint = ret.is(K::Res) ? ret.inner() : ret;
-    block(*f.body, !returns_nothing);
-    block_hint = saved_hint;
-    locals = saved_locals;
-    local_names = saved_names;
+    Ty body = block(*f.body, !returns_nothing);
+    if (!returns_nothing && !accepts(ret, body)) {
+        const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
+        const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
+        type_mismatch(Rule::expr_block_2, ev ? expr_pos(ev->value) : f.pos, ret, body);
+    }
+    locals.resize(mark);
     cur_ret = saved_ret;
-    loops = saved_loops;
+    fn_lits = saved_lits;
     loop_depth = saved_depth;
+    catching = saved_catching;
     returns_nothing = saved_nothing;
+    block_hint = saved_hint;
+    loops = saved_loops;
 }
 
 }  // namespace zyl::check

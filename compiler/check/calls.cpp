@@ -208,26 +208,75 @@ Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
 }
 
 Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) {
-    size_t mark = locals.size();
+    std::optional<Ty> e = want;
+    bool opaque = e && !e->is(K::Unknown) && !e->is(K::FnTy);
+    std::vector<Ty> given;
+    Ty r = unknown_ty();
+    if (e && e->is(K::FnTy)) {
+        size_t count = e->args.size() - 1;
+        if (count != c.params.size()) {
+            err(Rule::type_fn_4, c.pos,
+                "this function literal takes " + plural(int64_t(c.params.size()), "parameter") + ", but " + show(*e) +
+                    " takes " + std::to_string(count));
+        } else {
+            given.assign(e->args.begin(), e->args.end() - 1);
+            r = e->args.back();
+        }
+    }
+    auto has_unknown = [](const Ty& t) {
+        std::vector<const Ty*> todo{&t};
+        while (!todo.empty()) {
+            const Ty* x = todo.back();
+            todo.pop_back();
+            if (x->is(K::Unknown)) return true;
+            for (const auto& a : x->args) todo.push_back(&a);
+        }
+        return false;
+    };
     Ty out = Ty::of(K::FnTy);
     for (size_t k = 0; k < c.params.size(); ++k) {
         const auto& p = c.params[k];
-        Ty t = p.ty ? resolve_type(*p.ty)
-                    : (want && want->is(K::FnTy) && k + 1 < want->args.size() ? want->args[k] : unknown_ty());
+        Ty g = k < given.size() ? given[k] : unknown_ty();
+        Ty t;
+        if (p.ty) {
+            t = resolve_type(*p.ty);
+            if (!has_unknown(g) && !same(g, t)) type_mismatch(Rule::type_fn_4, p.ty->pos, g, t);
+        } else if (!has_unknown(g)) {
+            t = g;
+        } else {
+            t = unknown_ty();
+            if (!opaque && fn_lits.after_error == 0)
+                err_help(Rule::type_fn_4, p.pos, "the type of `" + p.name + "` isn't known here",
+                         "write it after the name: `|" + p.name + " int| ...`");
+        }
         out.args.push_back(t);
-        push_local(Local{p.name, t, false, 1, std::nullopt});
     }
-    Ty saved_ret = cur_ret;
-    auto saved_loops = loops;
-    int64_t saved_depth = loop_depth;
-    loops.clear();
+    auto saved_ret = cur_ret;
+    auto saved_lits = fn_lits;
+    auto saved_depth = loop_depth;
+    auto saved_catching = catching;
+    size_t mark = locals.size();
+    fn_lits.first = int64_t(mark);
+    fn_lits.in_local_fn = false;
     loop_depth = 0;
-    cur_ret = want && want->is(K::FnTy) ? want->args.back() : unknown_ty();
-    out.args.push_back(expr(*c.body));
-    cur_ret = saved_ret;
-    loops = saved_loops;
-    loop_depth = saved_depth;
+    catching = 0;
+    bool infer = has_unknown(r);
+    cur_ret = infer ? Ty::res(unknown_ty(), {}) : r;
+    for (size_t k = 0; k < c.params.size(); ++k) push_local(Local{c.params[k].name, out.args[k], false, 1, c.params[k].pos});
+    std::optional<Ty> hint;
+    if (!infer) hint = r.is(K::Res) ? r.inner() : r;
+    Ty body = expr(*c.body, hint);
     locals.resize(mark);
+    cur_ret = saved_ret;
+    fn_lits = saved_lits;
+    loop_depth = saved_depth;
+    catching = saved_catching;
+    if (infer) {
+        out.args.push_back(body);
+    } else {
+        if (!accepts(r, body)) type_mismatch(Rule::type_fn_4, expr_pos(*c.body), r, body);
+        out.args.push_back(r);
+    }
     return out;
 }
 

@@ -250,7 +250,10 @@ void Checker::collect_consts() {
         } else {
             const_ids.set(n, int64_t(i));
         }
+        size_t before = diags.size();
         constant_expr(k.value);
+        // A value refused here is not typed as well.
+        if (diags.size() != before) const_types[i] = unknown_ty();
     }
     for (size_t i = 0; i < prog.consts.size(); ++i) {
         gapped = false;

@@ -88,6 +88,14 @@ struct LoopMark {
     bool endless = false;  // `while true`
 };
 
+// Function-literal bookkeeping: where the locals of the innermost literal or
+// local function begin (-1 outside any), and whether it is a local function.
+struct FnLits {
+    int64_t first = -1;
+    bool in_local_fn = false;
+    int64_t after_error = 0;
+};
+
 // A move recorded while bodies are checked.
 struct MoveSite {
     std::string name;
@@ -123,6 +131,7 @@ struct Checker {
     std::set<std::string> local_names;
     bool recording = false;
     Ty cur_ret = Ty::of(Ty::Kind::Unit);
+    FnLits fn_lits;
     int64_t loop_depth = 0;
     int64_t catching = 0;
     int64_t caught = 0;
@@ -180,7 +189,9 @@ struct Checker {
     Ty block(const std::vector<ast::Stmt>& body, bool as_value);
     Ty stmt(const ast::Stmt& s, bool last, bool as_value);
     void let_stmt(const ast::Stmt::Let& s);
-    void declare(const std::string& name, ast::Pos at, const Local& l);
+    bool declare(const std::string& name, ast::Pos at);
+    // Declares the local and, when the name may be declared, adds it.
+    void bind(const Local& l, ast::Pos at);
     void return_stmt(const ast::Stmt::Return& s);
     void condition(const ast::Expr& e);
     void for_stmt(const ast::Stmt::For& s);
@@ -191,6 +202,8 @@ struct Checker {
     void assign(const ast::Stmt::Assign& s);
     void require_mutable(const ast::Expr& target, Rule r, const std::string& wording);
     void local_fn(const ast::FnDecl& f);
+    bool leaves_literal(const std::string& word, ast::Pos at);
+    bool is_captured(const std::string& name) const;
 
     // Types (types.cpp).
     Ty resolve_type(const ast::TypeRef& t);

@@ -453,8 +453,8 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
         if (auto* t = std::get_if<ast::Cond::Test>(&br.cond.v)) {
             condition(t->value);
         } else {
-            const auto& bind = std::get<ast::Cond::Bind>(br.cond.v);
-            Ty vt = expr(bind.value);
+            const auto& cb = std::get<ast::Cond::Bind>(br.cond.v);
+            Ty vt = expr(cb.value);
             Ty bound = vt;
             if (vt.is(K::Opt)) {
                 bound = vt.inner();
@@ -466,12 +466,12 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             } else if (vt.is(K::Unknown)) {
                 bound_unknown = true;
             } else {
-                err_help(Rule::expr_if_5, expr_pos(bind.value),
-                         "`if " + bind.name + " := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but "
+                err_help(Rule::expr_if_5, expr_pos(cb.value),
+                         "`if " + cb.name + " := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but "
                          "this is " + show(vt),
-                         bind_help(*this, bind.value, bind.name, vt));
+                         bind_help(*this, cb.value, cb.name, vt));
             }
-            declare(bind.name, bind.pos, Local{bind.name, bound, false, 0, bind.pos});
+            bind(Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
         }
         agree_block(a, br.body, e.pos);
         locals.resize(mark);
@@ -487,9 +487,9 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             if (one && bound_result) {
                 Ty et = last_errors.size() == 1 ? last_errors[0] : Ty::of(K::Union);
                 if (last_errors.size() != 1) et.args = last_errors;
-                declare(n, e.else_err->pos, Local{n, et, false, 0, e.else_err->pos});
+                bind(Local{n, et, false, 0, e.else_err->pos}, e.else_err->pos);
             } else if (one && bound_unknown) {
-                declare(n, e.else_err->pos, Local{n, unknown_ty(), false, 0, e.else_err->pos});
+                bind(Local{n, unknown_ty(), false, 0, e.else_err->pos}, e.else_err->pos);
             } else {
                 std::string shape = "`if v := r` with `r` a `T ! E`, its block, then `else " + n +
                                     "` and a block that uses `" + n + "`";

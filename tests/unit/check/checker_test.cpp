@@ -151,6 +151,23 @@ TEST(Checker, DiagnosticsByConstruct) {
           "test.sandbox.2 14:2 `@needs(fs)` is listed twice",
           "test.attr.2 15:8 a test returns nothing, or only an error",
           "test.fixture.1 19:4 a fixture takes no parameters"}},
+        {"locals named like types and constants; a local may carry a function's name",
+         "struct Point\n    x int\n\nLIMIT := 3\n\nfn main()\n    Point := 1\n    LIMIT := 2\n    str := \"s\"\n    main := 4\n    "
+         "mut n := 1\n    n := 2\n",
+         {"expr.bind.5 7:5 `Point` is already a type name", "expr.bind.5 8:5 `LIMIT` is already a constant name",
+          "expr.bind.5 9:5 `str` is already a type name", "expr.bind.4 12:5 `n` is already declared in this function"}},
+        {"function literals and local functions",
+         "fn apply(f fn(int) int, x int) int\n    f(x)\n\nfn main()\n    n := 1\n    a := apply(|x| x + n, 2)\n    "
+         "b := apply(|x, y| x, 2)\n    c := apply(|x| \"s\", 2)\n    g := |z| z\n    for i in 0..3\n        h := |q int| "
+         "if q > 0\n            q\n        else\n            0\n    fn inner(mut p int) int\n        if p > 0\n            "
+         "break\n        n = 2\n        p\n    print(inner(1))\n",
+         {"type.fn.4 7:16 this function literal takes 2 parameters, but `fn(int) int` takes 1",
+          "type.fn.4 7:17 the type of `x` isn't known here", "type.fn.4 7:20 the type of `y` isn't known here",
+          "expr.call.2 7:16 expected `fn(int) int`, found `fn(?, ?) ?`",
+          "type.fn.4 8:20 expected `int`, found `str`", "type.fn.4 9:11 the type of `z` isn't known here",
+          "type.fn.9 15:18 a local function's parameter can't be `mut` or `move`",
+          "type.fn.9 17:13 `break` can't leave a local function",
+          "type.fn.5 18:9 `n` is the function literal's copy of a local, so it can't be assigned"}},
         {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
          {"expr.name.1 4:8 unknown type `Pont`"}},
     };

@@ -57,7 +57,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::trait_super_2, Rule::type_bytes_2, Rule::type_bytes_3, Rule::type_bytes_13,
              Rule::type_coll_3, Rule::type_coll_8, Rule::type_coll_13, Rule::type_coll_21, Rule::type_distinct_2,
              Rule::type_distinct_3, Rule::type_distinct_4, Rule::type_distinct_6, Rule::type_enum_3, Rule::type_enum_5,
-             Rule::type_enum_6, Rule::type_enum_7, Rule::type_fn_2, Rule::type_fn_5, Rule::type_map_1, Rule::type_map_2,
+             Rule::type_enum_6, Rule::type_enum_7, Rule::type_fn_2, Rule::type_map_1, Rule::type_map_2,
              Rule::type_map_3, Rule::type_never_1, Rule::type_never_3,
              Rule::type_num_14, Rule::type_opt_3, Rule::type_opt_9, Rule::type_str_2,
              Rule::type_str_11, Rule::type_struct_4, Rule::type_struct_6, Rule::type_struct_7,
