@@ -16,11 +16,15 @@ static void note_move(Checker& c, const ast::Arg& a) {
         if (c.local(n->name)) c.move_sites.push_back(MoveSite{n->name, n->pos, c.cur_fn});
 }
 
+// Arguments of a call whose parameters aren't known: a function literal
+// among them can't learn its parameter types, and that is not its fault.
 static void type_args(Checker& c, const std::vector<ast::Arg>& args) {
+    ++c.fn_lits.after_error;
     for (const auto& a : args) {
         c.expr(a.value);
         note_move(c, a);
     }
+    --c.fn_lits.after_error;
 }
 
 Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
@@ -75,6 +79,13 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         type_args(*this, c.args);
         return Ty::of(K::Unit);
     }
+    if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DStruct) {
+        size_t k = size_t(d->index);
+        if (struct_params[k].empty() && !prog.structs[k].is_distinct) {
+            symbols[check::pos_key(n->pos)] = "type:" + n->name;
+            return fields_literal(prog.structs[k].fields, field_types[k], c.args, Ty::indexed(K::Struct, d->index));
+        }
+    }
     type_args(*this, c.args);
     if (type_defs.has(n->name) || trait_ids.has(n->name) || is_builtin_type_name(n->name) ||
         n->name.find('.') != std::string::npos)
@@ -87,8 +98,36 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     return unknown_ty();
 }
 
+// The arguments of a struct literal or a variant with fields, matched to the
+// fields by label, else by place; what can't be matched is typed alone and
+// left to the literal rules.
+Ty Checker::fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+                           const std::vector<ast::Arg>& args, Ty result) {
+    for (size_t k = 0; k < args.size(); ++k) {
+        const auto& a = args[k];
+        std::optional<size_t> at;
+        if (a.label) {
+            for (size_t f = 0; f < fields.size(); ++f)
+                if (fields[f].name == a.label->name) at = f;
+        } else if (k < fields.size()) {
+            at = k;
+        }
+        if (at && *at < types.size()) expect(a.value, types[*at], Rule::expr_call_2);
+        else expr(a.value);
+        note_move(*this, a);
+    }
+    return result;
+}
+
 Ty Checker::method_call(const ast::Expr::Method& m) {
     if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
+        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
+            size_t k = size_t(d->index);
+            const auto& vs = prog.enums[k].variants;
+            for (size_t v = 0; v < vs.size(); ++v)
+                if (vs[v].name == m.name && enum_params[k].empty() && !vs[v].fields.empty())
+                    return fields_literal(vs[v].fields, variant_types[k][v], m.args, Ty::indexed(K::Enum, d->index));
+        }
         // A module, type or trait name before the dot.
         type_args(*this, m.args);
         return gap("an associated or module call");

@@ -236,6 +236,8 @@ struct Checker {
     // `Unknown` (calls.cpp).
     Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
     Ty method_call(const ast::Expr::Method& m);
+    Ty fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+                      const std::vector<ast::Arg>& args, Ty result);
     Ty member(const ast::Expr::Member& m);
     Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty try_expr(const ast::Expr::Try& t);

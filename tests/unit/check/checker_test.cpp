@@ -168,6 +168,14 @@ TEST(Checker, DiagnosticsByConstruct) {
           "type.fn.9 15:18 a local function's parameter can't be `mut` or `move`",
           "type.fn.9 17:13 `break` can't leave a local function",
           "type.fn.5 18:9 `n` is the function literal's copy of a local, so it can't be assigned"}},
+        {"struct literals and variants with fields take their field types",
+         "enum Shape\n    Circle(r float)\n    Dot\n\nstruct Point\n    x int\n    y int\n\nfn main()\n    p := Point(x: 1, y: "
+         "\"two\")\n    q := Point(3, 4)\n    s := Shape.Circle(r: 1)\n    t := Shape.Circle(r: \"big\")\n    d := Shape.Dot\n    "
+         "if p.y\n        print(q.x)\n",
+         {"expr.call.2 10:25 expected `int`, found `str`", "expr.call.2 13:26 expected `float`, found `str`",
+          "expr.if.2 15:10 a condition must be `bool`, found `int`"}},
+        {"calls whose parameters aren't modelled leave their function literals alone",
+         "fn main()\n    xs := [1, 2]\n    ys := xs.map(|x| x * 2)\n    print(ys)\n", {}},
         {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
          {"expr.name.1 4:8 unknown type `Pont`"}},
     };
