@@ -75,21 +75,100 @@ Checker new_checker(const ast::Program& program) {
 void Checker::collect_traits() {
     for (size_t i = 0; i < prog.traits.size(); ++i) {
         const auto& t = prog.traits[i];
-        trait_self.push_back(add_tparam("Self", {int64_t(i)}));
-        if (trait_ids.has(t.name)) {
-            err(Rule::mod_unit_1, t.pos, "`" + t.name + "` is declared more than once in this module");
-            continue;
+        if (const int64_t* j = trait_ids.find(t.name)) {
+            bool builtin = ast::in_prelude(prog.traits[size_t(*j)].pos);
+            err(Rule::mod_unit_1, t.pos,
+                "`" + t.name + (builtin ? "` is already a built-in trait" : "` is declared more than once in this module"));
+        } else {
+            trait_ids.set(t.name, int64_t(i));
         }
-        trait_ids.set(t.name, int64_t(i));
+        trait_self.push_back(add_tparam("Self", {int64_t(i)}));
+        for (size_t k = 0; k < t.methods.size(); ++k) {
+            const auto& f = prog.fns[size_t(t.methods[k])];
+            for (size_t e = 0; e < k; ++e)
+                if (prog.fns[size_t(t.methods[e])].name == f.name) {
+                    err(Rule::mod_unit_1, f.pos, "`" + t.name + "." + f.name + "` is declared more than once");
+                    break;
+                }
+        }
+    }
+    collect_supers();
+}
+
+std::optional<int64_t> Checker::trait_named(const std::string& name, ast::Pos at, Rule rule) {
+    if (const int64_t* k = trait_ids.find(name)) return *k;
+    if (type_defs.has(name) || is_builtin_type_name(name)) {
+        err_help(rule, at, "`" + name + "` is a type, not a trait", "a constraint or `impl` names a trait, e.g. `Ord`");
+        return std::nullopt;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown trait `" + name + "`");
+    std::vector<std::string> names;
+    for (const auto& [k, v] : trait_ids) names.push_back(k);
+    if (auto s = suggest(name, names)) d = d.replace_fix(name, *s);
+    push(std::move(d));
+    return std::nullopt;
+}
+
+void Checker::collect_supers() {
+    std::vector<std::vector<int64_t>> direct;
+    for (const auto& t : prog.traits) {
+        std::vector<int64_t> ds;
+        for (const auto& s : t.supers)
+            if (auto k = trait_named(s.name, s.pos, Rule::trait_super_1)) ds.push_back(*k);
+        direct.push_back(std::move(ds));
+    }
+    for (size_t i = 0; i < prog.traits.size(); ++i) {
+        std::vector<int64_t> all, work = direct[i];
+        while (!work.empty()) {
+            int64_t s = work.back();
+            work.pop_back();
+            if (std::count(all.begin(), all.end(), s)) continue;
+            all.push_back(s);
+            work.insert(work.end(), direct[size_t(s)].begin(), direct[size_t(s)].end());
+        }
+        if (auto it = std::find(all.begin(), all.end(), int64_t(i)); it != all.end()) {
+            err_help(Rule::trait_super_1, prog.traits[i].pos,
+                     "`" + prog.traits[i].name + "` requires itself through its supertraits",
+                     "remove one of the supertraits so they don't form a cycle");
+            all.erase(it);
+        }
+        supers.push_back(std::move(all));
     }
 }
 
+std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericParam>& gs) {
+    std::vector<int64_t> ids;
+    for (size_t k = 0; k < gs.size(); ++k) {
+        const auto& g = gs[k];
+        bool repeated = std::any_of(scope.begin(), scope.end(), [&](const Scoped& x) { return x.name == g.name; }) ||
+                        std::any_of(gs.begin(), gs.begin() + int64_t(k), [&](const ast::GenericParam& x) { return x.name == g.name; });
+        if (repeated) {
+            err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
+        } else if (!ast::in_prelude(g.pos) && (type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
+            err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
+                     "choose another name for the type parameter, e.g. `T`");
+        } else if (trait_ids.has(g.name)) {
+            err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is a trait, so it can't name a type parameter",
+                     "to require the trait, write `[T " + g.name + "]`");
+        }
+        if (g.is_const) {
+            if (g.bounds.size() != 1 || g.bounds[0].name != "int")
+                err_help(Rule::gen_const_1, g.pos, "the const parameter `" + g.name + "` must have type `int`",
+                         "write `const " + g.name + " int`");
+            ids.push_back(add_tparam(g.name, {}));
+            tparams.back().is_const = true;
+            continue;
+        }
+        std::vector<int64_t> bounds;
+        for (const auto& b : g.bounds)
+            if (auto t = trait_named(b.name, b.pos, Rule::gen_bound_1)) bounds.push_back(*t);
+        ids.push_back(add_tparam(g.name, bounds));
+    }
+    return ids;
+}
+
 void Checker::collect_types() {
-    auto generics = [&](const std::vector<ast::GenericParam>& gs) {
-        std::vector<int64_t> ids;
-        for (const auto& g : gs) ids.push_back(add_tparam(g.name, {}));
-        return ids;
-    };
+    auto generics = [&](const std::vector<ast::GenericParam>& gs) { return declare_generics(gs); };
     for (size_t i = 0; i < prog.structs.size(); ++i) {
         const auto& s = prog.structs[i];
         struct_params.push_back(generics(s.generics));
@@ -194,7 +273,9 @@ void Checker::collect_fns() {
             fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
                                                : resolve_named(target.name, args, target.pos);
         }
-        for (const auto& g : f.generics) sc.push_back(Scoped{g.name, add_tparam(g.name, {})});
+        scope = sc;
+        std::vector<int64_t> own = declare_generics(f.generics);
+        for (size_t k = 0; k < own.size(); ++k) sc.push_back(Scoped{f.generics[k].name, own[k]});
         scope = sc;
         self_ty = fn_self[i];
         Sig s;

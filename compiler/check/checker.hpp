@@ -113,6 +113,7 @@ struct Checker {
     std::vector<std::vector<int64_t>> enum_params;
     int64_t list_param = 0;
     std::vector<int64_t> trait_self;
+    std::vector<std::vector<int64_t>> supers;
     std::vector<std::vector<Ty>> field_types;
     std::vector<std::vector<std::vector<Ty>>> variant_types;
     OrderedMap<std::string, int64_t> fns;
@@ -174,6 +175,9 @@ struct Checker {
 
     // Collection (checker.cpp).
     void collect_traits();
+    void collect_supers();
+    std::optional<int64_t> trait_named(const std::string& name, ast::Pos at, Rule rule);
+    std::vector<int64_t> declare_generics(const std::vector<ast::GenericParam>& gs);
     void collect_types();
     void resolve_fields();
     void collect_fns();

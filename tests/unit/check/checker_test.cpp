@@ -176,6 +176,19 @@ TEST(Checker, DiagnosticsByConstruct) {
           "expr.if.2 15:10 a condition must be `bool`, found `int`"}},
         {"calls whose parameters aren't modelled leave their function literals alone",
          "fn main()\n    xs := [1, 2]\n    ys := xs.map(|x| x * 2)\n    print(ys)\n", {}},
+        {"traits: repeated methods, cycles of supertraits, unknown supertraits",
+         "trait A B\n    fn a(self) int\n\ntrait B A\n    fn b(self) int\n    fn b(self) int\n\ntrait C Shpae\n    fn c(self) "
+         "int\n\nstruct Shape\n    x int\n\ntrait D Shape\n    fn d(self) int\n\n" + std::string(MAIN),
+         {"mod.unit.1 6:8 `B.b` is declared more than once", "expr.name.1 8:9 unknown trait `Shpae`",
+          "expr.name.1 14:9 unknown trait `Shape`", "trait.super.1 1:7 `A` requires itself through its supertraits",
+          "trait.super.1 4:7 `B` requires itself through its supertraits"}},
+        {"type parameters",
+         "struct Point\n    x int\n\ntrait Show\n    fn show(self) str\n\nfn f[T, T](x T)\n    print(1)\n\nfn g[Point](x "
+         "int)\n    print(1)\n\nfn h[Show](x int)\n    print(1)\n\nfn k[T Nope](x T)\n    print(1)\n\nfn m[const N str]()\n    "
+         "print(1)\n\n" + std::string(MAIN),
+         {"gen.decl.2 7:9 the type parameter `T` is declared twice", "gen.decl.2 10:6 `Point` is already a type",
+          "gen.decl.2 13:6 `Show` is a trait, so it can't name a type parameter", "expr.name.1 16:8 unknown trait `Nope`",
+          "gen.const.1 19:12 the const parameter `N` must have type `int`"}},
         {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
          {"expr.name.1 4:8 unknown type `Pont`"}},
     };
