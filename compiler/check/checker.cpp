@@ -293,25 +293,68 @@ void Checker::collect_fns() {
         sigs[i] = std::move(s);
         fn_scopes[i] = sc;
         if (f.owner) {
-            std::string key = f.owner->name + "." + f.name;
-            if (methods.has(key))
-                push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos,
-                                "`" + key + "` is declared more than once")
-                         .with_note(prog.fns[size_t(*methods.find(key))].pos, "`" + key + "` is first declared here"));
-            else
-                methods.set(key, int64_t(i));
+            register_method(int64_t(i));
         } else if (top) {
-            if (const int64_t* first = fns.find(f.name)) {
-                push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos,
-                                "`" + f.name + "` is declared more than once in this module")
-                         .with_note(prog.fns[size_t(*first)].pos, "`" + f.name + "` is first declared here"));
-            } else {
-                fns.set(f.name, int64_t(i));
-            }
+            register_fn(int64_t(i));
         }
     }
     scope.clear();
     self_ty.reset();
+}
+
+void Checker::register_fn(int64_t i) {
+    const auto& f = prog.fns[size_t(i)];
+    const std::string& n = f.name;
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (std::find(builtins.begin(), builtins.end(), n) != builtins.end()) {
+        err_help(Rule::bootstrap_unsupported, f.pos, "`" + n + "` is a built-in function and can't be redeclared",
+                 "choose another name, e.g. `my_" + n + "`");
+        return;
+    }
+    if (fns.has(n) || type_defs.has(n) || trait_ids.has(n)) {
+        Diag d = Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + n + "` is declared more than once in this module");
+        if (const int64_t* j = fns.find(n)) d = d.with_note(prog.fns[size_t(*j)].pos, "`" + n + "` is first declared here");
+        else if (const TypeDef* t = type_defs.find(n))
+            d = d.with_note(t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos,
+                            "`" + n + "` is first declared here");
+        push(std::move(d));
+        return;
+    }
+    fns.set(n, i);
+}
+
+void Checker::register_method(int64_t i) {
+    const auto& f = prog.fns[size_t(i)];
+    const std::string& n = f.name;
+    const std::string& o = f.owner->name;
+    if (type_defs.has(o)) {
+        if (n == "eq" && !ast::in_prelude(f.pos))
+            err_help(Rule::trait_auto_4, f.pos, "`eq` is the method of the standard trait `Eq`, which every type has",
+                     "to replace `" + o + "`'s, write `impl Eq for " + o + "` with `fn eq(self, other Self) bool` indented below");
+        if (n == "to_str" && !ast::in_prelude(f.pos))
+            err_help(Rule::trait_auto_4, f.pos, "`to_str` is the method of the standard trait `ToStr`, which every type has",
+                     "to replace `" + o + "`'s, write `impl ToStr for " + o + "` with `fn to_str(self) str` indented below");
+        std::string key = o + "." + n;
+        if (const int64_t* j = methods.find(key))
+            push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + key + "` is declared more than once")
+                     .with_note(prog.fns[size_t(*j)].pos, "`" + key + "` is first declared here"));
+        else
+            methods.set(key, i);
+        return;
+    }
+    if (ast::in_prelude(f.pos)) return;
+    if (is_builtin_type_name(o)) {
+        err_help(Rule::trait_method_5, f.owner->pos,
+                 "methods of `" + o + "` can only be declared where `" + o + "` is declared",
+                 "write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" + n + "(v)`");
+        return;
+    }
+    if (trait_ids.has(o)) {
+        err_help(Rule::trait_impl_1, f.owner->pos, "`" + o + "` is a trait; its methods are declared in its `trait` block",
+                 "to implement it for a type, write `impl " + o + " for Type` with the methods indented below");
+        return;
+    }
+    unknown_type(o, f.owner->pos);
 }
 
 void Checker::collect_consts() {

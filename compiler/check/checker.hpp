@@ -181,6 +181,8 @@ struct Checker {
     void collect_types();
     void resolve_fields();
     void collect_fns();
+    void register_fn(int64_t i);
+    void register_method(int64_t i);
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);

@@ -189,6 +189,15 @@ TEST(Checker, DiagnosticsByConstruct) {
          {"gen.decl.2 7:9 the type parameter `T` is declared twice", "gen.decl.2 10:6 `Point` is already a type",
           "gen.decl.2 13:6 `Show` is a trait, so it can't name a type parameter", "expr.name.1 16:8 unknown trait `Nope`",
           "gen.const.1 19:12 the const parameter `N` must have type `int`"}},
+        {"where functions and methods may be declared",
+         "struct P\n    x int\n\ntrait Show\n    fn show(self) str\n\nfn print(x int)\n    x\n\nfn P.eq(self, o P) bool\n    "
+         "true\n\nfn str.shout(self) str\n    self\n\nfn Show.all(self) str\n    \"\"\n\nfn Nothing.x(self) int\n    1\n\nfn "
+         "P()\n    print(1)\n\n" + std::string(MAIN),
+         {"bootstrap.unsupported 7:4 `print` is a built-in function and can't be redeclared",
+          "trait.auto.4 10:6 `eq` is the method of the standard trait `Eq`, which every type has",
+          "trait.method.5 13:4 methods of `str` can only be declared where `str` is declared",
+          "trait.impl.1 16:4 `Show` is a trait; its methods are declared in its `trait` block",
+          "expr.name.1 19:4 unknown type `Nothing`", "mod.unit.1 22:4 `P` is declared more than once in this module"}},
         {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
          {"expr.name.1 4:8 unknown type `Pont`"}},
     };
