@@ -92,68 +92,6 @@ int64_t certain_rounds(const std::string& path, const std::string& std_dir) {
     return total;
 }
 
-namespace {
-
-// A row opens a top-level segment: not indented, not a comment, not below
-// an attribute line.
-bool opens_segment(const std::vector<std::string>& lines, size_t row) {
-    const std::string& l = lines[row - 1];
-    if (l.empty() || l[0] == ' ' || l[0] == '\t' || l[0] == '#') return false;
-    return row == 1 || !text::starts_with(lines[row - 2], "@");
-}
-
-std::pair<size_t, size_t> segment_around(const std::vector<std::string>& lines, int64_t row) {
-    size_t r = size_t(std::clamp<int64_t>(row, 1, std::max<int64_t>(1, int64_t(lines.size()))));
-    if (lines.empty()) return {1, 1};
-    size_t first = r, last = r;
-    while (first > 1 && !opens_segment(lines, first)) --first;
-    while (last < lines.size() && !opens_segment(lines, last + 1)) ++last;
-    return {first, last};
-}
-
-int64_t file_of(const std::vector<ast::SourceFile>& files, int64_t line) {
-    if (line >= ast::PRELUDE_BASE) return -1;
-    int64_t k = -1;
-    for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].base < line) k = int64_t(i);
-    return k;
-}
-
-}  // namespace
-
-// Every checker diagnostic in a top-level segment that holds broken code is
-// an echo of it, and so are warnings and the missing `main`; the rest are
-// kept.
-std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector<report::Diag>& checks,
-                                   const std::vector<report::Diag>& broken) {
-    const auto& files = loaded.program.files;
-    std::vector<std::pair<int64_t, int64_t>> ranges;
-    std::vector<int64_t> broken_lines;
-    for (const auto& d : broken) {
-        int64_t k = file_of(files, d.pos.line);
-        if (k < 0 || size_t(k) >= loaded.texts.size()) return {};
-        std::vector<std::string> lines = text::split(loaded.texts[size_t(k)], "\n");
-        int64_t base = files[size_t(k)].base;
-        auto [first, last] = segment_around(lines, d.pos.line - base);
-        ranges.push_back({base + int64_t(first), base + int64_t(last)});
-        broken_lines.push_back(d.pos.line);
-    }
-    auto inside = [&](int64_t line) {
-        for (const auto& [lo, hi] : ranges)
-            if (lo <= line && line <= hi) return true;
-        return false;
-    };
-    std::vector<report::Diag> kept;
-    for (const auto& c : checks) {
-        if (c.warning || c.rule == rules::code(Rule::mod_main_1)) continue;
-        if (std::count(broken_lines.begin(), broken_lines.end(), c.pos.line) || inside(c.pos.line)) continue;
-        bool noted = false;
-        for (const auto& n : c.notes) noted = noted || inside(n.pos.line);
-        if (!noted) kept.push_back(c);
-    }
-    return kept;
-}
-
 std::string fix_summary(const std::vector<std::string>& rules) {
     std::vector<std::string> distinct;
     for (const auto& r : rules)

@@ -112,6 +112,17 @@ TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {
     EXPECT_EQ(found.back().pos.line, 6);
     for (const auto& d : found) EXPECT_FALSE(d.pos.line == 2 && d.rule.rfind("expr.", 0) == 0);
 
+    // A broken statement inside a function the parser kept costs only that
+    // statement: the immutable `n` two lines below is still reported, and
+    // so is nothing about `x`, which the broken statement binds.
+    std::string stmt = t.put("b.zyl",
+                             "fn work()\n    x := 1 2\n    n := 1\n    n = 2\n    print(x + \"s\")\n\nfn main()\n    work()\n");
+    auto again = load::load(stmt, STD);
+    ASSERT_TRUE(again.ok());
+    std::vector<std::string> seen;
+    for (const auto& d : main::found_diags(*again, {}, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
+    EXPECT_EQ(seen, (std::vector<std::string>{"lex.stmt.1@2", "expr.bind.3@4"}));
+
     // A broken diagnostic outside the program's files keeps nothing.
     report::Diag outside;
     outside.pos = {ast::PRELUDE_BASE + 1, 1};
