@@ -222,6 +222,63 @@ int64_t file_of(const std::vector<ast::SourceFile>& files, int64_t line) {
     return k;
 }
 
+// The top-level segments that mention a name a broken `use` line should
+// have brought in, spreading through the names those segments declare.
+std::vector<Range> tainted(const load::Loaded& loaded, const std::vector<std::string>& unknown) {
+    if (unknown.empty()) return {};
+    struct Seg {
+        int64_t file;
+        Range rows;
+        bool hit = false;
+    };
+    const auto& files = loaded.program.files;
+    std::vector<Seg> segs;
+    std::vector<Lines> texts(files.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (k >= loaded.texts.size() || text::starts_with(files[k].path, "<std>") ||
+            text::starts_with(files[k].path, "gen:"))
+            continue;
+        texts[k] = text::split(loaded.texts[k], "\n");
+        const Lines& lines = texts[k];
+        for (size_t r = 1; r <= lines.size();) {
+            if (opens_segment(lines, r) && !is_import(lines[r - 1])) {
+                Range seg = segment_around(lines, int64_t(r));
+                segs.push_back(Seg{int64_t(k), seg});
+                r = size_t(seg.second) + 1;
+            } else {
+                ++r;
+            }
+        }
+    }
+    std::vector<std::string> names = unknown;
+    std::vector<Range> out;
+    bool added = true;
+    for (int pass = 0; pass < 4 && added; ++pass) {
+        added = false;
+        for (auto& seg : segs) {
+            if (seg.hit) continue;
+            const Lines& lines = texts[size_t(seg.file)];
+            for (int64_t r = seg.rows.first; r <= seg.rows.second; ++r) {
+                const std::string& l = lines[size_t(r - 1)];
+                std::string code = text::starts_with(text::trim(l), "#") ? "" : l;
+                if (!mentions(code, names)) continue;
+                seg.hit = true;
+                int64_t base = files[size_t(seg.file)].base;
+                out.push_back({seg.rows.first + base, seg.rows.second + base});
+                const std::string& first = lines[size_t(seg.rows.first - 1)];
+                if (!is_fn_header(first) || mentions(first, names))
+                    for (auto& n : declared_names(first))
+                        if (!in(names, n)) {
+                            names.push_back(n);
+                            added = true;
+                        }
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector<report::Diag>& checks,
@@ -271,6 +328,7 @@ std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector
                     for (auto& n : declared_names(t)) lost.push_back(n);
             }
     }
+    for (const auto& r : tainted(loaded, unknown)) ranges.push_back(r);
     auto inside = [](const std::vector<Range>& rs, int64_t line) {
         return std::any_of(rs.begin(), rs.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
     };

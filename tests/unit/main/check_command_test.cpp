@@ -123,6 +123,17 @@ TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {
     for (const auto& d : main::found_diags(*again, {}, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
     EXPECT_EQ(seen, (std::vector<std::string>{"lex.stmt.1@2", "expr.bind.3@4"}));
 
+    // A `use` that brings nothing in taints the segments that name what it
+    // should have brought; the others keep their diagnostics.
+    t.put("c/main.zyl",
+                             "use nowhere.thing\n\nfn helper() int\n    thing.make()\n    k := 1\n    k = 2\n    k\n\nfn "
+                             "main()\n    x := 1\n    x = 2\n");
+    auto third = load::load(t.at("c"), STD);
+    ASSERT_TRUE(third.ok());
+    seen.clear();
+    for (const auto& d : main::found_diags(*third, {}, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
+    EXPECT_EQ(seen, (std::vector<std::string>{"mod.use.4@1", "expr.bind.3@11"}));
+
     // A broken diagnostic outside the program's files keeps nothing.
     report::Diag outside;
     outside.pos = {ast::PRELUDE_BASE + 1, 1};
