@@ -275,7 +275,8 @@ Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (neg && t.is(K::Float)) return t;
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
-        err(Rule::type_num_14, u.pos, "unary `-` on the unsigned type `" + t.name + "`");
+        err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
+                 "negate a signed type, or subtract from zero with `wrapping_neg`");
         return unknown_ty();
     }
     Ty target = neg ? Ty::of(K::Int) : Ty::of(K::Bool);
@@ -284,6 +285,14 @@ Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     else err(Rule::type_bool_1, u.pos, "`not` needs `bool`, found " + show(t));
     return unknown_ty();
 }
+
+static std::string help_opt() {
+    return "the value can be `none`: take it first with a fallback, `v := x else 0`, or leave with `v := x else "
+           "return`; a local that is not `mut` is its value inside `if x != none` (" +
+           rules::code(Rule::type_opt_12) + ")";
+}
+static const char* const HELP_CHAR =
+    "a `char` is not a number: `c.code()` is its code, and `char.from_code(c.code() + n)` is the character `n` places on";
 
 static bool is_arith(ast::BinOp op) { return uint8_t(op) <= uint8_t(ast::BinOp::Rem); }
 
@@ -340,6 +349,22 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
         else if (b.op == ast::BinOp::Add && (lt.is(K::Str) || rt.is(K::Str)))
             d = d.with_help("build text with interpolation: \"{a}{b}\"")
                     .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "+", "\"$lp$rp\"")});
+        else if (b.op == ast::BinOp::Rem && lt.is(K::Str))
+            d = d.with_help("ZYL has no `%` formatting; interpolate the values: \"n is {n}\"")
+                    .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "%", "$f")});
+        else if (b.op == ast::BinOp::Mul && lt.is(K::Str))
+            d = d.with_help("repeat a string with `s.repeat(n)`")
+                    .with_sure_fix("write `.repeat`", {fix::operands_fix(b.pos, "*", "$l.repeat($r)")});
+        else if (arith && (lt.is(K::Opt) || rt.is(K::Opt)))
+            d = d.with_help(help_opt());
+        else if (lt.is(K::Int) && rt.is(K::Sized) && rt.name != "f32")
+            d = d.with_help("`int` and " + show(rt) + " don't mix: widen the sized value with `x.to_int()`")
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(b.pos, op, "$l " + op + " $r.to_int()")});
+        else if (rt.is(K::Int) && lt.is(K::Sized) && lt.name != "f32")
+            d = d.with_help(show(lt) + " and `int` don't mix: widen the sized value with `x.to_int()`")
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(b.pos, op, "$l.to_int() " + op + " $r")});
+        else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
+            d = d.with_help(HELP_CHAR);
         push(std::move(d));
         return fallback;
     }
@@ -362,7 +387,17 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
                  .with_sure_fix("write `.concat`", {fix::operands_fix(b.pos, "+", "$l.concat($r)")}));
         return unknown_ty();
     }
-    err(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt));
+    if (lt.is(K::Opt)) {
+        err_help(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt), help_opt());
+    } else if (lt.is(K::Char) && b.op == ast::BinOp::Sub) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`-` is not defined for `char`")
+                 .with_help("subtract the codes: `a.code() - b.code()`")
+                 .with_sure_fix("subtract the codes", {fix::operands_fix(b.pos, "-", "$l.code() - $r.code()")}));
+    } else if (lt.is(K::Char)) {
+        err_help(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for `char`", HELP_CHAR);
+    } else {
+        err(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt));
+    }
     return unknown_ty();
 }
 

@@ -276,6 +276,35 @@ TEST(Checker, HelpsNotesAndFixes) {
     EXPECT_EQ(d.notes[0].text, "the return type is declared here");
 }
 
+TEST(Checker, OperatorHelps) {
+    struct H {
+        std::string body;
+        std::string rule;
+        std::string help;
+    };
+    const std::vector<H> cases{
+        {"    x := 1\n    y := x + 'a'\n", "trait.op.3",
+         "a `char` is not a number: `c.code()` is its code, and `char.from_code(c.code() + n)` is the character `n` "
+         "places on"},
+        {"    c := 'a'\n    d := c - c\n", "trait.op.1", "subtract the codes: `a.code() - b.code()`"},
+        {"    s := \"ab\"\n    t := s * 3\n", "trait.op.3", "repeat a string with `s.repeat(n)`"},
+        {"    v := b(1)\n    k := 1\n    w := v + k\n", "trait.op.3",
+         "`u8` and `int` don't mix: widen the sized value with `x.to_int()`"},
+        {"    v := b(1)\n    w := -v\n", "type.num.14", "negate a signed type, or subtract from zero with `wrapping_neg`"},
+        {"    n := none\n    k := 1\n    w := k + n\n", "trait.op.3",
+         "the value can be `none`: take it first with a fallback, `v := x else 0`, or leave with `v := x else return`; a "
+         "local that is not `mut` is its value inside `if x != none` (type.opt.12)"},
+    };
+    for (const auto& c : cases) {
+        auto ds = check::analyze_dump(parse("fn b(v u8) u8\n    v\n\nfn main()\n" + c.body)).diags;
+        ASSERT_FALSE(ds.empty()) << c.body;
+        EXPECT_EQ(ds[0].rule, c.rule) << c.body;
+        if (!c.help.empty()) {
+            EXPECT_EQ(ds[0].help.value_or(""), c.help) << c.body;
+        }
+    }
+}
+
 TEST(Checker, Suggestions) {
     struct S {
         std::string name;
