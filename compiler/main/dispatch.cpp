@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "main/cmd_build.hpp"
+#include "main/cmd_check.hpp"
 #include "main/cmd_diagnose.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
@@ -37,14 +38,23 @@ static int not_built(const std::string& word) {
 
 using Args = std::vector<std::string>;
 
-// "check" is the dump check when every argument is a flag or a program JSON
-// file, and otherwise the check command in its summary form.
+// "check" is the dump check when some argument is a program JSON file and
+// every other one is a flag (the flags are passed over there), and
+// otherwise the check command in its summary form.
 static int check_route(const Args& rest) {
+    Args programs;
     bool dump = true;
-    for (auto& a : rest)
-        if (!text::starts_with(a, "-") && !text::ends_with(a, ".json")) dump = false;
-    if (dump) return not_built("check PROGRAM.json");
-    return not_built("check");  // runs as check --summary REST
+    for (auto& a : rest) {
+        if (text::ends_with(a, ".json")) programs.push_back(a);
+        else if (!text::starts_with(a, "-")) dump = false;
+    }
+    if (dump && !programs.empty()) {
+        for (auto& p : programs) check_dump(p, programs.size() > 1);
+        return 0;
+    }
+    Args args{"--summary"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return check_cmd(args);
 }
 
 // "build" is the build command with two arguments or with a flag second or
@@ -71,7 +81,7 @@ static const std::vector<Route>& ROUTES() {
     };
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
-        stub("fix"),
+        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, std_dir()); }},
         stub("fmt"),
         stub("edit"),
         stub("budget"),
@@ -87,7 +97,7 @@ static const std::vector<Route>& ROUTES() {
         stub("pe-mir-sample"),
         stub("pe-sample"),
         Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, std_dir()); }},
-        stub("check-program"),
+        Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         stub("pkg"),
         stub("header"),
         stub("effects"),

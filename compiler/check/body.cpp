@@ -1,0 +1,645 @@
+// Function bodies, blocks, statements, locals and their scopes, loops,
+// assignment and mutability, and the break analysis.
+#include <algorithm>
+
+#include "check/checker.hpp"
+#include "ast/lines.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+
+ast::Pos stmt_pos(const ast::Stmt& s) {
+    return std::visit(
+        [](const auto& x) -> ast::Pos {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, ast::Stmt::Eval>) return expr_pos(x.value);
+            else if constexpr (std::is_same_v<T, ast::Stmt::Handle>) return expr_pos(x.value);
+            else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) return expr_pos(x.target);
+            else if constexpr (std::is_same_v<T, ast::Stmt::LocalFn>) return x.decl->pos;
+            else if constexpr (std::is_same_v<T, ast::Stmt::For>) return x.pos;
+            else return x.pos;
+        },
+        s.v);
+}
+
+void Checker::check_fn(int64_t i) {
+    const ast::FnDecl& f = prog.fns[size_t(i)];
+    if (!f.body || ast::in_prelude(f.pos)) return;
+    const Sig& sig = sigs[size_t(i)];
+    cur_fn = i;
+    gapped = false;
+    locals.clear();
+    local_names.clear();
+    loops.clear();
+    broken_loops.clear();
+    param_decls = {};
+    stored_params.clear();
+    loop_depth = 0;
+    unsafe_depth = 0;
+    fn_lits = FnLits{};
+    scope = fn_scopes[size_t(i)];
+    self_ty = fn_self[size_t(i)];
+    cur_ret = sig.ret;
+    returns_nothing = cur_ret.is(K::Unit) || (cur_ret.is(K::Res) && cur_ret.inner().is(K::Unit));
+    if (f.receiver)
+        push_local(Local{"self", self_ty ? *self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
+    for (size_t k = 0; k < f.params.size(); ++k) {
+        const auto& p = f.params[k];
+        if (!p.mutable_ && !p.moved) param_decls.set(p.name, p.pos);
+        push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
+    }
+    bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
+    block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+    Ty body = block(*f.body, wants_value);
+    if (wants_value && !body.is(K::Never)) {
+        const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+        const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
+        const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
+        if (!has_value(body) || !ev) {
+            Diag d = Diag::new_(rules::code(Rule::expr_block_2), f.ret ? f.ret->pos : f.pos,
+                                "`" + f.name + "` must end with an expression of type " + show(cur_ret));
+            push(std::move(d));
+        } else if (!accepts(cur_ret, body)) {
+            if (cur_ret.is(K::Res) || unhandled_failure(body, expr_pos(ev->value))) {
+                if (cur_ret.is(K::Res)) type_mismatch(Rule::expr_block_2, expr_pos(ev->value), cur_ret, body);
+            } else {
+                Diag d = Diag::new_(rules::code(Rule::expr_block_2), expr_pos(ev->value),
+                                    "`" + f.name + "` returns " + show(want) + ", but its body ends with " + show(body));
+                if (want.is(K::Int) && body.is(K::Float))
+                    d = d.with_help("convert the value with `x.to_int()`, or declare the return type `float` instead");
+                if (f.ret) d = d.with_note(f.ret->pos, "the return type is declared here");
+                push(std::move(d));
+            }
+        }
+    }
+    if (gapped) gapped_fns.insert(i);
+    scope.clear();
+    self_ty.reset();
+}
+
+Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
+    WalkDepth g(depth);
+    if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
+    size_t mark = locals.size();
+    Ty out = Ty::of(K::Unit);
+    bool diverged = false;
+    for (size_t k = 0; k < body.size(); ++k) {
+        Ty t = stmt(body[k], k + 1 == body.size(), as_value);
+        if (t.is(K::Never)) diverged = true;
+        out = t;
+    }
+    locals.resize(mark);
+    return diverged ? Ty::of(K::Never) : out;
+}
+
+// Whether a loop's condition is the literal `true`.
+static bool is_true(const ast::Expr& e) {
+    auto* b = std::get_if<ast::Expr::Bool>(&e.v);
+    return b && b->value;
+}
+
+Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
+    switch (s.kind()) {
+        case ast::Stmt::Kind::Let:
+            let_stmt(std::get<ast::Stmt::Let>(s.v));
+            return Ty::of(K::Unit);
+        case ast::Stmt::Kind::Assign:
+            assign(std::get<ast::Stmt::Assign>(s.v));
+            return Ty::of(K::Unit);
+        case ast::Stmt::Kind::While: {
+            const auto& w = std::get<ast::Stmt::While>(s.v);
+            condition(w.cond);
+            bool endless = is_true(w.cond);
+            loops.push_back(LoopMark{check::pos_key(w.pos), endless});
+            ++loop_depth;
+            block(w.body, false);
+            --loop_depth;
+            bool left = loops.back().endless == false || broken_loops.count(check::pos_key(w.pos));
+            loops.pop_back();
+            // A `while true` that no `break` leaves never ends.
+            return endless && !left ? Ty::of(K::Never) : Ty::of(K::Unit);
+        }
+        case ast::Stmt::Kind::For:
+            for_stmt(std::get<ast::Stmt::For>(s.v));
+            return Ty::of(K::Unit);
+        case ast::Stmt::Kind::Break: {
+            const auto& b = std::get<ast::Stmt::Break>(s.v);
+            if (b.target) broken_loops.insert(check::pos_key(*b.target));
+            else if (loop_depth == 0 && !leaves_literal("break", b.pos)) err(Rule::expr_loop_5, b.pos, "`break` outside a loop");
+            else if (!loops.empty()) loops.back().endless = false;
+            return Ty::of(K::Never);
+        }
+        case ast::Stmt::Kind::Continue: {
+            const auto& c = std::get<ast::Stmt::Continue>(s.v);
+            if (!c.target && loop_depth == 0 && !leaves_literal("continue", c.pos))
+                err(Rule::expr_loop_5, c.pos, "`continue` outside a loop");
+            return Ty::of(K::Never);
+        }
+        case ast::Stmt::Kind::Return: {
+            const auto& r = std::get<ast::Stmt::Return>(s.v);
+            if (!leaves_literal("return", r.pos)) return_stmt(r);
+            return Ty::of(K::Never);
+        }
+        case ast::Stmt::Kind::Eval: {
+            const auto& e = std::get<ast::Stmt::Eval>(s.v).value;
+            bool value_used = last && as_value;
+            std::optional<Ty> want;
+            if (value_used) want = block_hint;
+            value_needed = value_used;
+            Ty t = expr(e, want);
+            if (!value_used) {
+                unhandled_failure(t, expr_pos(e));
+                if (t.is(K::Never)) return t;
+                return Ty::of(K::Unit);
+            }
+            return t;
+        }
+        case ast::Stmt::Kind::Handle: {
+            const auto& h = std::get<ast::Stmt::Handle>(s.v);
+            expr(h.value);
+            if (auto* hb = std::get_if<ast::Else::Handler>(&h.otherwise.v)) {
+                size_t mark = locals.size();
+                if (hb->err) push_local(Local{hb->err->name, unknown_ty(), false, 0, hb->err->pos});
+                block(hb->body, false);
+                locals.resize(mark);
+            } else if (auto* fb = std::get_if<ast::Else::Fallback>(&h.otherwise.v)) {
+                expr(fb->value);
+            } else {
+                stmt(*std::get<ast::Else::Leave>(h.otherwise.v).stmt, false, false);
+            }
+            return Ty::of(K::Unit);
+        }
+        case ast::Stmt::Kind::Defer:
+            stmt(*std::get<ast::Stmt::Defer>(s.v).stmt, false, false);
+            return Ty::of(K::Unit);
+        case ast::Stmt::Kind::With: {
+            const auto& w = std::get<ast::Stmt::With>(s.v);
+            expr(w.mutex);
+            size_t mark = locals.size();
+            push_local(Local{w.var, gap("the value a `with` holds"), true, 0, w.var_pos});
+            block(w.body, false);
+            locals.resize(mark);
+            return Ty::of(K::Unit);
+        }
+        case ast::Stmt::Kind::Unsafe: {
+            ++unsafe_depth;
+            Ty t = block(std::get<ast::Stmt::Unsafe>(s.v).body, last && as_value);
+            --unsafe_depth;
+            return t;
+        }
+        case ast::Stmt::Kind::LetTuple: {
+            const auto& lt = std::get<ast::Stmt::LetTuple>(s.v);
+            Ty t = expr(lt.value);
+            for (size_t k = 0; k < lt.names.size(); ++k) {
+                Ty et = t.is(K::Tuple) && k < t.args.size() ? t.args[k] : unknown_ty();
+                const auto& b = lt.names[k];
+                bind(Local{b.name, et, b.mutable_, 0, b.pos}, b.pos);
+            }
+            return Ty::of(K::Unit);
+        }
+        case ast::Stmt::Kind::LocalFn:
+            local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl);
+            return Ty::of(K::Unit);
+        case ast::Stmt::Kind::Select: {
+            for (const auto& arm : std::get<ast::Stmt::Select>(s.v).arms) {
+                size_t mark = locals.size();
+                if (auto* r = std::get_if<ast::SelectOp::Recv>(&arm.op.v)) {
+                    expr(r->chan);
+                    if (r->var != "_") push_local(Local{r->var, gap("a received value"), false, 0, r->var_pos});
+                }
+                block(arm.body, false);
+                locals.resize(mark);
+            }
+            return Ty::of(K::Unit);
+        }
+    }
+    return Ty::of(K::Unit);
+}
+
+// The module of the file that holds a line; "" for the root module and for
+// a program without files.
+static std::string module_of(const ast::Program& p, int64_t line) {
+    std::string m;
+    for (const auto& f : p.files)
+        if (f.base < line) m = f.module;
+    return m;
+}
+
+bool Checker::declare(const std::string& name, ast::Pos at) {
+    if (name == "_") return true;
+    if (auto prev = local(name)) {
+        Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
+        if (prev->decl) d = d.with_note(*prev->decl, "`" + name + "` is first declared here");
+        if (prev->mutable_)
+            d = d.with_help("`" + name + "` is a `mut` variable; to change it, write `" + name + " = ...`")
+                    .with_fix("assign to `" + name + "` with `=`", {fix::replace(at, ":=", "=")});
+        else
+            d = d.with_help("choose a different name; names can't be shadowed");
+        push(std::move(d));
+        return false;
+    }
+    if (ast::in_prelude(at) || !module_of(prog, at.line).empty()) return true;
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (fns.has(name) || std::find(builtins.begin(), builtins.end(), name) != builtins.end()) return true;
+    std::string kind;
+    std::optional<ast::Pos> note;
+    if (const TypeDef* t = type_defs.find(name)) {
+        kind = "a type";
+        ast::Pos p = t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos;
+        if (!ast::in_prelude(p)) note = p;
+    } else if (is_builtin_type_name(name)) {
+        kind = "a type";
+    } else if (const int64_t* k = const_ids.find(name)) {
+        kind = "a constant";
+        note = prog.consts[size_t(*k)].pos;
+    } else {
+        return true;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_bind_5), at, "`" + name + "` is already " + kind + " name")
+                 .with_help("choose a different name for the local");
+    if (note) d = d.with_note(*note, "`" + name + "` is declared here");
+    push(std::move(d));
+    return false;
+}
+
+void Checker::bind(const Local& l, ast::Pos at) {
+    if (l.name != "_" && declare(l.name, at)) push_local(l);
+}
+
+void Checker::let_stmt(const ast::Stmt::Let& s) {
+    Ty t;
+    if (s.otherwise) {
+        ++catching;
+        t = expr(s.value);
+        --catching;
+        if (t.is(K::Opt) || t.is(K::Res)) t = t.inner();
+        if (auto* fb = std::get_if<ast::Else::Fallback>(&s.otherwise->v)) expect(fb->value, t, Rule::err_else_1);
+        else if (auto* lv = std::get_if<ast::Else::Leave>(&s.otherwise->v)) stmt(*lv->stmt, false, false);
+        else {
+            const auto& h = std::get<ast::Else::Handler>(s.otherwise->v);
+            size_t mark = locals.size();
+            if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
+            block(h.body, false);
+            locals.resize(mark);
+        }
+    } else {
+        t = expr(s.value);
+        if (t.is(K::Unit)) {
+            Diag d = Diag::new_(rules::code(Rule::expr_bind_1), expr_pos(s.value),
+                                "`" + s.name + "` would be bound to an expression that produces no value");
+            auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
+            if (m && m->name == "sort")
+                d = d.with_help("`sort()` changes the list in place; `xs.sorted()` gives a new sorted list");
+            push(std::move(d));
+            t = unknown_ty();
+        } else if (unhandled_failure(t, expr_pos(s.value))) {
+            t = t.inner();
+        }
+    }
+    bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
+}
+
+void Checker::return_stmt(const ast::Stmt::Return& s) {
+    if (!s.value) {
+        if (!returns_nothing)
+            err(Rule::expr_block_2, s.pos, "this function returns " + show(cur_ret) + ", so `return` needs a value");
+        return;
+    }
+    if (cur_ret.is(K::Unit)) {
+        expr(*s.value);
+        err_help(Rule::expr_block_2, expr_pos(*s.value), "this function doesn't return a value",
+                 "remove the value, or declare a return type after `)`");
+        return;
+    }
+    Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
+    if (!cur_ret.is(K::Res) && is_error_type(t)) {
+        err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
+                 "declare the failure in the return type (`T ! E`), or return a value instead");
+        return;
+    }
+    if (!accepts(cur_ret, t)) type_mismatch(Rule::expr_block_2, expr_pos(*s.value), cur_ret, t);
+}
+
+void Checker::condition(const ast::Expr& e) {
+    Ty t = expr(e, Ty::of(K::Bool));
+    if (accepts(Ty::of(K::Bool), t)) return;
+    if (unhandled_failure(t, expr_pos(e))) return;
+    ast::Pos at = expr_pos(e);
+    Diag d = Diag::new_(rules::code(Rule::expr_if_2), at, "a condition must be `bool`, found " + show(t));
+    std::string help = "write a comparison that gives `bool`", suffix;
+    if (t.is(K::Int)) {
+        help = "compare explicitly, e.g. `n != 0`";
+        suffix = " != 0";
+    } else if (t.is(K::Str)) {
+        help = "compare explicitly, e.g. `s != \"\"`";
+        suffix = " != \"\"";
+    } else if (t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf)) {
+        help = "test the length, e.g. `xs.len() > 0`";
+        suffix = ".len() > 0";
+    } else if (t.is(K::Opt)) {
+        help = "compare with `none`, e.g. `x != none`, or bind it with `if v := x`";
+        suffix = " != none";
+    }
+    d = d.with_help(help);
+    using E = ast::Expr;
+    bool simple = std::holds_alternative<E::Name>(e.v) || std::holds_alternative<E::Call>(e.v) ||
+                  std::holds_alternative<E::Method>(e.v) || std::holds_alternative<E::Member>(e.v) ||
+                  std::holds_alternative<E::Index>(e.v);
+    if (simple && !suffix.empty()) {
+        size_t b = suffix.find_first_not_of(' ');
+        d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::at_line_end(at, suffix)});
+    }
+    push(std::move(d));
+}
+
+void Checker::range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi) {
+    for (const auto* b : {&lo, &hi}) {
+        if (!*b) continue;
+        Ty t = expr(***b, Ty::of(K::Int));
+        if (!accepts(Ty::of(K::Int), t))
+            err(Rule::expr_loop_3, expr_pos(***b), "range bounds must be `int`, found " + show(t));
+    }
+}
+
+Ty Checker::iter_error(const Ty& t, ast::Pos at, const ast::Expr& e) {
+    Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over " + show(t));
+    if (t.is(K::Int)) {
+        d = d.with_help("iterate over a range, e.g. `0..n`");
+    } else if (t.is(K::Opt)) {
+        d = d.with_help("`recv()` gives one value or `none`; to receive until the channel is closed, write `for v in ch`");
+        auto* m = std::get_if<ast::Expr::Method>(&e.v);
+        auto* n = m && m->name == "recv" && m->args.empty() ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
+        auto l = n ? local(n->name) : std::nullopt;
+        if (l && l->ty.is(K::Conc) && l->ty.name == "Channel")
+            d = d.with_fix("receive until the channel is closed", {fix::replace(n->pos, n->name + ".recv()", n->name)});
+    } else {
+        d = d.with_help("`for` takes a list, a range `a..b`, a `keys()` or `values()` list, or a channel");
+    }
+    push(std::move(d));
+    return unknown_ty();
+}
+
+Ty Checker::iterable(const ast::Expr& e, bool several) {
+    if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
+        if (!r->lo || !r->hi)
+            err_help(Rule::expr_loop_3, r->pos, "a `for` range needs both bounds",
+                     "write `a..b`; open ranges are only for slices, `xs[a..]`");
+        range_bounds(r->lo, r->hi);
+        return Ty::of(K::Int);
+    }
+    Ty t = expr(e);
+    ast::Pos at = expr_pos(e);
+    const auto* name = std::get_if<ast::Expr::Name>(&e.v);
+    switch (t.kind) {
+        case K::ListOf:
+        case K::SetOf: return t.inner();
+        case K::MapOf: {
+            if (several) {
+                Ty pair = Ty::of(K::Tuple);
+                pair.args = t.args;
+                return pair;
+            }
+            Diag d = Diag::new_(rules::code(Rule::type_map_5), at,
+                                "`for` iterates a map's entries as `k, v`, or its keys or values")
+                         .with_help("write `for k, v in m`, `for k in m.keys()`, or `m.values()`");
+            if (name) d = d.with_fix("iterate the keys", {fix::replace(name->pos, name->name, name->name + ".keys()")});
+            push(std::move(d));
+            return unknown_ty();
+        }
+        case K::Conc:
+            if (t.name == "Channel") return t.inner();
+            return iter_error(t, at, e);
+        case K::Str: {
+            Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over a `str`")
+                         .with_help("iterate `s.chars()`");
+            if (name)
+                d = d.with_sure_fix("iterate the characters",
+                                    {fix::replace(name->pos, name->name, name->name + ".chars()")});
+            push(std::move(d));
+            return Ty::of(K::Char);
+        }
+        case K::Bytes: return Ty::sized("u8");
+        case K::Struct:
+        case K::Enum: return gap("iteration through a `next` method");
+        case K::Res: unhandled_failure(t, at); return unknown_ty();
+        case K::Unknown: return t;
+        default: return iter_error(t, at, e);
+    }
+}
+
+Ty Checker::mut_iterable(const ast::Expr& e) {
+    if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
+        err_help(Rule::expr_loop_6, r->pos, "`for mut` changes the elements of a list, and a range has none",
+                 "remove the `mut`");
+        return Ty::of(K::Int);
+    }
+    Ty t = expr(e);
+    if (t.is(K::ListOf)) {
+        require_mutable(e, Rule::expr_loop_6, "changed by `for mut`");
+        return t.inner();
+    }
+    if (t.is(K::Unknown)) return t;
+    err(Rule::expr_loop_6, expr_pos(e), "`for mut` needs a list, found " + show(t));
+    return unknown_ty();
+}
+
+void Checker::for_stmt(const ast::Stmt::For& s) {
+    bool several = s.var.size() > 1 && s.var[0] == '(';
+    Ty it = s.mutable_ ? mut_iterable(s.iter) : iterable(s.iter, several);
+    size_t mark = locals.size();
+    if (several) {
+        // The first statement of the body takes the tuple apart.
+        push_local(Local{s.var, it, false, 4, std::nullopt});
+    } else if (s.var != "_") {
+        bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
+    }
+    loops.push_back(LoopMark{check::pos_key(s.pos), false});
+    ++loop_depth;
+    block(s.body, false);
+    --loop_depth;
+    loops.pop_back();
+    locals.resize(mark);
+}
+
+// The name of the local at the root of a place: `x`, `x.f`, `x[i].f`.
+static const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard = 0) {
+    if (guard > WALK_DEPTH_LIMIT) return nullptr;
+    if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n;
+    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return place_root(*m->recv, guard + 1);
+    if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) return place_root(*i->recv, guard + 1);
+    return nullptr;
+}
+
+void Checker::assign(const ast::Stmt::Assign& s) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&s.target.v); n && !local(n->name)) {
+        expr(s.value);
+        if (n->name == "self") {
+            expr(s.target);
+            return;
+        }
+        Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
+                     .with_help("declare it with `mut " + n->name + " := ...`");
+        if (!s.op)
+            d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",
+                           {fix::insert(n->pos, "mut "), fix::replace(s.pos, "=", ":=")});
+        push(std::move(d));
+        push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
+        return;
+    }
+    const ast::Expr::Name* root = place_root(s.target);
+    Ty tt = expr(s.target);
+    if (!root) {
+        if (!tt.is(K::Unknown))
+            err(Rule::expr_bind_6, expr_pos(s.target), "only a variable, or a field or element of one, can be assigned");
+        expr(s.value);
+        return;
+    }
+    if (root->name != "self" || local("self")) require_mutable(s.target, Rule::expr_bind_6, "assigned");
+    Ty vt = expr(s.value, tt);
+    if (s.op) {
+        if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
+            !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))
+            err(Rule::expr_op_1, s.pos,
+                std::string("`") + ast::bin_op_name(*s.op) + "=` needs two numbers of the same type, found " +
+                    show(tt) + " and " + show(vt));
+        return;
+    }
+    if (!accepts(tt, vt)) type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);
+}
+
+void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wording) {
+    const ast::Expr::Name* root = place_root(e);
+    // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
+    bool caller_rule = r != Rule::expr_bind_6;
+    if (!root) {
+        err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
+        return;
+    }
+    auto l = local(root->name);
+    if (!l) return;
+    if (is_captured(root->name)) {
+        err_help(Rule::type_fn_5, expr_pos(e),
+                 "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,
+                 "to share a value the literal can change, make it a `ref` cell (`c := ref Counter(n: 0)`) and "
+                 "capture that");
+        return;
+    }
+    if (l->mutable_) return;
+    if (l->ty.is(K::RefOf)) return;
+    Rule rule = Rule::expr_bind_3;
+    std::string start, help;
+    switch (l->kind) {
+        case 0:
+            rule = Rule::expr_bind_3;
+            start = "`" + l->name + "` is immutable";
+            help = "declare it with `mut " + l->name + " := ...`";
+            break;
+        case 1:
+        case 2:
+            rule = Rule::own_param_1;
+            start = "the parameter `" + l->name + "` is read-only";
+            help = "declare it `mut " + l->name + " Type`, and pass it with `mut`";
+            break;
+        case 3:
+            rule = Rule::trait_method_1;
+            start = "`self` is read-only in this method";
+            help = "declare the method with `mut self`";
+            break;
+        default:
+            rule = Rule::expr_loop_4;
+            start = "the loop variable `" + l->name + "` is immutable";
+            help = "copy it into a `mut` binding first";
+            break;
+    }
+    if (caller_rule) rule = r;
+    Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    if (l->decl) {
+        d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")})
+                .with_note(*l->decl, "`" + l->name + "` is declared here");
+    } else if (l->kind == 1) {
+        if (const ast::Pos* p = param_decls.find(l->name)) {
+            if (returns_nothing || stored_params.count(l->name))
+                d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
+            else
+                d = d.with_help("write `mut " + l->name + "` in the signature (the caller sees the change), or copy it first: `mut c := " +
+                                l->name + "`");
+            d = d.with_note(*p, "`" + l->name + "` is declared here");
+        }
+    }
+    push(std::move(d));
+}
+
+bool Checker::is_captured(const std::string& name) const {
+    if (fn_lits.first < 0) return false;
+    for (size_t k = locals.size(); k-- > 0;)
+        if (locals[k].name == name) return int64_t(k) < fn_lits.first;
+    return false;
+}
+
+bool Checker::leaves_literal(const std::string& word, ast::Pos at) {
+    if (fn_lits.first < 0) return false;
+    if (fn_lits.in_local_fn) {
+        if (word == "return") return false;
+        err_help(Rule::type_fn_9, at, "`" + word + "` can't leave a local function",
+                 "return a value that tells the caller to stop, and `break` there");
+        return true;
+    }
+    err_help(Rule::type_fn_4, at, "`" + word + "` can't leave a function literal",
+             "the literal's body is its result; for more control flow, declare a function");
+    return true;
+}
+
+// A local function sees the enclosing function's locals as captures; its
+// own begin at `fn_lits.first`.
+void Checker::local_fn(const ast::FnDecl& f) {
+    std::vector<Ty> params;
+    for (const auto& p : f.params) {
+        if (p.mutable_ || p.moved)
+            err_help(Rule::type_fn_9, p.pos, "a local function's parameter can't be `mut` or `move`",
+                     "it is called as a function value, by position; declare the function at the top level instead");
+        params.push_back(resolve_type(p.ty));
+    }
+    Ty ret = f.ret ? resolve_ret(*f.ret, -1) : Ty::of(K::Unit);
+    Ty fty = Ty::of(K::FnTy);
+    fty.args = params;
+    fty.args.push_back(ret);
+    bind(Local{f.name, fty, false, 0, f.pos}, f.pos);
+    if (!f.body) return;
+    auto saved_ret = cur_ret;
+    auto saved_lits = fn_lits;
+    auto saved_depth = loop_depth;
+    auto saved_catching = catching;
+    auto saved_nothing = returns_nothing;
+    auto saved_hint = block_hint;
+    auto saved_loops = loops;
+    size_t mark = locals.size();
+    cur_ret = ret;
+    fn_lits.first = int64_t(mark);
+    fn_lits.in_local_fn = true;
+    loop_depth = 0;
+    catching = 0;
+    loops.clear();
+    for (size_t k = 0; k < f.params.size(); ++k)
+        bind(Local{f.params[k].name, params[k], false, 1, f.params[k].pos}, f.params[k].pos);
+    returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
+    block_hint = ret.is(K::Res) ? ret.inner() : ret;
+    Ty body = block(*f.body, !returns_nothing);
+    if (!returns_nothing && !accepts(ret, body)) {
+        const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
+        const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
+        type_mismatch(Rule::expr_block_2, ev ? expr_pos(ev->value) : f.pos, ret, body);
+    }
+    locals.resize(mark);
+    cur_ret = saved_ret;
+    fn_lits = saved_lits;
+    loop_depth = saved_depth;
+    catching = saved_catching;
+    returns_nothing = saved_nothing;
+    block_hint = saved_hint;
+    loops = saved_loops;
+}
+
+}  // namespace zyl::check

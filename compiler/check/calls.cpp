@@ -1,0 +1,325 @@
+// Calls, methods, members, patterns, `?`, `else`, function literals and the
+// whole-program analyses, as far as the checker models them so far: each
+// types its parts, answers what the declarations say, and marks a gap where
+// the model ends.
+#include "check/checker.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+// A `move` argument of a local is a move site for the move analysis.
+static void note_move(Checker& c, const ast::Arg& a) {
+    if (!a.moved) return;
+    if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v))
+        if (c.local(n->name)) c.move_sites.push_back(MoveSite{n->name, n->pos, c.cur_fn});
+}
+
+// Arguments of a call whose parameters aren't known: a function literal
+// among them can't learn its parameter types, and that is not its fault.
+static void type_args(Checker& c, const std::vector<ast::Arg>& args) {
+    ++c.fn_lits.after_error;
+    for (const auto& a : args) {
+        c.expr(a.value);
+        note_move(c, a);
+    }
+    --c.fn_lits.after_error;
+}
+
+Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
+    (void)want;
+    auto* n = std::get_if<ast::Expr::Name>(&c.callee->v);
+    if (!n) {
+        Ty f = expr(*c.callee);
+        type_args(*this, c.args);
+        if (f.is(K::FnTy)) return f.args.back();
+        return f.is(K::Unknown) ? f : gap("a call of a computed value");
+    }
+    if (auto l = local(n->name)) {
+        if (l->ty.is(K::FnTy)) {
+            size_t np = l->ty.args.size() - 1;
+            for (size_t k = 0; k < c.args.size(); ++k)
+                if (k < np) expect(c.args[k].value, l->ty.args[k], Rule::expr_call_2);
+                else expr(c.args[k].value);
+            return l->ty.args.back();
+        }
+        type_args(*this, c.args);
+        return l->ty.is(K::Unknown) ? l->ty : gap("a call of a local value");
+    }
+    if (const int64_t* f = fns.find(n->name)) {
+        call_marks.insert(check::pos_key(n->pos));
+        symbols[check::pos_key(n->pos)] = "fn:" + n->name;
+        const Sig& s = sigs[size_t(*f)];
+        if (!s.tparams.empty()) {
+            type_args(*this, c.args);
+            return gap("a call of a generic function");
+        }
+        bool labelled = false;
+        for (const auto& a : c.args) labelled = labelled || a.label.has_value();
+        if (labelled || c.args.size() != s.params.size()) {
+            type_args(*this, c.args);
+            return s.params.size() == c.args.size() || labelled ? gap("named or default arguments") : gap("argument count");
+        }
+        for (size_t k = 0; k < c.args.size(); ++k) {
+            expect(c.args[k].value, s.params[k], Rule::expr_call_2);
+            note_move(*this, c.args[k]);
+        }
+        return s.ret;
+    }
+    if (n->name == "print") {
+        type_args(*this, c.args);
+        return Ty::of(K::Unit);
+    }
+    if (n->name == "unreachable") {
+        type_args(*this, c.args);
+        return Ty::of(K::Never);
+    }
+    if (n->name == "assert" || n->name == "assert_eq" || n->name == "assert_err" || n->name == "assert_near") {
+        type_args(*this, c.args);
+        return Ty::of(K::Unit);
+    }
+    if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DStruct) {
+        size_t k = size_t(d->index);
+        if (struct_params[k].empty() && !prog.structs[k].is_distinct) {
+            symbols[check::pos_key(n->pos)] = "type:" + n->name;
+            return fields_literal(prog.structs[k].fields, field_types[k], c.args, Ty::indexed(K::Struct, d->index));
+        }
+    }
+    type_args(*this, c.args);
+    if (type_defs.has(n->name) || trait_ids.has(n->name) || is_builtin_type_name(n->name) ||
+        n->name.find('.') != std::string::npos)
+        return gap("a constructor or conversion call");
+    // Variants, standard functions and prelude items are typed by the call rules.
+    for (const auto& e : prog.enums)
+        for (const auto& v : e.variants)
+            if (v.name == n->name) return gap("a variant call");
+    unknown_name(n->name, n->pos, int64_t(c.args.size()));
+    return unknown_ty();
+}
+
+// The arguments of a struct literal or a variant with fields, matched to the
+// fields by label, else by place; what can't be matched is typed alone and
+// left to the literal rules.
+Ty Checker::fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+                           const std::vector<ast::Arg>& args, Ty result) {
+    for (size_t k = 0; k < args.size(); ++k) {
+        const auto& a = args[k];
+        std::optional<size_t> at;
+        if (a.label) {
+            for (size_t f = 0; f < fields.size(); ++f)
+                if (fields[f].name == a.label->name) at = f;
+        } else if (k < fields.size()) {
+            at = k;
+        }
+        if (at && *at < types.size()) expect(a.value, types[*at], Rule::expr_call_2);
+        else expr(a.value);
+        note_move(*this, a);
+    }
+    return result;
+}
+
+Ty Checker::method_call(const ast::Expr::Method& m) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
+        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
+            size_t k = size_t(d->index);
+            const auto& vs = prog.enums[k].variants;
+            for (size_t v = 0; v < vs.size(); ++v)
+                if (vs[v].name == m.name && enum_params[k].empty() && !vs[v].fields.empty())
+                    return fields_literal(vs[v].fields, variant_types[k][v], m.args, Ty::indexed(K::Enum, d->index));
+        }
+        // A module, type or trait name before the dot.
+        type_args(*this, m.args);
+        return gap("an associated or module call");
+    }
+    Ty r = expr(*m.recv);
+    type_args(*this, m.args);
+    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
+    if (r.is(K::Struct) || r.is(K::Enum)) {
+        const std::string owner = r.is(K::Struct) ? prog.structs[size_t(r.index)].name : prog.enums[size_t(r.index)].name;
+        if (const int64_t* f = methods.find(owner + "." + m.name)) {
+            const Sig& s = sigs[size_t(*f)];
+            if (r.args.empty() && s.tparams.empty()) return s.ret;
+        }
+    }
+    return r.is(K::Unknown) ? r : gap("a method call");
+}
+
+Ty Checker::member(const ast::Expr::Member& m) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
+        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
+            const auto& e = prog.enums[size_t(d->index)];
+            for (const auto& v : e.variants)
+                if (v.name == m.name && v.fields.empty() && enum_params[size_t(d->index)].empty())
+                    return Ty::indexed(K::Enum, d->index);
+        }
+        return gap("a qualified name");
+    }
+    Ty r = expr(*m.recv);
+    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
+    if (r.is(K::Struct) && r.args.empty()) {
+        const auto& s = prog.structs[size_t(r.index)];
+        for (size_t k = 0; k < s.fields.size(); ++k)
+            if (s.fields[k].name == m.name) return field_types[size_t(r.index)][k];
+    }
+    if (r.is(K::Tuple) && !m.name.empty() && m.name[0] >= '0' && m.name[0] <= '9') {
+        size_t k = size_t(std::stoll(m.name));
+        if (k < r.args.size()) return r.args[k];
+    }
+    return r.is(K::Unknown) ? r : gap("a member");
+}
+
+// Names bound by a pattern, with types left to the pattern rules.
+static void bind_pattern(Checker& c, const ast::Pattern& p, int64_t guard) {
+    if (guard > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
+        return;
+    }
+    using P = ast::Pattern;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, P::BindName>) {
+                c.push_local(Local{x.name, unknown_ty(), false, 0, x.pos});
+            } else if constexpr (std::is_same_v<T, P::Variant>) {
+                if (x.bindings)
+                    for (const auto& b : *x.bindings) c.push_local(Local{b.name, unknown_ty(), false, 0, b.pos});
+            } else if constexpr (std::is_same_v<T, P::Alt>) {
+                for (const auto& a : x.alts) bind_pattern(c, a, guard + 1);
+            } else if constexpr (std::is_same_v<T, P::TuplePat> || std::is_same_v<T, P::Nested> ||
+                                 std::is_same_v<T, P::StructPat>) {
+                const auto& parts = [&]() -> const std::vector<ast::Pattern>& {
+                    if constexpr (std::is_same_v<T, P::TuplePat>) return x.elems;
+                    else return x.fields;
+                }();
+                for (const auto& f : parts) bind_pattern(c, f, guard + 1);
+            }
+        },
+        p.v);
+}
+
+Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
+    Ty s = expr(*m.scrutinee);
+    unhandled_failure(s, expr_pos(*m.scrutinee));
+    Agree a = new_agree(want, need, "arm", "`match`");
+    for (const auto& arm : m.arms) {
+        size_t mark = locals.size();
+        bind_pattern(*this, arm.pat, 0);
+        if (arm.guard) condition(*arm.guard);
+        agree_block(a, arm.body, m.pos);
+        locals.resize(mark);
+    }
+    Ty t = agree_result(a);
+    if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) return t.is(K::Never) ? unknown_ty() : Ty::wrap(K::Opt, t);
+    return t;
+}
+
+Ty Checker::try_expr(const ast::Expr::Try& t) {
+    Ty v = expr(*t.expr);
+    if (t.context) expr(**t.context);
+    if (catching > 0) ++caught;
+    if (v.is(K::Res)) {
+        if (catching == 0 && cur_ret.is(K::Res)) accepts(cur_ret, Ty::res(unknown_ty(), errs_of(v)));
+        return v.inner();
+    }
+    if (v.is(K::Opt)) return v.inner();
+    return v.is(K::Unknown) ? v : gap("`?` on a value that can't fail");
+}
+
+Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
+    ++catching;
+    Ty v = expr(*o.value, want);
+    --catching;
+    Ty inner = v.is(K::Opt) || v.is(K::Res) ? v.inner() : v;
+    if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
+        Ty d = expr(fb->value, inner);
+        if (!accepts(inner, d)) type_mismatch(Rule::err_else_1, expr_pos(fb->value), inner, d);
+    } else if (auto* lv = std::get_if<ast::Else::Leave>(&o.otherwise->v)) {
+        stmt(*lv->stmt, false, false);
+    } else {
+        const auto& h = std::get<ast::Else::Handler>(o.otherwise->v);
+        size_t mark = locals.size();
+        if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
+        block(h.body, false);
+        locals.resize(mark);
+    }
+    return inner;
+}
+
+Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) {
+    std::optional<Ty> e = want;
+    bool opaque = e && !e->is(K::Unknown) && !e->is(K::FnTy);
+    std::vector<Ty> given;
+    Ty r = unknown_ty();
+    if (e && e->is(K::FnTy)) {
+        size_t count = e->args.size() - 1;
+        if (count != c.params.size()) {
+            err(Rule::type_fn_4, c.pos,
+                "this function literal takes " + plural(int64_t(c.params.size()), "parameter") + ", but " + show(*e) +
+                    " takes " + std::to_string(count));
+        } else {
+            given.assign(e->args.begin(), e->args.end() - 1);
+            r = e->args.back();
+        }
+    }
+    auto has_unknown = [](const Ty& t) {
+        std::vector<const Ty*> todo{&t};
+        while (!todo.empty()) {
+            const Ty* x = todo.back();
+            todo.pop_back();
+            if (x->is(K::Unknown)) return true;
+            for (const auto& a : x->args) todo.push_back(&a);
+        }
+        return false;
+    };
+    Ty out = Ty::of(K::FnTy);
+    for (size_t k = 0; k < c.params.size(); ++k) {
+        const auto& p = c.params[k];
+        Ty g = k < given.size() ? given[k] : unknown_ty();
+        Ty t;
+        if (p.ty) {
+            t = resolve_type(*p.ty);
+            if (!has_unknown(g) && !same(g, t)) type_mismatch(Rule::type_fn_4, p.ty->pos, g, t);
+        } else if (!has_unknown(g)) {
+            t = g;
+        } else {
+            t = unknown_ty();
+            if (!opaque && fn_lits.after_error == 0)
+                err_help(Rule::type_fn_4, p.pos, "the type of `" + p.name + "` isn't known here",
+                         "write it after the name: `|" + p.name + " int| ...`");
+        }
+        out.args.push_back(t);
+    }
+    auto saved_ret = cur_ret;
+    auto saved_lits = fn_lits;
+    auto saved_depth = loop_depth;
+    auto saved_catching = catching;
+    size_t mark = locals.size();
+    fn_lits.first = int64_t(mark);
+    fn_lits.in_local_fn = false;
+    loop_depth = 0;
+    catching = 0;
+    bool infer = has_unknown(r);
+    cur_ret = infer ? Ty::res(unknown_ty(), {}) : r;
+    for (size_t k = 0; k < c.params.size(); ++k) push_local(Local{c.params[k].name, out.args[k], false, 1, c.params[k].pos});
+    std::optional<Ty> hint;
+    if (!infer) hint = r.is(K::Res) ? r.inner() : r;
+    Ty body = expr(*c.body, hint);
+    locals.resize(mark);
+    cur_ret = saved_ret;
+    fn_lits = saved_lits;
+    loop_depth = saved_depth;
+    catching = saved_catching;
+    if (infer) {
+        out.args.push_back(body);
+    } else {
+        if (!accepts(r, body)) type_mismatch(Rule::type_fn_4, expr_pos(*c.body), r, body);
+        out.args.push_back(r);
+    }
+    return out;
+}
+
+// The move analysis reads `move_sites`; until it exists nothing is reported.
+std::vector<Diag> Checker::check_moves() { return {}; }
+
+}  // namespace zyl::check

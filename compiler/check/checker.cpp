@@ -1,0 +1,636 @@
+// The checker's state, its diagnostic helpers, declaration collection, the
+// module-level rules and the entry points with their order of checks.
+#include "check/checker.hpp"
+
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+void Checker::err(Rule r, ast::Pos at, std::string message) {
+    push(Diag::new_(rules::code(r), at, std::move(message)));
+}
+
+void Checker::err_help(Rule r, ast::Pos at, std::string message, std::string help) {
+    push(Diag::new_(rules::code(r), at, std::move(message)).with_help(std::move(help)));
+}
+
+void Checker::warn_help(Rule r, ast::Pos at, std::string message, std::string help) {
+    Diag d = Diag::new_(rules::code(r), at, std::move(message)).with_help(std::move(help));
+    d.warning = true;
+    push(std::move(d));
+}
+
+Ty Checker::gap(const std::string& what) {
+    gapped = true;
+    if (env::get("ZYL_CHECK_GAPS")) io::eprint("gap " + what);
+    return unknown_ty();
+}
+
+std::optional<Local> Checker::local(const std::string& name) const {
+    if (!local_names.count(name)) return std::nullopt;
+    for (auto it = locals.rbegin(); it != locals.rend(); ++it)
+        if (it->name == name) return *it;
+    return std::nullopt;
+}
+
+void Checker::push_local(const Local& l) {
+    local_names.insert(l.name);
+    locals.push_back(l);
+}
+
+int64_t Checker::add_tparam(const std::string& name, std::vector<int64_t> bounds) {
+    tparams.push_back(TParam{name, std::move(bounds), false});
+    return int64_t(tparams.size()) - 1;
+}
+
+int64_t pos_key(ast::Pos p) { return p.line * 65536 + p.col; }
+
+const std::vector<std::string>& BUILTIN_FN_NAMES() {
+    static const std::vector<std::string> t{"print", "unreachable", "assert", "assert_eq", "assert_err", "assert_near"};
+    return t;
+}
+
+bool is_builtin_type_name(const std::string& name) {
+    static const std::vector<std::string> t{"int",  "i64",   "i8",   "i16",  "i32",  "u8",        "u16",     "u32",
+                                            "u64",  "float", "f64",  "f32",  "str",  "bytes",     "char",    "bool",
+                                            "List", "Map",   "Set",  "Task", "TaskGroup", "Channel", "Mutex", "Atomic"};
+    return std::find(t.begin(), t.end(), name) != t.end();
+}
+
+Checker new_checker(const ast::Program& program) {
+    Checker c;
+    c.prog = program;
+    c.inferred.assign(program.fns.size(), {});
+    c.const_types.assign(program.consts.size(), std::nullopt);
+    c.const_busy.assign(program.consts.size(), false);
+    return c;
+}
+
+
+void Checker::collect_traits() {
+    for (size_t i = 0; i < prog.traits.size(); ++i) {
+        const auto& t = prog.traits[i];
+        if (const int64_t* j = trait_ids.find(t.name)) {
+            bool builtin = ast::in_prelude(prog.traits[size_t(*j)].pos);
+            err(Rule::mod_unit_1, t.pos,
+                "`" + t.name + (builtin ? "` is already a built-in trait" : "` is declared more than once in this module"));
+        } else {
+            trait_ids.set(t.name, int64_t(i));
+        }
+        trait_self.push_back(add_tparam("Self", {int64_t(i)}));
+        for (size_t k = 0; k < t.methods.size(); ++k) {
+            const auto& f = prog.fns[size_t(t.methods[k])];
+            for (size_t e = 0; e < k; ++e)
+                if (prog.fns[size_t(t.methods[e])].name == f.name) {
+                    err(Rule::mod_unit_1, f.pos, "`" + t.name + "." + f.name + "` is declared more than once");
+                    break;
+                }
+        }
+    }
+    collect_supers();
+}
+
+std::optional<int64_t> Checker::trait_named(const std::string& name, ast::Pos at, Rule rule) {
+    if (const int64_t* k = trait_ids.find(name)) return *k;
+    if (type_defs.has(name) || is_builtin_type_name(name)) {
+        err_help(rule, at, "`" + name + "` is a type, not a trait", "a constraint or `impl` names a trait, e.g. `Ord`");
+        return std::nullopt;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown trait `" + name + "`");
+    std::vector<std::string> names;
+    for (const auto& [k, v] : trait_ids) names.push_back(k);
+    if (auto s = suggest(name, names)) d = d.replace_fix(name, *s);
+    push(std::move(d));
+    return std::nullopt;
+}
+
+void Checker::collect_supers() {
+    std::vector<std::vector<int64_t>> direct;
+    for (const auto& t : prog.traits) {
+        std::vector<int64_t> ds;
+        for (const auto& s : t.supers)
+            if (auto k = trait_named(s.name, s.pos, Rule::trait_super_1)) ds.push_back(*k);
+        direct.push_back(std::move(ds));
+    }
+    for (size_t i = 0; i < prog.traits.size(); ++i) {
+        std::vector<int64_t> all, work = direct[i];
+        while (!work.empty()) {
+            int64_t s = work.back();
+            work.pop_back();
+            if (std::count(all.begin(), all.end(), s)) continue;
+            all.push_back(s);
+            work.insert(work.end(), direct[size_t(s)].begin(), direct[size_t(s)].end());
+        }
+        if (auto it = std::find(all.begin(), all.end(), int64_t(i)); it != all.end()) {
+            err_help(Rule::trait_super_1, prog.traits[i].pos,
+                     "`" + prog.traits[i].name + "` requires itself through its supertraits",
+                     "remove one of the supertraits so they don't form a cycle");
+            all.erase(it);
+        }
+        supers.push_back(std::move(all));
+    }
+}
+
+std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericParam>& gs) {
+    std::vector<int64_t> ids;
+    for (size_t k = 0; k < gs.size(); ++k) {
+        const auto& g = gs[k];
+        bool repeated = std::any_of(scope.begin(), scope.end(), [&](const Scoped& x) { return x.name == g.name; }) ||
+                        std::any_of(gs.begin(), gs.begin() + int64_t(k), [&](const ast::GenericParam& x) { return x.name == g.name; });
+        if (repeated) {
+            err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
+        } else if (!ast::in_prelude(g.pos) && (type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
+            err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
+                     "choose another name for the type parameter, e.g. `T`");
+        } else if (trait_ids.has(g.name)) {
+            err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is a trait, so it can't name a type parameter",
+                     "to require the trait, write `[T " + g.name + "]`");
+        }
+        if (g.is_const) {
+            if (g.bounds.size() != 1 || g.bounds[0].name != "int")
+                err_help(Rule::gen_const_1, g.pos, "the const parameter `" + g.name + "` must have type `int`",
+                         "write `const " + g.name + " int`");
+            ids.push_back(add_tparam(g.name, {}));
+            tparams.back().is_const = true;
+            continue;
+        }
+        std::vector<int64_t> bounds;
+        for (const auto& b : g.bounds)
+            if (auto t = trait_named(b.name, b.pos, Rule::gen_bound_1)) bounds.push_back(*t);
+        ids.push_back(add_tparam(g.name, bounds));
+    }
+    return ids;
+}
+
+void Checker::collect_types() {
+    auto generics = [&](const std::vector<ast::GenericParam>& gs) { return declare_generics(gs); };
+    for (size_t i = 0; i < prog.structs.size(); ++i) {
+        const auto& s = prog.structs[i];
+        struct_params.push_back(generics(s.generics));
+        if (type_defs.has(s.name)) {
+            push(Diag::new_(rules::code(Rule::mod_unit_1), s.pos,
+                            "`" + s.name + "` is declared more than once in this module"));
+            continue;
+        }
+        type_defs.set(s.name, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
+    }
+    for (size_t i = 0; i < prog.enums.size(); ++i) {
+        const auto& e = prog.enums[i];
+        enum_params.push_back(generics(e.generics));
+        if (type_defs.has(e.name)) {
+            push(Diag::new_(rules::code(Rule::mod_unit_1), e.pos,
+                            "`" + e.name + "` is declared more than once in this module"));
+            continue;
+        }
+        type_defs.set(e.name, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
+    }
+}
+
+// The type parameters of a declaration become visible while its parts resolve.
+
+static std::vector<Scoped> scoped_of(const Checker& c, const std::vector<int64_t>& ids) {
+    std::vector<Scoped> out;
+    for (int64_t id : ids) out.push_back(Scoped{c.tparams[size_t(id)].name, id});
+    return out;
+}
+
+void Checker::resolve_fields() {
+    for (size_t i = 0; i < prog.structs.size(); ++i) {
+        scope = scoped_of(*this, struct_params[i]);
+        std::vector<Ty> tys;
+        std::set<std::string> seen;
+        for (const auto& f : prog.structs[i].fields) {
+            if (!seen.insert(f.name).second)
+                err(Rule::type_struct_5, f.pos,
+                    "field `" + f.name + "` is declared twice in `" + prog.structs[i].name + "`");
+            tys.push_back(resolve_type(f.ty));
+        }
+        field_types.push_back(std::move(tys));
+    }
+    for (size_t i = 0; i < prog.enums.size(); ++i) {
+        scope = scoped_of(*this, enum_params[i]);
+        std::vector<std::vector<Ty>> vs;
+        std::set<std::string> seen;
+        for (const auto& v : prog.enums[i].variants) {
+            if (!seen.insert(v.name).second)
+                err(Rule::type_enum_5, v.pos,
+                    "variant `" + v.name + "` is declared twice in `" + prog.enums[i].name + "`");
+            std::vector<Ty> tys;
+            for (const auto& f : v.fields) tys.push_back(resolve_type(f.ty));
+            vs.push_back(std::move(tys));
+        }
+        variant_types.push_back(std::move(vs));
+    }
+    scope.clear();
+}
+
+// Whether a result type is `! E` on nothing: it can only fail.
+static bool fails_only(const Ty& t) { return t.is(Ty::Kind::Res) && t.inner().is(Ty::Kind::Unit); }
+
+static bool is_never(const ast::TypeRef& t) {
+    auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
+    return n && n->name == "never" && n->args.empty();
+}
+
+void Checker::collect_fns() {
+    sigs.assign(prog.fns.size(), Sig{});
+    fn_scopes.assign(prog.fns.size(), {});
+    fn_self.assign(prog.fns.size(), std::nullopt);
+    for (size_t i = 0; i < prog.fns.size(); ++i) {
+        const auto& f = prog.fns[i];
+        std::vector<Scoped> sc;
+        if (f.owner) {
+            if (auto* d = type_defs.find(f.owner->name)) {
+                const auto& ids = d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
+                                                                    : enum_params[size_t(d->index)];
+                sc = scoped_of(*this, ids);
+                std::vector<Ty> args;
+                for (int64_t id : ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
+                fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
+                                         d->index, args);
+            }
+        }
+        if (auto* tr = std::get_if<ast::Within::InTrait>(&f.within.v)) {
+            fn_self[i] = Ty::indexed(Ty::Kind::Param, trait_self[size_t(tr->index)]);
+        } else if (auto* im = std::get_if<ast::Within::InImpl>(&f.within.v); im && !f.owner) {
+            const auto& target = prog.impls[size_t(im->index)].target;
+            std::vector<int64_t> ids;
+            if (target.params)
+                for (const auto& g : *target.params) ids.push_back(add_tparam(g.name, {}));
+            sc = scoped_of(*this, ids);
+            scope = sc;
+            std::vector<ast::TypeRef> args;
+            for (int64_t id : ids) {
+                ast::TypeRef r;
+                r.shape.v = ast::TypeShape::Named{tparams[size_t(id)].name, {}};
+                args.push_back(r);
+            }
+            fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
+                                               : resolve_named(target.name, args, target.pos);
+        }
+        scope = sc;
+        std::vector<int64_t> own = declare_generics(f.generics);
+        for (size_t k = 0; k < own.size(); ++k) sc.push_back(Scoped{f.generics[k].name, own[k]});
+        scope = sc;
+        self_ty = fn_self[i];
+        Sig s;
+        s.tparams = sc;
+        s.has_self = f.receiver.has_value();
+        for (const auto& p : f.params) {
+            s.names.push_back(p.name);
+            s.params.push_back(resolve_type(p.ty));
+            s.mutables.push_back(p.mutable_);
+        }
+        if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*f.ret, int64_t(i));
+        bool top = !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
+        // Any other result of `main` is reported by the main rule.
+        if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
+        sigs[i] = std::move(s);
+        fn_scopes[i] = sc;
+        if (f.owner) {
+            register_method(int64_t(i));
+        } else if (top) {
+            register_fn(int64_t(i));
+        }
+    }
+    scope.clear();
+    self_ty.reset();
+}
+
+void Checker::register_fn(int64_t i) {
+    const auto& f = prog.fns[size_t(i)];
+    const std::string& n = f.name;
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (std::find(builtins.begin(), builtins.end(), n) != builtins.end()) {
+        err_help(Rule::bootstrap_unsupported, f.pos, "`" + n + "` is a built-in function and can't be redeclared",
+                 "choose another name, e.g. `my_" + n + "`");
+        return;
+    }
+    if (fns.has(n) || type_defs.has(n) || trait_ids.has(n)) {
+        Diag d = Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + n + "` is declared more than once in this module");
+        if (const int64_t* j = fns.find(n)) d = d.with_note(prog.fns[size_t(*j)].pos, "`" + n + "` is first declared here");
+        else if (const TypeDef* t = type_defs.find(n))
+            d = d.with_note(t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos,
+                            "`" + n + "` is first declared here");
+        push(std::move(d));
+        return;
+    }
+    fns.set(n, i);
+}
+
+void Checker::register_method(int64_t i) {
+    const auto& f = prog.fns[size_t(i)];
+    const std::string& n = f.name;
+    const std::string& o = f.owner->name;
+    if (type_defs.has(o)) {
+        if (n == "eq" && !ast::in_prelude(f.pos))
+            err_help(Rule::trait_auto_4, f.pos, "`eq` is the method of the standard trait `Eq`, which every type has",
+                     "to replace `" + o + "`'s, write `impl Eq for " + o + "` with `fn eq(self, other Self) bool` indented below");
+        if (n == "to_str" && !ast::in_prelude(f.pos))
+            err_help(Rule::trait_auto_4, f.pos, "`to_str` is the method of the standard trait `ToStr`, which every type has",
+                     "to replace `" + o + "`'s, write `impl ToStr for " + o + "` with `fn to_str(self) str` indented below");
+        std::string key = o + "." + n;
+        if (const int64_t* j = methods.find(key))
+            push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + key + "` is declared more than once")
+                     .with_note(prog.fns[size_t(*j)].pos, "`" + key + "` is first declared here"));
+        else
+            methods.set(key, i);
+        return;
+    }
+    if (ast::in_prelude(f.pos)) return;
+    if (is_builtin_type_name(o)) {
+        err_help(Rule::trait_method_5, f.owner->pos,
+                 "methods of `" + o + "` can only be declared where `" + o + "` is declared",
+                 "write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" + n + "(v)`");
+        return;
+    }
+    if (trait_ids.has(o)) {
+        err_help(Rule::trait_impl_1, f.owner->pos, "`" + o + "` is a trait; its methods are declared in its `trait` block",
+                 "to implement it for a type, write `impl " + o + " for Type` with the methods indented below");
+        return;
+    }
+    unknown_type(o, f.owner->pos);
+}
+
+void Checker::collect_consts() {
+    for (size_t i = 0; i < prog.consts.size(); ++i) {
+        const auto& k = prog.consts[i];
+        const std::string& n = k.name;
+        bool builtin = std::count(BUILTIN_FN_NAMES().begin(), BUILTIN_FN_NAMES().end(), n) || is_builtin_type_name(n);
+        if (const_ids.has(n) || fns.has(n) || type_defs.has(n) || trait_ids.has(n) || builtin) {
+            Diag d = Diag::new_(rules::code(Rule::mod_unit_1), k.pos, "`" + n + "` is declared more than once in this module");
+            std::optional<ast::Pos> first;
+            if (const int64_t* c = const_ids.find(n)) first = prog.consts[size_t(*c)].pos;
+            else if (const int64_t* f = fns.find(n)) first = prog.fns[size_t(*f)].pos;
+            else if (const TypeDef* t = type_defs.find(n))
+                first = t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos;
+            if (first) d = d.with_note(*first, "`" + n + "` is first declared here");
+            push(std::move(d));
+        } else {
+            const_ids.set(n, int64_t(i));
+        }
+        size_t before = diags.size();
+        constant_expr(k.value);
+        // A value refused here is not typed as well.
+        if (diags.size() != before) const_types[i] = unknown_ty();
+    }
+    for (size_t i = 0; i < prog.consts.size(); ++i) {
+        gapped = false;
+        const_type(int64_t(i));
+        if (gapped) gapped_consts.insert(int64_t(i));
+    }
+    gapped = false;
+}
+
+void Checker::const_unsupported(ast::Pos pos, const std::string& what, Rule code) {
+    err_help(Rule::bootstrap_unsupported, pos, what + " isn't allowed in a constant (" + rules::code(code) + ")",
+             "move the logic into a function and call it: `NAME := build()`");
+}
+
+void Checker::constant_expr(const ast::Expr& e) {
+    WalkDepth g(depth);
+    if (depth > WALK_DEPTH_LIMIT) {
+        gap("a constant nested too deeply");
+        return;
+    }
+    using E = ast::Expr;
+    ast::Pos at = expr_pos(e);
+    switch (e.kind()) {
+        case E::Kind::Interp:
+            for (const auto& p : std::get<E::Interp>(e.v).parts) {
+                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) constant_expr(h->value);
+                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) constant_expr(f->value);
+            }
+            return;
+        case E::Kind::ListLit:
+            for (const auto& x : std::get<E::ListLit>(e.v).items) constant_expr(x);
+            return;
+        case E::Kind::SetLit:
+            for (const auto& x : std::get<E::SetLit>(e.v).items) constant_expr(x);
+            return;
+        case E::Kind::TupleLit:
+            for (const auto& x : std::get<E::TupleLit>(e.v).items) constant_expr(x);
+            return;
+        case E::Kind::MapLit:
+            for (const auto& en : std::get<E::MapLit>(e.v).entries) {
+                constant_expr(en.key);
+                constant_expr(en.value);
+            }
+            return;
+        case E::Kind::Call: {
+            const auto& c = std::get<E::Call>(e.v);
+            constant_expr(*c.callee);
+            for (const auto& a : c.args) constant_expr(a.value);
+            return;
+        }
+        case E::Kind::Method: {
+            const auto& m = std::get<E::Method>(e.v);
+            constant_expr(*m.recv);
+            for (const auto& a : m.args) constant_expr(a.value);
+            return;
+        }
+        case E::Kind::Member: constant_expr(*std::get<E::Member>(e.v).recv); return;
+        case E::Kind::Index: {
+            const auto& x = std::get<E::Index>(e.v);
+            constant_expr(*x.recv);
+            constant_expr(*x.index);
+            return;
+        }
+        case E::Kind::Unary: constant_expr(*std::get<E::Unary>(e.v).operand); return;
+        case E::Kind::Binary: {
+            const auto& b = std::get<E::Binary>(e.v);
+            constant_expr(*b.lhs);
+            constant_expr(*b.rhs);
+            return;
+        }
+        case E::Kind::Range: {
+            const auto& r = std::get<E::Range>(e.v);
+            if (r.lo) constant_expr(**r.lo);
+            if (r.hi) constant_expr(**r.hi);
+            return;
+        }
+        case E::Kind::OrElse: {
+            const auto& o = std::get<E::OrElse>(e.v);
+            if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
+                constant_expr(*o.value);
+                constant_expr(fb->value);
+            } else {
+                const_unsupported(at, "`else` with a block or a jump", Rule::ct_const_1);
+            }
+            return;
+        }
+        case E::Kind::If: const_unsupported(at, "`if`", Rule::ct_const_1); return;
+        case E::Kind::Match: const_unsupported(at, "`match`", Rule::ct_const_1); return;
+        case E::Kind::Try: const_unsupported(at, "`?`", Rule::ct_const_3); return;
+        case E::Kind::NewRef:
+            err_help(Rule::mod_const_2, at, "a constant's value can't contain a `ref` cell",
+                     "a constant is shared by the whole program; make the cell inside a function");
+            return;
+        case E::Kind::Closure:
+            err_help(Rule::mod_const_2, at, "a constant's value can't be a function literal",
+                     "declare a function and name it where the value is needed");
+            return;
+        default: return;
+    }
+}
+
+void Checker::check_main() {
+    const int64_t* at = fns.find("main");
+    if (!at) {
+        err_help(Rule::mod_main_1, ast::Pos{1, 1}, "program has no `main` function",
+                 "add:\n    fn main()\n        print(\"Hello, world!\")");
+        return;
+    }
+    const auto& f = prog.fns[size_t(*at)];
+    if (!f.generics.empty()) err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
+    if (!f.params.empty()) err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
+    if (f.ret && !fails_only(sigs[size_t(*at)].ret))
+        err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
+                 "write `fn main()`, or `fn main() !` if it can fail");
+}
+
+const std::vector<std::string>& KNOWN_ATTRIBUTES() {
+    static const std::vector<std::string> t{"test", "pure", "inline", "deprecated", "allow",
+                                            "tool", "caps", "fixture", "needs"};
+    return t;
+}
+
+const std::vector<std::string>& TEST_CAPABILITIES() {
+    static const std::vector<std::string> t{"fs", "net", "net.serve", "proc"};
+    return t;
+}
+
+static bool has(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
+// The written success type of a function's result, if it writes one.
+static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
+    if (!f.ret) return std::nullopt;
+    if (auto* fb = std::get_if<ast::TypeShape::Fallible>(&f.ret->shape.v)) {
+        if (!fb->ok) return std::nullopt;
+        return **fb->ok;
+    }
+    return *f.ret;
+}
+
+void Checker::check_needs_caps(const ast::FnDecl& f) {
+    std::vector<std::string> seen;
+    for (const auto& a : f.attrs) {
+        if (a.name != "needs" || !a.arg || a.arg->rfind("cap:", 0) != 0) continue;
+        for (const auto& w : text::split(a.arg->substr(4), ",")) {
+            if (!has(TEST_CAPABILITIES(), w)) {
+                err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is not a capability a test can ask for",
+                         "write `@needs(fs)`, `@needs(net)`, `@needs(net.serve)` or `@needs(proc)`; a fixture is "
+                         "`@needs(\"name\")` in quotes");
+            } else if (has(seen, w)) {
+                err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is listed twice", "list each capability once");
+            } else {
+                seen.push_back(w);
+            }
+        }
+    }
+}
+
+void Checker::check_attrs() {
+    std::string known;
+    for (const auto& k : KNOWN_ATTRIBUTES()) known += (known.empty() ? "" : ", ") + ("`@" + k + "`");
+    for (const auto& f : prog.fns) {
+        if (ast::in_prelude(f.pos)) continue;
+        bool test = false, needs = false;
+        for (const auto& a : f.attrs) {
+            if (a.name == "test") test = true;
+            if (a.name == "needs") needs = true;
+            if (a.name != "export c" && a.name != "variadic c" && !has(KNOWN_ATTRIBUTES(), a.name))
+                err_help(Rule::test_attr_1, a.pos, "unknown attribute `@" + a.name + "`",
+                         "the known attributes are " + known);
+            if (a.name == "allow" && a.arg.value_or("") != rules::code(Rule::expr_match_3))
+                err_help(Rule::gram_attr_5, a.pos, "`@allow` names a warning that a function may allow",
+                         "write `@allow(\"" + rules::code(Rule::expr_match_3) + "\")`");
+            if (a.name == "deprecated" && !a.arg)
+                err_help(Rule::gram_attr_4, a.pos, "`@deprecated` needs a reason",
+                         "write `@deprecated(\"use new_name instead\")`");
+        }
+        if (!test && needs)
+            err_help(Rule::test_fixture_3, f.pos, "`@needs` applies to a `@test` function",
+                     "remove `@needs`, or make the function a `@test`");
+        bool method = f.owner || f.within.kind() != ast::Within::Kind::TopLevel;
+        if (std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "fixture"; })) {
+            const char* problem = method                  ? "a fixture is a plain top-level function, not a method"
+                                  : !f.generics.empty()   ? "a fixture has no type parameters"
+                                  : !f.params.empty()     ? "a fixture takes no parameters"
+                                  : test                  ? "a function is a fixture or a test, not both"
+                                  : !value_type_ref(f)    ? "a fixture returns the value its tests get"
+                                                          : nullptr;
+            if (problem)
+                err_help(Rule::test_fixture_1, f.pos, problem,
+                         "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
+        }
+        if (!test) continue;
+        if (method)
+            err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
+        else if (!f.generics.empty())
+            err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
+        else
+            check_needs_caps(f);
+        if (value_type_ref(f))
+            err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
+                     "write `@test fn name()`, or `@test fn name() !` if it can fail");
+    }
+}
+
+static std::vector<int64_t> sorted_keys(const std::set<int64_t>& s) { return {s.begin(), s.end()}; }
+
+Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
+    Checker c = new_checker(program);
+    c.denied = deny;
+    c.list_param = c.add_tparam("T", {});
+    c.collect_traits();
+    c.collect_types();
+    c.resolve_fields();
+    c.collect_fns();
+    c.collect_consts();
+    c.check_main();
+    c.check_attrs();
+    std::vector<int64_t> inferring;
+    for (size_t i = 0; i < c.sigs.size(); ++i)
+        if (c.sigs[i].ret.is(Ty::Kind::Res) && c.sigs[i].ret.errs_inferred) inferring.push_back(int64_t(i));
+    for (size_t pass = 0; !inferring.empty() && pass < c.prog.fns.size() + 1; ++pass) {
+        auto before = c.inferred;
+        size_t saved = c.diags.size();
+        for (int64_t i : inferring) c.check_fn(i);
+        c.diags.resize(saved);
+        // What one pass recorded must not reach the next.
+        c.move_sites.clear();
+        c.discard_sites.clear();
+        c.call_marks.clear();
+        c.symbols.clear();
+        if (c.inferred == before) break;
+    }
+    c.discard_sites.clear();
+    c.recording = facts;
+    for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    c.recording = false;
+    return c;
+}
+
+Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
+    Checker c = checked_fns(program, facts, deny);
+    for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
+    Analysis a;
+    a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
+                        sorted_keys(c.gapped_consts), {}};
+    if (facts) a.symbols = c.symbols;
+    return a;
+}
+
+Analysis analyze(const ast::Program& program, bool facts) { return analyze_denying(program, facts, {}); }
+
+Checked analyze_dump(const ast::Program& program) { return analyze(program, false).checked; }
+
+}  // namespace zyl::check

@@ -1,0 +1,288 @@
+#pragma once
+// The checker's state and its entry points. One Checker is built per check
+// and mutated in place by every step; nothing survives between checks.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "check/diag.hpp"
+#include "check/ty.hpp"
+#include "host/omap.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+// Nesting bounds of the walks; they match the parser's limits (a program
+// read from JSON may nest deeper than any parsed one, and then ends in a gap
+// instead of a stack overflow).
+constexpr int64_t EXPR_DEPTH_LIMIT = 200;
+constexpr int64_t TYPE_DEPTH_LIMIT = 200;
+constexpr int64_t BLOCK_DEPTH_LIMIT = 200;
+constexpr int64_t CHAIN_LIMIT = 4000;
+// One walk may go through every kind of nesting at once.
+constexpr int64_t WALK_DEPTH_LIMIT = EXPR_DEPTH_LIMIT + BLOCK_DEPTH_LIMIT + CHAIN_LIMIT;
+
+// Counts one level of a walk for as long as it lives.
+struct WalkDepth {
+    int64_t& d;
+    explicit WalkDepth(int64_t& depth) : d(depth) { ++d; }
+    ~WalkDepth() { --d; }
+    WalkDepth(const WalkDepth&) = delete;
+    WalkDepth& operator=(const WalkDepth&) = delete;
+};
+
+struct TParam {
+    std::string name;
+    std::vector<int64_t> bounds;
+    bool is_const = false;
+};
+
+struct Scoped {
+    std::string name;
+    int64_t id = 0;
+};
+
+struct Local {
+    std::string name;
+    Ty ty;
+    bool mutable_ = false;
+    int64_t kind = 0;  // 0 binding, 1 param, 2 move param, 3 self, 4 loop
+    std::optional<ast::Pos> decl;
+};
+
+struct TypeDef {
+    enum class Kind : uint8_t { DStruct = 0, DEnum = 1 };
+    Kind kind = Kind::DStruct;
+    int64_t index = 0;
+};
+
+struct Sig {
+    std::vector<std::string> names;
+    std::vector<Ty> params;
+    std::vector<bool> mutables;
+    Ty ret = Ty::of(Ty::Kind::Unit);
+    std::vector<Scoped> tparams;
+    bool has_self = false;
+};
+
+// The agreement of the bodies of one `if` or `match`.
+struct Agree {
+    std::optional<Ty> expect;
+    bool need = false;
+    std::optional<Ty> first;
+    bool failed = false;
+    std::string noun;  // "branch" or "arm"
+    std::string what;  // "`if`" or "`match`"
+    std::vector<ast::Pos> nones;
+};
+Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what);
+Ty agree_result(const Agree& a);
+
+// A loop being checked, for the break analysis.
+struct LoopMark {
+    int64_t key = 0;
+    bool endless = false;  // `while true`
+};
+
+// Function-literal bookkeeping: where the locals of the innermost literal or
+// local function begin (-1 outside any), and whether it is a local function.
+struct FnLits {
+    int64_t first = -1;
+    bool in_local_fn = false;
+    int64_t after_error = 0;
+};
+
+// A move recorded while bodies are checked.
+struct MoveSite {
+    std::string name;
+    ast::Pos pos;
+    int64_t fn = 0;
+};
+
+struct Checker {
+    ast::Program prog;
+    std::vector<Diag> diags;
+    OrderedMap<std::string, TypeDef> type_defs;
+    OrderedMap<std::string, int64_t> trait_ids;
+    std::vector<TParam> tparams;
+    std::vector<std::vector<int64_t>> struct_params;
+    std::vector<std::vector<int64_t>> enum_params;
+    int64_t list_param = 0;
+    std::vector<int64_t> trait_self;
+    std::vector<std::vector<int64_t>> supers;
+    std::vector<std::vector<Ty>> field_types;
+    std::vector<std::vector<std::vector<Ty>>> variant_types;
+    OrderedMap<std::string, int64_t> fns;
+    OrderedMap<std::string, int64_t> methods;
+    std::vector<Sig> sigs;
+    std::vector<std::vector<Scoped>> fn_scopes;
+    std::vector<std::optional<Ty>> fn_self;
+    std::vector<std::vector<Ty>> inferred;
+    OrderedMap<std::string, int64_t> const_ids;
+    std::vector<Scoped> scope;
+    std::optional<Ty> self_ty;
+    std::vector<std::optional<Ty>> const_types;
+    std::vector<bool> const_busy;
+    bool in_requires = false;
+    std::vector<Local> locals;
+    std::set<std::string> local_names;
+    bool recording = false;
+    Ty cur_ret = Ty::of(Ty::Kind::Unit);
+    FnLits fn_lits;
+    int64_t loop_depth = 0;
+    int64_t catching = 0;
+    int64_t caught = 0;
+    int64_t cur_fn = 0;
+    std::vector<MoveSite> move_sites;
+    std::set<int64_t> gapped_fns;
+    std::set<int64_t> gapped_structs;
+    std::set<int64_t> gapped_consts;
+    bool gapped = false;
+    int64_t unsafe_depth = 0;
+    OrderedMap<std::string, ast::Pos> param_decls;
+    bool returns_nothing = false;
+    std::set<std::string> stored_params;
+    std::set<int64_t> broken_loops;
+    std::set<int64_t> call_marks;
+    std::map<int64_t, std::string> symbols;
+    std::vector<std::string> denied;
+    // Per-pass findings of the discarded-value analysis, reset before the
+    // final pass.
+    std::map<int64_t, int64_t> discard_sites;
+    // Not in the language's record: the depth of the walk under way and the
+    // loops around the statement being checked.
+    int64_t depth = 0;
+    std::vector<LoopMark> loops;
+    // Whether the expression about to be typed is used as a value; `expr`
+    // takes it and puts it back to true for the parts inside.
+    bool value_needed = true;
+    // The type expected of the value that ends the block being checked.
+    std::optional<Ty> block_hint;
+
+    // Diagnostic helpers.
+    void push(Diag d) { diags.push_back(std::move(d)); }
+    void err(Rule r, ast::Pos at, std::string message);
+    void err_help(Rule r, ast::Pos at, std::string message, std::string help);
+    void warn_help(Rule r, ast::Pos at, std::string message, std::string help);
+    Ty gap(const std::string& what);
+    std::optional<Local> local(const std::string& name) const;
+    void push_local(const Local& l);
+    int64_t add_tparam(const std::string& name, std::vector<int64_t> bounds);
+
+    // Collection (checker.cpp).
+    void collect_traits();
+    void collect_supers();
+    std::optional<int64_t> trait_named(const std::string& name, ast::Pos at, Rule rule);
+    std::vector<int64_t> declare_generics(const std::vector<ast::GenericParam>& gs);
+    void collect_types();
+    void resolve_fields();
+    void collect_fns();
+    void register_fn(int64_t i);
+    void register_method(int64_t i);
+    void collect_consts();
+    void constant_expr(const ast::Expr& e);
+    void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
+    void check_main();
+    void check_attrs();
+    void check_needs_caps(const ast::FnDecl& f);
+
+    // Function bodies, statements and locals (body.cpp).
+    void check_fn(int64_t i);
+    Ty block(const std::vector<ast::Stmt>& body, bool as_value);
+    Ty stmt(const ast::Stmt& s, bool last, bool as_value);
+    void let_stmt(const ast::Stmt::Let& s);
+    bool declare(const std::string& name, ast::Pos at);
+    // Declares the local and, when the name may be declared, adds it.
+    void bind(const Local& l, ast::Pos at);
+    void return_stmt(const ast::Stmt::Return& s);
+    void condition(const ast::Expr& e);
+    void for_stmt(const ast::Stmt::For& s);
+    Ty iterable(const ast::Expr& e, bool several);
+    Ty mut_iterable(const ast::Expr& e);
+    Ty iter_error(const Ty& t, ast::Pos at, const ast::Expr& e);
+    void range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi);
+    void assign(const ast::Stmt::Assign& s);
+    void require_mutable(const ast::Expr& target, Rule r, const std::string& wording);
+    void local_fn(const ast::FnDecl& f);
+    bool leaves_literal(const std::string& word, ast::Pos at);
+    bool is_captured(const std::string& name) const;
+
+    // Types (types.cpp).
+    Ty resolve_type(const ast::TypeRef& t);
+    Ty resolve_ret(const ast::TypeRef& t, int64_t fn_index);
+    Ty resolve_named(const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at);
+    void unknown_type(const std::string& name, ast::Pos at);
+    std::vector<Ty> errs_of(const Ty& res) const;
+    std::string ty_name(const Ty& t) const;
+    std::string show(const Ty& t) const;
+    bool accepts(const Ty& want, const Ty& got);
+    void type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got);
+    bool unhandled_failure(const Ty& t, ast::Pos at);
+    bool is_error_type(const Ty& t) const;
+
+    // Expressions (expr.cpp).
+    Ty expr(const ast::Expr& e, const std::optional<Ty>& want = std::nullopt);
+    Ty expect(const ast::Expr& e, const Ty& want, Rule code);
+    Ty name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want);
+    Ty int_literal(const ast::Expr::Int& n, const std::optional<Ty>& want);
+    void sized_literal(const std::string& text, bool neg, ast::Pos at, const std::string& k);
+    Ty unary(const ast::Expr::Unary& u, const std::optional<Ty>& want);
+    Ty binary(const ast::Expr::Binary& b, const std::optional<Ty>& want);
+    Ty if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
+    void agree_block(struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
+    Ty const_type(int64_t i);
+    void unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc);
+
+    // The hooks of the later checks: calls, methods, members, patterns and
+    // the rest type their parts and answer what their signatures say, or
+    // `Unknown` (calls.cpp).
+    Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
+    Ty method_call(const ast::Expr::Method& m);
+    Ty fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+                      const std::vector<ast::Arg>& args, Ty result);
+    Ty member(const ast::Expr::Member& m);
+    Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
+    Ty try_expr(const ast::Expr::Try& t);
+    Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
+    Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
+    std::vector<Diag> check_moves();
+};
+
+ast::Pos expr_pos(const ast::Expr& e);
+ast::Pos stmt_pos(const ast::Stmt& s);
+int64_t pos_key(ast::Pos p);
+// A close candidate for a misspelt name, or none.
+std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates);
+int64_t edit_distance(const std::string& a, const std::string& b);
+std::string list_names(const std::vector<std::string>& names);
+std::string plural(int64_t n, const std::string& word);
+bool is_builtin_type_name(const std::string& name);
+const std::vector<std::string>& BUILTIN_FN_NAMES();
+const std::vector<std::string>& KNOWN_ATTRIBUTES();
+const std::vector<std::string>& TEST_CAPABILITIES();
+
+// What the entry points give back.
+struct Checked {
+    std::vector<Diag> diags;
+    std::vector<int64_t> gapped_fns;
+    std::vector<int64_t> gapped_structs;
+    std::vector<int64_t> gapped_consts;
+    std::vector<int64_t> gapped_impl_lines;
+};
+
+struct Analysis {
+    Checked checked;
+    std::map<int64_t, std::string> symbols;
+};
+
+Checker new_checker(const ast::Program& program);
+Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
+Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
+Analysis analyze(const ast::Program& program, bool facts);
+Checked analyze_dump(const ast::Program& program);
+
+}  // namespace zyl::check

@@ -1,0 +1,638 @@
+// Expression typing: the dispatch, names and constants, literals, unary and
+// binary operators, `if` expressions and unknown names.
+#include <algorithm>
+
+#include "check/checker.hpp"
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+
+ast::Pos expr_pos(const ast::Expr& e) {
+    return std::visit(
+        [](const auto& x) -> ast::Pos {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, ast::Expr::Method> || std::is_same_v<T, ast::Expr::Member>)
+                return x.name_pos;
+            else if constexpr (std::is_same_v<T, ast::Expr::Call>) return expr_pos(*x.callee);
+            else if constexpr (std::is_same_v<T, ast::Expr::Binary>) return expr_pos(*x.lhs);
+            else return x.pos;
+        },
+        e.v);
+}
+
+Ty Checker::expect(const ast::Expr& e, const Ty& want, Rule code) {
+    Ty t = expr(e, want);
+    if (!accepts(want, t)) type_mismatch(code, expr_pos(e), want, t);
+    return t;
+}
+
+Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
+    bool need = value_needed;
+    value_needed = true;
+    WalkDepth g(depth);
+    if (depth > WALK_DEPTH_LIMIT) return gap("an expression nested too deeply");
+    using E = ast::Expr;
+    switch (e.kind()) {
+        case E::Kind::Str: return Ty::of(K::Str);
+        case E::Kind::Bytes: return Ty::of(K::Bytes);
+        case E::Kind::Interp:
+            for (const auto& p : std::get<E::Interp>(e.v).parts) {
+                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) expr(h->value);
+                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) expr(f->value);
+            }
+            return Ty::of(K::Str);
+        case E::Kind::Int: return int_literal(std::get<E::Int>(e.v), want);
+        case E::Kind::Float:
+            if (want && want->is(K::Sized) && want->name == "f32") return *want;
+            return Ty::of(K::Float);
+        case E::Kind::Char: return Ty::of(K::Char);
+        case E::Kind::Bool: return Ty::of(K::Bool);
+        case E::Kind::NoneLit:
+            if (want && want->is(K::Opt)) return *want;
+            return Ty::wrap(K::Opt, unknown_ty());
+        case E::Kind::Hole: return gap("a typed hole");
+        case E::Kind::Name: return name_expr(std::get<E::Name>(e.v), want);
+        case E::Kind::TypeArgs: return gap("a name with type arguments");
+        case E::Kind::ListLit: {
+            const auto& l = std::get<E::ListLit>(e.v);
+            std::optional<Ty> elem;
+            if (want && want->is(K::ListOf)) elem = want->inner();
+            for (const auto& item : l.items) {
+                if (elem && !elem->is(K::Unknown)) {
+                    expect(item, *elem, Rule::expr_call_2);
+                } else {
+                    Ty t = expr(item);
+                    if (!elem || elem->is(K::Unknown)) elem = t;
+                }
+            }
+            return Ty::wrap(K::ListOf, elem ? *elem : unknown_ty());
+        }
+        case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
+        case E::Kind::Method: return method_call(std::get<E::Method>(e.v));
+        case E::Kind::Member: return member(std::get<E::Member>(e.v));
+        case E::Kind::Index: {
+            const auto& ix = std::get<E::Index>(e.v);
+            Ty r = expr(*ix.recv);
+            if (unhandled_failure(r, expr_pos(*ix.recv))) return unknown_ty();
+            if (r.is(K::MapOf)) {
+                expect(*ix.index, r.args[0], Rule::type_map_3);
+                return r.args[1];
+            }
+            Ty i = expr(*ix.index);
+            if (std::holds_alternative<E::Range>(ix.index->v)) return r;
+            (void)i;
+            if (r.is(K::ListOf)) return r.inner();
+            if (r.is(K::Str)) return Ty::of(K::Char);
+            if (r.is(K::Bytes)) return Ty::sized("u8");
+            return r.is(K::Unknown) ? r : gap("indexing of " + ty_name(r));
+        }
+        case E::Kind::Unary: return unary(std::get<E::Unary>(e.v), want);
+        case E::Kind::Binary: return binary(std::get<E::Binary>(e.v), want);
+        case E::Kind::Range: {
+            const auto& r = std::get<E::Range>(e.v);
+            if (r.lo) expr(**r.lo, Ty::of(K::Int));
+            if (r.hi) expr(**r.hi, Ty::of(K::Int));
+            return gap("a range used as a value");
+        }
+        case E::Kind::MapLit: {
+            const auto& m = std::get<E::MapLit>(e.v);
+            Ty out = Ty::of(K::MapOf);
+            out.args = {unknown_ty(), unknown_ty()};
+            if (want && want->is(K::MapOf)) out = *want;
+            for (const auto& en : m.entries) {
+                Ty kt = expr(en.key, out.args[0]);
+                Ty vt = expr(en.value, out.args[1]);
+                if (out.args[0].is(K::Unknown)) out.args[0] = kt;
+                if (out.args[1].is(K::Unknown)) out.args[1] = vt;
+            }
+            return out;
+        }
+        case E::Kind::SetLit: {
+            Ty elem = want && want->is(K::SetOf) ? want->inner() : unknown_ty();
+            for (const auto& item : std::get<E::SetLit>(e.v).items) {
+                Ty t = expr(item, elem);
+                if (elem.is(K::Unknown)) elem = t;
+            }
+            return Ty::wrap(K::SetOf, elem);
+        }
+        case E::Kind::TupleLit: {
+            Ty out = Ty::of(K::Tuple);
+            const auto& items = std::get<E::TupleLit>(e.v).items;
+            for (size_t k = 0; k < items.size(); ++k) {
+                std::optional<Ty> w;
+                if (want && want->is(K::Tuple) && k < want->args.size()) w = want->args[k];
+                out.args.push_back(expr(items[k], w));
+            }
+            return out;
+        }
+        case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
+        case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want, need);
+        case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
+        case E::Kind::Comp: {
+            const auto& c = std::get<E::Comp>(e.v);
+            size_t mark = locals.size();
+            for (const auto& cl : c.clauses) {
+                Ty it = iterable(cl.iter, !cl.unpack.empty());
+                if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, std::nullopt});
+                for (size_t k = 0; k < cl.unpack.size(); ++k) {
+                    Ty et = it.is(K::Tuple) && k < it.args.size() ? it.args[k] : unknown_ty();
+                    if (cl.unpack[k].name != "_") push_local(Local{cl.unpack[k].name, et, false, 4, std::nullopt});
+                }
+                ++loop_depth;
+                if (cl.cond) condition(*cl.cond);
+            }
+            Ty elem = expr(*c.elem);
+            Ty out;
+            if (c.form == ast::CompKind::MapComp) {
+                out = Ty::of(K::MapOf);
+                out.args = {elem, c.value ? expr(**c.value) : unknown_ty()};
+            } else {
+                out = Ty::wrap(c.form == ast::CompKind::SetComp ? K::SetOf : K::ListOf, elem);
+            }
+            loop_depth -= int64_t(c.clauses.size());
+            locals.resize(mark);
+            return out;
+        }
+        case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
+        case E::Kind::NewRef: return Ty::wrap(K::RefOf, expr(*std::get<E::NewRef>(e.v).value));
+        case E::Kind::Closure: return closure(std::get<E::Closure>(e.v), want);
+    }
+    return unknown_ty();
+}
+
+Ty Checker::const_type(int64_t i) {
+    if (const_types[size_t(i)]) return *const_types[size_t(i)];
+    const auto& k = prog.consts[size_t(i)];
+    if (const_busy[size_t(i)]) {
+        err(Rule::mod_const_3, k.pos, "the constant `" + k.name + "` is defined through itself");
+        return unknown_ty();
+    }
+    const_busy[size_t(i)] = true;
+    auto saved = std::move(locals);
+    locals.clear();
+    // A constant's value is typed outside every function.
+    bool saved_nothing = returns_nothing;
+    Ty saved_ret = cur_ret;
+    returns_nothing = true;
+    cur_ret = Ty::of(K::Unit);
+    Ty t = expr(k.value);
+    returns_nothing = saved_nothing;
+    cur_ret = saved_ret;
+    locals = std::move(saved);
+    const_busy[size_t(i)] = false;
+    const_types[size_t(i)] = t;
+    return t;
+}
+
+Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
+    if (auto l = local(n.name)) return l->ty;
+    if (const int64_t* k = const_ids.find(n.name)) return const_type(*k);
+    if (const int64_t* f = fns.find(n.name)) {
+        const Sig& s = sigs[size_t(*f)];
+        Ty t = Ty::of(K::FnTy);
+        t.args = s.params;
+        t.args.push_back(s.ret);
+        return t;
+    }
+    // A bare variant under an expected enum type.
+    if (want && want->is(K::Enum)) {
+        for (const auto& v : prog.enums[size_t(want->index)].variants)
+            if (v.name == n.name) return *want;
+    }
+    if (n.name == "self" && !self_ty) return gap("`self` outside a method");
+    if (type_defs.has(n.name) || n.name.find('.') != std::string::npos) return gap("a type name used as a value");
+    unknown_name(n.name, n.pos, std::nullopt);
+    return unknown_ty();
+}
+
+Ty Checker::int_literal(const ast::Expr::Int& n, const std::optional<Ty>& want) {
+    if (want && want->is(K::Float)) return Ty::of(K::Float);
+    if (want && want->is(K::Sized)) {
+        sized_literal(n.value, false, n.pos, want->name);
+        return *want;
+    }
+    return Ty::of(K::Int);
+}
+
+namespace {
+struct Range {
+    const char* name;
+    int64_t lo;
+    int64_t hi;
+    const char* hi_text;
+};
+const std::vector<Range>& SIZED_RANGES() {
+    static const std::vector<Range> t{
+        {"i8", -128, 127, "127"},
+        {"i16", -32768, 32767, "32767"},
+        {"i32", -2147483648LL, 2147483647LL, "2147483647"},
+        {"u8", 0, 255, "255"},
+        {"u16", 0, 65535, "65535"},
+        {"u32", 0, 4294967295LL, "4294967295"},
+        {"u64", 0, INT64_MAX, "18446744073709551615"},
+    };
+    return t;
+}
+}  // namespace
+
+void Checker::sized_literal(const std::string& text, bool neg, ast::Pos at, const std::string& k) {
+    if (k == "f32") return;
+    auto n = num::parse_int(text);
+    if (!n) return;
+    int64_t value = neg ? -*n : *n;
+    const Range* r = &SIZED_RANGES().back();
+    for (const auto& row : SIZED_RANGES())
+        if (k == row.name) r = &row;
+    if (value >= r->lo && value <= r->hi) return;
+    err_help(Rule::type_num_13, at, "`" + std::to_string(value) + "` doesn't fit in `" + k + "`",
+             "`" + k + "` holds " + std::to_string(r->lo) + " to " + r->hi_text);
+}
+
+Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
+    if (u.op == ast::UnOp::Spawn) {
+        expr(*u.operand);
+        return gap("`spawn`");
+    }
+    bool neg = u.op == ast::UnOp::Neg;
+    if (neg) {
+        if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
+            if (want && want->is(K::Sized)) {
+                sized_literal(lit->value, true, lit->pos, want->name);
+                return *want;
+            }
+            if (want && want->is(K::Float)) return Ty::of(K::Float);
+        }
+    }
+    Ty w = neg ? (want && is_numeric(*want) ? *want : Ty::of(K::Int)) : Ty::of(K::Bool);
+    Ty t = expr(*u.operand, w);
+    if (unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
+    if (t.is(K::Unknown) || t.is(K::Never)) return t;
+    if (neg && t.is(K::Float)) return t;
+    if (neg && t.is(K::Sized)) {
+        if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
+        err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
+                 "negate a signed type, or subtract from zero with `wrapping_neg`");
+        return unknown_ty();
+    }
+    Ty target = neg ? Ty::of(K::Int) : Ty::of(K::Bool);
+    if (accepts(target, t)) return target;
+    if (neg) err(Rule::trait_op_1, u.pos, "unary `-` needs `int`, found " + show(t));
+    else err(Rule::type_bool_1, u.pos, "`not` needs `bool`, found " + show(t));
+    return unknown_ty();
+}
+
+static std::string help_opt() {
+    return "the value can be `none`: take it first with a fallback, `v := x else 0`, or leave with `v := x else "
+           "return`; a local that is not `mut` is its value inside `if x != none` (" +
+           rules::code(Rule::type_opt_12) + ")";
+}
+static const char* const HELP_CHAR =
+    "a `char` is not a number: `c.code()` is its code, and `char.from_code(c.code() + n)` is the character `n` places on";
+
+static bool is_arith(ast::BinOp op) { return uint8_t(op) <= uint8_t(ast::BinOp::Rem); }
+
+static const char* op_text(ast::BinOp op) {
+    static const char* const t[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
+    return t[uint8_t(op)];
+}
+
+Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
+    std::string op = op_text(b.op);
+    if (b.op == ast::BinOp::And || b.op == ast::BinOp::Or) {
+        for (const ast::Expr* side : {&*b.lhs, &*b.rhs}) {
+            Ty t = expr(*side, Ty::of(K::Bool));
+            if (unhandled_failure(t, expr_pos(*side))) continue;
+            if (accepts(Ty::of(K::Bool), t)) continue;
+            Diag d = Diag::new_(rules::code(Rule::type_bool_1), expr_pos(*side),
+                                "`" + op + "` needs `bool` operands, found " + show(t));
+            if (t.is(K::Opt) && b.op == ast::BinOp::Or)
+                d = d.with_help("a default for a value that may be `none` is `x else d`")
+                        .with_sure_fix("write `else`", {fix::operands_fix(b.pos, "or", "$l else $r")});
+            else if (t.is(K::Opt))
+                d = d.with_help("`" + op + "` takes `bool`; a default for a value that may be `none` is `x else d`");
+            push(std::move(d));
+        }
+        return Ty::of(K::Bool);
+    }
+    (void)want;
+    Ty lt = expr(*b.lhs);
+    Ty rt = expr(*b.rhs, lt);
+    if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
+    if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {
+        const auto& lit = std::get<ast::Expr::Int>(b.lhs->v);
+        sized_literal(lit.value, false, lit.pos, rt.name);
+        lt = rt;
+    }
+    bool arith = is_arith(b.op);
+    Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
+    if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
+    if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
+    if (!has_value(lt) || !has_value(rt)) {
+        err(Rule::trait_op_1, b.pos, "an operand of `" + op + "` produces no value");
+        return unknown_ty();
+    }
+    bool one = same(lt, rt) || (!arith && (accepts(lt, rt) || accepts(rt, lt)));
+    if (!one) {
+        Diag d = Diag::new_(rules::code(Rule::trait_op_3), b.pos,
+                            "`" + op + "` needs operands of one type, found " + show(lt) + " and " + show(rt));
+        if (arith && lt.is(K::Int) && rt.is(K::Float))
+            d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
+                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(b.pos, op, "$l.to_float() " + op + " $r")});
+        else if (arith && lt.is(K::Float) && rt.is(K::Int))
+            d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
+                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(b.pos, op, "$l " + op + " $r.to_float()")});
+        else if (b.op == ast::BinOp::Add && (lt.is(K::Str) || rt.is(K::Str)))
+            d = d.with_help("build text with interpolation: \"{a}{b}\"")
+                    .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "+", "\"$lp$rp\"")});
+        else if (b.op == ast::BinOp::Rem && lt.is(K::Str))
+            d = d.with_help("ZYL has no `%` formatting; interpolate the values: \"n is {n}\"")
+                    .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "%", "$f")});
+        else if (b.op == ast::BinOp::Mul && lt.is(K::Str))
+            d = d.with_help("repeat a string with `s.repeat(n)`")
+                    .with_sure_fix("write `.repeat`", {fix::operands_fix(b.pos, "*", "$l.repeat($r)")});
+        else if (arith && (lt.is(K::Opt) || rt.is(K::Opt)))
+            d = d.with_help(help_opt());
+        else if (lt.is(K::Int) && rt.is(K::Sized) && rt.name != "f32")
+            d = d.with_help("`int` and " + show(rt) + " don't mix: widen the sized value with `x.to_int()`")
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(b.pos, op, "$l " + op + " $r.to_int()")});
+        else if (rt.is(K::Int) && lt.is(K::Sized) && lt.name != "f32")
+            d = d.with_help(show(lt) + " and `int` don't mix: widen the sized value with `x.to_int()`")
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(b.pos, op, "$l.to_int() " + op + " $r")});
+        else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
+            d = d.with_help(HELP_CHAR);
+        push(std::move(d));
+        return fallback;
+    }
+    if (!arith) return Ty::of(K::Bool);
+    if (lt.is(K::Int)) return lt;
+    if (lt.is(K::Sized) && !(lt.name == "f32" && b.op == ast::BinOp::Rem)) return lt;
+    if (lt.is(K::Float) && b.op != ast::BinOp::Rem) return lt;
+    if (lt.is(K::Bytes) && b.op == ast::BinOp::Add) return lt;
+    if (lt.is(K::Param) || lt.is(K::Struct) || lt.is(K::Enum)) return gap("an operator trait");
+    if (lt.is(K::Str) && b.op == ast::BinOp::Add) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`+` doesn't join strings")
+                 .with_help("build text with interpolation: \"{a}{b}\"; a part that holds a quoted string or its own "
+                            "interpolation can't sit inside `{}`, so bind it to a name first: `part := ...`")
+                 .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "+", "\"$lp$rp$c\"")}));
+        return unknown_ty();
+    }
+    if (lt.is(K::ListOf) && b.op == ast::BinOp::Add) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`+` doesn't join lists")
+                 .with_help("write `xs.concat(ys)` for a new list, or `xs.extend(ys)` to grow `xs` in place")
+                 .with_sure_fix("write `.concat`", {fix::operands_fix(b.pos, "+", "$l.concat($r)")}));
+        return unknown_ty();
+    }
+    if (lt.is(K::Opt)) {
+        err_help(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt), help_opt());
+    } else if (lt.is(K::Char) && b.op == ast::BinOp::Sub) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`-` is not defined for `char`")
+                 .with_help("subtract the codes: `a.code() - b.code()`")
+                 .with_sure_fix("subtract the codes", {fix::operands_fix(b.pos, "-", "$l.code() - $r.code()")}));
+    } else if (lt.is(K::Char)) {
+        err_help(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for `char`", HELP_CHAR);
+    } else {
+        err(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt));
+    }
+    return unknown_ty();
+}
+
+Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what) {
+    Agree a;
+    a.expect = std::move(expect);
+    a.need = need;
+    a.noun = std::move(noun);
+    a.what = std::move(what);
+    return a;
+}
+
+Ty agree_result(const Agree& a) {
+    if (!a.need) return Ty::of(K::Unit);
+    if (a.first) return *a.first;
+    return a.failed ? unknown_ty() : Ty::of(K::Never);
+}
+
+static bool only_none(const std::vector<ast::Stmt>& body) {
+    if (body.size() != 1) return false;
+    auto* ev = std::get_if<ast::Stmt::Eval>(&body[0].v);
+    return ev && std::holds_alternative<ast::Expr::NoneLit>(ev->value.v);
+}
+
+void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at) {
+    if (a.need && !a.expect && only_none(body)) {
+        a.nones.push_back(std::get<ast::Expr::NoneLit>(std::get<ast::Stmt::Eval>(body[0].v).value.v).pos);
+        return;
+    }
+    auto saved_hint = block_hint;
+    block_hint = a.expect ? a.expect : a.first;
+    Ty t = block(body, a.need);
+    block_hint = saved_hint;
+    if (!a.need) return;
+    ast::Pos p = body.empty() ? at : stmt_pos(body.back());
+    if (a.expect && !t.is(K::Unit)) {
+        if (accepts(*a.expect, t)) {
+            if (!t.is(K::Never)) a.first = *a.expect;
+        } else {
+            a.failed = true;
+            if (!unhandled_failure(t, p))
+                err(Rule::expr_if_4, p, "this " + a.noun + " is " + show(t) + ", but " + show(*a.expect) + " is expected");
+        }
+        return;
+    }
+    if (t.is(K::Never)) return;
+    if (t.is(K::Unknown)) {
+        a.failed = true;
+        return;
+    }
+    if (t.is(K::Unit)) {
+        a.failed = true;
+        err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
+                 "end every " + a.noun + " with a value, or don't use the " + a.what + " as a value");
+        return;
+    }
+    if (!a.first) {
+        a.first = t;
+    } else if (same(t, *a.first)) {
+    } else if (same(t, Ty::wrap(K::Opt, *a.first))) {
+        a.first = t;
+    } else if (!same(Ty::wrap(K::Opt, t), *a.first)) {
+        a.failed = true;
+        err(Rule::expr_if_4, p, "this " + a.noun + " is " + show(t) + ", but the first " + a.noun + " is " + show(*a.first));
+    }
+}
+
+static std::string bind_help(const Checker& c, const ast::Expr& value, const std::string& name, const Ty& vt) {
+    if (std::holds_alternative<ast::Expr::Index>(value.v))
+        return "indexing traps when the index or key is missing; for a map, `m.get(k)` gives an optional";
+    if (auto* m = std::get_if<ast::Expr::Method>(&value.v); m && m->name == "to_int")
+        return "`x.to_int()` on a float traps on NaN or out of range; it never returns `none`";
+    if (vt.is(K::Bool))
+        return "a `bool` is tested as it is: write `if cond`; `if " + name + " := e` is for an `e` of type `T?` or `T ! E`";
+    return c.show(vt) + " is always present, so bind it on its own line, `" + name +
+           " := ...`, and test it with a comparison; `if " + name + " := e` is for `T?` or `T ! E`, as in `if v := "
+           "s.to_int()`";
+}
+
+Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
+    if (need && !e.els)
+        err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
+    Agree a = new_agree(want, need, "branch", "`if`");
+    bool bound_result = false, bound_optional = false, bound_unknown = false;
+    std::vector<Ty> last_errors;
+    for (const auto& br : e.branches) {
+        size_t mark = locals.size();
+        if (auto* t = std::get_if<ast::Cond::Test>(&br.cond.v)) {
+            condition(t->value);
+        } else {
+            const auto& cb = std::get<ast::Cond::Bind>(br.cond.v);
+            Ty vt = expr(cb.value);
+            Ty bound = vt;
+            if (vt.is(K::Opt)) {
+                bound = vt.inner();
+                bound_optional = true;
+            } else if (vt.is(K::Res)) {
+                bound = vt.inner();
+                bound_result = true;
+                last_errors = errs_of(vt);
+            } else if (vt.is(K::Unknown)) {
+                bound_unknown = true;
+            } else {
+                err_help(Rule::expr_if_5, expr_pos(cb.value),
+                         "`if " + cb.name + " := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but "
+                         "this is " + show(vt),
+                         bind_help(*this, cb.value, cb.name, vt));
+            }
+            bind(Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
+        }
+        agree_block(a, br.body, e.pos);
+        locals.resize(mark);
+    }
+    if (bound_result && !e.els)
+        err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
+                 "add `else err` and handle the error");
+    if (e.els) {
+        size_t mark = locals.size();
+        if (e.else_err) {
+            const std::string& n = e.else_err->name;
+            bool one = e.branches.size() == 1;
+            if (one && bound_result) {
+                Ty et = last_errors.size() == 1 ? last_errors[0] : Ty::of(K::Union);
+                if (last_errors.size() != 1) et.args = last_errors;
+                bind(Local{n, et, false, 0, e.else_err->pos}, e.else_err->pos);
+            } else if (one && bound_unknown) {
+                bind(Local{n, unknown_ty(), false, 0, e.else_err->pos}, e.else_err->pos);
+            } else {
+                std::string shape = "`if v := r` with `r` a `T ! E`, its block, then `else " + n +
+                                    "` and a block that uses `" + n + "`";
+                std::string help = e.branches.size() > 1
+                                       ? "`else " + n + "` can't follow `elif`: write " + shape + ", or drop the name and write `else`"
+                                   : bound_optional ? "the value is a `T?`, whose absence has no error to name: write plain `else`"
+                                                    : "the condition binds no result that can fail; `else " + n + "` needs " + shape;
+                err_help(Rule::expr_if_6, e.else_err->pos,
+                         "`else err` needs an `if` with one condition that binds a result that can fail", help);
+            }
+        }
+        agree_block(a, *e.els, e.pos);
+        locals.resize(mark);
+    }
+    if (need && !e.els) return unknown_ty();
+    Ty t = agree_result(a);
+    if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) {
+        if (t.is(K::Never)) {
+            for (const auto& p : a.nones)
+                err_help(Rule::type_opt_4, p, "the type of `none` isn't known here",
+                         "every branch is `none` or leaves, so the `if` has no type: give one branch a value, or use "
+                         "the `if` where a `T?` is expected");
+            return unknown_ty();
+        }
+        return Ty::wrap(K::Opt, t);
+    }
+    return t;
+}
+
+int64_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<char32_t> x = text::chars(a), y = text::chars(b);
+    size_t n = y.size();
+    std::vector<int64_t> before(n + 1), prev(n + 1);
+    for (size_t j = 0; j <= n; ++j) before[j] = prev[j] = int64_t(j);
+    for (size_t i = 1; i <= x.size(); ++i) {
+        std::vector<int64_t> cur(n + 1, int64_t(i));
+        for (size_t j = 1; j <= n; ++j) {
+            int64_t cost = x[i - 1] == y[j - 1] ? 0 : 1;
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                cur[j] = std::min(cur[j], before[j - 2] + 1);
+        }
+        before = prev;
+        prev = cur;
+    }
+    return prev[n];
+}
+
+std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates) {
+    int64_t c = int64_t(text::chars(name).size());
+    if (c < 3) return std::nullopt;
+    int64_t limit = (c + 1) / 3;
+    int64_t best_d = limit + 1;
+    std::string best;
+    for (const auto& cand : candidates) {
+        if (cand == name) continue;
+        int64_t d = edit_distance(name, cand);
+        if (d < best_d || (d == best_d && cand < best)) {
+            best_d = d;
+            best = cand;
+        }
+    }
+    if (best_d > limit) return std::nullopt;
+    return best;
+}
+
+std::string list_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k) out += k + 1 == names.size() ? " and " : ", ";
+        out += "`" + names[k] + "`";
+    }
+    return out;
+}
+
+std::string plural(int64_t n, const std::string& word) {
+    return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
+}
+
+void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
+    std::vector<std::string> cands;
+    for (const auto& l : locals) cands.push_back(l.name);
+    for (const auto& [k, v] : fns) cands.push_back(k);
+    for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
+    for (const auto& [k, v] : type_defs) cands.push_back(k);
+    if (auto s = suggest(name, cands)) return push(d.replace_fix(name, *s));
+    if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
+        return push(d.with_help("no type or variant named `" + name +
+                                "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
+                                "module with `use`"));
+    if (argc)
+        return push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
+                                "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
+                                "WORDS` finds one)"));
+    std::vector<std::string> listed;
+    for (const auto& l : locals)
+        if (l.name != "_" && !l.name.empty() && l.name[0] != '$' &&
+            std::find(listed.begin(), listed.end(), l.name) == listed.end())
+            listed.push_back(l.name);
+    std::sort(listed.begin(), listed.end());
+    if (listed.size() > 16) listed.resize(16);
+    if (listed.empty())
+        return push(d.with_help("nothing named `" + name +
+                                "` is in scope here and this function has no locals yet; a new one is declared with `" +
+                                name + " := value`"));
+    push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
+                     "; a new one is declared with `" + name + " := value`"));
+}
+
+}  // namespace zyl::check

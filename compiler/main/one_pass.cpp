@@ -1,0 +1,355 @@
+// Which checker diagnostics of a program with broken code stand clear of it:
+// the text is cut into top-level segments, and the segment, body and
+// statement around each broken diagnostic, with the names they declare,
+// import or bind, mark the checker diagnostics that are only its echoes.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "host/text.hpp"
+#include "main/cmd_check.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::main {
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Range = std::pair<int64_t, int64_t>;
+
+const std::vector<std::string>& HEAD_WORDS() {
+    static const std::vector<std::string> t{"fn",     "pub",  "struct", "enum",   "trait", "impl",   "error",
+                                            "unique", "unsafe", "extern", "type", "for",   "export", "mut",
+                                            "self",   "use",  "import", "const",  "as"};
+    return t;
+}
+
+bool in(const std::vector<std::string>& xs, const std::string& x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
+
+std::vector<std::string> words_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char32_t c : text::chars(s)) {
+        if (text::is_alpha(c) || (c >= '0' && c <= '9') || c == '_') {
+            cur += text::from_chars({c});
+        } else if (!cur.empty()) {
+            out.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+bool mentions(const std::string& s, const std::vector<std::string>& names) {
+    for (const auto& w : words_of(s))
+        if (in(names, w)) return true;
+    return false;
+}
+
+bool cites(const std::string& s, const std::vector<std::string>& names) {
+    if (names.empty()) return false;
+    auto pieces = text::split(s, "`");
+    for (size_t k = 1; k < pieces.size(); k += 2)
+        if (mentions(pieces[k], names)) return true;
+    return false;
+}
+
+bool opens_segment(const Lines& lines, size_t row) {
+    const std::string& l = lines[row - 1];
+    if (l.empty() || l[0] == ' ' || l[0] == '\t' || l[0] == '#') return false;
+    return row == 1 || !text::starts_with(lines[row - 2], "@");
+}
+
+Range segment_around(const Lines& lines, int64_t row) {
+    if (lines.empty()) return {1, 1};
+    size_t r = size_t(std::clamp<int64_t>(row, 1, int64_t(lines.size())));
+    size_t first = r, last = r;
+    while (first > 1 && !opens_segment(lines, first)) --first;
+    while (last < lines.size() && !opens_segment(lines, last + 1)) ++last;
+    return {int64_t(first), int64_t(last)};
+}
+
+int64_t indent_of(const std::string& l) {
+    int64_t n = 0;
+    for (char c : l) {
+        if (c == ' ') n += 1;
+        else if (c == '\t') n += 4;
+        else break;
+    }
+    return n;
+}
+
+bool is_import(const std::string& l) {
+    for (const char* p : {"use ", "pub use ", "import ", "from "})
+        if (text::starts_with(l, p)) return true;
+    return false;
+}
+
+bool goes_on(const std::string& l) {
+    std::string t = text::trim(l);
+    for (const char* e : {"(", "[", "{", ",", "+", "-", "*", "/", "%", "=", "|", " and", " or"})
+        if (text::ends_with(t, e)) return true;
+    return false;
+}
+
+bool carries_on(const std::string& l) {
+    std::string t = text::trim(l);
+    for (const char* e : {")", "]", "}", ".", "and ", "or "})
+        if (text::starts_with(t, e)) return true;
+    return false;
+}
+
+bool is_else(const std::string& l) {
+    std::string t = text::trim(l);
+    return t == "else" || text::starts_with(t, "else ") || text::starts_with(t, "elif ");
+}
+
+bool is_fn_header(const std::string& line) {
+    std::string t = text::trim(line);
+    if (text::starts_with(t, "#")) return false;
+    if (text::starts_with(t, "@")) return in(words_of(t), "fn");
+    std::string head = t.substr(0, t.find('('));
+    for (const auto& w : words_of(head)) {
+        if (w == "fn") return true;
+        if (!in({"pub", "unsafe", "export", "extern", "c"}, w)) return false;
+    }
+    return false;
+}
+
+std::vector<std::string> declared_names(std::string line) {
+    if (text::starts_with(line, "fn (")) line = "fn " + line.substr(line.find(')') + 1);
+    for (char c : {'(', '=', ':', '['})
+        if (auto k = line.find(c); k != std::string::npos) line = line.substr(0, k);
+    std::vector<std::string> out;
+    for (const auto& w : words_of(line))
+        if (!in(HEAD_WORDS(), w)) out.push_back(w);
+    return out;
+}
+
+std::vector<std::string> import_names(const std::string& line, bool all) {
+    auto ws = words_of(line);
+    std::vector<std::string> out;
+    if (all) {
+        for (const auto& w : ws)
+            if (!in(HEAD_WORDS(), w) && w != "std" && w != "from" && w != "c") out.push_back(w);
+        return out;
+    }
+    if (ws.empty()) return out;
+    auto as = std::find(ws.begin(), ws.end(), "as");
+    if (as != ws.end() && as + 1 != ws.end()) out.push_back(*(as + 1));
+    else out.push_back(ws.back());
+    return out;
+}
+
+std::vector<std::string> bound_names(const std::string& line) {
+    std::string t = text::trim(line);
+    if (text::starts_with(t, "mut ")) t = t.substr(4);
+    auto ws = words_of(t);
+    if (ws.empty()) return {};
+    if (in({"let", "var", "const", "val", "auto"}, ws[0])) return ws.size() > 1 ? std::vector<std::string>{ws[1]} : std::vector<std::string>{};
+    if (ws[0] == "for") {
+        std::vector<std::string> out;
+        for (size_t k = 1; k < ws.size() && ws[k] != "in"; ++k) out.push_back(ws[k]);
+        return out;
+    }
+    size_t mark = t.find(":=");
+    if (mark == std::string::npos) {
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (t[k] != '=') continue;
+            bool cmp = (k + 1 < t.size() && t[k + 1] == '=') || (k > 0 && std::string("!<>=").find(t[k - 1]) != std::string::npos);
+            if (!cmp) mark = k;
+            break;
+        }
+    }
+    if (mark == std::string::npos) return {};
+    auto before = words_of(t.substr(0, mark));
+    if (text::starts_with(t, "(")) return before;
+    return before.empty() ? std::vector<std::string>{} : std::vector<std::string>{before[0]};
+}
+
+std::optional<Range> body_around(const ast::Program& p, const Lines& lines, Range seg, int64_t row, int64_t base) {
+    if (row < seg.first || row > int64_t(lines.size())) return std::nullopt;
+    int64_t h = row;
+    while (h >= seg.first && !is_fn_header(lines[size_t(h - 1)])) --h;
+    if (h < seg.first || h == row) return std::nullopt;
+    const std::string& own = lines[size_t(row - 1)];
+    if (!text::trim(own).empty() && indent_of(own) <= indent_of(lines[size_t(h - 1)])) return std::nullopt;
+    bool kept = std::any_of(p.fns.begin(), p.fns.end(), [&](const ast::FnDecl& f) { return f.pos.line == h + base; });
+    if (!kept) return std::nullopt;
+    int64_t last = h;
+    while (last < seg.second && !is_fn_header(lines[size_t(last)])) ++last;
+    return Range{h, last};
+}
+
+Range statement_lines(const Lines& lines, int64_t row, int64_t floor) {
+    int64_t first = row;
+    while (first > floor) {
+        if (goes_on(lines[size_t(first - 2)]) || carries_on(lines[size_t(first - 1)])) {
+            --first;
+        } else if (is_else(lines[size_t(first - 1)])) {
+            int64_t col = indent_of(lines[size_t(first - 1)]);
+            --first;
+            while (first > floor) {
+                const std::string& l = lines[size_t(first - 1)];
+                if (!(text::trim(l).empty() || indent_of(l) > col)) break;
+                --first;
+            }
+        } else {
+            break;
+        }
+    }
+    int64_t lead = indent_of(lines[size_t(first - 1)]);
+    int64_t last = row;
+    while (last < int64_t(lines.size())) {
+        const std::string& next = lines[size_t(last)];
+        bool belongs = text::trim(next).empty() || indent_of(next) > lead || (is_else(next) && indent_of(next) == lead) ||
+                       goes_on(lines[size_t(last - 1)]) || carries_on(next);
+        if (!belongs) break;
+        ++last;
+    }
+    return {first, last};
+}
+
+bool harmless(const std::string& rule) {
+    return text::starts_with(rule, "mod.vis.") || rule == rules::code(Rule::mod_use_3) || rule == rules::code(Rule::mod_use_6);
+}
+
+int64_t file_of(const std::vector<ast::SourceFile>& files, int64_t line) {
+    if (line >= ast::PRELUDE_BASE) return -1;
+    int64_t k = -1;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].base < line) k = int64_t(i);
+    return k;
+}
+
+// The top-level segments that mention a name a broken `use` line should
+// have brought in, spreading through the names those segments declare.
+std::vector<Range> tainted(const load::Loaded& loaded, const std::vector<std::string>& unknown) {
+    if (unknown.empty()) return {};
+    struct Seg {
+        int64_t file;
+        Range rows;
+        bool hit = false;
+    };
+    const auto& files = loaded.program.files;
+    std::vector<Seg> segs;
+    std::vector<Lines> texts(files.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (k >= loaded.texts.size() || text::starts_with(files[k].path, "<std>") ||
+            text::starts_with(files[k].path, "gen:"))
+            continue;
+        texts[k] = text::split(loaded.texts[k], "\n");
+        const Lines& lines = texts[k];
+        for (size_t r = 1; r <= lines.size();) {
+            if (opens_segment(lines, r) && !is_import(lines[r - 1])) {
+                Range seg = segment_around(lines, int64_t(r));
+                segs.push_back(Seg{int64_t(k), seg});
+                r = size_t(seg.second) + 1;
+            } else {
+                ++r;
+            }
+        }
+    }
+    std::vector<std::string> names = unknown;
+    std::vector<Range> out;
+    bool added = true;
+    for (int pass = 0; pass < 4 && added; ++pass) {
+        added = false;
+        for (auto& seg : segs) {
+            if (seg.hit) continue;
+            const Lines& lines = texts[size_t(seg.file)];
+            for (int64_t r = seg.rows.first; r <= seg.rows.second; ++r) {
+                const std::string& l = lines[size_t(r - 1)];
+                std::string code = text::starts_with(text::trim(l), "#") ? "" : l;
+                if (!mentions(code, names)) continue;
+                seg.hit = true;
+                int64_t base = files[size_t(seg.file)].base;
+                out.push_back({seg.rows.first + base, seg.rows.second + base});
+                const std::string& first = lines[size_t(seg.rows.first - 1)];
+                if (!is_fn_header(first) || mentions(first, names))
+                    for (auto& n : declared_names(first))
+                        if (!in(names, n)) {
+                            names.push_back(n);
+                            added = true;
+                        }
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector<report::Diag>& checks,
+                                   const std::vector<report::Diag>& broken) {
+    const auto& files = loaded.program.files;
+    std::vector<Range> ranges, stmts, bodies;
+    std::vector<std::string> lost, unknown, bound;
+    std::vector<int64_t> broken_lines;
+    for (size_t k = 0; k < broken.size(); ++k) {
+        const auto& d = broken[k];
+        bool parsed = int64_t(k) < loaded.syntax_count;
+        int64_t fi = file_of(files, d.pos.line);
+        if (fi < 0 || size_t(fi) >= loaded.texts.size()) return {};
+        Lines lines = text::split(loaded.texts[size_t(fi)], "\n");
+        int64_t base = files[size_t(fi)].base;
+        int64_t own = d.pos.line - base;
+        Range seg = segment_around(lines, own);
+        const std::string head = lines.empty() ? "" : lines[size_t(seg.first - 1)];
+        broken_lines.push_back(d.pos.line);
+        if (is_import(head)) {
+            bool fixed_use = d.rule == rules::code(Rule::mod_use_4) && !d.edits.empty();
+            if (!parsed && (harmless(d.rule) || fixed_use)) continue;
+            for (auto& n : import_names(head, parsed)) unknown.push_back(n);
+            continue;
+        }
+        if (!parsed) {
+            if (!harmless(d.rule)) ranges.push_back({seg.first + base, seg.second + base});
+            continue;
+        }
+        bool lexical = text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
+                       d.rule == rules::code(Rule::lex_stmt_2);
+        if (!lexical && !lines.empty()) {
+            if (auto body = body_around(loaded.program, lines, seg, own, base)) {
+                Range st = statement_lines(lines, std::clamp<int64_t>(own, 1, int64_t(lines.size())), body->first + 1);
+                stmts.push_back({st.first + base, st.second + base});
+                bodies.push_back({body->first + base, body->second + base});
+                for (auto& n : bound_names(lines[size_t(st.first - 1)])) bound.push_back(n);
+                continue;
+            }
+        }
+        ranges.push_back({seg.first + base, seg.second + base});
+        for (auto& n : declared_names(head)) lost.push_back(n);
+        if (text::starts_with(head, "trait ") || text::starts_with(head, "impl "))
+            for (int64_t r = seg.first + 1; r <= seg.second && r <= int64_t(lines.size()); ++r) {
+                std::string t = text::trim(lines[size_t(r - 1)]);
+                if (text::starts_with(t, "fn "))
+                    for (auto& n : declared_names(t)) lost.push_back(n);
+            }
+    }
+    for (const auto& r : tainted(loaded, unknown)) ranges.push_back(r);
+    auto inside = [](const std::vector<Range>& rs, int64_t line) {
+        return std::any_of(rs.begin(), rs.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
+    };
+    const std::vector<std::string> body_rules = rules::codes(
+        {Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3});
+    std::vector<report::Diag> kept;
+    for (const auto& c : checks) {
+        std::string txt = c.message + " " + c.help.value_or("");
+        int64_t line = c.pos.line;
+        if (c.warning || c.rule == rules::code(Rule::mod_main_1)) continue;
+        if (std::count(broken_lines.begin(), broken_lines.end(), line)) continue;
+        if (inside(ranges, line) || inside(stmts, line)) continue;
+        if (mentions(txt, lost) || cites(txt, unknown)) continue;
+        auto body = std::find_if(bodies.begin(), bodies.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
+        if (body != bodies.end() && (in(body_rules, c.rule) || cites(txt, bound))) continue;
+        bool noted = std::any_of(c.notes.begin(), c.notes.end(), [&](const check::Note& n) {
+            return inside(ranges, n.pos.line) || inside(stmts, n.pos.line) || mentions(n.text, lost);
+        });
+        if (!noted) kept.push_back(c);
+    }
+    return kept;
+}
+
+}  // namespace zyl::main

@@ -1,0 +1,1 @@
+check --allow clock=1 clean.zyl

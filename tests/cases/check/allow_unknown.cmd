@@ -1,0 +1,1 @@
+check --allow disk clean.zyl

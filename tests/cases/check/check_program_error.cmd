@@ -1,0 +1,1 @@
+check-program no_main.zyl

@@ -1,0 +1,1 @@
+check --deny all --allow net clean.zyl

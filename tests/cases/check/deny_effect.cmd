@@ -1,0 +1,1 @@
+check --deny io clean.zyl

@@ -1,0 +1,1 @@
+check --deny fs,disk clean.zyl

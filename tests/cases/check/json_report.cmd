@@ -1,0 +1,1 @@
+check --json if_on_int.zyl

@@ -1,0 +1,1 @@
+check if_on_int.json

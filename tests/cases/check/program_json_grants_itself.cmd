@@ -1,0 +1,1 @@
+check grants_itself.json

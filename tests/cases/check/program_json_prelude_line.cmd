@@ -1,0 +1,1 @@
+check prelude_line.json

@@ -1,0 +1,1 @@
+check clean.zyl no_main.zyl

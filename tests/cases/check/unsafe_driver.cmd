@@ -1,0 +1,1 @@
+check --unsafe driver --no-tests clean.zyl

@@ -1,0 +1,377 @@
+// The checker on parsed programs: which diagnostics each construct gives,
+// with their positions, texts, helps and fixes; the name suggestions; the
+// state that must not leak between inference passes; deep trees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/checker.hpp"
+#include "host/stack.hpp"
+#include "syntax/lex/token.hpp"
+#include "syntax/parse/parser.hpp"
+
+using namespace zyl;
+
+namespace {
+
+ast::Program parse(const std::string& src) {
+    syntax::Lexed lexed = syntax::lex(src);
+    syntax::Parsed parsed = syntax::parse_tokens(lexed.tokens);
+    EXPECT_TRUE(lexed.diags.empty() && parsed.diags.empty()) << "the test program does not parse:\n" << src;
+    return parsed.prog;
+}
+
+// "rule line:col message", one per diagnostic in the checker's order.
+std::vector<std::string> found(const std::string& src) {
+    std::vector<std::string> out;
+    for (const auto& d : check::analyze_dump(parse(src)).diags)
+        out.push_back(d.rule + " " + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " " + d.message);
+    return out;
+}
+
+const char* const MAIN = "fn main()\n    print(1)\n";
+
+struct Case {
+    const char* what;
+    std::string src;
+    std::vector<std::string> want;
+};
+
+TEST(Checker, DiagnosticsByConstruct) {
+    const std::vector<Case> cases{
+        {"a clean program", std::string("fn add(a int, b int) int\n    a + b\n\n") + MAIN, {}},
+        {"break and continue outside a loop; a labelled one and one inside a loop are fine",
+         "fn main()\n    break\n    continue\n    while true\n        break\n",
+         {"expr.loop.5 2:5 `break` outside a loop", "expr.loop.5 3:5 `continue` outside a loop"}},
+        {"no main", "fn helper()\n    print(1)\n", {"mod.main.1 1:1 program has no `main` function"}},
+        {"main with parameters, type parameters and a result",
+         "fn main[T](x int) int\n    1\n",
+         {"mod.main.1 1:9 `main` can't have type parameters", "mod.main.1 1:12 `main` takes no parameters",
+          "mod.main.1 1:19 `main` returns nothing, or only an error"}},
+        {"a condition of int, str and list type",
+         "fn main()\n    n := 1\n    s := \"a\"\n    xs := [1]\n    if n\n        print(1)\n    while s\n        "
+         "print(2)\n    if xs\n        print(3)\n",
+         {"expr.if.2 5:8 a condition must be `bool`, found `int`",
+          "expr.if.2 7:11 a condition must be `bool`, found `str`",
+          "expr.if.2 9:8 a condition must be `bool`, found `List[int]`"}},
+        {"sized literals at and past their ranges, negated too",
+         "fn b(v u8, w i8) u8\n    v\n\nfn main()\n    print(b(255, -128))\n    print(b(256, -129))\n",
+         {"type.num.13 6:13 `256` doesn't fit in `u8`", "type.num.13 6:19 `-129` doesn't fit in `i8`"}},
+        {"a body ending with the wrong type, and a body without a value",
+         "fn f() str\n    1\n\nfn g() int\n    print(1)\n\n" + std::string(MAIN),
+         {"expr.block.2 2:5 `f` returns `str`, but its body ends with `int`",
+          "expr.block.2 4:8 `g` must end with an expression of type `int`"}},
+        {"return values that don't fit",
+         "fn f() int\n    return \"x\"\n\nfn g()\n    return 1\n\nfn h() int\n    return\n\n" + std::string(MAIN),
+         {"expr.block.2 2:12 expected `int`, found `str`", "expr.block.2 5:12 this function doesn't return a value",
+          "expr.block.2 8:5 this function returns `int`, so `return` needs a value"}},
+        {"a return in every branch ends the body",
+         "fn sign(n int) int\n    if n < 0\n        return -1\n    else\n        return 1\n\n" + std::string(MAIN), {}},
+        {"unknown names, called and not",
+         "fn main()\n    count := 1\n    print(cuont)\n    frob(1)\n    Widget(1)\n",
+         {"expr.name.1 3:11 unknown name `cuont`", "expr.name.1 4:5 unknown name `frob`",
+          "expr.name.1 5:5 unknown name `Widget`"}},
+        {"assignments to immutable places and undeclared names",
+         "fn f(p int)\n    p = 2\n\nfn main()\n    x := 1\n    x = 2\n    for i in 0..3\n        i = 1\n    y = 3\n    "
+         "y = 4\n",
+         {"own.param.1 2:5 the parameter `p` is read-only, so it can't be assigned",
+          "expr.bind.3 6:5 `x` is immutable, so it can't be assigned",
+          "expr.loop.4 8:9 the loop variable `i` is immutable, so it can't be assigned",
+          "expr.bind.3 9:5 `y` isn't declared"}},
+        {"a value of the wrong type assigned, and a mut local assigned well",
+         "fn main()\n    mut x := 1\n    x = \"s\"\n    x = 2\n",
+         {"expr.bind.6 3:9 expected `int`, found `str`"}},
+        {"a name declared twice", "fn main()\n    x := 1\n    x := 2\n",
+         {"expr.bind.4 3:5 `x` is already declared in this function"}},
+        {"operators on mixed and unfit types",
+         "fn main()\n    n := 1\n    a := n + 2.5\n    b := \"a\" + \"b\"\n    c := true and 1\n    d := not 3\n",
+         {"trait.op.3 3:12 `+` needs operands of one type, found `int` and `float`",
+          "trait.op.1 4:14 `+` doesn't join strings", "type.bool.1 5:19 `and` needs `bool` operands, found `int`",
+          "type.bool.1 6:10 `not` needs `bool`, found `int`"}},
+        {"an integer literal beside a float, or where one is expected, is a float",
+         "fn f() float\n    return 1\n\nfn main()\n    a := 2 * 1.5\n    print(a)\n", {}},
+        {"arguments checked against the signature",
+         "fn f(s str)\n    print(s)\n\nfn main()\n    f(1)\n", {"expr.call.2 5:7 expected `str`, found `int`"}},
+        {"a failable call whose failure is dropped",
+         "error struct Oops\n    code int\n\nfn f() int ! Oops\n    1\n\nfn main()\n    f()\n    x := f()\n",
+         {"err.use.1 8:5 this can fail, and the failure isn't handled",
+          "err.use.1 9:10 this can fail, and the failure isn't handled"}},
+        {"struct fields and duplicate declarations",
+         "struct P\n    x int\n    x int\n\nfn P.len(self) int\n    self.x\n\nfn main()\n    print(1)\n\nfn "
+         "main()\n    print(2)\n",
+         {"type.struct.5 3:5 field `x` is declared twice in `P`", "mod.unit.1 11:4 `main` is declared more than once in "
+                                                                  "this module"}},
+        {"`if` as a value: branches that disagree, one without a value, one without `else`",
+         "fn f(c bool) int\n    if c\n        1\n    else\n        \"x\"\n\nfn g(c bool) int\n    x := if c\n        1\n    "
+         "else\n        print(2)\n    x\n\nfn h(c bool) int\n    if c\n        1\n\n" + std::string(MAIN),
+         {"expr.if.4 5:9 this branch is `str`, but `int` is expected",
+          "expr.if.4 11:9 this branch produces no value, but the `if` is used as a value",
+          "expr.if.4 15:5 this `if` is used as a value, so it needs an `else`"}},
+        {"`if` as a statement never compares its branches, and `none` makes an optional",
+         "fn f(c bool) int?\n    if c\n        print(1)\n    else\n        print(\"x\")\n    x := if c\n        5\n    "
+         "else\n        none\n    x\n\n" + std::string(MAIN),
+         {}},
+        {"binding conditions", 
+         "error struct E\n    code int\n\nfn r() int ! E\n    1\n\nfn main()\n    flag := true\n    if ok := flag\n        "
+         "print(ok)\n    if v := r()\n        print(v)\n    if v := r()\n        print(v)\n    else err\n        "
+         "print(err.code)\n",
+         {"expr.if.5 9:14 `if ok := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but this is `bool`",
+          "err.use.2 11:5 this `if` ignores the failure; an `if` on a result that can fail needs an `else`"}},
+        {"every branch `none` or leaving",
+         "fn f(c bool) int\n    x := if c\n        none\n    else\n        return 1\n    2\n\n" + std::string(MAIN),
+         {"type.opt.4 3:9 the type of `none` isn't known here"}},
+        {"what `for` iterates",
+         "fn main()\n    s := \"ab\"\n    m := {\"a\": 1}\n    for c in s\n        print(c)\n    for k in m\n        print(k)\n    "
+         "for i in 5\n        print(i)\n    for j in 0..\"x\"\n        print(j)\n    for k, v in m\n        print(v + 1)\n    "
+         "xs := [1]\n    for mut x in xs\n        x = 2\n    for mut y in 0..2\n        print(y)\n",
+         {"expr.loop.4 4:14 `for` can't iterate over a `str`",
+          "type.map.5 6:14 `for` iterates a map's entries as `k, v`, or its keys or values",
+          "expr.loop.4 8:14 `for` can't iterate over `int`", "expr.loop.3 10:17 range bounds must be `int`, found `str`",
+          "expr.loop.6 15:18 `xs` is immutable, so it can't be changed by `for mut`",
+          "expr.loop.6 17:19 `for mut` changes the elements of a list, and a range has none"}},
+        {"comprehensions bind their element types",
+         "fn main()\n    xs := [1, 2]\n    ys := [x + 1 for x in xs if x > 0]\n    zs := [x + \"s\" for x in xs]\n",
+         {"trait.op.3 4:14 `+` needs operands of one type, found `int` and `str`"}},
+        {"constants: what a value can't hold, and names taken twice",
+         "LIMIT := 3\nCELL := ref 1\nF := |x| x\nPICK := main()?\nLIMIT := 4\nprint := 1\nGO := main() else return\n\nfn main()\n    "
+         "print(LIMIT + 1)\n",
+         {"mod.const.2 2:9 a constant's value can't contain a `ref` cell",
+          "mod.const.2 3:6 a constant's value can't be a function literal",
+          "bootstrap.unsupported 4:15 `?` isn't allowed in a constant (ct.const.3)",
+          "mod.unit.1 5:1 `LIMIT` is declared more than once in this module",
+          "mod.unit.1 6:1 `print` is declared more than once in this module",
+          "bootstrap.unsupported 7:14 `else` with a block or a jump isn't allowed in a constant (ct.const.1)"}},
+        {"attributes",
+         "@frob\nfn a()\n    print(1)\n\n@deprecated\nfn b()\n    print(1)\n\n@needs(fs,disk,fs)\nfn c()\n    print(1)\n\n"
+         "@test\n@needs(fs,disk,fs)\nfn d() int\n    1\n\n@fixture\nfn e(x int)\n    print(x)\n\n" + std::string(MAIN),
+         {"test.attr.1 1:2 unknown attribute `@frob`", "gram.attr.4 5:2 `@deprecated` needs a reason",
+          "test.fixture.3 10:4 `@needs` applies to a `@test` function",
+          "test.sandbox.2 14:2 `@needs(disk)` is not a capability a test can ask for",
+          "test.sandbox.2 14:2 `@needs(fs)` is listed twice",
+          "test.attr.2 15:8 a test returns nothing, or only an error",
+          "test.fixture.1 19:4 a fixture takes no parameters"}},
+        {"locals named like types and constants; a local may carry a function's name",
+         "struct Point\n    x int\n\nLIMIT := 3\n\nfn main()\n    Point := 1\n    LIMIT := 2\n    str := \"s\"\n    main := 4\n    "
+         "mut n := 1\n    n := 2\n",
+         {"expr.bind.5 7:5 `Point` is already a type name", "expr.bind.5 8:5 `LIMIT` is already a constant name",
+          "expr.bind.5 9:5 `str` is already a type name", "expr.bind.4 12:5 `n` is already declared in this function"}},
+        {"function literals and local functions",
+         "fn apply(f fn(int) int, x int) int\n    f(x)\n\nfn main()\n    n := 1\n    a := apply(|x| x + n, 2)\n    "
+         "b := apply(|x, y| x, 2)\n    c := apply(|x| \"s\", 2)\n    g := |z| z\n    for i in 0..3\n        h := |q int| "
+         "if q > 0\n            q\n        else\n            0\n    fn inner(mut p int) int\n        if p > 0\n            "
+         "break\n        n = 2\n        p\n    print(inner(1))\n",
+         {"type.fn.4 7:16 this function literal takes 2 parameters, but `fn(int) int` takes 1",
+          "type.fn.4 7:17 the type of `x` isn't known here", "type.fn.4 7:20 the type of `y` isn't known here",
+          "expr.call.2 7:16 expected `fn(int) int`, found `fn(?, ?) ?`",
+          "type.fn.4 8:20 expected `int`, found `str`", "type.fn.4 9:11 the type of `z` isn't known here",
+          "type.fn.9 15:18 a local function's parameter can't be `mut` or `move`",
+          "type.fn.9 17:13 `break` can't leave a local function",
+          "type.fn.5 18:9 `n` is the function literal's copy of a local, so it can't be assigned"}},
+        {"struct literals and variants with fields take their field types",
+         "enum Shape\n    Circle(r float)\n    Dot\n\nstruct Point\n    x int\n    y int\n\nfn main()\n    p := Point(x: 1, y: "
+         "\"two\")\n    q := Point(3, 4)\n    s := Shape.Circle(r: 1)\n    t := Shape.Circle(r: \"big\")\n    d := Shape.Dot\n    "
+         "if p.y\n        print(q.x)\n",
+         {"expr.call.2 10:25 expected `int`, found `str`", "expr.call.2 13:26 expected `float`, found `str`",
+          "expr.if.2 15:10 a condition must be `bool`, found `int`"}},
+        {"calls whose parameters aren't modelled leave their function literals alone",
+         "fn main()\n    xs := [1, 2]\n    ys := xs.map(|x| x * 2)\n    print(ys)\n", {}},
+        {"traits: repeated methods, cycles of supertraits, unknown supertraits",
+         "trait A B\n    fn a(self) int\n\ntrait B A\n    fn b(self) int\n    fn b(self) int\n\ntrait C Shpae\n    fn c(self) "
+         "int\n\nstruct Shape\n    x int\n\ntrait D Shape\n    fn d(self) int\n\n" + std::string(MAIN),
+         {"mod.unit.1 6:8 `B.b` is declared more than once", "expr.name.1 8:9 unknown trait `Shpae`",
+          "expr.name.1 14:9 unknown trait `Shape`", "trait.super.1 1:7 `A` requires itself through its supertraits",
+          "trait.super.1 4:7 `B` requires itself through its supertraits"}},
+        {"type parameters",
+         "struct Point\n    x int\n\ntrait Show\n    fn show(self) str\n\nfn f[T, T](x T)\n    print(1)\n\nfn g[Point](x "
+         "int)\n    print(1)\n\nfn h[Show](x int)\n    print(1)\n\nfn k[T Nope](x T)\n    print(1)\n\nfn m[const N str]()\n    "
+         "print(1)\n\n" + std::string(MAIN),
+         {"gen.decl.2 7:9 the type parameter `T` is declared twice", "gen.decl.2 10:6 `Point` is already a type",
+          "gen.decl.2 13:6 `Show` is a trait, so it can't name a type parameter", "expr.name.1 16:8 unknown trait `Nope`",
+          "gen.const.1 19:12 the const parameter `N` must have type `int`"}},
+        {"where functions and methods may be declared",
+         "struct P\n    x int\n\ntrait Show\n    fn show(self) str\n\nfn print(x int)\n    x\n\nfn P.eq(self, o P) bool\n    "
+         "true\n\nfn str.shout(self) str\n    self\n\nfn Show.all(self) str\n    \"\"\n\nfn Nothing.x(self) int\n    1\n\nfn "
+         "P()\n    print(1)\n\n" + std::string(MAIN),
+         {"bootstrap.unsupported 7:4 `print` is a built-in function and can't be redeclared",
+          "trait.auto.4 10:6 `eq` is the method of the standard trait `Eq`, which every type has",
+          "trait.method.5 13:4 methods of `str` can only be declared where `str` is declared",
+          "trait.impl.1 16:4 `Show` is a trait; its methods are declared in its `trait` block",
+          "expr.name.1 19:4 unknown type `Nothing`", "mod.unit.1 22:4 `P` is declared more than once in this module"}},
+        {"an unknown type with a near name", "struct Point\n    x int\n\nfn f(p Pont)\n    print(1)\n\n" + std::string(MAIN),
+         {"expr.name.1 4:8 unknown type `Pont`"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+}
+
+// The diagnostic that the given source reports first.
+check::Diag first(const std::string& src) {
+    auto ds = check::analyze_dump(parse(src)).diags;
+    EXPECT_FALSE(ds.empty()) << src;
+    return ds.empty() ? check::Diag{} : ds[0];
+}
+
+TEST(Checker, HelpsNotesAndFixes) {
+    // An immutable local gets the certain fix at its declaration.
+    check::Diag d = first("fn main()\n    total := 0\n    total = 1\n");
+    EXPECT_EQ(d.help, "declare it with `mut total := ...`");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_TRUE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].title, "declare `total` with `mut`");
+    ASSERT_EQ(d.fixes[0].edits.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].pos, (ast::Pos{2, 5}));
+    EXPECT_EQ(d.fixes[0].edits[0].text, "mut ");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].text, "`total` is declared here");
+
+    // A parameter of a function that returns nothing gets a certain fix too;
+    // one of a function with a result gets the copy help instead.
+    d = first("fn f(p int)\n    p = 1\n\nfn main()\n    f(1)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].title, "declare the parameter `p` with `mut`");
+    d = first("fn f(p int) int\n    p = 1\n    p\n\nfn main()\n    print(f(1))\n");
+    EXPECT_TRUE(d.fixes.empty());
+    EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
+
+    // An undeclared name assigned with `=` gets the suggested two-edit fix;
+    // with `+=` none.
+    d = first("fn main()\n    n = 1\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_FALSE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].edits.size(), 2u);
+    EXPECT_TRUE(first("fn main()\n    n += 1\n").fixes.empty());
+
+    // Conditions: a plain name gets a fix, an operator expression only help.
+    d = first("fn main()\n    n := 1\n    if n\n        print(n)\n");
+    EXPECT_EQ(d.help, "compare explicitly, e.g. `n != 0`");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].title, "test `!= 0`");
+    d = first("fn main()\n    n := 1\n    if n + 1\n        print(n)\n");
+    EXPECT_TRUE(d.fixes.empty());
+
+    EXPECT_EQ(first("fn b(v u8) u8\n    v\n\nfn main()\n    print(b(300))\n").help, "`u8` holds 0 to 255");
+    EXPECT_EQ(first("fn b(v i32) i32\n    v\n\nfn main()\n    print(b(-3000000000))\n").help,
+              "`i32` holds -2147483648 to 2147483647");
+    EXPECT_EQ(first("fn main()\n    print(1)\n    break\n").help, std::nullopt);
+
+    d = first("fn helper()\n    print(1)\n");
+    EXPECT_EQ(d.help, "add:\n    fn main()\n        print(\"Hello, world!\")");
+
+    // The near-miss suggestion replaces the name; with none, the locals are listed.
+    d = first("fn main()\n    count := 1\n    print(cuont)\n");
+    EXPECT_EQ(d.help, "did you mean `count`?");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_FALSE(d.fixes[0].sure);
+    d = first("fn main()\n    b := 1\n    a := 2\n    print(zzzzzz)\n");
+    EXPECT_EQ(d.help,
+              "nothing named `zzzzzz` is in scope here; the locals here are `a` and `b`; a new one is declared with "
+              "`zzzzzz := value`");
+
+    // Conversions name the method to write.
+    d = first("fn f() float\n    n := 1\n    return n\n\nfn main()\n    print(f())\n");
+    EXPECT_EQ(d.help, "no implicit conversion: write `n.to_float()`");
+    d = first("fn f() int\n    1.5\n\nfn main()\n    print(f())\n");
+    EXPECT_EQ(d.help, "convert the value with `x.to_int()`, or declare the return type `float` instead");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].text, "the return type is declared here");
+}
+
+TEST(Checker, OperatorHelps) {
+    struct H {
+        std::string body;
+        std::string rule;
+        std::string help;
+    };
+    const std::vector<H> cases{
+        {"    x := 1\n    y := x + 'a'\n", "trait.op.3",
+         "a `char` is not a number: `c.code()` is its code, and `char.from_code(c.code() + n)` is the character `n` "
+         "places on"},
+        {"    c := 'a'\n    d := c - c\n", "trait.op.1", "subtract the codes: `a.code() - b.code()`"},
+        {"    s := \"ab\"\n    t := s * 3\n", "trait.op.3", "repeat a string with `s.repeat(n)`"},
+        {"    v := b(1)\n    k := 1\n    w := v + k\n", "trait.op.3",
+         "`u8` and `int` don't mix: widen the sized value with `x.to_int()`"},
+        {"    v := b(1)\n    w := -v\n", "type.num.14", "negate a signed type, or subtract from zero with `wrapping_neg`"},
+        {"    n := none\n    k := 1\n    w := k + n\n", "trait.op.3",
+         "the value can be `none`: take it first with a fallback, `v := x else 0`, or leave with `v := x else return`; a "
+         "local that is not `mut` is its value inside `if x != none` (type.opt.12)"},
+    };
+    for (const auto& c : cases) {
+        auto ds = check::analyze_dump(parse("fn b(v u8) u8\n    v\n\nfn main()\n" + c.body)).diags;
+        ASSERT_FALSE(ds.empty()) << c.body;
+        EXPECT_EQ(ds[0].rule, c.rule) << c.body;
+        if (!c.help.empty()) {
+            EXPECT_EQ(ds[0].help.value_or(""), c.help) << c.body;
+        }
+    }
+}
+
+TEST(Checker, Suggestions) {
+    struct S {
+        std::string name;
+        std::vector<std::string> cands;
+        std::optional<std::string> want;
+    };
+    const std::vector<S> cases{
+        {"cuont", {"count"}, "count"},          // a transposition costs one
+        {"ab", {"abc"}, std::nullopt},          // two characters never get one
+        {"abd", {"abc", "xyz"}, "abc"},         // three allow one edit
+        {"abx", {"ayy"}, std::nullopt},         // but not two
+        {"lenght", {"length", "left"}, "length"},
+        {"same", {"same"}, std::nullopt},       // the name itself is never suggested
+        {"helo", {"hola", "hell"}, "hell"},     // equal distances: the first in byte order
+        {"helo", {"hela", "Helo"}, "Helo"},
+        {"xyz", {}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check::suggest(c.name, c.cands), c.want) << c.name;
+    EXPECT_EQ(check::edit_distance("ca", "abc"), 3);
+    EXPECT_EQ(check::edit_distance("länge", "lange"), 1);
+    EXPECT_EQ(check::list_names({}), "");
+    EXPECT_EQ(check::list_names({"a"}), "`a`");
+    EXPECT_EQ(check::list_names({"a", "b", "c"}), "`a`, `b` and `c`");
+    EXPECT_EQ(check::plural(1, "parameter"), "1 parameter");
+    EXPECT_EQ(check::plural(-3, "word"), "-3 words");
+}
+
+TEST(Checker, InferencePassesLeaveNothingBehind) {
+    // `f` infers its errors, so it is checked in inference passes before the
+    // final one; only the final pass's moves and diagnostics remain.
+    const std::string src =
+        "error struct Oops\n    code int\n\nfn take(move s str)\n    print(s)\n\nfn g() int ! Oops\n    1\n\n"
+        "fn f() !\n    s := \"x\"\n    take(move s)\n    n := g()?\n    print(undefined_one)\n\nfn main()\n    f() else "
+        "return\n";
+    check::Checker c = check::checked_fns(parse(src), false, {});
+    EXPECT_EQ(c.move_sites.size(), 1u);
+    int unknown = 0;
+    for (const auto& d : c.diags) unknown += d.rule == "expr.name.1";
+    EXPECT_EQ(unknown, 1);
+    // The error that `g` passes on was inferred for `f`.
+    int64_t f = *c.fns.find("f");
+    ASSERT_EQ(c.inferred[size_t(f)].size(), 1u);
+    EXPECT_EQ(c.ty_name(c.inferred[size_t(f)][0]), "Oops");
+}
+
+// A tree far deeper than the parser makes, as a program read from JSON may
+// hold: the walk stops at its limit with a gap instead of overflowing.
+TEST(Checker, DeepTreesEndInAGap) {
+    ast::Program p = parse("fn main()\n    x := 1\n");
+    auto& let = std::get<ast::Stmt::Let>((*p.fns[0].body)[0].v);
+    ast::Expr e = let.value;
+    for (int k = 0; k < int(check::WALK_DEPTH_LIMIT) + 50; ++k) {
+        ast::Expr::Unary u;
+        u.op = ast::UnOp::Neg;
+        u.operand = Box<ast::Expr>(std::move(e));
+        u.pos = ast::Pos{2, 10};
+        e = ast::Expr{};
+        e.v = std::move(u);
+    }
+    let.value = std::move(e);
+    // Commands run on a big stack; so does this walk.
+    check::Checked c;
+    stack::run_big([&] {
+        c = check::analyze_dump(p);
+        return 0;
+    });
+    EXPECT_EQ(c.gapped_fns, (std::vector<int64_t>{0}));
+}
+
+}  // namespace
