@@ -1,0 +1,44 @@
+#pragma once
+// Special members of the syntax tree's recursive nodes, declared in the
+// class and defaulted once in an ast .cpp file (tree.cpp). Left implicit,
+// every file that copies, destroys or compares one node would compile the
+// members of the whole tree inline.
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace zyl::ast {
+
+template <class A, class V>
+inline constexpr bool is_alternative = false;
+template <class A, class... Ts>
+inline constexpr bool is_alternative<A, std::variant<Ts...>> = (std::is_same_v<A, Ts> || ...);
+
+}  // namespace zyl::ast
+
+// Copy, move, destruction and equality of T, declared only.
+#define ZYL_AST_MEMBERS(T)           \
+    T();                             \
+    T(const T&);                     \
+    T(T&&) noexcept;                 \
+    T& operator=(const T&);          \
+    T& operator=(T&&) noexcept;      \
+    ~T();                            \
+    bool operator==(const T&) const;
+
+// A variant node, after its member `v`: the members above, and a node made
+// from one of its alternatives (`Expr{Expr::Name{...}}`).
+#define ZYL_AST_NODE(T)                                                                                  \
+    ZYL_AST_MEMBERS(T)                                                                                   \
+    template <class A, std::enable_if_t<::zyl::ast::is_alternative<std::decay_t<A>, decltype(v)>, int> = 0> \
+    T(A&& alt) : v(std::in_place_type<std::decay_t<A>>, std::forward<A>(alt)) {}
+
+// The definitions, all defaulted; in tree.cpp only.
+#define ZYL_AST_MEMBERS_DEFS(T)                 \
+    T::T() = default;                           \
+    T::T(const T&) = default;                   \
+    T::T(T&&) noexcept = default;               \
+    T& T::operator=(const T&) = default;        \
+    T& T::operator=(T&&) noexcept = default;    \
+    T::~T() = default;                          \
+    bool T::operator==(const T&) const = default;
