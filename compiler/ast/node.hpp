@@ -1,6 +1,6 @@
 #pragma once
 // Special members of the syntax tree's recursive nodes, declared in the
-// class and defaulted once in an ast .cpp file (tree.cpp). Left implicit,
+// class and defined once in the node's ast .cpp file. Left implicit,
 // every file that copies, destroys or compares one node would compile the
 // members of the whole tree inline.
 #include <type_traits>
@@ -33,12 +33,17 @@ inline constexpr bool is_alternative<A, std::variant<Ts...>> = (std::is_same_v<A
     template <class A, std::enable_if_t<::zyl::ast::is_alternative<std::decay_t<A>, decltype(v)>, int> = 0> \
     T(A&& alt) : v(std::in_place_type<std::decay_t<A>>, std::forward<A>(alt)) {}
 
-// The definitions, all defaulted; in tree.cpp only.
-#define ZYL_AST_MEMBERS_DEFS(T)                 \
-    T::T() = default;                           \
-    T::T(const T&) = default;                   \
-    T::T(T&&) noexcept = default;               \
-    T& T::operator=(const T&) = default;        \
-    T& T::operator=(T&&) noexcept = default;    \
-    T::~T() = default;                          \
+// The definitions, for the node's own .cpp file. A copy assignment copies,
+// then moves the copy in: the same value as a member-wise assignment, and
+// the members' copy assignments are not compiled at all.
+#define ZYL_AST_MEMBERS_DEFS(T)                \
+    T::T() = default;                          \
+    T::T(const T&) = default;                  \
+    T::T(T&&) noexcept = default;              \
+    T& T::operator=(const T& o) {              \
+        if (this != &o) *this = T(o);          \
+        return *this;                          \
+    }                                          \
+    T& T::operator=(T&&) noexcept = default;   \
+    T::~T() = default;                         \
     bool T::operator==(const T&) const = default;
