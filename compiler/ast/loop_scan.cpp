@@ -203,7 +203,9 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
         case Expr::Kind::Comp:
         case Expr::Kind::OrElse:
         case Expr::Kind::NewRef:
-        case Expr::Kind::Closure: refuse(s, "an assignment to a place that is not a name, a field or a list element"); break;
+        case Expr::Kind::Closure:
+            refuse(s, "an assignment to a place that is not a name, a field or a list element");
+            break;
         }
         break;
     }
