@@ -5,8 +5,10 @@
 #
 # Two figures: the steps' times from ninja's log (wall time of each step,
 # which other work on the machine inflates), and the CPU time (user +
-# system) of each compile and link, taken by a wrapper around the compiler,
-# which stays about the same on a busy machine.
+# system) of each compile and link, taken by a wrapper around the compiler.
+# On a busy machine the CPU time grows too (by a quarter or more at a load
+# of twice the cores), so compare two trees by running both at once, e.g.
+#   bench/build_time.sh /tmp/bt-old 4 10 /tmp/old-tree & bench/build_time.sh
 # Usage: bench/build_time.sh [BUILD_DIR] [JOBS] [TOP] [SOURCE_DIR]
 #   BUILD_DIR defaults to a fresh temporary directory, removed afterwards;
 #   a given one is emptied first and kept. SOURCE_DIR defaults to this

@@ -17,33 +17,34 @@ inline constexpr bool is_alternative<A, std::variant<Ts...>> = (std::is_same_v<A
 }  // namespace zyl::ast
 
 // Copy, move, destruction and equality of T, declared only.
-#define ZYL_AST_MEMBERS(T)           \
-    T();                             \
-    T(const T&);                     \
-    T(T&&) noexcept;                 \
-    T& operator=(const T&);          \
-    T& operator=(T&&) noexcept;      \
-    ~T();                            \
+#define ZYL_AST_MEMBERS(T)      \
+    T();                        \
+    T(const T&);                \
+    T(T&&) noexcept;            \
+    T& operator=(const T&);     \
+    T& operator=(T&&) noexcept; \
+    ~T();                       \
     bool operator==(const T&) const;
 
 // A variant node, after its member `v`: the members above, and a node made
 // from one of its alternatives (`Expr{Expr::Name{...}}`).
-#define ZYL_AST_NODE(T)                                                                                  \
-    ZYL_AST_MEMBERS(T)                                                                                   \
-    template <class A, std::enable_if_t<::zyl::ast::is_alternative<std::decay_t<A>, decltype(v)>, int> = 0> \
-    T(A&& alt) : v(std::in_place_type<std::decay_t<A>>, std::forward<A>(alt)) {}
+#define ZYL_AST_NODE(T)                                                          \
+    ZYL_AST_MEMBERS(T)                                                           \
+    template <class A>                                                           \
+        requires ::zyl::ast::is_alternative<std::remove_cvref_t<A>, decltype(v)> \
+    T(A&& alt) : v(std::in_place_type<std::remove_cvref_t<A>>, std::forward<A>(alt)) {}
 
 // The definitions, for the node's own .cpp file. A copy assignment copies,
 // then moves the copy in: the same value as a member-wise assignment, and
 // the members' copy assignments are not compiled at all.
-#define ZYL_AST_MEMBERS_DEFS(T)                \
-    T::T() = default;                          \
-    T::T(const T&) = default;                  \
-    T::T(T&&) noexcept = default;              \
-    T& T::operator=(const T& o) {              \
-        if (this != &o) *this = T(o);          \
-        return *this;                          \
-    }                                          \
-    T& T::operator=(T&&) noexcept = default;   \
-    T::~T() = default;                         \
+#define ZYL_AST_MEMBERS_DEFS(T)              \
+    T::T() = default;                        \
+    T::T(const T&) = default;                \
+    T::T(T&&) noexcept = default;            \
+    T& T::operator=(const T& o) {            \
+        if (this != &o) *this = T(o);        \
+        return *this;                        \
+    }                                        \
+    T& T::operator=(T&&) noexcept = default; \
+    T::~T() = default;                       \
     bool T::operator==(const T&) const = default;
