@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/pos.hpp"
+#include "ast/node.hpp"
 #include "ast/stmt.hpp"
 #include "ast/type.hpp"
 
@@ -126,7 +127,7 @@ struct FnDecl {
     std::optional<int64_t> inherits;  // into Program::fns
     bool unsafe_fn = false;
     std::optional<Extern> ext;
-    bool operator==(const FnDecl&) const = default;
+    ZYL_AST_MEMBERS(FnDecl)
     ZYL_AST_JSON(FnDecl)
 };
 
@@ -237,3 +238,7 @@ struct Generated {
 };
 
 }  // namespace zyl::ast
+
+namespace zyl {
+extern template class Box<ast::FnDecl>;
+}  // namespace zyl

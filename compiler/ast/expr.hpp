@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/format_spec.hpp"
+#include "ast/node.hpp"
 #include "ast/pattern.hpp"
 #include "ast/pos.hpp"
 #include "ast/type.hpp"
@@ -313,7 +314,7 @@ struct Expr {
         v;
 
     Kind kind() const { return Kind(v.index()); }
-    bool operator==(const Expr&) const = default;
+    ZYL_AST_NODE(Expr)
     ZYL_AST_JSON(Expr)
 };
 
@@ -419,5 +420,9 @@ struct CompFor {
 };
 
 }  // namespace zyl::ast
+
+namespace zyl {
+extern template class Box<ast::Expr>;
+}  // namespace zyl
 
 #include "ast/stmt.hpp"

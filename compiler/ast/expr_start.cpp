@@ -25,7 +25,19 @@ Pos expr_start(const Expr& e) {
         case Expr::Kind::Member: at = &*std::get<Expr::Member>(at->v).recv; break;
         case Expr::Kind::Index: at = &*std::get<Expr::Index>(at->v).recv; break;
         case Expr::Kind::Try: at = &*std::get<Expr::Try>(at->v).expr; break;
-        default: return Pos{0, 0};
+        case Expr::Kind::ListLit:
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+        case Expr::Kind::Range:
+        case Expr::Kind::MapLit:
+        case Expr::Kind::SetLit:
+        case Expr::Kind::TupleLit:
+        case Expr::Kind::If:
+        case Expr::Kind::Match:
+        case Expr::Kind::Comp:
+        case Expr::Kind::OrElse:
+        case Expr::Kind::NewRef:
+        case Expr::Kind::Closure: return Pos{0, 0};
         }
     }
 }

@@ -196,6 +196,8 @@ struct Deeper {
     bool over() const { return c.depth > MAX_DEPTH; }
 };
 Err too_deep();
+// A list element's failure, under the list's key and the element's index.
+Err under_item(const JsonError& e, const char* key, size_t i);
 
 // Converts a present member's value; failures go under the key, a list
 // element's under the key and its index.
@@ -203,13 +205,12 @@ template <class F>
 Err read_value(const Json& m, const char* key, F& field, Ctx& c) {
     if constexpr (is_vector<F>::value) {
         if (m.tag != Json::Arr) return json_need_arr(m).error().under(key);
-        field.clear();
-        field.reserve(m.items.size());
-        for (size_t i = 0; i < m.items.size(); ++i) {
-            typename F::value_type x{};
-            if (Err e = read(m.items[i], x, c)) return e->under(std::string(key) + "[" + std::to_string(i) + "]");
-            field.push_back(std::move(x));
-        }
+        // Read in place: a failure drops the whole value, so the elements
+        // made up front never show.
+        F items(m.items.size());
+        for (size_t i = 0; i < items.size(); ++i)
+            if (Err e = read(m.items[i], items[i], c)) return under_item(*e, key, i);
+        field = std::move(items);
         return {};
     } else {
         if (Err e = read(m, field, c)) return e->under(key);
@@ -256,7 +257,8 @@ template <class H, size_t I>
 Err read_alt(const Json& j, H& h, Ctx& c) {
     std::variant_alternative_t<I, decltype(h.v)> a{};
     if (Err e = read_fields(j, a, c)) return e;
-    h.v = std::move(a);
+    // By index: assigning the value would weigh it against every alternative.
+    h.v.template emplace<I>(std::move(a));
     return {};
 }
 

@@ -122,7 +122,10 @@ void binds_at(const Pattern& p, OrderedSet& out, int depth) {
     case Pattern::Kind::StructPat:
         for (auto& x : std::get<Pattern::StructPat>(p.v).fields) binds_at(x, out, depth + 1);
         break;
-    default: break;  // wildcards, literals, alternatives and ranges
+    case Pattern::Kind::Wildcard:
+    case Pattern::Kind::Literal:
+    case Pattern::Kind::Alt:
+    case Pattern::Kind::Range: break;
     }
 }
 
@@ -175,7 +178,34 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
             break;
         }
         case Expr::Kind::Member: scan_place(s, a.target); break;
-        default: refuse(s, "an assignment to a place that is not a name, a field or a list element"); break;
+        case Expr::Kind::Str:
+        case Expr::Kind::Bytes:
+        case Expr::Kind::Interp:
+        case Expr::Kind::Int:
+        case Expr::Kind::Float:
+        case Expr::Kind::Char:
+        case Expr::Kind::Bool:
+        case Expr::Kind::NoneLit:
+        case Expr::Kind::Hole:
+        case Expr::Kind::TypeArgs:
+        case Expr::Kind::ListLit:
+        case Expr::Kind::Call:
+        case Expr::Kind::Method:
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+        case Expr::Kind::Range:
+        case Expr::Kind::MapLit:
+        case Expr::Kind::SetLit:
+        case Expr::Kind::TupleLit:
+        case Expr::Kind::If:
+        case Expr::Kind::Match:
+        case Expr::Kind::Try:
+        case Expr::Kind::Comp:
+        case Expr::Kind::OrElse:
+        case Expr::Kind::NewRef:
+        case Expr::Kind::Closure:
+            refuse(s, "an assignment to a place that is not a name, a field or a list element");
+            break;
         }
         break;
     }
@@ -248,7 +278,32 @@ void scan_place(LoopScan& s, const Expr& target) {
         }
         break;
     }
-    default: refuse(s, "a write through a call result"); break;
+    case Expr::Kind::Str:
+    case Expr::Kind::Bytes:
+    case Expr::Kind::Interp:
+    case Expr::Kind::Int:
+    case Expr::Kind::Float:
+    case Expr::Kind::Char:
+    case Expr::Kind::Bool:
+    case Expr::Kind::NoneLit:
+    case Expr::Kind::Hole:
+    case Expr::Kind::TypeArgs:
+    case Expr::Kind::ListLit:
+    case Expr::Kind::Call:
+    case Expr::Kind::Method:
+    case Expr::Kind::Unary:
+    case Expr::Kind::Binary:
+    case Expr::Kind::Range:
+    case Expr::Kind::MapLit:
+    case Expr::Kind::SetLit:
+    case Expr::Kind::TupleLit:
+    case Expr::Kind::If:
+    case Expr::Kind::Match:
+    case Expr::Kind::Try:
+    case Expr::Kind::Comp:
+    case Expr::Kind::OrElse:
+    case Expr::Kind::NewRef:
+    case Expr::Kind::Closure: refuse(s, "a write through a call result"); break;
     }
 }
 
@@ -517,8 +572,31 @@ bool lanes_at(const Expr& e, const std::string& var, int depth) {
         bool arith = b.op == BinOp::Add || b.op == BinOp::Sub || b.op == BinOp::Mul || b.op == BinOp::Div;
         return arith && lanes_at(*b.lhs, var, depth + 1) && lanes_at(*b.rhs, var, depth + 1);
     }
-    default: return false;
+    case Expr::Kind::Str:
+    case Expr::Kind::Bytes:
+    case Expr::Kind::Interp:
+    case Expr::Kind::Char:
+    case Expr::Kind::Bool:
+    case Expr::Kind::NoneLit:
+    case Expr::Kind::Hole:
+    case Expr::Kind::TypeArgs:
+    case Expr::Kind::ListLit:
+    case Expr::Kind::Call:
+    case Expr::Kind::Method:
+    case Expr::Kind::Member:
+    case Expr::Kind::Range:
+    case Expr::Kind::MapLit:
+    case Expr::Kind::SetLit:
+    case Expr::Kind::TupleLit:
+    case Expr::Kind::If:
+    case Expr::Kind::Match:
+    case Expr::Kind::Try:
+    case Expr::Kind::Comp:
+    case Expr::Kind::OrElse:
+    case Expr::Kind::NewRef:
+    case Expr::Kind::Closure: return false;
     }
+    return false;
 }
 
 }  // namespace

@@ -154,7 +154,15 @@ struct Names {
             unhidden(*c.body, hidden);
             break;
         }
-        default: break;  // literals, holes and generic names mention no local
+        case Expr::Kind::Str:
+        case Expr::Kind::Bytes:
+        case Expr::Kind::Int:
+        case Expr::Kind::Float:
+        case Expr::Kind::Char:
+        case Expr::Kind::Bool:
+        case Expr::Kind::NoneLit:
+        case Expr::Kind::Hole:
+        case Expr::Kind::TypeArgs: break;
         }
     }
 

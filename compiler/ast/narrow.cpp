@@ -76,8 +76,23 @@ bool plain_at(const Expr& e, int depth) {
         auto& b = std::get<Expr::Binary>(e.v);
         return plain_at(*b.lhs, depth) && plain_at(*b.rhs, depth);
     }
-    default: return false;  // bytes, holes, generic names, lists and all compound forms
+    case Expr::Kind::Bytes:
+    case Expr::Kind::Hole:
+    case Expr::Kind::TypeArgs:
+    case Expr::Kind::ListLit:
+    case Expr::Kind::Range:
+    case Expr::Kind::MapLit:
+    case Expr::Kind::SetLit:
+    case Expr::Kind::TupleLit:
+    case Expr::Kind::If:
+    case Expr::Kind::Match:
+    case Expr::Kind::Try:
+    case Expr::Kind::Comp:
+    case Expr::Kind::OrElse:
+    case Expr::Kind::NewRef:
+    case Expr::Kind::Closure: return false;
     }
+    return false;
 }
 
 struct Scope {
@@ -196,7 +211,9 @@ void Narrower::pattern(const Pattern& p) {
     case Pattern::Kind::StructPat:
         for (auto& a : std::get<Pattern::StructPat>(p.v).fields) pattern(a);
         break;
-    default: break;  // wildcards, literals and ranges bind nothing
+    case Pattern::Kind::Wildcard:
+    case Pattern::Kind::Literal:
+    case Pattern::Kind::Range: break;
     }
     --depth;
 }
@@ -468,7 +485,15 @@ void Narrower::expr(const Expr& e, int64_t kind, NarrowMap& out) {
         leave(at.names, at.known);
         break;
     }
-    default: break;  // literals, holes and generic names
+    case Expr::Kind::Str:
+    case Expr::Kind::Bytes:
+    case Expr::Kind::Int:
+    case Expr::Kind::Float:
+    case Expr::Kind::Char:
+    case Expr::Kind::Bool:
+    case Expr::Kind::NoneLit:
+    case Expr::Kind::Hole:
+    case Expr::Kind::TypeArgs: break;
     }
     --depth;
 }

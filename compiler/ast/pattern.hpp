@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/pos.hpp"
+#include "ast/node.hpp"
 
 namespace zyl::ast {
 
@@ -124,7 +125,7 @@ struct Pattern {
     std::variant<Wildcard, Literal, Alt, Variant, Range, TuplePat, BindName, Nested, StructPat> v;
 
     Kind kind() const { return Kind(v.index()); }
-    bool operator==(const Pattern&) const = default;
+    ZYL_AST_NODE(Pattern)
     ZYL_AST_JSON(Pattern)
 };
 

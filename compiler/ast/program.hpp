@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/decl.hpp"
+#include "ast/node.hpp"
 #include "ast/source_file.hpp"
 
 namespace zyl::ast {
@@ -27,7 +28,7 @@ struct Program {
     // Absent only when read from JSON, meaning the same as empty.
     std::optional<std::vector<Pos>> asks = std::vector<Pos>{};
     std::optional<std::vector<Pos>> else_ops = std::vector<Pos>{};
-    bool operator==(const Program&) const = default;
+    ZYL_AST_MEMBERS(Program)
     ZYL_AST_JSON(Program)
 };
 

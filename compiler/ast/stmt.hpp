@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ast/expr.hpp"
+#include "ast/node.hpp"
 #include "ast/pos.hpp"
 #include "host/box.hpp"
 
@@ -42,7 +43,7 @@ struct Else {
     std::variant<Fallback, Leave, Handler> v;
 
     Kind kind() const { return Kind(v.index()); }
-    bool operator==(const Else&) const = default;
+    ZYL_AST_NODE(Else)
     ZYL_AST_JSON(Else)
 };
 
@@ -221,10 +222,15 @@ struct Stmt {
         v;
 
     Kind kind() const { return Kind(v.index()); }
-    bool operator==(const Stmt&) const = default;
+    ZYL_AST_NODE(Stmt)
     ZYL_AST_JSON(Stmt)
 };
 
 }  // namespace zyl::ast
+
+namespace zyl {
+extern template class Box<ast::Else>;
+extern template class Box<ast::Stmt>;
+}  // namespace zyl
 
 #include "ast/decl.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ast/pos.hpp"
+#include "ast/node.hpp"
 #include "host/box.hpp"
 
 namespace zyl::ast {
@@ -74,7 +75,7 @@ struct TypeShape {
     std::variant<Named, Optional, Fallible, AnyTrait, RefTo, PtrTo, FnType, TupleType> v;
 
     Kind kind() const { return Kind(v.index()); }
-    bool operator==(const TypeShape&) const = default;
+    ZYL_AST_NODE(TypeShape)
     ZYL_AST_JSON(TypeShape)
 };
 
@@ -86,3 +87,7 @@ struct TypeRef {
 };
 
 }  // namespace zyl::ast
+
+namespace zyl {
+extern template class Box<ast::TypeRef>;
+}  // namespace zyl

@@ -4,6 +4,9 @@
 namespace zyl::ast::json_io {
 
 Err too_deep() { return JsonError{-1, "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels"}; }
+Err under_item(const JsonError& e, const char* key, size_t i) {
+    return e.under(std::string(key) + "[" + std::to_string(i) + "]");
+}
 
 Json write(const std::string& s) { return Json::str(s); }
 Json write(int64_t n) { return Json::num(static_cast<double>(n)); }

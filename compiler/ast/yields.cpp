@@ -111,8 +111,13 @@ struct Yields {
             for (auto& arm : std::get<Stmt::Select>(s.v).arms)
                 if (block(arm.body)) return true;
             return false;
-        default: return false;  // a local function's yields are its own
+        case Stmt::Kind::Break:
+        case Stmt::Kind::Continue:
+        case Stmt::Kind::Return:
+        case Stmt::Kind::LetTuple: return false;
+        case Stmt::Kind::LocalFn: return false;  // a local function's yields are its own
         }
+        return false;
     }
 
     // Only statement bodies nested in expressions are looked into.
@@ -131,8 +136,34 @@ struct Yields {
                 if (block(arm.body)) return true;
             return false;
         case Expr::Kind::OrElse: return else_part(*std::get<Expr::OrElse>(e.v).otherwise);
-        default: return false;
+        case Expr::Kind::Str:
+        case Expr::Kind::Bytes:
+        case Expr::Kind::Interp:
+        case Expr::Kind::Int:
+        case Expr::Kind::Float:
+        case Expr::Kind::Char:
+        case Expr::Kind::Bool:
+        case Expr::Kind::NoneLit:
+        case Expr::Kind::Hole:
+        case Expr::Kind::Name:
+        case Expr::Kind::TypeArgs:
+        case Expr::Kind::ListLit:
+        case Expr::Kind::Call:
+        case Expr::Kind::Method:
+        case Expr::Kind::Member:
+        case Expr::Kind::Index:
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+        case Expr::Kind::Range:
+        case Expr::Kind::MapLit:
+        case Expr::Kind::SetLit:
+        case Expr::Kind::TupleLit:
+        case Expr::Kind::Try:
+        case Expr::Kind::Comp:
+        case Expr::Kind::NewRef:
+        case Expr::Kind::Closure: return false;
         }
+        return false;
     }
 };
 
