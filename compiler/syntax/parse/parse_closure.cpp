@@ -86,7 +86,8 @@ OptStmt Parser::local_fn() {
     auto f = function_inner(ast::Within{ast::Within::TopLevel{}});
     if (!f) return std::nullopt;
     if (!f->generics.empty() || f->owner || !f->contracts.empty()) {
-        add_error(rules::code(Rule::type_fn_9), f->pos, rules::message(Rule::type_fn_9),
+        add_error(rules::code(Rule::type_fn_9), f->pos,
+                  "a local function is a plain `fn name(params) Result` with a body",
                   "declare a generic function, a method or one with contracts at the top level");
         return std::nullopt;
     }
