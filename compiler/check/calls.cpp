@@ -2,6 +2,7 @@
 // whole-program analyses, as far as the checker models them so far: each
 // types its parts, answers what the declarations say, and marks a gap where
 // the model ends.
+#include "ast/visit.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -193,6 +194,10 @@ static void bind_pattern(Checker& c, const ast::Pattern& p, int64_t guard) {
                     else return x.fields;
                 }();
                 for (const auto& f : parts) bind_pattern(c, f, guard + 1);
+            } else if constexpr (ast::is_one_of<T, P::Wildcard, P::Literal, P::Range>) {
+                // Binds nothing.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         p.v);

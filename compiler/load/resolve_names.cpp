@@ -2,6 +2,7 @@
 // aliases with their visibility check, and type names.
 #include <algorithm>
 
+#include "ast/visit.hpp"
 #include "fix/edit.hpp"
 #include "host/text.hpp"
 #include "load/resolve.hpp"
@@ -120,6 +121,8 @@ ast::TypeRef Resolver::type_inner(const ast::TypeRef& t) {
                 if (s.ret) s.ret = Box<ast::TypeRef>(type_ref(**s.ret));
             } else if constexpr (std::is_same_v<T, S::TupleType>) {
                 s.elems = types(s.elems);
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         out.shape.v);

@@ -3,6 +3,7 @@
 // module alias become the qualified item.
 #include <algorithm>
 
+#include "ast/visit.hpp"
 #include "host/text.hpp"
 #include "load/resolve.hpp"
 #include "report/report.hpp"
@@ -118,6 +119,10 @@ ast::Stmt Resolver::stmt_inner(const Stmt& s) {
                 if (f.body) f.body = block(*f.body);
             } else if constexpr (std::is_same_v<T, Stmt::Select>) {
                 v.arms = select_arms(v.arms);
+            } else if constexpr (ast::is_one_of<T, Stmt::Break, Stmt::Continue>) {
+                // Nothing to resolve.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         out.v);
@@ -139,6 +144,10 @@ std::vector<ast::SelectArm> Resolver::select_arms(const std::vector<ast::SelectA
                     op.value = expr(op.value);
                 } else if constexpr (std::is_same_v<T, ast::SelectOp::After>) {
                     op.ms = expr(op.ms);
+                } else if constexpr (ast::is_one_of<T, ast::SelectOp::Closed>) {
+                    // Nothing to resolve.
+                } else {
+                    static_assert(ast::always_false<T>, "a node kind this walker does not handle");
                 }
             },
             a.op.v);
@@ -188,6 +197,10 @@ ast::Pattern Resolver::pattern_inner(const ast::Pattern& p) {
             } else if constexpr (std::is_same_v<T, P::Nested> || std::is_same_v<T, P::StructPat>) {
                 if (v.qualifier) v.qualifier = type_name(*v.qualifier, v.pos);
                 for (auto& f : v.fields) f = pattern(f);
+            } else if constexpr (ast::is_one_of<T, P::Wildcard, P::Literal, P::Range>) {
+                // Nothing to resolve.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         out.v);
@@ -340,6 +353,12 @@ ast::Expr Resolver::expr_inner(const Expr& e) {
                     if (p.ty) p.ty = type_ref(*p.ty);
                 }
                 v.body = boxed(expr(*v.body));
+            } else if constexpr (ast::is_one_of<T, Expr::Str, Expr::Bytes, Expr::Int, Expr::Float, Expr::Char,
+                                                Expr::Bool, Expr::NoneLit, Expr::Hole,
+                                                Expr::Name, Expr::Member, Expr::Method>) {
+                // Leaves, or resolved above.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         out.v);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "ast/visit.hpp"
+
 
 namespace zyl::syntax {
 
@@ -96,6 +98,10 @@ std::vector<ast::SelectArm> SelfCx::select_arms(const std::vector<ast::SelectArm
                     expr_in(op.value);
                 } else if constexpr (std::is_same_v<T, ast::SelectOp::After>) {
                     expr_in(op.ms);
+                } else if constexpr (ast::is_one_of<T, ast::SelectOp::Closed>) {
+                    // Nothing to walk.
+                } else {
+                    static_assert(ast::always_false<T>, "a node kind this walker does not handle");
                 }
             },
             arm.op.v);
@@ -123,6 +129,11 @@ void SelfCx::pattern(const ast::Pattern& p) {
             } else if constexpr (std::is_same_v<T, ast::Pattern::Nested> ||
                                  std::is_same_v<T, ast::Pattern::StructPat>) {
                 for (const auto& q : n.fields) pattern(q);
+            } else if constexpr (ast::is_one_of<T, ast::Pattern::Wildcard, ast::Pattern::Literal,
+                                                ast::Pattern::Range>) {
+                // Binds nothing.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         p.v);
@@ -202,6 +213,10 @@ void SelfCx::stmt_in(Stmt& s) {
                 cut(mark);
             } else if constexpr (std::is_same_v<T, Stmt::Select>) {
                 n.arms = select_arms(n.arms);
+            } else if constexpr (ast::is_one_of<T, Stmt::Break, Stmt::Continue>) {
+                // Nothing to walk.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         s.v);
@@ -323,6 +338,12 @@ void SelfCx::expr_in(Expr& e) {
                 for (const auto& p : n.params) bind(p.name);
                 expr_in(n.body.get());
                 cut(mark);
+            } else if constexpr (ast::is_one_of<T, Expr::Str, Expr::Bytes, Expr::Int, Expr::Float, Expr::Char,
+                                                Expr::Bool, Expr::NoneLit, Expr::Hole,
+                                                Expr::TypeArgs, Expr::Name, Expr::Call>) {
+                // Leaves, or rewritten above.
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
         e.v);
