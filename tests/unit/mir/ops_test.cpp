@@ -12,7 +12,7 @@ using namespace zyl::mir;
 
 namespace {
 
-// Part 13.102's purity rule, which names every opcode known today: the
+// The MIR's purity rule, which names every opcode known today: the
 // pure ones, the checkable ones (pure without a site) and the impure ones
 // ("yield" never reaches this code and has no row).
 const std::set<std::string> PURE = {
@@ -42,7 +42,7 @@ TEST(MirOps, TextsRoundTrip) {
         Opcode op = Opcode(k);
         EXPECT_EQ(opcode_of(op_text(op)), op) << op_text(op);
     }
-    // Every opcode the specification names today has its row.
+    // Every opcode of the purity rule has its row.
     for (const auto* list : {&PURE, &CHECKABLE, &IMPURE})
         for (const std::string& t : *list) EXPECT_NE(opcode_of(t), Opcode::Invalid) << t;
     EXPECT_EQ(opcode_of("frob"), Opcode::Invalid);
@@ -68,7 +68,7 @@ TEST(MirOps, AllocatorFacts) {
     EXPECT_EQ(op_info(Opcode::Icall).form, Form::Plain);
 }
 
-TEST(MirOps, PurityMatchesTheSpecification) {
+TEST(MirOps, PurityMatchesTheRule) {
     for (const auto* list : {&PURE, &CHECKABLE, &IMPURE})
         for (const std::string& t : *list) {
             Inst plain = inst(0, t, {});
