@@ -8,20 +8,13 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
-
-bool opt_off(const std::string& name) {
-    auto v = env::get("ZYL_OPT_OFF");
-    if (!v) return false;
-    for (const auto& part : text::split(*v, ","))
-        if (part == name) return true;
-    return false;
-}
 
 namespace {
 
@@ -36,9 +29,10 @@ const std::vector<std::string>& ALWAYS_RT() {
 
 Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
               const OrderedMap<std::string, std::string>& reasons) {
+    OptSwitches opts = OptSwitches::from_env();
     Flat f;
-    f.on = on && !opt_off("flat");
-    f.by_ref = !opt_off("flatref");
+    f.on = on && opts.on("flat");
+    f.by_ref = opts.on("flatref");
     f.boxed = boxed;
     f.reasons = reasons;
     auto ex = env::get("ZYL_PERF_EXPLAIN");
@@ -130,6 +124,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.instr = new_instr();
     lw.auto_par = auto_par;
     lw.flat = std::move(flat);
+    lw.opts = OptSwitches::from_env();
     lw.lazy_from = lazy;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
         for (const auto& f : srcs[k].prog.fns)

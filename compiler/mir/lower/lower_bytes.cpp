@@ -117,7 +117,7 @@ OptVal Lower::bytes_method(const Val& r, const std::string& name, const std::vec
 // opened the loop's scope, which this closes.
 bool Lower::lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
                             const ast::Pos& pos) {
-    if (mutable_ || b.ty.tag != TyTag::Bytes || opt_off("bytewalk")) return false;
+    if (mutable_ || b.ty.tag != TyTag::Bytes || opts.off("bytewalk")) return false;
     int64_t n = op("len", {b.id}, Ty::Int());
     int64_t addr = emit(packed(-1, "prim", {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
     int64_t data = op("add", {addr, konst(16, Ty::Int())}, Ty::Int());

@@ -13,6 +13,7 @@
 
 #include "ast/program.hpp"
 #include "host/omap.hpp"
+#include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/lower/lower.hpp"
 
@@ -141,9 +142,6 @@ void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) 
     }
 }
 
-// Whether ZYL_OPT_OFF names this optimisation (lower.cpp).
-bool opt_off(const std::string& name);
-
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
@@ -184,6 +182,8 @@ public:
     std::set<std::string> auto_par;
     InstrModes instr;
     Flat flat;
+    // ZYL_OPT_OFF as the round read it.
+    OptSwitches opts;
     int64_t lazy_from = 0;
     // Problems of lazy declarations, held until a call names the function.
     OrderedMap<std::string, std::pair<std::vector<Problem>, int64_t>> held;

@@ -17,7 +17,7 @@ ast::Stmt let_of(const std::string& n, const ast::Pos& pos, bool mutable_, ast::
 
 bool Lower::lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                            bool mutable_, const ast::Pos& pos) {
-    if (mutable_ || body.empty() || opt_off("enumwalk")) return false;
+    if (mutable_ || body.empty() || opts.off("enumwalk")) return false;
     if (iter.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(iter.v);
     if (m.name != "enumerate" || !m.args.empty()) return false;
