@@ -26,6 +26,29 @@ extern char** environ;
 
 namespace zyl {
 
+namespace {
+
+// Writes every byte, again after a signal and, on a non-blocking
+// descriptor, after waiting until it takes more; 0, or the errno of the
+// write that failed.
+int put_all(int fd, const std::string& s) {
+    size_t off = 0;
+    while (off < s.size()) {
+        ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+        if (n > 0) {
+            off += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, -1);
+        } else if (!(n < 0 && errno == EINTR)) {
+            return n < 0 ? errno : EIO;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 namespace fs {
 
 const char* kind_name(IoKind k) {
@@ -97,16 +120,9 @@ Result<std::string, IoError> read_text(const std::string& path) {
 Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(path, errno);
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return fail(path, e);
-        }
-        off += static_cast<size_t>(n);
+    if (int e = put_all(fd, bytes)) {
+        ::close(fd);
+        return fail(path, e);
     }
     if (::close(fd) != 0) return fail(path, errno);
     return Unit{};
@@ -450,18 +466,7 @@ void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 void write_all(int fd, const std::string& s) {
     std::fflush(stdout);
     std::fflush(stderr);
-    size_t off = 0;
-    while (off < s.size()) {
-        ssize_t n = ::write(fd, s.data() + off, s.size() - off);
-        if (n > 0) {
-            off += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, -1);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;
-        }
-    }
+    put_all(fd, s);
 }
 void err(const std::string& s) {
     std::fflush(stdout);
