@@ -6,7 +6,9 @@
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
 # and NAME.status (missing means 0). NAME.env holds extra VAR=VALUE lines; a
 # line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
-# then goes non-blocking into a pipe to it. Runs happen inside the case's folder.
+# then goes non-blocking into a pipe to it. NAME.sink holds a path that standard
+# output is written to instead (/dev/full shows what a failed write does).
+# Runs happen inside the case's folder.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # Arguments, when given, are area names to run.
 # tests/cases/codegen holds MIR programs (NAME.mir) run by test_codegen, not here.
@@ -43,6 +45,11 @@ run_case() {
       "${envs[@]}" perl -e 'use Fcntl; fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK); exec @ARGV' \
         "$EXE" "$@" 2>"$tmp/err" </dev/null | sh -c "$reader" >"$tmp/out"
       exit "${PIPESTATUS[0]}")
+  elif [ -f "$dir/$name.sink" ]; then
+    local sink
+    sink="$(cat "$dir/$name.sink")"
+    : >"$tmp/out"
+    (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$tmp/err" </dev/null)
   else
     (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null)
   fi

@@ -57,7 +57,8 @@ const char* kind_name(IoKind k) {
 }
 
 std::string IoError::to_str() const {
-    return "fs.IoError(path: " + quote_display(path) + ", kind: fs.IoKind." + kind_name(kind) + ")";
+    std::string s = "fs.IoError(path: " + quote_display(path) + ", kind: fs.IoKind." + kind_name(kind) + ")";
+    return why.empty() ? s : s + ": " + why;
 }
 
 static IoKind kind_of_errno(int e) {
@@ -86,14 +87,30 @@ bool is_dir(const std::string& path) {
 }
 
 Result<std::string, IoError> read_bytes(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe with no writer comes back at once.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(path, errno);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return fail(path, e);
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return err(IoError{path, IoKind::IsDir});
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return err(IoError{path, IoKind::Other, "not a regular file"});
+    }
+    const std::string too_big = "bigger than " + std::to_string(MAX_READ_BYTES >> 20) + " MiB";
+    if (st.st_size > MAX_READ_BYTES) {
+        ::close(fd);
+        return err(IoError{path, IoKind::Other, too_big});
+    }
     std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -105,6 +122,11 @@ Result<std::string, IoError> read_bytes(const std::string& path) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
+        // The file may grow while it is read.
+        if (static_cast<int64_t>(out.size()) > MAX_READ_BYTES) {
+            ::close(fd);
+            return err(IoError{path, IoKind::Other, too_big});
+        }
     }
     ::close(fd);
     return out;
@@ -453,27 +475,40 @@ int64_t now_ms() {
 }  // namespace time
 
 namespace io {
+// The errno of the first write of standard output that failed, 0 while all went out.
+static int out_error = 0;
+
+static void note_out(bool ok) {
+    if (!ok && out_error == 0) out_error = errno ? errno : EIO;
+}
+
 void print(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fputc('\n', stdout);
+    note_out(std::fwrite(s.data(), 1, s.size(), stdout) == s.size());
+    note_out(std::fputc('\n', stdout) != EOF);
 }
 void eprint(const std::string& s) {
-    std::fflush(stdout);
+    note_out(std::fflush(stdout) == 0);
     std::fwrite(s.data(), 1, s.size(), stderr);
     std::fputc('\n', stderr);
 }
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void out(const std::string& s) { note_out(std::fwrite(s.data(), 1, s.size(), stdout) == s.size()); }
 void write_all(int fd, const std::string& s) {
-    std::fflush(stdout);
+    note_out(std::fflush(stdout) == 0);
     std::fflush(stderr);
-    put_all(fd, s);
+    int e = put_all(fd, s);
+    if (fd == 1 && e != 0 && out_error == 0) out_error = e;
 }
 void err(const std::string& s) {
-    std::fflush(stdout);
+    note_out(std::fflush(stdout) == 0);
     std::fwrite(s.data(), 1, s.size(), stderr);
 }
 void exit(int64_t status) {
-    std::fflush(stdout);
+    note_out(std::fflush(stdout) == 0);
+    if (std::ferror(stdout) && out_error == 0) out_error = EIO;
+    if (out_error != 0) {
+        std::fprintf(stderr, "error: can't write to standard output: %s\n", std::strerror(out_error));
+        if (status == 0) status = 1;
+    }
     std::fflush(stderr);
     if (status < 0 || status > 255) {
         std::fprintf(stderr, "trap[std.io.4]: exit status %lld is outside 0 to 255\n", static_cast<long long>(status));

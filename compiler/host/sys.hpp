@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/result.hpp"
@@ -18,11 +19,19 @@ enum class IoKind { NotFound = 0, Permission, Exists, IsDir, NotDir, NotEmpty, I
 const char* kind_name(IoKind k);  // "NotFound", ...
 
 struct IoError {
+    IoError() = default;
+    IoError(std::string p, IoKind k, std::string w = {}) : path(std::move(p)), kind(k), why(std::move(w)) {}
     std::string path;
     IoKind kind = IoKind::Other;
-    // "fs.IoError(path: \"P\", kind: fs.IoKind.NotFound)"
+    // Why, where the kind alone does not tell (a device, a file too big).
+    std::string why;
+    // "fs.IoError(path: \"P\", kind: fs.IoKind.NotFound)", then ": " and
+    // `why` when there is one.
     std::string to_str() const;
 };
+
+// The most bytes a file read takes in; a bigger file is refused.
+constexpr int64_t MAX_READ_BYTES = int64_t(256) << 20;
 
 struct Metadata {
     int64_t size = 0;
@@ -32,6 +41,8 @@ struct Metadata {
 
 bool exists(const std::string& path);
 bool is_dir(const std::string& path);
+// Reads only regular files, up to MAX_READ_BYTES: a device or a pipe named
+// as a source would never end or never come.
 Result<std::string, IoError> read_text(const std::string& path);
 Result<std::string, IoError> read_bytes(const std::string& path);
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text);
@@ -118,7 +129,8 @@ void err(const std::string& s);     // text alone on standard error
 // stream is waited for, so nothing is lost.
 void write_all(int fd, const std::string& s);
 // Ends the process with a status; outside 0 to 255 it reports the status
-// and ends with 1.
+// and ends with 1. Standard output that could not be written in full is
+// reported too, and a status of 0 becomes 1.
 [[noreturn]] void exit(int64_t status);
 }  // namespace io
 

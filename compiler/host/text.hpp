@@ -50,8 +50,11 @@ char32_t lower(char32_t c);
 char32_t upper(char32_t c);
 bool is_ascii_digit(char32_t c);
 bool is_space(char32_t c);
-// Letters: ASCII letters and the letter ranges of Unicode.
+// Letters: ASCII letters and the Unicode letter categories (L*), from the
+// tables that compiler/host/gen_unicode.py writes.
 bool is_alpha(char32_t c);
+// Upper-case letters: A to Z and the Unicode category Lu.
+bool is_upper(char32_t c);
 
 // Stable sort of texts by their bytes.
 void sort_bytes(std::vector<std::string>& v);

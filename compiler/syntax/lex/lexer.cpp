@@ -80,8 +80,7 @@ bool name_char_wide(char32_t c) { return text::is_alpha(c); }
 bool ascii_alnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool is_upper(char32_t c) {
-    if (c < 0x80) return c >= 'A' && c <= 'Z';
-    return text::is_alpha(c) && text::lower(c) != c;
+    return text::is_upper(c);
 }
 
 bool blank(Line line, int64_t from, int64_t to) {

@@ -23,6 +23,26 @@ TEST(Text, TrimTakesUnicodeWhiteSpace) {
     EXPECT_EQ(text::trim("\u00a0"), "");
 }
 
+TEST(Text, LettersFollowTheUnicodeCategories) {
+    struct Case {
+        char32_t c;
+        bool alpha;
+        bool upper;
+    } cases[] = {
+        {U'a', true, false},     {U'Q', true, true},      {U'_', false, false},    {U'7', false, false},
+        {0xAA, true, false},     {0xC9, true, true},      {0xD7, false, false},    {0x1C5, true, false},
+        {0x9DC, true, false},    {0x1700, true, false},   {0x1711, true, false},   {0x860, true, false},
+        {0x13F8, true, false},   {0x13F0, true, true},    {0x10D0, true, false},   {0x1F600, false, false},
+        {0x1D7CE, false, false}, {0x10FB, false, false},  {0x0966, false, false},  {0x0378, false, false},
+        {0x3000, false, false},  {0x2160, false, false},  {0x1D400, true, true},   {0x10FFFF, false, false},
+        {0x20000, true, false},  {0x2FFFF, false, false}, {0x1E900, true, true},   {0x1E922, true, false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(text::is_alpha(c.c), c.alpha) << std::hex << static_cast<uint32_t>(c.c);
+        EXPECT_EQ(text::is_upper(c.c), c.upper) << std::hex << static_cast<uint32_t>(c.c);
+    }
+}
+
 TEST(Text, Lines) {
     EXPECT_EQ(text::lines("a\r\nb\n"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(text::lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
@@ -98,5 +118,29 @@ TEST(Fs, ReadWriteAndErrors) {
     EXPECT_EQ(fs::read_text(dir).error().kind, fs::IoKind::IsDir);
     ASSERT_TRUE(fs::write_bytes(path::join(dir, "bad"), "\xff").ok());
     EXPECT_EQ(fs::read_text(path::join(dir, "bad")).error().kind, fs::IoKind::InvalidUtf8);
+    proc::run("rm", {"-rf", dir});
+}
+
+// Devices and pipes would be read without end or wait for a writer forever;
+// a file past the bound is refused before it is read.
+TEST(Fs, ReadsOnlyRegularFilesUpToTheBound) {
+    std::string dir = "/tmp/zyl-host-read-" + std::to_string(time::now_ms());
+    ASSERT_TRUE(fs::make_dir(dir).ok());
+    std::string fifo = path::join(dir, "fifo"), big = path::join(dir, "big.zyl");
+    ASSERT_EQ(proc::run("mkfifo", {fifo})->status, 0);
+    ASSERT_EQ(proc::run("truncate", {"-s", std::to_string(fs::MAX_READ_BYTES + 1), big})->status, 0);
+    struct Case {
+        std::string path;
+        std::string want;
+    } cases[] = {
+        {"/dev/zero", "fs.IoError(path: \"/dev/zero\", kind: fs.IoKind.Other): not a regular file"},
+        {fifo, "fs.IoError(path: \"" + fifo + "\", kind: fs.IoKind.Other): not a regular file"},
+        {big, "fs.IoError(path: \"" + big + "\", kind: fs.IoKind.Other): bigger than 256 MiB"},
+    };
+    for (auto& c : cases) {
+        auto r = fs::read_text(c.path);
+        ASSERT_FALSE(r.ok()) << c.path;
+        EXPECT_EQ(r.error().to_str(), c.want);
+    }
     proc::run("rm", {"-rf", dir});
 }

@@ -1,0 +1,1 @@
+build /dev/zero -o out

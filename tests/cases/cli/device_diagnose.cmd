@@ -1,0 +1,1 @@
+diagnose /dev/zero

@@ -1,0 +1,1 @@
+tokens /dev/zero

@@ -1,0 +1,1 @@
+diagnose ../tokens/two_spaces.zyl

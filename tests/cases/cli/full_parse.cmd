@@ -1,0 +1,1 @@
+parse ../tokens/two_spaces.zyl
