@@ -84,9 +84,14 @@ areas=("$@")
 if [ ${#areas[@]} -eq 0 ]; then
   for d in "$CASES"/*/; do [ -d "$d" ] && areas+=("$(basename "$d")"); done
 fi
+for area in "${areas[@]}"; do
+  if [ ! -d "$CASES/$area" ]; then
+    echo "run_cases: no case area $area under $CASES"
+    exit 1
+  fi
+done
 run_area() {
   local area="$1" dir="$CASES/$1" f name
-  [ -d "$dir" ] || return 0
   for f in "$dir"/*.cmd; do
     [ -f "$f" ] || continue
     name="$(basename "$f" .cmd)"
@@ -111,4 +116,9 @@ for area in "${areas[@]}"; do
   fi
 done
 echo "cases: $pass passed, $fail failed"
+# A run that found no case tested nothing.
+if [ $((pass + fail)) = 0 ]; then
+  echo "cases: none ran"
+  exit 1
+fi
 [ "$fail" = 0 ]

@@ -1,0 +1,1 @@
+selftest --fuzz 5

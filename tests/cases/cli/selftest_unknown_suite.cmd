@@ -1,0 +1,1 @@
+selftest bogus_area
