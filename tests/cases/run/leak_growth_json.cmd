@@ -1,0 +1,1 @@
+run leak_growth.zyl

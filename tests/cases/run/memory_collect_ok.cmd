@@ -1,0 +1,1 @@
+run memory_collect.zyl
