@@ -148,7 +148,11 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
             return;
         }
-        case ast::Expr::Kind::Member: assign_member(target); return;
+        case ast::Expr::Kind::Member: {
+            const auto& m = std::get<ast::Expr::Member>(target.v);
+            assign_member(*m.recv, m.name, opr, value, m.name_pos, pos);
+            return;
+        }
         default: problem(pos, "this assignment target isn't in the native subset yet"); return;
     }
 }

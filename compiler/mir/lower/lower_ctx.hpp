@@ -355,6 +355,13 @@ public:
     std::optional<ast::Expr> hoist_place(const ast::Expr& e);
     std::optional<ast::Expr> hoist_value(const ast::Expr& e);
 
+    // Field assignment (lower_fieldset.cpp).
+    void assign_member(const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
+                       const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos);
+    int64_t slot_of(const std::string& key, const std::string& name) const;
+    void assign_slot(int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
+                     const ast::Expr& value, const ast::Pos& pos);
+
     // Loops (lower_loop.cpp).
     void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
     void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
@@ -514,6 +521,10 @@ public:
     std::string cmp_fn(const Ty& t);
     void gen_cmp(const std::string& name, const Ty& t);
     OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    std::string lt_fn(const Ty& t);
+    int64_t elem_lt(const Ty& t, int64_t x, int64_t y);
+    OptVal lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    void gen_lt(const std::string& name, const Ty& t);
     Val ordering(int64_t tag);
 
     // Entry points of the subsystems that build on this core
@@ -580,7 +591,6 @@ public:
     OptVal lower_enumerate(const ast::Pos& pos);
     OptVal lower_sorted(const ast::Pos& pos);
     OptVal lower_coll_method(const ast::Pos& pos);
-    void assign_member(const ast::Expr& target);
     void lower_map_assign(const ast::Pos& ipos);
     int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
     OptVal out_opt(const ast::Pos& pos);

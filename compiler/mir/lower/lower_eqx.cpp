@@ -150,6 +150,10 @@ void Lower::gen_enum_eqs() {
             gen_cmp(name, t);
             return;
         }
+        if (text::starts_with(name, "lt.")) {
+            gen_lt(name, t);
+            return;
+        }
         switch (t.tag) {
             case TyTag::List: gen_list_eq(name, t); break;
             case TyTag::Struct: gen_struct_eq(name, t.n); break;

@@ -280,6 +280,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     }
     if (auto v = cmp_operator(opr, l, r, pos)) return v;
     if (auto v = eq_operator(opr, l, r, pos)) return v;
+    if (auto v = lt_operator(opr, l, r, pos)) return v;
     if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
         return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);

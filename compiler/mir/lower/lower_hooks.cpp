@@ -153,7 +153,6 @@ OptVal Lower::lower_coll_method(const ast::Pos& pos) { return unsupported(pos, "
 
 // ---- Assignments ----
 
-void Lower::assign_member(const ast::Expr& target) { unsupported(expr_pos(target), "assigning to a field"); }
 void Lower::lower_map_assign(const ast::Pos& ipos) { unsupported(ipos, "assigning to a map or set entry"); }
 
 // ---- Types, optionals and printing ----
