@@ -11,6 +11,7 @@
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/opt/passes.hpp"
 
@@ -109,9 +110,9 @@ namespace {
 
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
-    // Distinct types, shadowed prelude sources and impl owners need the
-    // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source>& srcs = input;
+    // Shadowed prelude sources and impl owners need the subsystems that
+    // rewrite them; sources without them pass unchanged.
+    const std::vector<Source> srcs = erase_distinct(input);
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
