@@ -196,6 +196,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     if (!lw.problems.empty()) return err(sorted_problems(lw));
+    lw.flat_report();
 
     Module m;
     m.path = srcs[0].path;

@@ -138,6 +138,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
                 problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
                 return;
             }
+            if (flat_assign(*r, *ix.index, opr, value, pos)) return;
             auto i = lower_value(*ix.index, Ty::Int());
             if (!i) return;
             int64_t iv = convert(*i, Ty::Int(), ipos);

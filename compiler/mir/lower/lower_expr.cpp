@@ -339,6 +339,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (!i) return std::nullopt;
     int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
+    if (auto s = flat_struct_of(e)) return Val{flat_at(r->id, iv, *s, bounds_site(expr_pos(index))), e};
     return Val{checked("get", {r->id, iv}, bounds_site(expr_pos(index)), e), e};
 }
 
