@@ -713,5 +713,115 @@ TEST(LowerData, SlicesCheckTheirBounds) {
                                                "12 type.bytes.3 bounds "}));
 }
 
+// The in-place list entries the lowering calls, each doing nothing.
+std::string flat_rt() {
+    return std::string(PRINT_RT) +
+           "fn flat_new(n int, eb int) List[int]\n    list_at(0)\n"
+           "fn flat_new_refs(n int, eb int) List[int]\n    list_at(0)\n"
+           "fn flat_push(l List[int], eb int) int\n    0\n"
+           "fn flat_push_refs(l List[int], eb int) int\n    0\n"
+           "fn flat_copy(l List[int], eb int) List[int]\n    l\n"
+           "fn flat_copy_refs(l List[int], eb int) List[int]\n    l\n"
+           "fn list_new(n int) List[int]\n    list_at(0)\n"
+           "fn list_push(l List[int], v int)\n    return\n"
+           "fn list_copy(l List[int], w int) List[int]\n    l\n"
+           "fn list_slice(l List[int], lo int, hi int, w int) List[int]\n    l\n"
+           "fn obj_new(size int, kind int) int\n    0\n";
+}
+
+int64_t count_op(const mir::Func& f, const std::string& opc) {
+    int64_t n = 0;
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            n += i.op == opc;
+    return n;
+}
+
+TEST(LowerFlat, StructsUpToSixteenFieldsLiveInTheList) {
+    // Each struct is built into a list literal; the entry that appends says
+    // whether its records live in the list.
+    auto fields = [](int n, const char* ty) {
+        std::string decl = "struct S\n", lit = "S(";
+        for (int k = 0; k < n; k++) {
+            decl += "    f" + std::to_string(k) + " " + ty + "\n";
+            lit += std::string(k ? ", " : "") + "f" + std::to_string(k) + ": " + (std::string(ty) == "str" ? "\"a\"" : std::string(ty) == "f32" ? "1.5" : "1");
+        }
+        return decl + "fn main()\n    xs := [" + lit + ")]\n    print(xs.len())\n";
+    };
+    const struct {
+        std::string src;
+        const char* push;
+    } cases[] = {
+        {fields(16, "int"), "rt.flat_push"},
+        {fields(17, "int"), "rt.list_push"},
+        {fields(1, "str"), "rt.flat_push_refs"},
+        {fields(1, "f32"), "rt.list_push"},
+    };
+    std::string rt = flat_rt();
+    for (const auto& c : cases) {
+        auto r = lower({source(c.src)}, rt.c_str());
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        EXPECT_EQ(calls_of(*find_fn(*r, "main"), c.push).size(), 1u) << c.src;
+    }
+}
+
+TEST(LowerFlat, TwoFieldsOfOneElementShareTheirBoundsCheck) {
+    std::string rt = flat_rt();
+    const char* head = "struct P\n    a int\n    b int\nfn f(x int) int\n    x\n";
+    auto one = lower({source(std::string(head) + "fn main()\n    xs := [P(a: 1, b: 2)]\n    i := 0\n"
+                                                  "    print(xs[i].a + xs[i].b)\n")},
+                     rt.c_str());
+    ASSERT_TRUE(one.ok()) << problems(one.error());
+    EXPECT_EQ(count_op(*find_fn(*one, "main"), "bounds"), 1);
+    // A call between the two reads may change the list: check again.
+    auto two = lower({source(std::string(head) + "fn main()\n    xs := [P(a: 1, b: 2)]\n    i := 0\n"
+                                                  "    print(f(xs[i].a) + xs[i].b)\n")},
+                     rt.c_str());
+    ASSERT_TRUE(two.ok()) << problems(two.error());
+    EXPECT_EQ(count_op(*find_fn(*two, "main"), "bounds"), 2);
+}
+
+TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
+    const struct {
+        const char* field;
+        const char* entry;
+    } cases[] = {
+        {"int", "rt.flat_copy"},
+        {"str", "rt.flat_copy_refs"},
+        {"List[int]", "copy.List[S]"},
+    };
+    std::string rt = flat_rt();
+    for (const auto& c : cases) {
+        std::string src = std::string("struct S\n    v ") + c.field + "\nfn keep(xs List[S]) List[S]\n    xs\n"
+                          "fn main()\n    print(keep([]).len())\n";
+        auto r = lower({source(src)}, rt.c_str());
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        EXPECT_EQ(calls_of(*find_fn(*r, "keep"), c.entry).size(), 1u) << c.field;
+    }
+    // The generated copy makes a new record per element after copying the
+    // element's list.
+    auto r = lower({source("struct S\n    v List[int]\nfn main()\n    xs := [S(v: [1])]\n    ys := xs\n"
+                           "    print(ys.len())\n")},
+                   rt.c_str());
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const mir::Func* copy = find_fn(*r, "copy.List[S]");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(calls_of(*copy, "rt.flat_new_refs").size(), 1u);
+    EXPECT_EQ(calls_of(*copy, "rt.flat_push_refs").size(), 1u);
+    EXPECT_EQ(calls_of(*copy, "rt.list_copy").size(), 1u);
+}
+
+TEST(LowerFlat, AUseWithoutAnInPlaceFormBoxesTheStructForTheNextRound) {
+    // The slice hands the list to the runtime: the next round keeps the
+    // records as objects, so the literal pushes pointers.
+    std::string rt = flat_rt();
+    auto r = lower({source("struct P\n    a int\nfn main()\n    xs := [P(a: 1), P(a: 2)]\n    ys := xs[1..]\n"
+                           "    print(ys.len())\n")},
+                   rt.c_str());
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.flat_push").size(), 0u);
+    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.list_push").size(), 2u);
+}
+
 }  // namespace
 }  // namespace lower_test
