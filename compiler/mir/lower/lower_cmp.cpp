@@ -225,7 +225,9 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
         int64_t na = op("len", {ps[0]}, Ty::Int());
         int64_t nb = op("len", {ps[1]}, Ty::Int());
         int64_t n = op("select", {op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        index_loop(n, [&](int64_t i) { decide(t.e(), op("get", {ps[0], i}, t.e()), op("get", {ps[1], i}, t.e())); });
+        index_loop(n, [&](int64_t i) { 
+            decide(t.e(), list_elem_in_range(ps[0], i, t.e()), list_elem_in_range(ps[1], i, t.e()));
+        });
         branch(op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
     }
     end_eq(name, yes, no);

@@ -41,7 +41,7 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
         case TyTag::Enum:
             if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
             return op("eq", {x, y}, Ty::Bool());
-        case TyTag::Opt:
+        case TyTag::Opt: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Map:
         case TyTag::Set:
         case TyTag::Tuple:
@@ -87,12 +87,36 @@ void Lower::gen_list_eq(const std::string& name, const Ty& t) {
     int64_t body = new_block();
     branch(op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
     cur = body;
-    int64_t x = op("get", {ps[0], i}, t.e());
-    int64_t y = op("get", {ps[1], i}, t.e());
+    int64_t x = list_elem_in_range(ps[0], i, t.e());
+    int64_t y = list_elem_in_range(ps[1], i, t.e());
     int64_t next = new_block();
     branch(field_eq(t.e(), x, y), next, {}, no, {});
     cur = next;
     jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    end_eq(name, yes, no);
+}
+
+// Two nones are equal, a none and a value are not, and two values compare
+// their contents. There is no identity shortcut: one boxed NaN is not equal
+// to itself, as with plain floats.
+void Lower::gen_opt_eq(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = new_block(), no = new_block();
+    int64_t zero = konst(0, Ty::Int());
+    int64_t first_none = new_block(), first_some = new_block(), both = new_block();
+    branch(op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
+    cur = first_none;
+    branch(op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
+    cur = first_some;
+    branch(op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
+    cur = both;
+    const Ty& in = t.t();
+    bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
+                             TyTag::Opt}) ||
+                 (in.tag == TyTag::Enum && is_flat(in.n));
+    int64_t a = boxed ? load(ps[0], 0, in) : op("copy", {ps[0]}, in);
+    int64_t b = boxed ? load(ps[1], 0, in) : op("copy", {ps[1]}, in);
+    branch(field_eq(in, a, b), yes, {}, no, {});
     end_eq(name, yes, no);
 }
 
@@ -158,6 +182,7 @@ void Lower::gen_enum_eqs() {
             case TyTag::List: gen_list_eq(name, t); break;
             case TyTag::Struct: gen_struct_eq(name, t.n); break;
             case TyTag::Enum: gen_eq(name, t.n); break;
+            case TyTag::Opt: gen_opt_eq(name, t); break;
             default:
                 problems.push_back(
                     Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});
