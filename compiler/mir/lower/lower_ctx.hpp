@@ -452,6 +452,12 @@ public:
     void switch_file(int64_t k);
     void const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
 
+    // The constant image (lower_image.cpp).
+    std::string image_shape(const Ty& t) const;
+    std::vector<int64_t> image_slots() const;
+    void image_dump_fn(const std::vector<int64_t>& slots);
+    void image_consts(const std::vector<int64_t>& order);
+
     // Step-counted copies for constant evaluation (lower_ctsteps.cpp).
     std::string ct_call(const std::string& key);
     void ct_step(const ast::Pos& pos);

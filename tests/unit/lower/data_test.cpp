@@ -3,6 +3,8 @@
 // and the generated equality, ordering and copy functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "rules/rules.hpp"
@@ -821,6 +823,65 @@ TEST(LowerFlat, AUseWithoutAnInPlaceFormBoxesTheStructForTheNextRound) {
     ASSERT_TRUE(r.ok()) << problems(r.error());
     EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.flat_push").size(), 0u);
     EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.list_push").size(), 2u);
+}
+
+TEST(LowerImage, ShapesDescribeTheLayoutOfEachType) {
+    mir::Lower lw;
+    lw.structs.set("Node", {{"value", mir::Ty::Int()}, {"next", mir::Ty::Opt(mir::Ty::Struct("Node"))}});
+    lw.structs.set("P", {{"x", mir::Ty::Int()}, {"y", mir::Ty::Float()}});
+    lw.structs.set("Pair", {{"a", mir::Ty::Struct("P")}, {"b", mir::Ty::Struct("P")}});
+    mir::Ty tree = mir::Ty::Enum("Tree");
+    lw.enums.set("Tree", {mir::Case{"Leaf", {}},
+                          mir::Case{"Branch", {{"left", tree}, {"right", tree}, {"weight", mir::Ty::Int()}}}});
+    lw.enums.set("Dir", {mir::Case{"Up", {}}, mir::Case{"Down", {}}});
+    const struct {
+        mir::Ty ty;
+        const char* shape;
+    } cases[] = {
+        {mir::Ty::Struct("Node"), "S2;iO@0;"},
+        {tree, "E2;V0;V3;@0;@0;i"},
+        {mir::Ty::List(mir::Ty::Int()), "Li"},
+        {mir::Ty::List(mir::Ty::List(mir::Ty::Str())), "LLs"},
+        {mir::Ty::Tuple({mir::Ty::Int(), mir::Ty::Str(), mir::Ty::Opt(mir::Ty::Bool())}), "S3;isOb"},
+        {mir::Ty::Enum("Dir"), "i"},
+        // Side by side, a struct is written out twice; in a list it lies in place.
+        {mir::Ty::Struct("Pair"), "S2;S2;ifS2;if"},
+        {mir::Ty::List(mir::Ty::Struct("P")), "LV2;if"},
+        // Types the runtime can't image.
+        {mir::Ty::F32(), ""},
+        {mir::Ty::Map(mir::Ty::Str(), mir::Ty::Int()), ""},
+        {mir::Ty::List(mir::Ty::F32()), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lw.image_shape(c.ty), c.shape) << c.ty.name();
+}
+
+TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {
+    std::string rt = std::string(PRINT_RT) +
+                     "fn list_new(n int) List[int]\n    list_at(0)\n"
+                     "fn list_push(l List[int], v int)\n    return\n"
+                     "fn image_load(n int) int\n    0\n"
+                     "fn image_dump(words List[int], shapes List[str])\n    return\n";
+    auto r = mir::lower_package_par(
+        {source("fn third() f32\n    0.5\nfn five() int\n    5\nA := five()\nB := [A, 2]\nC := third()\n"
+                "fn main()\n    print(A)\n")},
+        parse(rt), 1, {"<const-image>"});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_NE(std::find(r->remarks.begin(), r->remarks.end(), "image\tdump"), r->remarks.end());
+    const mir::Func* init = find_fn(*r, "init.consts");
+    ASSERT_NE(init, nullptr);
+    auto loads = calls_of(*init, "rt.image_load");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(const_of(*init, loads[0].arg(0)), 2);  // A and B; the f32 is computed at every start
+    // On the load path only C's initialiser runs; the compute path runs all
+    // three and offers the values to the dump.
+    EXPECT_EQ(calls_of(*init, "init.consts.2").size(), 2u);
+    EXPECT_EQ(calls_of(*init, "init.consts.0").size(), 1u);
+    EXPECT_EQ(calls_of(*init, "init.image.dump").size(), 1u);
+    const mir::Func* dump = find_fn(*r, "init.image.dump");
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(calls_of(*dump, "rt.image_dump").size(), 1u);
+    EXPECT_NE(std::find(r->strs.begin(), r->strs.end(), "Li"), r->strs.end());
 }
 
 }  // namespace
