@@ -445,26 +445,41 @@ TEST(LowerData, NanInGeneratedEqualityAndOrdering) {
 TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
     // A recursive type is copied and compared as deep as its value: the
     // generated functions of the cycle call each other with the stack check
-    // of a recursive program call.
-    auto r = lower({source("struct Node\n"
-                           "    v int\n"
-                           "    kids List[Node]\n"
-                           "fn main()\n"
-                           "    a := Node(v: 1, kids: [])\n"
-                           "    b := a\n"
-                           "    print(a == b)\n")});
-    ASSERT_TRUE(r.ok()) << problems(r.error());
-    const std::pair<const char*, const char*> steps[] = {{"copy.Node", "copy.List[Node]"},
-                                                         {"copy.List[Node]", "copy.Node"},
-                                                         {"eq.Node", "eq.List[Node]"},
-                                                         {"eq.List[Node]", "eq.Node"}};
-    for (const auto& [from, to] : steps) {
-        const mir::Func* f = find_fn(*r, from);
-        ASSERT_TRUE(f) << from;
-        auto cs = calls_of(*f, to);
-        ASSERT_EQ(cs.size(), 1u) << from << " -> " << to;
-        ASSERT_GE(cs[0].site, 0) << from << " -> " << to;
-        EXPECT_EQ(r->sites[cs[0].site].rule, rules::code(Rule::err_trap_1));
+    // of a recursive program call. In-place records copy their nested list
+    // inline, so the list copy is the cycle; boxed records go through the
+    // record's copy.
+    const char* src = "struct Node\n"
+                      "    v int\n"
+                      "    kids List[Node]\n"
+                      "fn main()\n"
+                      "    a := Node(v: 1, kids: [])\n"
+                      "    b := a\n"
+                      "    print(a == b)\n";
+    using Steps = std::vector<std::pair<const char*, const char*>>;
+    const struct {
+        const char* opt_off;
+        Steps steps;
+    } layouts[] = {
+        {"", {{"copy.List[Node]", "copy.List[Node]"}, {"eq.Node", "eq.List[Node]"}, {"eq.List[Node]", "eq.Node"}}},
+        {"flat",
+         {{"copy.Node", "copy.List[Node]"},
+          {"copy.List[Node]", "copy.Node"},
+          {"eq.Node", "eq.List[Node]"},
+          {"eq.List[Node]", "eq.Node"}}},
+    };
+    for (const auto& l : layouts) {
+        setenv("ZYL_OPT_OFF", l.opt_off, 1);
+        auto r = lower({source(src)});
+        unsetenv("ZYL_OPT_OFF");
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        for (const auto& [from, to] : l.steps) {
+            const mir::Func* f = find_fn(*r, from);
+            ASSERT_TRUE(f) << from;
+            auto cs = calls_of(*f, to);
+            ASSERT_EQ(cs.size(), 1u) << from << " -> " << to;
+            ASSERT_GE(cs[0].site, 0) << from << " -> " << to;
+            EXPECT_EQ(r->sites[cs[0].site].rule, rules::code(Rule::err_trap_1));
+        }
     }
 }
 
