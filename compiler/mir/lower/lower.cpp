@@ -127,9 +127,12 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.flat = std::move(flat);
     lw.opts = OptSwitches::from_env();
     lw.lazy_from = lazy;
-    for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
+    for (int64_t k = lazy; k < (int64_t)srcs.size(); k++) {
         for (const auto& f : srcs[k].prog.fns)
             lw.lazy_names.add(f.name);
+        for (const auto& s : srcs[k].prog.structs)
+            lw.lazy_structs.add(s.name);
+    }
     for (const auto& s : srcs) {
         lw.file_aliases.push_back(aliases_of(s.prog));
         lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");

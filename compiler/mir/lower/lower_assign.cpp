@@ -126,6 +126,10 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
         }
         case ast::Expr::Kind::Index: {
             const auto& ix = std::get<ast::Expr::Index>(target.v);
+            if (auto cell = grid_place(*ix.recv, *ix.index, ix.pos)) {
+                lower_assign_body(*cell, opr, value, pos);
+                return;
+            }
             if (assign_after_rhs(target, opr, value, pos)) return;
             auto r = lower_value(*ix.recv, std::nullopt);
             if (!r) return;

@@ -202,6 +202,7 @@ public:
     // Problems of lazy declarations, held until a call names the function.
     OrderedMap<std::string, std::pair<std::vector<Problem>, int64_t>> held;
     OrderedSet lazy_names;
+    OrderedSet lazy_structs;
     OrderedSet lazy_done;
     OrderedSet consts_busy;
     // Runtime functions on demand: declarations, the stack of names asked
@@ -452,6 +453,15 @@ public:
     void switch_file(int64_t k);
     void const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
 
+    // Grid cells and indexed generic structs (lower_grid.cpp, lower_deque.cpp).
+    std::optional<Ty> place_ty(const ast::Expr& e);
+    bool is_prelude_instance(const Ty& t, const std::string& base);
+    void grid_bound(int64_t index, int64_t limit, const ast::Pos& pos);
+    std::optional<ast::Expr> grid_place(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
+    std::optional<Ty> index_ty(const Ty& t);
+    bool is_deque(const Ty& t);
+    OptVal deque_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
+
     // The constant image (lower_image.cpp).
     std::string image_shape(const Ty& t) const;
     std::vector<int64_t> image_slots() const;
@@ -634,6 +644,9 @@ public:
     OptVal lower_sorted(const ast::Pos& pos);
     OptVal lower_coll_method(const ast::Pos& pos);
     void lower_map_assign(const ast::Pos& ipos);
+    // The generic struct an instance key was made from, and its type arguments.
+    std::optional<std::string> generic_base(const std::string& key);
+    std::vector<Ty> generic_args(const std::string& key);
     int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
     OptVal out_opt(const ast::Pos& pos);
 };
@@ -665,6 +678,9 @@ bool same_ty(const Ty& x, const Ty& y);
 // Lists, maps, sets, structs, tuples and `any` values: shared at run time.
 bool is_shared_ty(const Ty& t);
 bool can_be_optional(const Ty& t);
+
+// A name or a chain of fields on one (lower_grid.cpp).
+bool plain_place(const ast::Expr& e);
 
 // Statements and expressions (lower_stmt.cpp, lower_expr.cpp).
 std::optional<ast::Expr> final_expr(const ast::Stmt& s);

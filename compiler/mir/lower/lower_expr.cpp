@@ -329,6 +329,8 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
+    if (auto cell = grid_place(recv, index, pos)) return lower_value(*cell, std::nullopt);
+    if (auto d = deque_index(recv, index, pos)) return d;
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
