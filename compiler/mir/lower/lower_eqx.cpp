@@ -21,7 +21,10 @@ int64_t param_block(Lower& lw, const std::vector<Ty>& params) {
 }  // namespace
 
 std::string Lower::eq_fn_name(const Ty& t) {
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && sigs.has(t.n + ".eq")) return t.n + ".eq";
+    // A declared `eq` serves only with the shape of an equality test.
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}))
+        if (const Sig* own = sigs.find(t.n + ".eq"))
+            if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return t.n + ".eq";
     std::string name = "eq." + t.name();
     if (!sigs.has(name)) {
         sigs.set(name, Sig{{t, t}, Ty::Bool(), false});
