@@ -61,23 +61,9 @@ Val Lower::ordering(int64_t tag) {
     return Val{op("copy", {tag}, o), o};
 }
 
-std::string Lower::cmp_fn(const Ty& t) {
-    std::string name = "cmp." + t.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t, t}, Ty::Enum("Ordering"), false});
-        eq_tys.set(name, t);
-    }
-    return name;
-}
+std::string Lower::cmp_fn(const Ty& t) { return queued_pair_fn("cmp.", t, Ty::Enum("Ordering")); }
 
-std::string Lower::lt_fn(const Ty& t) {
-    std::string name = "lt." + t.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t, t}, Ty::Bool(), false});
-        eq_tys.set(name, t);
-    }
-    return name;
-}
+std::string Lower::lt_fn(const Ty& t) { return queued_pair_fn("lt.", t, Ty::Bool()); }
 
 // Whether x orders strictly before y. Floats use "flt", so a NaN is never
 // before nor after anything, as with the operators.

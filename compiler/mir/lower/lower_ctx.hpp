@@ -505,6 +505,9 @@ public:
 
     // Equality (lower_eqx.cpp).
     std::string eq_fn_name(const Ty& t);
+    // "eq.", "lt." or "cmp." and the type's text, queued with its
+    // signature (two values of the type) the first time.
+    std::string queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result);
     int64_t field_eq(const Ty& t, int64_t x, int64_t y);
     OptVal eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     void end_eq(const std::string& name, int64_t yes, int64_t no);

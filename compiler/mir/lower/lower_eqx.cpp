@@ -25,9 +25,13 @@ std::string Lower::eq_fn_name(const Ty& t) {
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}))
         if (const Sig* own = sigs.find(t.n + ".eq"))
             if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return t.n + ".eq";
-    std::string name = "eq." + t.name();
+    return queued_pair_fn("eq.", t, Ty::Bool());
+}
+
+std::string Lower::queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result) {
+    std::string name = prefix + t.name();
     if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t, t}, Ty::Bool(), false});
+        sigs.set(name, Sig{{t, t}, result, false});
         eq_tys.set(name, t);
     }
     return name;
