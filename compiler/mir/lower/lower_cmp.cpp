@@ -71,6 +71,8 @@ int64_t Lower::elem_lt(const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
         case TyTag::F32: return op("flt", {x, y}, Ty::Bool());
+        // false before true: x < y exactly when x is false and y true.
+        case TyTag::Bool: return op("select", {x, konst(0, Ty::Bool()), y}, Ty::Bool());
         case TyTag::Str:
         case TyTag::Bytes: {
             int64_t c = call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
@@ -131,8 +133,11 @@ OptVal Lower::lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast:
     bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List ||
                      (a.ty.tag == TyTag::Enum && !is_flat(a.ty.n));
     if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;
-    if (!same_ty(a.ty, b.ty) || !orderable(*this, a.ty))
-        return unsupported(pos, "ordering values of `" + a.ty.name() + "`");
+    if (!same_ty(a.ty, b.ty) || !orderable(*this, a.ty)) {
+        // Refused here: the operator lowering must not go on to refuse it again.
+        unsupported(pos, "ordering values of `" + a.ty.name() + "`");
+        return Val{konst(0, Ty::Bool()), Ty::Bool()};
+    }
     bool flip = opr == ast::BinOp::Gt || opr == ast::BinOp::Ge;
     int64_t x = flip ? b.id : a.id, y = flip ? a.id : b.id;
     int64_t lt = elem_lt(a.ty, x, y);

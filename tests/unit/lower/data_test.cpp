@@ -202,6 +202,24 @@ TEST(LowerData, Refusals) {
         {"fn f(a bytes) str\n"
          "    a.upper()\n",
          "main.zyl:2:7 native.subset.1 not in the native subset yet: `.upper()` on `bytes`"},
+        // Field assignment names the field the struct lacks, or the type
+        // that has no fields to assign.
+        {"struct P\n"
+         "    x int\n"
+         "fn main()\n"
+         "    mut p := P(x: 1)\n"
+         "    p.z += 1\n",
+         "main.zyl:5:7 native.subset.1 `P` has no field `z`"},
+        {"fn main()\n"
+         "    mut n := 1\n"
+         "    n.x = 2\n",
+         "main.zyl:3:7 native.subset.1 assigning `.x` on `int` isn't in the native subset yet"},
+        // `<` on records that hold something without an order.
+        {"struct P\n"
+         "    f int?\n"
+         "fn f(a P, b P) bool\n"
+         "    a < b\n",
+         "main.zyl:4:7 native.subset.1 not in the native subset yet: ordering values of `P`"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(problems_of(c.src), c.want) << c.src;
