@@ -173,9 +173,7 @@ void Lower::gen_cmp(const std::string& name, const Ty& t) {
         cur = b;
         finish(return_of(konst(tag, o)));
     }
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
-    end_fn(name, {1, 1});
+    end_generated(name);
 }
 
 // Field by field, element by element, or by tag and then the variant's
@@ -216,7 +214,7 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
         int64_t na = op("len", {ps[0]}, Ty::Int());
         int64_t nb = op("len", {ps[1]}, Ty::Int());
         int64_t n = op("select", {op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        index_loop(n, [&](int64_t i) { 
+        index_loop(n, [&](int64_t i) {
             decide(t.e(), list_elem_in_range(ps[0], i, t.e()), list_elem_in_range(ps[1], i, t.e()));
         });
         branch(op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});

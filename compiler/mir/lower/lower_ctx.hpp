@@ -511,6 +511,8 @@ public:
     int64_t field_eq(const Ty& t, int64_t x, int64_t y);
     OptVal eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     void end_eq(const std::string& name, int64_t yes, int64_t no);
+    // Ends a generated function: every block sealed, placed at 1:1.
+    void end_generated(const std::string& name);
     void gen_opt_eq(const std::string& name, const Ty& t);
     void gen_list_eq(const std::string& name, const Ty& t);
     void gen_struct_eq(const std::string& name, const std::string& key);

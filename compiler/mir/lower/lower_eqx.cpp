@@ -77,6 +77,10 @@ void Lower::end_eq(const std::string& name, int64_t yes, int64_t no) {
     finish(return_of(konst(1, Ty::Bool())));
     cur = no;
     finish(return_of(konst(0, Ty::Bool())));
+    end_generated(name);
+}
+
+void Lower::end_generated(const std::string& name) {
     for (size_t b = 0; b < sealed.size(); b++)
         sealed[b] = true;
     end_fn(name, {1, 1});

@@ -202,9 +202,7 @@ void Lower::image_consts(const std::vector<int64_t>& order) {
     call_each(all);
     if (!slots.empty()) emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
     finish(return_of(-1));
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
-    end_fn("init.consts", {1, 1});
+    end_generated("init.consts");
     switch_file(0);
 }
 
