@@ -196,20 +196,7 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
     } else if (t.tag == TyTag::Enum) {
         int64_t ta = load(ps[0], 0, Ty::Int()), tb = load(ps[1], 0, Ty::Int());
         decide(Ty::Int(), ta, tb);
-        const auto cases = enums.get_or(t.n, {});
-        for (size_t k = 0; k < cases.size(); k++) {
-            if (cases[k].fields.empty()) continue;
-            int64_t here = new_block(), next = new_block();
-            branch(op("eq", {ta, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
-            cur = here;
-            for (size_t j = 0; j < cases[k].fields.size(); j++) {
-                const Ty& ft = cases[k].fields[j].ty;
-                decide(ft, load(ps[0], (int64_t)j + 1, ft), load(ps[1], (int64_t)j + 1, ft));
-            }
-            jump(no, {});
-            cur = next;
-        }
-        jump(no, {});
+        variant_walk(t.n, ta, ps[0], ps[1], no, decide);
     } else {
         int64_t na = op("len", {ps[0]}, Ty::Int());
         int64_t nb = op("len", {ps[1]}, Ty::Int());

@@ -517,6 +517,11 @@ public:
     void gen_list_eq(const std::string& name, const Ty& t);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
+    // For the variant with fields whose tag `tag` holds, field(type, word of
+    // a, word of b) per field in order; then, as for a variant without
+    // fields, a jump to done.
+    void variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
+                      const std::function<void(const Ty&, int64_t, int64_t)>& field);
 
     // List slices and inline checks (lower_comp.cpp).
     struct Bounds {

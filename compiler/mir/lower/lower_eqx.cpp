@@ -158,25 +158,30 @@ void Lower::gen_eq(const std::string& name, const std::string& en) {
     int64_t same = new_block();
     branch(op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
     cur = same;
+    variant_walk(en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
+        int64_t ok = new_block();
+        branch(field_eq(ft, x, y), ok, {}, no, {});
+        cur = ok;
+    });
+    end_eq(name, yes, no);
+}
+
+void Lower::variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
+                         const std::function<void(const Ty&, int64_t, int64_t)>& field) {
     const auto cases = enums.get_or(en, {});
     for (size_t k = 0; k < cases.size(); k++) {
         if (cases[k].fields.empty()) continue;
         int64_t here = new_block(), next = new_block();
-        branch(op("eq", {ta, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
         cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;
-            int64_t x = load(ps[0], (int64_t)j + 1, ft);
-            int64_t y = load(ps[1], (int64_t)j + 1, ft);
-            int64_t ok = new_block();
-            branch(field_eq(ft, x, y), ok, {}, no, {});
-            cur = ok;
+            field(ft, load(a, (int64_t)j + 1, ft), load(b, (int64_t)j + 1, ft));
         }
-        jump(yes, {});
+        jump(done, {});
         cur = next;
     }
-    jump(yes, {});
-    end_eq(name, yes, no);
+    jump(done, {});
 }
 
 void Lower::gen_enum_eqs() {
