@@ -486,6 +486,11 @@ public:
     OptVal variant_member(const std::string& en, const std::string& name, const ast::Pos& pos);
     Val build_variant(const VariantRef& v, const Ids& fields);
     int64_t singleton(const VariantRef& v);
+    // Comparisons with a known variant (lower_enumcmp.cpp).
+    std::optional<int64_t> singleton_tag(int64_t v);
+    std::optional<int64_t> built_tag(int64_t v);
+    int64_t variant_eq(int64_t x, int64_t built, const VariantRef& v);
+    int64_t enum_compare(bool equal, const Val& l, const Val& r);
 
     // Enumerate walks (lower_enumwalk.cpp).
     bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,

@@ -131,7 +131,14 @@ TEST(LowerData, MutSelfOfAnEnumTravelsInACell) {
         for (const auto& i : b.insts)
             if (i.op == "load" && i.n == 1 && i.arg(0) == cell) back = i.dst;
     ASSERT_GE(back, 0);
-    EXPECT_EQ(calls_of(*m, "eq.Light")[0].arg(0), back);
+    // Against the unit variant `Off`, the comparison reads the tag of what
+    // came back instead of calling the equality function.
+    bool tag_read = false;
+    for (const auto& b : m->blocks)
+        for (const auto& i : b.insts)
+            tag_read = tag_read || (i.op == "load" && i.imm == 0 && i.arg(0) == back);
+    EXPECT_TRUE(tag_read);
+    EXPECT_TRUE(calls_of(*m, "eq.Light").empty());
 }
 
 TEST(LowerData, Refusals) {
@@ -381,8 +388,11 @@ TEST(LowerData, EnumValues) {
               "    v11 int = const 1\n"
               "    store v10:z, v11 +0\n"
               "    store v10:z, v7 +8\n"
-              "    v12 bool = call eq.E(v3:x, v6:y)\n"
-              "    call rt.out_bool(v12)\n"
+              // Against a unit variant, `==` is a test of the tag.
+              "    v12 int = load v3:x +0\n"
+              "    v13 int = const 0\n"
+              "    v14 bool = eq v12, v13\n"
+              "    call rt.out_bool(v14)\n"
               "    call rt.out_nl()\n"
               "    return\n"
               "fn init.enums() unit\n"
@@ -396,6 +406,25 @@ TEST(LowerData, EnumValues) {
               "    v5 int = prim global(v4)\n"
               "    store v5, v2 +0\n"
               "    return");
+}
+
+TEST(LowerData, ComparingWithABuiltVariantTestsOnlyItsFields) {
+    // Written on either side, the variant built in place is tested by tag
+    // and fields inline; two unknown values call the equality function.
+    for (const char* cmp : {"x == B(v: 2, w: 3)", "B(v: 2, w: 3) != x"}) {
+        auto r = lower({source(std::string("enum E\n    A\n    B(v int, w int)\nfn f(x E, y E) bool\n    y == x\n"
+                                           "fn g(x E) bool\n    ") +
+                               cmp + "\nfn main()\n    print(g(A))\n    print(f(A, A))\n")});
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        const mir::Func* g = find_fn(*r, "g");
+        EXPECT_TRUE(calls_of(*g, "eq.E").empty()) << cmp;
+        int64_t field_loads = 0;
+        for (const auto& b : g->blocks)
+            for (const auto& i : b.insts)
+                field_loads += i.op == "load" && (i.imm == 8 || i.imm == 16);
+        EXPECT_EQ(field_loads, 4) << cmp;
+        EXPECT_EQ(calls_of(*find_fn(*r, "f"), "eq.E").size(), 1u);
+    }
 }
 
 TEST(LowerData, LateSingletonIsStillMade) {
