@@ -571,7 +571,7 @@ public:
     void flat_fill(int64_t dst, int64_t src, const std::string& s);
     bool flat_assign(const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                      const ast::Expr& value, const ast::Pos& pos);
-    void flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr& value);
+    void flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr* value);
     int64_t list_elem_in_range(int64_t list, int64_t index, const Ty& elem);
     std::optional<int64_t> flat_copy_of(const Val& v);
     std::optional<int64_t> flat_copy_plain(const Val& v);

@@ -139,11 +139,15 @@ bool Lower::flat_assign(const Val& list, const ast::Expr& index, const std::opti
 }
 
 // Every word is read before the push, which may move the storage the
-// value itself lives in (`xs.push(xs[0])`).
-void Lower::flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr& value) {
+// value itself lives in (`xs.push(xs[0])`). Without an expression the
+// value is a copy already.
+void Lower::flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
     Ty st = Ty::Struct(s);
-    int64_t src = convert(v, st, expr_pos(value));
-    if (flat_deep(s)) src = copy_if_place(value, Val{src, st});
+    int64_t src = v.id;
+    if (value) {
+        src = convert(v, st, expr_pos(*value));
+        if (flat_deep(s)) src = copy_if_place(*value, Val{src, st});
+    }
     const auto slots = structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)

@@ -47,8 +47,8 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
         // Records go into the list's own storage.
         int64_t eb = konst(8 * (int64_t)structs.get_or(*s, {}).size(), Ty::Int());
         int64_t list = call(flat_has_refs(*s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
-        for (size_t k = 0; k < kept.size(); k++)
-            flat_push_value(Val{list, lt}, *s, Val{kept[k], e}, items[k]);
+        for (int64_t id : kept)
+            flat_push_value(Val{list, lt}, *s, Val{id, e}, nullptr);
         return Val{list, lt};
     }
     int64_t list = call("rt.list_new", {count}, lt);
