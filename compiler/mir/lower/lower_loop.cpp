@@ -110,7 +110,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Bytes) {
-            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::U8())), Ty::List(Ty::U8())};
+            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
             fresh = true;
         }
         if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
