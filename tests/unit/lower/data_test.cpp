@@ -887,6 +887,31 @@ TEST(LowerFlat, AUseWithoutAnInPlaceFormBoxesTheStructForTheNextRound) {
     EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.list_push").size(), 2u);
 }
 
+TEST(LowerFlat, ExplanationsSayWhyEachListKindIsKeptSo) {
+    const char* src = "struct P\n    a int\nstruct T\n    s str\n"
+                      "fn main()\n    xs := [P(a: 1)]\n    ts := [T(s: \"x\")]\n    print(xs.len() + ts.len())\n";
+    std::string rt = flat_rt();
+    auto remarks = [&](const char* explain, const char* off) {
+        if (explain) setenv("ZYL_PERF_EXPLAIN", explain, 1);
+        if (off) setenv("ZYL_OPT_OFF", off, 1);
+        auto r = lower({source(src)}, rt.c_str());
+        unsetenv("ZYL_PERF_EXPLAIN");
+        unsetenv("ZYL_OPT_OFF");
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? text::join(r->remarks, "\n") : std::string();
+    };
+    EXPECT_EQ(remarks(nullptr, nullptr), "");
+    EXPECT_EQ(remarks("1", nullptr),
+              "perf\tmain.zyl\t0\tfunc\tlists of `P` keep their elements in place (native.flat.1)\n"
+              "perf\tmain.zyl\t0\tfunc\tlists of `T` keep their elements in place (native.flat.2)");
+    EXPECT_EQ(remarks("1", "flatref"),
+              "perf\tmain.zyl\t0\tfunc\tlists of `P` keep their elements in place (native.flat.1)\n"
+              "perf\tmain.zyl\t0\tfunc\tlists of `T` hold one object per element: `ZYL_OPT_OFF=flatref` keeps "
+              "structs with a field that is not a number as objects (`s`) (native.flat.1)");
+    std::string off = remarks("1", "flat");
+    EXPECT_NE(off.find("lists of `P` hold one object per element: in-place lists are off"), std::string::npos) << off;
+}
+
 TEST(LowerImage, ShapesDescribeTheLayoutOfEachType) {
     mir::Lower lw;
     lw.structs.set("Node", {{"value", mir::Ty::Int()}, {"next", mir::Ty::Opt(mir::Ty::Struct("Node"))}});
