@@ -204,9 +204,14 @@ Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const 
         for (const std::string& line : refusal_lines(lowered.error(), g->sources)) io::eprint(line);
         io::exit(1);
     }
-    // Remark lines and the image marker are left to the build and `perf`.
-    for (const std::string& note : lowered->remarks)
+    // Remark lines and the image marker are left to the build and `perf`;
+    // with ZYL_PERF_EXPLAIN set, the lowering's own remarks are shown.
+    bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
+    for (const std::string& note : lowered->remarks) {
+        auto parts = text::split(note, "\t");
+        if (explain && parts.size() == 5 && parts[0] == "perf" && parts[3] == "func") io::eprint("perf: " + parts[4]);
         if (!text::starts_with(note, "perf\t") && note != "image\tdump") io::eprint(note);
+    }
     return std::move(*lowered);
 }
 

@@ -35,7 +35,9 @@ std::string cli_prepare_with(const std::string& file, const std::string& ms, con
     b.mb = mb;
     b.attach = attach;
     std::string entry = cache_entry(b);
-    if (fs::exists(entry) && (cache_touch(entry) || fs::exists(entry))) return entry;
+    // Explanations come from the lowering, so a run that asks for them builds.
+    bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
+    if (!explain && fs::exists(entry) && (cache_touch(entry) || fs::exists(entry))) return entry;
     make_cache_dir(cache_dir());
     cache_store(b, entry);
     cache_trim(cache_dir());

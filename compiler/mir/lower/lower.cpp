@@ -11,6 +11,7 @@
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/opt/passes.hpp"
 
@@ -109,9 +110,9 @@ namespace {
 
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
-    // Distinct types, shadowed prelude sources and impl owners need the
-    // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source>& srcs = input;
+    // Shadowed prelude sources and impl owners need the subsystems that
+    // rewrite them; sources without them pass unchanged.
+    const std::vector<Source> srcs = erase_distinct(input);
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
@@ -126,9 +127,12 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.flat = std::move(flat);
     lw.opts = OptSwitches::from_env();
     lw.lazy_from = lazy;
-    for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
+    for (int64_t k = lazy; k < (int64_t)srcs.size(); k++) {
         for (const auto& f : srcs[k].prog.fns)
             lw.lazy_names.add(f.name);
+        for (const auto& s : srcs[k].prog.structs)
+            lw.lazy_structs.add(s.name);
+    }
     for (const auto& s : srcs) {
         lw.file_aliases.push_back(aliases_of(s.prog));
         lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");
@@ -195,6 +199,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     if (!lw.problems.empty()) return err(sorted_problems(lw));
+    lw.flat_report();
 
     Module m;
     m.path = srcs[0].path;

@@ -126,6 +126,10 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
         }
         case ast::Expr::Kind::Index: {
             const auto& ix = std::get<ast::Expr::Index>(target.v);
+            if (auto cell = grid_place(*ix.recv, *ix.index, ix.pos)) {
+                lower_assign_body(*cell, opr, value, pos);
+                return;
+            }
             if (assign_after_rhs(target, opr, value, pos)) return;
             auto r = lower_value(*ix.recv, std::nullopt);
             if (!r) return;
@@ -138,6 +142,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
                 problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
                 return;
             }
+            if (flat_assign(*r, *ix.index, opr, value, pos)) return;
             auto i = lower_value(*ix.index, Ty::Int());
             if (!i) return;
             int64_t iv = convert(*i, Ty::Int(), ipos);
@@ -148,7 +153,11 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
             return;
         }
-        case ast::Expr::Kind::Member: assign_member(target); return;
+        case ast::Expr::Kind::Member: {
+            const auto& m = std::get<ast::Expr::Member>(target.v);
+            assign_member(*m.recv, m.name, opr, value, m.name_pos, pos);
+            return;
+        }
         default: problem(pos, "this assignment target isn't in the native subset yet"); return;
     }
 }

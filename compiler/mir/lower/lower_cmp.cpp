@@ -1,32 +1,57 @@
-// `cmp`: the Ordering of two values (Less 0, Equal 1, Greater 2). Strings
+// Ordering: `cmp` gives an Ordering (Less 0, Equal 1, Greater 2). Strings
 // and integers ask the runtime, floats compare inline with the float
-// operators, lists and structs call a generated "cmp." function that
-// orders them field by field, or element by element and then by length.
+// operators; lists, structs and enums with fields call a generated "cmp."
+// function built on the type's generated strict less-than, "lt.", which
+// also serves `<`, `<=`, `>` and `>=` on them.
+#include <cstdint>
+#include <set>
+
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
 
 namespace {
 
-bool orderable(const Lower& lw, const Ty& t) {
+// Whether values of the type can be ordered; a struct reached again
+// through its own fields is ordered by the function being asked about.
+bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
     switch (t.tag) {
         case TyTag::Int:
         case TyTag::Char:
+        case TyTag::Bool:
+        case TyTag::U8:
+        case TyTag::Sized:
         case TyTag::Float:
-        case TyTag::Str: return true;
-        case TyTag::Enum: return lw.is_flat(t.n);
-        case TyTag::List: return !t.e().is_unknown() && orderable(lw, t.e());
-        case TyTag::Struct: {
-            const auto* slots = lw.structs.find(t.n);
-            if (!slots) return false;
-            for (const auto& s : *slots)
-                if (s.second.tag == TyTag::Struct && s.second.n == t.n) return false;
-            for (const auto& s : *slots)
-                if (!(s.second.tag == TyTag::Struct && s.second.n == t.n) && !orderable(lw, s.second)) return false;
+        case TyTag::F32:
+        case TyTag::Str:
+        case TyTag::Bytes: return true;
+        case TyTag::List: return !t.e().is_unknown() && orderable(lw, t.e(), seen);
+        case TyTag::Struct:
+        case TyTag::Enum: {
+            if (lw.sigs.has(t.n + ".cmp")) return true;
+            if (t.tag == TyTag::Enum && lw.is_flat(t.n)) return true;
+            if (!seen.insert(t.n).second) return true;
+            if (t.tag == TyTag::Struct) {
+                const auto* slots = lw.structs.find(t.n);
+                if (!slots) return false;
+                for (const auto& s : *slots)
+                    if (!orderable(lw, s.second, seen)) return false;
+                return true;
+            }
+            const auto* cases = lw.enums.find(t.n);
+            if (!cases) return false;
+            for (const auto& c : *cases)
+                for (const auto& f : c.fields)
+                    if (!orderable(lw, f.ty, seen)) return false;
             return true;
         }
         default: return false;
     }
+}
+
+bool orderable(const Lower& lw, const Ty& t) {
+    std::set<std::string> seen;
+    return orderable(lw, t, seen);
 }
 
 }  // namespace
@@ -36,45 +61,89 @@ Val Lower::ordering(int64_t tag) {
     return Val{op("copy", {tag}, o), o};
 }
 
-std::string Lower::cmp_fn(const Ty& t) {
-    std::string name = "cmp." + t.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t, t}, Ty::Enum("Ordering"), false});
-        eq_tys.set(name, t);
-    }
-    return name;
-}
+std::string Lower::cmp_fn(const Ty& t) { return queued_pair_fn("cmp.", t, Ty::Enum("Ordering")); }
 
-namespace {
+std::string Lower::lt_fn(const Ty& t) { return queued_pair_fn("lt.", t, Ty::Bool()); }
 
-// The tag of the Ordering of x and y, emitted into the current block.
-int64_t cmp_tag(Lower& lw, const Ty& t, int64_t x, int64_t y) {
+// Whether x orders strictly before y. Floats use "flt", so a NaN is never
+// before nor after anything, as with the operators.
+int64_t Lower::elem_lt(const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
-        case TyTag::Str: {
-            int64_t r = lw.call("rt.str_cmp", {x, y}, Ty::Int());
-            return lw.op("add", {r, lw.konst(1, Ty::Int())}, Ty::Int());
+        case TyTag::Float:
+        case TyTag::F32: return op("flt", {x, y}, Ty::Bool());
+        // false before true: x < y exactly when x is false and y true.
+        case TyTag::Bool: return op("select", {x, konst(0, Ty::Bool()), y}, Ty::Bool());
+        case TyTag::Str:
+        case TyTag::Bytes: {
+            int64_t c = call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
+            return op("lt", {c, konst(0, Ty::Int())}, Ty::Bool());
         }
-        case TyTag::Float: {
-            // Less and Greater exactly when `<` and `>` hold; a NaN on
-            // either side is neither.
-            int64_t lt = lw.op("flt", {x, y}, Ty::Bool());
-            int64_t gt = lw.op("fgt", {x, y}, Ty::Bool());
-            int64_t one = lw.konst(1, Ty::Int());
-            int64_t up = lw.op("select", {gt, lw.konst(2, Ty::Int()), one}, Ty::Int());
-            return lw.op("select", {lt, lw.konst(0, Ty::Int()), up}, Ty::Int());
-        }
-        case TyTag::List:
-        case TyTag::Struct: return lw.call_guarded(lw.cmp_fn(t), {x, y}, Ty::Enum("Ordering"));
-        default: return lw.call("rt.int_cmp", {x, y}, Ty::Int());
+        case TyTag::Sized:
+            if (t.n == "u64") {
+                int64_t top = konst(INT64_MIN, Ty::Int());
+                return op("lt", {op("bxor", {x, top}, Ty::Int()), op("bxor", {y, top}, Ty::Int())}, Ty::Bool());
+            }
+            return op("lt", {x, y}, Ty::Bool());
+        case TyTag::Struct:
+        case TyTag::Enum:
+            if (sigs.has(t.n + ".cmp")) {
+                int64_t c = call_guarded(t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
+                return op("eq", {c, konst(0, Ty::Int())}, Ty::Bool());
+            }
+            if (t.tag == TyTag::Enum && is_flat(t.n)) return op("lt", {x, y}, Ty::Bool());
+            return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
+        case TyTag::List: return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
+        default: return op("lt", {x, y}, Ty::Bool());
     }
 }
-
-}  // namespace
 
 OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
     if (!(a.ty == b.ty) || !enums.has("Ordering") || !orderable(*this, a.ty))
         return unsupported(pos, "`.cmp()` on `" + a.ty.name() + "`");
-    return ordering(cmp_tag(*this, a.ty, a.id, b.id));
+    switch (a.ty.tag) {
+        case TyTag::Str:
+        case TyTag::Bytes: {
+            int64_t r = call(a.ty.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {a.id, b.id}, Ty::Int());
+            return ordering(op("add", {r, konst(1, Ty::Int())}, Ty::Int()));
+        }
+        case TyTag::Float:
+        case TyTag::F32: {
+            // Less and Greater exactly when `<` and `>` hold; a NaN on
+            // either side is neither.
+            int64_t lt = op("flt", {a.id, b.id}, Ty::Bool());
+            int64_t gt = op("fgt", {a.id, b.id}, Ty::Bool());
+            int64_t up = op("select", {gt, konst(2, Ty::Int()), konst(1, Ty::Int())}, Ty::Int());
+            return ordering(op("select", {lt, konst(0, Ty::Int()), up}, Ty::Int()));
+        }
+        case TyTag::List:
+        case TyTag::Struct: return Val{call_guarded(cmp_fn(a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+        case TyTag::Enum:
+            if (!is_flat(a.ty.n)) return Val{call_guarded(cmp_fn(a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+            break;
+        default: break;
+    }
+    return ordering(call("rt.int_cmp", {a.id, b.id}, Ty::Int()));
+}
+
+// `<`, `<=`, `>`, `>=` on structs, lists and enums with fields, through
+// the type's "lt." function. `<=` is "less or equal", not "not greater":
+// with a NaN inside, both are false, as with plain floats.
+OptVal Lower::lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+    if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
+    bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List ||
+                     (a.ty.tag == TyTag::Enum && !is_flat(a.ty.n));
+    if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;
+    if (!same_ty(a.ty, b.ty) || !orderable(*this, a.ty)) {
+        // Refused here: the operator lowering must not go on to refuse it again.
+        unsupported(pos, "ordering values of `" + a.ty.name() + "`");
+        return Val{konst(0, Ty::Bool()), Ty::Bool()};
+    }
+    bool flip = opr == ast::BinOp::Gt || opr == ast::BinOp::Ge;
+    int64_t x = flip ? b.id : a.id, y = flip ? a.id : b.id;
+    int64_t lt = elem_lt(a.ty, x, y);
+    if (opr == ast::BinOp::Lt || opr == ast::BinOp::Gt) return Val{lt, Ty::Bool()};
+    int64_t eq = field_eq(a.ty, x, y);
+    return Val{op("select", {lt, konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
 }
 
 // `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
@@ -91,34 +160,53 @@ OptVal Lower::cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast
     return Val{op(r.test, {c, konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
-// Field by field (or element by element): the first part that is not
-// Equal decides; lists then order by length.
+// Less when a orders before b, Greater when b orders before a, else Equal.
 void Lower::gen_cmp(const std::string& name, const Ty& t) {
     Ids ps = begin_fn(name, Ty::Enum("Ordering"), {t, t});
     Ty o = Ty::Enum("Ordering");
+    int64_t less = new_block(), rest = new_block(), greater = new_block(), equal = new_block();
+    branch(elem_lt(t, ps[0], ps[1]), less, {}, rest, {});
+    cur = rest;
+    branch(elem_lt(t, ps[1], ps[0]), greater, {}, equal, {});
+    const std::pair<int64_t, int64_t> ends[] = {{less, 0}, {greater, 2}, {equal, 1}};
+    for (const auto& [b, tag] : ends) {
+        cur = b;
+        finish(return_of(konst(tag, o)));
+    }
+    end_generated(name);
+}
+
+// Field by field, element by element, or by tag and then the variant's
+// fields: the first part where one side orders first decides.
+void Lower::gen_lt(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = new_block(), no = new_block();
     auto decide = [&](const Ty& pt, int64_t x, int64_t y) {
-        int64_t c = cmp_tag(*this, pt, x, y);
-        int64_t out = new_block(), next = new_block();
-        branch(op("ne", {c, konst(1, Ty::Int())}, Ty::Bool()), out, {}, next, {});
-        cur = out;
-        finish(return_of(op("copy", {c}, o)));
+        int64_t other = new_block(), next = new_block();
+        branch(elem_lt(pt, x, y), yes, {}, other, {});
+        cur = other;
+        branch(elem_lt(pt, y, x), no, {}, next, {});
         cur = next;
     };
     if (t.tag == TyTag::Struct) {
         const auto slots = structs.get_or(t.n, {});
         for (size_t k = 0; k < slots.size(); k++)
             decide(slots[k].second, load(ps[0], (int64_t)k, slots[k].second), load(ps[1], (int64_t)k, slots[k].second));
-        finish(return_of(konst(1, o)));
+        jump(no, {});
+    } else if (t.tag == TyTag::Enum) {
+        int64_t ta = load(ps[0], 0, Ty::Int()), tb = load(ps[1], 0, Ty::Int());
+        decide(Ty::Int(), ta, tb);
+        variant_walk(t.n, ta, ps[0], ps[1], no, decide);
     } else {
         int64_t na = op("len", {ps[0]}, Ty::Int());
         int64_t nb = op("len", {ps[1]}, Ty::Int());
         int64_t n = op("select", {op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        index_loop(n, [&](int64_t i) { decide(t.e(), op("get", {ps[0], i}, t.e()), op("get", {ps[1], i}, t.e())); });
-        finish(return_of(op("copy", {call("rt.int_cmp", {na, nb}, Ty::Int())}, o)));
+        index_loop(n, [&](int64_t i) {
+            decide(t.e(), list_elem_in_range(ps[0], i, t.e()), list_elem_in_range(ps[1], i, t.e()));
+        });
+        branch(op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
     }
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
-    end_fn(name, {1, 1});
+    end_eq(name, yes, no);
 }
 
 }  // namespace zyl::mir

@@ -117,6 +117,10 @@ void Lower::gen_const_init() {
     std::vector<int64_t> marks(global_consts.size(), 0), order;
     for (size_t k = 0; k < global_consts.size(); k++)
         const_order((int64_t)k, marks, order);
+    if (auto_par.count("<const-image>")) {
+        image_consts(order);
+        return;
+    }
     sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
     begin_fn("init.consts", Ty::Unit(), {});
     for (int64_t k : order) {

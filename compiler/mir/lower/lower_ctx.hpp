@@ -95,12 +95,26 @@ struct LoopRec {
     ast::Pos pos;
 };
 
+// The last element address of an in-place list computed with a bounds
+// check: where it was emitted, the list, the index and the address.
+struct FlatSpot {
+    std::string fn;
+    int64_t block = -1;
+    size_t count = 0;
+    int64_t list = -1;
+    int64_t index = -1;
+    int64_t addr = -1;
+};
+
 // The in-place list settings handed to a round.
 struct Flat {
     bool on = true;
     bool by_ref = true;
     OrderedMap<std::string, bool> boxed;
     bool retry = false;
+    // Per type name, the in-place structs whose lists the type holds.
+    OrderedMap<std::string, std::vector<std::string>> held;
+    FlatSpot spot;
     bool explain = false;
     OrderedMap<std::string, std::string> reasons;
     std::string cause;
@@ -188,6 +202,7 @@ public:
     // Problems of lazy declarations, held until a call names the function.
     OrderedMap<std::string, std::pair<std::vector<Problem>, int64_t>> held;
     OrderedSet lazy_names;
+    OrderedSet lazy_structs;
     OrderedSet lazy_done;
     OrderedSet consts_busy;
     // Runtime functions on demand: declarations, the stack of names asked
@@ -355,6 +370,13 @@ public:
     std::optional<ast::Expr> hoist_place(const ast::Expr& e);
     std::optional<ast::Expr> hoist_value(const ast::Expr& e);
 
+    // Field assignment (lower_fieldset.cpp).
+    void assign_member(const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
+                       const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos);
+    int64_t slot_of(const std::string& key, const std::string& name) const;
+    void assign_slot(int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
+                     const ast::Expr& value, const ast::Pos& pos);
+
     // Loops (lower_loop.cpp).
     void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
     void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
@@ -431,6 +453,21 @@ public:
     void switch_file(int64_t k);
     void const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
 
+    // Grid cells and indexed generic structs (lower_grid.cpp, lower_deque.cpp).
+    std::optional<Ty> place_ty(const ast::Expr& e);
+    bool is_prelude_instance(const Ty& t, const std::string& base);
+    void grid_bound(int64_t index, int64_t limit, const ast::Pos& pos);
+    std::optional<ast::Expr> grid_place(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
+    std::optional<Ty> index_ty(const Ty& t);
+    bool is_deque(const Ty& t);
+    OptVal deque_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
+
+    // The constant image (lower_image.cpp).
+    std::string image_shape(const Ty& t) const;
+    std::vector<int64_t> image_slots() const;
+    void image_dump_fn(const std::vector<int64_t>& slots);
+    void image_consts(const std::vector<int64_t>& order);
+
     // Step-counted copies for constant evaluation (lower_ctsteps.cpp).
     std::string ct_call(const std::string& key);
     void ct_step(const ast::Pos& pos);
@@ -449,6 +486,11 @@ public:
     OptVal variant_member(const std::string& en, const std::string& name, const ast::Pos& pos);
     Val build_variant(const VariantRef& v, const Ids& fields);
     int64_t singleton(const VariantRef& v);
+    // Comparisons with a known variant (lower_enumcmp.cpp).
+    std::optional<int64_t> singleton_tag(int64_t v);
+    std::optional<int64_t> built_tag(int64_t v);
+    int64_t variant_eq(int64_t x, int64_t built, const VariantRef& v);
+    int64_t enum_compare(bool equal, const Val& l, const Val& r);
 
     // Enumerate walks (lower_enumwalk.cpp).
     bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
@@ -468,13 +510,23 @@ public:
 
     // Equality (lower_eqx.cpp).
     std::string eq_fn_name(const Ty& t);
+    // "eq.", "lt." or "cmp." and the type's text, queued with its
+    // signature (two values of the type) the first time.
+    std::string queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result);
     int64_t field_eq(const Ty& t, int64_t x, int64_t y);
     OptVal eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     void end_eq(const std::string& name, int64_t yes, int64_t no);
+    // Ends a generated function: every block sealed, placed at 1:1.
+    void end_generated(const std::string& name);
     void gen_opt_eq(const std::string& name, const Ty& t);
     void gen_list_eq(const std::string& name, const Ty& t);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
+    // For the variant with fields whose tag `tag` holds, field(type, word of
+    // a, word of b) per field in order; then, as for a variant without
+    // fields, a jump to done.
+    void variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
+                      const std::function<void(const Ty&, int64_t, int64_t)>& field);
 
     // List slices and inline checks (lower_comp.cpp).
     struct Bounds {
@@ -509,11 +561,37 @@ public:
     OptVal f32_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal f32_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
 
+    // In-place lists of structs (lower_flat.cpp).
+    bool flat_ok(const std::string& s) const;
+    std::optional<std::string> flat_struct_of(const Ty& elem) const;
+    std::optional<std::string> flat_list_struct(const Ty& t) const;
+    bool flat_has_refs(const std::string& s) const;
+    bool flat_deep(const std::string& s) const;
+    int64_t flat_at(int64_t list, int64_t index, const std::string& s, int64_t site);
+    void flat_fill(int64_t dst, int64_t src, const std::string& s);
+    bool flat_assign(const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
+                     const ast::Expr& value, const ast::Pos& pos);
+    void flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr* value);
+    int64_t list_elem_in_range(int64_t list, int64_t index, const Ty& elem);
+    std::optional<int64_t> flat_copy_of(const Val& v);
+    std::optional<int64_t> flat_copy_plain(const Val& v);
+    bool flat_gen_copy(int64_t src, const Ty& t);
+    void flat_box(const std::string& s);
+    void flat_walk(const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) const;
+    void flat_box_held(const Ty& t);
+    void flat_scan();
+    std::string flat_why_not(const std::string& s) const;
+    void flat_report();
+
     // Ordering (lower_cmp.cpp).
     OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
     std::string cmp_fn(const Ty& t);
     void gen_cmp(const std::string& name, const Ty& t);
     OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    std::string lt_fn(const Ty& t);
+    int64_t elem_lt(const Ty& t, int64_t x, int64_t y);
+    OptVal lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    void gen_lt(const std::string& name, const Ty& t);
     Val ordering(int64_t tag);
 
     // Entry points of the subsystems that build on this core
@@ -580,8 +658,10 @@ public:
     OptVal lower_enumerate(const ast::Pos& pos);
     OptVal lower_sorted(const ast::Pos& pos);
     OptVal lower_coll_method(const ast::Pos& pos);
-    void assign_member(const ast::Expr& target);
     void lower_map_assign(const ast::Pos& ipos);
+    // The generic struct an instance key was made from, and its type arguments.
+    std::optional<std::string> generic_base(const std::string& key);
+    std::vector<Ty> generic_args(const std::string& key);
     int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
     OptVal out_opt(const ast::Pos& pos);
 };
@@ -613,6 +693,9 @@ bool same_ty(const Ty& x, const Ty& y);
 // Lists, maps, sets, structs, tuples and `any` values: shared at run time.
 bool is_shared_ty(const Ty& t);
 bool can_be_optional(const Ty& t);
+
+// A name or a chain of fields on one (lower_grid.cpp).
+bool plain_place(const ast::Expr& e);
 
 // Statements and expressions (lower_stmt.cpp, lower_expr.cpp).
 std::optional<ast::Expr> final_expr(const ast::Stmt& s);

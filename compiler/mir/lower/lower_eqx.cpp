@@ -21,10 +21,17 @@ int64_t param_block(Lower& lw, const std::vector<Ty>& params) {
 }  // namespace
 
 std::string Lower::eq_fn_name(const Ty& t) {
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && sigs.has(t.n + ".eq")) return t.n + ".eq";
-    std::string name = "eq." + t.name();
+    // A declared `eq` serves only with the shape of an equality test.
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}))
+        if (const Sig* own = sigs.find(t.n + ".eq"))
+            if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return t.n + ".eq";
+    return queued_pair_fn("eq.", t, Ty::Bool());
+}
+
+std::string Lower::queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result) {
+    std::string name = prefix + t.name();
     if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t, t}, Ty::Bool(), false});
+        sigs.set(name, Sig{{t, t}, result, false});
         eq_tys.set(name, t);
     }
     return name;
@@ -41,7 +48,7 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
         case TyTag::Enum:
             if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
             return op("eq", {x, y}, Ty::Bool());
-        case TyTag::Opt:
+        case TyTag::Opt: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Map:
         case TyTag::Set:
         case TyTag::Tuple:
@@ -60,6 +67,8 @@ OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast:
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    if (l.ty.tag == TyTag::Enum && !is_flat(l.ty.n) && eq_fn_name(l.ty) == "eq." + l.ty.name())
+        return Val{enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = field_eq(l.ty, l.id, r.id);
     if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
@@ -70,6 +79,10 @@ void Lower::end_eq(const std::string& name, int64_t yes, int64_t no) {
     finish(return_of(konst(1, Ty::Bool())));
     cur = no;
     finish(return_of(konst(0, Ty::Bool())));
+    end_generated(name);
+}
+
+void Lower::end_generated(const std::string& name) {
     for (size_t b = 0; b < sealed.size(); b++)
         sealed[b] = true;
     end_fn(name, {1, 1});
@@ -87,12 +100,36 @@ void Lower::gen_list_eq(const std::string& name, const Ty& t) {
     int64_t body = new_block();
     branch(op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
     cur = body;
-    int64_t x = op("get", {ps[0], i}, t.e());
-    int64_t y = op("get", {ps[1], i}, t.e());
+    int64_t x = list_elem_in_range(ps[0], i, t.e());
+    int64_t y = list_elem_in_range(ps[1], i, t.e());
     int64_t next = new_block();
     branch(field_eq(t.e(), x, y), next, {}, no, {});
     cur = next;
     jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    end_eq(name, yes, no);
+}
+
+// Two nones are equal, a none and a value are not, and two values compare
+// their contents. There is no identity shortcut: one boxed NaN is not equal
+// to itself, as with plain floats.
+void Lower::gen_opt_eq(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = new_block(), no = new_block();
+    int64_t zero = konst(0, Ty::Int());
+    int64_t first_none = new_block(), first_some = new_block(), both = new_block();
+    branch(op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
+    cur = first_none;
+    branch(op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
+    cur = first_some;
+    branch(op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
+    cur = both;
+    const Ty& in = t.t();
+    bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
+                             TyTag::Opt}) ||
+                 (in.tag == TyTag::Enum && is_flat(in.n));
+    int64_t a = boxed ? load(ps[0], 0, in) : op("copy", {ps[0]}, in);
+    int64_t b = boxed ? load(ps[1], 0, in) : op("copy", {ps[1]}, in);
+    branch(field_eq(in, a, b), yes, {}, no, {});
     end_eq(name, yes, no);
 }
 
@@ -123,25 +160,30 @@ void Lower::gen_eq(const std::string& name, const std::string& en) {
     int64_t same = new_block();
     branch(op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
     cur = same;
+    variant_walk(en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
+        int64_t ok = new_block();
+        branch(field_eq(ft, x, y), ok, {}, no, {});
+        cur = ok;
+    });
+    end_eq(name, yes, no);
+}
+
+void Lower::variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
+                         const std::function<void(const Ty&, int64_t, int64_t)>& field) {
     const auto cases = enums.get_or(en, {});
     for (size_t k = 0; k < cases.size(); k++) {
         if (cases[k].fields.empty()) continue;
         int64_t here = new_block(), next = new_block();
-        branch(op("eq", {ta, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
         cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;
-            int64_t x = load(ps[0], (int64_t)j + 1, ft);
-            int64_t y = load(ps[1], (int64_t)j + 1, ft);
-            int64_t ok = new_block();
-            branch(field_eq(ft, x, y), ok, {}, no, {});
-            cur = ok;
+            field(ft, load(a, (int64_t)j + 1, ft), load(b, (int64_t)j + 1, ft));
         }
-        jump(yes, {});
+        jump(done, {});
         cur = next;
     }
-    jump(yes, {});
-    end_eq(name, yes, no);
+    jump(done, {});
 }
 
 void Lower::gen_enum_eqs() {
@@ -150,10 +192,15 @@ void Lower::gen_enum_eqs() {
             gen_cmp(name, t);
             return;
         }
+        if (text::starts_with(name, "lt.")) {
+            gen_lt(name, t);
+            return;
+        }
         switch (t.tag) {
             case TyTag::List: gen_list_eq(name, t); break;
             case TyTag::Struct: gen_struct_eq(name, t.n); break;
             case TyTag::Enum: gen_eq(name, t.n); break;
+            case TyTag::Opt: gen_opt_eq(name, t); break;
             default:
                 problems.push_back(
                     Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});

@@ -280,6 +280,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     }
     if (auto v = cmp_operator(opr, l, r, pos)) return v;
     if (auto v = eq_operator(opr, l, r, pos)) return v;
+    if (auto v = lt_operator(opr, l, r, pos)) return v;
     if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
         return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);
@@ -328,6 +329,8 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
+    if (auto cell = grid_place(recv, index, pos)) return lower_value(*cell, std::nullopt);
+    if (auto d = deque_index(recv, index, pos)) return d;
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
@@ -338,6 +341,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (!i) return std::nullopt;
     int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
+    if (auto s = flat_struct_of(e)) return Val{flat_at(r->id, iv, *s, bounds_site(expr_pos(index))), e};
     return Val{checked("get", {r->id, iv}, bounds_site(expr_pos(index)), e), e};
 }
 

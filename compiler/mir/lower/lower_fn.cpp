@@ -107,6 +107,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
 
 void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     if (failing()) return;
+    flat_scan();
     Func fn;
     fn.name = name;
     fn.params = blocks[0].params;

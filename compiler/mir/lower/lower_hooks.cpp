@@ -153,7 +153,14 @@ OptVal Lower::lower_coll_method(const ast::Pos& pos) { return unsupported(pos, "
 
 // ---- Assignments ----
 
-void Lower::assign_member(const ast::Expr& target) { unsupported(expr_pos(target), "assigning to a field"); }
+std::optional<std::string> Lower::generic_base(const std::string& key) {
+    (void)key;
+    return std::nullopt;
+}
+std::vector<Ty> Lower::generic_args(const std::string& key) {
+    (void)key;
+    return {};
+}
 void Lower::lower_map_assign(const ast::Pos& ipos) { unsupported(ipos, "assigning to a map or set entry"); }
 
 // ---- Types, optionals and printing ----

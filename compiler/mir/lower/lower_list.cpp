@@ -43,6 +43,14 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
         kept.push_back(convert(Val{id, v->ty}, e, pos));
     }
     Ty lt = Ty::List(e);
+    if (auto s = flat_struct_of(e)) {
+        // Records go into the list's own storage.
+        int64_t eb = konst(8 * (int64_t)structs.get_or(*s, {}).size(), Ty::Int());
+        int64_t list = call(flat_has_refs(*s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
+        for (int64_t id : kept)
+            flat_push_value(Val{list, lt}, *s, Val{id, e}, nullptr);
+        return Val{list, lt};
+    }
     int64_t list = call("rt.list_new", {count}, lt);
     for (int64_t id : kept)
         emit_void(packed(-1, "call", {list, id}, 1, 0.0, push_entry(e), -1));

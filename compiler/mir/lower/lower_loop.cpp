@@ -110,7 +110,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Bytes) {
-            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::U8())), Ty::List(Ty::U8())};
+            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
             fresh = true;
         }
         if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
@@ -162,7 +162,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
             cur = read;
         }
         Ty e = list->ty.e();
-        int64_t x = emit(packed(-1, "get", {list->id, i}, 0, 0.0, "", -1), e);
+        int64_t x = list_elem_in_range(list->id, i, e);
         std::string key = declare(var, e, x);
         param_keys.add(key);
         if (mutable_ && is_value_elem(e)) for_mut.set(key, {list->id, counter});

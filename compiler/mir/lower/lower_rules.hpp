@@ -24,6 +24,11 @@ inline const std::string& RULE_FLOAT_INT = rules::code(Rule::type_num_9);
 // A shift count outside 0..=63.
 inline const std::string& RULE_SHIFT = rules::code(Rule::expr_bit_2);
 
+// In-place list remarks: records without references, or boxed; records
+// that hold references.
+inline const std::string& RULE_FLAT_BOXED = rules::code(Rule::native_flat_1);
+inline const std::string& RULE_FLAT_REFS = rules::code(Rule::native_flat_2);
+
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;
 

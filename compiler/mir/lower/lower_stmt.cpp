@@ -336,6 +336,7 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
 }
 
 int64_t Lower::copy_list(const Val& v) {
+    if (auto c = flat_copy_plain(v)) return *c;
     int64_t levels = 0;
     Ty inner = v.ty.tag == TyTag::List ? v.ty.e() : Ty::Unknown();
     while (inner.tag == TyTag::List) {

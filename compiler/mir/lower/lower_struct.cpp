@@ -138,6 +138,7 @@ bool holds_struct(const Ty& t) {
 // its value: each copy function calls the next with the stack check of a
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
+    if (auto c = flat_copy_of(v)) return *c;
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty)) {
         const Ty& e = v.ty.e();
@@ -177,6 +178,7 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
             store(o, (int64_t)k, f);
         }
         finish(return_of(o));
+    } else if (flat_gen_copy(x, t)) {
     } else if (holds_struct(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);

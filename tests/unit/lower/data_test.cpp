@@ -3,6 +3,8 @@
 // and the generated equality, ordering and copy functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "rules/rules.hpp"
@@ -129,7 +131,14 @@ TEST(LowerData, MutSelfOfAnEnumTravelsInACell) {
         for (const auto& i : b.insts)
             if (i.op == "load" && i.n == 1 && i.arg(0) == cell) back = i.dst;
     ASSERT_GE(back, 0);
-    EXPECT_EQ(calls_of(*m, "eq.Light")[0].arg(0), back);
+    // Against the unit variant `Off`, the comparison reads the tag of what
+    // came back instead of calling the equality function.
+    bool tag_read = false;
+    for (const auto& b : m->blocks)
+        for (const auto& i : b.insts)
+            tag_read = tag_read || (i.op == "load" && i.imm == 0 && i.arg(0) == back);
+    EXPECT_TRUE(tag_read);
+    EXPECT_TRUE(calls_of(*m, "eq.Light").empty());
 }
 
 TEST(LowerData, Refusals) {
@@ -200,6 +209,24 @@ TEST(LowerData, Refusals) {
         {"fn f(a bytes) str\n"
          "    a.upper()\n",
          "main.zyl:2:7 native.subset.1 not in the native subset yet: `.upper()` on `bytes`"},
+        // Field assignment names the field the struct lacks, or the type
+        // that has no fields to assign.
+        {"struct P\n"
+         "    x int\n"
+         "fn main()\n"
+         "    mut p := P(x: 1)\n"
+         "    p.z += 1\n",
+         "main.zyl:5:7 native.subset.1 `P` has no field `z`"},
+        {"fn main()\n"
+         "    mut n := 1\n"
+         "    n.x = 2\n",
+         "main.zyl:3:7 native.subset.1 assigning `.x` on `int` isn't in the native subset yet"},
+        // `<` on records that hold something without an order.
+        {"struct P\n"
+         "    f int?\n"
+         "fn f(a P, b P) bool\n"
+         "    a < b\n",
+         "main.zyl:4:7 native.subset.1 not in the native subset yet: ordering values of `P`"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(problems_of(c.src), c.want) << c.src;
@@ -361,8 +388,11 @@ TEST(LowerData, EnumValues) {
               "    v11 int = const 1\n"
               "    store v10:z, v11 +0\n"
               "    store v10:z, v7 +8\n"
-              "    v12 bool = call eq.E(v3:x, v6:y)\n"
-              "    call rt.out_bool(v12)\n"
+              // Against a unit variant, `==` is a test of the tag.
+              "    v12 int = load v3:x +0\n"
+              "    v13 int = const 0\n"
+              "    v14 bool = eq v12, v13\n"
+              "    call rt.out_bool(v14)\n"
               "    call rt.out_nl()\n"
               "    return\n"
               "fn init.enums() unit\n"
@@ -376,6 +406,25 @@ TEST(LowerData, EnumValues) {
               "    v5 int = prim global(v4)\n"
               "    store v5, v2 +0\n"
               "    return");
+}
+
+TEST(LowerData, ComparingWithABuiltVariantTestsOnlyItsFields) {
+    // Written on either side, the variant built in place is tested by tag
+    // and fields inline; two unknown values call the equality function.
+    for (const char* cmp : {"x == B(v: 2, w: 3)", "B(v: 2, w: 3) != x"}) {
+        auto r = lower({source(std::string("enum E\n    A\n    B(v int, w int)\nfn f(x E, y E) bool\n    y == x\n"
+                                           "fn g(x E) bool\n    ") +
+                               cmp + "\nfn main()\n    print(g(A))\n    print(f(A, A))\n")});
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        const mir::Func* g = find_fn(*r, "g");
+        EXPECT_TRUE(calls_of(*g, "eq.E").empty()) << cmp;
+        int64_t field_loads = 0;
+        for (const auto& b : g->blocks)
+            for (const auto& i : b.insts)
+                field_loads += i.op == "load" && (i.imm == 8 || i.imm == 16);
+        EXPECT_EQ(field_loads, 4) << cmp;
+        EXPECT_EQ(calls_of(*find_fn(*r, "f"), "eq.E").size(), 1u);
+    }
 }
 
 TEST(LowerData, LateSingletonIsStillMade) {
@@ -443,26 +492,41 @@ TEST(LowerData, NanInGeneratedEqualityAndOrdering) {
 TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
     // A recursive type is copied and compared as deep as its value: the
     // generated functions of the cycle call each other with the stack check
-    // of a recursive program call.
-    auto r = lower({source("struct Node\n"
-                           "    v int\n"
-                           "    kids List[Node]\n"
-                           "fn main()\n"
-                           "    a := Node(v: 1, kids: [])\n"
-                           "    b := a\n"
-                           "    print(a == b)\n")});
-    ASSERT_TRUE(r.ok()) << problems(r.error());
-    const std::pair<const char*, const char*> steps[] = {{"copy.Node", "copy.List[Node]"},
-                                                         {"copy.List[Node]", "copy.Node"},
-                                                         {"eq.Node", "eq.List[Node]"},
-                                                         {"eq.List[Node]", "eq.Node"}};
-    for (const auto& [from, to] : steps) {
-        const mir::Func* f = find_fn(*r, from);
-        ASSERT_TRUE(f) << from;
-        auto cs = calls_of(*f, to);
-        ASSERT_EQ(cs.size(), 1u) << from << " -> " << to;
-        ASSERT_GE(cs[0].site, 0) << from << " -> " << to;
-        EXPECT_EQ(r->sites[cs[0].site].rule, rules::code(Rule::err_trap_1));
+    // of a recursive program call. In-place records copy their nested list
+    // inline, so the list copy is the cycle; boxed records go through the
+    // record's copy.
+    const char* src = "struct Node\n"
+                      "    v int\n"
+                      "    kids List[Node]\n"
+                      "fn main()\n"
+                      "    a := Node(v: 1, kids: [])\n"
+                      "    b := a\n"
+                      "    print(a == b)\n";
+    using Steps = std::vector<std::pair<const char*, const char*>>;
+    const struct {
+        const char* opt_off;
+        Steps steps;
+    } layouts[] = {
+        {"", {{"copy.List[Node]", "copy.List[Node]"}, {"eq.Node", "eq.List[Node]"}, {"eq.List[Node]", "eq.Node"}}},
+        {"flat",
+         {{"copy.Node", "copy.List[Node]"},
+          {"copy.List[Node]", "copy.Node"},
+          {"eq.Node", "eq.List[Node]"},
+          {"eq.List[Node]", "eq.Node"}}},
+    };
+    for (const auto& l : layouts) {
+        setenv("ZYL_OPT_OFF", l.opt_off, 1);
+        auto r = lower({source(src)});
+        unsetenv("ZYL_OPT_OFF");
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        for (const auto& [from, to] : l.steps) {
+            const mir::Func* f = find_fn(*r, from);
+            ASSERT_TRUE(f) << from;
+            auto cs = calls_of(*f, to);
+            ASSERT_EQ(cs.size(), 1u) << from << " -> " << to;
+            ASSERT_GE(cs[0].site, 0) << from << " -> " << to;
+            EXPECT_EQ(r->sites[cs[0].site].rule, rules::code(Rule::err_trap_1));
+        }
     }
 }
 
@@ -711,6 +775,200 @@ TEST(LowerData, SlicesCheckTheirBounds) {
                 }
     EXPECT_EQ(traps, (std::vector<std::string>{"7 type.coll.4 slice ..=", "13 type.bytes.4 slice ..",
                                                "12 type.bytes.3 bounds "}));
+}
+
+// The in-place list entries the lowering calls, each doing nothing.
+std::string flat_rt() {
+    return std::string(PRINT_RT) +
+           "fn flat_new(n int, eb int) List[int]\n    list_at(0)\n"
+           "fn flat_new_refs(n int, eb int) List[int]\n    list_at(0)\n"
+           "fn flat_push(l List[int], eb int) int\n    0\n"
+           "fn flat_push_refs(l List[int], eb int) int\n    0\n"
+           "fn flat_copy(l List[int], eb int) List[int]\n    l\n"
+           "fn flat_copy_refs(l List[int], eb int) List[int]\n    l\n"
+           "fn list_new(n int) List[int]\n    list_at(0)\n"
+           "fn list_push(l List[int], v int)\n    return\n"
+           "fn list_copy(l List[int], w int) List[int]\n    l\n"
+           "fn list_slice(l List[int], lo int, hi int, w int) List[int]\n    l\n"
+           "fn obj_new(size int, kind int) int\n    0\n";
+}
+
+int64_t count_op(const mir::Func& f, const std::string& opc) {
+    int64_t n = 0;
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            n += i.op == opc;
+    return n;
+}
+
+TEST(LowerFlat, StructsUpToSixteenFieldsLiveInTheList) {
+    // Each struct is built into a list literal; the entry that appends says
+    // whether its records live in the list.
+    auto fields = [](int n, const char* ty) {
+        std::string decl = "struct S\n", lit = "S(";
+        for (int k = 0; k < n; k++) {
+            decl += "    f" + std::to_string(k) + " " + ty + "\n";
+            lit += std::string(k ? ", " : "") + "f" + std::to_string(k) + ": " + (std::string(ty) == "str" ? "\"a\"" : std::string(ty) == "f32" ? "1.5" : "1");
+        }
+        return decl + "fn main()\n    xs := [" + lit + ")]\n    print(xs.len())\n";
+    };
+    const struct {
+        std::string src;
+        const char* push;
+    } cases[] = {
+        {fields(16, "int"), "rt.flat_push"},
+        {fields(17, "int"), "rt.list_push"},
+        {fields(1, "str"), "rt.flat_push_refs"},
+        {fields(1, "f32"), "rt.list_push"},
+    };
+    std::string rt = flat_rt();
+    for (const auto& c : cases) {
+        auto r = lower({source(c.src)}, rt.c_str());
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        EXPECT_EQ(calls_of(*find_fn(*r, "main"), c.push).size(), 1u) << c.src;
+    }
+}
+
+TEST(LowerFlat, TwoFieldsOfOneElementShareTheirBoundsCheck) {
+    std::string rt = flat_rt();
+    const char* head = "struct P\n    a int\n    b int\nfn f(x int) int\n    x\n";
+    auto one = lower({source(std::string(head) + "fn main()\n    xs := [P(a: 1, b: 2)]\n    i := 0\n"
+                                                  "    print(xs[i].a + xs[i].b)\n")},
+                     rt.c_str());
+    ASSERT_TRUE(one.ok()) << problems(one.error());
+    EXPECT_EQ(count_op(*find_fn(*one, "main"), "bounds"), 1);
+    // A call between the two reads may change the list: check again.
+    auto two = lower({source(std::string(head) + "fn main()\n    xs := [P(a: 1, b: 2)]\n    i := 0\n"
+                                                  "    print(f(xs[i].a) + xs[i].b)\n")},
+                     rt.c_str());
+    ASSERT_TRUE(two.ok()) << problems(two.error());
+    EXPECT_EQ(count_op(*find_fn(*two, "main"), "bounds"), 2);
+}
+
+TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
+    const struct {
+        const char* field;
+        const char* entry;
+    } cases[] = {
+        {"int", "rt.flat_copy"},
+        {"str", "rt.flat_copy_refs"},
+        {"List[int]", "copy.List[S]"},
+    };
+    std::string rt = flat_rt();
+    for (const auto& c : cases) {
+        std::string src = std::string("struct S\n    v ") + c.field + "\nfn keep(xs List[S]) List[S]\n    xs\n"
+                          "fn main()\n    print(keep([]).len())\n";
+        auto r = lower({source(src)}, rt.c_str());
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        EXPECT_EQ(calls_of(*find_fn(*r, "keep"), c.entry).size(), 1u) << c.field;
+    }
+    // The generated copy makes a new record per element after copying the
+    // element's list.
+    auto r = lower({source("struct S\n    v List[int]\nfn main()\n    xs := [S(v: [1])]\n    ys := xs\n"
+                           "    print(ys.len())\n")},
+                   rt.c_str());
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    const mir::Func* copy = find_fn(*r, "copy.List[S]");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(calls_of(*copy, "rt.flat_new_refs").size(), 1u);
+    EXPECT_EQ(calls_of(*copy, "rt.flat_push_refs").size(), 1u);
+    EXPECT_EQ(calls_of(*copy, "rt.list_copy").size(), 1u);
+}
+
+TEST(LowerFlat, AUseWithoutAnInPlaceFormBoxesTheStructForTheNextRound) {
+    // The slice hands the list to the runtime: the next round keeps the
+    // records as objects, so the literal pushes pointers.
+    std::string rt = flat_rt();
+    auto r = lower({source("struct P\n    a int\nfn main()\n    xs := [P(a: 1), P(a: 2)]\n    ys := xs[1..]\n"
+                           "    print(ys.len())\n")},
+                   rt.c_str());
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.flat_push").size(), 0u);
+    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.list_push").size(), 2u);
+}
+
+TEST(LowerFlat, ExplanationsSayWhyEachListKindIsKeptSo) {
+    const char* src = "struct P\n    a int\nstruct T\n    s str\n"
+                      "fn main()\n    xs := [P(a: 1)]\n    ts := [T(s: \"x\")]\n    print(xs.len() + ts.len())\n";
+    std::string rt = flat_rt();
+    auto remarks = [&](const char* explain, const char* off) {
+        if (explain) setenv("ZYL_PERF_EXPLAIN", explain, 1);
+        if (off) setenv("ZYL_OPT_OFF", off, 1);
+        auto r = lower({source(src)}, rt.c_str());
+        unsetenv("ZYL_PERF_EXPLAIN");
+        unsetenv("ZYL_OPT_OFF");
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? text::join(r->remarks, "\n") : std::string();
+    };
+    EXPECT_EQ(remarks(nullptr, nullptr), "");
+    EXPECT_EQ(remarks("1", nullptr),
+              "perf\tmain.zyl\t0\tfunc\tlists of `P` keep their elements in place (native.flat.1)\n"
+              "perf\tmain.zyl\t0\tfunc\tlists of `T` keep their elements in place (native.flat.2)");
+    EXPECT_EQ(remarks("1", "flatref"),
+              "perf\tmain.zyl\t0\tfunc\tlists of `P` keep their elements in place (native.flat.1)\n"
+              "perf\tmain.zyl\t0\tfunc\tlists of `T` hold one object per element: `ZYL_OPT_OFF=flatref` keeps "
+              "structs with a field that is not a number as objects (`s`) (native.flat.1)");
+    std::string off = remarks("1", "flat");
+    EXPECT_NE(off.find("lists of `P` hold one object per element: in-place lists are off"), std::string::npos) << off;
+}
+
+TEST(LowerImage, ShapesDescribeTheLayoutOfEachType) {
+    mir::Lower lw;
+    lw.structs.set("Node", {{"value", mir::Ty::Int()}, {"next", mir::Ty::Opt(mir::Ty::Struct("Node"))}});
+    lw.structs.set("P", {{"x", mir::Ty::Int()}, {"y", mir::Ty::Float()}});
+    lw.structs.set("Pair", {{"a", mir::Ty::Struct("P")}, {"b", mir::Ty::Struct("P")}});
+    mir::Ty tree = mir::Ty::Enum("Tree");
+    lw.enums.set("Tree", {mir::Case{"Leaf", {}},
+                          mir::Case{"Branch", {{"left", tree}, {"right", tree}, {"weight", mir::Ty::Int()}}}});
+    lw.enums.set("Dir", {mir::Case{"Up", {}}, mir::Case{"Down", {}}});
+    const struct {
+        mir::Ty ty;
+        const char* shape;
+    } cases[] = {
+        {mir::Ty::Struct("Node"), "S2;iO@0;"},
+        {tree, "E2;V0;V3;@0;@0;i"},
+        {mir::Ty::List(mir::Ty::Int()), "Li"},
+        {mir::Ty::List(mir::Ty::List(mir::Ty::Str())), "LLs"},
+        {mir::Ty::Tuple({mir::Ty::Int(), mir::Ty::Str(), mir::Ty::Opt(mir::Ty::Bool())}), "S3;isOb"},
+        {mir::Ty::Enum("Dir"), "i"},
+        // Side by side, a struct is written out twice; in a list it lies in place.
+        {mir::Ty::Struct("Pair"), "S2;S2;ifS2;if"},
+        {mir::Ty::List(mir::Ty::Struct("P")), "LV2;if"},
+        // Types the runtime can't image.
+        {mir::Ty::F32(), ""},
+        {mir::Ty::Map(mir::Ty::Str(), mir::Ty::Int()), ""},
+        {mir::Ty::List(mir::Ty::F32()), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lw.image_shape(c.ty), c.shape) << c.ty.name();
+}
+
+TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {
+    std::string rt = std::string(PRINT_RT) +
+                     "fn list_new(n int) List[int]\n    list_at(0)\n"
+                     "fn list_push(l List[int], v int)\n    return\n"
+                     "fn image_load(n int) int\n    0\n"
+                     "fn image_dump(words List[int], shapes List[str])\n    return\n";
+    auto r = mir::lower_package_par(
+        {source("fn third() f32\n    0.5\nfn five() int\n    5\nA := five()\nB := [A, 2]\nC := third()\n"
+                "fn main()\n    print(A)\n")},
+        parse(rt), 1, {"<const-image>"});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_NE(std::find(r->remarks.begin(), r->remarks.end(), "image\tdump"), r->remarks.end());
+    const mir::Func* init = find_fn(*r, "init.consts");
+    ASSERT_NE(init, nullptr);
+    auto loads = calls_of(*init, "rt.image_load");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(const_of(*init, loads[0].arg(0)), 2);  // A and B; the f32 is computed at every start
+    // On the load path only C's initialiser runs; the compute path runs all
+    // three and offers the values to the dump.
+    EXPECT_EQ(calls_of(*init, "init.consts.2").size(), 2u);
+    EXPECT_EQ(calls_of(*init, "init.consts.0").size(), 1u);
+    EXPECT_EQ(calls_of(*init, "init.image.dump").size(), 1u);
+    const mir::Func* dump = find_fn(*r, "init.image.dump");
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(calls_of(*dump, "rt.image_dump").size(), 1u);
+    EXPECT_NE(std::find(r->strs.begin(), r->strs.end(), "Li"), r->strs.end());
 }
 
 }  // namespace
