@@ -516,6 +516,36 @@ public:
     OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
     Val ordering(int64_t tag);
 
+    // Strings and chars (lower_str.cpp).
+    int64_t trap_head(const std::string& rule, const ast::Pos& pos);
+    int64_t trap_tail(const ast::Pos& pos);
+    std::string trap_frame(const ast::Pos& pos);
+    std::optional<int64_t> text_arg(const Val& a, const std::string& method, const ast::Pos& pos);
+    std::optional<int64_t> int_arg(const Val& a, const std::string& method, const ast::Pos& pos);
+    OptVal str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
+    OptVal lower_str_method(const Val& r, const std::string& name, const ast::Pos& pos,
+                            const std::vector<Val>& args);
+    OptVal refuse_str_method(const std::string& name, const ast::Pos& pos);
+    OptVal parsed_opt(int64_t n);
+    OptVal str_to_int_opt(const Val& r);
+    OptVal str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& pos);
+    void check_radix(int64_t radix, const ast::Pos& pos);
+    void radix_trap(int64_t radix, const ast::Pos& pos);
+    OptVal lower_char_method(const Val& r, const std::string& name, const ast::Pos& pos,
+                             const std::vector<Val>& args);
+    OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // Texts, formats and standard error (lower_text.cpp).
+    int64_t opt_unwrap(const Val& v);
+    std::optional<int64_t> hole_text(const Val& v, const ast::Pos& pos);
+    std::optional<int64_t> nested_text(const Val& v, const ast::Pos& pos);
+    std::optional<int64_t> opt_text(const Val& v, const ast::Pos& pos, bool top);
+    std::optional<int64_t> shown_text(const Val& v, const ast::Pos& pos);
+    OptVal out_text(const Val& v, const ast::Pos& pos);
+    OptVal fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
+    OptVal lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
+    OptVal lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.

@@ -108,9 +108,6 @@ void Lower::handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t jo
 
 // ---- Expressions ----
 
-OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
-    return unsupported(e.pos, "an interpolated string outside `print`");
-}
 OptVal Lower::lower_hole(const ast::Pos& pos) { return unsupported(pos, "a hole"); }
 OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
 OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
