@@ -535,6 +535,10 @@ public:
                              const std::vector<Val>& args);
     OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
+    // Prelude text methods of held types (lower_lazytext.cpp).
+    std::vector<std::string> lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
+    bool program_holds(const std::string& type_name);
+
     // Texts, formats and standard error (lower_text.cpp).
     int64_t opt_unwrap(const Val& v);
     std::optional<int64_t> hole_text(const Val& v, const ast::Pos& pos);

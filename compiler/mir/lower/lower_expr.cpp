@@ -308,6 +308,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
                 return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             break;
         case TyTag::Str: {
+            if (opr == ast::BinOp::Add) return Val{call("rt.str_cat", {l.id, r.id}, Ty::Str()), Ty::Str()};
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne) {
                 int64_t eq = call("rt.str_eq", {l.id, r.id}, Ty::Bool());
                 if (opr == ast::BinOp::Eq) return Val{eq, Ty::Bool()};
