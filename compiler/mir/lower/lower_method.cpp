@@ -139,6 +139,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
     }
+    if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
+        auto s = hole_text(*r, npos);
+        if (!s) return std::nullopt;
+        return Val{*s, Ty::Str()};
+    }
     return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
 }
 

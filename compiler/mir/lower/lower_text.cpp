@@ -30,6 +30,7 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
         case TyTag::Float: return call("rt.fmt_float", {v.id}, Ty::Str());
         case TyTag::F32: return call("rt.fmt_f32", {v.id}, Ty::Str());
         case TyTag::Sized: return call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::U8: return call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(v, pos);
         case TyTag::List:
