@@ -150,6 +150,34 @@ const std::vector<StrRow>& STR_NULLARY() {
     return t;
 }
 
+// Methods with arguments that are one call of an entry: each argument a
+// text ('t') or an int ('i'), then the trap texts when the entry can fail.
+struct ArgRow {
+    const char* name;
+    const char* kinds;
+    const char* entry;
+    std::optional<Rule> rule;
+    Ty ty;
+};
+
+const std::vector<ArgRow>& STR_WITH_ARGS() {
+    static const std::vector<ArgRow> t{
+        {"contains", "t", "rt.str_contains", std::nullopt, Ty::Bool()},
+        {"starts_with", "t", "rt.str_starts_with", std::nullopt, Ty::Bool()},
+        {"ends_with", "t", "rt.str_ends_with", std::nullopt, Ty::Bool()},
+        {"split", "t", "rt.str_split", Rule::type_str_4, Ty::List(Ty::Str())},
+        {"find", "t", "rt.str_find_opt", std::nullopt, Ty::Opt(Ty::Int())},
+        {"rfind", "t", "rt.str_rfind_opt", std::nullopt, Ty::Opt(Ty::Int())},
+        {"count", "t", "rt.str_count", Rule::type_str_18, Ty::Int()},
+        {"char_at", "i", "rt.str_char_at", std::nullopt, Ty::Opt(Ty::Char())},
+        {"split", "ti", "rt.str_split_n", Rule::type_str_4, Ty::List(Ty::Str())},
+        {"find", "ti", "rt.str_find_from_opt", std::nullopt, Ty::Opt(Ty::Int())},
+        {"slice", "ii", "rt.str_slice", Rule::type_str_13, Ty::Str()},
+        {"replace", "tt", "rt.str_replace", Rule::type_str_14, Ty::Str()},
+    };
+    return t;
+}
+
 }  // namespace
 
 OptVal Lower::str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
@@ -183,35 +211,27 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
         if (name == "to_int") return str_to_int_opt(r);
         return refuse_str_method(name, pos);
     }
+    for (const auto& row : STR_WITH_ARGS()) {
+        if (name != row.name || std::string(row.kinds).size() != args.size()) continue;
+        Ids ops{s};
+        for (size_t k = 0; k < args.size(); k++) {
+            auto a = row.kinds[k] == 't' ? text(k) : num(k);
+            if (!a) return std::nullopt;
+            ops.push_back(*a);
+        }
+        if (row.rule) {
+            ops.push_back(trap_head(rules::code(*row.rule), pos));
+            ops.push_back(trap_tail(pos));
+        }
+        return give(row.entry, ops, row.ty);
+    }
     if (args.size() == 1) {
-        if (name == "contains" || name == "starts_with" || name == "ends_with") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            return give("rt.str_" + name, {s, *a}, Ty::Bool());
-        }
-        if (name == "split") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            int64_t h = trap_head(rules::code(Rule::type_str_4), pos);
-            return give("rt.str_split", {s, *a, h, trap_tail(pos)}, Ty::List(Ty::Str()));
-        }
         if (name == "repeat") {
             auto k = num(0);
             if (!k) return std::nullopt;
             int64_t h1 = trap_head(rules::code(Rule::type_str_10), pos);
             int64_t h2 = trap_head(rules::code(Rule::type_str_15), pos);
             return give("rt.str_repeat", {s, *k, h1, h2, trap_tail(pos)}, Ty::Str());
-        }
-        if (name == "find" || name == "rfind") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            return give(name == "find" ? "rt.str_find_opt" : "rt.str_rfind_opt", {s, *a}, Ty::Opt(Ty::Int()));
-        }
-        if (name == "count") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            int64_t h = trap_head(rules::code(Rule::type_str_18), pos);
-            return give("rt.str_count", {s, *a, h, trap_tail(pos)}, Ty::Int());
         }
         if (name == "to_int") return str_to_int_radix(r, args[0], pos);
         if (name == "slice") {
@@ -220,11 +240,6 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
             int64_t n = call("rt.str_len", {s}, Ty::Int());
             int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
             return give("rt.str_slice", {s, *a, n, h, trap_tail(pos)}, Ty::Str());
-        }
-        if (name == "char_at") {
-            auto i = num(0);
-            if (!i) return std::nullopt;
-            return give("rt.str_char_at", {s, *i}, Ty::Opt(Ty::Char()));
         }
         if (name == "strip_prefix" || name == "strip_suffix") {
             if (args[0].ty.tag != TyTag::Str) {
@@ -236,37 +251,6 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
         return refuse_str_method(name, pos);
     }
     if (args.size() == 2) {
-        if (name == "split") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            auto n = num(1);
-            if (!n) return std::nullopt;
-            int64_t h = trap_head(rules::code(Rule::type_str_4), pos);
-            return give("rt.str_split_n", {s, *a, *n, h, trap_tail(pos)}, Ty::List(Ty::Str()));
-        }
-        if (name == "find") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            auto i = num(1);
-            if (!i) return std::nullopt;
-            return give("rt.str_find_from_opt", {s, *a, *i}, Ty::Opt(Ty::Int()));
-        }
-        if (name == "slice") {
-            auto a = num(0);
-            if (!a) return std::nullopt;
-            auto b = num(1);
-            if (!b) return std::nullopt;
-            int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
-            return give("rt.str_slice", {s, *a, *b, h, trap_tail(pos)}, Ty::Str());
-        }
-        if (name == "replace") {
-            auto a = text(0);
-            if (!a) return std::nullopt;
-            auto b = text(1);
-            if (!b) return std::nullopt;
-            int64_t h = trap_head(rules::code(Rule::type_str_14), pos);
-            return give("rt.str_replace", {s, *a, *b, h, trap_tail(pos)}, Ty::Str());
-        }
         if (name == "pad_left" || name == "pad_right" || name == "center") {
             auto w = num(0);
             if (!w) return std::nullopt;

@@ -20,12 +20,18 @@ std::string calls_of(const std::string& body) {
     return text::join(out, " ");
 }
 
+struct CallCase {
+    const char* body;
+    const char* calls;
+};
+
+void expect_calls(const std::vector<CallCase>& cases) {
+    for (const CallCase& c : cases)
+        EXPECT_EQ(calls_of(c.body), c.calls) << c.body;
+}
+
 TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
-    struct Case {
-        const char* body;
-        const char* calls;
-    };
-    const Case cases[] = {
+    expect_calls({
         // One str hole is the value itself.
         {"    s := \"x\"\n    t := \"{s}\"\n    print(t)\n", "rt.out_str rt.out_nl"},
         // An int, char or bool goes straight into the builder.
@@ -49,17 +55,11 @@ TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
         {"    f := 1.5\n    print(\"{f:e}\")\n", "rt.fmt_exp rt.out_str rt.out_nl"},
         // eprint switches the output buffer around the whole line.
         {"    n := 4\n    io.eprint(\"n = {n}\")\n", "rt.err_begin rt.out_str rt.out_int rt.out_nl rt.err_end"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(calls_of(c.body), c.calls) << c.body;
+    });
 }
 
 TEST(LowerStr, MethodsCallTheirEntries) {
-    struct Case {
-        const char* body;
-        const char* calls;
-    };
-    const Case cases[] = {
+    expect_calls({
         {"    s := \"abc\"\n    print(s.len())\n", "rt.str_len rt.out_int rt.out_nl"},
         {"    s := \"abc\"\n    print(s.to_str())\n", "rt.out_str rt.out_nl"},
         // A char argument becomes a one-character string first.
@@ -73,9 +73,7 @@ TEST(LowerStr, MethodsCallTheirEntries) {
         {"    print('a'.to_upper())\n", "rt.char_upper rt.out_char rt.out_nl"},
         // code is the same word retyped.
         {"    print('A'.code())\n", "rt.out_int rt.out_nl"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(calls_of(c.body), c.calls) << c.body;
+    });
 }
 
 TEST(LowerStr, TrapTextsNameTheCallSite) {
