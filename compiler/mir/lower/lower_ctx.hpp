@@ -526,6 +526,7 @@ public:
     OptVal lower_str_method(const Val& r, const std::string& name, const ast::Pos& pos,
                             const std::vector<Val>& args);
     OptVal refuse_str_method(const std::string& name, const ast::Pos& pos);
+    OptVal str_range(const Val& r, const ast::Expr::Range& range, const ast::Pos& pos);
     OptVal parsed_opt(int64_t n);
     OptVal str_to_int_opt(const Val& r);
     OptVal str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& pos);

@@ -332,6 +332,8 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
+    if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
+        return str_range(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return unsupported(pos, "indexing a `" + r->ty.name() + "`");

@@ -267,6 +267,34 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
     return refuse_str_method(name, pos);
 }
 
+// s[a..b], s[a..=b], s[a..] and s[..b]: characters, as `slice` counts them
+// and with its trap.
+OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::Pos& pos) {
+    auto bound = [&](const std::optional<Box<ast::Expr>>& e) -> std::optional<int64_t> {
+        auto v = lower_value(**e, Ty::Int());
+        if (!v) return std::nullopt;
+        return int_arg(*v, "slice", expr_pos(**e));
+    };
+    int64_t lo = konst(0, Ty::Int());
+    if (range.lo) {
+        auto v = bound(range.lo);
+        if (!v) return std::nullopt;
+        lo = *v;
+    }
+    int64_t hi = -1;
+    if (range.hi) {
+        auto v = bound(range.hi);
+        if (!v) return std::nullopt;
+        hi = *v;
+        // An inclusive end is the exclusive end one further.
+        if (range.inclusive) hi = op("add", {hi, konst(1, Ty::Int())}, Ty::Int());
+    } else {
+        hi = call("rt.str_len", {r.id}, Ty::Int());
+    }
+    int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
+    return Val{call("rt.str_slice", {r.id, lo, hi, h, trap_tail(pos)}, Ty::Str()), Ty::Str()};
+}
+
 // ---- Parses to `int?` ----
 
 // A join of the parse status: the present value when the last parse
