@@ -673,6 +673,7 @@ bool expr_mutates(const ast::Expr& e, const std::string& name);
 
 // Lists and printing.
 std::string push_entry(const Ty& elem);
+int64_t deep_kind(const Ty& t);
 std::string out_entry(const Ty& t);
 
 // The `for` nest that runs body for every combination of the clauses

@@ -4,8 +4,6 @@
 
 namespace zyl::mir {
 
-namespace {
-
 // The kind code "rt.out_list_deep" reads for the innermost element type;
 // -1 when it has none.
 int64_t deep_kind(const Ty& t) {
@@ -24,6 +22,8 @@ int64_t deep_kind(const Ty& t) {
         default: return -1;
     }
 }
+
+namespace {
 
 bool int_like_elem(const Ty& e) { return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8); }
 

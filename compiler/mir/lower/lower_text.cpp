@@ -33,9 +33,18 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
         case TyTag::U8: return call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(v, pos);
-        case TyTag::List:
-            if (t.e().tag == TyTag::Int) return call("rt.fmt_int_list", {v.id}, Ty::Str());
-            break;
+        case TyTag::List: {
+            // The text that printing the list shows.
+            int64_t levels = 0;
+            const Ty* inner = &t.e();
+            while (inner->tag == TyTag::List) {
+                levels++;
+                inner = &inner->e();
+            }
+            int64_t kind = inner->is_sized() && inner->n == "u64" ? -1 : deep_kind(*inner);
+            if (kind < 0) break;
+            return call("rt.fmt_list_deep", {v.id, konst(levels, Ty::Int()), konst(kind, Ty::Int())}, Ty::Str());
+        }
         default: break;
     }
     unsupported(pos, "the text of a `" + t.name() + "`");
