@@ -547,6 +547,8 @@ public:
     std::optional<int64_t> opt_text(const Val& v, const ast::Pos& pos, bool top);
     std::optional<int64_t> shown_text(const Val& v, const ast::Pos& pos);
     OptVal out_text(const Val& v, const ast::Pos& pos);
+    OptVal lower_join(const Val& l, const Val& sep, const ast::Pos& pos);
+    OptVal join_texts(const Val& l, int64_t sep, const ast::Pos& pos);
     OptVal fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
     OptVal lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
     OptVal lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos);

@@ -150,6 +150,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "join" && args.size() == 1) return lower_join(r, args[0], pos);
     if (name == "push" && args.size() == 1) {
         Ty e = elem;
         if (e.is_unknown()) {

@@ -96,6 +96,49 @@ OptVal Lower::out_text(const Val& v, const ast::Pos& pos) {
     return Val{-1, Ty::Unit()};
 }
 
+// ---- Joins ----
+
+OptVal Lower::lower_join(const Val& l, const Val& sep, const ast::Pos& pos) {
+    if (sep.ty.tag != TyTag::Str) {
+        problem(pos, "`.join()` needs a `str`, found `" + sep.ty.name() + "`");
+        return std::nullopt;
+    }
+    switch (l.ty.e().tag) {
+        case TyTag::Str: return Val{call("rt.list_join", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        case TyTag::Char: return Val{call("rt.list_join_chars", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        default: return join_texts(l, sep.id, pos);
+    }
+}
+
+// The elements' texts with the separator before all but the first.
+OptVal Lower::join_texts(const Val& l, int64_t sep, const ast::Pos& pos) {
+    const Ty& e = l.ty.e();
+    if (e.is_unknown()) return unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
+    int64_t n = op("len", {l.id}, Ty::Int());
+    int64_t head = new_block();
+    int64_t i = new_value(Ty::Int(), "");
+    int64_t acc = new_value(Ty::Str(), "");
+    blocks[head].params = {i, acc};
+    jump(head, {konst(0, Ty::Int()), str_value("")});
+    cur = head;
+    int64_t body = new_block();
+    int64_t exit = new_block();
+    branch(op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    seal(body);
+    cur = body;
+    Val x{op("get", {l.id, i}, e), e};
+    auto t = hole_text(x, pos);
+    if (!t) return std::nullopt;
+    int64_t first = op("eq", {i, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t s = op("select", {first, str_value(""), sep}, Ty::Str());
+    int64_t a = call("rt.str_cat3", {acc, s, *t}, Ty::Str());
+    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int()), a});
+    seal(head);
+    seal(exit);
+    cur = exit;
+    return Val{acc, Ty::Str()};
+}
+
 // ---- Format specifications ----
 
 OptVal Lower::fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos) {
