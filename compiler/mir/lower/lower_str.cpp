@@ -9,6 +9,8 @@ namespace zyl::mir {
 namespace {
 
 // Piece kinds of an interpolation: text, or a scalar the builder appends.
+// The runtime's builder appends a string with sb_str and hands its text
+// out with sb_text.
 enum class Piece { Text, Int, Char, Bool };
 
 const char* piece_entry(Piece k) {
@@ -330,11 +332,9 @@ OptVal Lower::str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& p
 
 void Lower::check_radix(int64_t radix, const ast::Pos& pos) {
     for (auto [opc, bound] : {std::pair<const char*, int64_t>{"ge", 2}, {"le", 36}}) {
-        int64_t c = op(opc, {radix, konst(bound, Ty::Int())}, Ty::Bool());
-        int64_t cont = new_block();
         int64_t bad = new_block();
-        branch(c, cont, {}, bad, {});
-        seal(cont);
+        check(op(opc, {radix, konst(bound, Ty::Int())}, Ty::Bool()), bad);
+        int64_t cont = cur;
         seal(bad);
         cur = bad;
         radix_trap(radix, pos);
