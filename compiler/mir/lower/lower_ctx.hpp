@@ -536,6 +536,11 @@ public:
                              const std::vector<Val>& args);
     OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
+    // Failing with a str (lower_strerr.cpp).
+    bool str_error_fn() const;
+    bool is_error_value(const ast::Expr& e) const;
+    bool str_error_return(const ast::Expr& value, const ast::Pos& pos);
+
     // Prelude text methods of held types (lower_lazytext.cpp).
     std::vector<std::string> lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
     bool program_holds(const std::string& type_name);

@@ -61,9 +61,7 @@ bool Lower::tail_error(const ast::Expr& e) {
     return false;
 }
 bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos) {
-    (void)value;
-    (void)pos;
-    return false;
+    return value && str_error_return(*value, pos);
 }
 
 void Lower::lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
