@@ -165,14 +165,20 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
             decls.set(decl_key(f, file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;
-    while (scan < (int64_t)funcs.size()) {
-        std::vector<std::string> named;
-        for (const auto& b : funcs[scan].blocks)
-            for (const auto& i : b.insts)
-                if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !lazy_done.has(i.name))
-                    named.push_back(i.name);
-        scan++;
-        for (const auto& key : named) {
+    // The text methods of the types the program holds come first: display
+    // code calls them by name.
+    std::vector<std::string> named = lazy_texts(decls);
+    while (!named.empty() || scan < (int64_t)funcs.size()) {
+        if (scan < (int64_t)funcs.size()) {
+            for (const auto& b : funcs[scan].blocks)
+                for (const auto& i : b.insts)
+                    if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !lazy_done.has(i.name))
+                        named.push_back(i.name);
+            scan++;
+        }
+        std::vector<std::string> now = std::move(named);
+        named.clear();
+        for (const auto& key : now) {
             if (lazy_done.has(key)) continue;
             lazy_done.add(key);
             auto [k, f] = *decls.find(key);

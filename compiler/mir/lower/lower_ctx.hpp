@@ -594,6 +594,48 @@ public:
     void gen_lt(const std::string& name, const Ty& t);
     Val ordering(int64_t tag);
 
+    // Strings and chars (lower_str.cpp).
+    int64_t trap_head(const std::string& rule, const ast::Pos& pos);
+    int64_t trap_tail(const ast::Pos& pos);
+    std::string trap_frame(const ast::Pos& pos);
+    std::optional<int64_t> text_arg(const Val& a, const std::string& method, const ast::Pos& pos);
+    std::optional<int64_t> int_arg(const Val& a, const std::string& method, const ast::Pos& pos);
+    OptVal str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
+    OptVal lower_str_method(const Val& r, const std::string& name, const ast::Pos& pos,
+                            const std::vector<Val>& args);
+    OptVal refuse_str_method(const std::string& name, const ast::Pos& pos);
+    OptVal str_range(const Val& r, const ast::Expr::Range& range, const ast::Pos& pos);
+    OptVal parsed_opt(int64_t n);
+    OptVal str_to_int_opt(const Val& r);
+    OptVal str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& pos);
+    void check_radix(int64_t radix, const ast::Pos& pos);
+    void radix_trap(int64_t radix, const ast::Pos& pos);
+    OptVal lower_char_method(const Val& r, const std::string& name, const ast::Pos& pos,
+                             const std::vector<Val>& args);
+    OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // Failing with a str (lower_strerr.cpp).
+    bool str_error_fn() const;
+    bool is_error_value(const ast::Expr& e) const;
+    bool str_error_return(const ast::Expr& value, const ast::Pos& pos);
+
+    // Prelude text methods of held types (lower_lazytext.cpp).
+    std::vector<std::string> lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
+    bool program_holds(const std::string& type_name);
+
+    // Texts, formats and standard error (lower_text.cpp).
+    int64_t opt_unwrap(const Val& v);
+    std::optional<int64_t> hole_text(const Val& v, const ast::Pos& pos);
+    std::optional<int64_t> nested_text(const Val& v, const ast::Pos& pos);
+    std::optional<int64_t> opt_text(const Val& v, const ast::Pos& pos, bool top);
+    std::optional<int64_t> shown_text(const Val& v, const ast::Pos& pos);
+    OptVal out_text(const Val& v, const ast::Pos& pos);
+    OptVal lower_join(const Val& l, const Val& sep, const ast::Pos& pos);
+    OptVal join_texts(const Val& l, int64_t sep, const ast::Pos& pos);
+    OptVal fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
+    OptVal lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
+    OptVal lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.
@@ -721,6 +763,7 @@ bool expr_mutates(const ast::Expr& e, const std::string& name);
 
 // Lists and printing.
 std::string push_entry(const Ty& elem);
+int64_t deep_kind(const Ty& t);
 std::string out_entry(const Ty& t);
 
 // The `for` nest that runs body for every combination of the clauses

@@ -309,6 +309,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
                 return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             break;
         case TyTag::Str: {
+            if (opr == ast::BinOp::Add) return Val{call("rt.str_cat", {l.id, r.id}, Ty::Str()), Ty::Str()};
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne) {
                 int64_t eq = call("rt.str_eq", {l.id, r.id}, Ty::Bool());
                 if (opr == ast::BinOp::Eq) return Val{eq, Ty::Bool()};
@@ -334,6 +335,8 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
+    if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
+        return str_range(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return unsupported(pos, "indexing a `" + r->ty.name() + "`");

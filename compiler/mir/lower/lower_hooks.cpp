@@ -61,9 +61,7 @@ bool Lower::tail_error(const ast::Expr& e) {
     return false;
 }
 bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos) {
-    (void)value;
-    (void)pos;
-    return false;
+    return value && str_error_return(*value, pos);
 }
 
 void Lower::lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
@@ -108,9 +106,6 @@ void Lower::handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t jo
 
 // ---- Expressions ----
 
-OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
-    return unsupported(e.pos, "an interpolated string outside `print`");
-}
 OptVal Lower::lower_hole(const ast::Pos& pos) { return unsupported(pos, "a hole"); }
 OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
 OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }

@@ -80,8 +80,7 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::opti
         if (bound) {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
             // An absent optional is the word 0; a present one holds the value.
-            Ty inner = bound->ty.t();
-            declare(bd.name, inner, op("copy", {bound->id}, inner));
+            declare(bd.name, bound->ty.t(), opt_unwrap(*bound));
         }
         arm(b.body);
         pop_scope();

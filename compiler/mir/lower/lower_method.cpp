@@ -57,17 +57,12 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     (void)want;
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
+    if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(args, npos);
     for (const auto& m : OS_MODULES().keys())
         if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
         if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
-    if (name == "from_code" && std_module_of(recv, "char")) {
-        if (args.size() != 1 || args[0].label) return unsupported(npos, "this call");
-        auto c = lower_value(args[0].value, Ty::Int());
-        if (!c) return std::nullopt;
-        int64_t id = convert(*c, Ty::Int(), expr_pos(args[0].value));
-        return Val{call("rt.char_from_code", {id}, Ty::Char()), Ty::Char()};
-    }
+    if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(args, npos);
     if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
         return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
     if (auto en = enum_ref(recv); en && is_enum_static(*en, name)) return lower_enum_static(*en, name, args, npos);
@@ -107,8 +102,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     for (const auto& a : args) {
         if (a.label || a.mutable_) return unsupported(npos, "this method call");
         std::optional<Ty> w;
-        if (t.tag == TyTag::Str)
-            w = (name == "slice" || name == "char_at" || name == "repeat") ? Ty::Int() : Ty::Str();
+        // A str or char method checks its own arguments.
+        if (t.tag == TyTag::Str || t.tag == TyTag::Char)
+            w.reset();
         else if (t.tag == TyTag::List)
             w = name == "push" ? t.e() : name == "join" ? Ty::Str() : Ty::Int();
         else
@@ -138,8 +134,15 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
             break;
         case TyTag::Int: return int_method(*r, name, npos, vs);
+        case TyTag::Str: return str_method(*r, name, npos, vs);
+        case TyTag::Char: return lower_char_method(*r, name, npos, vs);
         case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
+    }
+    if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
+        auto s = hole_text(*r, npos);
+        if (!s) return std::nullopt;
+        return Val{*s, Ty::Str()};
     }
     return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
 }
@@ -147,6 +150,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "join" && args.size() == 1) return lower_join(r, args[0], pos);
     if (name == "push" && args.size() == 1) {
         Ty e = elem;
         if (e.is_unknown()) {

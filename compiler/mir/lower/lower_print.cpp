@@ -4,8 +4,6 @@
 
 namespace zyl::mir {
 
-namespace {
-
 // The kind code "rt.out_list_deep" reads for the innermost element type;
 // -1 when it has none.
 int64_t deep_kind(const Ty& t) {
@@ -24,6 +22,8 @@ int64_t deep_kind(const Ty& t) {
         default: return -1;
     }
 }
+
+namespace {
 
 bool int_like_elem(const Ty& e) { return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8); }
 
@@ -77,12 +77,7 @@ OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos
                     const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
                     auto v = lower_value(f.value, std::nullopt);
                     if (!v) return std::nullopt;
-                    const ast::FormatSpec& s = f.spec;
-                    bool only_precision = !s.fill && !s.align && !s.width && !s.hex && s.flags.empty() && s.precision;
-                    if (v->ty.tag != TyTag::Float || !only_precision)
-                        return unsupported(expr_pos(f.value), "this format");
-                    int64_t p = konst(*s.precision, Ty::Int());
-                    call("rt.out_float_fixed", {v->id, p}, Ty::Unit());
+                    if (!lower_fmt_print(*v, f.spec, pos)) return std::nullopt;
                     break;
                 }
             }
@@ -98,7 +93,7 @@ OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos
 OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
     if (t.tag == TyTag::List && t.e().is_sized() && t.e().n == "u64") return unsupported(pos, "printing a `List[u64]`");
-    if (t.tag == TyTag::Opt) return out_opt(pos);
+    if (t.tag == TyTag::Opt) return out_text(v, pos);
     if (t.is_coll()) return unsupported(pos, "printing maps and sets");
     if (t.tag == TyTag::List) {
         int64_t levels = 0;

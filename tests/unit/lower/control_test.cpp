@@ -77,6 +77,7 @@ TEST(LowerControl, Functions) {
          "  b3:\n"
          "    v3 float = fconst 2.0\n"
          "    jump b1(v3)"},
+        // A present int? is a box: a bare word could not tell 0 from none.
         {"fn f(x int?) int\n"
          "    if v := x\n"
          "        v\n"
@@ -91,7 +92,7 @@ TEST(LowerControl, Functions) {
          "  b1(v1 int):\n"
          "    return v1\n"
          "  b2:\n"
-         "    v4:v int = copy v0:x\n"
+         "    v4:v int = load v0:x +0\n"
          "    jump b1(v4:v)\n"
          "  b3:\n"
          "    jump b1(v2)"},

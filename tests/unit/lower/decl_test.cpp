@@ -128,4 +128,21 @@ TEST(LowerDecls, StatementCountersWhenInstrumentationAsks) {
 }
 
 }  // namespace
+TEST(LowerDecls, LazyTextMethodsOfHeldTypes) {
+    // A lazy type's `to_str` is lowered, uncalled, when a lowered value holds
+    // the type, also through a list field of another struct; a type that no
+    // value holds keeps its method unlowered.
+    mir::Source lazy = source(
+        "struct P\n    x int\nfn P.to_str(self) str\n    \"p\"\n"
+        "struct Q\n    y int\nfn Q.to_str(self) str\n    \"q\"\n"
+        "struct R\n    z int\nfn R.to_str(self) str\n    \"r\"\n",
+        "", "prelude.zyl");
+    auto r = lower_package_src({source("struct W\n    qs List[Q]\n"
+                                       "fn main()\n    p := P(x: 1)\n    w := W(qs: [])\n    print(p.x)\n"
+                                       "    print(w.qs.len())\n"),
+                                lazy});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main P.to_str Q.to_str rt.out_nl rt.out_int");
+}
+
 }  // namespace lower_test

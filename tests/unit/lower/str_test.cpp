@@ -1,0 +1,135 @@
+// Strings: how interpolation builds its text, which entries str and char
+// methods call, and the texts of the trap sites they hand to the runtime.
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "mir/lower/lower_ctx.hpp"
+
+namespace lower_test {
+namespace {
+
+// The callees of main's calls, in order, without their arguments.
+std::string calls_of(const std::string& body) {
+    std::string mir = main_of("fn main()\n" + body);
+    std::vector<std::string> out;
+    for (const auto& line : text::lines(mir)) {
+        size_t at = line.find("call ");
+        if (at == std::string::npos) continue;
+        size_t open = line.find('(', at);
+        out.push_back(line.substr(at + 5, open - at - 5));
+    }
+    return text::join(out, " ");
+}
+
+struct CallCase {
+    const char* body;
+    const char* calls;
+};
+
+void expect_calls(const std::vector<CallCase>& cases) {
+    for (const CallCase& c : cases)
+        EXPECT_EQ(calls_of(c.body), c.calls) << c.body;
+}
+
+TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
+    expect_calls({
+        // One str hole is the value itself.
+        {"    s := \"x\"\n    t := \"{s}\"\n    print(t)\n", "rt.out_str rt.out_nl"},
+        // An int, char or bool goes straight into the builder.
+        {"    n := 4\n    t := \"{n}\"\n    print(t)\n", "rt.sb_begin rt.put_int rt.sb_text rt.out_str rt.out_nl"},
+        {"    t := \"a{'c'}\"\n    print(t)\n", "rt.sb_begin rt.sb_str rt.sb_add_char rt.sb_text rt.out_str rt.out_nl"},
+        // A float's text is a piece of its own: no builder, no join.
+        {"    f := 1.5\n    t := \"{f}\"\n    print(t)\n", "rt.fmt_float rt.out_str rt.out_nl"},
+        // Adjacent string holes: one join, the empty text between adds nothing.
+        {"    a := \"a\"\n    t := \"{a}{a}\"\n    print(t)\n", "rt.str_cat rt.out_str rt.out_nl"},
+        // Six pieces in one join; seven chain a second; twelve take three.
+        {"    a := \"a\"\n    t := \"{a}{a}{a}{a}{a}{a}\"\n    print(t)\n", "rt.str_cat6 rt.out_str rt.out_nl"},
+        {"    a := \"a\"\n    t := \"{a}{a}{a}{a}{a}{a}{a}\"\n    print(t)\n", "rt.str_cat6 rt.str_cat rt.out_str rt.out_nl"},
+        {"    a := \"a\"\n    t := \"{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}\"\n    print(t)\n",
+         "rt.str_cat6 rt.str_cat6 rt.str_cat rt.out_str rt.out_nl"},
+        // A formatted int is text: no builder.
+        {"    n := 4\n    t := \"{n:08}\"\n    print(t)\n", "rt.fmt_int rt.fmt_zero rt.fmt_pad rt.out_str rt.out_nl"},
+        // A float with a precision alone prints without a text.
+        {"    f := 1.5\n    print(\"{f:.2}\")\n", "rt.out_float_fixed rt.out_nl"},
+        {"    f := 1.5\n    print(\"{f:>8.2}\")\n", "rt.fmt_float_fixed rt.fmt_pad rt.out_str rt.out_nl"},
+        {"    n := 4\n    print(\"{n:+,}\")\n", "rt.fmt_int rt.fmt_group rt.fmt_plus rt.out_str rt.out_nl"},
+        {"    f := 1.5\n    print(\"{f:e}\")\n", "rt.fmt_exp rt.out_str rt.out_nl"},
+        // eprint switches the output buffer around the whole line.
+        {"    n := 4\n    io.eprint(\"n = {n}\")\n", "rt.err_begin rt.out_str rt.out_int rt.out_nl rt.err_end"},
+    });
+}
+
+TEST(LowerStr, MethodsCallTheirEntries) {
+    expect_calls({
+        {"    s := \"abc\"\n    print(s.len())\n", "rt.str_len rt.out_int rt.out_nl"},
+        {"    s := \"abc\"\n    print(s.to_str())\n", "rt.out_str rt.out_nl"},
+        // A char argument becomes a one-character string first.
+        {"    s := \"abc\"\n    print(s.contains('b'))\n", "rt.str_char rt.str_contains rt.out_bool rt.out_nl"},
+        // slice with one argument ends at the character count.
+        {"    s := \"abc\"\n    print(s.slice(1))\n", "rt.str_len rt.str_slice rt.out_str rt.out_nl"},
+        {"    s := \"abc\"\n    print(s.is_empty())\n", "rt.str_byte_len rt.out_bool rt.out_nl"},
+        {"    s := \"abc\"\n    print(s + s)\n", "rt.str_cat rt.out_str rt.out_nl"},
+        {"    s := \"abc\"\n    print(s < s)\n", "rt.str_cmp rt.out_bool rt.out_nl"},
+        {"    print('a'.is_alpha())\n", "rt.char_is_alpha rt.out_bool rt.out_nl"},
+        {"    print('a'.to_upper())\n", "rt.char_upper rt.out_char rt.out_nl"},
+        // code is the same word retyped.
+        {"    print('A'.code())\n", "rt.out_int rt.out_nl"},
+    });
+}
+
+TEST(LowerStr, TrapTextsNameTheCallSite) {
+    // The head names the file, the method's position and the rule; the tail
+    // holds the line, a caret under the column (tabs kept) and the frame.
+    auto r = lower({source("fn cut(s str) str\n    s.slice(1, 2)\n"
+                           "fn main()\n    print(cut(\"abc\"))\n")});
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    bool head = false, tail = false;
+    for (const auto& s : r->strs) {
+        head = head || s == "main.zyl:2:7: trap[type.str.13]: ";
+        tail = tail || s == "  2 |     s.slice(1, 2)\n    |       ^\n  at 2:7 in cut(..)\n";
+    }
+    EXPECT_TRUE(head);
+    EXPECT_TRUE(tail);
+}
+
+TEST(LowerStr, ArgumentsOfTheWrongTypeAreNamed) {
+    EXPECT_EQ(problems_of("fn main()\n    s := \"a\"\n    print(s.slice(\"x\"))\n"),
+              "main.zyl:3:13 native.subset.1 `.slice()` needs an `int`, found `str`");
+    EXPECT_EQ(problems_of("fn main()\n    s := \"a\"\n    print(s.split(1))\n"),
+              "main.zyl:3:13 native.subset.1 `.split()` needs a `str` or `char`, found `int`");
+    EXPECT_EQ(problems_of("fn main()\n    print('a'.to_digit(\"x\"))\n"),
+              "main.zyl:2:15 native.subset.1 `.to_digit()` needs an `int`, found `str`");
+}
+
+TEST(LowerStr, StrErrorFunctionsAreThoseFailingWithStrAlone) {
+    // Only a written ok part with the one error type `str` makes returned
+    // texts errors; generated functions have no declaration.
+    struct Case {
+        const char* decl;
+        bool str_error;
+    };
+    const Case cases[] = {
+        {"fn f() int ! str\n    0\n", true},
+        {"fn f() float ! str\n    0.0\n", true},
+        {"fn f() str ! str\n    \"\"\n", true},
+        {"fn f() int ! str | IoError\n    0\n", false},
+        {"fn f() ! str\n    return\n", false},
+        {"fn f() int ! List[str]\n    0\n", false},
+        {"fn f() int ! Text\n    0\n", false},
+        {"fn f() int\n    0\n", false},
+        {"fn f()\n    return\n", false},
+    };
+    for (const Case& c : cases) {
+        ast::Program prog = parse(c.decl);
+        ASSERT_EQ(prog.fns.size(), 1u) << c.decl;
+        mir::Lower lw;
+        lw.fn_decl.set("f", prog.fns[0]);
+        lw.fn_name = "f";
+        EXPECT_EQ(lw.str_error_fn(), c.str_error) << c.decl;
+        lw.fn_name = "eq.f";
+        EXPECT_FALSE(lw.str_error_fn());
+    }
+}
+
+}  // namespace
+}  // namespace lower_test
