@@ -48,6 +48,10 @@ int64_t Checker::add_tparam(const std::string& name, std::vector<int64_t> bounds
     return int64_t(tparams.size()) - 1;
 }
 
+static bool has(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
 int64_t pos_key(ast::Pos p) { return p.line * 65536 + p.col; }
 
 const std::vector<std::string>& BUILTIN_FN_NAMES() {
@@ -167,28 +171,62 @@ std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericPar
     return ids;
 }
 
+const std::vector<std::string>& PRELUDE_TYPE_NAMES() {
+    static const std::vector<std::string> t{"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32", "Option"};
+    return t;
+}
+
+// The name to offer for a program type that the prelude already uses.
+std::string rename_suggestion(const std::string& name) {
+    static const std::vector<std::pair<std::string, std::string>> t{
+        {"Task", "Job"},       {"TaskGroup", "JobGroup"}, {"Channel", "Pipe"},  {"Mutex", "Lock"},
+        {"Atomic", "Counter"}, {"Heap", "PriorityQueue"}, {"Deque", "DoubleQueue"}, {"Seq", "Sequence"},
+        {"Grid", "Board"},     {"List", "Items"},         {"Map", "Table"},     {"Set", "Group"},
+    };
+    for (const auto& [n, s] : t)
+        if (n == name) return s;
+    return "My" + name;
+}
+
+// Registers one struct or enum unless its name is taken; a name of the
+// prelude gets the rename fix, since the program can't use both.
+static void register_type(Checker& c, const std::string& n, ast::Pos p, TypeDef def) {
+    const TypeDef* prev = c.type_defs.find(n);
+    auto pos_of = [&](const TypeDef& d) {
+        return d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].pos : c.prog.enums[size_t(d.index)].pos;
+    };
+    bool prelude_type = prev && ast::in_prelude(pos_of(*prev));
+    const int64_t* trait = c.trait_ids.find(n);
+    bool prelude_trait = trait && ast::in_prelude(c.prog.traits[size_t(*trait)].pos);
+    if (!ast::in_prelude(p) &&
+        (is_builtin_type_name(n) || has(PRELUDE_TYPE_NAMES(), n) || prelude_type || prelude_trait)) {
+        std::string s = rename_suggestion(n);
+        bool as_trait = prelude_trait && !is_builtin_type_name(n) && !has(PRELUDE_TYPE_NAMES(), n) && !prelude_type;
+        std::string message = as_trait ? "`" + n + "` is a prelude trait; rename your type, e.g. `" + s + "`"
+                                       : "`" + n + "` is a prelude type; rename yours, e.g. `" + s + "`";
+        c.push(Diag::new_(rules::code(Rule::mod_unit_1), p, message)
+                   .with_fix("rename `" + n + "` to `" + s + "` in this file",
+                             {fix::make_edit(p, p, n, "rename_all", s)}));
+        return;
+    }
+    if (prev || trait) {
+        Diag d = Diag::new_(rules::code(Rule::mod_unit_1), p, "`" + n + "` is declared more than once in this module");
+        if (prev) d = d.with_note(pos_of(*prev), "`" + n + "` is first declared here");
+        c.push(std::move(d));
+        return;
+    }
+    c.type_defs.set(n, def);
+}
+
 void Checker::collect_types() {
-    auto generics = [&](const std::vector<ast::GenericParam>& gs) { return declare_generics(gs); };
-    for (size_t i = 0; i < prog.structs.size(); ++i) {
-        const auto& s = prog.structs[i];
-        struct_params.push_back(generics(s.generics));
-        if (type_defs.has(s.name)) {
-            push(Diag::new_(rules::code(Rule::mod_unit_1), s.pos,
-                            "`" + s.name + "` is declared more than once in this module"));
-            continue;
-        }
-        type_defs.set(s.name, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
-    }
-    for (size_t i = 0; i < prog.enums.size(); ++i) {
-        const auto& e = prog.enums[i];
-        enum_params.push_back(generics(e.generics));
-        if (type_defs.has(e.name)) {
-            push(Diag::new_(rules::code(Rule::mod_unit_1), e.pos,
-                            "`" + e.name + "` is declared more than once in this module"));
-            continue;
-        }
-        type_defs.set(e.name, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
-    }
+    for (size_t i = 0; i < prog.structs.size(); ++i)
+        register_type(*this, prog.structs[i].name, prog.structs[i].pos, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
+    for (size_t i = 0; i < prog.enums.size(); ++i)
+        register_type(*this, prog.enums[i].name, prog.enums[i].pos, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
+    // A refused definition still declares its parameters, so the lists stay
+    // aligned with the program's.
+    for (const auto& s : prog.structs) struct_params.push_back(declare_generics(s.generics));
+    for (const auto& e : prog.enums) enum_params.push_back(declare_generics(e.generics));
 }
 
 // The type parameters of a declaration become visible while its parts resolve.
@@ -505,10 +543,6 @@ const std::vector<std::string>& TEST_CAPABILITIES() {
     return t;
 }
 
-static bool has(const std::vector<std::string>& xs, const std::string& x) {
-    return std::find(xs.begin(), xs.end(), x) != xs.end();
-}
-
 // The written success type of a function's result, if it writes one.
 static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
     if (!f.ret) return std::nullopt;
@@ -622,9 +656,11 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = checked_fns(program, facts, deny);
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
+    c.remap_generated();
+    c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
-                        sorted_keys(c.gapped_consts), {}};
+                        sorted_keys(c.gapped_consts), c.gapped_impl_lines()};
     if (facts) a.symbols = c.symbols;
     return a;
 }

@@ -250,7 +250,15 @@ struct Checker {
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
     std::vector<Diag> check_moves();
+
+    // After the analyses (final.cpp).
+    void remap_generated();
+    std::vector<int64_t> gapped_impl_lines() const;
 };
+
+Diag json_field_problem(const ast::Generated& g, const Diag& d);
+std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
+std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
 
 ast::Pos expr_pos(const ast::Expr& e);
 ast::Pos stmt_pos(const ast::Stmt& s);
@@ -261,6 +269,8 @@ int64_t edit_distance(const std::string& a, const std::string& b);
 std::string list_names(const std::vector<std::string>& names);
 std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);
+const std::vector<std::string>& PRELUDE_TYPE_NAMES();
+std::string rename_suggestion(const std::string& name);
 const std::vector<std::string>& BUILTIN_FN_NAMES();
 const std::vector<std::string>& KNOWN_ATTRIBUTES();
 const std::vector<std::string>& TEST_CAPABILITIES();

@@ -189,6 +189,13 @@ TEST(Checker, DiagnosticsByConstruct) {
          {"gen.decl.2 7:9 the type parameter `T` is declared twice", "gen.decl.2 10:6 `Point` is already a type",
           "gen.decl.2 13:6 `Show` is a trait, so it can't name a type parameter", "expr.name.1 16:8 unknown trait `Nope`",
           "gen.const.1 19:12 the const parameter `N` must have type `int`"}},
+        {"types named like the prelude's, and a trait's name taken by a type",
+         "trait Show\n    fn show(self) str\n\nstruct Task\n    n int\n\nenum u8\n    A\n\nstruct Show\n    n int\n\nstruct "
+         "Task\n    m int\n\n" + std::string(MAIN),
+         {"mod.unit.1 4:8 `Task` is a prelude type; rename yours, e.g. `Job`",
+          "mod.unit.1 10:8 `Show` is declared more than once in this module",
+          "mod.unit.1 13:8 `Task` is a prelude type; rename yours, e.g. `Job`",
+          "mod.unit.1 7:6 `u8` is a prelude type; rename yours, e.g. `Myu8`"}},
         {"where functions and methods may be declared",
          "struct P\n    x int\n\ntrait Show\n    fn show(self) str\n\nfn print(x int)\n    x\n\nfn P.eq(self, o P) bool\n    "
          "true\n\nfn str.shout(self) str\n    self\n\nfn Show.all(self) str\n    \"\"\n\nfn Nothing.x(self) int\n    1\n\nfn "
