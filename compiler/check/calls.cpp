@@ -133,6 +133,7 @@ Ty Checker::method_call(const ast::Expr::Method& m) {
         type_args(*this, m.args);
         return gap("an associated or module call");
     }
+    if (auto t = pending_method(m)) return *t;
     Ty r = expr(*m.recv);
     type_args(*this, m.args);
     if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
@@ -212,7 +213,7 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
         bind_pattern(*this, arm.pat, 0);
         if (arm.guard) condition(*arm.guard);
         agree_block(a, arm.body, m.pos);
-        locals.resize(mark);
+        end_scope(mark);
     }
     Ty t = agree_result(a);
     if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) return t.is(K::Never) ? unknown_ty() : Ty::wrap(K::Opt, t);
@@ -246,7 +247,7 @@ Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
         size_t mark = locals.size();
         if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
         block(h.body, false);
-        locals.resize(mark);
+        end_scope(mark);
     }
     return inner;
 }
@@ -310,7 +311,7 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     std::optional<Ty> hint;
     if (!infer) hint = r.is(K::Res) ? r.inner() : r;
     Ty body = expr(*c.body, hint);
-    locals.resize(mark);
+    end_scope(mark);
     cur_ret = saved_ret;
     fn_lits = saved_lits;
     loop_depth = saved_depth;

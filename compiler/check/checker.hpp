@@ -96,6 +96,25 @@ struct FnLits {
     int64_t after_error = 0;
 };
 
+// A local whose type a later use settles: bound to `[]`, to `{}` (`brace`),
+// or, when `mut`, to `none` (`opt`); `index` into the locals.
+struct Pending {
+    std::string name;
+    ast::Pos lit;
+    bool brace = false;
+    bool opt = false;
+    int64_t index = 0;
+};
+
+// A literal reported unsettled, kept so a later use can give that
+// diagnostic (at `diag`) its fix.
+struct OpenBrace {
+    int64_t diag = 0;
+    ast::Pos at;
+    ast::Pos lit;
+    bool list = false;
+};
+
 // A move recorded while bodies are checked.
 struct MoveSite {
     std::string name;
@@ -129,6 +148,8 @@ struct Checker {
     std::vector<bool> const_busy;
     bool in_requires = false;
     std::vector<Local> locals;
+    std::vector<Pending> pending;
+    std::map<int64_t, OpenBrace> open_braces;
     std::set<std::string> local_names;
     bool recording = false;
     Ty cur_ret = Ty::of(Ty::Kind::Unit);
@@ -206,10 +227,30 @@ struct Checker {
     Ty iter_error(const Ty& t, ast::Pos at, const ast::Expr& e);
     void range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi);
     void assign(const ast::Stmt::Assign& s);
+    void settle_by_assign(const ast::Stmt::Assign& s);
     void require_mutable(const ast::Expr& target, Rule r, const std::string& wording);
     void local_fn(const ast::FnDecl& f);
     bool leaves_literal(const std::string& word, ast::Pos at);
     bool is_captured(const std::string& name) const;
+
+    // Late-settled locals (lateknow.cpp, lateext.cpp).
+    std::optional<size_t> pending_of(const std::string& name) const;
+    std::optional<size_t> pending_of_expr(const ast::Expr& e) const;
+    void settle(size_t k, const Ty& t);
+    void unsettled(size_t k, ast::Pos at);
+    Ty read_pending(size_t k, ast::Pos at, const std::optional<Ty>& want);
+    Ty quiet_type(const ast::Expr& e);
+    void end_scope(size_t mark);
+    bool hashable(const Ty& t) const;
+    void require_key(const Ty& t, ast::Pos at);
+    std::string src_ty(const Ty& t) const;
+    void fix_open(const std::string& name, bool list, const std::string& ctor);
+    void open_by_extend(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
+    void settle_open_call(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
+    // The type of a method call that a pending receiver decides, if any.
+    std::optional<Ty> pending_method(const ast::Expr::Method& m);
+    std::string pending_get_name(const ast::Expr& e) const;
+    void fix_get_else(const std::string& name, const ast::Expr& value, const std::optional<ast::Else>& otherwise);
 
     // Types (types.cpp).
     Ty resolve_type(const ast::TypeRef& t);
@@ -261,6 +302,8 @@ std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
 std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
 
 ast::Pos expr_pos(const ast::Expr& e);
+std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
+bool is_settled_value(const Ty& t);
 ast::Pos stmt_pos(const ast::Stmt& s);
 int64_t pos_key(ast::Pos p);
 // A close candidate for a misspelt name, or none.

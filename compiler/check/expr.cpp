@@ -155,7 +155,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
                 out = Ty::wrap(c.form == ast::CompKind::SetComp ? K::SetOf : K::ListOf, elem);
             }
             loop_depth -= int64_t(c.clauses.size());
-            locals.resize(mark);
+            end_scope(mark);
             return out;
         }
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
@@ -190,6 +190,7 @@ Ty Checker::const_type(int64_t i) {
 }
 
 Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
+    if (auto k = pending_of(n.name)) return read_pending(*k, n.pos, want);
     if (auto l = local(n.name)) return l->ty;
     if (const int64_t* k = const_ids.find(n.name)) return const_type(*k);
     if (const int64_t* f = fns.find(n.name)) {
@@ -509,7 +510,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             bind(Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
         }
         agree_block(a, br.body, e.pos);
-        locals.resize(mark);
+        end_scope(mark);
     }
     if (bound_result && !e.els)
         err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
@@ -537,7 +538,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             }
         }
         agree_block(a, *e.els, e.pos);
-        locals.resize(mark);
+        end_scope(mark);
     }
     if (need && !e.els) return unknown_ty();
     Ty t = agree_result(a);

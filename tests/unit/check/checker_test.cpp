@@ -283,6 +283,56 @@ TEST(Checker, HelpsNotesAndFixes) {
     EXPECT_EQ(d.notes[0].text, "the return type is declared here");
 }
 
+// Locals bound to `[]`, `{}` or `mut x := none` take their type from a later
+// use; a use that needs it first, or a scope that ends first, is reported.
+TEST(Checker, LateSettledLocals) {
+    const std::vector<Case> cases{
+        {"settled by push, add, a two-argument push, get_or, an element assignment and an assignment",
+         "fn main()\n    mut xs := []\n    xs.push(1)\n    mut s := {}\n    s.add(\"a\")\n    mut g := {}\n    "
+         "g.push(\"k\", 1)\n    mut d := {}\n    n := d.get_or(\"k\", 0)\n    mut m := {}\n    m[\"a\"] = 1\n    mut o := "
+         "none\n    o = 3\n    mut e := []\n    e = [1]\n    if xs[0] + n + m[\"a\"] > 0\n        print(1)\n",
+         {}},
+        {"`contains` leaves a brace local pending; an expected type settles a read",
+         "fn take(xs List[int]) int\n    1\n\nfn main()\n    mut s := {}\n    if s.contains(1)\n        s.add(2)\n    "
+         "ys := []\n    print(take(ys))\n",
+         {}},
+        {"a read before anything settles; a scope that ends first, inner before outer",
+         "fn main()\n    xs := []\n    print(xs)\n    mut o := none\n    print(o)\n    outer := {}\n    if true\n        "
+         "inner := []\n        mut later := none\n",
+         {"type.coll.13 3:11 the type of `xs` isn't known yet", "type.opt.9 5:11 the type of `o` isn't known yet",
+          "type.coll.13 8:18 nothing fixes the type of `inner`", "type.opt.9 9:22 nothing fixes the type of `later`",
+          "type.coll.13 6:14 nothing fixes the type of `outer`"}},
+        {"a key that isn't `Hash`; assigning what isn't a list reads the local first",
+         "fn main()\n    mut s := {}\n    s.add(1.5)\n    mut xs := []\n    xs = 3\n    mut m := {}\n    m[[1]] = 2\n",
+         {"type.map.2 3:11 `float` can't be a map key or set element (it isn't `Hash`)",
+          "type.coll.13 5:5 the type of `xs` isn't known yet",
+          "type.map.2 7:7 `List[int]` can't be a map key or set element (it isn't `Hash`)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+
+    // A later call shows the element type and gives the earlier report its
+    // certain fix; the first fix wins.
+    auto fixes_of = [](const std::string& src) {
+        std::vector<std::string> out;
+        for (const auto& d : check::analyze_dump(parse(src)).diags)
+            for (const auto& f : d.fixes)
+                out.push_back(d.rule + " " + f.title + (f.sure ? " (sure)" : "") + " " + f.edits[0].text + " at " +
+                              std::to_string(f.edits[0].pos.line) + ":" + std::to_string(f.edits[0].pos.col));
+        return out;
+    };
+    EXPECT_EQ(fixes_of("fn main()\n    mut xs := []\n    print(xs)\n    xs.push(\"a\")\n    xs.push(1)\n"),
+              (std::vector<std::string>{"type.coll.13 declare `xs` with `List[str]()` (sure) List[str]() at 2:15"}));
+    EXPECT_EQ(fixes_of("fn main()\n    mut xs := []\n    xs.extend([1])\n"),
+              (std::vector<std::string>{"type.coll.13 declare `xs` with `List[int]()` (sure) List[int]() at 2:15"}));
+    EXPECT_EQ(fixes_of("fn main()\n    mut m := {}\n    print(m)\n    m.push(\"k\", 1.5)\n"),
+              (std::vector<std::string>{
+                  "type.coll.13 declare `m` with `Map[str, List[float]]()` (sure) Map[str, List[float]]() at 2:14"}));
+    EXPECT_EQ(fixes_of("fn main()\n    mut m := {}\n    v := m.get(\"k\") else 0\n"),
+              (std::vector<std::string>{"type.coll.13 declare `m` with `Map[str, int]()` (sure) Map[str, int]() at 2:14"}));
+    // A set of floats can't be written, so no fix is offered.
+    EXPECT_TRUE(fixes_of("fn main()\n    mut s := {}\n    print(s)\n    s.add(1.5)\n").empty());
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
