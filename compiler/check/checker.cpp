@@ -319,11 +319,20 @@ void Checker::collect_fns() {
         Sig s;
         s.tparams = sc;
         s.has_self = f.receiver.has_value();
+        if (f.receiver) s.receiver = f.receiver->mutable_;
+        for (const auto& x : sc) s.generics.push_back(x.id);
+        s.declared = int64_t(own.size());
+        s.owner = int64_t(sc.size()) - s.declared;
+        bool any_move = false;
         for (const auto& p : f.params) {
             s.names.push_back(p.name);
             s.params.push_back(resolve_type(p.ty));
             s.mutables.push_back(p.mutable_);
+            s.moves.push_back(p.moved);
+            any_move = any_move || p.moved;
+            if (!p.default_) ++s.required;
         }
+        if (!any_move) s.moves.clear();
         if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*f.ret, int64_t(i));
         bool top = !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
         // Any other result of `main` is reported by the main rule.

@@ -67,6 +67,26 @@ struct Sig {
     Ty ret = Ty::of(Ty::Kind::Unit);
     std::vector<Scoped> tparams;
     bool has_self = false;
+    std::optional<bool> receiver;  // none for a free function; else `mut self`
+    int64_t required = 0;          // the leading parameters without a default
+    std::vector<bool> moves;       // empty when no parameter takes `move`
+    std::vector<int64_t> generics; // the owner type's parameters, then the function's own
+    int64_t owner = 0;
+    int64_t declared = 0;
+};
+Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret);
+
+// A type parameter and the type it stands for in one call.
+struct Bind {
+    int64_t param = 0;
+    Ty ty;
+};
+
+// How an argument of a struct or variant literal fills a field.
+enum class ArgKind : uint8_t { Labelled = 0, Shorthand = 1, Positional = 2 };
+struct ArgSlot {
+    int64_t field = -1;
+    ArgKind how = ArgKind::Positional;
 };
 
 // The agreement of the bodies of one `if` or `match`.
@@ -281,10 +301,32 @@ struct Checker {
     // The hooks of the later checks: calls, methods, members, patterns and
     // the rest type their parts and answer what their signatures say, or
     // `Unknown` (calls.cpp).
-    Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
     Ty method_call(const ast::Expr::Method& m);
-    Ty fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
-                      const std::vector<ast::Arg>& args, Ty result);
+
+    // Calls and literals built by calls (call.cpp, fields.cpp).
+    Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
+    void args_only(const std::vector<ast::Arg>& args);
+    void move_arg(const ast::Arg& a, bool moves);
+    Ty call_value(const std::string& what, const Ty& f, const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty check_call(const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+                  const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want);
+    std::optional<std::vector<size_t>> arg_slots(const std::string& name, const Sig& s,
+                                                 const std::vector<ast::Arg>& args, ast::Pos at);
+    void finish(const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
+                bool reported);
+    Ty print_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    std::vector<Bind> explicit_args(const std::string& name, const std::vector<int64_t>& ids,
+                                    const std::vector<ast::TypeRef>& targs, ast::Pos at);
+    Ty collection_constructor(const std::string& name, const std::vector<ast::TypeRef>& targs, ast::Pos at);
+    Ty struct_literal(int64_t index, const std::optional<std::vector<Bind>>& given, const std::vector<ast::Arg>& args,
+                      ast::Pos at, const std::optional<Ty>& want);
+    Ty variant_literal(int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
+                       const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+    void fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+                        std::vector<Bind>& b, const std::vector<ast::Arg>& args, ast::Pos at);
+    void positional_types(const std::string& label, const std::vector<ast::Field>& fields,
+                          const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
+                          const std::vector<ArgSlot>& slots, ast::Pos at);
     Ty member(const ast::Expr::Member& m);
     Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty try_expr(const ast::Expr::Try& t);
@@ -304,6 +346,15 @@ std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
 ast::Pos expr_pos(const ast::Expr& e);
 std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
 bool is_settled_value(const Ty& t);
+std::string was_were(int64_t n);
+bool has_unknown(const Ty& t);
+Ty subst(const Ty& t, const std::vector<Bind>& b);
+Ty subst_unknown(const Ty& t, const std::vector<Bind>& b);
+// Adds the bindings that matching a declared type with a found one fixes.
+void bind(const Ty& decl, const Ty& got, std::vector<Bind>& b);
+int64_t field_index(const std::vector<ast::Field>& fields, const std::string& name);
+std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const std::vector<ast::Arg>& args);
+std::string fields_help(const std::vector<ast::Field>& fields);
 ast::Pos stmt_pos(const ast::Stmt& s);
 int64_t pos_key(ast::Pos p);
 // A close candidate for a misspelt name, or none.

@@ -58,7 +58,7 @@ void Checker::unsettled(size_t k, ast::Pos at) {
     std::string use = p.brace ? "`" + p.name + ".add(x)` or `" + p.name + "[k] = v`" : "`" + p.name + ".push(x)`";
     err_help(Rule::type_coll_13, at, "the type of `" + p.name + "` isn't known yet",
              "its first use should fix it, such as " + use + "; or declare it with " + (p.brace ? MAP_OR_SET : LIST_CTOR));
-    if (l.decl) open_braces[pos_key(*l.decl)] = OpenBrace{int64_t(diags.size()) - 1, at, p.lit, !p.brace};
+    if (l.decl) open_braces[check::pos_key(*l.decl)] = OpenBrace{int64_t(diags.size()) - 1, at, p.lit, !p.brace};
 }
 
 Ty Checker::quiet_type(const ast::Expr& e) {
@@ -145,7 +145,7 @@ std::string Checker::src_ty(const Ty& t) const {
 void Checker::fix_open(const std::string& name, bool list, const std::string& ctor) {
     auto l = local(name);
     if (!l || !l->decl || !l->ty.is(K::Unknown)) return;
-    auto it = open_braces.find(pos_key(*l->decl));
+    auto it = open_braces.find(check::pos_key(*l->decl));
     if (it == open_braces.end() || it->second.list != list) return;
     const OpenBrace& o = it->second;
     if (o.diag < 0 || size_t(o.diag) >= diags.size()) return;

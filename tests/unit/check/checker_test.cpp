@@ -172,7 +172,9 @@ TEST(Checker, DiagnosticsByConstruct) {
          "enum Shape\n    Circle(r float)\n    Dot\n\nstruct Point\n    x int\n    y int\n\nfn main()\n    p := Point(x: 1, y: "
          "\"two\")\n    q := Point(3, 4)\n    s := Shape.Circle(r: 1)\n    t := Shape.Circle(r: \"big\")\n    d := Shape.Dot\n    "
          "if p.y\n        print(q.x)\n",
-         {"expr.call.2 10:25 expected `int`, found `str`", "expr.call.2 13:26 expected `float`, found `str`",
+         {"type.struct.5 10:25 field `y` is `int`, but this is `str`",
+          "type.struct.7 11:19 fields `x` and `y` of `Point` are both `int`, so they can't be given by position",
+          "type.struct.5 13:26 field `r` is `float`, but this is `str`",
           "expr.if.2 15:10 a condition must be `bool`, found `int`"}},
         {"calls whose parameters aren't modelled leave their function literals alone",
          "fn main()\n    xs := [1, 2]\n    ys := xs.map(|x| x * 2)\n    print(ys)\n", {}},
@@ -331,6 +333,112 @@ TEST(Checker, LateSettledLocals) {
               (std::vector<std::string>{"type.coll.13 declare `m` with `Map[str, int]()` (sure) Map[str, int]() at 2:14"}));
     // A set of floats can't be written, so no fix is offered.
     EXPECT_TRUE(fixes_of("fn main()\n    mut s := {}\n    print(s)\n    s.add(1.5)\n").empty());
+}
+
+// Calls matched to their signatures: counts, labels, defaults, `mut` marks,
+// inferred type parameters; `print`, `unreachable` and the literals.
+TEST(Checker, Calls) {
+    const std::string decls =
+        "fn g(a int, b int, c int = 3) int\n    a + b + c\n\nfn first[T](xs List[T]) T\n    xs[0]\n\nfn empty[T]() "
+        "List[T]\n    List[T]()\n\nfn bump(mut n int)\n    n += 1\n\nfn none_()\n    print(1)\n\n";  // lines 1-15
+    const std::vector<Case> cases{
+        {"counts and defaults",
+         decls + "fn main()\n    print(g(1, 2))\n    print(g(1, 2, c: 4))\n    print(g(1, 2, 3))\n    print(g(1))\n    "
+                 "none_(1)\n",
+         {"expr.call.4 19:19 `g`'s parameter `c` has a default, so it is passed by name",
+          "expr.call.1 20:11 `g` takes 3 arguments, but 1 was given", "expr.call.1 21:5 `none_` takes 0 arguments, but 1 "
+                                                                       "was given"}},
+        {"labels: unknown, after a positional one, twice, missing",
+         decls + "fn main()\n    print(g(a: 1, bb: 2))\n    print(g(a: 1, 2))\n    print(g(1, a: 2))\n    print(g(b: "
+                 "1))\n    print(first(xs: [1]))\n",
+         {"expr.call.3 17:19 `g` has no parameter `bb`", "expr.call.3 18:19 a positional argument can't follow a named one",
+          "expr.call.3 19:16 parameter `a` is given more than once", "expr.call.1 20:11 `g` is missing `a`"}},
+        {"type parameters from the arguments, from the expected type, or from nothing",
+         decls + "fn takes(xs List[str]) int\n    1\n\nfn main()\n    n := first([1]) + 1\n    s := first([\"a\"]) + 1\n    "
+                 "print(takes(empty()))\n    ys := empty()\n    zs := empty[int]()\n    ws := empty[int, str]()\n",
+         {"trait.op.3 21:23 `+` needs operands of one type, found `str` and `int`",
+          "gen.infer.1 23:11 the type of `T` for `empty` can't be inferred from the arguments or the expected type",
+          "gen.infer.2 25:11 `empty` takes 1 type argument, but 2 were given"}},
+        {"`mut` marks",
+         decls + "fn main()\n    mut k := 1\n    n := 2\n    bump(k)\n    bump(mut k)\n    bump(mut n)\n    print(g(mut k, 1))\n",
+         {"own.param.2 19:10 this parameter is `mut`, so the argument must be marked `mut`",
+          "own.param.2 21:14 `n` is immutable, so it can't be passed `mut`",
+          "own.param.2 22:17 this parameter isn't `mut`"}},
+        {"print and unreachable",
+         decls + "fn main()\n    print(1, 2)\n    print()\n    print(none_())\n    f := |x int| print(x)\n    print(f(1))\n    "
+                 "n := 1\n    m := 2\n    unreachable(3)\n    unreachable()\n",
+         {"mod.main.3 17:5 `print` takes exactly one argument, but 2 were given",
+          "mod.main.3 18:5 `print` takes exactly one argument, but 0 were given",
+          "mod.main.3 19:11 `none_` returns nothing, so there is no value to print",
+          "mod.main.3 21:11 this expression produces no value to print",
+          "expr.call.2 24:17 expected `str`, found `int`",
+          "expr.call.1 25:5 `unreachable` takes 1 argument, the message, but 0 were given"}},
+        {"struct literals: unknown, surplus, repeated and missing fields; positional fields of one type",
+         "struct P\n    x int\n    y str\n    z int?\n\nstruct Q\n    a int\n    b int\n\nfn main()\n    p := P(x: 1, y: "
+         "\"a\", w: 2)\n    q := P(1, \"a\", none, 4)\n    r := P(x: 1, x: 2, y: \"a\")\n    s := P(y: \"a\")\n    t := Q(1, 2)\n    "
+         "u := Q(a: 1, b: 2)\n",
+         {"type.struct.4 11:26 `P` has no field `w`", "type.struct.4 12:26 too many arguments: `P` has 3 fields",
+          "type.struct.4 13:18 field `x` is given more than once", "type.struct.4 13:10 `P(...)` is missing field `z`",
+          "type.struct.4 14:10 `P(...)` is missing fields `x` and `z`",
+          "type.struct.7 15:15 fields `a` and `b` of `Q` are both `int`, so they can't be given by position"}},
+        {"enums, traits and variants called as functions; empty collections",
+         "enum Color\n    Red\n    Green\n\ntrait Show\n    fn show(self) str\n\nfn main()\n    c := Color(1)\n    d := "
+         "Show(1)\n    e := Color.Red(1)\n    xs := List[int]()\n    ys := List[int](1)\n    zs := Map[int]()\n",
+         {"expr.name.1 9:10 `Color` is an enum, not a function", "expr.name.1 10:10 `Show` is a trait, not a function",
+          "type.enum.6 11:16 the variant `Red` carries no data",
+          "type.coll.8 13:11 `List[...]()` makes an empty collection and takes no arguments",
+          "gram.generic.1 14:11 `Map` takes 2 type arguments, but 1 was given"}},
+        {"a local function value is called by its signature",
+         "fn main()\n    f := |x int| x + 1\n    n := f(\"a\")\n    m := f(1, 2)\n",
+         {"expr.call.2 3:12 expected `int`, found `str`", "expr.call.1 4:10 `f` takes 1 argument, but 2 were given"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+
+    // Helps and fixes.
+    check::Diag d = first(decls + "fn main()\n    print(g(1))\n");
+    EXPECT_EQ(d.help, "`g` is `g(a `int`, b `int`, c `int`)`; pass one value for each");
+    d = first(decls + "fn main()\n    none_(1)\n");
+    EXPECT_EQ(d.help, "`none_` takes no arguments: write `none_()`");
+    d = first(decls + "fn main()\n    print(g(a: 1, bb: 2))\n");
+    EXPECT_EQ(d.help, "its parameters are `a`, `b`, `c`; name one of them");
+    d = first("fn area(width int, height int) int\n    width * height\n\nfn main()\n    print(area(width: 1, hieght: 2))\n");
+    EXPECT_EQ(d.help, "did you mean `height`?");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_FALSE(d.fixes[0].sure);
+    d = first(decls + "fn main()\n    print(g(a: 1, 2))\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].text, "b: ");
+    d = first(decls + "fn main()\n    mut k := 1\n    bump(k)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_TRUE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].edits[0].text, "mut ");
+    d = first(decls + "fn main()\n    print(1, 2)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].text, "print($*)");
+    d = first(decls + "fn main()\n    unreachable()\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_TRUE(d.fixes[0].sure);
+
+    const std::string s = "struct P\n    x int\n    y int?\n    z str = \"\"\n\nfn main()\n";
+    d = first(s + "    p := P()\n");
+    EXPECT_EQ(d.message, "`P(...)` is missing fields `x` and `y`");
+    EXPECT_EQ(d.help, "the fields without a default must be given; only `z` may be left out; `todo` stands in for a "
+                      "value you haven't written");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_FALSE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].edits[0].text, "P(x: todo, y: none)");
+    d = first(s + "    p := P(x: 1)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_TRUE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].title, "give the optional fields `none`");
+    EXPECT_EQ(d.fixes[0].edits[0].text, "P($a, y: none)");
+    d = first(s + "    p := P(x: 1, yy: none)\n");
+    EXPECT_EQ(d.message, "`P` has no field `yy`");
+    EXPECT_EQ(d.help, "`P` has the fields `x`, `y` and `z`; remove `yy:` and its value, or add the field to the struct");
+    d = first("struct Q\n    a int\n    b int\n\nfn main()\n    q := Q(1, 2)\n");
+    EXPECT_EQ(d.help, "name them: `Q(a: ..., b: ...)`");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].kind, "call_named");
 }
 
 TEST(Checker, OperatorHelps) {

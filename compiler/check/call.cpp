@@ -1,0 +1,516 @@
+// Calls: what a call names, in a fixed order of precedence; the matching of
+// arguments to a signature with the inference of its type parameters; the
+// `print` built-in; struct, variant and empty-collection constructors.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+std::string was_were(int64_t n) { return n == 1 ? "1 was" : std::to_string(n) + " were"; }
+
+Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret) {
+    Sig s;
+    s.receiver = receiver;
+    s.has_self = receiver.has_value();
+    s.mutables.assign(params.size(), false);
+    s.required = int64_t(params.size());
+    s.params = std::move(params);
+    s.ret = std::move(ret);
+    return s;
+}
+
+bool has_unknown(const Ty& t) {
+    if (t.is(K::Unknown)) return true;
+    return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_unknown(a); }) ||
+           std::any_of(t.errs.begin(), t.errs.end(), [](const Ty& a) { return has_unknown(a); });
+}
+
+static const Ty* bound_to(const std::vector<Bind>& b, int64_t param) {
+    for (const auto& x : b)
+        if (x.param == param) return &x.ty;
+    return nullptr;
+}
+
+static Ty substituted(const Ty& t, const std::vector<Bind>& b, bool open_unknown, const std::vector<int64_t>* only) {
+    if (t.is(K::Param)) {
+        if (const Ty* to = bound_to(b, t.index)) return *to;
+        bool ours = !only || std::count(only->begin(), only->end(), t.index);
+        return open_unknown && ours ? unknown_ty() : t;
+    }
+    Ty out = t;
+    for (auto& a : out.args) a = substituted(a, b, open_unknown, only);
+    for (auto& e : out.errs) e = substituted(e, b, open_unknown, only);
+    return out;
+}
+
+Ty subst(const Ty& t, const std::vector<Bind>& b) { return substituted(t, b, false, nullptr); }
+
+Ty subst_unknown(const Ty& t, const std::vector<Bind>& b) { return substituted(t, b, true, nullptr); }
+
+void bind(const Ty& decl, const Ty& got, std::vector<Bind>& b) {
+    if (decl.is(K::Param)) {
+        if (!bound_to(b, decl.index) && !has_unknown(got) && !got.is(K::Never) && !(got == decl))
+            b.push_back(Bind{decl.index, got});
+        return;
+    }
+    if (decl.is(K::Opt) && !got.is(K::Opt)) return bind(decl.inner(), got, b);
+    if (decl.is(K::Res) && !got.is(K::Res)) return bind(decl.inner(), got, b);
+    if (decl.kind != got.kind || decl.args.size() != got.args.size()) return;
+    if ((decl.is(K::Struct) || decl.is(K::Enum) || decl.is(K::AnyOf)) && decl.index != got.index) return;
+    for (size_t k = 0; k < decl.args.size(); ++k) bind(decl.args[k], got.args[k], b);
+}
+
+void Checker::args_only(const std::vector<ast::Arg>& args) {
+    for (const auto& a : args) expr(a.value);
+}
+
+// A `move` parameter takes an argument marked `move`, and only such a
+// parameter does; a moved local is a move site.
+void Checker::move_arg(const ast::Arg& a, bool moves) {
+    ast::Pos at = expr_pos(a.value);
+    if (moves && !a.moved) {
+        push(Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
+                 .with_help("write `move` before the argument; the value can't be used after the call")
+                 .with_fix("mark the argument `move`", {fix::insert(at, "move ")}));
+    } else if (!moves && a.moved) {
+        err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");
+    }
+    if (!a.moved) return;
+    if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v))
+        if (local(n->name)) move_sites.push_back(MoveSite{n->name, n->pos, cur_fn});
+}
+
+std::optional<std::vector<size_t>> Checker::arg_slots(const std::string& name, const Sig& s,
+                                                      const std::vector<ast::Arg>& args, ast::Pos at) {
+    const size_t np = s.params.size();
+    const size_t req = size_t(std::min<int64_t>(s.required, int64_t(np)));
+    const bool defaults = req < np;
+    std::string count = "`" + name + "` takes " + plural(int64_t(np), "argument") + ", but " +
+                        was_were(int64_t(args.size())) + " given";
+    auto first_label = std::find_if(args.begin(), args.end(), [](const ast::Arg& a) { return a.label.has_value(); });
+    auto default_named = [&](ast::Pos p) {
+        err_help(Rule::expr_call_4, p,
+                 "`" + name + "`'s parameter `" + s.names[req] + "` has a default, so it is passed by name",
+                 "write `" + s.names[req] + ": value`");
+    };
+    std::vector<size_t> slots;
+    if (first_label == args.end()) {
+        if (defaults && args.size() == req) {
+            for (size_t k = 0; k < args.size(); ++k) slots.push_back(k);
+            return slots;
+        }
+        if (defaults && args.size() > req && args.size() <= np) {
+            default_named(expr_pos(args[req].value));
+            return std::nullopt;
+        }
+        if (args.size() != np) {
+            Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, count);
+            if (s.names.size() == np && np > 0) {
+                std::vector<std::string> ps;
+                for (size_t k = 0; k < np; ++k) ps.push_back(s.names[k] + " " + show(s.params[k]));
+                d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
+            } else if (np == 0) {
+                d = d.with_help("`" + name + "` takes no arguments: write `" + name + "()`");
+            }
+            push(std::move(d));
+            return std::nullopt;
+        }
+        for (size_t k = 0; k < args.size(); ++k) slots.push_back(k);
+        return slots;
+    }
+    if (s.names.size() != np || np == 0) {
+        err_help(Rule::expr_call_3, first_label->label->pos, "`" + name + "` doesn't take named arguments",
+                 "pass the arguments by position");
+        return std::nullopt;
+    }
+    std::vector<int64_t> filled(np, -1);
+    bool well = true;
+    const size_t first = size_t(first_label - args.begin());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const ast::Arg& a = args[i];
+        size_t slot = i;
+        if (a.label) {
+            auto it = std::find(s.names.begin(), s.names.end(), a.label->name);
+            if (it == s.names.end()) {
+                Diag d = Diag::new_(rules::code(Rule::expr_call_3), a.label->pos,
+                                    "`" + name + "` has no parameter `" + a.label->name + "`");
+                if (auto near = suggest(a.label->name, s.names)) {
+                    d = d.did_you_mean(*near).with_fix("replace `" + a.label->name + "` with `" + *near + "`",
+                                                       {fix::replace(a.label->pos, a.label->name, *near)});
+                } else {
+                    std::vector<std::string> quoted;
+                    for (const auto& n : s.names) quoted.push_back("`" + n + "`");
+                    d = d.with_help("its parameters are " + text::join(quoted, ", ") + "; name one of them");
+                }
+                push(std::move(d));
+                well = false;
+                continue;
+            }
+            slot = size_t(it - s.names.begin());
+        } else if (defaults && i >= req) {
+            default_named(expr_pos(a.value));
+            well = false;
+            continue;
+        } else if (i > first) {
+            ast::Pos p = expr_pos(a.value);
+            Diag d = Diag::new_(rules::code(Rule::expr_call_3), p, "a positional argument can't follow a named one")
+                         .with_help("name this argument too, or move it before the named ones");
+            bool named_elsewhere = i < s.names.size() && std::any_of(args.begin(), args.end(), [&](const ast::Arg& b) {
+                                       return b.label && b.label->name == s.names[i];
+                                   });
+            if (i < s.names.size() && !named_elsewhere)
+                d = d.with_fix("name it `" + s.names[i] + ":`", {fix::insert(p, s.names[i] + ": ")});
+            push(std::move(d));
+            well = false;
+            continue;
+        }
+        if (slot >= np) {
+            err(Rule::expr_call_1, at, count);
+            return std::nullopt;
+        }
+        if (filled[slot] >= 0) {
+            err_help(Rule::expr_call_3, a.label->pos, "parameter `" + s.names[slot] + "` is given more than once",
+                     "pass each parameter once: remove one of the two arguments");
+            well = false;
+            continue;
+        }
+        filled[slot] = int64_t(i);
+    }
+    if (!well) return std::nullopt;
+    std::vector<std::string> missing;
+    for (size_t k = 0; k < req; ++k)
+        if (filled[k] < 0) missing.push_back(s.names[k]);
+    if (!missing.empty()) {
+        err(Rule::expr_call_1, at, "`" + name + "` is missing " + list_names(missing));
+        return std::nullopt;
+    }
+    for (int64_t f : filled)
+        if (f >= 0) slots.push_back(size_t(f));
+    return slots;
+}
+
+// The parameter an argument fills: by its label, else by its place.
+static size_t param_of(const Sig& s, const ast::Arg& a, size_t i) {
+    if (a.label) {
+        auto it = std::find(s.names.begin(), s.names.end(), a.label->name);
+        if (it != s.names.end()) return size_t(it - s.names.begin());
+    }
+    return i;
+}
+
+void Checker::finish(const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
+                     bool reported) {
+    std::vector<int64_t> open;
+    for (int64_t id : ids)
+        if (!bound_to(b, id) && !std::count(open.begin(), open.end(), id)) open.push_back(id);
+    if (!open.empty() && !reported) {
+        std::vector<std::string> names;
+        for (int64_t id : open) names.push_back(tparams[size_t(id)].name);
+        size_t dot = name.find('.');
+        std::string example = dot == std::string::npos ? name + "[...](...)"
+                                                        : name.substr(0, dot) + "[...]." + name.substr(dot + 1) + "(...)";
+        err_help(Rule::gen_infer_1, at,
+                 "the type of " + list_names(names) + " for `" + name +
+                     "` can't be inferred from the arguments or the expected type",
+                 "write the type arguments, e.g. `" + example + "`");
+    }
+    for (int64_t id : open) b.push_back(Bind{id, unknown_ty()});
+}
+
+Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+                       const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want) {
+    (void)recv;
+    auto slots = arg_slots(name, s, args, at);
+    if (!slots) {
+        args_only(args);
+        return substituted(s.ret, b, true, &s.generics);
+    }
+    size_t before = diags.size();
+    for (size_t i : *slots) {
+        const ast::Arg& a = args[i];
+        size_t p = param_of(s, a, i);
+        const Ty& decl = s.params[p];
+        Ty hint = subst_unknown(decl, b);
+        std::optional<Ty> h;
+        if (!hint.is(K::Unknown)) h = hint;
+        Ty t = expr(a.value, h);
+        move_arg(a, p < s.moves.size() && s.moves[p]);
+        check::bind(decl, t, b);
+        Ty wanted = subst_unknown(decl, b);
+        bool mut_param = p < s.mutables.size() && s.mutables[p];
+        ast::Pos ap = expr_pos(a.value);
+        if (mut_param && !a.mutable_) {
+            Diag d = Diag::new_(rules::code(Rule::own_param_2), ap, "this parameter is `mut`, so the argument must be marked `mut`")
+                         .with_help("write `mut` before the argument");
+            if (std::holds_alternative<ast::Expr::Name>(a.value.v))
+                d = d.with_sure_fix("mark the argument `mut`", {fix::insert(ap, "mut ")});
+            push(std::move(d));
+        } else if (mut_param) {
+            require_mutable(a.value, Rule::own_param_2, "passed `mut`");
+        } else if (a.mutable_) {
+            err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
+        }
+        if (!accepts(wanted, t)) type_mismatch(Rule::expr_call_2, ap, wanted, t);
+    }
+    if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
+        check::bind(s.ret, *want, b);
+    finish(name, s.generics, b, at, diags.size() != before);
+    return subst(s.ret, b);
+}
+
+Ty Checker::call_value(const std::string& what, const Ty& f, const std::vector<ast::Arg>& args, ast::Pos at) {
+    if (f.is(K::FnTy)) {
+        Sig s = plain_sig(std::nullopt, std::vector<Ty>(f.args.begin(), f.args.end() - 1), f.args.back());
+        return check_call(what, s, {}, args, nullptr, at, std::nullopt);
+    }
+    args_only(args);
+    return f.is(K::Unknown) ? f : gap("a call of a value that isn't a function");
+}
+
+Ty Checker::print_call(const std::vector<ast::Arg>& args, ast::Pos at) {
+    bool marked = false;
+    for (const auto& a : args) {
+        if (a.label)
+            err_help(Rule::bootstrap_unsupported, a.label->pos,
+                     "this call takes no named arguments (expr.call.3: only functions and methods you declare do)",
+                     "pass the arguments positionally: `f(a, b)`");
+        if (a.mutable_)
+            err_help(Rule::own_param_2, expr_pos(a.value), "`print`'s parameter isn't `mut`", "remove the `mut`");
+        marked = marked || a.label || a.mutable_;
+    }
+    if (args.size() != 1) {
+        args_only(args);
+        Diag d = Diag::new_(rules::code(Rule::mod_main_3), at,
+                            "`print` takes exactly one argument, but " + was_were(int64_t(args.size())) + " given")
+                     .with_help("print one string that interpolates the values: `print(\"{a} {b}\")`");
+        if (args.size() >= 2 && !marked)
+            d = d.with_fix("print one interpolated string", {fix::call_fix(at, "print", "print($*)")});
+        push(std::move(d));
+        return Ty::of(K::Unit);
+    }
+    const ast::Expr& v = args[0].value;
+    Ty t = expr(v);
+    if (t.is(K::Unit)) {
+        const auto* c = std::get_if<ast::Expr::Call>(&v.v);
+        const auto* n = c ? std::get_if<ast::Expr::Name>(&c->callee->v) : nullptr;
+        if (n && fns.has(n->name) && !local(n->name))
+            err_help(Rule::mod_main_3, expr_pos(v), "`" + n->name + "` returns nothing, so there is no value to print",
+                     "if `" + n->name + "` should give a value, declare its type after the `)`: `fn " + n->name +
+                         "(...) int`");
+        else
+            err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
+    } else {
+        unhandled_failure(t, expr_pos(v));
+    }
+    return Ty::of(K::Unit);
+}
+
+std::vector<Bind> Checker::explicit_args(const std::string& name, const std::vector<int64_t>& ids,
+                                         const std::vector<ast::TypeRef>& targs, ast::Pos at) {
+    std::vector<Bind> out;
+    if (targs.size() != ids.size()) {
+        if (ids.empty())
+            err(Rule::gen_infer_2, at, "`" + name + "` takes no type arguments");
+        else
+            err(Rule::gen_infer_2, at,
+                "`" + name + "` takes " + plural(int64_t(ids.size()), "type argument") + ", but " +
+                    was_were(int64_t(targs.size())) + " given");
+        for (int64_t id : ids) out.push_back(Bind{id, unknown_ty()});
+        return out;
+    }
+    for (size_t k = 0; k < ids.size(); ++k) out.push_back(Bind{ids[k], resolve_type(targs[k])});
+    return out;
+}
+
+Ty Checker::collection_constructor(const std::string& name, const std::vector<ast::TypeRef>& targs, ast::Pos at) {
+    size_t want = name == "Map" ? 2 : 1;
+    if (targs.size() != want) {
+        err_help(Rule::gram_generic_1, at,
+                 "`" + name + "` takes " + plural(int64_t(want), "type argument") + ", but " +
+                     was_were(int64_t(targs.size())) + " given",
+                 "write e.g. `" + name + (name == "Map" ? "[str, int]" : "[int]") + "()`");
+        return unknown_ty();
+    }
+    Ty first = resolve_type(targs[0]);
+    if (name == "List") return Ty::wrap(K::ListOf, first);
+    require_key(first, at);
+    if (name == "Set") return Ty::wrap(K::SetOf, first);
+    Ty m = Ty::of(K::MapOf);
+    m.args = {first, resolve_type(targs[1])};
+    return m;
+}
+
+// The type arguments of an expected type of the same struct or enum, when
+// they are all known.
+static std::vector<Bind> expected_binds(const Ty& want, K kind, int64_t index, const std::vector<int64_t>& ids) {
+    std::vector<Bind> out;
+    Ty w = want.is(K::Opt) ? want.inner() : want;
+    if (!w.is(kind) || w.index != index || w.args.size() != ids.size()) return out;
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (!has_unknown(w.args[k])) out.push_back(Bind{ids[k], w.args[k]});
+    return out;
+}
+
+static std::vector<Ty> args_of(const std::vector<int64_t>& ids, const std::vector<Bind>& b) {
+    std::vector<Ty> out;
+    for (int64_t id : ids) {
+        const Ty* t = bound_to(b, id);
+        out.push_back(t ? *t : unknown_ty());
+    }
+    return out;
+}
+
+Ty Checker::struct_literal(int64_t index, const std::optional<std::vector<Bind>>& given,
+                           const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
+    const ast::StructDecl& sd = prog.structs[size_t(index)];
+    if (sd.is_distinct) {
+        args_only(args);
+        return gap("a literal of a distinct type");
+    }
+    const auto& ids = struct_params[size_t(index)];
+    std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
+    size_t before = diags.size();
+    fields_literal(sd.name, sd.fields, field_types[size_t(index)], b, args, at);
+    finish(sd.name, ids, b, at, diags.size() != before);
+    return Ty::indexed(K::Struct, index, args_of(ids, b));
+}
+
+Ty Checker::variant_literal(int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
+                            const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
+    const ast::EnumDecl& ed = prog.enums[size_t(e)];
+    const ast::Variant& var = ed.variants[size_t(v)];
+    const auto& ids = enum_params[size_t(e)];
+    if (var.fields.empty()) {
+        args_only(args);
+        err_help(Rule::type_enum_6, at, "the variant `" + var.name + "` carries no data",
+                 "write `" + var.name + "` without parentheses");
+        std::vector<Bind> b = given ? *given : std::vector<Bind>{};
+        return Ty::indexed(K::Enum, e, args_of(ids, b));
+    }
+    std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Enum, e, ids) : std::vector<Bind>{};
+    size_t before = diags.size();
+    std::string label = ed.name + "." + var.name;
+    fields_literal(label, var.fields, variant_types[size_t(e)][size_t(v)], b, args, at);
+    finish(label, ids, b, at, diags.size() != before);
+    return Ty::indexed(K::Enum, e, args_of(ids, b));
+}
+
+Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
+    std::string name;
+    ast::Pos at;
+    const std::vector<ast::TypeRef>* targs = nullptr;
+    if (auto* n = std::get_if<ast::Expr::Name>(&c.callee->v)) {
+        name = n->name;
+        at = n->pos;
+    } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&c.callee->v)) {
+        name = ta->name;
+        at = ta->pos;
+        targs = &ta->args;
+    } else {
+        Ty f = expr(*c.callee);
+        return call_value("this value", f, c.args, expr_pos(*c.callee));
+    }
+    const auto& args = c.args;
+    if (!targs) {
+        if (auto k = pending_of(name)) {
+            read_pending(*k, at, std::nullopt);
+            args_only(args);
+            return unknown_ty();
+        }
+        if (auto l = local(name)) return call_value(name, l->ty, args, at);
+    }
+    if (name == "print") return print_call(args, at);
+    if (name == "yield") {
+        args_only(args);
+        return gap("a `yield` call");
+    }
+    if (name == "unreachable") {
+        if (args.empty()) {
+            push(Diag::new_(rules::code(Rule::expr_call_1), at,
+                            "`unreachable` takes 1 argument, the message, but 0 were given")
+                     .with_help("say why the line is never reached: `unreachable(\"no such case\")`")
+                     .with_sure_fix("add a message", {fix::call_fix(at, "unreachable", "unreachable(\"unreachable\")")}));
+        } else {
+            check_call("unreachable", plain_sig(std::nullopt, {Ty::of(K::Str)}, Ty::of(K::Unit)), {}, args, nullptr,
+                       at, std::nullopt);
+        }
+        return Ty::of(K::Never);
+    }
+    if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near") {
+        args_only(args);
+        return Ty::of(K::Unit);
+    }
+    if (name == "zip" && !targs && !fns.has("zip")) {
+        args_only(args);
+        return gap("a `zip` call");
+    }
+    if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
+        args_only(args);
+        return gap("a concurrency constructor");
+    }
+    if (targs && (name == "List" || name == "Set" || name == "Map")) {
+        Ty t = collection_constructor(name, *targs, at);
+        if (!args.empty()) {
+            args_only(args);
+            err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments",
+                     "write the elements as a literal, e.g. `[1, 2]`");
+        }
+        return t;
+    }
+    if (const TypeDef* d = type_defs.find(name)) {
+        if (d->kind == TypeDef::Kind::DStruct) {
+            symbols[check::pos_key(at)] = "type:" + name;
+            std::optional<std::vector<Bind>> given;
+            if (targs) given = explicit_args(name, struct_params[size_t(d->index)], *targs, at);
+            return struct_literal(d->index, given, args, at, want);
+        }
+        args_only(args);
+        const auto& vs = prog.enums[size_t(d->index)].variants;
+        err_help(Rule::expr_name_1, at, "`" + name + "` is an enum, not a function",
+                 vs.empty() ? "an enum without variants has no values"
+                            : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
+        return unknown_ty();
+    }
+    if (const int64_t* f = fns.find(name)) {
+        call_marks.insert(check::pos_key(at));
+        symbols[check::pos_key(at)] = "fn:" + name;
+        Sig s = sigs[size_t(*f)];
+        const ast::FnDecl& fd = prog.fns[size_t(*f)];
+        bool test = std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "test"; });
+        if (test && !fd.ret) s.ret = Ty::of(K::Unit);
+        if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped function");
+        std::vector<Bind> b;
+        if (targs) {
+            size_t from = size_t(std::min<int64_t>(s.owner, int64_t(s.generics.size())));
+            size_t to = size_t(std::min<int64_t>(s.owner + s.declared, int64_t(s.generics.size())));
+            b = explicit_args(name, std::vector<int64_t>(s.generics.begin() + int64_t(from), s.generics.begin() + int64_t(to)),
+                              *targs, at);
+        }
+        if (std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "variadic c"; })) {
+            args_only(args);
+            return gap("a variadic C call");
+        }
+        return check_call(name, s, b, args, nullptr, at, want);
+    }
+    args_only(args);
+    if (trait_ids.has(name)) {
+        err_help(Rule::expr_name_1, at, "`" + name + "` is a trait, not a function",
+                 "call a method of it, e.g. `" + name + ".method(x)`");
+        return unknown_ty();
+    }
+    if (is_builtin_type_name(name) || name.find('.') != std::string::npos) return gap("a conversion or module call");
+    // A variant written without its enum is read by the variant rules.
+    for (const auto& e : prog.enums)
+        for (const auto& v : e.variants)
+            if (v.name == name) return gap("a variant call");
+    unknown_name(name, at, int64_t(args.size()));
+    return unknown_ty();
+}
+
+}  // namespace zyl::check
