@@ -10,44 +10,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-// Arguments of a call whose parameters aren't known: a function literal
-// among them can't learn its parameter types, and that is not its fault.
-static void type_args(Checker& c, const std::vector<ast::Arg>& args) {
-    ++c.fn_lits.after_error;
-    for (const auto& a : args) {
-        c.expr(a.value);
-        c.move_arg(a, a.moved);
-    }
-    --c.fn_lits.after_error;
-}
-
-Ty Checker::method_call(const ast::Expr::Method& m) {
-    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
-        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
-            size_t k = size_t(d->index);
-            const auto& vs = prog.enums[k].variants;
-            for (size_t v = 0; v < vs.size(); ++v)
-                if (vs[v].name == m.name)
-                    return variant_literal(d->index, int64_t(v), std::nullopt, m.args, m.name_pos, std::nullopt);
-        }
-        // A module, type or trait name before the dot.
-        type_args(*this, m.args);
-        return gap("an associated or module call");
-    }
-    if (auto t = pending_method(m)) return *t;
-    Ty r = expr(*m.recv);
-    type_args(*this, m.args);
-    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
-    if (r.is(K::Struct) || r.is(K::Enum)) {
-        const std::string owner = r.is(K::Struct) ? prog.structs[size_t(r.index)].name : prog.enums[size_t(r.index)].name;
-        if (const int64_t* f = methods.find(owner + "." + m.name)) {
-            const Sig& s = sigs[size_t(*f)];
-            if (r.args.empty() && s.tparams.empty()) return s.ret;
-        }
-    }
-    return r.is(K::Unknown) ? r : gap("a method call");
-}
-
 Ty Checker::member(const ast::Expr::Member& m) {
     if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
         if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {

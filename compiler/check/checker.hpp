@@ -2,6 +2,7 @@
 // The checker's state and its entry points. One Checker is built per check
 // and mutated in place by every step; nothing survives between checks.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -133,6 +134,15 @@ struct OpenBrace {
     ast::Pos at;
     ast::Pos lit;
     bool list = false;
+};
+
+// What a built-in method needs of the element type of its receiver.
+enum class ElemNeed : uint8_t { Nothing = 0, Eq = 1, Ord = 2, Hash = 3, Num = 4 };
+struct BuiltinSig {
+    bool mutates = false;
+    std::vector<Ty> params;
+    Ty ret;
+    ElemNeed needs = ElemNeed::Nothing;
 };
 
 // A move recorded while bodies are checked.
@@ -301,7 +311,22 @@ struct Checker {
     // The hooks of the later checks: calls, methods, members, patterns and
     // the rest type their parts and answer what their signatures say, or
     // `Unknown` (calls.cpp).
-    Ty method_call(const ast::Expr::Method& m);
+    // Method calls (method.cpp, no_method.cpp).
+    Ty method_call(const ast::Expr::Method& m, const std::optional<Ty>& want);
+    std::string type_name_of(const Ty& t) const;
+    bool trait_has_method(const std::string& name) const;
+    bool names_module_or_kind(const std::string& head) const;
+    bool impl_has_fn(const std::string& type, const std::string& name) const;
+    bool is_distinct_type(const TypeDef& d) const;
+    Ty inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    Ty associated(const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name, ast::Pos at,
+                  const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    Ty bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
+    bool chain_reported(ast::Pos at) const;
+    std::optional<std::vector<fix::Edit>> free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const;
+    std::vector<std::string> known_methods(const Ty& rt) const;
+    void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join);
 
     // Calls and literals built by calls (call.cpp, fields.cpp).
     Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
@@ -324,6 +349,14 @@ struct Checker {
                        const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
     void fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
                         std::vector<Bind>& b, const std::vector<ast::Arg>& args, ast::Pos at);
+    // Built-in methods (builtins.cpp).
+    Ty builtin_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+                    const std::vector<ast::Arg>& args);
+    std::optional<Ty> hand_checked(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                                   const BuiltinSig& sig);
+    Ty hand_arg(const ast::Arg& a, const std::optional<Ty>& want);
+    bool hand_wrong(const Ty& t, std::initializer_list<Ty::Kind> fine, ast::Pos at);
+    void type_args_after_error(const std::vector<ast::Arg>& args);
     void positional_types(const std::string& label, const std::vector<ast::Field>& fields,
                           const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
                           const std::vector<ArgSlot>& slots, ast::Pos at);
@@ -347,6 +380,18 @@ ast::Pos expr_pos(const ast::Expr& e);
 std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
 bool is_settled_value(const Ty& t);
 std::string was_were(int64_t n);
+bool hashable_type(const Ty& t);
+BuiltinSig method_sig(bool mutates, std::vector<Ty> params, Ty ret, ElemNeed needs);
+std::optional<BuiltinSig> builtin_sig(const Ty& t, const std::string& n);
+std::vector<std::string> builtin_method_names(const Ty& t);
+std::optional<std::string> sized_target(const std::string& n);
+bool is_list_fn_name(const std::string& n);
+bool blank_literal(const ast::Expr& e);
+std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
+const std::vector<std::string>& CONVERSION_NAMES();
+const std::vector<std::string>& STD_MODULES();
+bool is_noop_conversion(const Ty& t, const std::string& name);
+bool is_pad_name(const std::string& n);
 bool has_unknown(const Ty& t);
 Ty subst(const Ty& t, const std::vector<Bind>& b);
 Ty subst_unknown(const Ty& t, const std::vector<Bind>& b);

@@ -73,7 +73,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             return Ty::wrap(K::ListOf, elem ? *elem : unknown_ty());
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
-        case E::Kind::Method: return method_call(std::get<E::Method>(e.v));
+        case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
         case E::Kind::Member: return member(std::get<E::Member>(e.v));
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);

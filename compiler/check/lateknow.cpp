@@ -1,6 +1,8 @@
 // Locals declared without a knowable type (`[]`, `{}`, `mut x := none`):
 // pending until a later use settles them, reported when a use needs the type
 // first or when their scope ends with nothing having settled them.
+#include <algorithm>
+
 #include "check/checker.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -103,25 +105,24 @@ void Checker::end_scope(size_t mark) {
 }
 
 // Whether a value of the type can be a map key or a set element.
-bool Checker::hashable(const Ty& t) const {
+bool hashable_type(const Ty& t) {
     switch (t.kind) {
+        case K::Sized: return t.name != "f32";
         case K::Int:
-        case K::Sized:
         case K::Str:
         case K::Bytes:
         case K::Char:
         case K::Bool:
         case K::Enum:
         case K::Struct:
-        case K::Unknown: return t.kind != K::Sized || (t.name != "f32" && t.name != "f64");
+        case K::Unknown: return true;
         case K::Opt:
-        case K::Tuple:
-            for (const auto& a : t.args)
-                if (!hashable(a)) return false;
-            return true;
+        case K::Tuple: return std::all_of(t.args.begin(), t.args.end(), [](const Ty& a) { return hashable_type(a); });
         default: return false;
     }
 }
+
+bool Checker::hashable(const Ty& t) const { return hashable_type(t); }
 
 bool is_settled_value(const Ty& t) {
     if (t.is(K::Unit) || t.is(K::Never)) return false;

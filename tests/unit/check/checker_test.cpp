@@ -441,6 +441,94 @@ TEST(Checker, Calls) {
     EXPECT_EQ(d.fixes[0].edits[0].kind, "call_named");
 }
 
+// Method calls: built-in methods by their table, a type's own methods and
+// associated functions, and the help for a name that matches nothing.
+TEST(Checker, Methods) {
+    const std::string decls =
+        "struct P\n    x int\n    size int\n\nfn P.area(self) int\n    self.x * 2\n\nfn P.grow(mut self)\n    self.x += "
+        "1\n\nfn P.origin() P\n    P(x: 0, size: 0)\n\nfn twice(n int) int\n    n * 2\n\n";  // lines 1-16
+    const std::vector<Case> cases{
+        {"a type's own methods and associated functions",
+         decls + "fn main()\n    p := P(x: 1, size: 2)\n    a := p.area(1)\n    b := p.size()\n    p.grow()\n    c := "
+                 "P.origin()\n    d := P.area()\n    e := P.orgin()\n    f := c.area() + P.origin().area()\n",
+         {"expr.call.1 19:12 `area` takes 0 arguments, but 1 was given",
+          "expr.name.1 20:12 `size` is a field of `P`, not a method",
+          "trait.method.3 21:5 `p` is immutable, so it can't be the receiver of a `mut self` method",
+          "trait.method.4 23:12 `area` is a method, so it's called on a value",
+          "expr.name.1 24:12 `P` has no associated function `orgin`"}},
+        {"built-in methods: their arguments, results and receivers",
+         "fn main()\n    xs := [1, 2]\n    n := xs.len() + xs.first()\n    xs.push(3)\n    s := \"abc\"\n    if "
+         "s.starts_with(1)\n        print(s.split(\",\", \"x\"))\n    k := s.to_int(1)\n    t := s.trim(\"x\")\n    m := "
+         "{\"a\": 1}\n    v := m.get(\"a\", 2)\n    w := [\"a\"].sum()\n    f := 1.5\n    g := f.to_str()\n    u := "
+         "s.replace(\"a\", 3)\n    r := s.to_upper().len() + s.count(\"a\")\n",
+         {"trait.op.3 3:19 `+` needs operands of one type, found `int` and `int?`",
+          "trait.method.3 4:5 `xs` is immutable, so it can't be the receiver of `push`",
+          "expr.call.2 6:22 `starts_with` takes a `str` or a `char`, not `int`",
+          "expr.call.2 7:28 the limit of `split` is an `int`, not `str`",
+          "type.str.20 8:19 a radix is 2 to 36, found 1", "expr.call.1 9:12 `trim` takes no arguments, but one was given",
+          "expr.call.1 11:12 `m.get(k)` takes only the key, and gives a `V?`",
+          "gen.bound.3 12:16 `sum` needs `int` or `float` elements, and `List[str]` has `str`",
+          "expr.name.1 14:12 `float` has no method `to_str`",
+          "expr.call.2 15:25 `replace` takes a `str` or a `char`, not `int`"}},
+        {"bytes and char before the dot",
+         "fn main()\n    a := bytes.from_hex(\"00\")\n    b := bytes.fromhex(\"00\")\n    c := char.from_code(65)\n    d := "
+         "char.from(65)\n    e := bytes.zeros(\"x\")\n",
+         {"type.bytes.13 3:16 `bytes` has no associated function `fromhex`",
+          "expr.name.1 5:15 `char` has no associated function `from`", "expr.call.2 6:22 expected `int`, found `str`"}},
+        {"trait methods, the vocabulary and receivers that failed are left alone",
+         "trait Show\n    fn show(self) str\n\nstruct Q\n    n int\n\nimpl Show for Q\n    fn show(self) str\n        "
+         "\"q\"\n\nfn main()\n    q := Q(n: 1)\n    s := q.show()\n    xs := [1]\n    ys := xs.map(|x| x + 1)\n    z := "
+         "nope.frob()\n",
+         {"expr.name.1 16:10 unknown name `nope`"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+
+    // The help of an unknown method, and its fixes.
+    struct H {
+        std::string body;
+        std::string help;
+        std::string fix;  // the first edit's text, "" for none
+    };
+    const std::vector<H> helps{
+        {"    k := 5\n    v := k.twice()\n", "`twice` is a function: call it with the value, `twice(x)`, not as a method",
+         ""},
+        {"    k := 5\n    v := k.pad_left(3, '0')\n",
+         "`pad_left` pads text, not a number: write the number as text first, `\"{x}\".pad_left(width, '0')`, or give a "
+         "width in the interpolation, `\"{x:02}\"`",
+         ""},
+        {"    k := 5\n    v := k.zfill(3)\n",
+         "an `int` has no `zfill`; zero-pad a number by giving a width in the interpolation, `\"{x:02}\"` (width 2), or "
+         "write it as text first, `\"{x}\".pad_left(2, '0')`; methods can't be added to `int`, so a helper is a "
+         "function, `fn pad2(x int) str`",
+         ""},
+        {"    f := 1.5\n    v := f.absolute()\n", "write `.abs()`", "abs"},
+        {"    xs := [1]\n    o := xs.first()\n    q := o.is_none()\n", "compare the value with `none`, e.g. `x != none`",
+         " == none"},
+        {"    m := {\"a\": 1}\n    for k, v in m.items()\n        print(k)\n", "a map iterates as its entries: `for k, v in m`",
+         ""},
+        {"    xs := [1]\n    ys := xs.iter()\n", "a list is iterable as it is", ""},
+        {"    xs := [1]\n    n := xs.lne()\n", "did you mean `len`?", "len"},
+        {"    xs := [1]\n    o := xs.first()\n    n := o.len()\n",
+         "a value that can be `none` has no methods yet: get the value first, `v := o else default` or `v := o else "
+         "return`, then call `v.len(...)`; or on one line `(o else default).len(...)`",
+         ""},
+        {"    b := true\n    n := b.flip()\n",
+         "`bool` has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does", ""},
+    };
+    for (const auto& h : helps) {
+        check::Diag d = first(decls + "fn main()\n" + h.body);
+        EXPECT_EQ(d.help.value_or(""), h.help) << h.body;
+        if (!h.fix.empty()) {
+            ASSERT_FALSE(d.fixes.empty()) << h.body;
+            EXPECT_EQ(d.fixes[0].edits[0].text, h.fix) << h.body;
+        }
+    }
+    // Only the first of a chain of conversions is reported, and the chain
+    // keeps the list's type.
+    EXPECT_EQ(found("fn main()\n    xs := [1]\n    n := xs.iter().collect().len() + 1\n"),
+              (std::vector<std::string>{"expr.name.1 3:13 `List[int]` has no method `iter`"}));
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
