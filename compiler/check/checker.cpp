@@ -370,6 +370,25 @@ void Checker::register_fn(int64_t i) {
     fns.set(n, i);
 }
 
+// The type a method on a built-in type takes as its first parameter when it
+// is rewritten into a free function, when that rewrite is safe.
+std::optional<std::string> Checker::free_fn_owner(int64_t i) const {
+    const auto& f = prog.fns[size_t(i)];
+    const std::string& n = f.name;
+    if (!f.receiver || !f.generics.empty() || fns.has(n) || type_defs.has(n) || trait_ids.has(n) ||
+        has(BUILTIN_FN_NAMES(), n))
+        return std::nullopt;
+    std::string t = type_words(f.owner->name).value_or(f.owner->name);
+    if (!has({"int", "float", "str", "bool", "char"}, t)) return std::nullopt;
+    Ty ty = t == "int" ? Ty::of(Ty::Kind::Int)
+            : t == "float" ? Ty::of(Ty::Kind::Float)
+            : t == "str" ? Ty::of(Ty::Kind::Str)
+            : t == "bool" ? Ty::of(Ty::Kind::Bool)
+                          : Ty::of(Ty::Kind::Char);
+    if (has(builtin_method_names(ty), n)) return std::nullopt;
+    return t;
+}
+
 void Checker::register_method(int64_t i) {
     const auto& f = prog.fns[size_t(i)];
     const std::string& n = f.name;
@@ -390,10 +409,15 @@ void Checker::register_method(int64_t i) {
         return;
     }
     if (ast::in_prelude(f.pos)) return;
-    if (is_builtin_type_name(o)) {
-        err_help(Rule::trait_method_5, f.owner->pos,
-                 "methods of `" + o + "` can only be declared where `" + o + "` is declared",
-                 "write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" + n + "(v)`");
+    if (is_builtin_type_name(o) || has(PRELUDE_TYPE_NAMES(), o)) {
+        Diag d = Diag::new_(rules::code(Rule::trait_method_5), f.owner->pos,
+                            "methods of `" + o + "` can only be declared where `" + o + "` is declared")
+                     .with_help("write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" +
+                                n + "(v)`");
+        if (auto t = free_fn_owner(i))
+            d = d.with_sure_fix("write a function and call it with the value",
+                                {fix::method_decl_fix(f.owner->pos, n, *t)});
+        push(std::move(d));
         return;
     }
     if (trait_ids.has(o)) {

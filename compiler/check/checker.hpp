@@ -234,6 +234,7 @@ struct Checker {
     void collect_fns();
     void register_fn(int64_t i);
     void register_method(int64_t i);
+    std::optional<std::string> free_fn_owner(int64_t i) const;
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
@@ -410,6 +411,8 @@ std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);
 const std::vector<std::string>& PRELUDE_TYPE_NAMES();
 std::string rename_suggestion(const std::string& name);
+// This language's type name for another language's, or none.
+std::optional<std::string> type_words(const std::string& name);
 const std::vector<std::string>& BUILTIN_FN_NAMES();
 const std::vector<std::string>& KNOWN_ATTRIBUTES();
 const std::vector<std::string>& TEST_CAPABILITIES();

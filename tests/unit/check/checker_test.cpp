@@ -529,6 +529,32 @@ TEST(Checker, Methods) {
               (std::vector<std::string>{"expr.name.1 3:13 `List[int]` has no method `iter`"}));
 }
 
+// A method declared on a built-in type gets the certain rewrite into a free
+// function only where that is safe.
+TEST(Checker, MethodsOfBuiltInTypes) {
+    auto fixes = [](const std::string& decl) {
+        check::Diag d = first(decl + "\n\nfn main()\n    print(1)\n");
+        EXPECT_EQ(d.rule, "trait.method.5") << decl;
+        std::vector<std::string> out;
+        for (const auto& f : d.fixes) out.push_back(f.title + (f.sure ? " (sure) " : " ") + f.edits[0].kind + " " + f.edits[0].text);
+        return out;
+    };
+    EXPECT_EQ(fixes("fn int.double(self) int\n    self * 2"),
+              (std::vector<std::string>{"write a function and call it with the value (sure) method_decl int"}));
+    EXPECT_EQ(fixes("fn str.shout(self) str\n    self"),
+              (std::vector<std::string>{"write a function and call it with the value (sure) method_decl str"}));
+    // Not for a collection, a built-in method's name, a generic method, a
+    // method without `self`, or a name a function already has.
+    EXPECT_TRUE(fixes("fn Map.size2(self) int\n    1").empty());
+    EXPECT_TRUE(fixes("fn int.abs(self) int\n    self").empty());
+    EXPECT_TRUE(fixes("fn int.pick[T](self, x T) int\n    self").empty());
+    EXPECT_TRUE(fixes("fn int.zero() int\n    0").empty());
+    EXPECT_TRUE(fixes("fn half(x int) int\n    x\n\nfn int.half(self) int\n    self").empty());
+    EXPECT_EQ(check::type_words("Integer"), "int");
+    EXPECT_EQ(check::type_words("HashMap"), "Map");
+    EXPECT_EQ(check::type_words("int"), std::nullopt);
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
