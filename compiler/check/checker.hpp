@@ -325,6 +325,15 @@ struct Checker {
                   const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
     Ty bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
     bool chain_reported(ast::Pos at) const;
+
+    // Associated functions of traits (assoc.cpp).
+    std::optional<int64_t> trait_method(int64_t t, const std::string& n) const;
+    std::optional<int64_t> assoc_fn(int64_t t, const std::string& n) const;
+    std::optional<Ty> param_assoc_call(const std::string& tn, const std::string& n, ast::Pos at,
+                                       const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+    std::optional<Ty> impl_assoc_call(const TypeDef& d, const std::optional<std::vector<Bind>>& targs,
+                                      const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                                      const std::optional<Ty>& expect);
     std::optional<std::vector<fix::Edit>> free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const;
     std::vector<std::string> known_methods(const Ty& rt) const;
     void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join);

@@ -84,6 +84,7 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
     }
     const int64_t* f = methods.find(tn + "." + name);
     if (!f) {
+        if (auto t = impl_assoc_call(d, given, name, at, args, want)) return *t;
         if (impl_has_fn(tn, name) || trait_has_method(name) || is_distinct_type(d)) {
             type_args_after_error(args);
             return gap("an associated function of an impl");
@@ -186,6 +187,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         targs = &ta->args;
     }
     if (!head.empty() && !const_ids.has(head)) {
+        if (!targs)
+            if (auto t = param_assoc_call(head, name, at, args, want)) return *t;
         if (const TypeDef* d = type_defs.find(head)) {
             std::optional<std::vector<Bind>> given;
             if (targs)

@@ -555,6 +555,32 @@ TEST(Checker, MethodsOfBuiltInTypes) {
     EXPECT_EQ(check::type_words("int"), std::nullopt);
 }
 
+// Associated functions of traits, through a bounded type parameter or a type
+// with an impl of the trait.
+TEST(Checker, AssociatedFunctions) {
+    const std::string decls =
+        "trait Make\n    fn make() Self\n\ntrait Other\n    fn other() int\n\nstruct P\n    x int\n\nimpl Make for P\n    "
+        "fn make() P\n        P(x: 1)\n\n";  // lines 1-13
+    const std::vector<Case> cases{
+        {"found through the bound and through the impl, with their arguments checked",
+         decls + "fn build[T Make]() T\n    T.make()\n\nfn main()\n    p := P.make()\n    q := p.x + 1\n    r := P.make(3)\n",
+         {"expr.call.1 20:12 `P.make` takes 0 arguments, but 1 was given"}},
+        {"a parameter without the bound, or bound by another trait",
+         decls + "fn a[T]() T\n    T.make()\n\nfn b[T Make]() int\n    T.other()\n\nfn c[T]() int\n    T.nothing()\n\nfn "
+                 "main()\n    print(1)\n",
+         {"trait.assoc.2 15:7 `T` has no associated function `make`", "trait.assoc.2 18:7 `T` has no associated function `other`",
+          "trait.assoc.2 21:7 `T` has no associated function `nothing`"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+    std::string both = decls + "fn b[T Make]() int\n    T.nothing()\n\nfn c[T]() int\n    T.nothing()\n\nfn main()\n    print(1)\n";
+    auto ds = check::analyze_dump(parse(both)).diags;
+    ASSERT_EQ(ds.size(), 2u);
+    EXPECT_EQ(ds[0].help, "`T` is bound by `Make`; add a bound whose trait declares `fn nothing(...)` without `self`");
+    EXPECT_EQ(ds[1].help, "add a bound whose trait declares `fn nothing(...)`: `[T Trait]`");
+    EXPECT_EQ(first(decls + "fn a[T]() T\n    T.make()\n\nfn main()\n    print(1)\n").help,
+              "add the bound `Make` to `T`, whose trait declares `fn make`");
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
