@@ -359,6 +359,14 @@ struct Checker {
                        const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
     void fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
                         std::vector<Bind>& b, const std::vector<ast::Arg>& args, ast::Pos at);
+    // Collection literals (literals.cpp).
+    Ty list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
+    Ty map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
+    Ty set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
+    Ty elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
+    void duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun);
+    bool failed_element(const Ty& t, const ast::Expr& e);
+
     // Built-in methods (builtins.cpp).
     Ty builtin_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
                     const std::vector<ast::Arg>& args);

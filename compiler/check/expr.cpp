@@ -60,17 +60,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
-            std::optional<Ty> elem;
-            if (want && want->is(K::ListOf)) elem = want->inner();
-            for (const auto& item : l.items) {
-                if (elem && !elem->is(K::Unknown)) {
-                    expect(item, *elem, Rule::expr_call_2);
-                } else {
-                    Ty t = expr(item);
-                    if (!elem || elem->is(K::Unknown)) elem = t;
-                }
-            }
-            return Ty::wrap(K::ListOf, elem ? *elem : unknown_ty());
+            return list_literal(l.items, l.pos, want);
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
         case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
@@ -101,24 +91,11 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::MapLit: {
             const auto& m = std::get<E::MapLit>(e.v);
-            Ty out = Ty::of(K::MapOf);
-            out.args = {unknown_ty(), unknown_ty()};
-            if (want && want->is(K::MapOf)) out = *want;
-            for (const auto& en : m.entries) {
-                Ty kt = expr(en.key, out.args[0]);
-                Ty vt = expr(en.value, out.args[1]);
-                if (out.args[0].is(K::Unknown)) out.args[0] = kt;
-                if (out.args[1].is(K::Unknown)) out.args[1] = vt;
-            }
-            return out;
+            return map_literal(m.entries, m.pos, want);
         }
         case E::Kind::SetLit: {
-            Ty elem = want && want->is(K::SetOf) ? want->inner() : unknown_ty();
-            for (const auto& item : std::get<E::SetLit>(e.v).items) {
-                Ty t = expr(item, elem);
-                if (elem.is(K::Unknown)) elem = t;
-            }
-            return Ty::wrap(K::SetOf, elem);
+            const auto& m = std::get<E::SetLit>(e.v);
+            return set_literal(m.items, m.pos, want);
         }
         case E::Kind::TupleLit: {
             Ty out = Ty::of(K::Tuple);

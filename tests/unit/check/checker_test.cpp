@@ -581,6 +581,33 @@ TEST(Checker, AssociatedFunctions) {
               "add the bound `Make` to `T`, whose trait declares `fn make`");
 }
 
+// List, map and set literals.
+TEST(Checker, CollectionLiterals) {
+    const std::vector<Case> cases{
+        {"element types from the first element, or from the expected type",
+         "fn take(xs List[float]) int\n    1\n\nfn main()\n    a := [1, 2.5]\n    b := take([1, 2.5])\n    c := [1, "
+         "\"x\"]\n    d := take([])\n    e := [print(1), 2]\n    print([])\n",
+         {"type.coll.2 5:14 list elements must all have one type: this is `float`, the first is `int`",
+          "type.coll.2 7:14 list elements must all have one type: this is `str`, the first is `int`",
+          "type.coll.2 9:11 a list element must be a value",
+          "type.coll.3 10:11 the element type of this empty list isn't known"}},
+        {"maps and sets: mixed keys and values, keys written twice, keys that can't be hashed",
+         "fn main()\n    m := {1: \"a\", 2: 3}\n    n := {1: \"a\", -0: \"b\", 0: \"c\"}\n    s := {\"a\", "
+         "\"a\", \"a\"}\n    f := {1.5, 2.5}\n    g := {[1]: 2}\n",
+         {"type.coll.2 2:22 map values must all have one type: this is `int`, the others are `str`",
+          "type.map.1 3:28 this key is written twice in the literal",
+          "type.map.1 4:16 this element is written twice in the literal",
+          "type.map.1 4:21 this element is written twice in the literal",
+          "type.map.2 5:10 `float` can't be a map key or set element (it isn't `Hash`)",
+          "type.map.2 6:10 `List[int]` can't be a map key or set element (it isn't `Hash`)"}},
+        {"an empty `{}` takes a map or set type from where it goes",
+         "fn take(s Set[int], m Map[str, int]?) int\n    1\n\nfn main()\n    print(take({}, {}))\n    print({})\n",
+         {"type.coll.3 6:11 the type of this empty `{}` isn't known"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+    EXPECT_EQ(first("fn main()\n    s := {\"a\",\n        \"a\"}\n").help, "the first is at 2:11; remove one");
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
