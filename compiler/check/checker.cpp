@@ -643,8 +643,11 @@ void Checker::check_attrs() {
             err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
         else if (!f.generics.empty())
             err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
-        else
+        else {
+            check_with(f);
             check_needs_caps(f);
+            check_prop_params(f);
+        }
         if (value_type_ref(f))
             err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
                      "write `@test fn name()`, or `@test fn name() !` if it can fail");

@@ -241,6 +241,11 @@ struct Checker {
     void check_main();
     void check_attrs();
     void check_needs_caps(const ast::FnDecl& f);
+    // Fixtures and generated test values (fixtures.cpp).
+    std::optional<ast::FnDecl> top_level_fn(const std::string& name) const;
+    void check_with(const ast::FnDecl& f);
+    void check_prop_params(const ast::FnDecl& f);
+    std::optional<std::string> ungeneratable(const ast::TypeRef& t, std::vector<std::string> seen);
 
     // Function bodies, statements and locals (body.cpp).
     void check_fn(int64_t i);
@@ -430,6 +435,8 @@ const std::vector<std::string>& PRELUDE_TYPE_NAMES();
 std::string rename_suggestion(const std::string& name);
 // This language's type name for another language's, or none.
 std::optional<std::string> type_words(const std::string& name);
+// A type as written, or "" when it can't be written back plainly.
+std::string written_type(const ast::TypeRef& t);
 const std::vector<std::string>& BUILTIN_FN_NAMES();
 const std::vector<std::string>& KNOWN_ATTRIBUTES();
 const std::vector<std::string>& TEST_CAPABILITIES();

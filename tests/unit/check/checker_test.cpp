@@ -151,6 +151,22 @@ TEST(Checker, DiagnosticsByConstruct) {
           "test.sandbox.2 14:2 `@needs(fs)` is listed twice",
           "test.attr.2 15:8 a test returns nothing, or only an error",
           "test.fixture.1 19:4 a fixture takes no parameters"}},
+        {"fixtures a test names and the values generated for its other parameters",
+         "@fixture\nfn db() List[int]\n    [1]\n\nfn plain() int\n    1\n\n@test\n@needs(\"db\")\n@needs(\"db\")\n@needs(\"plain\")\n"
+         "@needs(\"nope\")\n@needs(\"fs\")\nfn t1(db List[str], n u8, mut m int, xs List[Map[str, int]])\n    print(1)\n\n"
+         "@test\n@needs(\"db\")\nfn t2()\n    print(1)\n\n@test\n@needs(\"db\")\nfn t3(mut db List[int], e Err, g Box[int], r "
+         "Tree)\n    print(1)\n\nerror struct Err\n    code int\n\nstruct Box[T]\n    v T\n\nstruct Tree\n    kids List[Tree]\n\n" +
+             std::string(MAIN),
+         {"test.fixture.3 14:7 the parameter `db` must have the type the fixture returns, `List[int]`",
+          "test.fixture.3 10:2 the fixture `db` is listed twice", "test.fixture.3 11:2 `plain` is not a fixture",
+          "test.fixture.3 12:2 `nope` is not a function of the program",
+          "test.sandbox.2 13:2 `@needs(\"fs\")` names a fixture, and the program has none called `fs`",
+          "test.prop.2 14:21 `zyl test` can't generate values of type `u8`",
+          "test.prop.2 14:31 a property's parameters aren't `mut`",
+          "test.fixture.3 18:2 the test has no parameter `db` to receive the fixture",
+          "test.fixture.3 24:11 a fixture's parameter is not `mut`",
+          "test.prop.2 24:25 `zyl test` can't generate values of type `Err`",
+          "test.prop.2 24:32 `zyl test` can't generate values of type `Box`"}},
         {"locals named like types and constants; a local may carry a function's name",
          "struct Point\n    x int\n\nLIMIT := 3\n\nfn main()\n    Point := 1\n    LIMIT := 2\n    str := \"s\"\n    main := 4\n    "
          "mut n := 1\n    n := 2\n",

@@ -50,7 +50,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::std_tensor_10, Rule::std_tensor_11, Rule::std_tensor_13, Rule::std_tensor_15, Rule::std_tensor_16,
              Rule::std_tensor_18, Rule::std_tensor_19, Rule::std_ui_2, Rule::std_ui_17, Rule::std_use_1,
              Rule::std_use_2, Rule::std_use_3, Rule::test_assert_2, Rule::test_assert_3, Rule::test_attr_3, Rule::test_fixture_2,
-             Rule::test_prop_2, Rule::trait_any_2, Rule::trait_any_4,
+             Rule::trait_any_2, Rule::trait_any_4,
              Rule::trait_auto_5, Rule::trait_derive_1, Rule::trait_hash_2, Rule::trait_impl_3, Rule::trait_impl_4,
              Rule::trait_impl_5, Rule::trait_impl_6, Rule::trait_op_2,
              Rule::trait_res_1, Rule::trait_self_1, Rule::trait_super_2, Rule::type_bytes_2,
