@@ -223,7 +223,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
 
 // The module of the file that holds a line; "" for the root module and for
 // a program without files.
-static std::string module_of(const ast::Program& p, int64_t line) {
+std::string module_of(const ast::Program& p, int64_t line) {
     std::string m;
     for (const auto& f : p.files)
         if (f.base < line) m = f.module;

@@ -238,6 +238,9 @@ struct Checker {
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
+    void attach_error_set_fixes();
+    Diag with_error_set(const Diag& d, int64_t i, ast::Pos at) const;
+    std::string error_written(const Ty& t, const std::string& home) const;
     void check_main();
     void check_attrs();
     void check_needs_caps(const ast::FnDecl& f);
@@ -400,6 +403,8 @@ std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
 std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
 
 ast::Pos expr_pos(const ast::Expr& e);
+// The module of the file that holds a line; "" for the root module.
+std::string module_of(const ast::Program& p, int64_t line);
 std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
 bool is_settled_value(const Ty& t);
 std::string was_were(int64_t n);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "host/stack.hpp"
 #include "syntax/lex/token.hpp"
@@ -622,6 +623,34 @@ TEST(Checker, CollectionLiterals) {
     };
     for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
     EXPECT_EQ(first("fn main()\n    s := {\"a\",\n        \"a\"}\n").help, "the first is at 2:11; remove one");
+}
+
+// A public function of a program of several files names its errors; the
+// inferred set becomes its certain fix.
+TEST(Checker, PublicErrorSets) {
+    ast::Program p = parse(
+        "error struct Oops\n    code int\n\nerror struct Bad\n    n int\n\npub fn f(x int) ! int\n    if x > 0\n        "
+        "return Oops(code: 1)\n    if x < 0\n        return Bad(n: 1)\n    x\n\npub fn g() !\n    return Oops(code: "
+        "2)\n\npub fn h() ! int\n    1\n\nfn k() ! int\n    1\n\npub fn main() !\n    print(1)\n");
+    EXPECT_TRUE(check::analyze_dump(p).diags.empty());
+    p.files = {ast::SourceFile{"a.zyl", "", 0}, ast::SourceFile{"b/b.zyl", "b", ast::FILE_LINES}};
+    auto ds = check::analyze_dump(p).diags;
+    std::vector<std::string> got;
+    for (const auto& d : ds) got.push_back(d.rule + " " + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col));
+    ASSERT_EQ(got, (std::vector<std::string>{"err.type.3 7:17", "err.type.3 14:12", "err.type.3 17:12"}));
+    EXPECT_EQ(ds[0].message, "`f` is public, so its return type must name the errors it can fail with");
+    EXPECT_EQ(ds[0].help, "its body fails with `Bad | Oops`: write `T ! Bad | Oops` as the return type");
+    ASSERT_EQ(ds[0].fixes.size(), 1u);
+    EXPECT_TRUE(ds[0].fixes[0].sure);
+    ASSERT_EQ(ds[0].fixes[0].edits.size(), 2u);
+    EXPECT_EQ(ds[0].fixes[0].edits[1].text, " ! Bad | Oops");
+    EXPECT_EQ(ds[1].help, "its body fails with `Oops`: write `! Oops` as the return type");
+    ASSERT_EQ(ds[1].fixes.size(), 1u);
+    EXPECT_EQ(ds[1].fixes[0].edits[0].text, " Oops");
+    EXPECT_EQ(ds[1].fixes[0].edits[0].pos, (ast::Pos{14, 13}));
+    // A body that can't fail keeps the plain report.
+    EXPECT_EQ(ds[2].help, "write `T ! E` (or `! E`) with the error types, e.g. `int ! ParseError | IoError`");
+    EXPECT_TRUE(ds[2].fixes.empty());
 }
 
 TEST(Checker, OperatorHelps) {
