@@ -671,6 +671,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.resolve_fields();
     c.collect_fns();
     c.collect_consts();
+    c.check_uses();
     c.check_main();
     c.check_attrs();
     std::vector<int64_t> inferring;

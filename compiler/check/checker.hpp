@@ -238,6 +238,9 @@ struct Checker {
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
+    // The standard library's `use` lines (uses.cpp).
+    void check_uses();
+    std::string file_path_at(ast::Pos at) const;
     void attach_error_set_fixes();
     Diag with_error_set(const Diag& d, int64_t i, ast::Pos at) const;
     std::string error_written(const Ty& t, const std::string& home) const;
@@ -418,6 +421,7 @@ bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();
 const std::vector<std::string>& STD_MODULES();
+const std::vector<std::string>& STD_PACKAGE_PATHS();
 bool is_noop_conversion(const Ty& t, const std::string& name);
 bool is_pad_name(const std::string& n);
 bool has_unknown(const Ty& t);

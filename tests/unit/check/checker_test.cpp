@@ -168,6 +168,12 @@ TEST(Checker, DiagnosticsByConstruct) {
           "test.fixture.3 24:11 a fixture's parameter is not `mut`",
           "test.prop.2 24:25 `zyl test` can't generate values of type `Err`",
           "test.prop.2 24:32 `zyl test` can't generate values of type `Box`"}},
+        {"`use` lines of the standard library",
+         "use std\nuse std.fss\nuse std.fs\nuse std.fs\nuse std.fs as files\nuse std.time.zone\nuse std.csv\nuse "
+         "std.net.http\n\n" + std::string(MAIN),
+         {"std.use.1 1:5 `std` is a collection of modules; import one of them",
+          "std.use.1 2:9 there is no standard module `std.fss`", "std.use.3 4:9 `fs` is already imported",
+          "std.use.1 6:14 the standard modules have no submodules"}},
         {"locals named like types and constants; a local may carry a function's name",
          "struct Point\n    x int\n\nLIMIT := 3\n\nfn main()\n    Point := 1\n    LIMIT := 2\n    str := \"s\"\n    main := 4\n    "
          "mut n := 1\n    n := 2\n",
