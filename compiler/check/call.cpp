@@ -278,7 +278,8 @@ Ty Checker::print_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     for (const auto& a : args) {
         if (a.label)
             err_help(Rule::bootstrap_unsupported, a.label->pos,
-                     "this call takes no named arguments (expr.call.3: only functions and methods you declare do)",
+                     "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
+                         ": only functions and methods you declare do)",
                      "pass the arguments positionally: `f(a, b)`");
         if (a.mutable_)
             err_help(Rule::own_param_2, expr_pos(a.value), "`print`'s parameter isn't `mut`", "remove the `mut`");
@@ -498,18 +499,20 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         }
         return check_call(name, s, b, args, nullptr, at, want);
     }
+    if (is_builtin_type_name(name) || name.find('.') != std::string::npos) {
+        args_only(args);
+        return gap("a conversion or module call");
+    }
+    if (auto found = bare_variant(name, at, want))
+        return variant_literal(found->first, found->second, std::nullopt, args, at, want);
     args_only(args);
     if (trait_ids.has(name)) {
         err_help(Rule::expr_name_1, at, "`" + name + "` is a trait, not a function",
                  "call a method of it, e.g. `" + name + ".method(x)`");
         return unknown_ty();
     }
-    if (is_builtin_type_name(name) || name.find('.') != std::string::npos) return gap("a conversion or module call");
-    // A variant written without its enum is read by the variant rules.
-    for (const auto& e : prog.enums)
-        for (const auto& v : e.variants)
-            if (v.name == name) return gap("a variant call");
-    unknown_name(name, at, int64_t(args.size()));
+    // A variant of some enum was reported by `bare_variant`.
+    if (variant_owners(name).empty()) unknown_name(name, at, int64_t(args.size()));
     return unknown_ty();
 }
 

@@ -238,6 +238,18 @@ struct Checker {
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
+    // Enum values written without their enum (variants.cpp).
+    std::optional<int64_t> variant_index(int64_t e, const std::string& n) const;
+    std::vector<std::string> variant_owners(const std::string& n) const;
+    std::optional<std::vector<Ty>> expected_args(TypeDef::Kind kind, int64_t index, const Ty& want) const;
+    std::vector<int64_t> expected_enums(const Ty& want) const;
+    std::optional<std::pair<int64_t, int64_t>> bare_variant(const std::string& n, ast::Pos at,
+                                                            const std::optional<Ty>& want);
+    Ty enum_value(int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+                  const std::string& vn);
+    bool is_const_param(const std::string& n) const;
+    std::optional<Ty> variant_value(const std::string& n, ast::Pos at, const std::optional<Ty>& want);
+
     // The standard library's `use` lines (uses.cpp).
     void check_uses();
     std::string file_path_at(ast::Pos at) const;

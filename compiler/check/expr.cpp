@@ -167,24 +167,63 @@ Ty Checker::const_type(int64_t i) {
 }
 
 Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
-    if (auto k = pending_of(n.name)) return read_pending(*k, n.pos, want);
-    if (auto l = local(n.name)) return l->ty;
-    if (const int64_t* k = const_ids.find(n.name)) return const_type(*k);
-    if (const int64_t* f = fns.find(n.name)) {
+    const std::string& name = n.name;
+    if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
+    if (auto l = local(name)) return l->ty;
+    if (const int64_t* k = const_ids.find(name)) return const_type(*k);
+    if (name == "self") {
+        err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
+                 "declare a method as `fn Type.name(self, ...)`");
+        return unknown_ty();
+    }
+    if (auto t = variant_value(name, n.pos, want)) return *t;
+    if (const int64_t* f = fns.find(name)) {
         const Sig& s = sigs[size_t(*f)];
         Ty t = Ty::of(K::FnTy);
         t.args = s.params;
         t.args.push_back(s.ret);
         return t;
     }
-    // A bare variant under an expected enum type.
-    if (want && want->is(K::Enum)) {
-        for (const auto& v : prog.enums[size_t(want->index)].variants)
-            if (v.name == n.name) return *want;
+    if (name == "unreachable") {
+        push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
+                 .with_help("write `unreachable(\"no such case\")`")
+                 .with_sure_fix("call it with a message", {fix::replace(n.pos, name, "unreachable(\"unreachable\")")}));
+        return Ty::of(K::Never);
     }
-    if (n.name == "self" && !self_ty) return gap("`self` outside a method");
-    if (type_defs.has(n.name) || n.name.find('.') != std::string::npos) return gap("a type name used as a value");
-    unknown_name(n.name, n.pos, std::nullopt);
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (std::find(builtins.begin(), builtins.end(), name) != builtins.end()) {
+        err_help(Rule::bootstrap_unsupported, n.pos,
+                 "the built-in `" + name + "` can't be used as a value (only functions you declare can, " +
+                     rules::code(Rule::type_fn_2) + ")",
+                 "wrap it in a function you declare, then pass that function's name");
+        return unknown_ty();
+    }
+    // Modules and the standard library's names have rules of their own.
+    if (name.find('.') != std::string::npos || std::count(STD_MODULES().begin(), STD_MODULES().end(), name))
+        return gap("a module name used as a value");
+    if (const TypeDef* d = type_defs.find(name)) {
+        const auto& vs = d->kind == TypeDef::Kind::DEnum ? prog.enums[size_t(d->index)].variants
+                                                          : std::vector<ast::Variant>{};
+        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                 d->kind == TypeDef::Kind::DStruct ? "build a value with `" + name + "(field: value, ...)`"
+                 : vs.empty()                       ? "an enum without variants has no values"
+                                                    : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
+        return unknown_ty();
+    }
+    if (trait_ids.has(name)) {
+        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
+                 "call its methods on a value, `x.method()`, or as `" + name + ".method(x)`");
+        return unknown_ty();
+    }
+    if (is_builtin_type_name(name) || std::count(PRELUDE_TYPE_NAMES().begin(), PRELUDE_TYPE_NAMES().end(), name)) {
+        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                 name == "int" ? "`int` has no constants: the smallest `int` is written `-9223372036854775807 - 1` and "
+                                 "the largest `9223372036854775807`; to convert text write `s.to_int()`"
+                               : "a built-in type names a declaration, `x int`, or a typed constructor, `List[int]()`; "
+                                 "it is not a value");
+        return unknown_ty();
+    }
+    unknown_name(name, n.pos, std::nullopt);
     return unknown_ty();
 }
 

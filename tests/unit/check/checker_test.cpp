@@ -659,6 +659,50 @@ TEST(Checker, PublicErrorSets) {
     EXPECT_TRUE(ds[2].fixes.empty());
 }
 
+// Bare names: variants the context expects, and names that aren't values.
+TEST(Checker, BareNames) {
+    const std::string decls =
+        "enum Shape\n    Circle(r float)\n    Dot\n\nenum Light\n    Dot\n    Red\n\nenum Box[T]\n    Empty\n    "
+        "Full(v T)\n\nstruct P\n    x int\n\ntrait Show\n    fn show(self) str\n\nfn area(s Shape) float\n    1.0\n\n";
+    // lines 1-21
+    const std::vector<Case> cases{
+        {"variants under an expected enum, with or without data",
+         decls + "fn main()\n    a := area(Circle(r: 1.0))\n    b := area(Dot)\n    c := area(Circle)\n    d := "
+                 "area(Circle(r: \"x\"))\n",
+         {"type.enum.6 25:15 the variant `Circle` carries data",
+          "type.struct.5 26:25 field `r` is `float`, but this is `str`"}},
+        {"variants without an expected enum, or of two expected enums",
+         decls + "fn main()\n    a := Red\n    b := Dot\n    c := Circle(r: 1.0)\n    d := Empty\n",
+         {"type.enum.3 23:10 the type isn't known here, so the variant `Red` needs its enum name",
+          "type.enum.3 24:10 the type isn't known here, so the variant `Dot` needs its enum name",
+          "type.enum.3 25:10 the type isn't known here, so the variant `Circle` needs its enum name",
+          "type.enum.3 26:10 the type isn't known here, so the variant `Empty` needs its enum name"}},
+        {"a generic enum's variant whose arguments nothing fixes",
+         decls + "fn take(b Box[int]) int\n    1\n\nfn main()\n    print(take(Empty))\n    x := Box.Empty\n",
+         {}},
+        {"names that aren't values",
+         decls + "fn main()\n    a := P\n    b := Shape\n    c := Show\n    d := int\n    e := print\n    f := self\n    g "
+                 ":= unreachable\n",
+         {"expr.name.1 23:10 `P` is a type, not a value", "expr.name.1 24:10 `Shape` is a type, not a value",
+          "expr.name.1 25:10 `Show` is a trait, not a value", "expr.name.1 26:10 `int` is a type, not a value",
+          "bootstrap.unsupported 27:10 the built-in `print` can't be used as a value (only functions you declare can, "
+          "type.fn.2)",
+          "trait.method.1 28:10 `self` is only available in methods declared with `self`",
+          "expr.call.1 29:10 `unreachable` is called with a message"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
+    check::Diag d = first(decls + "fn main()\n    a := Red\n");
+    EXPECT_EQ(d.help, "write `Light.Red`");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_TRUE(d.fixes[0].sure);
+    EXPECT_EQ(d.fixes[0].edits[0].text, "Light.Red");
+    d = first(decls + "fn main()\n    a := Dot\n");
+    EXPECT_EQ(d.help, "write `Shape.Dot` or `Light.Dot`");
+    EXPECT_TRUE(d.fixes.empty());
+    d = first(decls + "fn main()\n    c := area(Circle)\n");
+    EXPECT_EQ(d.help, "build it with `Circle(r: ...)`");
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
