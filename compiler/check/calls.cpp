@@ -131,16 +131,6 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
             r = e->args.back();
         }
     }
-    auto has_unknown = [](const Ty& t) {
-        std::vector<const Ty*> todo{&t};
-        while (!todo.empty()) {
-            const Ty* x = todo.back();
-            todo.pop_back();
-            if (x->is(K::Unknown)) return true;
-            for (const auto& a : x->args) todo.push_back(&a);
-        }
-        return false;
-    };
     Ty out = Ty::of(K::FnTy);
     for (size_t k = 0; k < c.params.size(); ++k) {
         const auto& p = c.params[k];

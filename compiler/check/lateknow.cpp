@@ -124,17 +124,7 @@ bool hashable_type(const Ty& t) {
 
 bool Checker::hashable(const Ty& t) const { return hashable_type(t); }
 
-bool is_settled_value(const Ty& t) {
-    if (t.is(K::Unit) || t.is(K::Never)) return false;
-    std::vector<const Ty*> todo{&t};
-    while (!todo.empty()) {
-        const Ty* x = todo.back();
-        todo.pop_back();
-        if (x->is(K::Unknown)) return false;
-        for (const auto& a : x->args) todo.push_back(&a);
-    }
-    return true;
-}
+bool is_settled_value(const Ty& t) { return !t.is(K::Unit) && !t.is(K::Never) && !has_unknown(t); }
 
 std::string Checker::src_ty(const Ty& t) const {
     std::string s = ty_name(t);
