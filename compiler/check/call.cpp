@@ -1,6 +1,9 @@
-// Calls: what a call names, in a fixed order of precedence; the matching of
-// arguments to a signature with the inference of its type parameters; the
-// `print` built-in; struct, variant and empty-collection constructors.
+// Calls and the literals and methods they reach: what a call names, in a
+// fixed order of precedence; the matching of arguments to a signature with
+// the inference of its type parameters; `print`; struct and variant
+// literals; list, map and set literals; method calls resolved to built-in,
+// own and associated functions; and the help for a method that matches
+// nothing.
 #include <algorithm>
 
 #include "ast/lines.hpp"
@@ -514,6 +517,676 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     // A variant of some enum was reported by `bare_variant`.
     if (variant_owners(name).empty()) unknown_name(name, at, int64_t(args.size()));
     return unknown_ty();
+}
+
+
+// The arguments of a struct or variant literal matched to its fields: by
+// label, by a local named like the field, or by place; unknown, repeated,
+// surplus and missing fields reported, with fixes that fill in the missing.
+
+
+
+int64_t field_index(const std::vector<ast::Field>& fields, const std::string& name) {
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (fields[k].name == name) return int64_t(k);
+    return -1;
+}
+
+std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const std::vector<ast::Arg>& args) {
+    std::vector<ArgSlot> slots;
+    for (const auto& a : args) {
+        if (a.label) {
+            slots.push_back(ArgSlot{field_index(fields, a.label->name), ArgKind::Labelled});
+            continue;
+        }
+        int64_t f = -1;
+        if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v)) {
+            f = field_index(fields, n->name);
+        } else if (auto* m = std::get_if<ast::Expr::Member>(&a.value.v)) {
+            // The receiver rewrite turns a bare field name into a member of a
+            // `self` that carries the member's own position.
+            auto* r = std::get_if<ast::Expr::Name>(&m->recv->v);
+            if (r && r->name == "self" && r->pos == m->name_pos) f = field_index(fields, m->name);
+        }
+        slots.push_back(f >= 0 ? ArgSlot{f, ArgKind::Shorthand} : ArgSlot{-1, ArgKind::Positional});
+    }
+    std::vector<int64_t> taken;
+    for (const auto& s : slots)
+        if (s.field >= 0) taken.push_back(s.field);
+    int64_t cursor = 0, n = int64_t(fields.size());
+    for (auto& s : slots) {
+        if (s.how != ArgKind::Positional) continue;
+        while (cursor < n && std::count(taken.begin(), taken.end(), cursor)) ++cursor;
+        if (cursor < n) s.field = cursor++;
+    }
+    return slots;
+}
+
+static bool has_param(const Ty& t) {
+    if (t.is(K::Param)) return true;
+    return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_param(a); });
+}
+
+void Checker::positional_types(const std::string& label, const std::vector<ast::Field>& fields,
+                               const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
+                               const std::vector<ArgSlot>& slots, ast::Pos at) {
+    std::vector<size_t> pos_args;
+    for (size_t k = 0; k < slots.size(); ++k)
+        if (slots[k].how == ArgKind::Positional && slots[k].field >= 0 && size_t(slots[k].field) < types.size())
+            pos_args.push_back(k);
+    for (size_t i = 0; i < pos_args.size(); ++i) {
+        for (size_t j = i + 1; j < pos_args.size(); ++j) {
+            const Ty& a = types[size_t(slots[pos_args[i]].field)];
+            const Ty& b = types[size_t(slots[pos_args[j]].field)];
+            if (!(a == b) && !(has_param(a) && has_param(b))) continue;
+            const std::string& fa = fields[size_t(slots[pos_args[i]].field)].name;
+            const std::string& fb = fields[size_t(slots[pos_args[j]].field)].name;
+            Diag d = Diag::new_(rules::code(Rule::type_struct_7), expr_pos(args[pos_args[j]].value),
+                                "fields `" + fa + "` and `" + fb + "` of `" + label + "` are both " + show(a) +
+                                    ", so they can't be given by position")
+                         .with_help("name them: `" + label + "(" + fa + ": ..., " + fb + ": ...)`");
+            bool all_positional = args.size() == fields.size() &&
+                                  std::all_of(slots.begin(), slots.end(), [](const ArgSlot& s) {
+                                      return s.how == ArgKind::Positional && s.field >= 0;
+                                  });
+            if (all_positional) {
+                std::vector<std::string> names;
+                for (const auto& s : slots) names.push_back(fields[size_t(s.field)].name);
+                std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
+                d = d.with_fix("name the fields", {fix::call_named_fix(at, callee, names)});
+            }
+            push(std::move(d));
+            return;
+        }
+    }
+}
+
+std::string fields_help(const std::vector<ast::Field>& fields) {
+    std::vector<std::string> optional;
+    for (const auto& f : fields)
+        if (f.default_) optional.push_back(f.name);
+    if (optional.empty())
+        return "every field must be given (they have no defaults); `todo` stands in for a value you haven't written";
+    return "the fields without a default must be given; only " + list_names(optional) +
+           " may be left out; `todo` stands in for a value you haven't written";
+}
+
+void Checker::fields_literal(const std::string& label, const std::vector<ast::Field>& fields,
+                             const std::vector<Ty>& types, std::vector<Bind>& b, const std::vector<ast::Arg>& args,
+                             ast::Pos at) {
+    std::vector<ArgSlot> slots = field_slots(fields, args);
+    positional_types(label, fields, types, args, slots, at);
+    std::vector<bool> given(fields.size(), false);
+    bool stray = false;
+    bool marked = false;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const ast::Arg& a = args[k];
+        const ArgSlot& s = slots[k];
+        ast::Pos ap = expr_pos(a.value);
+        if (a.mutable_) {
+            err_help(Rule::own_param_2, ap, "`mut` can't mark a struct field's value", "remove the `mut`");
+            marked = true;
+        }
+        if (s.field < 0 || size_t(s.field) >= types.size()) {
+            expr(a.value);
+            stray = true;
+            if (a.label) {
+                Diag d = Diag::new_(rules::code(Rule::type_struct_4), a.label->pos,
+                                    "`" + label + "` has no field `" + a.label->name + "`");
+                std::vector<std::string> names;
+                for (const auto& f : fields) names.push_back(f.name);
+                if (auto near = suggest(a.label->name, names))
+                    d = d.did_you_mean(*near).with_fix("replace `" + a.label->name + "` with `" + *near + "`",
+                                                       {fix::replace(a.label->pos, a.label->name, *near)});
+                else if (!fields.empty())
+                    d = d.with_help("`" + label + "` has the fields " + list_names(names) + "; remove `" +
+                                    a.label->name + ":` and its value, or add the field to the struct");
+                else
+                    d = d.with_help("`" + label + "` has no fields: write `" + label + "()`");
+                push(std::move(d));
+            } else {
+                err(Rule::type_struct_4, ap,
+                    "too many arguments: `" + label + "` has " +
+                        (fields.size() == 1 ? std::string("1 field") : std::to_string(fields.size()) + " fields"));
+            }
+            continue;
+        }
+        size_t f = size_t(s.field);
+        if (given[f])
+            err(Rule::type_struct_4, a.label ? a.label->pos : ap,
+                "field `" + fields[f].name + "` is given more than once" +
+                    (s.how == ArgKind::Shorthand ? " (a local named like it sets it too)" : ""));
+        given[f] = true;
+        Ty hint = subst_unknown(types[f], b);
+        std::optional<Ty> h;
+        if (!hint.is(K::Unknown)) h = hint;
+        Ty t = expr(a.value, h);
+        if (unhandled_failure(t, ap)) continue;
+        if (a.moved) move_arg(a, true);
+        check::bind(types[f], t, b);
+        Ty wanted = subst_unknown(types[f], b);
+        if (!accepts(wanted, t))
+            err(Rule::type_struct_5, ap, "field `" + fields[f].name + "` is " + show(wanted) + ", but this is " + show(t));
+    }
+    std::vector<size_t> missing;
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (!given[f] && !fields[f].default_ && !(label == "net.Response" && fields[f].name == "all_headers"))
+            missing.push_back(f);
+    if (missing.empty() || stray) return;
+    std::vector<std::string> names, texts;
+    bool all_opt = true;
+    for (size_t f : missing) {
+        names.push_back(fields[f].name);
+        bool opt = f < types.size() && subst_unknown(types[f], b).is(K::Opt);
+        all_opt = all_opt && opt;
+        texts.push_back(fields[f].name + (opt ? ": none" : ": todo"));
+    }
+    Diag d = Diag::new_(rules::code(Rule::type_struct_4), at,
+                        "`" + label + "(...)` is missing " + (missing.size() == 1 ? "field " : "fields ") +
+                            list_names(names))
+                 .with_help(fields_help(fields));
+    if (!marked) {
+        std::string joined = text::join(texts, ", ");
+        std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
+        std::string repl = args.empty() ? callee + "(" + joined + ")" : callee + "($a, " + joined + ")";
+        fix::Edit e = fix::call_fix(at, callee, repl);
+        d = all_opt ? d.with_sure_fix("give the optional fields `none`", {e})
+                    : d.with_fix("give the missing fields a `todo` each", {e});
+    }
+    push(std::move(d));
+}
+
+
+// List, map and set literals: element types from the expected type or from
+// the elements, elements of another type, keys that can't be hashed and
+// literal keys written twice.
+
+
+
+// The key of a literal for the duplicate test, or none for any other
+// expression.
+static std::optional<std::string> literal_key(const ast::Expr& e) {
+    if (auto* s = std::get_if<ast::Expr::Str>(&e.v)) return "s" + s->value;
+    if (auto* i = std::get_if<ast::Expr::Int>(&e.v)) return "i" + i->value;
+    if (auto* c = std::get_if<ast::Expr::Char>(&e.v)) return "c" + c->value;
+    if (auto* b = std::get_if<ast::Expr::Bool>(&e.v)) return std::string("b") + (b->value ? "true" : "false");
+    if (auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg)
+        if (auto* i = std::get_if<ast::Expr::Int>(&u->operand->v)) return i->value == "0" ? "i0" : "i-" + i->value;
+    return std::nullopt;
+}
+
+void Checker::duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun) {
+    std::vector<std::pair<std::string, ast::Pos>> seen;
+    for (const ast::Expr* e : es) {
+        auto k = literal_key(*e);
+        if (!k) continue;
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == *k; });
+        ast::Pos at = expr_pos(*e);
+        if (it == seen.end()) {
+            seen.push_back({*k, at});
+            continue;
+        }
+        ast::Pos first = it->second;
+        err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
+                 "the first is at " + std::to_string(first.line % ast::FILE_LINES) + ":" + std::to_string(first.col) +
+                     "; remove one");
+    }
+}
+
+// An element that fails without being handled counts for nothing.
+bool Checker::failed_element(const Ty& t, const ast::Expr& e) { return unhandled_failure(t, expr_pos(e)); }
+
+Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
+    std::optional<Ty> elem;
+    if (want) {
+        Ty h = want->is(K::Opt) ? want->inner() : *want;
+        if (h.is(K::ListOf)) elem = h.inner();
+    }
+    if (items.empty()) {
+        if (elem) return Ty::wrap(K::ListOf, *elem);
+        err_help(Rule::type_coll_3, at, "the element type of this empty list isn't known",
+                 "use `[]` where a `List[...]` is expected, e.g. as an argument or struct field");
+        return unknown_ty();
+    }
+    if (elem && !has_unknown(*elem)) {
+        for (const auto& item : items) {
+            Ty t = expr(item, *elem);
+            if (failed_element(t, item)) continue;
+            if (t.is(K::Unit)) err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
+            else if (!accepts(*elem, t))
+                err(Rule::type_coll_2, expr_pos(item),
+                    "the elements of this list are " + show(*elem) + ", but this is " + show(t));
+        }
+        return Ty::wrap(K::ListOf, *elem);
+    }
+    std::optional<Ty> first;
+    for (const auto& item : items) {
+        Ty t = expr(item, first ? first : elem);
+        if (failed_element(t, item)) continue;
+        if (t.is(K::Unit)) {
+            err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
+            continue;
+        }
+        if (t.is(K::Never)) continue;
+        if (!first) {
+            first = t;
+        } else if (!same(*first, t)) {
+            err(Rule::type_coll_2, expr_pos(item),
+                "list elements must all have one type: this is " + show(t) + ", the first is " + show(*first));
+        }
+    }
+    return Ty::wrap(K::ListOf, first ? *first : elem ? *elem : unknown_ty());
+}
+
+Ty Checker::elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
+    std::optional<Ty> use = hint && !has_unknown(*hint) ? hint : std::nullopt;
+    std::optional<Ty> first;
+    for (const ast::Expr* e : es) {
+        std::optional<Ty> want = use ? use : first;
+        Ty t = expr(*e, want);
+        if (failed_element(t, *e)) continue;
+        if (t.is(K::Unit)) {
+            err(Rule::type_coll_2, expr_pos(*e), noun + " must be values");
+            continue;
+        }
+        if (!want) {
+            if (!t.is(K::Never)) first = t;
+        } else if (!accepts(*want, t)) {
+            err(Rule::type_coll_2, expr_pos(*e),
+                noun + " must all have one type: this is " + show(t) + ", the others are " + show(*want));
+        }
+    }
+    return use ? *use : first ? *first : unknown_ty();
+}
+
+Ty Checker::map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want) {
+    Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
+    if (entries.empty()) {
+        if (h.is(K::SetOf) || h.is(K::MapOf)) return h;
+        err_help(Rule::type_coll_3, at, "the type of this empty `{}` isn't known",
+                 "use `{}` where a map or set is expected, or write `Map[K, V]()` or `Set[T]()`");
+        return unknown_ty();
+    }
+    std::optional<Ty> kh, vh;
+    if (h.is(K::MapOf)) kh = h.args[0], vh = h.args[1];
+    std::vector<const ast::Expr*> keys, values;
+    for (const auto& en : entries) keys.push_back(&en.key), values.push_back(&en.value);
+    // Keys and values are typed entry by entry, as written.
+    Ty kt = elements(keys, kh, "map keys");
+    Ty vt = elements(values, vh, "map values");
+    require_key(kt, at);
+    duplicate_literals(keys, "key");
+    Ty m = Ty::of(K::MapOf);
+    m.args = {kt, vt};
+    return m;
+}
+
+Ty Checker::set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
+    Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
+    std::optional<Ty> eh;
+    if (h.is(K::SetOf)) eh = h.inner();
+    std::vector<const ast::Expr*> es;
+    for (const auto& x : items) es.push_back(&x);
+    Ty t = elements(es, eh, "set elements");
+    require_key(t, at);
+    duplicate_literals(es, "element");
+    return Ty::wrap(K::SetOf, t);
+}
+
+
+// Method calls: a head name (a type, `bytes`, `char`) before the dot, else a
+// receiver value whose candidates are its built-in methods, its own methods
+// and the methods of traits; a name that matches nothing is reported with
+// help of its own.
+
+
+
+void Checker::type_args_after_error(const std::vector<ast::Arg>& args) {
+    // A function literal among them can't learn its parameter types, and
+    // that is not its fault.
+    ++fn_lits.after_error;
+    for (const auto& a : args) {
+        expr(a.value);
+        move_arg(a, a.moved);
+    }
+    --fn_lits.after_error;
+}
+
+std::string Checker::type_name_of(const Ty& t) const {
+    if (t.is(K::Struct)) return prog.structs[size_t(t.index)].name;
+    if (t.is(K::Enum)) return prog.enums[size_t(t.index)].name;
+    return "";
+}
+
+std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types) {
+    std::vector<Bind> out;
+    for (size_t k = 0; k < ids.size() && k < types.size(); ++k) out.push_back(Bind{ids[k], types[k]});
+    return out;
+}
+
+// Whether some trait has a method of the name; its calls need the impl
+// table to resolve, so they stay unmodelled.
+bool Checker::trait_has_method(const std::string& name) const {
+    for (const auto& t : prog.traits)
+        for (int64_t f : t.methods)
+            if (prog.fns[size_t(f)].name == name) return true;
+    return false;
+}
+
+// Whether an `impl` for the named type declares a function of the name.
+bool Checker::impl_has_fn(const std::string& type, const std::string& name) const {
+    for (const auto& im : prog.impls) {
+        if (im.target.name != type) continue;
+        for (int64_t f : im.methods)
+            if (prog.fns[size_t(f)].name == name) return true;
+    }
+    return false;
+}
+
+Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+                          const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    const Sig& s = sigs[size_t(f)];
+    std::string tn = type_name_of(rt);
+    if (!s.receiver) {
+        args_only(args);
+        err_help(Rule::trait_method_4, at, "`" + name + "` is an associated function, not a method",
+                 "call it as `" + tn + "." + name + "(...)`");
+        return unknown_ty();
+    }
+    if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
+    std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
+    return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
+}
+
+Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name,
+                       ast::Pos at, const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    std::string tn = d.kind == TypeDef::Kind::DStruct ? prog.structs[size_t(d.index)].name : prog.enums[size_t(d.index)].name;
+    if (d.kind == TypeDef::Kind::DEnum) {
+        const auto& vs = prog.enums[size_t(d.index)].variants;
+        for (size_t v = 0; v < vs.size(); ++v)
+            if (vs[v].name == name) {
+                symbols[check::pos_key(at)] = "variant:" + tn + "." + name;
+                return variant_literal(d.index, int64_t(v), given, args, at, want);
+            }
+    }
+    const int64_t* f = methods.find(tn + "." + name);
+    if (!f) {
+        if (auto t = impl_assoc_call(d, given, name, at, args, want)) return *t;
+        if (impl_has_fn(tn, name) || trait_has_method(name) || is_distinct_type(d)) {
+            type_args_after_error(args);
+            return gap("an associated function of an impl");
+        }
+        args_only(args);
+        std::vector<std::string> known;
+        for (const auto& [key, idx] : methods)
+            if (text::starts_with(key, tn + ".")) known.push_back(key.substr(tn.size() + 1));
+        if (d.kind == TypeDef::Kind::DEnum)
+            for (const auto& v : prog.enums[size_t(d.index)].variants) known.push_back(v.name);
+        Diag diag = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + tn + "` has no associated function `" + name + "`");
+        if (auto near = suggest(name, known)) {
+            diag = diag.replace_fix(name, *near);
+        } else if (known.empty()) {
+            diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
+                                  "(...)`");
+        } else {
+            std::sort(known.begin(), known.end());
+            diag = diag.with_help("`" + tn + "` has " + list_names(known) + "; `zyl api FILE` lists each signature");
+        }
+        push(std::move(diag));
+        return unknown_ty();
+    }
+    const Sig& s = sigs[size_t(*f)];
+    if (s.receiver) {
+        args_only(args);
+        err_help(Rule::trait_method_4, at, "`" + name + "` is a method, so it's called on a value",
+                 "call it as `x." + name + "(...)` where `x` is a `" + tn + "`");
+        return unknown_ty();
+    }
+    std::vector<Bind> b;
+    if (given) {
+        std::vector<int64_t> owner(s.generics.begin(),
+                                   s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
+        std::vector<Ty> types;
+        for (const auto& x : *given) types.push_back(x.ty);
+        b = zip_binds(owner, types);
+    }
+    symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
+    return check_call(tn + "." + name, s, b, args, nullptr, at, want);
+}
+
+bool Checker::is_distinct_type(const TypeDef& d) const {
+    return d.kind == TypeDef::Kind::DStruct && prog.structs[size_t(d.index)].is_distinct;
+}
+
+Ty Checker::bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args) {
+    const Ty u8s = Ty::wrap(K::ListOf, Ty::sized("u8"));
+    const Ty by = Ty::of(K::Bytes);
+    std::optional<Sig> s;
+    if (name == "from_list") s = plain_sig(std::nullopt, {u8s}, by);
+    else if (name == "from_hex" || name == "from_base64") s = plain_sig(std::nullopt, {Ty::of(K::Str)}, Ty::wrap(K::Opt, by));
+    else if (name == "zeros") s = plain_sig(std::nullopt, {Ty::of(K::Int)}, by);
+    if (s) return check_call("bytes." + name, *s, {}, args, nullptr, at, std::nullopt);
+    args_only(args);
+    Diag d = Diag::new_(rules::code(Rule::type_bytes_13), at, "`bytes` has no associated function `" + name + "`")
+                 .with_help("they are `from_list`, `from_hex`, `from_base64` and `zeros`");
+    auto bare = [](std::string x) { return text::replace_all(x, "_", ""); };
+    for (const char* known : {"from_list", "from_hex", "from_base64", "zeros"})
+        if (bare(name) == bare(known)) {
+            d = d.with_fix(std::string("write `") + known + "`", {fix::replace(at, name, known)});
+            break;
+        }
+    push(std::move(d));
+    return unknown_ty();
+}
+
+const std::vector<std::string>& STD_MODULES() {
+    static const std::vector<std::string> t{"compress", "crypto", "env",    "fs",     "hash", "hw",   "mem",
+                                            "io",       "net",    "os",     "path",   "proc", "random", "regex",
+                                            "tensor",   "task",   "time",   "tz",     "ui"};
+    return t;
+}
+
+// Whether a name before a dot is something other than a value: a module, a
+// type parameter, a trait or a built-in type.
+bool Checker::names_module_or_kind(const std::string& head) const {
+    if (std::count(STD_MODULES().begin(), STD_MODULES().end(), head) || trait_ids.has(head) ||
+        is_builtin_type_name(head) || head.find('.') != std::string::npos)
+        return true;
+    for (const auto& s : scope)
+        if (s.name == head) return true;
+    for (const auto& u : prog.uses)
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return true;
+    return false;
+}
+
+Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& want) {
+    if (auto t = pending_method(m)) return *t;
+    const ast::Expr& recv = *m.recv;
+    const std::string& name = m.name;
+    ast::Pos at = m.name_pos;
+    const auto& args = m.args;
+    std::string head;
+    const std::vector<ast::TypeRef>* targs = nullptr;
+    if (auto* n = std::get_if<ast::Expr::Name>(&recv.v); n && !local(n->name)) head = n->name;
+    if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
+        head = ta->name;
+        targs = &ta->args;
+    }
+    if (!head.empty() && !const_ids.has(head)) {
+        if (!targs)
+            if (auto t = param_assoc_call(head, name, at, args, want)) return *t;
+        if (const TypeDef* d = type_defs.find(head)) {
+            std::optional<std::vector<Bind>> given;
+            if (targs)
+                given = explicit_args(head,
+                                      d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
+                                                                        : enum_params[size_t(d->index)],
+                                      *targs, at);
+            return associated(*d, given, name, at, args, want);
+        }
+        if (head == "bytes" && !targs) return bytes_assoc(name, at, args);
+        if (head == "char" && !targs) {
+            if (name == "from_code")
+                return check_call("char.from_code",
+                                  plain_sig(std::nullopt, {Ty::of(K::Int)}, Ty::wrap(K::Opt, Ty::of(K::Char))), {}, args,
+                                  nullptr, at, std::nullopt);
+            args_only(args);
+            err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
+            return unknown_ty();
+        }
+        // Modules, `List[T]`, type parameters and traits before the dot
+        // have call rules of their own; any other name is a value.
+        if (targs || names_module_or_kind(head)) {
+            type_args_after_error(args);
+            return gap("an associated or module call");
+        }
+    }
+    Ty rt = expr(recv);
+    if (unhandled_failure(rt, expr_pos(recv)) || rt.is(K::Unknown)) {
+        type_args_after_error(args);
+        return unknown_ty();
+    }
+    if (rt.is(K::RefOf)) rt = rt.inner();
+    std::string tn = type_name_of(rt);
+    if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
+        type_args_after_error(args);
+        return gap("a method of a handle, pointer or standard type");
+    }
+    bool builtin = builtin_sig(rt, name).has_value();
+    const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
+    if (builtin) return builtin_call(recv, rt, name, at, args);
+    if (inherent) return inherent_call(*inherent, recv, rt, name, at, args, want);
+    // Trait methods, the impls' methods and the prelude's need the impl table.
+    if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
+        rt.is(K::Union)) {
+        type_args_after_error(args);
+        return gap("a trait method");
+    }
+    bool swapped_join = false;
+    if (rt.is(K::Str) && name == "join" && args.size() == 1 && !args[0].label) {
+        swapped_join = expr(args[0].value).is(K::ListOf);
+    } else {
+        args_only(args);
+    }
+    bool noop = args.empty() && is_noop_conversion(rt, name);
+    if (!(noop && chain_reported(at))) no_method(rt, name, at, recv, swapped_join);
+    return noop ? rt : unknown_ty();
+}
+
+
+// A method call that names no method of its receiver: the error, and the
+// help that says what to write instead.
+
+
+
+const std::vector<std::string>& CONVERSION_NAMES() {
+    static const std::vector<std::string> t{"iter",   "into_iter", "iter_mut", "stream", "collect",
+                                            "to_vec", "cloned",    "copied",   "to_owned", "to_list"};
+    return t;
+}
+
+bool is_noop_conversion(const Ty& t, const std::string& name) {
+    return (t.is(K::ListOf) || t.is(K::SetOf)) &&
+           std::count(CONVERSION_NAMES().begin(), CONVERSION_NAMES().end(), name);
+}
+
+bool is_pad_name(const std::string& n) {
+    return n.find("pad") != std::string::npos || n.find("zfill") != std::string::npos ||
+           n.find("zero_fill") != std::string::npos || n == "rjust" || n == "ljust";
+}
+
+bool Checker::chain_reported(ast::Pos at) const {
+    for (const char* opener : {"iter", "into_iter", "iter_mut", "stream"})
+        for (const auto& d : diags)
+            if (d.rule == rules::code(Rule::expr_name_1) && d.pos.line == at.line && d.pos.col < at.col &&
+                text::ends_with(d.message, std::string("has no method `") + opener + "`"))
+                return true;
+    return false;
+}
+
+std::optional<std::vector<fix::Edit>> Checker::free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const {
+    const int64_t* f = fns.find(name);
+    if (!f) return std::nullopt;
+    const Sig& s = sigs[size_t(*f)];
+    if (s.receiver || s.params.empty() || !(s.params[0] == rt)) return std::nullopt;
+    return std::vector<fix::Edit>{fix::method_call_fix(at, name)};
+}
+
+// The names a receiver of the type answers to.
+std::vector<std::string> Checker::known_methods(const Ty& rt) const {
+    std::vector<std::string> out;
+    std::string tn = type_name_of(rt);
+    if (!tn.empty()) {
+        for (const auto& [key, idx] : methods)
+            if (text::starts_with(key, tn + ".")) out.push_back(key.substr(tn.size() + 1));
+    } else {
+        out = builtin_method_names(rt);
+    }
+    if (rt.is(K::AnyOf) && size_t(rt.index) < prog.traits.size())
+        for (int64_t f : prog.traits[size_t(rt.index)].methods) out.push_back(prog.fns[size_t(f)].name);
+    return out;
+}
+
+void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join) {
+    std::vector<std::string> known = known_methods(rt);
+    if (rt.is(K::Struct) && field_index(prog.structs[size_t(rt.index)].fields, name) >= 0) {
+        err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + show(rt) + ", not a method", "remove the `()`");
+        return;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, show(rt) + " has no method `" + name + "`");
+    ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+    std::string call = "." + name + "()";
+    auto done = [&](Diag x) { push(std::move(x)); };
+    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none"))
+        return done(d.with_help("compare the value with `none`, e.g. `x != none`")
+                        .with_sure_fix("compare with `none`",
+                                       {fix::replace(dot, call, name == "is_some" ? " != none" : " == none")}));
+    if (auto edits = free_call_edits(rt, name, at))
+        return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
+                        .with_sure_fix("write `" + name + "(x, ...)`", *edits));
+    if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
+        return done(d.with_help("a map iterates as its entries: `for k, v in m`")
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    if (rt.is(K::Int) && (name == "pad_left" || name == "pad_right" || name == "center"))
+        return done(d.with_help("`" + name + "` pads text, not a number: write the number as text first, `\"{x}\"." + name +
+                                "(width, '0')`, or give a width in the interpolation, `\"{x:02}\"`")
+                        .with_sure_fix("write the number as text first", {fix::int_text_fix(at)}));
+    if (rt.is(K::Int) && is_pad_name(name))
+        return done(d.with_help("an `int` has no `" + name +
+                                "`; zero-pad a number by giving a width in the interpolation, `\"{x:02}\"` (width 2), or "
+                                "write it as text first, `\"{x}\".pad_left(2, '0')`; methods can't be added to `int`, "
+                                "so a helper is a function, `fn pad2(x int) str`"));
+    if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
+        std::count(known.begin(), known.end(), "abs"))
+        return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
+    if (is_noop_conversion(rt, name))
+        return done(d.with_help("a list is iterable as it is")
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    if (swapped_join)
+        return done(d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument")
+                        .with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}));
+    if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
+    if (rt.is(K::Param))
+        return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
+                                tparams[size_t(rt.index)].name + " Trait]`"));
+    if (rt.is(K::Opt)) {
+        auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+        std::string x = n ? n->name : "x";
+        return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
+                                " else default` or `v := " + x + " else return`, then call `v." + name +
+                                "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
+    }
+    if (!known.empty()) {
+        std::sort(known.begin(), known.end());
+        bool more = known.size() > 24;
+        if (more) known.resize(24);
+        return done(d.with_help(show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
+                                "; `zyl ask std \"WORDS\"` finds a method by what it does"));
+    }
+    done(d.with_help(show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));
 }
 
 }  // namespace zyl::check
