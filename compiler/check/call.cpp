@@ -1147,6 +1147,16 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
     if (auto edits = free_call_edits(rt, name, at))
         return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
                         .with_sure_fix("write `" + name + "(x, ...)`", *edits));
+    if (auto h = opt_fallback_help(rt, name, recv)) {
+        Diag x = d.with_help(*h);
+        if (auto f = opt_method_fix(rt, name, recv, at)) x = x.with_sure_fix(f->first, f->second);
+        return done(x);
+    }
+    if (auto h = set_method_help(rt, name, recv, at)) {
+        Diag x = d.with_help(h->help);
+        if (!h->edits.empty()) x = x.with_sure_fix(h->title, h->edits);
+        return done(x);
+    }
     if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
         return done(d.with_help("a map iterates as its entries: `for k, v in m`")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
@@ -1173,8 +1183,7 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
         return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
                                 tparams[size_t(rt.index)].name + " Trait]`"));
     if (rt.is(K::Opt)) {
-        auto* n = std::get_if<ast::Expr::Name>(&recv.v);
-        std::string x = n ? n->name : "x";
+        std::string x = short_text(recv).value_or("x");
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
                                 " else default` or `v := " + x + " else return`, then call `v." + name +
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));

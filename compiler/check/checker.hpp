@@ -145,6 +145,14 @@ struct BuiltinSig {
     ElemNeed needs = ElemNeed::Nothing;
 };
 
+// A help for a collection method another kind has, with its certain fix
+// when `edits` is not empty.
+struct MethodHelp {
+    std::string help;
+    std::string title;
+    std::vector<fix::Edit> edits;
+};
+
 // A move recorded while bodies are checked.
 struct MoveSite {
     std::string name;
@@ -436,6 +444,13 @@ const std::vector<std::string>& STD_MODULES();
 const std::vector<std::string>& STD_PACKAGE_PATHS();
 bool is_noop_conversion(const Ty& t, const std::string& name);
 bool is_pad_name(const std::string& n);
+// The source form of a short receiver chain, or none (help_opt.cpp).
+std::optional<std::string> short_text(const ast::Expr& e);
+bool is_fallback_method(const std::string& n);
+std::optional<std::string> opt_fallback_help(const Ty& ty, const std::string& n, const ast::Expr& recv);
+std::optional<std::pair<std::string, std::vector<fix::Edit>>> opt_method_fix(const Ty& ty, const std::string& n,
+                                                                             const ast::Expr& recv, ast::Pos at);
+std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, const ast::Expr& recv, ast::Pos at);
 bool has_unknown(const Ty& t);
 Ty subst(const Ty& t, const std::vector<Bind>& b);
 Ty subst_unknown(const Ty& t, const std::vector<Bind>& b);

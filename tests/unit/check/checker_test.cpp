@@ -537,6 +537,28 @@ TEST(Checker, Methods) {
          ""},
         {"    b := true\n    n := b.flip()\n",
          "`bool` has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does", ""},
+        {"    xs := [1]\n    o := xs.first()\n    n := o.unwrap_or(0)\n",
+         "an optional takes its fallback with `else`: write `o else d` in place of `o.unwrap_or(d)`, in parentheses "
+         "inside a larger expression",
+         "("},
+        {"    xs := [1]\n    n := xs.first().unwrap()\n",
+         "an optional has no `unwrap`: write `xs.first() else d` for a fallback, `v := xs.first() else return` to "
+         "leave, or `xs.first() else unreachable(\"why\")` to stop the program as `unwrap` does",
+         "("},
+        {"    n := [1, 2].first().map(1)\n",
+         "an optional has no `map`: write `v := x else d` and use `v`, run code only when present with `if v := x` "
+         "and a block, or take one field with `x?.field else d`",
+         ""},
+        {"    s := {1, 2}\n    for k in s.keys()\n        print(k)\n",
+         "a set is its elements: `for x in s` reads them, `s.to_list()` gives a list in insertion order, and "
+         "`s.sorted()` a sorted one",
+         "to_list"},
+        {"    mut m := {\"a\": 1}\n    m.put(\"b\", 2)\n",
+         "a map entry is set by assignment: write `m[k] = v` as a statement in place of `m.put(k, v)`", ""},
+        {"    xs := [1]\n    n := xs.nth(0)\n",
+         "a list has no `nth`: `xs[i]` reads element `i` and traps out of bounds; `xs.get(i)` gives a `T?` that is "
+         "`none` there",
+         ""},
     };
     for (const auto& h : helps) {
         check::Diag d = first(decls + "fn main()\n" + h.body);
@@ -546,6 +568,14 @@ TEST(Checker, Methods) {
             EXPECT_EQ(d.fixes[0].edits[0].text, h.fix) << h.body;
         }
     }
+    check::Diag u = first(decls + "fn main()\n    xs := [1]\n    o := xs.first()\n    n := o.unwrap()\n");
+    ASSERT_EQ(u.fixes.size(), 1u);
+    EXPECT_EQ(u.fixes[0].title, "write `o else unreachable(...)`");
+    ASSERT_EQ(u.fixes[0].edits.size(), 2u);
+    EXPECT_EQ(u.fixes[0].edits[1].text, " else unreachable(\"o is none\"))");
+    u = first(decls + "fn main()\n    xs := [1]\n    o := xs.first()\n    n := o.unwrap_or(0)\n");
+    ASSERT_EQ(u.fixes.size(), 1u);
+    EXPECT_EQ(u.fixes[0].title, "write `o else ...`");
     // Only the first of a chain of conversions is reported, and the chain
     // keeps the list's type.
     EXPECT_EQ(found("fn main()\n    xs := [1]\n    n := xs.iter().collect().len() + 1\n"),
