@@ -1173,11 +1173,15 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
         std::count(known.begin(), known.end(), "abs"))
         return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
     if (is_noop_conversion(rt, name))
-        return done(d.with_help("a list is iterable as it is")
+        return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
     if (swapped_join)
         return done(d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument")
                         .with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}));
+    if (auto word = method_word_help(rt, name))
+        return done(d.with_help("write `." + *word + "()`").with_sure_fix("write `" + *word + "`",
+                                                                          {fix::replace(at, name, *word)}));
+    if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
     if (rt.is(K::Param))
         return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +

@@ -471,6 +471,13 @@ const std::vector<std::string>& PRELUDE_TYPE_NAMES();
 std::string rename_suggestion(const std::string& name);
 // This language's type name for another language's, or none.
 std::optional<std::string> type_words(const std::string& name);
+// Method names and helps for other languages' method words (names.cpp).
+std::string receiver_kind(const Ty& t);
+std::vector<std::string> receiver_kinds();
+std::optional<std::string> method_words(const std::string& kind, const std::string& name);
+std::optional<std::string> method_word_help(const Ty& t, const std::string& name);
+std::optional<std::string> dotted_words(const std::string& kind, const std::string& name);
+std::optional<std::string> dotted_method_help(const Ty& t, const std::string& name);
 // A type as written, or "" when it can't be written back plainly.
 std::string written_type(const ast::TypeRef& t);
 const std::vector<std::string>& BUILTIN_FN_NAMES();

@@ -529,7 +529,19 @@ TEST(Checker, Methods) {
          " == none"},
         {"    m := {\"a\": 1}\n    for k, v in m.items()\n        print(k)\n", "a map iterates as its entries: `for k, v in m`",
          ""},
-        {"    xs := [1]\n    ys := xs.iter()\n", "a list is iterable as it is", ""},
+        {"    xs := [1]\n    ys := xs.iter()\n",
+         "a collection is iterable as it is: `for x in xs`, and `xs.map(|x| ...)`, `xs.filter(|x| ...)` give a new "
+         "list; there is no iterator to take or collect",
+         ""},
+        {"    s := \" a \"\n    t := s.strip()\n", "write `.trim()`", "trim"},
+        {"    mut xs := [1]\n    xs.append(2)\n", "write `.push()`", "push"},
+        {"    p := P(x: 1, size: 2)\n    t := p.toString()\n", "write `.to_str()`", "to_str"},
+        {"    xs := [1]\n    ys := xs.dedup()\n",
+         "there is no `dedup`: write `xs.counts().keys()` for the distinct `int`, `str` or `char` elements in order of "
+         "first appearance",
+         ""},
+        {"    s := \"a\"\n    ok := s.isdigit()\n",
+         "character tests are on `char`: `c.is_digit()`; for a string, test each of `s.chars()`", ""},
         {"    xs := [1]\n    n := xs.lne()\n", "did you mean `len`?", "len"},
         {"    xs := [1]\n    o := xs.first()\n    n := o.len()\n",
          "a value that can be `none` has no methods yet: get the value first, `v := o else default` or `v := o else "
