@@ -722,6 +722,9 @@ std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::stri
         for (int64_t e : expected_enums(*want))
             if (auto v = variant_index(e, n)) found.push_back({e, *v});
     if (found.size() == 1) return found[0];
+    // An expected type that isn't known is a context the checker doesn't
+    // model: the name is not to blame.
+    if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;
     std::vector<std::string> owners;
     if (found.size() > 1)
         for (const auto& [e, v] : found) owners.push_back(prog.enums[size_t(e)].name + "." + n);

@@ -719,6 +719,8 @@ TEST(Checker, BareNames) {
           "type.enum.3 24:10 the type isn't known here, so the variant `Dot` needs its enum name",
           "type.enum.3 25:10 the type isn't known here, so the variant `Circle` needs its enum name",
           "type.enum.3 26:10 the type isn't known here, so the variant `Empty` needs its enum name"}},
+        {"a variant compared with a value the checker couldn't type is not reported",
+         decls + "fn main()\n    x := nope\n    print(x == Red)\n", {"expr.name.1 23:10 unknown name `nope`"}},
         {"a generic enum's variant whose arguments nothing fixes",
          decls + "fn take(b Box[int]) int\n    1\n\nfn main()\n    print(take(Empty))\n    x := Box.Empty\n",
          {}},
