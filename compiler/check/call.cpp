@@ -235,6 +235,7 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
         return substituted(s.ret, b, true, &s.generics);
     }
     size_t before = diags.size();
+    bool untyped = false;
     for (size_t i : *slots) {
         const ast::Arg& a = args[i];
         size_t p = param_of(s, a, i);
@@ -243,6 +244,9 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
         Ty t = expr(a.value, h);
+        // A value the checker couldn't type fixes nothing, and is no reason
+        // to blame the call.
+        untyped = untyped || has_unknown(t);
         move_arg(a, p < s.moves.size() && s.moves[p]);
         check::bind(decl, t, b);
         Ty wanted = subst_unknown(decl, b);
@@ -263,7 +267,7 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     }
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
-    finish(name, s.generics, b, at, diags.size() != before);
+    finish(name, s.generics, b, at, diags.size() != before || untyped);
     return subst(s.ret, b);
 }
 
@@ -380,8 +384,8 @@ Ty Checker::struct_literal(int64_t index, const std::optional<std::vector<Bind>>
     const auto& ids = struct_params[size_t(index)];
     std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
     size_t before = diags.size();
-    fields_literal(sd.name, sd.fields, field_types[size_t(index)], b, args, at);
-    finish(sd.name, ids, b, at, diags.size() != before);
+    bool untyped = fields_literal(sd.name, sd.fields, field_types[size_t(index)], b, args, at);
+    finish(sd.name, ids, b, at, diags.size() != before || untyped);
     return Ty::indexed(K::Struct, index, args_of(ids, b));
 }
 
@@ -400,8 +404,8 @@ Ty Checker::variant_literal(int64_t e, int64_t v, const std::optional<std::vecto
     std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Enum, e, ids) : std::vector<Bind>{};
     size_t before = diags.size();
     std::string label = ed.name + "." + var.name;
-    fields_literal(label, var.fields, variant_types[size_t(e)][size_t(v)], b, args, at);
-    finish(label, ids, b, at, diags.size() != before);
+    bool untyped = fields_literal(label, var.fields, variant_types[size_t(e)][size_t(v)], b, args, at);
+    finish(label, ids, b, at, diags.size() != before || untyped);
     return Ty::indexed(K::Enum, e, args_of(ids, b));
 }
 
@@ -611,9 +615,10 @@ std::string fields_help(const std::vector<ast::Field>& fields) {
            " may be left out; `todo` stands in for a value you haven't written";
 }
 
-void Checker::fields_literal(const std::string& label, const std::vector<ast::Field>& fields,
+bool Checker::fields_literal(const std::string& label, const std::vector<ast::Field>& fields,
                              const std::vector<Ty>& types, std::vector<Bind>& b, const std::vector<ast::Arg>& args,
                              ast::Pos at) {
+    bool untyped = false;
     std::vector<ArgSlot> slots = field_slots(fields, args);
     positional_types(label, fields, types, args, slots, at);
     std::vector<bool> given(fields.size(), false);
@@ -661,6 +666,7 @@ void Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
         Ty t = expr(a.value, h);
+        untyped = untyped || has_unknown(t);
         if (unhandled_failure(t, ap)) continue;
         if (a.moved) move_arg(a, true);
         check::bind(types[f], t, b);
@@ -672,7 +678,7 @@ void Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
     for (size_t f = 0; f < fields.size(); ++f)
         if (!given[f] && !fields[f].default_ && !(label == "net.Response" && fields[f].name == "all_headers"))
             missing.push_back(f);
-    if (missing.empty() || stray) return;
+    if (missing.empty() || stray) return untyped;
     std::vector<std::string> names, texts;
     bool all_opt = true;
     for (size_t f : missing) {
@@ -694,6 +700,7 @@ void Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
                     : d.with_fix("give the missing fields a `todo` each", {e});
     }
     push(std::move(d));
+    return untyped;
 }
 
 

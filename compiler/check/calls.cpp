@@ -1,5 +1,5 @@
-// Calls, methods, members, patterns, `?`, `else`, function literals and the
-// whole-program analyses, as far as the checker models them so far: each
+// Members, patterns, `?`, `else`, function literals and the whole-program
+// analyses, as far as the checker models them so far: each
 // types its parts, answers what the declarations say, and marks a gap where
 // the model ends.
 #include "ast/visit.hpp"

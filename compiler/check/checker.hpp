@@ -246,7 +246,7 @@ struct Checker {
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
-    // Enum values written without their enum (variants.cpp).
+    // Enum values written without their enum (expr.cpp).
     std::optional<int64_t> variant_index(int64_t e, const std::string& n) const;
     std::vector<std::string> variant_owners(const std::string& n) const;
     std::optional<std::vector<Ty>> expected_args(TypeDef::Kind kind, int64_t index, const Ty& want) const;
@@ -340,10 +340,7 @@ struct Checker {
     Ty const_type(int64_t i);
     void unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc);
 
-    // The hooks of the later checks: calls, methods, members, patterns and
-    // the rest type their parts and answer what their signatures say, or
-    // `Unknown` (calls.cpp).
-    // Method calls (method.cpp, no_method.cpp).
+    // Method calls and the help for unknown methods (call.cpp).
     Ty method_call(const ast::Expr::Method& m, const std::optional<Ty>& want);
     std::string type_name_of(const Ty& t) const;
     bool trait_has_method(const std::string& name) const;
@@ -369,7 +366,7 @@ struct Checker {
     std::vector<std::string> known_methods(const Ty& rt) const;
     void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join);
 
-    // Calls and literals built by calls (call.cpp, fields.cpp).
+    // Calls and literals built by calls (call.cpp).
     Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
     void args_only(const std::vector<ast::Arg>& args);
     void move_arg(const ast::Arg& a, bool moves);
@@ -388,9 +385,10 @@ struct Checker {
                       ast::Pos at, const std::optional<Ty>& want);
     Ty variant_literal(int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
                        const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
-    void fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+    // Answers whether some value couldn't be typed.
+    bool fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
                         std::vector<Bind>& b, const std::vector<ast::Arg>& args, ast::Pos at);
-    // Collection literals (literals.cpp).
+    // Collection literals (call.cpp).
     Ty list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
     Ty map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
     Ty set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
@@ -409,6 +407,10 @@ struct Checker {
     void positional_types(const std::string& label, const std::vector<ast::Field>& fields,
                           const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
                           const std::vector<ArgSlot>& slots, ast::Pos at);
+
+    // The hooks of the later checks: members, patterns, `?`, `else`,
+    // function literals and moves type their parts and answer what the
+    // declarations say, or `Unknown` (calls.cpp).
     Ty member(const ast::Expr::Member& m);
     Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty try_expr(const ast::Expr::Try& t);

@@ -382,6 +382,8 @@ TEST(Checker, Calls) {
          {"trait.op.3 21:23 `+` needs operands of one type, found `str` and `int`",
           "gen.infer.1 23:11 the type of `T` for `empty` can't be inferred from the arguments or the expected type",
           "gen.infer.2 25:11 `empty` takes 1 type argument, but 2 were given"}},
+        {"an argument the checker couldn't type fixes no type parameter and is no reason to blame the call",
+         decls + "fn main()\n    x := first(nope)\n", {"expr.name.1 17:16 unknown name `nope`"}},
         {"`mut` marks",
          decls + "fn main()\n    mut k := 1\n    n := 2\n    bump(k)\n    bump(mut k)\n    bump(mut n)\n    print(g(mut k, 1))\n",
          {"own.param.2 19:10 this parameter is `mut`, so the argument must be marked `mut`",
