@@ -506,13 +506,17 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         }
         return check_call(name, s, b, args, nullptr, at, want);
     }
-    if (is_builtin_type_name(name) || name.find('.') != std::string::npos) {
+    // A base type called on a value of a distinct type unwraps it.
+    bool distinct = std::any_of(prog.structs.begin(), prog.structs.end(), [](const ast::StructDecl& s) { return s.is_distinct; });
+    if ((distinct && is_builtin_type_name(name)) || name.find('.') != std::string::npos) {
         args_only(args);
         return gap("a conversion or module call");
     }
     if (auto found = bare_variant(name, at, want))
         return variant_literal(found->first, found->second, std::nullopt, args, at, want);
-    args_only(args);
+    // The arguments of another language's call form stay as written; its
+    // rewrite carries them.
+    if (trait_ids.has(name) || !call_habits(name, int64_t(args.size()))) args_only(args);
     if (trait_ids.has(name)) {
         err_help(Rule::expr_name_1, at, "`" + name + "` is a trait, not a function",
                  "call a method of it, e.g. `" + name + ".method(x)`");

@@ -473,6 +473,22 @@ const std::vector<std::string>& PRELUDE_TYPE_NAMES();
 std::string rename_suggestion(const std::string& name);
 // This language's type name for another language's, or none.
 std::optional<std::string> type_words(const std::string& name);
+// Other languages' literal words and call forms, with this language's own
+// (names.cpp).
+struct WordHelp {
+    std::string word;
+    std::string help;
+};
+struct CallHabit {
+    std::string pattern;  // the call fix's template
+    std::string written;  // the rewrite with example names
+    std::string help;
+};
+std::optional<WordHelp> literal_words(const std::string& name);
+CallHabit method_habit(const std::string& m, const std::string& r, const std::string& a);
+std::optional<CallHabit> call_habits(const std::string& name, int64_t argc);
+std::optional<std::string> type_call_words(const std::string& name);
+std::optional<std::string> free_fn_words(const std::string& name);
 // Method names and helps for other languages' method words (names.cpp).
 std::string receiver_kind(const Ty& t);
 std::vector<std::string> receiver_kinds();

@@ -623,6 +623,25 @@ std::string plural(int64_t n, const std::string& word) {
 
 void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
+    if (auto w = literal_words(name))
+        return push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
+    if (argc)
+        if (auto h = call_habits(name, *argc)) {
+            fix::Edit e = fix::call_fix(at, name, h->pattern);
+            return push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
+                                         : d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e}));
+        }
+    if (auto h = type_call_words(name)) return push(d.with_help(*h));
+    if (auto h = free_fn_words(name)) return push(d.with_help(*h));
+    if (size_t(cur_fn) < prog.fns.size()) {
+        const ast::FnDecl& f = prog.fns[size_t(cur_fn)];
+        const TypeDef* owner = f.owner ? type_defs.find(f.owner->name) : nullptr;
+        if (owner && owner->kind == TypeDef::Kind::DStruct && !f.receiver &&
+            field_index(prog.structs[size_t(owner->index)].fields, name) >= 0)
+            return push(d.with_help("this function has no `self`, so the field `" + name +
+                                    "` isn't in scope; add `self` as its first parameter")
+                            .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
+    }
     std::vector<std::string> cands;
     for (const auto& l : locals) cands.push_back(l.name);
     for (const auto& [k, v] : fns) cands.push_back(k);

@@ -166,4 +166,128 @@ std::optional<std::string> dotted_method_help(const Ty& t, const std::string& na
     return dotted_words(receiver_kind(t), name);
 }
 
+std::optional<WordHelp> literal_words(const std::string& name) {
+    if (name == "True") return WordHelp{"true", "booleans are `true` and `false`"};
+    if (name == "False") return WordHelp{"false", "booleans are `true` and `false`"};
+    for (const char* w : {"None", "nil", "null", "undefined", "NULL"})
+        if (name == w)
+            return WordHelp{"none", "the absent value is `none`, and the type must say it can be absent: `int?`"};
+    if (name == "this") return WordHelp{"self", "a method's receiver is `self`: `self.field`, `self.method()`"};
+    for (const char* w : {"println", "puts", "echo", "print_line", "printline", "writeln"})
+        if (name == w) return WordHelp{"print", "`print(value)` writes a value and a newline"};
+    return std::nullopt;
+}
+
+CallHabit method_habit(const std::string& m, const std::string& r, const std::string& a) {
+    return CallHabit{"$r1." + m + "(" + a + ")", r + "." + m + "(" + a + ")",
+                     "`" + m + "` is a method: write `" + r + "." + m + "(" + a + ")`"};
+}
+
+std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
+    auto is = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char* x) { return name == x; });
+    };
+    if (is({"len", "length", "size"}))
+        return argc == 1 ? std::optional(CallHabit{"$r1.len()", "xs.len()", "`len` is a method: write `xs.len()`"})
+                         : std::nullopt;
+    if (is({"Some", "Just", "some"}))
+        return argc == 1 ? std::optional(CallHabit{"$1", "x",
+                                                   "an optional value is the value itself: write `x`, and `none` for the "
+                                                   "absent case; the type says it can be absent: `int?` (type.opt.1)"})
+                         : std::nullopt;
+    if (name == "Ok")
+        return argc == 1 ? std::optional(CallHabit{"$1", "x",
+                                                   "a function declared `T ! E` returns its success value as it is: "
+                                                   "write `x`; a failure is `return Variant` (err.type.1)"})
+                         : std::nullopt;
+    if (name == "make")
+        return argc == 1 ? std::optional(CallHabit{"$1()", "Map[str, int]()",
+                                                   "a collection is built by its typed constructor: `Map[str, int]()`, "
+                                                   "`List[int]()`, `Set[int]()`"})
+                         : std::nullopt;
+    if (name == "bytes")
+        return argc == 1 ? std::optional(CallHabit{"bytes.zeros($1)", "bytes.zeros(n)", "`n` zero bytes are `bytes.zeros(n)`"})
+                         : std::nullopt;
+    if (is({"str", "string", "toString"}))
+        return argc == 1 ? std::optional(CallHabit{"\"{$1}\"", "\"{n}\"",
+                                                   "interpolate to get text: `\"{n}\"`, or write `n.to_str()`"})
+                         : std::nullopt;
+    if (name == "printf")
+        return argc >= 1 ? std::optional(CallHabit{"print($%)", "print(\"n is {n}\")",
+                                                   "build the text with interpolation, `print(\"n is {n}\")`; a width or "
+                                                   "precision goes after a colon: `{n:>6}`, `{x:.2}`"})
+                         : std::nullopt;
+    if (name == "range") {
+        if (argc == 1)
+            return CallHabit{"0..$1", "0..n", "a range is written `0..n` (excludes `n`) or `1..=n` (includes it)"};
+        if (argc == 2)
+            return CallHabit{"$1..$2", "a..b", "a range is written `a..b` (excludes `b`) or `a..=b` (includes it)"};
+        return std::nullopt;
+    }
+    if (argc == 1 && is({"sqrt", "sin", "cos", "tan", "atan", "exp", "ln", "log10", "cbrt", "floor", "ceil", "round",
+                         "abs", "sum", "sorted", "enumerate"}))
+        return method_habit(name, name == "abs" ? "n" : is({"sum", "sorted", "enumerate"}) ? "xs" : "x", "");
+    if (argc == 2 && is({"atan2", "pow", "hypot"}))
+        return CallHabit{"$r1." + name + "($2)", "x." + name + "(y)", "`" + name + "` is a method: write `x." + name + "(y)`"};
+    if (argc == 2 && is({"max", "min"}))
+        return CallHabit{"$r1." + name + "($2)", "a." + name + "(b)", "`" + name + "` is a method: write `a." + name + "(b)`"};
+    return std::nullopt;
+}
+
+std::optional<std::string> type_call_words(const std::string& name) {
+    static const Rows rows{
+        {{"int", "Integer", "parseInt", "atoi"},
+         "convert text with `s.to_int()`, which gives `int?` (`none` if it isn't a number), and a float with `x.to_int()`"},
+        {{"float", "parseFloat"}, "convert with `s.to_float()` (gives `float?`) or `n.to_float()`"},
+        {{"input", "readline", "scanf", "scan"},
+         "read input with `use std.io` and `io.read_line()`, which gives `str?` (`none` at end of input)"},
+        {{"printf", "fmt.Printf", "format"},
+         "build the text with interpolation, `print(\"n is {n}\")`; a width or precision goes after a colon: `{n:>6}`, "
+         "`{x:.2}`"},
+        {{"enumerate"}, "each element with its index is `xs.enumerate()`: `for i, x in xs.enumerate()`"},
+        {{"list", "dict", "set", "array", "vec", "Vec"},
+         "build collections with literals or typed constructors: `[1, 2]`, `{\"a\": 1}`, `Set[int]()`, `List[int]()`"},
+        {{"isinstance", "typeof", "type"},
+         "ZYL is statically typed; use `match` on an enum or a trait method instead of a type test"},
+        {{"assert"}, "`assert` works inside an `@test` function (spec chapter 19)"},
+        {{"Err"}, "a failure is not wrapped: declare `fn f() T ! MyError` and write `return MyError.Variant` (err.type.1)"},
+        {{"append"},
+         "a list grows in place: write `xs.push(x)` on a `mut` list; `xs.extend(ys)` adds a whole list (type.coll.6)"},
+        {{"Set", "List", "Map"},
+         "a collection type is called with its element types: `Set[int]()`, `List[str]()`, `Map[str, int]()`; with "
+         "elements, write a literal"},
+        {{"make"}, "a collection is built by its typed constructor: `Map[str, int]()`, `List[int]()`, `Set[int]()`"},
+        {{"delete"}, "a map entry is removed with `m.remove(k)`, a list element with `xs.remove_at(i)`"},
+        {{"copy"}, "values are independent copies already: `b := a` copies"},
+        {{"cap"}, "a list has `xs.len()`; there is no separate capacity"},
+    };
+    return lookup(rows, name);
+}
+
+std::optional<std::string> free_fn_words(const std::string& name) {
+    static const Rows rows{
+        {{"len"}, "write `x.len()`"},
+        {{"min", "max"}, "write `a.min(b)` / `a.max(b)`, or `xs.min()` / `xs.max()` for a list (they give `T?`)"},
+        {{"ord"}, "write `c.code()`"},
+        {{"chr"}, "write `char.from_code(n)`, which gives a `char?`"},
+        {{"sorted"}, "write `xs.sorted()`, or `xs.sort()` to sort in place"},
+        {{"sum"}, "write `xs.sum()`"},
+        {{"abs"}, "write `x.abs()`"},
+        {{"round"}, "write `x.round()`: a float, rounded half away from zero; add `.to_int()` for an int"},
+        {{"floor", "ceil"}, "write `x.floor()` / `x.ceil()`: a float; add `.to_int()` for an int"},
+        {{"sqrt"}, "write `x.sqrt()`"},
+        {{"str", "String", "string"}, "write `\"{x}\"` for a value's text"},
+        {{"int", "Int", "parseInt", "atoi"},
+         "write `s.to_int()`, which gives an `int?`; for a float, `x.to_int()`; there is no `int.MIN` or `int.MAX`: the "
+         "smallest `int` is written `-9223372036854775807 - 1` and the largest `9223372036854775807`"},
+        {{"float", "parseFloat"}, "write `s.to_float()`, or `n.to_float()` for an int"},
+        {{"loop"}, "write `while true`"},
+        {{"range"}, "write a range: `0..n`, or `1..=n` to include `n`"},
+        {{"println", "printf", "puts", "console", "fmt", "Println", "log"},
+         "write `print(value)`; text with values is interpolated: `print(\"n is {n}\")`"},
+        {{"assert", "panic"}, "write `unreachable(\"message\")` to stop the program"},
+    };
+    return lookup(rows, name);
+}
+
 }  // namespace zyl::check

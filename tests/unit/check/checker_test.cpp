@@ -749,6 +749,50 @@ TEST(Checker, BareNames) {
     EXPECT_EQ(d.help, "build it with `Circle(r: ...)`");
 }
 
+// Unknown names that other languages know: literal words, call forms,
+// conversions and free functions, and a field used without `self`.
+TEST(Checker, WordsOfOtherLanguages) {
+    struct W {
+        std::string body;
+        std::string help;
+        std::string fix;  // title of the first fix, "" for none
+        bool sure = false;
+    };
+    const std::vector<W> words{
+        {"    a := null\n", "the absent value is `none`, and the type must say it can be absent: `int?`", "write `none`",
+         true},
+        {"    b := True\n", "booleans are `true` and `false`", "write `true`", true},
+        {"    println(1)\n", "`print(value)` writes a value and a newline", "write `print`", true},
+        {"    n := len([1])\n", "`len` is a method: write `xs.len()`", "write `xs.len()`", true},
+        {"    r := range(2, 5)\n", "a range is written `a..b` (excludes `b`) or `a..=b` (includes it)", "write `a..b`", true},
+        {"    printf(\"%d\", 3)\n",
+         "build the text with interpolation, `print(\"n is {n}\")`; a width or precision goes after a colon: `{n:>6}`, "
+         "`{x:.2}`",
+         "write `print(\"n is {n}\")`", false},
+        {"    x := sqrt(2.0)\n", "`sqrt` is a method: write `x.sqrt()`", "write `x.sqrt()`", true},
+        {"    s := str(4)\n", "interpolate to get text: `\"{n}\"`, or write `n.to_str()`", "write `\"{n}\"`", true},
+        {"    t := isinstance(1, 2)\n",
+         "ZYL is statically typed; use `match` on an enum or a trait method instead of a type test", ""},
+        {"    c := chr\n", "write `char.from_code(n)`, which gives a `char?`", ""},
+    };
+    for (const auto& w : words) {
+        check::Diag d = first("fn main()\n" + w.body);
+        EXPECT_EQ(d.rule, "expr.name.1") << w.body;
+        EXPECT_EQ(d.help.value_or(""), w.help) << w.body;
+        if (w.fix.empty()) {
+            EXPECT_TRUE(d.fixes.empty()) << w.body;
+            continue;
+        }
+        ASSERT_EQ(d.fixes.size(), 1u) << w.body;
+        EXPECT_EQ(d.fixes[0].title, w.fix) << w.body;
+        EXPECT_EQ(d.fixes[0].sure, w.sure) << w.body;
+    }
+    check::Diag d = first("struct P\n    x int\n\nfn P.get() int\n    x\n\nfn main()\n    print(1)\n");
+    EXPECT_EQ(d.help, "this function has no `self`, so the field `x` isn't in scope; add `self` as its first parameter");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].text, "(self");
+}
+
 TEST(Checker, OperatorHelps) {
     struct H {
         std::string body;
