@@ -454,6 +454,9 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
         err(Rule::gen_bound_3, at, "`" + n + "` needs " + need_text(sig->needs) + ", and " + show(rt) + " has " + show(elem));
     if (sig->mutates) require_mutable(recv, Rule::trait_method_3, "the receiver of `" + n + "`");
     Sig s = plain_sig(sig->mutates, sig->params, sig->ret);
+    // A parameter that takes an element of a unique type takes it by move.
+    for (const auto& p : sig->params) s.moves.push_back(is_unique(p));
+    if (std::none_of(s.moves.begin(), s.moves.end(), [](bool b) { return b; })) s.moves.clear();
     return check_call(n, s, {}, args, &recv, at, std::nullopt);
 }
 

@@ -272,6 +272,7 @@ struct Checker {
     void check_with(const ast::FnDecl& f);
     void check_prop_params(const ast::FnDecl& f);
     std::optional<std::string> ungeneratable(const ast::TypeRef& t, std::vector<std::string> seen);
+    bool is_unique(const Ty& t) const;
 
     // Function bodies, statements and locals (body.cpp).
     void check_fn(int64_t i);

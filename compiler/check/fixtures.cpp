@@ -1,5 +1,6 @@
 // What a test receives through its parameters: the fixtures its `@needs`
-// attributes name, and generated values for every other parameter.
+// attributes name, and generated values for every other parameter; and
+// which types are unique.
 #include <algorithm>
 
 #include "check/checker.hpp"
@@ -9,6 +10,7 @@
 namespace zyl::check {
 
 using TS = ast::TypeShape;
+using K = Ty::Kind;
 
 static std::string written(const ast::TypeRef& t, int64_t depth) {
     if (depth > TYPE_DEPTH_LIMIT) return "";
@@ -157,6 +159,18 @@ void Checker::check_prop_params(const ast::FnDecl& f) {
         } else if (auto b = ungeneratable(p.ty, {})) {
             err_help(Rule::test_prop_2, p.pos, "`zyl test` can't generate values of type `" + *b + "`", help);
         }
+    }
+}
+
+bool Checker::is_unique(const Ty& t) const {
+    switch (t.kind) {
+        case K::Struct: return prog.structs[size_t(t.index)].is_unique;
+        case K::Enum: return prog.enums[size_t(t.index)].is_unique;
+        case K::ListOf:
+        case K::Opt:
+        case K::Res: return is_unique(t.inner());
+        case K::MapOf: return is_unique(t.args[1]);
+        default: return false;
     }
 }
 

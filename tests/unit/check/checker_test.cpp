@@ -413,6 +413,13 @@ TEST(Checker, Calls) {
           "type.enum.6 11:16 the variant `Red` carries no data",
           "type.coll.8 13:11 `List[...]()` makes an empty collection and takes no arguments",
           "gram.generic.1 14:11 `Map` takes 2 type arguments, but 1 was given"}},
+        {"`move` parameters, and built-in methods that take a unique element",
+         "unique struct R\n    n int\n\nfn take(move r R) int\n    r.n\n\nfn main()\n    mut xs := List[R]()\n    r := R(n: "
+         "1)\n    xs.push(move r)\n    q := R(n: 2)\n    xs.push(q)\n    w := R(n: 3)\n    print(take(w))\n    "
+         "print(take(move R(n: 4)))\n    n := 1\n    print([1].contains(move n))\n",
+         {"own.move.2 12:13 this parameter is `move`, so the argument must be marked `move`",
+          "own.move.2 14:16 this parameter is `move`, so the argument must be marked `move`",
+          "own.move.2 17:29 this parameter isn't `move`"}},
         {"a local function value is called by its signature",
          "fn main()\n    f := |x int| x + 1\n    n := f(\"a\")\n    m := f(1, 2)\n",
          {"expr.call.2 3:12 expected `int`, found `str`", "expr.call.1 4:10 `f` takes 1 argument, but 2 were given"}},
