@@ -669,6 +669,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.collect_traits();
     c.collect_types();
     c.resolve_fields();
+    c.check_unique_fields();
     c.collect_fns();
     c.collect_consts();
     c.check_uses();

@@ -273,6 +273,7 @@ struct Checker {
     void check_prop_params(const ast::FnDecl& f);
     std::optional<std::string> ungeneratable(const ast::TypeRef& t, std::vector<std::string> seen);
     bool is_unique(const Ty& t) const;
+    void check_unique_fields();
 
     // Function bodies, statements and locals (body.cpp).
     void check_fn(int64_t i);

@@ -1,6 +1,6 @@
 // What a test receives through its parameters: the fixtures its `@needs`
-// attributes name, and generated values for every other parameter; and
-// which types are unique.
+// attributes name, and generated values for every other parameter; which
+// types are unique, and the fields that make their owner unique.
 #include <algorithm>
 
 #include "check/checker.hpp"
@@ -171,6 +171,46 @@ bool Checker::is_unique(const Ty& t) const {
         case K::Res: return is_unique(t.inner());
         case K::MapOf: return is_unique(t.args[1]);
         default: return false;
+    }
+}
+
+// A field of a unique type makes its owner unique too, and so does a
+// `TaskGroup`, whose release waits for its tasks.
+void Checker::check_unique_fields() {
+    auto is_group = [](const Ty& t) { return t.is(K::Conc) && t.name == "TaskGroup"; };
+    auto type_pos = [](const ast::Field& f) { return f.ty.pos; };
+    auto unique_field = [&](const Ty& t, ast::Pos at, const std::string& owner, const char* kind) {
+        if (!is_unique(t)) return;
+        err_help(Rule::own_uniq_5, at, show(t) + " is a unique type, so a field of it makes `" + owner + "` unique too",
+                 std::string("declare it `unique ") + kind + " " + owner + "`");
+    };
+    for (size_t s = 0; s < prog.structs.size(); ++s) {
+        const auto& sd = prog.structs[s];
+        for (size_t k = 0; k < sd.fields.size() && k < field_types[s].size(); ++k) {
+            const Ty& t = field_types[s][k];
+            ast::Pos at = type_pos(sd.fields[k]);
+            if (is_group(t) && !t.inner().is(K::Unit) && !t.inner().is(K::Unknown))
+                err_help(Rule::conc_task_10, at, "a `TaskGroup` field holds tasks that return nothing, not " + show(t.inner()),
+                         "keep a `TaskGroup[" + ty_name(t.inner()) + "]` in a local and call `wait_all()`");
+            if (sd.is_unique) continue;
+            unique_field(t, at, sd.name, "struct");
+            if (is_group(t))
+                err_help(Rule::conc_task_10, at,
+                         "a `TaskGroup` field makes `" + sd.name + "` unique: its release waits for the group's tasks",
+                         "declare it `unique struct " + sd.name + "`");
+        }
+    }
+    for (size_t e = 0; e < prog.enums.size(); ++e) {
+        const auto& ed = prog.enums[e];
+        for (size_t v = 0; v < ed.variants.size() && v < variant_types[e].size(); ++v)
+            for (size_t k = 0; k < ed.variants[v].fields.size() && k < variant_types[e][v].size(); ++k)
+                if (is_group(variant_types[e][v][k]))
+                    err_help(Rule::conc_task_10, type_pos(ed.variants[v].fields[k]), "an enum variant can't hold a `TaskGroup`",
+                             "hold the group in a field of a `unique struct`");
+        if (ed.is_unique) continue;
+        for (size_t v = 0; v < ed.variants.size() && v < variant_types[e].size(); ++v)
+            for (size_t k = 0; k < ed.variants[v].fields.size() && k < variant_types[e][v].size(); ++k)
+                unique_field(variant_types[e][v][k], type_pos(ed.variants[v].fields[k]), ed.name, "enum");
     }
 }
 

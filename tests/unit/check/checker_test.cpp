@@ -168,6 +168,16 @@ TEST(Checker, DiagnosticsByConstruct) {
           "test.fixture.3 24:11 a fixture's parameter is not `mut`",
           "test.prop.2 24:25 `zyl test` can't generate values of type `Err`",
           "test.prop.2 24:32 `zyl test` can't generate values of type `Box`"}},
+        {"fields that make their owner unique",
+         "unique struct R\n    n int\n\nstruct Holder\n    r R\n    rs List[R]\n    s Set[int]\n\nunique struct Fine\n    r "
+         "R\n    g TaskGroup\n\nstruct Pool\n    g TaskGroup[int]\n\nenum E\n    A(r R)\n    B(g TaskGroup)\n\n" +
+             std::string(MAIN),
+         {"own.uniq.5 5:7 `R` is a unique type, so a field of it makes `Holder` unique too",
+          "own.uniq.5 6:8 `List[R]` is a unique type, so a field of it makes `Holder` unique too",
+          "conc.task.10 14:7 a `TaskGroup` field holds tasks that return nothing, not `int`",
+          "conc.task.10 14:7 a `TaskGroup` field makes `Pool` unique: its release waits for the group's tasks",
+          "conc.task.10 18:9 an enum variant can't hold a `TaskGroup`",
+          "own.uniq.5 17:9 `R` is a unique type, so a field of it makes `E` unique too"}},
         {"`use` lines of the standard library",
          "use std\nuse std.fss\nuse std.fs\nuse std.fs\nuse std.fs as files\nuse std.time.zone\nuse std.csv\nuse "
          "std.net.http\n\n" + std::string(MAIN),
