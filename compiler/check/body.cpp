@@ -32,6 +32,7 @@ void Checker::check_fn(int64_t i) {
     cur_fn = i;
     gapped = false;
     locals.clear();
+    pending.clear();
     local_names.clear();
     loops.clear();
     broken_loops.clear();
@@ -76,6 +77,7 @@ void Checker::check_fn(int64_t i) {
         }
     }
     if (gapped) gapped_fns.insert(i);
+    open_braces.clear();
     scope.clear();
     self_ty.reset();
 }
@@ -91,7 +93,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
-    locals.resize(mark);
+    end_scope(mark);
     return diverged ? Ty::of(K::Never) : out;
 }
 
@@ -164,7 +166,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
                 size_t mark = locals.size();
                 if (hb->err) push_local(Local{hb->err->name, unknown_ty(), false, 0, hb->err->pos});
                 block(hb->body, false);
-                locals.resize(mark);
+                end_scope(mark);
             } else if (auto* fb = std::get_if<ast::Else::Fallback>(&h.otherwise.v)) {
                 expr(fb->value);
             } else {
@@ -181,7 +183,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             size_t mark = locals.size();
             push_local(Local{w.var, gap("the value a `with` holds"), true, 0, w.var_pos});
             block(w.body, false);
-            locals.resize(mark);
+            end_scope(mark);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Unsafe: {
@@ -211,7 +213,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
                     if (r->var != "_") push_local(Local{r->var, gap("a received value"), false, 0, r->var_pos});
                 }
                 block(arm.body, false);
-                locals.resize(mark);
+                end_scope(mark);
             }
             return Ty::of(K::Unit);
         }
@@ -221,7 +223,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
 
 // The module of the file that holds a line; "" for the root module and for
 // a program without files.
-static std::string module_of(const ast::Program& p, int64_t line) {
+std::string module_of(const ast::Program& p, int64_t line) {
     std::string m;
     for (const auto& f : p.files)
         if (f.base < line) m = f.module;
@@ -270,11 +272,20 @@ void Checker::bind(const Local& l, ast::Pos at) {
 }
 
 void Checker::let_stmt(const ast::Stmt::Let& s) {
+    if (auto p = pending_literal(s, int64_t(locals.size()))) {
+        if (declare(s.name, s.pos)) {
+            push_local(Local{s.name, unknown_ty(), s.mutable_, 0, s.pos});
+            pending.push_back(*p);
+        }
+        return;
+    }
     Ty t;
     if (s.otherwise) {
+        std::string got = pending_get_name(s.value);
         ++catching;
         t = expr(s.value);
         --catching;
+        fix_get_else(got, s.value, s.otherwise);
         if (t.is(K::Opt) || t.is(K::Res)) t = t.inner();
         if (auto* fb = std::get_if<ast::Else::Fallback>(&s.otherwise->v)) expect(fb->value, t, Rule::err_else_1);
         else if (auto* lv = std::get_if<ast::Else::Leave>(&s.otherwise->v)) stmt(*lv->stmt, false, false);
@@ -283,7 +294,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
             size_t mark = locals.size();
             if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
             block(h.body, false);
-            locals.resize(mark);
+            end_scope(mark);
         }
     } else {
         t = expr(s.value);
@@ -461,7 +472,7 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
     block(s.body, false);
     --loop_depth;
     loops.pop_back();
-    locals.resize(mark);
+    end_scope(mark);
 }
 
 // The name of the local at the root of a place: `x`, `x.f`, `x[i].f`.
@@ -474,6 +485,7 @@ static const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard = 0) 
 }
 
 void Checker::assign(const ast::Stmt::Assign& s) {
+    settle_by_assign(s);
     if (auto* n = std::get_if<ast::Expr::Name>(&s.target.v); n && !local(n->name)) {
         expr(s.value);
         if (n->name == "self") {
@@ -508,6 +520,36 @@ void Checker::assign(const ast::Stmt::Assign& s) {
         return;
     }
     if (!accepts(tt, vt)) type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);
+}
+
+// An assignment that settles a pending local: `x = v`, or `m[k] = v` on a
+// `{}` local. The statement is then checked as any other.
+void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
+    if (auto* ix = std::get_if<ast::Expr::Index>(&s.target.v)) {
+        auto k = pending_of_expr(*ix->recv);
+        if (!k || !pending[*k].brace) return;
+        Ty kt = quiet_type(*ix->index);
+        Ty vt = quiet_type(s.value);
+        if (s.op && !vt.is(K::Int) && !vt.is(K::Float)) return;
+        k = pending_of_expr(*ix->recv);
+        if (!k) return;
+        require_key(kt, expr_pos(*ix->index));
+        Ty map = Ty::of(K::MapOf);
+        map.args = {kt, vt};
+        settle(*k, map);
+        return;
+    }
+    auto k = pending_of_expr(s.target);
+    if (!k || s.op) return;
+    Ty vt = quiet_type(s.value);
+    k = pending_of_expr(s.target);
+    if (!k) return;
+    const Pending& p = pending[*k];
+    if (p.opt) {
+        if (!vt.is(K::Unknown) && has_value(vt)) settle(*k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));
+    } else if (p.brace ? vt.is(K::MapOf) || vt.is(K::SetOf) : vt.is(K::ListOf)) {
+        settle(*k, vt);
+    }
 }
 
 void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wording) {
@@ -632,7 +674,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
         const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
         type_mismatch(Rule::expr_block_2, ev ? expr_pos(ev->value) : f.pos, ret, body);
     }
-    locals.resize(mark);
+    end_scope(mark);
     cur_ret = saved_ret;
     fn_lits = saved_lits;
     loop_depth = saved_depth;

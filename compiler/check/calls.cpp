@@ -1,5 +1,5 @@
-// Calls, methods, members, patterns, `?`, `else`, function literals and the
-// whole-program analyses, as far as the checker models them so far: each
+// Members, patterns, `?`, `else`, function literals and the whole-program
+// analyses, as far as the checker models them so far: each
 // types its parts, answers what the declarations say, and marks a gap where
 // the model ends.
 #include "ast/visit.hpp"
@@ -9,142 +9,6 @@
 namespace zyl::check {
 
 using K = Ty::Kind;
-
-// A `move` argument of a local is a move site for the move analysis.
-static void note_move(Checker& c, const ast::Arg& a) {
-    if (!a.moved) return;
-    if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v))
-        if (c.local(n->name)) c.move_sites.push_back(MoveSite{n->name, n->pos, c.cur_fn});
-}
-
-// Arguments of a call whose parameters aren't known: a function literal
-// among them can't learn its parameter types, and that is not its fault.
-static void type_args(Checker& c, const std::vector<ast::Arg>& args) {
-    ++c.fn_lits.after_error;
-    for (const auto& a : args) {
-        c.expr(a.value);
-        note_move(c, a);
-    }
-    --c.fn_lits.after_error;
-}
-
-Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
-    (void)want;
-    auto* n = std::get_if<ast::Expr::Name>(&c.callee->v);
-    if (!n) {
-        Ty f = expr(*c.callee);
-        type_args(*this, c.args);
-        if (f.is(K::FnTy)) return f.args.back();
-        return f.is(K::Unknown) ? f : gap("a call of a computed value");
-    }
-    if (auto l = local(n->name)) {
-        if (l->ty.is(K::FnTy)) {
-            size_t np = l->ty.args.size() - 1;
-            for (size_t k = 0; k < c.args.size(); ++k)
-                if (k < np) expect(c.args[k].value, l->ty.args[k], Rule::expr_call_2);
-                else expr(c.args[k].value);
-            return l->ty.args.back();
-        }
-        type_args(*this, c.args);
-        return l->ty.is(K::Unknown) ? l->ty : gap("a call of a local value");
-    }
-    if (const int64_t* f = fns.find(n->name)) {
-        call_marks.insert(check::pos_key(n->pos));
-        symbols[check::pos_key(n->pos)] = "fn:" + n->name;
-        const Sig& s = sigs[size_t(*f)];
-        if (!s.tparams.empty()) {
-            type_args(*this, c.args);
-            return gap("a call of a generic function");
-        }
-        bool labelled = false;
-        for (const auto& a : c.args) labelled = labelled || a.label.has_value();
-        if (labelled || c.args.size() != s.params.size()) {
-            type_args(*this, c.args);
-            return s.params.size() == c.args.size() || labelled ? gap("named or default arguments") : gap("argument count");
-        }
-        for (size_t k = 0; k < c.args.size(); ++k) {
-            expect(c.args[k].value, s.params[k], Rule::expr_call_2);
-            note_move(*this, c.args[k]);
-        }
-        return s.ret;
-    }
-    if (n->name == "print") {
-        type_args(*this, c.args);
-        return Ty::of(K::Unit);
-    }
-    if (n->name == "unreachable") {
-        type_args(*this, c.args);
-        return Ty::of(K::Never);
-    }
-    if (n->name == "assert" || n->name == "assert_eq" || n->name == "assert_err" || n->name == "assert_near") {
-        type_args(*this, c.args);
-        return Ty::of(K::Unit);
-    }
-    if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DStruct) {
-        size_t k = size_t(d->index);
-        if (struct_params[k].empty() && !prog.structs[k].is_distinct) {
-            symbols[check::pos_key(n->pos)] = "type:" + n->name;
-            return fields_literal(prog.structs[k].fields, field_types[k], c.args, Ty::indexed(K::Struct, d->index));
-        }
-    }
-    type_args(*this, c.args);
-    if (type_defs.has(n->name) || trait_ids.has(n->name) || is_builtin_type_name(n->name) ||
-        n->name.find('.') != std::string::npos)
-        return gap("a constructor or conversion call");
-    // Variants, standard functions and prelude items are typed by the call rules.
-    for (const auto& e : prog.enums)
-        for (const auto& v : e.variants)
-            if (v.name == n->name) return gap("a variant call");
-    unknown_name(n->name, n->pos, int64_t(c.args.size()));
-    return unknown_ty();
-}
-
-// The arguments of a struct literal or a variant with fields, matched to the
-// fields by label, else by place; what can't be matched is typed alone and
-// left to the literal rules.
-Ty Checker::fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
-                           const std::vector<ast::Arg>& args, Ty result) {
-    for (size_t k = 0; k < args.size(); ++k) {
-        const auto& a = args[k];
-        std::optional<size_t> at;
-        if (a.label) {
-            for (size_t f = 0; f < fields.size(); ++f)
-                if (fields[f].name == a.label->name) at = f;
-        } else if (k < fields.size()) {
-            at = k;
-        }
-        if (at && *at < types.size()) expect(a.value, types[*at], Rule::expr_call_2);
-        else expr(a.value);
-        note_move(*this, a);
-    }
-    return result;
-}
-
-Ty Checker::method_call(const ast::Expr::Method& m) {
-    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
-        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
-            size_t k = size_t(d->index);
-            const auto& vs = prog.enums[k].variants;
-            for (size_t v = 0; v < vs.size(); ++v)
-                if (vs[v].name == m.name && enum_params[k].empty() && !vs[v].fields.empty())
-                    return fields_literal(vs[v].fields, variant_types[k][v], m.args, Ty::indexed(K::Enum, d->index));
-        }
-        // A module, type or trait name before the dot.
-        type_args(*this, m.args);
-        return gap("an associated or module call");
-    }
-    Ty r = expr(*m.recv);
-    type_args(*this, m.args);
-    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
-    if (r.is(K::Struct) || r.is(K::Enum)) {
-        const std::string owner = r.is(K::Struct) ? prog.structs[size_t(r.index)].name : prog.enums[size_t(r.index)].name;
-        if (const int64_t* f = methods.find(owner + "." + m.name)) {
-            const Sig& s = sigs[size_t(*f)];
-            if (r.args.empty() && s.tparams.empty()) return s.ret;
-        }
-    }
-    return r.is(K::Unknown) ? r : gap("a method call");
-}
 
 Ty Checker::member(const ast::Expr::Member& m) {
     if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
@@ -212,7 +76,7 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
         bind_pattern(*this, arm.pat, 0);
         if (arm.guard) condition(*arm.guard);
         agree_block(a, arm.body, m.pos);
-        locals.resize(mark);
+        end_scope(mark);
     }
     Ty t = agree_result(a);
     if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) return t.is(K::Never) ? unknown_ty() : Ty::wrap(K::Opt, t);
@@ -246,7 +110,7 @@ Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
         size_t mark = locals.size();
         if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
         block(h.body, false);
-        locals.resize(mark);
+        end_scope(mark);
     }
     return inner;
 }
@@ -267,16 +131,6 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
             r = e->args.back();
         }
     }
-    auto has_unknown = [](const Ty& t) {
-        std::vector<const Ty*> todo{&t};
-        while (!todo.empty()) {
-            const Ty* x = todo.back();
-            todo.pop_back();
-            if (x->is(K::Unknown)) return true;
-            for (const auto& a : x->args) todo.push_back(&a);
-        }
-        return false;
-    };
     Ty out = Ty::of(K::FnTy);
     for (size_t k = 0; k < c.params.size(); ++k) {
         const auto& p = c.params[k];
@@ -310,7 +164,7 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     std::optional<Ty> hint;
     if (!infer) hint = r.is(K::Res) ? r.inner() : r;
     Ty body = expr(*c.body, hint);
-    locals.resize(mark);
+    end_scope(mark);
     cur_ret = saved_ret;
     fn_lits = saved_lits;
     loop_depth = saved_depth;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -93,6 +94,68 @@ CapParse parse_allow(const std::string& text) {
     }
     std::sort(out.caps.begin(), out.caps.end());
     return out;
+}
+
+}  // namespace zyl::check
+
+namespace zyl::check {
+
+static bool is_absolute(const std::string& p) {
+    return (!p.empty() && (p[0] == '/' || p[0] == '\\')) || (p.size() > 1 && p[1] == ':');
+}
+
+// "/tmp" and "/var/tmp", then the temporary directories the environment
+// names, worked out afresh at each use.
+static std::vector<std::string> temp_dirs() {
+    std::vector<std::string> out{"/tmp", "/var/tmp"};
+    for (const char* var : {"TMPDIR", "TEMP", "TMP"}) {
+        auto v = env::get(var);
+        if (v && is_absolute(*v) && v->find(',') == std::string::npos &&
+            std::find(out.begin(), out.end(), *v) == out.end())
+            out.push_back(*v);
+    }
+    return out;
+}
+
+std::vector<std::string> grant_rooted(const std::string& e, const std::string& root) {
+    size_t eq = e.find('=');
+    if (eq == std::string::npos) return {e};
+    std::string name = e.substr(0, eq), scope = e.substr(eq + 1);
+    if (name != "fs" && name != "fs.read" && name != "fs.write") return {e};
+    if (scope == "@tmp") {
+        std::vector<std::string> out;
+        for (const auto& d : temp_dirs()) out.push_back(name + "=" + d);
+        return out;
+    }
+    if (is_absolute(scope)) return {e};
+    while (scope.rfind("./", 0) == 0) scope = scope.substr(2);
+    if (scope.empty() || scope == ".") return {name + "=" + root};
+    return {name + "=" + path::join(root, scope)};
+}
+
+std::string grant_abs(const ast::Program& prog, const std::string& base) {
+    std::vector<std::string> out;
+    bool own_seen = false, scoped = false;
+    for (const auto& g : prog.grants) {
+        std::string manifest;
+        for (const auto& f : prog.files)
+            if (f.base < g.pos.line) manifest = f.path;
+        std::string dir = manifest.empty() ? "" : path::dir(manifest);
+        std::string root = dir.empty() || dir == "." ? base : is_absolute(dir) ? dir : path::join(base, dir);
+        if (g.own) {
+            if (g.package.empty() && !manifest.empty() && manifest.find(',') == std::string::npos)
+                out.push_back("manifest=" + manifest);
+            own_seen = true;
+        }
+        for (const auto& e : g.entries) {
+            if (e.find('=') != std::string::npos) scoped = true;
+            for (const auto& r : grant_rooted(e, root))
+                if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+        }
+    }
+    if (!own_seen || !scoped) return "";
+    std::sort(out.begin(), out.end());
+    return text::join(out, ",");
 }
 
 }  // namespace zyl::check

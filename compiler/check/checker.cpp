@@ -48,6 +48,10 @@ int64_t Checker::add_tparam(const std::string& name, std::vector<int64_t> bounds
     return int64_t(tparams.size()) - 1;
 }
 
+static bool has(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
 int64_t pos_key(ast::Pos p) { return p.line * 65536 + p.col; }
 
 const std::vector<std::string>& BUILTIN_FN_NAMES() {
@@ -167,28 +171,62 @@ std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericPar
     return ids;
 }
 
+const std::vector<std::string>& PRELUDE_TYPE_NAMES() {
+    static const std::vector<std::string> t{"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32", "Option"};
+    return t;
+}
+
+// The name to offer for a program type that the prelude already uses.
+std::string rename_suggestion(const std::string& name) {
+    static const std::vector<std::pair<std::string, std::string>> t{
+        {"Task", "Job"},       {"TaskGroup", "JobGroup"}, {"Channel", "Pipe"},  {"Mutex", "Lock"},
+        {"Atomic", "Counter"}, {"Heap", "PriorityQueue"}, {"Deque", "DoubleQueue"}, {"Seq", "Sequence"},
+        {"Grid", "Board"},     {"List", "Items"},         {"Map", "Table"},     {"Set", "Group"},
+    };
+    for (const auto& [n, s] : t)
+        if (n == name) return s;
+    return "My" + name;
+}
+
+// Registers one struct or enum unless its name is taken; a name of the
+// prelude gets the rename fix, since the program can't use both.
+static void register_type(Checker& c, const std::string& n, ast::Pos p, TypeDef def) {
+    const TypeDef* prev = c.type_defs.find(n);
+    auto pos_of = [&](const TypeDef& d) {
+        return d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].pos : c.prog.enums[size_t(d.index)].pos;
+    };
+    bool prelude_type = prev && ast::in_prelude(pos_of(*prev));
+    const int64_t* trait = c.trait_ids.find(n);
+    bool prelude_trait = trait && ast::in_prelude(c.prog.traits[size_t(*trait)].pos);
+    if (!ast::in_prelude(p) &&
+        (is_builtin_type_name(n) || has(PRELUDE_TYPE_NAMES(), n) || prelude_type || prelude_trait)) {
+        std::string s = rename_suggestion(n);
+        bool as_trait = prelude_trait && !is_builtin_type_name(n) && !has(PRELUDE_TYPE_NAMES(), n) && !prelude_type;
+        std::string message = as_trait ? "`" + n + "` is a prelude trait; rename your type, e.g. `" + s + "`"
+                                       : "`" + n + "` is a prelude type; rename yours, e.g. `" + s + "`";
+        c.push(Diag::new_(rules::code(Rule::mod_unit_1), p, message)
+                   .with_fix("rename `" + n + "` to `" + s + "` in this file",
+                             {fix::make_edit(p, p, n, "rename_all", s)}));
+        return;
+    }
+    if (prev || trait) {
+        Diag d = Diag::new_(rules::code(Rule::mod_unit_1), p, "`" + n + "` is declared more than once in this module");
+        if (prev) d = d.with_note(pos_of(*prev), "`" + n + "` is first declared here");
+        c.push(std::move(d));
+        return;
+    }
+    c.type_defs.set(n, def);
+}
+
 void Checker::collect_types() {
-    auto generics = [&](const std::vector<ast::GenericParam>& gs) { return declare_generics(gs); };
-    for (size_t i = 0; i < prog.structs.size(); ++i) {
-        const auto& s = prog.structs[i];
-        struct_params.push_back(generics(s.generics));
-        if (type_defs.has(s.name)) {
-            push(Diag::new_(rules::code(Rule::mod_unit_1), s.pos,
-                            "`" + s.name + "` is declared more than once in this module"));
-            continue;
-        }
-        type_defs.set(s.name, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
-    }
-    for (size_t i = 0; i < prog.enums.size(); ++i) {
-        const auto& e = prog.enums[i];
-        enum_params.push_back(generics(e.generics));
-        if (type_defs.has(e.name)) {
-            push(Diag::new_(rules::code(Rule::mod_unit_1), e.pos,
-                            "`" + e.name + "` is declared more than once in this module"));
-            continue;
-        }
-        type_defs.set(e.name, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
-    }
+    for (size_t i = 0; i < prog.structs.size(); ++i)
+        register_type(*this, prog.structs[i].name, prog.structs[i].pos, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
+    for (size_t i = 0; i < prog.enums.size(); ++i)
+        register_type(*this, prog.enums[i].name, prog.enums[i].pos, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
+    // A refused definition still declares its parameters, so the lists stay
+    // aligned with the program's.
+    for (const auto& s : prog.structs) struct_params.push_back(declare_generics(s.generics));
+    for (const auto& e : prog.enums) enum_params.push_back(declare_generics(e.generics));
 }
 
 // The type parameters of a declaration become visible while its parts resolve.
@@ -281,13 +319,28 @@ void Checker::collect_fns() {
         Sig s;
         s.tparams = sc;
         s.has_self = f.receiver.has_value();
+        if (f.receiver) s.receiver = f.receiver->mutable_;
+        for (const auto& x : sc) s.generics.push_back(x.id);
+        s.declared = int64_t(own.size());
+        s.owner = int64_t(sc.size()) - s.declared;
+        bool any_move = false;
         for (const auto& p : f.params) {
             s.names.push_back(p.name);
             s.params.push_back(resolve_type(p.ty));
             s.mutables.push_back(p.mutable_);
+            s.moves.push_back(p.moved);
+            any_move = any_move || p.moved;
+            if (!p.default_) ++s.required;
         }
+        if (!any_move) s.moves.clear();
         if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*f.ret, int64_t(i));
         bool top = !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
+        bool is_public = std::binary_search(prog.public_.begin(), prog.public_.end(), f.pos.line);
+        if (f.ret && s.ret.is(Ty::Kind::Res) && s.ret.errs_inferred && is_public && prog.files.size() > 1 &&
+            !(top && f.name == "main"))
+            err_help(Rule::err_type_3, f.ret->pos,
+                     "`" + f.name + "` is public, so its return type must name the errors it can fail with",
+                     "write `T ! E` (or `! E`) with the error types, e.g. `int ! ParseError | IoError`");
         // Any other result of `main` is reported by the main rule.
         if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
         sigs[i] = std::move(s);
@@ -323,6 +376,25 @@ void Checker::register_fn(int64_t i) {
     fns.set(n, i);
 }
 
+// The type a method on a built-in type takes as its first parameter when it
+// is rewritten into a free function, when that rewrite is safe.
+std::optional<std::string> Checker::free_fn_owner(int64_t i) const {
+    const auto& f = prog.fns[size_t(i)];
+    const std::string& n = f.name;
+    if (!f.receiver || !f.generics.empty() || fns.has(n) || type_defs.has(n) || trait_ids.has(n) ||
+        has(BUILTIN_FN_NAMES(), n))
+        return std::nullopt;
+    std::string t = type_words(f.owner->name).value_or(f.owner->name);
+    if (!has({"int", "float", "str", "bool", "char"}, t)) return std::nullopt;
+    Ty ty = t == "int" ? Ty::of(Ty::Kind::Int)
+            : t == "float" ? Ty::of(Ty::Kind::Float)
+            : t == "str" ? Ty::of(Ty::Kind::Str)
+            : t == "bool" ? Ty::of(Ty::Kind::Bool)
+                          : Ty::of(Ty::Kind::Char);
+    if (has(builtin_method_names(ty), n)) return std::nullopt;
+    return t;
+}
+
 void Checker::register_method(int64_t i) {
     const auto& f = prog.fns[size_t(i)];
     const std::string& n = f.name;
@@ -343,10 +415,15 @@ void Checker::register_method(int64_t i) {
         return;
     }
     if (ast::in_prelude(f.pos)) return;
-    if (is_builtin_type_name(o)) {
-        err_help(Rule::trait_method_5, f.owner->pos,
-                 "methods of `" + o + "` can only be declared where `" + o + "` is declared",
-                 "write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" + n + "(v)`");
+    if (is_builtin_type_name(o) || has(PRELUDE_TYPE_NAMES(), o)) {
+        Diag d = Diag::new_(rules::code(Rule::trait_method_5), f.owner->pos,
+                            "methods of `" + o + "` can only be declared where `" + o + "` is declared")
+                     .with_help("write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" +
+                                n + "(v)`");
+        if (auto t = free_fn_owner(i))
+            d = d.with_sure_fix("write a function and call it with the value",
+                                {fix::method_decl_fix(f.owner->pos, n, *t)});
+        push(std::move(d));
         return;
     }
     if (trait_ids.has(o)) {
@@ -505,10 +582,6 @@ const std::vector<std::string>& TEST_CAPABILITIES() {
     return t;
 }
 
-static bool has(const std::vector<std::string>& xs, const std::string& x) {
-    return std::find(xs.begin(), xs.end(), x) != xs.end();
-}
-
 // The written success type of a function's result, if it writes one.
 static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
     if (!f.ret) return std::nullopt;
@@ -576,8 +649,11 @@ void Checker::check_attrs() {
             err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
         else if (!f.generics.empty())
             err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
-        else
+        else {
+            check_with(f);
             check_needs_caps(f);
+            check_prop_params(f);
+        }
         if (value_type_ref(f))
             err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
                      "write `@test fn name()`, or `@test fn name() !` if it can fail");
@@ -593,8 +669,10 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.collect_traits();
     c.collect_types();
     c.resolve_fields();
+    c.check_unique_fields();
     c.collect_fns();
     c.collect_consts();
+    c.check_uses();
     c.check_main();
     c.check_attrs();
     std::vector<int64_t> inferring;
@@ -615,16 +693,20 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discard_sites.clear();
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    c.attach_error_set_fixes();
     c.recording = false;
     return c;
 }
 
+
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = checked_fns(program, facts, deny);
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
+    c.remap_generated();
+    c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
-                        sorted_keys(c.gapped_consts), {}};
+                        sorted_keys(c.gapped_consts), c.gapped_impl_lines()};
     if (facts) a.symbols = c.symbols;
     return a;
 }

@@ -2,6 +2,7 @@
 // The checker's state and its entry points. One Checker is built per check
 // and mutated in place by every step; nothing survives between checks.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,6 +68,26 @@ struct Sig {
     Ty ret = Ty::of(Ty::Kind::Unit);
     std::vector<Scoped> tparams;
     bool has_self = false;
+    std::optional<bool> receiver;  // none for a free function; else `mut self`
+    int64_t required = 0;          // the leading parameters without a default
+    std::vector<bool> moves;       // empty when no parameter takes `move`
+    std::vector<int64_t> generics; // the owner type's parameters, then the function's own
+    int64_t owner = 0;
+    int64_t declared = 0;
+};
+Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret);
+
+// A type parameter and the type it stands for in one call.
+struct Bind {
+    int64_t param = 0;
+    Ty ty;
+};
+
+// How an argument of a struct or variant literal fills a field.
+enum class ArgKind : uint8_t { Labelled = 0, Shorthand = 1, Positional = 2 };
+struct ArgSlot {
+    int64_t field = -1;
+    ArgKind how = ArgKind::Positional;
 };
 
 // The agreement of the bodies of one `if` or `match`.
@@ -94,6 +115,42 @@ struct FnLits {
     int64_t first = -1;
     bool in_local_fn = false;
     int64_t after_error = 0;
+};
+
+// A local whose type a later use settles: bound to `[]`, to `{}` (`brace`),
+// or, when `mut`, to `none` (`opt`); `index` into the locals.
+struct Pending {
+    std::string name;
+    ast::Pos lit;
+    bool brace = false;
+    bool opt = false;
+    int64_t index = 0;
+};
+
+// A literal reported unsettled, kept so a later use can give that
+// diagnostic (at `diag`) its fix.
+struct OpenBrace {
+    int64_t diag = 0;
+    ast::Pos at;
+    ast::Pos lit;
+    bool list = false;
+};
+
+// What a built-in method needs of the element type of its receiver.
+enum class ElemNeed : uint8_t { Nothing = 0, Eq = 1, Ord = 2, Hash = 3, Num = 4 };
+struct BuiltinSig {
+    bool mutates = false;
+    std::vector<Ty> params;
+    Ty ret;
+    ElemNeed needs = ElemNeed::Nothing;
+};
+
+// A help for a collection method another kind has, with its certain fix
+// when `edits` is not empty.
+struct MethodHelp {
+    std::string help;
+    std::string title;
+    std::vector<fix::Edit> edits;
 };
 
 // A move recorded while bodies are checked.
@@ -129,6 +186,8 @@ struct Checker {
     std::vector<bool> const_busy;
     bool in_requires = false;
     std::vector<Local> locals;
+    std::vector<Pending> pending;
+    std::map<int64_t, OpenBrace> open_braces;
     std::set<std::string> local_names;
     bool recording = false;
     Ty cur_ret = Ty::of(Ty::Kind::Unit);
@@ -183,12 +242,38 @@ struct Checker {
     void collect_fns();
     void register_fn(int64_t i);
     void register_method(int64_t i);
+    std::optional<std::string> free_fn_owner(int64_t i) const;
     void collect_consts();
     void constant_expr(const ast::Expr& e);
     void const_unsupported(ast::Pos pos, const std::string& what, Rule code);
+    // Enum values written without their enum (expr.cpp).
+    std::optional<int64_t> variant_index(int64_t e, const std::string& n) const;
+    std::vector<std::string> variant_owners(const std::string& n) const;
+    std::optional<std::vector<Ty>> expected_args(TypeDef::Kind kind, int64_t index, const Ty& want) const;
+    std::vector<int64_t> expected_enums(const Ty& want) const;
+    std::optional<std::pair<int64_t, int64_t>> bare_variant(const std::string& n, ast::Pos at,
+                                                            const std::optional<Ty>& want);
+    Ty enum_value(int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+                  const std::string& vn);
+    bool is_const_param(const std::string& n) const;
+    std::optional<Ty> variant_value(const std::string& n, ast::Pos at, const std::optional<Ty>& want);
+
+    // The standard library's `use` lines (uses.cpp).
+    void check_uses();
+    std::string file_path_at(ast::Pos at) const;
+    void attach_error_set_fixes();
+    Diag with_error_set(const Diag& d, int64_t i, ast::Pos at) const;
+    std::string error_written(const Ty& t, const std::string& home) const;
     void check_main();
     void check_attrs();
     void check_needs_caps(const ast::FnDecl& f);
+    // Fixtures and generated test values (fixtures.cpp).
+    std::optional<ast::FnDecl> top_level_fn(const std::string& name) const;
+    void check_with(const ast::FnDecl& f);
+    void check_prop_params(const ast::FnDecl& f);
+    std::optional<std::string> ungeneratable(const ast::TypeRef& t, std::vector<std::string> seen);
+    bool is_unique(const Ty& t) const;
+    void check_unique_fields();
 
     // Function bodies, statements and locals (body.cpp).
     void check_fn(int64_t i);
@@ -206,10 +291,30 @@ struct Checker {
     Ty iter_error(const Ty& t, ast::Pos at, const ast::Expr& e);
     void range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi);
     void assign(const ast::Stmt::Assign& s);
+    void settle_by_assign(const ast::Stmt::Assign& s);
     void require_mutable(const ast::Expr& target, Rule r, const std::string& wording);
     void local_fn(const ast::FnDecl& f);
     bool leaves_literal(const std::string& word, ast::Pos at);
     bool is_captured(const std::string& name) const;
+
+    // Late-settled locals (lateknow.cpp, lateext.cpp).
+    std::optional<size_t> pending_of(const std::string& name) const;
+    std::optional<size_t> pending_of_expr(const ast::Expr& e) const;
+    void settle(size_t k, const Ty& t);
+    void unsettled(size_t k, ast::Pos at);
+    Ty read_pending(size_t k, ast::Pos at, const std::optional<Ty>& want);
+    Ty quiet_type(const ast::Expr& e);
+    void end_scope(size_t mark);
+    bool hashable(const Ty& t) const;
+    void require_key(const Ty& t, ast::Pos at);
+    std::string src_ty(const Ty& t) const;
+    void fix_open(const std::string& name, bool list, const std::string& ctor);
+    void open_by_extend(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
+    void settle_open_call(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
+    // The type of a method call that a pending receiver decides, if any.
+    std::optional<Ty> pending_method(const ast::Expr::Method& m);
+    std::string pending_get_name(const ast::Expr& e) const;
+    void fix_get_else(const std::string& name, const ast::Expr& value, const std::optional<ast::Else>& otherwise);
 
     // Types (types.cpp).
     Ty resolve_type(const ast::TypeRef& t);
@@ -237,22 +342,127 @@ struct Checker {
     Ty const_type(int64_t i);
     void unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc);
 
-    // The hooks of the later checks: calls, methods, members, patterns and
-    // the rest type their parts and answer what their signatures say, or
-    // `Unknown` (calls.cpp).
+    // Method calls and the help for unknown methods (call.cpp).
+    Ty method_call(const ast::Expr::Method& m, const std::optional<Ty>& want);
+    std::string type_name_of(const Ty& t) const;
+    bool trait_has_method(const std::string& name) const;
+    bool names_module_or_kind(const std::string& head) const;
+    bool impl_has_fn(const std::string& type, const std::string& name) const;
+    bool is_distinct_type(const TypeDef& d) const;
+    Ty inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    Ty associated(const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name, ast::Pos at,
+                  const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    Ty bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
+    bool chain_reported(ast::Pos at) const;
+
+    // Associated functions of traits (assoc.cpp).
+    std::optional<int64_t> trait_method(int64_t t, const std::string& n) const;
+    std::optional<int64_t> assoc_fn(int64_t t, const std::string& n) const;
+    std::optional<Ty> param_assoc_call(const std::string& tn, const std::string& n, ast::Pos at,
+                                       const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+    std::optional<Ty> impl_assoc_call(const TypeDef& d, const std::optional<std::vector<Bind>>& targs,
+                                      const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                                      const std::optional<Ty>& expect);
+    std::optional<std::vector<fix::Edit>> free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const;
+    std::vector<std::string> known_methods(const Ty& rt) const;
+    void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join);
+
+    // Calls and literals built by calls (call.cpp).
     Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
-    Ty method_call(const ast::Expr::Method& m);
-    Ty fields_literal(const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
-                      const std::vector<ast::Arg>& args, Ty result);
+    void args_only(const std::vector<ast::Arg>& args);
+    void move_arg(const ast::Arg& a, bool moves);
+    Ty call_value(const std::string& what, const Ty& f, const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty check_call(const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+                  const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want);
+    std::optional<std::vector<size_t>> arg_slots(const std::string& name, const Sig& s,
+                                                 const std::vector<ast::Arg>& args, ast::Pos at);
+    void finish(const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
+                bool reported);
+    Ty print_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    std::vector<Bind> explicit_args(const std::string& name, const std::vector<int64_t>& ids,
+                                    const std::vector<ast::TypeRef>& targs, ast::Pos at);
+    Ty collection_constructor(const std::string& name, const std::vector<ast::TypeRef>& targs, ast::Pos at);
+    Ty struct_literal(int64_t index, const std::optional<std::vector<Bind>>& given, const std::vector<ast::Arg>& args,
+                      ast::Pos at, const std::optional<Ty>& want);
+    Ty variant_literal(int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
+                       const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+    // Answers whether some value couldn't be typed.
+    bool fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
+                        std::vector<Bind>& b, const std::vector<ast::Arg>& args, ast::Pos at);
+    // Collection literals (call.cpp).
+    Ty list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
+    Ty map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
+    Ty set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
+    Ty elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
+    void duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun);
+    bool failed_element(const Ty& t, const ast::Expr& e);
+
+    // Built-in methods (builtins.cpp).
+    Ty builtin_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+                    const std::vector<ast::Arg>& args);
+    std::optional<Ty> hand_checked(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                                   const BuiltinSig& sig);
+    Ty hand_arg(const ast::Arg& a, const std::optional<Ty>& want);
+    bool hand_wrong(const Ty& t, std::initializer_list<Ty::Kind> fine, ast::Pos at);
+    void type_args_after_error(const std::vector<ast::Arg>& args);
+    void positional_types(const std::string& label, const std::vector<ast::Field>& fields,
+                          const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
+                          const std::vector<ArgSlot>& slots, ast::Pos at);
+
+    // The hooks of the later checks: members, patterns, `?`, `else`,
+    // function literals and moves type their parts and answer what the
+    // declarations say, or `Unknown` (calls.cpp).
     Ty member(const ast::Expr::Member& m);
     Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty try_expr(const ast::Expr::Try& t);
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
     std::vector<Diag> check_moves();
+
+    // After the analyses (final.cpp).
+    void remap_generated();
+    std::vector<int64_t> gapped_impl_lines() const;
 };
 
+Diag json_field_problem(const ast::Generated& g, const Diag& d);
+std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
+std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
+
 ast::Pos expr_pos(const ast::Expr& e);
+// The module of the file that holds a line; "" for the root module.
+std::string module_of(const ast::Program& p, int64_t line);
+std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
+bool is_settled_value(const Ty& t);
+std::string was_were(int64_t n);
+bool hashable_type(const Ty& t);
+BuiltinSig method_sig(bool mutates, std::vector<Ty> params, Ty ret, ElemNeed needs);
+std::optional<BuiltinSig> builtin_sig(const Ty& t, const std::string& n);
+std::vector<std::string> builtin_method_names(const Ty& t);
+std::optional<std::string> sized_target(const std::string& n);
+bool is_list_fn_name(const std::string& n);
+bool blank_literal(const ast::Expr& e);
+std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
+const std::vector<std::string>& CONVERSION_NAMES();
+const std::vector<std::string>& STD_MODULES();
+const std::vector<std::string>& STD_PACKAGE_PATHS();
+bool is_noop_conversion(const Ty& t, const std::string& name);
+bool is_pad_name(const std::string& n);
+// The source form of a short receiver chain, or none (help_opt.cpp).
+std::optional<std::string> short_text(const ast::Expr& e);
+bool is_fallback_method(const std::string& n);
+std::optional<std::string> opt_fallback_help(const Ty& ty, const std::string& n, const ast::Expr& recv);
+std::optional<std::pair<std::string, std::vector<fix::Edit>>> opt_method_fix(const Ty& ty, const std::string& n,
+                                                                             const ast::Expr& recv, ast::Pos at);
+std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, const ast::Expr& recv, ast::Pos at);
+bool has_unknown(const Ty& t);
+Ty subst(const Ty& t, const std::vector<Bind>& b);
+Ty subst_unknown(const Ty& t, const std::vector<Bind>& b);
+// Adds the bindings that matching a declared type with a found one fixes.
+void bind(const Ty& decl, const Ty& got, std::vector<Bind>& b);
+int64_t field_index(const std::vector<ast::Field>& fields, const std::string& name);
+std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const std::vector<ast::Arg>& args);
+std::string fields_help(const std::vector<ast::Field>& fields);
 ast::Pos stmt_pos(const ast::Stmt& s);
 int64_t pos_key(ast::Pos p);
 // A close candidate for a misspelt name, or none.
@@ -261,6 +471,35 @@ int64_t edit_distance(const std::string& a, const std::string& b);
 std::string list_names(const std::vector<std::string>& names);
 std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);
+const std::vector<std::string>& PRELUDE_TYPE_NAMES();
+std::string rename_suggestion(const std::string& name);
+// This language's type name for another language's, or none.
+std::optional<std::string> type_words(const std::string& name);
+// Other languages' literal words and call forms, with this language's own
+// (names.cpp).
+struct WordHelp {
+    std::string word;
+    std::string help;
+};
+struct CallHabit {
+    std::string pattern;  // the call fix's template
+    std::string written;  // the rewrite with example names
+    std::string help;
+};
+std::optional<WordHelp> literal_words(const std::string& name);
+CallHabit method_habit(const std::string& m, const std::string& r, const std::string& a);
+std::optional<CallHabit> call_habits(const std::string& name, int64_t argc);
+std::optional<std::string> type_call_words(const std::string& name);
+std::optional<std::string> free_fn_words(const std::string& name);
+// Method names and helps for other languages' method words (names.cpp).
+std::string receiver_kind(const Ty& t);
+std::vector<std::string> receiver_kinds();
+std::optional<std::string> method_words(const std::string& kind, const std::string& name);
+std::optional<std::string> method_word_help(const Ty& t, const std::string& name);
+std::optional<std::string> dotted_words(const std::string& kind, const std::string& name);
+std::optional<std::string> dotted_method_help(const Ty& t, const std::string& name);
+// A type as written, or "" when it can't be written back plainly.
+std::string written_type(const ast::TypeRef& t);
 const std::vector<std::string>& BUILTIN_FN_NAMES();
 const std::vector<std::string>& KNOWN_ATTRIBUTES();
 const std::vector<std::string>& TEST_CAPABILITIES();

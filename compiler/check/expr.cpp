@@ -60,20 +60,10 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
-            std::optional<Ty> elem;
-            if (want && want->is(K::ListOf)) elem = want->inner();
-            for (const auto& item : l.items) {
-                if (elem && !elem->is(K::Unknown)) {
-                    expect(item, *elem, Rule::expr_call_2);
-                } else {
-                    Ty t = expr(item);
-                    if (!elem || elem->is(K::Unknown)) elem = t;
-                }
-            }
-            return Ty::wrap(K::ListOf, elem ? *elem : unknown_ty());
+            return list_literal(l.items, l.pos, want);
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
-        case E::Kind::Method: return method_call(std::get<E::Method>(e.v));
+        case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
         case E::Kind::Member: return member(std::get<E::Member>(e.v));
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);
@@ -101,24 +91,11 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::MapLit: {
             const auto& m = std::get<E::MapLit>(e.v);
-            Ty out = Ty::of(K::MapOf);
-            out.args = {unknown_ty(), unknown_ty()};
-            if (want && want->is(K::MapOf)) out = *want;
-            for (const auto& en : m.entries) {
-                Ty kt = expr(en.key, out.args[0]);
-                Ty vt = expr(en.value, out.args[1]);
-                if (out.args[0].is(K::Unknown)) out.args[0] = kt;
-                if (out.args[1].is(K::Unknown)) out.args[1] = vt;
-            }
-            return out;
+            return map_literal(m.entries, m.pos, want);
         }
         case E::Kind::SetLit: {
-            Ty elem = want && want->is(K::SetOf) ? want->inner() : unknown_ty();
-            for (const auto& item : std::get<E::SetLit>(e.v).items) {
-                Ty t = expr(item, elem);
-                if (elem.is(K::Unknown)) elem = t;
-            }
-            return Ty::wrap(K::SetOf, elem);
+            const auto& m = std::get<E::SetLit>(e.v);
+            return set_literal(m.items, m.pos, want);
         }
         case E::Kind::TupleLit: {
             Ty out = Ty::of(K::Tuple);
@@ -155,7 +132,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
                 out = Ty::wrap(c.form == ast::CompKind::SetComp ? K::SetOf : K::ListOf, elem);
             }
             loop_depth -= int64_t(c.clauses.size());
-            locals.resize(mark);
+            end_scope(mark);
             return out;
         }
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
@@ -190,23 +167,63 @@ Ty Checker::const_type(int64_t i) {
 }
 
 Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
-    if (auto l = local(n.name)) return l->ty;
-    if (const int64_t* k = const_ids.find(n.name)) return const_type(*k);
-    if (const int64_t* f = fns.find(n.name)) {
+    const std::string& name = n.name;
+    if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
+    if (auto l = local(name)) return l->ty;
+    if (const int64_t* k = const_ids.find(name)) return const_type(*k);
+    if (name == "self") {
+        err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
+                 "declare a method as `fn Type.name(self, ...)`");
+        return unknown_ty();
+    }
+    if (auto t = variant_value(name, n.pos, want)) return *t;
+    if (const int64_t* f = fns.find(name)) {
         const Sig& s = sigs[size_t(*f)];
         Ty t = Ty::of(K::FnTy);
         t.args = s.params;
         t.args.push_back(s.ret);
         return t;
     }
-    // A bare variant under an expected enum type.
-    if (want && want->is(K::Enum)) {
-        for (const auto& v : prog.enums[size_t(want->index)].variants)
-            if (v.name == n.name) return *want;
+    if (name == "unreachable") {
+        push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
+                 .with_help("write `unreachable(\"no such case\")`")
+                 .with_sure_fix("call it with a message", {fix::replace(n.pos, name, "unreachable(\"unreachable\")")}));
+        return Ty::of(K::Never);
     }
-    if (n.name == "self" && !self_ty) return gap("`self` outside a method");
-    if (type_defs.has(n.name) || n.name.find('.') != std::string::npos) return gap("a type name used as a value");
-    unknown_name(n.name, n.pos, std::nullopt);
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (std::find(builtins.begin(), builtins.end(), name) != builtins.end()) {
+        err_help(Rule::bootstrap_unsupported, n.pos,
+                 "the built-in `" + name + "` can't be used as a value (only functions you declare can, " +
+                     rules::code(Rule::type_fn_2) + ")",
+                 "wrap it in a function you declare, then pass that function's name");
+        return unknown_ty();
+    }
+    // Modules and the standard library's names have rules of their own.
+    if (name.find('.') != std::string::npos || std::count(STD_MODULES().begin(), STD_MODULES().end(), name))
+        return gap("a module name used as a value");
+    if (const TypeDef* d = type_defs.find(name)) {
+        const auto& vs = d->kind == TypeDef::Kind::DEnum ? prog.enums[size_t(d->index)].variants
+                                                          : std::vector<ast::Variant>{};
+        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                 d->kind == TypeDef::Kind::DStruct ? "build a value with `" + name + "(field: value, ...)`"
+                 : vs.empty()                       ? "an enum without variants has no values"
+                                                    : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
+        return unknown_ty();
+    }
+    if (trait_ids.has(name)) {
+        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
+                 "call its methods on a value, `x.method()`, or as `" + name + ".method(x)`");
+        return unknown_ty();
+    }
+    if (is_builtin_type_name(name) || std::count(PRELUDE_TYPE_NAMES().begin(), PRELUDE_TYPE_NAMES().end(), name)) {
+        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                 name == "int" ? "`int` has no constants: the smallest `int` is written `-9223372036854775807 - 1` and "
+                                 "the largest `9223372036854775807`; to convert text write `s.to_int()`"
+                               : "a built-in type names a declaration, `x int`, or a typed constructor, `List[int]()`; "
+                                 "it is not a value");
+        return unknown_ty();
+    }
+    unknown_name(name, n.pos, std::nullopt);
     return unknown_ty();
 }
 
@@ -509,7 +526,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             bind(Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
         }
         agree_block(a, br.body, e.pos);
-        locals.resize(mark);
+        end_scope(mark);
     }
     if (bound_result && !e.els)
         err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
@@ -537,7 +554,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             }
         }
         agree_block(a, *e.els, e.pos);
-        locals.resize(mark);
+        end_scope(mark);
     }
     if (need && !e.els) return unknown_ty();
     Ty t = agree_result(a);
@@ -606,6 +623,25 @@ std::string plural(int64_t n, const std::string& word) {
 
 void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
+    if (auto w = literal_words(name))
+        return push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
+    if (argc)
+        if (auto h = call_habits(name, *argc)) {
+            fix::Edit e = fix::call_fix(at, name, h->pattern);
+            return push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
+                                         : d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e}));
+        }
+    if (auto h = type_call_words(name)) return push(d.with_help(*h));
+    if (auto h = free_fn_words(name)) return push(d.with_help(*h));
+    if (size_t(cur_fn) < prog.fns.size()) {
+        const ast::FnDecl& f = prog.fns[size_t(cur_fn)];
+        const TypeDef* owner = f.owner ? type_defs.find(f.owner->name) : nullptr;
+        if (owner && owner->kind == TypeDef::Kind::DStruct && !f.receiver &&
+            field_index(prog.structs[size_t(owner->index)].fields, name) >= 0)
+            return push(d.with_help("this function has no `self`, so the field `" + name +
+                                    "` isn't in scope; add `self` as its first parameter")
+                            .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
+    }
     std::vector<std::string> cands;
     for (const auto& l : locals) cands.push_back(l.name);
     for (const auto& [k, v] : fns) cands.push_back(k);
@@ -633,6 +669,133 @@ void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<i
                                 name + " := value`"));
     push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
                      "; a new one is declared with `" + name + " := value`"));
+}
+
+// Enum values written without their enum: the enums an expected type admits,
+// the type arguments it implies, and the variant a bare name denotes.
+
+
+std::optional<int64_t> Checker::variant_index(int64_t e, const std::string& n) const {
+    const auto& vs = prog.enums[size_t(e)].variants;
+    for (size_t v = 0; v < vs.size(); ++v)
+        if (vs[v].name == n) return int64_t(v);
+    return std::nullopt;
+}
+
+std::vector<std::string> Checker::variant_owners(const std::string& n) const {
+    std::vector<std::string> out;
+    for (const auto& e : prog.enums)
+        for (const auto& v : e.variants)
+            if (v.name == n) out.push_back(e.name + "." + n);
+    return out;
+}
+
+std::optional<std::vector<Ty>> Checker::expected_args(TypeDef::Kind kind, int64_t index, const Ty& want) const {
+    switch (want.kind) {
+        case K::Struct:
+        case K::Enum:
+            if ((want.is(K::Struct)) == (kind == TypeDef::Kind::DStruct) && want.index == index) return want.args;
+            return std::nullopt;
+        case K::Opt: return expected_args(kind, index, want.inner());
+        case K::Res:
+            if (auto a = expected_args(kind, index, want.inner())) return a;
+            for (const auto& e : errs_of(want))
+                if (auto a = expected_args(kind, index, e)) return a;
+            return std::nullopt;
+        case K::Union:
+            for (const auto& m : want.args)
+                if (auto a = expected_args(kind, index, m)) return a;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+std::vector<int64_t> Checker::expected_enums(const Ty& want) const {
+    std::vector<int64_t> out;
+    switch (want.kind) {
+        case K::Enum: out.push_back(want.index); break;
+        case K::Opt: return expected_enums(want.inner());
+        case K::Union:
+            for (const auto& m : want.args)
+                if (m.is(K::Enum)) out.push_back(m.index);
+            break;
+        case K::Res:
+            out = expected_enums(want.inner());
+            if (want.errs_inferred) {
+                for (size_t e = 0; e < prog.enums.size(); ++e)
+                    if (prog.enums[e].is_error) out.push_back(int64_t(e));
+            } else {
+                for (const auto& m : want.errs)
+                    if (m.is(K::Enum)) out.push_back(m.index);
+            }
+            break;
+        default: break;
+    }
+    return out;
+}
+
+std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::string& n, ast::Pos at,
+                                                                 const std::optional<Ty>& want) {
+    std::vector<std::pair<int64_t, int64_t>> found;
+    if (want)
+        for (int64_t e : expected_enums(*want))
+            if (auto v = variant_index(e, n)) found.push_back({e, *v});
+    if (found.size() == 1) return found[0];
+    // An expected type that isn't known is a context the checker doesn't
+    // model: the name is not to blame.
+    if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;
+    std::vector<std::string> owners;
+    if (found.size() > 1)
+        for (const auto& [e, v] : found) owners.push_back(prog.enums[size_t(e)].name + "." + n);
+    else
+        owners = variant_owners(n);
+    if (owners.empty()) return std::nullopt;
+    Diag d = Diag::new_(rules::code(Rule::type_enum_3), at,
+                        found.size() > 1 ? "`" + n + "` is a variant of more than one possible enum here"
+                                         : "the type isn't known here, so the variant `" + n + "` needs its enum name")
+                 .with_help("write " + text::replace_all(list_names(owners), " and ", " or "));
+    if (owners.size() == 1)
+        d = d.with_sure_fix("write `" + owners[0] + "`", {fix::replace(at, n, owners[0])});
+    push(std::move(d));
+    return std::nullopt;
+}
+
+Ty Checker::enum_value(int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+                       const std::string& vn) {
+    const auto& ids = enum_params[size_t(e)];
+    if (ids.empty()) return Ty::indexed(K::Enum, e);
+    if (args) return Ty::indexed(K::Enum, e, *args);
+    if (want)
+        if (auto a = expected_args(TypeDef::Kind::DEnum, e, *want)) return Ty::indexed(K::Enum, e, *a);
+    const std::string& en = prog.enums[size_t(e)].name;
+    err_help(Rule::gen_infer_1, at, "the type arguments of `" + en + "` aren't known here",
+             "write them, e.g. `" + en + "[int]." + vn + "`");
+    return Ty::indexed(K::Enum, e, std::vector<Ty>(ids.size(), unknown_ty()));
+}
+
+bool Checker::is_const_param(const std::string& n) const {
+    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+        if (it->name == n) return tparams[size_t(it->id)].is_const;
+    return false;
+}
+
+// What a bare name denotes when it is no local or constant: an enum value
+// the context expects, a constant type parameter, or none.
+std::optional<Ty> Checker::variant_value(const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
+    if (auto found = bare_variant(n, at, want)) {
+        const auto& var = prog.enums[size_t(found->first)].variants[size_t(found->second)];
+        if (!var.fields.empty()) {
+            std::vector<std::string> fs;
+            for (const auto& f : var.fields) fs.push_back(f.name + ": ...");
+            err_help(Rule::type_enum_6, at, "the variant `" + n + "` carries data",
+                     "build it with `" + n + "(" + text::join(fs, ", ") + ")`");
+            return unknown_ty();
+        }
+        return enum_value(found->first, std::nullopt, want, at, n);
+    }
+    if (!variant_owners(n).empty()) return unknown_ty();
+    if (is_const_param(n)) return Ty::of(K::Int);
+    return std::nullopt;
 }
 
 }  // namespace zyl::check

@@ -10,6 +10,7 @@
 #include "check/checker.hpp"
 #include "check/tables_driver.hpp"
 #include "check/trust.hpp"
+#include "derive/derive.hpp"
 #include "fix/fix.hpp"
 #include "host/fail.hpp"
 #include "host/json.hpp"
@@ -113,6 +114,17 @@ int64_t run_tests(const load::Loaded& loaded, const std::string& path, bool forc
 
 std::string json_text(const std::string& s) { return Json::str(s).to_text(); }
 
+// The program again with what the user's derive generators write, when its
+// only load diagnostics are those of compile-time code; a failing second
+// load leaves the first.
+void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std) {
+    for (const auto& d : loaded.diags)
+        if (!text::starts_with(d.rule, "ct.")) return;
+    auto texts = derive::user_derive_texts(loaded.program);
+    if (texts.empty()) return;
+    if (auto again = load::load_derived(path, std, texts)) loaded = std::move(*again);
+}
+
 }  // namespace
 
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
@@ -154,6 +166,7 @@ int check_cmd(const std::vector<std::string>& args) {
     }
     auto loaded = load::load(path, std);
     if (!loaded) error_exit(loaded.error().message);
+    with_user_derives(*loaded, path, std);
     std::vector<report::Diag> found = found_diags(*loaded, s.denied, s.driver);
     bool fixing = s.fix || (!s.json && fix_env(s.no_fix));
     if (fixing && s.fix_rounds < 5 && has_sure_fix(found) &&
@@ -195,8 +208,11 @@ int check_cmd(const std::vector<std::string>& args) {
         if (!s.no_tests && run_tests(*loaded, path, s.force_tests) != 0) io::exit(1);
     }
     if (errors > 0) io::exit(2);
-    if (!s.policy_out.empty())
-        error_exit("can't write " + s.policy_out + ": the capability policy is not built yet");
+    if (!s.policy_out.empty()) {
+        auto w = fs::write_text(s.policy_out, check::grant_abs(loaded->program, env::cwd()));
+        if (!w)
+            error_exit("can't write " + s.policy_out + ": fs.IoKind." + fs::kind_name(w.error().kind));
+    }
     return 0;
 }
 

@@ -79,4 +79,33 @@ TEST(Caps, DenyAndAllowLists) {
     EXPECT_NE(check::parse_allow(",clock=1").error.find("has no scopes"), std::string::npos);
 }
 
+// The policy that `--policy-out` writes: grant entries with their
+// file-system scopes rooted at the manifest's directory.
+TEST(Caps, PolicyText) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(check::grant_rooted("fs.read=./data", "/w/pkgs/a"), (V{"fs.read=/w/pkgs/a/data"}));
+    EXPECT_EQ(check::grant_rooted("fs=.", "/w/pkgs/a"), (V{"fs=/w/pkgs/a"}));
+    EXPECT_EQ(check::grant_rooted("fs=/abs", "/w"), (V{"fs=/abs"}));
+    EXPECT_EQ(check::grant_rooted("net=x", "/w"), (V{"net=x"}));
+    EXPECT_EQ(check::grant_rooted("clock", "/w"), (V{"clock"}));
+    V tmp = check::grant_rooted("fs.write=@tmp", "/w");
+    ASSERT_GE(tmp.size(), 2u);
+    EXPECT_EQ(tmp[0], "fs.write=/tmp");
+    EXPECT_EQ(tmp[1], "fs.write=/var/tmp");
+
+    ast::Program p;
+    p.files = {ast::SourceFile{"zyl.pkg", "", 0}, ast::SourceFile{"pkgs/a/zyl.pkg", "a", ast::FILE_LINES}};
+    p.grants = {ast::Grant{"", {"fs"}, {"fs.read=./data", "net"}, ast::Pos{1, 1}, true},
+                ast::Grant{"a", {"fs"}, {"fs=.", "net"}, ast::Pos{ast::FILE_LINES + 1, 1}, false}};
+    EXPECT_EQ(check::grant_abs(p, "/w"), "fs.read=/w/data,fs=/w/pkgs/a,manifest=zyl.pkg,net");
+    // Without a package that declares its own capabilities, or without a
+    // scoped entry, there is no policy.
+    p.grants[0].own = false;
+    EXPECT_EQ(check::grant_abs(p, "/w"), "");
+    p.grants[0].own = true;
+    p.grants[0].entries = {"net"};
+    p.grants[1].entries = {"net"};
+    EXPECT_EQ(check::grant_abs(p, "/w"), "");
+}
+
 }  // namespace

@@ -1,0 +1,1 @@
+check --policy-out /dev/null clean.zyl

@@ -1,0 +1,1 @@
+check --policy-out /nonexistent-dir/policy.txt clean.zyl
