@@ -111,7 +111,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source>& srcs = input;
+    const std::vector<Source> srcs = with_error_owners(input);
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
@@ -141,6 +141,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
+        lw.note_std_errors(srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
         lw.declare_impls(srcs[k].prog);

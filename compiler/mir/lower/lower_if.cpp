@@ -79,9 +79,8 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::opti
         push_scope();
         if (bound) {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            // An absent optional is the word 0; a present one holds the value.
-            Ty inner = bound->ty.t();
-            declare(bd.name, inner, op("copy", {bound->id}, inner));
+            Val inner = unwrap(*bound);
+            declare(bd.name, inner.ty, inner.id);
         }
         arm(b.body);
         pop_scope();
