@@ -625,6 +625,16 @@ public:
     void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
     void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
 
+    // Characters of strings (lower_charat.cpp, lower_charwalk.cpp).
+    std::optional<Ty> recv_ty(const ast::Expr& e);
+    bool is_char_at(const ast::Expr& e);
+    OptVal lower_char_at_else(const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
+    OptVal char_at_else(const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos);
+    bool lower_chars_for(const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                         const ast::Pos& pos);
+    bool chars_walk(const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
+                    const ast::Pos& pos);
+
     // Deferred statements (lower_defer.cpp): one scope per open block, and
     // the number of loops open when it opened.
     std::vector<std::vector<ast::Stmt>> defers;

@@ -27,6 +27,7 @@ OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return lower_else(*o.v
 OptVal Lower::lower_else(const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos) {
     if (auto recv = str_to_int_recv(e)) return lower_str_to_int_else(*recv, otherwise, pos);
     if (chain_try(e)) return lower_else_chain(e, otherwise, pos);
+    if (is_char_at(e)) return lower_char_at_else(e, otherwise, pos);
     auto m = lower_maybe(e);
     if (!m) return std::nullopt;
     Ty t = m->val.ty;
