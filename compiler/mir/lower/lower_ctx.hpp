@@ -192,6 +192,7 @@ struct FnState {
     std::vector<std::vector<ast::Stmt>> defers;
     std::vector<int64_t> defer_loops;
     std::vector<int64_t> else_targets;
+    std::vector<int64_t> unwind_counts;
 };
 
 class Lower {
@@ -639,6 +640,10 @@ public:
     // the number of loops open when it opened.
     std::vector<std::vector<ast::Stmt>> defers;
     std::vector<int64_t> defer_loops;
+    // Unwind entries pushed per defer scope, for the traps that end the
+    // program without passing an exit.
+    std::vector<int64_t> unwind_counts;
+    int64_t unwinds = 0;
     bool defer_running = false;
     void defer_enter();
     void defer_exit();
@@ -646,6 +651,7 @@ public:
     void defer_run_from(int64_t first);
     void defer_all();
     void defer_loop_exit_to(int64_t depth);
+    void unwind_defer(const ast::Stmt& s, const ast::Pos& pos);
 
     // Holes and `unreachable` (lower_hole.cpp).
     void message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos);
@@ -657,7 +663,8 @@ public:
     OrderedSet local_fn_names;
     FnState save_fn() const;
     void restore_fn(const FnState& s);
-    std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip);
+    void clear_fn_lists();
+    std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy = true);
     Val closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t);
     void load_captures(int64_t env, const std::vector<Capture>& caps);
     bool nested_made(const std::string& name, const ast::Pos& pos, size_t before);

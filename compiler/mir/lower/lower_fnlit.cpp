@@ -13,7 +13,7 @@ FnState Lower::save_fn() const {
     return FnState{fn_name, ret,      fails,    tail_ty,   tail_at,     blocks,     vals,        names,
                    sealed,  closed,   preds,    defs,      incomplete,  cur,        scopes,      var_ty,
                    var_vals, nvars,   loops,    param_keys, fn_mark,    broken,     self_val,    mut_params,
-                   for_mut, depth,    too_deep_seen, defers, defer_loops, else_targets};
+                   for_mut, depth,    too_deep_seen, defers, defer_loops, else_targets, unwind_counts};
 }
 
 void Lower::restore_fn(const FnState& s) {
@@ -47,9 +47,10 @@ void Lower::restore_fn(const FnState& s) {
     defers = s.defers;
     defer_loops = s.defer_loops;
     else_targets = s.else_targets;
+    unwind_counts = s.unwind_counts;
 }
 
-std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, const OrderedSet& skip) {
+std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy) {
     std::vector<std::string> sorted = free.keys();
     std::sort(sorted.begin(), sorted.end());
     std::vector<Capture> out;
@@ -64,7 +65,7 @@ std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, c
         }
         int64_t v = read_var(*key, cur);
         // Captured by value: later changes in the enclosing function stay out.
-        if (is_shared_ty(t)) v = copy_value(Val{v, t});
+        if (copy && is_shared_ty(t)) v = copy_value(Val{v, t});
         out.push_back(Capture{n, t, v});
     }
     return out;
@@ -87,6 +88,14 @@ void Lower::load_captures(int64_t env, const std::vector<Capture>& caps) {
                                  : load(env, (int64_t)j + 1, t);
         declare(caps[j].name, t, v);
     }
+}
+
+// A nested function starts with no deferred statements or else chains.
+void Lower::clear_fn_lists() {
+    defers.clear();
+    defer_loops.clear();
+    unwind_counts.clear();
+    else_targets.clear();
 }
 
 // A nested function that left no function behind must not leave its
@@ -132,9 +141,7 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_fn(name, r.is_unknown() ? Ty::Unit() : r, all);
     fails = !err.is_unit();
-    defers.clear();
-    defer_loops.clear();
-    else_targets.clear();
+    clear_fn_lists();
     load_captures(entry[0], *caps);
     for (size_t k = 0; k < c.params.size(); k++)
         param_keys.add(declare(c.params[k].name, ps[k], entry[k + 1]));
@@ -202,9 +209,7 @@ void Lower::lower_local_fn(const ast::FnDecl& decl) {
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_fn(name, r, all);
     fails = !err.is_unit();
-    defers.clear();
-    defer_loops.clear();
-    else_targets.clear();
+    clear_fn_lists();
     load_captures(entry[0], *caps);
     declare(decl.name, ft, op("copy", {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
