@@ -626,6 +626,14 @@ public:
     void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
     void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
 
+    // Text failures (lower_failconv.cpp).
+    std::optional<std::vector<ast::TypeRef>> declared_errors();
+    std::optional<std::vector<int64_t>> fail_union_tags();
+    bool fails_with_str();
+    void text_to_fail();
+    bool str_error_return(const ast::Expr& e, const ast::Pos& pos);
+    bool absent_as_text(const ast::Expr* context, const ast::Pos& pos);
+
     // Characters of strings (lower_charat.cpp, lower_charwalk.cpp).
     std::optional<Ty> recv_ty(const ast::Expr& e);
     bool is_char_at(const ast::Expr& e);

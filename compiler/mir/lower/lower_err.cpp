@@ -156,6 +156,7 @@ Val Lower::propagate_result(const Val& v, const ast::Expr* context, const ast::P
     seal(ok);
     cur = fail;
     if (!fails) problem(pos, "`?` in a function that can't fail");
+    text_to_fail();
     add_context(context);
     call("rt.err_trace", {trace_line(pos)}, Ty::Unit());
     return_zero();
@@ -168,6 +169,7 @@ Val Lower::propagate_result(const Val& v, const ast::Expr* context, const ast::P
 bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos) {
     if (!value) return false;
     const ast::Expr& e = *value;
+    if (str_error_return(e, pos)) return true;
     if (fails && fallible_call(e)) return return_fallible_call(e);
     if (!is_error_expr(e)) return false;
     if (!fails) {
@@ -236,13 +238,13 @@ OptVal Lower::lower_try(const ast::Expr::Try& t) {
     if (ret.tag == TyTag::Opt) {
         defer_all();
         finish(return_of(konst(0, ret)));
-    } else if (fails) {
+    } else if (!fails) {
+        problem(t.pos, "`?` on an optional in a function that returns neither an optional nor an error");
+    } else if (!absent_as_text(context, t.pos)) {
         call("rt.err_set", {str_value("a value is absent"), trace_line(t.pos)}, Ty::Unit());
         call("rt.err_tag", {konst(err_tag_hash("Absent"), Ty::Int())}, Ty::Unit());
         add_context(context);
         return_zero();
-    } else {
-        problem(t.pos, "`?` on an optional in a function that returns neither an optional nor an error");
     }
     cur = ok;
     return unwrap(*o);
@@ -416,19 +418,17 @@ Ty Lower::error_ty_of(const ast::TypeRef& r) {
             return Ty::Unknown();
         return type_of(only).value_or(Ty::Unknown());
     }
-    if (f.ok && (*f.ok)->shape.kind() == ast::TypeShape::Kind::Named &&
-        is_error_name(std::get<ast::TypeShape::Named>((*f.ok)->shape.v).name))
-        return type_of(**f.ok).value_or(Ty::Unknown());
-    return Ty::Unknown();
+    // `! E` (the parser keeps E as the value part): E is the error type.
+    if (!f.ok || ((*f.ok)->shape.kind() == ast::TypeShape::Kind::Named &&
+                  std::get<ast::TypeShape::Named>((*f.ok)->shape.v).name == "str"))
+        return Ty::Unknown();
+    return type_of(**f.ok).value_or(Ty::Unknown());
 }
 
 std::optional<Ty> Lower::ok_ty_of(const ast::TypeRef& r) {
     if (r.shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::Fallible>(r.shape.v);
-    if (!f.ok) return Ty::Unit();
-    if (!f.errors && (*f.ok)->shape.kind() == ast::TypeShape::Kind::Named &&
-        is_error_name(std::get<ast::TypeShape::Named>((*f.ok)->shape.v).name))
-        return Ty::Unit();
+    if (!f.ok || !f.errors) return Ty::Unit();
     return type_of(**f.ok);
 }
 
