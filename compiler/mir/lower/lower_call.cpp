@@ -101,6 +101,11 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
         if (n == "unreachable" && !in_rt && !local) return lower_unreachable(args, pos);
+        // A local whose binding was refused has reported its problem already.
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
+            broken = true;
+            return std::nullopt;
+        }
         if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
             auto f = lower_name(n, npos, std::nullopt);
             if (!f) return std::nullopt;

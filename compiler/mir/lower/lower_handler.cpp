@@ -96,13 +96,14 @@ OptVal Lower::else_part(const ast::Else& otherwise, bool opt, const Ty& err, int
             if (r >= 0 && !t.is_unknown()) tail_ty = t;
             int64_t at = cur;
             auto v = lower_block(h.body, r >= 0);
+            if (v && v->id < 0) v.reset();
             if (!left_since(at)) {
                 if (r < 0) {
                     jump(join, {});
                 } else if (v) {
                     jump(join, {convert(*v, t, h.pos)});
                 } else {
-                    problem(h.pos, "this `else` block needs a value");
+                    if (!failing()) problem(h.pos, "this `else` block needs a value");
                     pop_scope();
                     return std::nullopt;
                 }
@@ -207,8 +208,8 @@ void Lower::handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t jo
     int64_t at = cur;
     auto v = lower_block(h.body, true);
     if (left_since(at)) return;
-    if (!v) {
-        problem(h.pos, "this `else` block needs a value");
+    if (!v || v->id < 0) {
+        if (!failing()) problem(h.pos, "this `else` block needs a value");
         return;
     }
     jump(join, {convert(*v, want, h.pos)});
