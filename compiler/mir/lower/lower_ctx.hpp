@@ -672,6 +672,7 @@ public:
     FnState save_fn() const;
     void restore_fn(const FnState& s);
     void clear_fn_lists();
+    bool raises_error() const;
     std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy = true);
     Val closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t);
     void load_captures(int64_t env, const std::vector<Capture>& caps);

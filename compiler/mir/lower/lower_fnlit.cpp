@@ -90,6 +90,13 @@ void Lower::load_captures(int64_t env, const std::vector<Capture>& caps) {
     }
 }
 
+bool Lower::raises_error() const {
+    for (const auto& b : blocks)
+        for (const auto& i : b.insts)
+            if (i.op == "call" && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
+    return false;
+}
+
 // A nested function starts with no deferred statements or else chains.
 void Lower::clear_fn_lists() {
     defers.clear();
@@ -139,14 +146,22 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
     size_t before = funcs.size();
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
+    bool infer = r.is_unknown();
     Ids entry = begin_fn(name, r.is_unknown() ? Ty::Unit() : r, all);
-    fails = !err.is_unit();
+    fails = infer || !err.is_unit();
     clear_fn_lists();
     load_captures(entry[0], *caps);
     for (size_t k = 0; k < c.params.size(); k++)
         param_keys.add(declare(c.params[k].name, ps[k], entry[k + 1]));
     auto v = lower_value(*c.body, r.is_unknown() || r.is_unit() ? std::nullopt : std::optional<Ty>(r));
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
+    // A literal whose result is inferred fails when its body can.
+    if (infer) {
+        if (fallible_call(*c.body))
+            err = call_error_ty(*c.body);
+        else if (raises_error())
+            err = Ty::Unknown();
+    }
     if (!done()) {
         if (!v) {
             broken = true;
