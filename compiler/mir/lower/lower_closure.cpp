@@ -196,30 +196,37 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     return Val{out, r.ty};
 }
 
-OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                           const ast::Pos& pos) {
+// The key of every element of r, by the `by:` argument, in a new list.
+std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                               const ast::Pos& pos) {
     const Ty e = r.ty.e();
-    if (e.is_unknown()) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
-    if (args.size() != 1)
-        return unsupported(pos, "`." + name + "()` with " + std::to_string(args.size()) + " arguments");
+    if (e.is_unknown()) {
+        unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+        return std::nullopt;
+    }
+    if (args.size() != 1) {
+        unsupported(pos, "`." + name + "()` with " + std::to_string(args.size()) + " arguments");
+        return std::nullopt;
+    }
     const ast::Arg& a = args[0];
-    if (!a.label || a.label->name != "by" || !a.param || a.mutable_ || a.moved)
-        return unsupported(pos, "`." + name + "()` with this argument");
-    int64_t len = op("len", {r.id}, Ty::Int());
-    Ty kt = Ty::Unknown();
-    int64_t keys = call("rt.list_new", {len}, Ty::List(Ty::Int()));
+    if (!a.label || a.label->name != "by" || !a.param || a.mutable_ || a.moved) {
+        unsupported(pos, "`." + name + "()` with this argument");
+        return std::nullopt;
+    }
+    Keys k{op("len", {r.id}, Ty::Int()), -1, Ty::Int()};
+    k.list = call("rt.list_new", {k.len}, Ty::List(Ty::Int()));
     bool ok = true;
-    count_loop(len, [&](int64_t i) {
+    count_loop(k.len, [&](int64_t i) {
         push_scope();
         declare(a.param->name, e, op("get", {r.id, i}, e));
-        auto k = lower_value(key_body(a), Ty::Int());
+        auto v = lower_value(key_body(a), Ty::Int());
         pop_scope();
-        if (!k) {
+        if (!v) {
             ok = false;
             return;
         }
-        Ty t = k->ty;
-        int64_t w = k->id;
+        Ty t = v->ty;
+        int64_t w = v->id;
         if (t.tag == TyTag::Char || (t.is_sized() && t.n != "u64")) {
             w = op("copy", {w}, Ty::Int());
             t = Ty::Int();
@@ -229,10 +236,47 @@ OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vec
             ok = false;
             return;
         }
-        kt = t;
-        call(push_entry(t), {keys, w}, Ty::Unit());
+        k.ty = t;
+        call(push_entry(t), {k.list, w}, Ty::Unit());
     });
     if (!ok) return std::nullopt;
+    return k;
+}
+
+OptVal Lower::lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                               const ast::Pos& pos) {
+    auto k = collect_keys(r, name, args, pos);
+    if (!k) return std::nullopt;
+    const Ty e = r.ty.e();
+    int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
+    int64_t idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), konst(name == "max" ? 1 : 0, Ty::Int())},
+                       Ty::Int());
+    Ty ot = Ty::Opt(e);
+    int64_t found = new_block(), none = new_block(), join = new_block();
+    int64_t res = new_value(ot, "");
+    blocks[join].params.push_back(res);
+    branch(op("le", {konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+    seal(found);
+    seal(none);
+    cur = found;
+    Val x{op("get", {r.id, idx}, e), e};
+    jump(join, {convert_opt(Val{is_shared_ty(e) ? copy_value(x) : x.id, e}, ot, pos)});
+    cur = none;
+    jump(join, {konst(0, ot)});
+    seal(join);
+    cur = join;
+    return Val{res, ot};
+}
+
+OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                           const ast::Pos& pos) {
+    if (name == "min" || name == "max") return lower_extreme_by(r, name, args, pos);
+    auto k = collect_keys(r, name, args, pos);
+    if (!k) return std::nullopt;
+    const Ty e = r.ty.e();
+    int64_t len = k->len;
+    int64_t keys = k->list;
+    Ty kt = k->ty;
     int64_t perm;
     if (kt.tag == TyTag::Int || kt.is_unknown()) {
         perm = call("rt.sort_perm", {keys}, Ty::List(Ty::Int()));

@@ -685,6 +685,16 @@ public:
     OptVal apply_elem(const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos);
     OptVal lower_list_fn(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    // The keys of a `by:` argument: the list length, the key list and its type.
+    struct Keys {
+        int64_t len = -1;
+        int64_t list = -1;
+        Ty ty = Ty::Int();
+    };
+    std::optional<Keys> collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                     const ast::Pos& pos);
+    OptVal lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                            const ast::Pos& pos);
 
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their

@@ -93,6 +93,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return lower_sorted(*r, name, args, npos);
+    if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
+        return lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*r, name, args, npos);
     if (t.is_coll()) return lower_coll_method(npos);
     // A method the program declares for a built-in type.
