@@ -142,6 +142,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
         lw.note_std_errors(srcs[k].prog);
+        lw.note_asks(srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
         lw.declare_impls(srcs[k].prog);

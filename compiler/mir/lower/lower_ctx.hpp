@@ -661,7 +661,10 @@ public:
     void defer_loop_exit_to(int64_t depth);
     void unwind_defer(const ast::Stmt& s, const ast::Pos& pos);
 
-    // Holes and `unreachable` (lower_hole.cpp).
+    // Holes and `unreachable` (lower_hole.cpp): the positions of the holes
+    // that ask what fits, as "file:line:col".
+    OrderedSet ask_keys;
+    void note_asks(const ast::Program& prog);
     void message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos);
     OptVal lower_hole(const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos);
@@ -752,6 +755,7 @@ std::vector<Source> with_error_owners(const std::vector<Source>& units);
 bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
 int64_t err_tag_hash(const std::string& name);
 std::string message_rule(const std::string& t);
+std::string ask_key(int64_t file, const ast::Pos& pos);
 
 // Declaration keys and names (lower_ctx.cpp).
 std::string decl_key(const ast::FnDecl& f, const std::string& pfx);

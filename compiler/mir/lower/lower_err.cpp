@@ -334,6 +334,15 @@ bool Lower::is_error_expr(const ast::Expr& e) {
             auto en = enum_ref(*std::get<ast::Expr::Member>(e.v).recv);
             return en && error_types.has(*en);
         }
+        case K::Method: {
+            // A variant of an error enum built as Type.Variant(...), or a
+            // method that returns an error value without failing.
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            if (auto en = enum_ref(*m.recv); en && error_types.has(*en)) return true;
+            auto key = method_key(*m.recv, m.name);
+            const Sig* s = key ? sigs.find(*key) : nullptr;
+            return s && !s->fails && is_error_ty(s->ret);
+        }
         case K::Name: {
             const std::string& n = std::get<ast::Expr::Name>(e.v).name;
             if (auto key = lookup(n)) return is_error_ty(var_ty.get_or(*key, Ty::Unknown()));

@@ -43,8 +43,19 @@ void Lower::message_trap(int64_t msg, const std::string& rule, const std::string
     finish(unreachable_term());
 }
 
+std::string ask_key(int64_t file, const ast::Pos& pos) {
+    return std::to_string(file) + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
+}
+
+void Lower::note_asks(const ast::Program& prog) {
+    if (!prog.asks) return;
+    for (const auto& p : *prog.asks)
+        ask_keys.add(ask_key(file, p));
+}
+
 OptVal Lower::lower_hole(const ast::Pos& pos, const std::optional<Ty>& want) {
-    message_trap(str_value("reached a `todo` hole"), RULE_HOLE, "hole", pos);
+    std::string word = ask_keys.has(ask_key(file, pos)) ? "uhwhatnow?" : "todo";
+    message_trap(str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
     dead_block();
     Ty w = want ? *want : Ty::Int();
     if (w.is_unit()) return Val{-1, Ty::Unit()};
