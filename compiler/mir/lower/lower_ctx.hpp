@@ -575,8 +575,11 @@ public:
     int64_t zero_of(const Ty& t);
     int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
     OptVal out_opt(const Val& v, const ast::Pos& pos);
+    OptVal out_opt_list(const Val& v, const ast::Pos& pos);
     OptVal lower_none_cmp(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos);
     bool left_since(int64_t b) const;
+    std::optional<int64_t> assign_open_opt(const ast::Expr& target, const ast::Expr& value, const Ty& ty,
+                                           const ast::Pos& pos);
     int64_t failure_flag();
     int64_t trace_line(const ast::Pos& pos);
     void add_context(const ast::Expr* context);
@@ -756,6 +759,9 @@ bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
 int64_t err_tag_hash(const std::string& name);
 std::string message_rule(const std::string& t);
 std::string ask_key(int64_t file, const ast::Pos& pos);
+// The type of a join after one more arm (or assignment) of type v, while
+// the running type t is open (lower_if.cpp).
+Ty join_arm_ty(const Ty& t, const Ty& v);
 
 // Declaration keys and names (lower_ctx.cpp).
 std::string decl_key(const ast::FnDecl& f, const std::string& pfx);

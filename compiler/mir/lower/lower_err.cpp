@@ -113,6 +113,39 @@ OptVal Lower::lower_none_cmp(ast::BinOp opr, const ast::Expr& l, const ast::Expr
     return Val{op(o, {v->id, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
+// A variable first bound to `none` takes its type from the first value
+// assigned to it.
+std::optional<int64_t> Lower::assign_open_opt(const ast::Expr& target, const ast::Expr& value, const Ty& ty,
+                                              const ast::Pos& pos) {
+    auto r = lower_value(value, std::nullopt);
+    if (!r) return std::nullopt;
+    Ty nt = join_arm_ty(ty, r->ty);
+    if (!(nt.tag == TyTag::Opt && nt.t().is_unknown())) retype(target, nt);
+    return copy_if_place(value, Val{convert(*r, nt, pos), r->ty});
+}
+
+// A list of optionals prints as a list whose elements print as optionals.
+OptVal Lower::out_opt_list(const Val& v, const ast::Pos& pos) {
+    const Ty e = v.ty.e();
+    if (e.t().is_unknown()) return unsupported(pos, "printing a `" + v.ty.name() + "`");
+    call("rt.out_str", {str_value("[")}, Ty::Unit());
+    bool ok = true;
+    count_loop(op("len", {v.id}, Ty::Int()), [&](int64_t i) {
+        int64_t sep = new_block(), elem = new_block();
+        branch(op("gt", {i, konst(0, Ty::Int())}, Ty::Bool()), sep, {}, elem, {});
+        seal(sep);
+        cur = sep;
+        call("rt.out_str", {str_value(", ")}, Ty::Unit());
+        jump(elem, {});
+        seal(elem);
+        cur = elem;
+        ok = ok && out_opt(Val{op("get", {v.id, i}, e), e}, pos).has_value();
+    });
+    call("rt.out_str", {str_value("]")}, Ty::Unit());
+    if (!ok) return std::nullopt;
+    return Val{-1, Ty::Unit()};
+}
+
 // ---- The failure test, sites and propagation ----
 
 int64_t Lower::failure_flag() {

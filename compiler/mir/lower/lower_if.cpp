@@ -25,15 +25,15 @@ Ty arms_start(const std::optional<Ty>& want, const std::vector<ast::Branch>& bra
     return none ? Ty::Opt(Ty::Unknown()) : Ty::Unknown();
 }
 
+}  // namespace
+
 Ty join_arm_ty(const Ty& t, const Ty& v) {
     if (t.tag == TyTag::Opt) {
-        if (v.tag == TyTag::Opt) return v;
+        if (v.tag == TyTag::Opt) return v.t().is_unknown() ? t : v;
         return can_be_optional(v) ? Ty::Opt(v) : v;
     }
     return v;
 }
-
-}  // namespace
 
 OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
                        const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
