@@ -754,7 +754,8 @@ public:
 
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
 // error types belong to the type; the tag of an error type's key.
-std::vector<Source> with_error_owners(const std::vector<Source>& units);
+// None when no unit has such a method, so the units are used as they are.
+std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units);
 bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
 int64_t err_tag_hash(const std::string& name);
 std::string message_rule(const std::string& t);

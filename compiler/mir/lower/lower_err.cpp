@@ -301,20 +301,19 @@ void Lower::note_std_errors(const ast::Program& prog) {
         if (e.is_error) note(e.name, e.pos);
 }
 
-std::vector<Source> with_error_owners(const std::vector<Source>& units) {
+std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units) {
+    bool any = false;
+    for (const auto& u : units)
+        for (const auto& i : u.prog.impls)
+            any = any || is_error_impl(u.prog, i);
+    if (!any) return std::nullopt;
     std::vector<Source> out = units;
-    for (auto& u : out) {
-        OrderedSet errs;
-        for (const auto& s : u.prog.structs)
-            if (s.is_error) errs.add(s.name);
-        for (const auto& e : u.prog.enums)
-            if (e.is_error) errs.add(e.name);
+    for (auto& u : out)
         for (const auto& i : u.prog.impls) {
-            if (i.trait_name != "ToStr" || !errs.has(i.target.name)) continue;
+            if (!is_error_impl(u.prog, i)) continue;
             for (int64_t k : i.methods)
                 if (k >= 0 && k < (int64_t)u.prog.fns.size()) u.prog.fns[k].owner = i.target;
         }
-    }
     return out;
 }
 
