@@ -225,7 +225,7 @@ bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::
 }
 
 bool Lower::return_fallible_call(const ast::Expr& e) {
-    auto v = lower_value(e, ret.is_unit() ? std::nullopt : std::optional<Ty>(ret));
+    auto v = ret.is_unit() ? lower_expr(e, std::nullopt) : lower_value(e, ret);
     if (!v) return true;
     defer_all();
     if (ret.is_unit())
@@ -248,7 +248,7 @@ OptVal Lower::lower_try(const ast::Expr::Try& t) {
     const ast::Expr& x = *t.expr;
     const ast::Expr* context = t.context ? &**t.context : nullptr;
     if (fallible_call(x)) {
-        auto v = lower_value(x, std::nullopt);
+        auto v = lower_expr(x, std::nullopt);
         if (!v) return std::nullopt;
         return propagate_result(*v, context, t.pos);
     }

@@ -7,7 +7,8 @@ namespace zyl::mir {
 
 std::optional<Maybe> Lower::lower_maybe(const ast::Expr& e) {
     if (fallible_call(e)) {
-        auto v = lower_value(e, std::nullopt);
+        // A call of a function that fails with no result has no value.
+        auto v = lower_expr(e, std::nullopt);
         if (!v) return std::nullopt;
         int64_t ok = op("not", {failure_flag()}, Ty::Bool());
         return Maybe{*v, ok, false, call_error_ty(e)};
