@@ -573,8 +573,6 @@ public:
     Val some(const Val& v);
     Val unwrap(const Val& v);
     int64_t zero_of(const Ty& t);
-    int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
-    OptVal out_opt(const Val& v, const ast::Pos& pos);
     OptVal out_opt_list(const Val& v, const ast::Pos& pos);
     OptVal lower_none_cmp(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos);
     bool left_since(int64_t b) const;
@@ -750,6 +748,8 @@ public:
     OptVal lower_coll_method(const ast::Pos& pos);
     void assign_member(const ast::Expr& target);
     void lower_map_assign(const ast::Pos& ipos);
+    int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
+    OptVal out_opt(const Val& v, const ast::Pos& pos);
 };
 
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
