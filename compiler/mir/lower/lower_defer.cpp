@@ -44,6 +44,7 @@ void Lower::unwind_defer(const ast::Stmt& s, const ast::Pos& pos) {
     std::string name = "unwind." + fn_name + "." + std::to_string(unwinds++);
     FnState outer = save_fn();
     size_t before = funcs.size();
+    size_t mark = problems.size();
     Ids entry = begin_fn(name, Ty::Unit(), {Ty::Int()});
     fails = false;
     clear_fn_lists();
@@ -52,7 +53,12 @@ void Lower::unwind_defer(const ast::Stmt& s, const ast::Pos& pos) {
     if (!done()) finish(return_of(-1));
     end_fn(name, pos);
     restore_fn(outer);
-    if (!nested_made(name, pos, before)) return;
+    if (funcs.size() == before || funcs.back().name != name) {
+        // The statement is lowered again at every exit, where its problems
+        // are reported; without a copy for traps it still runs on them.
+        problems.resize(std::min(problems.size(), mark));
+        return;
+    }
     Val env = closure_object(name, *caps, Ty::Int());
     int64_t code = load(env.id, 0, Ty::Int());
     call("rt.unwind_push", {code, env.id}, Ty::Int());
