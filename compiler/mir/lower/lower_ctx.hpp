@@ -598,10 +598,14 @@ public:
     Ty call_error_ty(const ast::Expr& e);
     Ty error_ty_of(const ast::TypeRef& r);
     std::optional<Ty> ok_ty_of(const ast::TypeRef& r);
-    OptVal field_text(const Ty& t, int64_t f);
+    OptVal field_text(const Ty& t, int64_t f, const ast::Pos& pos);
     std::optional<int64_t> fields_text(const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
-                                       int64_t obj, int64_t skip);
-    std::optional<int64_t> display_call(const Val& v);
+                                       int64_t obj, int64_t skip, const ast::Pos& pos);
+    // The display text of a struct or enum value; none for other types and
+    // for a type whose text would contain itself.
+    std::optional<int64_t> display_call(const Val& v, const ast::Pos& pos);
+    OrderedSet texts_busy;
+    std::optional<int64_t> default_text(const std::string& k, const Val& v, const ast::Pos& pos);
     void register_err_tag(const std::string& key, const ast::Pos& pos);
     void set_err_tag(const Ty& t);
     void bind_union_error(const std::string& n);

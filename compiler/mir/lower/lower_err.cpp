@@ -212,7 +212,7 @@ bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::
     }
     auto v = lower_value(e, std::nullopt);
     if (!v) return true;
-    auto d = display_call(*v);
+    auto d = display_call(*v, pos);
     if (!d) {
         problem(pos, "an error type needs a message in the native subset (err.msg.1)");
         return true;
@@ -482,7 +482,7 @@ std::string shown_type(const std::string& key) {
     return base;
 }
 
-OptVal Lower::field_text(const Ty& t, int64_t f) {
+OptVal Lower::field_text(const Ty& t, int64_t f, const ast::Pos& pos) {
     switch (t.tag) {
         case TyTag::Int: return Val{call("rt.fmt_int", {f}, Ty::Str()), Ty::Str()};
         case TyTag::Float: return Val{call("rt.fmt_float", {f}, Ty::Str()), Ty::Str()};
@@ -490,7 +490,7 @@ OptVal Lower::field_text(const Ty& t, int64_t f) {
         case TyTag::Str: return Val{call("rt.str_quoted", {f}, Ty::Str()), Ty::Str()};
         case TyTag::Struct:
         case TyTag::Enum: {
-            auto d = display_call(Val{f, t});
+            auto d = display_call(Val{f, t}, pos);
             if (!d) return std::nullopt;
             return Val{*d, Ty::Str()};
         }
@@ -499,25 +499,33 @@ OptVal Lower::field_text(const Ty& t, int64_t f) {
 }
 
 std::optional<int64_t> Lower::fields_text(const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
-                                          int64_t obj, int64_t skip) {
+                                          int64_t obj, int64_t skip, const ast::Pos& pos) {
     int64_t acc = str_value(head);
     for (size_t k = 0; k < slots.size(); k++) {
         int64_t piece = str_value((k > 0 ? ", " : "") + slots[k].first + ": ");
         int64_t acc1 = call("rt.str_cat", {acc, piece}, Ty::Str());
         int64_t f = load(obj, (int64_t)k + skip, slots[k].second);
-        auto t = field_text(slots[k].second, f);
+        auto t = field_text(slots[k].second, f, pos);
         if (!t) return std::nullopt;
         acc = call("rt.str_cat", {acc1, t->id}, Ty::Str());
     }
     return call("rt.str_cat", {acc, str_value(")")}, Ty::Str());
 }
 
-std::optional<int64_t> Lower::display_call(const Val& v) {
+std::optional<int64_t> Lower::display_call(const Val& v, const ast::Pos& pos) {
     if (!tag_in(v.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
-    const std::string& k = v.ty.n;
-    if (sigs.has(k + ".to_str")) return call_direct(k + ".to_str", {v.id}, Ty::Str(), {1, 1}, "to_str");
+    const std::string k = v.ty.n;
+    if (sigs.has(k + ".to_str")) return call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str");
+    if (texts_busy.has(k)) return std::nullopt;
+    texts_busy.add(k);
+    auto t = default_text(k, v, pos);
+    texts_busy.remove(k);
+    return t;
+}
+
+std::optional<int64_t> Lower::default_text(const std::string& k, const Val& v, const ast::Pos& pos) {
     std::string shown = shown_type(k);
-    if (const auto* slots = structs.find(k)) return fields_text(shown + "(", *slots, v.id, 0);
+    if (const auto* slots = structs.find(k)) return fields_text(shown + "(", *slots, v.id, 0, pos);
     const auto* cases = enums.find(k);
     if (!cases) return std::nullopt;
     int64_t join = new_block();
@@ -543,7 +551,7 @@ std::optional<int64_t> Lower::display_call(const Val& v) {
             std::vector<std::pair<std::string, Ty>> slots;
             for (const auto& s : cs.fields)
                 slots.push_back({s.name, s.ty});
-            t = fields_text(shown + "." + cs.name + "(", slots, v.id, 1);
+            t = fields_text(shown + "." + cs.name + "(", slots, v.id, 1, pos);
         }
         if (!t) return std::nullopt;
         jump(join, {*t});

@@ -112,6 +112,10 @@ TEST(LowerErrors, Refusals) {
         {"fn f()\n    g := |x| x + 1\n",
          "main.zyl:4:11 native.subset.1 not in the native subset yet: a function literal whose parameter types "
          "aren't known here"},
+        // A text that would contain itself is refused, never expanded without end.
+        {"error enum Chain\n    Leaf(code int)\n    Wrap(inner Chain)\n"
+         "fn f() int ! Chain\n    return Chain.Wrap(inner: Chain.Leaf(code: 1))\n",
+         "main.zyl:7:5 native.subset.1 an error type needs a message in the native subset (err.msg.1)"},
         {"error struct ErrAa \"a\"\n    n int\nerror struct ErrBB \"b\"\n    n int\nfn f()\n    print(1)\n",
          "main.zyl:5:14 native.tag.1 error types `ErrAa` and `ErrBB` have the same type tag, so a handler could not "
          "tell them apart; rename one"},
