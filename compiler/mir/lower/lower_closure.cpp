@@ -21,7 +21,7 @@ OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
         size_t before = funcs.size();
         std::vector<Ty> all{Ty::Int()};
         all.insert(all.end(), sig.params.begin(), sig.params.end());
-        Ids entry = begin_fn(wrapper, sig.ret, all);
+        Ids entry = begin_nested(wrapper, sig.ret, all, false);
         Ids args(entry.begin() + 1, entry.end());
         int64_t r = call(key, args, sig.ret);
         finish(return_of(sig.ret.is_unit() ? -1 : r));

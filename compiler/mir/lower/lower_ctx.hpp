@@ -679,7 +679,7 @@ public:
     OrderedSet local_fn_names;
     FnState save_fn() const;
     void restore_fn(const FnState& s);
-    void clear_fn_lists();
+    Ids begin_nested(const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail);
     bool raises_error() const;
     std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy = true);
     Val closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t);

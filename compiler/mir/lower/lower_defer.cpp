@@ -45,9 +45,7 @@ void Lower::unwind_defer(const ast::Stmt& s, const ast::Pos& pos) {
     FnState outer = save_fn();
     size_t before = funcs.size();
     size_t mark = problems.size();
-    Ids entry = begin_fn(name, Ty::Unit(), {Ty::Int()});
-    fails = false;
-    clear_fn_lists();
+    Ids entry = begin_nested(name, Ty::Unit(), {Ty::Int()}, false);
     load_captures(entry[0], *caps);
     lower_stmt(s);
     if (!done()) finish(return_of(-1));

@@ -97,12 +97,19 @@ bool Lower::raises_error() const {
     return false;
 }
 
-// A nested function starts with no deferred statements or else chains.
-void Lower::clear_fn_lists() {
+// A nested function starts with no deferred statements or else chains; it
+// keeps the nesting depth of the code around it, so literals nested in
+// literals stay under the depth bound.
+Ids Lower::begin_nested(const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail) {
+    int64_t outer_depth = depth;
+    Ids entry = begin_fn(name, result, params);
+    depth = outer_depth;
+    fails = can_fail;
     defers.clear();
     defer_loops.clear();
     unwind_counts.clear();
     else_targets.clear();
+    return entry;
 }
 
 // A nested function that left no function behind must not leave its
@@ -147,9 +154,7 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
     bool infer = r.is_unknown();
-    Ids entry = begin_fn(name, r.is_unknown() ? Ty::Unit() : r, all);
-    fails = infer || !err.is_unit();
-    clear_fn_lists();
+    Ids entry = begin_nested(name, r.is_unknown() ? Ty::Unit() : r, all, infer || !err.is_unit());
     load_captures(entry[0], *caps);
     for (size_t k = 0; k < c.params.size(); k++)
         param_keys.add(declare(c.params[k].name, ps[k], entry[k + 1]));
@@ -222,9 +227,7 @@ void Lower::lower_local_fn(const ast::FnDecl& decl) {
     size_t before = funcs.size();
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
-    Ids entry = begin_fn(name, r, all);
-    fails = !err.is_unit();
-    clear_fn_lists();
+    Ids entry = begin_nested(name, r, all, !err.is_unit());
     load_captures(entry[0], *caps);
     declare(decl.name, ft, op("copy", {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
