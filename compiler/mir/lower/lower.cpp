@@ -110,9 +110,11 @@ namespace {
 
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
-    // Shadowed prelude sources and impl owners need the subsystems that
-    // rewrite them; sources without them pass unchanged.
-    const std::vector<Source> srcs = erase_distinct(input);
+    // Distinct types, shadowed prelude sources and impl owners need the
+    // subsystems that rewrite them; sources without them pass unchanged.
+    const std::vector<Source> erased = erase_distinct(input);
+    const auto owned = with_error_owners(erased);
+    const std::vector<Source>& srcs = owned ? *owned : erased;
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
@@ -145,6 +147,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
+        lw.note_std_errors(srcs[k].prog);
+        lw.note_asks(srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
         lw.declare_impls(srcs[k].prog);

@@ -106,7 +106,9 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             Ty ty = var_ty.get_or(*key, Ty::Unknown());
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
+            auto stored = !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
+                              ? assign_open_opt(target, value, ty, pos)
+                              : assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;
             if (const auto* mp = mut_params.find(*key)) {

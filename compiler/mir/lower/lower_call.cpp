@@ -100,9 +100,13 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, pos);
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
-        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(pos);
+        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(args, pos);
+        // A local whose binding was refused has reported its problem already.
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
+            broken = true;
+            return std::nullopt;
+        }
         if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
-            if (!in_rt) return call_value(npos);
             auto f = lower_name(n, npos, std::nullopt);
             if (!f) return std::nullopt;
             return call_fn_value(*f, args, npos);
@@ -144,7 +148,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
     }
     auto f = lower_value(callee, std::nullopt);
     if (!f) return std::nullopt;
-    return call_value(expr_pos(callee));
+    return call_fn_value(*f, args, expr_pos(callee));
 }
 
 }  // namespace zyl::mir

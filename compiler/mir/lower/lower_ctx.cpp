@@ -115,10 +115,10 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     if (floats > 8 && !(pfx == "rt." && PRIMS().has(f.name)))
         problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
     Ty result = Ty::Unit();
+    bool fallible = false;
     if (f.ret) {
-        // A fallible result needs the error lowering; until then it is
-        // outside the subset like any type without a mapping.
-        auto t = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? std::nullopt : type_of(*f.ret);
+        fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
+        auto t = fallible ? ok_ty_of(*f.ret) : type_of(*f.ret);
         if (!t) {
             problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
@@ -128,7 +128,8 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     std::string key = decl_key(f, pfx);
     if (pfx == "rt." && sigs.has(key))
         problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
-    sigs.set(key, Sig{params, result, false});
+    sigs.set(key, Sig{params, result, fallible});
+    if (fallible) call_errs.set(key, error_ty_of(*f.ret));
     if (pfx != "rt.") {
         fn_decl.set(key, f);
         fn_file.set(key, file);
@@ -155,7 +156,7 @@ void Lower::release_held(const std::string& key) {
 
 void Lower::declare_impls(const ast::Program& prog) {
     for (const auto& i : prog.impls)
-        unsupported(i.pos, "`impl " + i.trait_name + "`");
+        if (!is_error_impl(prog, i)) unsupported(i.pos, "`impl " + i.trait_name + "`");
 }
 
 void Lower::lower_lazy(const std::vector<Source>& srcs) {

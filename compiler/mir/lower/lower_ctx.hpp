@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -158,6 +159,55 @@ void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) 
 
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
+
+// The test of `else`: the value, whether it is present or the call did not
+// fail, whether it is an optional, and the error type of a fallible call.
+struct Maybe {
+    Val val;
+    int64_t ok = -1;
+    bool opt = false;
+    Ty err = Ty::Unknown();
+};
+
+// A variable a nested function captures, and its value when captured.
+struct Capture {
+    std::string name;
+    Ty ty = Ty::Unknown();
+    int64_t val = -1;
+};
+
+// The per-function builder state, saved around a nested function.
+struct FnState {
+    std::string fn_name;
+    Ty ret;
+    bool fails;
+    std::optional<Ty> tail_ty;
+    ast::Pos tail_at;
+    std::vector<Block> blocks;
+    std::vector<Ty> vals;
+    std::vector<std::string> names;
+    std::vector<bool> sealed, closed;
+    std::vector<Ids> preds;
+    std::vector<OrderedMap<std::string, int64_t>> defs, incomplete;
+    int64_t cur;
+    std::vector<OrderedMap<std::string, std::string>> scopes;
+    OrderedMap<std::string, Ty> var_ty;
+    OrderedMap<std::string, Ids> var_vals;
+    int64_t nvars;
+    std::vector<LoopRec> loops;
+    OrderedSet param_keys;
+    int64_t fn_mark;
+    bool broken;
+    int64_t self_val;
+    OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
+    OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;
+    int64_t depth;
+    bool too_deep_seen;
+    std::vector<std::vector<ast::Stmt>> defers;
+    std::vector<int64_t> defer_loops;
+    std::vector<int64_t> else_targets;
+    std::vector<int64_t> unwind_counts;
+};
 
 class Lower {
 public:
@@ -614,10 +664,6 @@ public:
                              const std::vector<Val>& args);
     OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
-    // Failing with a str (lower_strerr.cpp).
-    bool str_error_fn() const;
-    bool is_error_value(const ast::Expr& e) const;
-    bool str_error_return(const ast::Expr& value, const ast::Pos& pos);
 
     // Prelude text methods of held types (lower_lazytext.cpp).
     std::vector<std::string> lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
@@ -635,6 +681,144 @@ public:
     OptVal fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
     OptVal lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
     OptVal lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
+    OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
+    std::map<int64_t, std::string> err_tags;  // type tag to the error type key
+    std::vector<int64_t> else_targets;
+    Val some(const Val& v);
+    Val unwrap(const Val& v);
+    int64_t zero_of(const Ty& t);
+    OptVal out_opt_list(const Val& v, const ast::Pos& pos);
+    OptVal lower_none_cmp(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos);
+    bool left_since(int64_t b) const;
+    std::optional<int64_t> assign_open_opt(const ast::Expr& target, const ast::Expr& value, const Ty& ty,
+                                           const ast::Pos& pos);
+    int64_t failure_flag();
+    int64_t trace_line(const ast::Pos& pos);
+    void add_context(const ast::Expr* context);
+    void return_zero();
+    Val propagate_result(const Val& v, const ast::Expr* context, const ast::Pos& pos);
+    bool lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos);
+    bool return_fallible_call(const ast::Expr& e);
+    bool tail_error(const ast::Expr& e);
+    OptVal lower_try(const ast::Expr::Try& t);
+    void note_std_errors(const ast::Program& prog);
+    bool is_error_name(const std::string& name);
+    bool is_error_ty(const Ty& t) const;
+    bool is_error_variant(const std::string& n);
+    bool is_error_expr(const ast::Expr& e);
+    std::string resolve_fn_key(const std::string& n);
+    std::optional<std::string> method_key(const ast::Expr& recv, const std::string& m);
+    bool fallible_call(const ast::Expr& e);
+    Ty call_error_ty(const ast::Expr& e);
+    Ty error_ty_of(const ast::TypeRef& r);
+    std::optional<Ty> ok_ty_of(const ast::TypeRef& r);
+    OptVal field_text(const Ty& t, int64_t f, const ast::Pos& pos);
+    std::optional<int64_t> fields_text(const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
+                                       int64_t obj, int64_t skip, const ast::Pos& pos);
+    // The display text of a struct or enum value; none for other types and
+    // for a type whose text would contain itself.
+    std::optional<int64_t> display_call(const Val& v, const ast::Pos& pos);
+    OrderedSet texts_busy;
+    std::optional<int64_t> default_text(const std::string& k, const Val& v, const ast::Pos& pos);
+    void register_err_tag(const std::string& key, const ast::Pos& pos);
+    void set_err_tag(const Ty& t);
+    void bind_union_error(const std::string& n);
+    void bind_error(const std::string& name, const Ty& t);
+    std::optional<std::string> union_scrutinee(const ast::Expr& e) const;
+    std::optional<std::string> member_key(const std::string& name);
+    std::optional<std::string> union_member(const ast::Pattern& pat);
+    Ty member_ty(const std::string& key) const;
+    bool union_test(const std::string& n, const ast::Pattern& pat, int64_t tag, int64_t yes, int64_t no);
+    void union_bind(const std::string& n, const ast::Pattern& pat);
+    OptVal lower_union_match(const std::string& n, const std::vector<ast::Arm>& arms, const ast::Pos& pos,
+                             const std::optional<Ty>& want);
+    std::optional<Maybe> lower_maybe(const ast::Expr& e);
+    OptVal lower_or_else(const ast::Expr::OrElse& o);
+    OptVal lower_else(const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos);
+    OptVal else_part(const ast::Else& otherwise, bool opt, const Ty& err, int64_t join, int64_t r, const Ty& t,
+                     const ast::Pos& pos);
+    bool receiver_try(const ast::Expr& e);
+    bool chain_try(const ast::Expr& e);
+    OptVal lower_else_chain(const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos);
+    void lower_bind_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
+                         const ast::Else& otherwise);
+    void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
+    void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
+
+    // Text failures (lower_failconv.cpp).
+    std::optional<std::vector<ast::TypeRef>> declared_errors();
+    std::optional<std::vector<int64_t>> fail_union_tags();
+    bool fails_with_str();
+    void text_to_fail();
+    bool str_error_return(const ast::Expr& e, const ast::Pos& pos);
+    bool absent_as_text(const ast::Expr* context, const ast::Pos& pos);
+
+    // Characters of strings (lower_charat.cpp, lower_charwalk.cpp).
+    std::optional<Ty> recv_ty(const ast::Expr& e);
+    bool is_char_at(const ast::Expr& e);
+    OptVal lower_char_at_else(const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
+    OptVal char_at_else(const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos);
+    bool lower_chars_for(const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                         const ast::Pos& pos);
+    bool chars_walk(const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
+                    const ast::Pos& pos);
+
+    // Deferred statements (lower_defer.cpp): one scope per open block, and
+    // the number of loops open when it opened.
+    std::vector<std::vector<ast::Stmt>> defers;
+    std::vector<int64_t> defer_loops;
+    // Unwind entries pushed per defer scope, for the traps that end the
+    // program without passing an exit.
+    std::vector<int64_t> unwind_counts;
+    int64_t unwinds = 0;
+    bool defer_running = false;
+    void defer_enter();
+    void defer_exit();
+    void defer_note(const ast::Stmt::Defer& d);
+    void defer_run_from(int64_t first);
+    void defer_all();
+    void defer_loop_exit_to(int64_t depth);
+    void unwind_defer(const ast::Stmt& s, const ast::Pos& pos);
+
+    // Holes and `unreachable` (lower_hole.cpp): the positions of the holes
+    // that ask what fits, as "file:line:col".
+    OrderedSet ask_keys;
+    void note_asks(const ast::Program& prog);
+    void message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos);
+    OptVal lower_hole(const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // Function values and nested functions (lower_closure.cpp, lower_fnlit.cpp).
+    int64_t fnlits = 0;
+    OrderedSet local_fn_names;
+    FnState save_fn() const;
+    void restore_fn(const FnState& s);
+    Ids begin_nested(const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail);
+    bool raises_error() const;
+    std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy = true);
+    Val closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t);
+    void load_captures(int64_t env, const std::vector<Capture>& caps);
+    bool nested_made(const std::string& name, const ast::Pos& pos, size_t before);
+    OptVal lower_closure_lit(const ast::Expr::Closure& c, const std::optional<Ty>& want);
+    void lower_local_fn(const ast::FnDecl& decl);
+    OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
+    OptVal icall_vals(const Val& f, const Ids& args, const ast::Pos& pos);
+    void count_loop(int64_t n, const std::function<void(int64_t)>& body);
+    OptVal apply_elem(const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos);
+    OptVal lower_list_fn(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    OptVal lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    // The keys of a `by:` argument: the list length, the key list and its type.
+    struct Keys {
+        int64_t len = -1;
+        int64_t list = -1;
+        Ty ty = Ty::Int();
+    };
+    std::optional<Keys> collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                     const ast::Pos& pos);
+    OptVal lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                            const ast::Pos& pos);
 
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
@@ -655,58 +839,52 @@ public:
     void lower_foreign(const ast::FnDecl& f, const std::string& name);
     void enter_contracts(const ast::FnDecl& f);
     void check_ensures(int64_t value, const ast::Pos& pos);
-    void defer_enter();
-    void defer_exit();
     void end_scope_exits();
     bool fork_stmt(const std::vector<ast::Stmt>& body, size_t i);
-    bool tail_error(const ast::Expr& e);
-    bool lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos);
     void lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value);
     void lower_par_for(const ast::Stmt::For& f, bool auto_);
-    void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
-    void defer_note(const ast::Stmt::Defer& d);
     void lower_with(const ast::Stmt::With& w);
     void lower_let_tuple(const ast::Stmt::LetTuple& t);
-    void lower_local_fn(const ast::FnDecl& decl);
     void lower_select(const ast::Stmt::Select& s);
-    void lower_bind_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
-                         const ast::Else& otherwise);
-    void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
     OptVal lower_interp_value(const ast::Expr::Interp& e);
-    OptVal lower_hole(const ast::Pos& pos);
     OptVal lower_member_expr(const ast::Expr::Member& m);
     OptVal lower_map_lit(const ast::Expr::MapLit& m);
     OptVal lower_set_lit(const ast::Expr::SetLit& s);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_match(const ast::Expr::Match& m);
-    OptVal lower_try(const ast::Expr::Try& t);
-    OptVal lower_or_else(const ast::Expr::OrElse& o);
     OptVal lower_new_ref(const ast::Expr::NewRef& r);
-    OptVal lower_closure_lit(const ast::Expr::Closure& c);
-    OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_assert(const std::string& name, const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
-    OptVal lower_unreachable(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_zip(const ast::Pos& pos);
-    OptVal call_value(const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_member_value(const ast::Expr& callee);
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
     OptVal lower_vocab(const std::string& name, const ast::Pos& pos);
     OptVal lower_enumerate(const ast::Pos& pos);
-    OptVal lower_sorted(const ast::Pos& pos);
     OptVal lower_coll_method(const ast::Pos& pos);
     void lower_map_assign(const ast::Pos& ipos);
     // The generic struct an instance key was made from, and its type arguments.
     std::optional<std::string> generic_base(const std::string& key);
     std::vector<Ty> generic_args(const std::string& key);
     int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
-    OptVal out_opt(const ast::Pos& pos);
+    OptVal out_opt(const Val& v, const ast::Pos& pos);
 };
+
+// Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
+// error types belong to the type; the tag of an error type's key.
+// None when no unit has such a method, so the units are used as they are.
+std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units);
+bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
+int64_t err_tag_hash(const std::string& name);
+std::string message_rule(const std::string& t);
+std::string ask_key(int64_t file, const ast::Pos& pos);
+// The type of a join after one more arm (or assignment) of type v, while
+// the running type t is open (lower_if.cpp).
+Ty join_arm_ty(const Ty& t, const Ty& v);
 
 // Declaration keys and names (lower_ctx.cpp).
 std::string decl_key(const ast::FnDecl& f, const std::string& pfx);

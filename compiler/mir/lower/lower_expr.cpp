@@ -64,11 +64,11 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Bool: return Val{lw.konst(std::get<ast::Expr::Bool>(e.v).value ? 1 : 0, Ty::Bool()), Ty::Bool()};
         case K::NoneLit: {
             // An absent optional is the word 0.
-            if (want && want->tag == TyTag::Opt) return Val{lw.konst(0, *want), *want};
-            lw.problem(expr_pos(e), "`none` where no optional is expected");
-            return std::nullopt;
+            Ty t = want ? *want : Ty::Opt(Ty::Unknown());
+            if (t.tag == TyTag::Opt) return Val{lw.konst(0, t), t};
+            return lw.unsupported(expr_pos(e), "`none` where no optional is expected");
         }
-        case K::Hole: return lw.lower_hole(expr_pos(e));
+        case K::Hole: return lw.lower_hole(expr_pos(e), want);
         case K::Name: {
             const auto& n = std::get<ast::Expr::Name>(e.v);
             return lw.lower_name(n.name, n.pos, want);
@@ -107,12 +107,16 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& i = std::get<ast::Expr::If>(e.v);
             return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
         }
-        case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v));
+        case K::Match: {
+            const auto& m = std::get<ast::Expr::Match>(e.v);
+            if (auto n = lw.union_scrutinee(*m.scrutinee)) return lw.lower_union_match(*n, m.arms, m.pos, want);
+            return lw.lower_match(m);
+        }
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
-        case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v));
+        case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v), want);
     }
     return std::nullopt;
 }
@@ -245,6 +249,8 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
         cur = join;
         return Val{p, Ty::Bool()};
     }
+    if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
+        return lower_none_cmp(opr, l, r, pos);
     bool arith = opr <= ast::BinOp::Rem;
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;

@@ -48,20 +48,11 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
 
 // ---- Blocks and statements ----
 
-void Lower::defer_enter() {}
-void Lower::defer_exit() {}
 void Lower::end_scope_exits() {}
 bool Lower::fork_stmt(const std::vector<ast::Stmt>& body, size_t i) {
     (void)body;
     (void)i;
     return false;
-}
-bool Lower::tail_error(const ast::Expr& e) {
-    (void)e;
-    return false;
-}
-bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos) {
-    return value && str_error_return(*value, pos);
 }
 
 void Lower::lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
@@ -75,63 +66,29 @@ void Lower::lower_par_for(const ast::Stmt::For& f, bool auto_) {
     unsupported(f.pos, "`par for`");
 }
 
-void Lower::lower_handle(const ast::Expr& value, const ast::Else& otherwise) {
-    (void)otherwise;
-    unsupported(expr_pos(value), "`else` after this statement");
-}
-
-void Lower::defer_note(const ast::Stmt::Defer& d) { unsupported(d.pos, "`defer`"); }
-
 void Lower::lower_with(const ast::Stmt::With& w) { unsupported(w.pos, "`with`"); }
 
 void Lower::lower_let_tuple(const ast::Stmt::LetTuple& t) { unsupported(t.pos, "a tuple binding"); }
 
-void Lower::lower_local_fn(const ast::FnDecl& decl) { unsupported(decl.pos, "a local function"); }
-
 void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`select`"); }
-
-void Lower::lower_bind_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
-                            const ast::Else& otherwise) {
-    (void)value;
-    (void)otherwise;
-    unsupported(pos, "`else` on this binding");
-    declare(name, Ty::Unknown(), -1);
-}
-
-void Lower::handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join) {
-    (void)want;
-    (void)join;
-    unsupported(h.pos, "an `else` block with the error");
-}
 
 // ---- Expressions ----
 
-OptVal Lower::lower_hole(const ast::Pos& pos) { return unsupported(pos, "a hole"); }
 OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
 OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
 OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 OptVal Lower::lower_match(const ast::Expr::Match& m) { return unsupported(m.pos, "`match`"); }
-OptVal Lower::lower_try(const ast::Expr::Try& t) { return unsupported(t.pos, "`?`"); }
-OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return unsupported(o.pos, "`else` on a value"); }
 OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r) { return unsupported(r.pos, "`ref`"); }
-OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c) { return unsupported(c.pos, "a function literal"); }
-
-OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
-    if (!sigs.has(prefix + name)) return std::nullopt;
-    return unsupported(pos, "a function used as a value");
-}
 
 // ---- Calls ----
 
 OptVal Lower::lower_yield(const ast::Pos& pos) { return unsupported(pos, "`yield`"); }
 OptVal Lower::lower_assert(const std::string& name, const ast::Pos& pos) { return unsupported(pos, "`" + name + "`"); }
 OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`Atomic`"); }
-OptVal Lower::lower_unreachable(const ast::Pos& pos) { return unsupported(pos, "`unreachable`"); }
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "`");
 }
 OptVal Lower::lower_zip(const ast::Pos& pos) { return unsupported(pos, "`zip`"); }
-OptVal Lower::call_value(const ast::Pos& pos) { return unsupported(pos, "calling a function value"); }
 OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(expr_pos(callee), "calling a member"); }
 
 // ---- Methods ----
@@ -143,7 +100,6 @@ OptVal Lower::lower_vocab(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "` on a list");
 }
 OptVal Lower::lower_enumerate(const ast::Pos& pos) { return unsupported(pos, "`enumerate`"); }
-OptVal Lower::lower_sorted(const ast::Pos& pos) { return unsupported(pos, "sorting by a function"); }
 OptVal Lower::lower_coll_method(const ast::Pos& pos) { return unsupported(pos, "methods of maps and sets"); }
 
 // ---- Assignments ----
@@ -157,14 +113,5 @@ std::vector<Ty> Lower::generic_args(const std::string& key) {
     return {};
 }
 void Lower::lower_map_assign(const ast::Pos& ipos) { unsupported(ipos, "assigning to a map or set entry"); }
-
-// ---- Types, optionals and printing ----
-
-int64_t Lower::convert_opt(const Val& v, const Ty& want, const ast::Pos& pos) {
-    unsupported(pos, "a `" + v.ty.name() + "` where `" + want.name() + "` is expected");
-    return v.id;
-}
-
-OptVal Lower::out_opt(const ast::Pos& pos) { return unsupported(pos, "printing an optional"); }
 
 }  // namespace zyl::mir

@@ -25,19 +25,18 @@ Ty arms_start(const std::optional<Ty>& want, const std::vector<ast::Branch>& bra
     return none ? Ty::Opt(Ty::Unknown()) : Ty::Unknown();
 }
 
+}  // namespace
+
 Ty join_arm_ty(const Ty& t, const Ty& v) {
     if (t.tag == TyTag::Opt) {
-        if (v.tag == TyTag::Opt) return v;
+        if (v.tag == TyTag::Opt) return v.t().is_unknown() ? t : v;
         return can_be_optional(v) ? Ty::Opt(v) : v;
     }
     return v;
 }
 
-}  // namespace
-
 OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
                        const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (else_err) return unsupported(else_err->pos, "an `else` that binds an error");
     int64_t join = new_block();
     bool gives = els.has_value() && !(want && want->is_unit());
     int64_t param = -1;
@@ -53,22 +52,24 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::opti
         auto v = lower_block(body, gives);
         t = arm_end(join, gives, v, pos, t);
     };
+    // The error of a failed call in an `if name := f()` goes to `else err`.
+    std::optional<Ty> err_ty;
     for (const auto& b : branches) {
         std::optional<Val> bound;
         int64_t test;
+        bool failed_call = false;
         if (b.cond.kind() == ast::Cond::Kind::Test) {
             auto c = lower_value(std::get<ast::Cond::Test>(b.cond.v).value, Ty::Bool());
             if (!c) return std::nullopt;
             test = convert(*c, Ty::Bool(), pos);
         } else {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            auto x = lower_value(bd.value, std::nullopt);
-            if (!x) return std::nullopt;
-            if (x->ty.tag != TyTag::Opt)
-                return unsupported(bd.pos, "`if " + bd.name + " := e` on a `" + x->ty.name() + "`");
-            bound = x;
-            int64_t zero = konst(0, Ty::Int());
-            test = op("ne", {x->id, zero}, Ty::Bool());
+            auto m = lower_maybe(bd.value);
+            if (!m) return std::nullopt;
+            bound = m->val;
+            test = m->ok;
+            failed_call = !m->opt;
+            if (failed_call && !err_ty) err_ty = m->err;
         }
         int64_t yes = new_block();
         int64_t no = new_block();
@@ -78,16 +79,23 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::opti
         cur = yes;
         push_scope();
         if (bound) {
-            const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            // An absent optional is the word 0; a present one holds the value.
-            declare(bd.name, bound->ty.t(), opt_unwrap(*bound));
+            // Opened only where it is present.
+            Val inner = failed_call ? *bound : unwrap(*bound);
+            declare(std::get<ast::Cond::Bind>(b.cond.v).name, inner.ty, inner.id);
         }
         arm(b.body);
         pop_scope();
         cur = no;
+        if (failed_call && !else_err) call("rt.err_clear", {}, Ty::Unit());
     }
     if (els) {
         push_scope();
+        if (else_err) {
+            if (err_ty)
+                bind_error(else_err->name, *err_ty);
+            else
+                problem(else_err->pos, "an absent value has no error to bind");
+        }
         arm(*els);
         pop_scope();
     } else {

@@ -83,6 +83,7 @@ void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& bod
 
 void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
+    if (lower_chars_for(var, iter, body, mutable_, fpos)) return;
     if (lower_enum_for(var, iter, body, mutable_, fpos)) return;
     push_scope();
     int64_t start = -1, end = -1;

@@ -19,6 +19,12 @@ const OrderedSet& LIST_VOCAB() {
     return t;
 }
 
+// Methods whose one argument is a function of the element.
+const OrderedSet& LIST_FNS() {
+    static const OrderedSet t{"any", "all", "find", "filter", "map"};
+    return t;
+}
+
 std::optional<std::string> plain_name(const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Name) return std::nullopt;
     return std::get<ast::Expr::Name>(e.v).name;
@@ -80,7 +86,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     const Ty& t = r->ty;
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
-    if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);
+    if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
+        return lower_sorted(*r, name, args, npos);
+    if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
+        return lower_sorted(*r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*r, name, args, npos);
     if (t.is_coll()) return lower_coll_method(npos);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"

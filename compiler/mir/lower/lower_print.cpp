@@ -93,7 +93,8 @@ OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos
 OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
     if (t.tag == TyTag::List && t.e().is_sized() && t.e().n == "u64") return unsupported(pos, "printing a `List[u64]`");
-    if (t.tag == TyTag::Opt) return out_text(v, pos);
+    if (t.tag == TyTag::Opt) return out_opt(v, pos);
+    if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) return out_opt_list(v, pos);
     if (t.is_coll()) return unsupported(pos, "printing maps and sets");
     if (t.tag == TyTag::List) {
         int64_t levels = 0;

@@ -11,6 +11,14 @@ namespace zyl::mir {
 inline const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 // An internal inconsistency of the lowering.
 inline const std::string& RULE_BUILD = rules::code(Rule::native_build_2);
+// Two error types of one program whose type tags agree.
+inline const std::string& RULE_ERR_TAG = rules::code(Rule::native_tag_1);
+// A hole reached at run time, and an `unreachable` that was reached.
+inline const std::string& RULE_HOLE = rules::code(Rule::expr_hole_2);
+inline const std::string& RULE_UNREACHABLE = rules::code(Rule::std_unreachable);
+inline const std::string& RULE_MODEL = rules::code(Rule::err_model_2);
+// A caught error that no arm of a `match` on the error union takes.
+inline const std::string& RULE_NO_ARM = rules::code(Rule::err_match_3);
 // The stack-depth check before a call of a program function.
 inline const std::string& RULE_CALL = rules::code(Rule::err_trap_1);
 // An index outside a list.

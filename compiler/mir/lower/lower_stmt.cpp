@@ -239,12 +239,14 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
 void Lower::lower_return(const ast::Stmt::Return& s) {
     if (lower_fail_return(s.value, s.pos)) return;
     if (!s.value) {
+        defer_all();
         check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
     }
     if (ret.is_unit()) {
         lower_expr(*s.value, Ty::Unit());
+        defer_all();
         check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
@@ -253,6 +255,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (!v) return;
     int64_t id = convert(*v, ret, s.pos);
     id = return_copy(*s.value, Val{id, v->ty});
+    defer_all();
     check_ensures(id, s.pos);
     finish(return_of(id));
 }
@@ -351,9 +354,11 @@ int64_t Lower::copy_list(const Val& v) {
 
 void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break) {
     const LoopRec* rec = nullptr;
+    size_t at = 0;
     for (size_t k = loops.size(); k-- > 0;) {
         if (!target || loops[k].pos == *target) {
             rec = &loops[k];
+            at = k;
             break;
         }
     }
@@ -361,6 +366,7 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
         return;
     }
+    defer_loop_exit_to((int64_t)at + 1);
     jump(is_break ? rec->exit : rec->cont, {});
     dead_block();
 }

@@ -35,14 +35,15 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
                 if (!pt) return std::nullopt;
                 ps.push_back(*pt);
             }
-            Ty r = Ty::Unit();
+            Ty r = Ty::Unit(), err = Ty::Unit();
             if (f.ret) {
-                if ((*f.ret)->shape.kind() == K::Fallible) return std::nullopt;
-                auto rt = type_of(**f.ret);
+                bool fallible = (*f.ret)->shape.kind() == K::Fallible;
+                auto rt = fallible ? ok_ty_of(**f.ret) : type_of(**f.ret);
                 if (!rt) return std::nullopt;
                 r = *rt;
+                if (fallible) err = error_ty_of(**f.ret);
             }
-            return Ty::Fn(ps, r, Ty::Unit());
+            return Ty::Fn(ps, r, err);
         }
         // Fallible types are only results; `any`, refs, pointers and
         // tuples need the subsystems that lower them.

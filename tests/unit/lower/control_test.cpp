@@ -92,7 +92,7 @@ TEST(LowerControl, Functions) {
          "  b1(v1 int):\n"
          "    return v1\n"
          "  b2:\n"
-         "    v4:v int = load v0:x +0\n"
+         "    v4:v int = call rt.unbox(v0:x)\n"
          "    jump b1(v4:v)\n"
          "  b3:\n"
          "    jump b1(v2)"},

@@ -96,7 +96,7 @@ TEST(LowerProblems, Refusals) {
          "    print(none)\n"
          "",
          "main.zyl:3:10 native.subset.1 not in the native subset yet: this `print`\n"
-         "main.zyl:4:11 native.subset.1 `none` where no optional is expected"},
+         "main.zyl:4:10 native.subset.1 not in the native subset yet: printing a `??`"},
         {"fn f()\n"
          "    x := load64(0)\n"
          "",

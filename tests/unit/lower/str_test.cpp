@@ -101,35 +101,5 @@ TEST(LowerStr, ArgumentsOfTheWrongTypeAreNamed) {
               "main.zyl:2:15 native.subset.1 `.to_digit()` needs an `int`, found `str`");
 }
 
-TEST(LowerStr, StrErrorFunctionsAreThoseFailingWithStrAlone) {
-    // Only a written ok part with the one error type `str` makes returned
-    // texts errors; generated functions have no declaration.
-    struct Case {
-        const char* decl;
-        bool str_error;
-    };
-    const Case cases[] = {
-        {"fn f() int ! str\n    0\n", true},
-        {"fn f() float ! str\n    0.0\n", true},
-        {"fn f() str ! str\n    \"\"\n", true},
-        {"fn f() int ! str | IoError\n    0\n", false},
-        {"fn f() ! str\n    return\n", false},
-        {"fn f() int ! List[str]\n    0\n", false},
-        {"fn f() int ! Text\n    0\n", false},
-        {"fn f() int\n    0\n", false},
-        {"fn f()\n    return\n", false},
-    };
-    for (const Case& c : cases) {
-        ast::Program prog = parse(c.decl);
-        ASSERT_EQ(prog.fns.size(), 1u) << c.decl;
-        mir::Lower lw;
-        lw.fn_decl.set("f", prog.fns[0]);
-        lw.fn_name = "f";
-        EXPECT_EQ(lw.str_error_fn(), c.str_error) << c.decl;
-        lw.fn_name = "eq.f";
-        EXPECT_FALSE(lw.str_error_fn());
-    }
-}
-
 }  // namespace
 }  // namespace lower_test

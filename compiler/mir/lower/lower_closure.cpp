@@ -1,0 +1,301 @@
+// Function values: a named function used as a value, indirect calls, and
+// the list methods that take an element or key function (`map`, `filter`,
+// `any`, `all`, `find`, `sort` and `sorted` by a key).
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+// A named function as a value: an environment of one word whose code is a
+// forwarding function that drops the environment.
+OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
+    std::string key = resolve_fn_key(name);
+    const Sig* found = sigs.find(key);
+    if (!found) return std::nullopt;
+    Sig sig = *found;
+    if (in_rt) return Val{emit(packed(-1, "fnaddr", {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
+    Ty ft = Ty::Fn(sig.params, sig.ret, sig.fails ? call_errs.get_or(key, Ty::Unknown()) : Ty::Unit());
+    std::string wrapper = "fnv#" + key;
+    if (!local_fn_names.has(wrapper)) {
+        local_fn_names.add(wrapper);
+        FnState outer = save_fn();
+        size_t before = funcs.size();
+        std::vector<Ty> all{Ty::Int()};
+        all.insert(all.end(), sig.params.begin(), sig.params.end());
+        Ids entry = begin_nested(wrapper, sig.ret, all, false);
+        Ids args(entry.begin() + 1, entry.end());
+        int64_t r = call(key, args, sig.ret);
+        finish(return_of(sig.ret.is_unit() ? -1 : r));
+        end_fn(wrapper, pos);
+        restore_fn(outer);
+        if (!nested_made(wrapper, pos, before)) return std::nullopt;
+    }
+    return closure_object(wrapper, {}, ft);
+}
+
+OptVal Lower::icall_vals(const Val& f, const Ids& args, const ast::Pos& pos) {
+    Ids ops = icall_head(f);
+    ops.insert(ops.end(), args.begin(), args.end());
+    int64_t word = (file << 44) | (pos.line << 20) | pos.col;
+    Inst i = packed(-1, "icall", ops, in_rt ? 0 : word, 0.0, "", -1);
+    const Ty& r = f.ty.ret();
+    if (r.is_unit()) {
+        emit_void(i);
+        return Val{-1, Ty::Unit()};
+    }
+    return Val{emit(i, r), r};
+}
+
+// A counted loop over 0 .. n - 1 through a hidden counter, so that the
+// body may read and write the function's variables.
+void Lower::count_loop(int64_t n, const std::function<void(int64_t)>& body) {
+    std::string counter = "#k" + std::to_string(++nvars);
+    var_ty.set(counter, Ty::Int());
+    write_var(counter, cur, konst(0, Ty::Int()));
+    int64_t head = new_block(), in = new_block(), exit = new_block();
+    jump(head, {});
+    cur = head;
+    int64_t i = read_var(counter, head);
+    branch(op("lt", {i, n}, Ty::Bool()), in, {}, exit, {});
+    seal(in);
+    cur = in;
+    body(i);
+    if (!done()) {
+        write_var(counter, cur, op("add", {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
+        jump(head, {});
+    }
+    seal(head);
+    seal(exit);
+    cur = exit;
+}
+
+// ---- Element functions ----
+
+namespace {
+
+const ast::Expr& key_body(const ast::Arg& a) {
+    if (a.value.kind() == ast::Expr::Kind::Closure) return *std::get<ast::Expr::Closure>(a.value.v).body;
+    return a.value;
+}
+
+}  // namespace
+
+// One element function applied to x: a one-parameter literal is inlined
+// with its parameter bound to x, any other function value is called.
+OptVal Lower::apply_elem(const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos) {
+    if (fn.kind() == ast::Expr::Kind::Closure) {
+        const auto& c = std::get<ast::Expr::Closure>(fn.v);
+        if (c.params.size() == 1 && !c.params[0].ty) {
+            push_scope();
+            declare(c.params[0].name, x.ty, x.id);
+            auto v = lower_value(*c.body, want);
+            pop_scope();
+            return v;
+        }
+    }
+    auto f = lower_value(fn, Ty::Fn({x.ty}, want ? *want : Ty::Unknown(), Ty::Unit()));
+    if (!f) return std::nullopt;
+    if (!f->ty.is_fn() || f->ty.params().size() != 1)
+        return unsupported(pos, "a `" + f->ty.name() + "` as an element function");
+    return icall_vals(*f, {convert(x, f->ty.params()[0], pos)}, pos);
+}
+
+OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                            const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return unsupported(pos, "`." + name + "()` with these arguments");
+    const Ty e = r.ty.e();
+    if (e.is_unknown()) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    bool tests = name != "map";
+    int64_t len = op("len", {r.id}, Ty::Int());
+    std::string key = "#lf" + std::to_string(++nvars);
+    Ty out_ty = name == "map" ? Ty::List(Ty::Unknown()) : r.ty;
+    int64_t out = -1;
+    if (name == "any" || name == "all") {
+        var_ty.set(key, Ty::Bool());
+        write_var(key, cur, konst(name == "all" ? 1 : 0, Ty::Bool()));
+    } else if (name == "find") {
+        var_ty.set(key, Ty::Int());
+        write_var(key, cur, konst(-1, Ty::Int()));
+    } else {
+        out = call("rt.list_new", {name == "map" ? len : konst(0, Ty::Int())}, out_ty);
+    }
+    Ty t = Ty::Unknown();
+    bool ok = true;
+    std::string counter = "#k" + std::to_string(++nvars);
+    var_ty.set(counter, Ty::Int());
+    write_var(counter, cur, konst(0, Ty::Int()));
+    int64_t head = new_block(), body = new_block(), exit = new_block(), next = new_block();
+    jump(head, {});
+    cur = head;
+    int64_t i = read_var(counter, head);
+    branch(op("lt", {i, len}, Ty::Bool()), body, {}, exit, {});
+    seal(body);
+    cur = body;
+    Val x{op("get", {r.id, i}, e), e};
+    auto v = apply_elem(args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
+    if (!v) {
+        ok = false;
+        jump(next, {});
+    } else if (tests) {
+        int64_t c = convert(*v, Ty::Bool(), pos);
+        int64_t hit = new_block();
+        // `all` stops at the first element that fails the test.
+        if (name == "all")
+            branch(c, next, {}, hit, {});
+        else
+            branch(c, hit, {}, next, {});
+        seal(hit);
+        cur = hit;
+        if (name == "filter") {
+            call(push_entry(e), {out, is_shared_ty(e) ? copy_value(x) : x.id}, Ty::Unit());
+            jump(next, {});
+        } else {
+            write_var(key, cur, name == "find" ? i : konst(name == "any" ? 1 : 0, Ty::Bool()));
+            jump(exit, {});
+        }
+    } else {
+        if (v->id >= 0) {
+            t = v->ty;
+            call(push_entry(t), {out, v->id}, Ty::Unit());
+        }
+        jump(next, {});
+    }
+    seal(next);
+    cur = next;
+    write_var(counter, cur, op("add", {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
+    jump(head, {});
+    seal(head);
+    seal(exit);
+    cur = exit;
+    if (!ok) return std::nullopt;
+    if (name == "any" || name == "all") return Val{read_var(key, cur), Ty::Bool()};
+    if (name == "find") {
+        Ty ot = Ty::Opt(e);
+        int64_t idx = read_var(key, cur);
+        int64_t found = new_block(), none = new_block(), join = new_block();
+        int64_t res = new_value(ot, "");
+        blocks[join].params.push_back(res);
+        branch(op("le", {konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+        seal(found);
+        seal(none);
+        cur = found;
+        jump(join, {convert_opt(Val{op("get", {r.id, idx}, e), e}, ot, pos)});
+        cur = none;
+        jump(join, {konst(0, ot)});
+        seal(join);
+        cur = join;
+        return Val{res, ot};
+    }
+    if (name == "map") {
+        if (t.is_unknown()) {
+            broken = true;
+            return std::nullopt;
+        }
+        vals[out] = Ty::List(t);
+        return Val{out, Ty::List(t)};
+    }
+    return Val{out, r.ty};
+}
+
+// The key of every element of r, by the `by:` argument, in a new list.
+std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                               const ast::Pos& pos) {
+    const Ty e = r.ty.e();
+    if (e.is_unknown()) {
+        unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+        return std::nullopt;
+    }
+    if (args.size() != 1) {
+        unsupported(pos, "`." + name + "()` with " + std::to_string(args.size()) + " arguments");
+        return std::nullopt;
+    }
+    const ast::Arg& a = args[0];
+    if (!a.label || a.label->name != "by" || !a.param || a.mutable_ || a.moved) {
+        unsupported(pos, "`." + name + "()` with this argument");
+        return std::nullopt;
+    }
+    Keys k{op("len", {r.id}, Ty::Int()), -1, Ty::Int()};
+    k.list = call("rt.list_new", {k.len}, Ty::List(Ty::Int()));
+    bool ok = true;
+    count_loop(k.len, [&](int64_t i) {
+        push_scope();
+        declare(a.param->name, e, op("get", {r.id, i}, e));
+        auto v = lower_value(key_body(a), Ty::Int());
+        pop_scope();
+        if (!v) {
+            ok = false;
+            return;
+        }
+        Ty t = v->ty;
+        int64_t w = v->id;
+        if (t.tag == TyTag::Char || (t.is_sized() && t.n != "u64")) {
+            w = op("copy", {w}, Ty::Int());
+            t = Ty::Int();
+        }
+        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float})) {
+            unsupported(expr_pos(a.value), "a key of type `" + t.name() + "`");
+            ok = false;
+            return;
+        }
+        k.ty = t;
+        call(push_entry(t), {k.list, w}, Ty::Unit());
+    });
+    if (!ok) return std::nullopt;
+    return k;
+}
+
+OptVal Lower::lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                               const ast::Pos& pos) {
+    auto k = collect_keys(r, name, args, pos);
+    if (!k) return std::nullopt;
+    const Ty e = r.ty.e();
+    int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
+    int64_t idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), konst(name == "max" ? 1 : 0, Ty::Int())},
+                       Ty::Int());
+    Ty ot = Ty::Opt(e);
+    int64_t found = new_block(), none = new_block(), join = new_block();
+    int64_t res = new_value(ot, "");
+    blocks[join].params.push_back(res);
+    branch(op("le", {konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+    seal(found);
+    seal(none);
+    cur = found;
+    Val x{op("get", {r.id, idx}, e), e};
+    jump(join, {convert_opt(Val{is_shared_ty(e) ? copy_value(x) : x.id, e}, ot, pos)});
+    cur = none;
+    jump(join, {konst(0, ot)});
+    seal(join);
+    cur = join;
+    return Val{res, ot};
+}
+
+OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                           const ast::Pos& pos) {
+    if (name == "min" || name == "max") return lower_extreme_by(r, name, args, pos);
+    auto k = collect_keys(r, name, args, pos);
+    if (!k) return std::nullopt;
+    const Ty e = r.ty.e();
+    int64_t len = k->len;
+    int64_t keys = k->list;
+    Ty kt = k->ty;
+    int64_t perm;
+    if (kt.tag == TyTag::Int || kt.is_unknown()) {
+        perm = call("rt.sort_perm", {keys}, Ty::List(Ty::Int()));
+    } else {
+        std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : "rt.word_lt_float";
+        Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
+        int64_t f = emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
+        perm = call("rt.sort_perm_by", {keys, f}, Ty::List(Ty::Int()));
+    }
+    int64_t out = call("rt.list_new", {len}, r.ty);
+    count_loop(len, [&](int64_t i) {
+        int64_t j = op("get", {perm, i}, Ty::Int());
+        Val x{op("get", {r.id, j}, e), e};
+        int64_t w = name == "sorted" && is_shared_ty(e) ? copy_value(x) : x.id;
+        call(push_entry(e), {out, w}, Ty::Unit());
+    });
+    if (name == "sorted") return Val{out, r.ty};
+    count_loop(len, [&](int64_t i) { emit_void(packed(-1, "set", {r.id, i, op("get", {out, i}, e)}, 0, 0.0, "", -1)); });
+    return Val{-1, Ty::Unit()};
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,83 @@
+// Code that must not run: holes left in the program and `unreachable`.
+// Both end their block with a trap that reports the place, so reaching
+// one never runs into a bare stop without a message.
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+std::string message_rule(const std::string& t) {
+    size_t at = t.find(": ");
+    if (at == std::string::npos) return "";
+    std::string head = t.substr(0, at);
+    for (char c : head)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_')) return "";
+    auto dot = head.rfind('.');
+    if (dot == std::string::npos || head.find('.') == dot) return "";
+    std::string last = head.substr(dot + 1);
+    if (last.empty()) return "";
+    for (char c : last)
+        if (c < '0' || c > '9') return "";
+    return head;
+}
+
+namespace {
+
+std::string unreachable_rule(const ast::Expr& e) {
+    std::string head;
+    if (e.kind() == ast::Expr::Kind::Str) head = std::get<ast::Expr::Str>(e.v).value;
+    if (e.kind() == ast::Expr::Kind::Interp) {
+        const auto& parts = std::get<ast::Expr::Interp>(e.v).parts;
+        if (!parts.empty() && parts[0].kind() == ast::InterpPart::Kind::Lit)
+            head = std::get<ast::InterpPart::Lit>(parts[0].v).text;
+    }
+    std::string r = message_rule(head);
+    return r.empty() ? RULE_MODEL : r;
+}
+
+}  // namespace
+
+void Lower::message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
+    int64_t site = add_site(rule, kind, "", pos);
+    emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    finish(unreachable_term());
+}
+
+std::string ask_key(int64_t file, const ast::Pos& pos) {
+    return std::to_string(file) + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
+}
+
+void Lower::note_asks(const ast::Program& prog) {
+    if (!prog.asks) return;
+    for (const auto& p : *prog.asks)
+        ask_keys.add(ask_key(file, p));
+}
+
+OptVal Lower::lower_hole(const ast::Pos& pos, const std::optional<Ty>& want) {
+    std::string word = ask_keys.has(ask_key(file, pos)) ? "uhwhatnow?" : "todo";
+    message_trap(str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
+    dead_block();
+    Ty w = want ? *want : Ty::Int();
+    if (w.is_unit()) return Val{-1, Ty::Unit()};
+    if (w.is_unknown()) w = Ty::Int();
+    return Val{zero_of(w), w};
+}
+
+OptVal Lower::lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return unsupported(pos, "this call of `unreachable`");
+    auto m = lower_value(args[0].value, Ty::Str());
+    if (!m) return std::nullopt;
+    if (m->ty.tag != TyTag::Str)
+        return unsupported(expr_pos(args[0].value), "`unreachable` of a `" + m->ty.name() + "`");
+    std::string rule = RULE_MODEL;
+    if (fn_name.rfind("std.", 0) == 0) {
+        rule = unreachable_rule(args[0].value);
+        if (rule == RULE_MODEL) rule = RULE_UNREACHABLE;
+    }
+    int64_t site = add_site(rule, "unreachable", "", pos);
+    emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
+    finish(unreachable_term());
+    return Val{-1, Ty::Unit()};
+}
+
+}  // namespace zyl::mir
