@@ -5,12 +5,13 @@
 
 namespace zyl::syntax {
 
-Parser::Parser(std::vector<Token> toks) : tokens(std::move(toks)) {
+Parser::Parser(std::vector<Token> toks) {
     // The cursor relies on a final Eof; a caller's list without one gets it.
-    if (tokens.empty() || tokens.back().tok.tag != TokTag::Eof) {
-        ast::Pos p = tokens.empty() ? ast::Pos{1, 1} : tokens.back().pos;
-        tokens.push_back(Token{Tok::of(TokTag::Eof), p});
+    if (toks.empty() || toks.back().tok.tag != TokTag::Eof) {
+        ast::Pos p = toks.empty() ? ast::Pos{1, 1} : toks.back().pos;
+        toks.push_back(Token{Tok::of(TokTag::Eof), p});
     }
+    tokens = TokenList(std::move(toks));
 }
 
 std::set<std::string> generic_names(const std::vector<Token>& tokens) {
@@ -31,8 +32,9 @@ Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::s
 }
 
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
+    std::set<std::string> generic = generic_names(tokens);
     Parser p(std::move(tokens));
-    p.generic_types = generic_names(p.tokens);
+    p.generic_types = std::move(generic);
     for (const auto& n : extra) p.generic_types.insert(n);
     p.top_level();
     Parsed out;

@@ -5,6 +5,7 @@
 // keyword-as-name report). Only the statement layer, the top level and the
 // recovering wrappers skip tokens.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host/omap.hpp"
 #include "syntax/diag.hpp"
 #include "syntax/lex/token.hpp"
+#include "syntax/parse/token_list.hpp"
 
 namespace zyl::syntax {
 
@@ -89,18 +91,35 @@ struct ChainScope {
     }
 };
 
+// A set of names whose copies share one table until one of them changes: the
+// parser of each string hole starts with the file's sets.
+class NameSet {
+public:
+    NameSet() = default;
+    NameSet(std::set<std::string> names) : names_(std::make_shared<std::set<std::string>>(std::move(names))) {}
+    size_t count(const std::string& name) const { return names_ ? names_->count(name) : 0; }
+    void insert(const std::string& name) {
+        if (!names_) names_ = std::make_shared<std::set<std::string>>();
+        else if (names_.use_count() > 1) names_ = std::make_shared<std::set<std::string>>(*names_);
+        names_->insert(name);
+    }
+
+private:
+    std::shared_ptr<std::set<std::string>> names_;
+};
+
 class Parser {
 public:
     // State, in the order of the record.
-    std::vector<Token> tokens;
+    TokenList tokens;
     int64_t i = 0;
     std::vector<Diag> diags;
     bool in_hole = false;
-    std::set<std::string> module_names;
+    NameSet module_names;
     std::set<int64_t> public_lines;
     std::vector<ast::Pos> asks;
     std::vector<ast::Pos> else_ops;
-    std::set<std::string> generic_types;
+    NameSet generic_types;
     bool in_ensures = false;
     Stmts queued;
     std::vector<ast::Old> olds;
@@ -113,7 +132,7 @@ public:
     std::vector<ast::Use> uses;
     std::string current_struct;
     std::vector<LoopLabel> loops;
-    std::set<std::string> kw_names;
+    NameSet kw_names;
     int64_t nest = 0;
     // Not part of the record: the depth of types and blocks being read.
     int64_t type_nest = 0;
@@ -414,6 +433,7 @@ bool plain_arg(const ast::Arg& a);
 fix::Edit rename_edit(ast::Pos pos, const std::string& word, const std::string& better);
 void rename_uses(const std::vector<Token>& toks, int64_t j, const std::string& word, const std::string& better,
                  Edits& edits);
+void rename_uses(const TokenList& toks, int64_t j, const std::string& word, const std::string& better, Edits& edits);
 bool name_use_follows(const Tok& t);
 std::string better_name(const std::string& word);
 bool expression_keyword(const std::string& word);
