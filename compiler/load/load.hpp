@@ -55,7 +55,7 @@ std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>
 std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags);
 bool overlaps(const fix::Edit& a, const fix::Edit& b);
 bool apart(const std::vector<fix::Edit>& xs, const std::vector<fix::Edit>& ys);
-ast::Program link_contracts(const ast::Program& program);
+ast::Program link_contracts(ast::Program program);
 std::optional<std::string> std_file_of(const std::string& name);
 std::string shown_path(const std::string& path, const std::string& std_dir);
 // Whether a fix may be written into the file with this shown path: never the

@@ -1,6 +1,7 @@
 // Token-level steps of loading: moving tokens to a line base, finding `use`
 // lines, one syntax diagnostic per line, and parsing the whole program.
 #include <algorithm>
+#include <unordered_map>
 
 #include "cheader/module_name.hpp"
 #include "host/text.hpp"
@@ -124,24 +125,24 @@ std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
     return out;
 }
 
-ast::Program link_contracts(const ast::Program& program) {
-    ast::Program out = program;
+ast::Program link_contracts(ast::Program out) {
+    const ast::Program& program = out;
+    // The first trait of each name counts.
+    std::unordered_map<std::string, const ast::TraitDecl*> traits;
+    for (auto& t : program.traits) traits.emplace(t.name, &t);
     for (size_t i = 0; i < program.fns.size(); ++i) {
         const ast::FnDecl& f = program.fns[i];
         auto* in = std::get_if<ast::Within::InImpl>(&f.within.v);
         if (!in || in->index < 0 || size_t(in->index) >= program.impls.size()) continue;
-        const std::string& trait = program.impls[size_t(in->index)].trait_name;
-        for (auto& t : program.traits) {
-            if (t.name != trait) continue;
-            for (int64_t m : t.methods) {
-                if (m < 0 || size_t(m) >= program.fns.size()) continue;
-                const ast::FnDecl& g = program.fns[size_t(m)];
-                if (g.name == f.name && !g.contracts.empty()) {
-                    out.fns[i].inherits = m;
-                    break;
-                }
+        auto t = traits.find(program.impls[size_t(in->index)].trait_name);
+        if (t == traits.end()) continue;
+        for (int64_t m : t->second->methods) {
+            if (m < 0 || size_t(m) >= program.fns.size()) continue;
+            const ast::FnDecl& g = program.fns[size_t(m)];
+            if (g.name == f.name && !g.contracts.empty()) {
+                out.fns[i].inherits = m;
+                break;
             }
-            break;
         }
     }
     return out;
@@ -162,7 +163,7 @@ LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::ve
     program.files = files;
     std::vector<syntax::Diag> all_diags = diags;
     all_diags.insert(all_diags.end(), parsed.diags.begin(), parsed.diags.end());
-    return resolve(program, one_per_line(all_diags), k);
+    return resolve(std::move(program), one_per_line(all_diags), k);
 }
 
 }  // namespace zyl::load

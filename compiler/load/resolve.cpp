@@ -246,7 +246,7 @@ void second_walk(Resolver& r, ast::Program& out) {
         if (!r.enter(s.pos, generic_names(s.generics))) continue;
         s.generics = r.generic_bounds(s.generics);
         for (auto& f : s.fields) f.ty = r.type_ref(f.ty);
-        for (auto& c : s.invariants) c.cond = r.expr(c.cond);
+        for (auto& c : s.invariants) r.expr_in(c.cond);
     }
     for (auto& e : out.enums) {
         if (!r.enter(e.pos, generic_names(e.generics))) continue;
@@ -255,7 +255,7 @@ void second_walk(Resolver& r, ast::Program& out) {
             for (auto& f : v.fields) f.ty = r.type_ref(f.ty);
     }
     for (auto& c : out.consts)
-        if (r.enter(c.pos, {})) c.value = r.expr(c.value);
+        if (r.enter(c.pos, {})) r.expr_in(c.value);
     std::vector<std::vector<std::string>> impl_generics;
     for (auto& i : out.impls) impl_generics.push_back(owner_generics(i.target));
     for (auto& f : out.fns) {
@@ -273,10 +273,10 @@ void second_walk(Resolver& r, ast::Program& out) {
         }
         if (f.ret) f.ret = r.type_ref(*f.ret);
         for (auto& c : f.contracts) {
-            c.cond = r.expr(c.cond);
-            for (auto& o : c.olds) o.value = r.expr(o.value);
+            r.expr_in(c.cond);
+            for (auto& o : c.olds) r.expr_in(o.value);
         }
-        if (f.body) f.body = r.block(*f.body);
+        if (f.body) r.block_in(*f.body);
     }
     for (auto& i : out.impls) {
         if (!i.target.params || !r.enter(i.pos, generic_names(*i.target.params))) continue;
@@ -286,7 +286,7 @@ void second_walk(Resolver& r, ast::Program& out) {
 
 }  // namespace
 
-Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& given, const Packages& k) {
+Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, const Packages& k) {
     std::vector<syntax::Diag> diags = given;
     Pass pass{program, k, diags, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     pass.tables();
@@ -311,14 +311,14 @@ Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& giv
     r.files = program.files;
     r.fns = pass.fns;
     r.diags = std::move(diags);
-    ast::Program out = program;
+    ast::Program out = std::move(program);
     first_walk(r, out);
-    syntax::SelfRewrite rewritten = syntax::rewrite_self(out);
+    syntax::SelfRewrite rewritten = syntax::rewrite_self(std::move(out));
     out = std::move(rewritten.prog);
     r.diags.insert(r.diags.end(), rewritten.diags.begin(), rewritten.diags.end());
     second_walk(r, out);
     Loaded res;
-    res.program = link_contracts(out);
+    res.program = link_contracts(std::move(out));
     res.diags = std::move(r.diags);
     res.syntax_count = int64_t(given.size());
     return res;
