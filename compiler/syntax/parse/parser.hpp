@@ -410,6 +410,8 @@ std::set<std::string> generic_names(const std::vector<Token>& tokens);
 
 // The parse dump of `zyl parse`: the program JSON line, then diagnostic lines.
 std::string parse_text(const Lexed& lexed, const Parsed& parsed);
+// The same written straight to standard output.
+void print_parse(const Lexed& lexed, const Parsed& parsed);
 
 // Token kinds and small tables.
 std::string tok_tag(const Tok& t);
