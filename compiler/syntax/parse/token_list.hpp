@@ -99,12 +99,14 @@ private:
         }
     }
 
-    // Widens the gap to at least `need`, doubling the storage so growth stays
-    // amortised.
+    // Widens the gap to at least `need`. Each widening adds an eighth of the
+    // list, so a file whose declarations all generate code (a fixed share
+    // of their own size) widens a fixed number of times.
     void grow(size_t need) {
-        size_t extra = std::max(need - gap_, buf_.size() / 2 + 16);
+        size_t extra = std::max(need - gap_, buf_.size() / 8 + 64);
         size_t old_size = buf_.size();
         size_t tail = old_size - (lo_ + gap_);
+        buf_.reserve(old_size + extra);
         buf_.resize(old_size + extra);
         // Move the tail to the new end, from its last token back.
         for (size_t k = 0; k < tail; k++) buf_[old_size + extra - 1 - k] = std::move(buf_[old_size - 1 - k]);
