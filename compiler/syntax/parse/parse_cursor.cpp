@@ -208,23 +208,23 @@ bool Parser::eat_dedent() {
     return true;
 }
 
-bool Parser::at_sym(const std::string& s) const {
+bool Parser::at_sym(std::string_view s) const {
     const Tok& t = peek();
     return t.tag == TokTag::Sym && t.text == s;
 }
 
-bool Parser::eat_sym(const std::string& s) {
+bool Parser::eat_sym(std::string_view s) {
     if (!at_sym(s)) return false;
     i++;
     return true;
 }
 
-bool Parser::at_kw(const std::string& w) const {
+bool Parser::at_kw(std::string_view w) const {
     const Tok& t = peek();
     return t.tag == TokTag::Kw && t.text == w;
 }
 
-bool Parser::eat_kw(const std::string& w) {
+bool Parser::eat_kw(std::string_view w) {
     if (!at_kw(w)) return false;
     i++;
     return true;

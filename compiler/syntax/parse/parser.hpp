@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ast/lines.hpp"
@@ -159,10 +160,10 @@ public:
     bool eat_newline();
     bool eat_indent();
     bool eat_dedent();
-    bool at_sym(const std::string& s) const;
-    bool eat_sym(const std::string& s);
-    bool at_kw(const std::string& w) const;
-    bool eat_kw(const std::string& w);
+    bool at_sym(std::string_view s) const;
+    bool eat_sym(std::string_view s);
+    bool at_kw(std::string_view w) const;
+    bool eat_kw(std::string_view w);
     bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
     std::optional<std::string> ident() const;
     bool after_block() const;
