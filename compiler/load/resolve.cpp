@@ -76,6 +76,7 @@ struct Pass {
     const ast::Program& p;
     const Packages& k;
     std::vector<syntax::Diag>& diags;
+    bool ascending = false;  // of p.files
     std::vector<std::string> modules;
     ItemMap declared;
     std::vector<std::pair<std::string, std::string>> listed;  // (module, name) in entry order
@@ -87,7 +88,8 @@ struct Pass {
     std::vector<Edge> edges;
 
     void item(const std::string& name, ast::Pos pos, bool free_fn) {
-        std::string m = module_at(p.files, pos);
+        auto fi = file_at(p.files, pos, ascending);
+        std::string m = fi ? p.files[size_t(*fi)].module : "";
         if (!ast::in_prelude(pos) && !declared.has(item_key(m, name))) {
             declared.set(item_key(m, name), pos);
             listed.push_back({m, name});
@@ -121,7 +123,7 @@ void Pass::tables() {
     unresolved.assign(nf, {});
     first_decl.assign(nf, int64_t(1) << 62);
     auto lower = [&](ast::Pos pos) {
-        if (auto fi = report::file_at_line(p.files, pos)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
+        if (auto fi = file_at(p.files, pos, ascending)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
     };
     for (auto& f : p.fns)
         if (f.within.kind() == ast::Within::Kind::TopLevel) lower(f.pos);
@@ -134,7 +136,7 @@ void Pass::tables() {
 
 void Pass::bind_use(const ast::Use& u) {
     if (u.path.empty()) return;
-    auto fi_opt = report::file_at_line(p.files, u.pos);
+    auto fi_opt = file_at(p.files, u.pos, ascending);
     if (!fi_opt) return;
     size_t fi = size_t(*fi_opt);
     const std::string& module = p.files[fi].module;
@@ -288,7 +290,7 @@ void second_walk(Resolver& r, ast::Program& out) {
 
 Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, const Packages& k) {
     std::vector<syntax::Diag> diags = given;
-    Pass pass{program, k, diags, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Pass pass{program, k, diags, ascending(program.files), {}, {}, {}, {}, {}, {}, {}, {}, {}};
     pass.tables();
     for (auto& u : program.uses) pass.bind_use(u);
     report_cycles(pass.edges, diags);
@@ -309,6 +311,7 @@ Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, con
     r.imports = pass.imports;
     r.public_ = std::set<int64_t>(program.public_.begin(), program.public_.end());
     r.files = program.files;
+    r.files_ascending = pass.ascending;
     r.fns = pass.fns;
     r.diags = std::move(diags);
     ast::Program out = std::move(program);

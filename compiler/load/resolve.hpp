@@ -47,6 +47,8 @@ struct Resolver {
     std::vector<OrderedMap<std::string, Import>> imports;
     std::set<int64_t> public_;
     std::vector<ast::SourceFile> files;
+    // Set when the files' bases ascend, as a loaded program's do.
+    bool files_ascending = false;
     std::string module;
     int64_t file = 0;
     std::vector<std::string> type_params;
@@ -94,6 +96,10 @@ std::optional<std::vector<std::string>> find_path(const std::vector<Edge>& edges
                                                   const std::string& goal);
 
 std::string module_at(const std::vector<ast::SourceFile>& files, ast::Pos pos);
+// Whether the files' line bases ascend, as a loaded program's do; then the
+// file holding a position is found by halving instead of a scan.
+bool ascending(const std::vector<ast::SourceFile>& files);
+std::optional<int64_t> file_at(const std::vector<ast::SourceFile>& files, ast::Pos pos, bool ascending);
 std::string item_key(const std::string& module, const std::string& name);
 bool has_item(const OrderedMap<std::string, ItemMap>& items, const std::string& module, const std::string& name);
 std::string use_text(const ast::Use& u);
