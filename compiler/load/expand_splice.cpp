@@ -147,7 +147,7 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
             s.diags.push_back(gen_error(imp.pos, job, l.pos, "the generated text doesn't lex: " + l.message));
             continue;
         }
-        std::vector<Token> gtoks = shift(lexed.tokens, base);
+        std::vector<Token> gtoks = shift(std::move(lexed.tokens), base);
         if (!gtoks.empty()) gtoks.pop_back();
         auto parts = split(gtoks, job, imp.pos, s.diags);
         if (!parts) continue;

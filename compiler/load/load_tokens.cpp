@@ -22,6 +22,16 @@ syntax::Tok shift_tok(const syntax::Tok& tok, int64_t base) {
     return syntax::Tok::interp(std::move(parts));
 }
 
+std::vector<syntax::Token> shift(std::vector<syntax::Token>&& tokens, int64_t base) {
+    for (auto& t : tokens) {
+        t.pos.line += base;
+        if (t.tok.tag == TokTag::Interp && t.tok.parts_)
+            for (auto& p : *t.tok.parts_)
+                if (p.tag != syntax::Part::Lit) p.tokens = shift(std::move(p.tokens), base);
+    }
+    return std::move(tokens);
+}
+
 std::vector<syntax::Token> shift(const std::vector<syntax::Token>& tokens, int64_t base) {
     std::vector<syntax::Token> out;
     out.reserve(tokens.size());
@@ -152,10 +162,10 @@ LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::ve
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit) {
     syntax::Lexed pre = syntax::lex(prelude_text(tokens));
-    std::vector<syntax::Token> all = shift(pre.tokens, ast::PRELUDE_BASE);
+    std::vector<syntax::Token> all = shift(std::move(pre.tokens), ast::PRELUDE_BASE);
     if (!all.empty()) all.pop_back();
     all.insert(all.end(), tokens.begin(), tokens.end());
-    syntax::Parsed parsed = syntax::parse_tokens(all);
+    syntax::Parsed parsed = syntax::parse_tokens(std::move(all));
     ast::Program program = std::move(parsed.prog);
     for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);
     auto added = add_std_types(program, std_dir);

@@ -107,7 +107,7 @@ std::string prelude_text(const std::vector<syntax::Token>& tokens) {
 Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir) {
     auto src = fs::read_text(path::join(std_dir, "types.zyl"));
     if (!src) return err(LoadError{"can't read the standard types"});
-    syntax::Parsed parsed = syntax::parse_tokens(shift(syntax::lex(*src).tokens, STD_TYPES_LINE));
+    syntax::Parsed parsed = syntax::parse_tokens(shift(std::move(syntax::lex(*src).tokens), STD_TYPES_LINE));
     auto named = [](const std::string& name) {
         const std::string* m = STD_TYPES().find(name);
         return m ? *m + "." + name : name;
