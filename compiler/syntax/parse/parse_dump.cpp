@@ -1,7 +1,5 @@
 // The parse dump of `zyl parse`.
-#include "host/json.hpp"
 #include "host/sys.hpp"
-#include "host/text.hpp"
 #include "syntax/lex/dump.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -14,13 +12,6 @@ void print_parse(const Lexed& lexed, const Parsed& parsed) {
     diag_lines(parsed.diags, lines);
     for (const std::string& l : lines) io::out("\n" + l);
     io::out("\n");
-}
-
-std::string parse_text(const Lexed& lexed, const Parsed& parsed) {
-    std::vector<std::string> lines{parsed.prog.to_json().to_text()};
-    diag_lines(lexed.diags, lines);
-    diag_lines(parsed.diags, lines);
-    return text::join(lines, "\n");
 }
 
 }  // namespace zyl::syntax

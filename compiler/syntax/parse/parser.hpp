@@ -409,9 +409,8 @@ Parsed parse_tokens(std::vector<Token>&& tokens);
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra);
 std::set<std::string> generic_names(const std::vector<Token>& tokens);
 
-// The parse dump of `zyl parse`: the program JSON line, then diagnostic lines.
-std::string parse_text(const Lexed& lexed, const Parsed& parsed);
-// The same written straight to standard output.
+// The parse dump of `zyl parse` on standard output: the program JSON line,
+// then diagnostic lines.
 void print_parse(const Lexed& lexed, const Parsed& parsed);
 
 // Token kinds and small tables.
