@@ -1,6 +1,5 @@
 // JSON of the leaves of the tree: scalars, positions, names and written types.
 #include <charconv>
-#include <cstdio>
 
 #include "ast/json_io.hpp"
 
@@ -17,33 +16,7 @@ Json write(bool b) { return Json::boolean(b); }
 Json write(double d) { return Json::num(d); }
 Json write(Coord<const int64_t> n) { return write(n.v); }
 
-void emit_str(Sink& o, const std::string& s) {
-    std::string& b = o.buf;
-    b += '"';
-    size_t run = 0;  // start of the stretch that needs no escape
-    for (size_t k = 0; k < s.size(); ++k) {
-        unsigned char c = static_cast<unsigned char>(s[k]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        b.append(s, run, k - run);
-        run = k + 1;
-        switch (c) {
-            case '"': b += "\\\""; break;
-            case '\\': b += "\\\\"; break;
-            case '\n': b += "\\n"; break;
-            case '\r': b += "\\r"; break;
-            case '\t': b += "\\t"; break;
-            case '\b': b += "\\b"; break;
-            case '\f': b += "\\f"; break;
-            default: {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                b += hex;
-            }
-        }
-    }
-    b.append(s, run, s.size() - run);
-    b += '"';
-}
+void emit_str(Sink& o, const std::string& s) { json_quote_into(o.buf, s); }
 
 void emit_num(Sink& o, double v) { o.buf += json_num(v); }
 
