@@ -56,15 +56,22 @@ Parsed parse_tokens(const std::vector<Token>& tokens) { return parse_tokens_with
 
 Parsed parse_tokens(std::vector<Token>&& tokens) { return parse_tokens_with(std::move(tokens), {}); }
 
-std::string tok_tag(const Tok& t) {
-    static const char* const words[] = {"id",  "kw",    "sym",   "str", "bytes",  "interp", "char",
+namespace {
+const std::string& no_text() {
+    static const std::string none;
+    return none;
+}
+}  // namespace
+
+const std::string& tok_tag(const Tok& t) {
+    static const std::string words[] = {"id",  "kw",    "sym",   "str", "bytes",  "interp", "char",
                                         "int", "intmin", "float", "nl",  "indent", "dedent", "eof"};
     return words[static_cast<int>(t.tag)];
 }
 
-std::string tok_text(const Tok& t) {
+const std::string& tok_text(const Tok& t) {
     if (t.tag == TokTag::Ident || t.tag == TokTag::Kw || t.tag == TokTag::Sym) return t.text;
-    return "";
+    return no_text();
 }
 
 bool is_as_word(const std::string& s) { return s == "as"; }
@@ -163,16 +170,16 @@ const Tok& Parser::peek_at(int64_t n) const {
     return tokens.back().tok;
 }
 
-std::string Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
+const std::string& Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
 
-std::string Parser::sym_at(int64_t n) const {
+const std::string& Parser::sym_at(int64_t n) const {
     const Tok& t = peek_at(n);
-    return t.tag == TokTag::Sym ? t.text : "";
+    return t.tag == TokTag::Sym ? t.text.str() : no_text();
 }
 
-std::string Parser::kw_at(int64_t n) const {
+const std::string& Parser::kw_at(int64_t n) const {
     const Tok& t = peek_at(n);
-    return t.tag == TokTag::Kw ? t.text : "";
+    return t.tag == TokTag::Kw ? t.text.str() : no_text();
 }
 
 ast::Pos Parser::here() const { return tok_pos(i); }

@@ -150,9 +150,9 @@ public:
     // Cursor.
     const Tok& peek() const;
     const Tok& peek_at(int64_t n) const;
-    std::string tag_at(int64_t n) const;
-    std::string sym_at(int64_t n) const;
-    std::string kw_at(int64_t n) const;
+    const std::string& tag_at(int64_t n) const;
+    const std::string& sym_at(int64_t n) const;
+    const std::string& kw_at(int64_t n) const;
     ast::Pos here() const;
     ast::Pos tok_pos(int64_t k) const;
     const Token& bump();
@@ -414,8 +414,9 @@ std::set<std::string> generic_names(const std::vector<Token>& tokens);
 void print_parse(const Lexed& lexed, const Parsed& parsed);
 
 // Token kinds and small tables.
-std::string tok_tag(const Tok& t);
-std::string tok_text(const Tok& t);
+// Both answer texts that live as long as the program.
+const std::string& tok_tag(const Tok& t);
+const std::string& tok_text(const Tok& t);
 bool is_as_word(const std::string& s);
 bool ends_line(const Tok& t);
 std::optional<ast::BinOp> compound_op(const std::string& s);
