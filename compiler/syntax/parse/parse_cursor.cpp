@@ -215,9 +215,19 @@ bool Parser::eat_dedent() {
     return true;
 }
 
+namespace {
+// Symbols and keywords are a few bytes: a loop beats a call to memcmp.
+bool same_short(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < b.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+}  // namespace
+
 bool Parser::at_sym(std::string_view s) const {
     const Tok& t = peek();
-    return t.tag == TokTag::Sym && t.text == s;
+    return t.tag == TokTag::Sym && same_short(t.text, s);
 }
 
 bool Parser::eat_sym(std::string_view s) {
@@ -228,7 +238,7 @@ bool Parser::eat_sym(std::string_view s) {
 
 bool Parser::at_kw(std::string_view w) const {
     const Tok& t = peek();
-    return t.tag == TokTag::Kw && t.text == w;
+    return t.tag == TokTag::Kw && same_short(t.text, w);
 }
 
 bool Parser::eat_kw(std::string_view w) {
