@@ -113,7 +113,7 @@ std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<s
     return out;
 }
 
-Spliced splice_derives(const ast::Program& program, const std::vector<Token>& tokens,
+Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
                        const std::vector<ast::SourceFile>& files, const Gens& gens) {
     Spliced s;
     std::vector<Job> jobs = find_jobs(program, s.diags);
@@ -183,12 +183,14 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
     size_t from = 0;
     for (size_t n : order) {
         Insertion& ins = inserts[n];
-        s.tokens.insert(s.tokens.end(), tokens.begin() + long(from), tokens.begin() + long(ins.at));
+        s.tokens.insert(s.tokens.end(), std::make_move_iterator(tokens.begin() + long(from)),
+                        std::make_move_iterator(tokens.begin() + long(ins.at)));
         from = ins.at;
         s.tokens.insert(s.tokens.end(), std::make_move_iterator(ins.tokens.begin()),
                         std::make_move_iterator(ins.tokens.end()));
     }
-    s.tokens.insert(s.tokens.end(), tokens.begin() + long(from), tokens.end());
+    s.tokens.insert(s.tokens.end(), std::make_move_iterator(tokens.begin() + long(from)),
+                    std::make_move_iterator(tokens.end()));
     for (auto& u : program.uses)
         if (u.pos.col == 0) s.implicit.push_back(u);
     return s;

@@ -203,7 +203,7 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
     Loaded out = std::move(*parsed);
     out.texts = std::move(r.file_texts);
     if (r.lex_diags.empty() && out.diags.empty() && wanted(r.tokens)) {
-        auto expanded = expand_derives(std::move(out), r.tokens, r.files, std_dir, generators, r.k);
+        auto expanded = expand_derives(std::move(out), std::move(r.tokens), r.files, std_dir, generators, r.k);
         if (!expanded) return err(expanded.error());
         out = std::move(*expanded);
     }

@@ -106,7 +106,7 @@ std::optional<std::string> c_module_for(const std::string& header, const std::st
 // Derive expansion, called after a clean load (`wanted` lives with the
 // expansion, load/expand.hpp).
 bool wanted(const std::vector<syntax::Token>& tokens);
-LoadResult expand_derives(Loaded&& loaded, const std::vector<syntax::Token>& tokens,
+LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k);
 

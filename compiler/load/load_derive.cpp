@@ -5,10 +5,10 @@
 
 namespace zyl::load {
 
-LoadResult expand_derives(Loaded&& loaded, const std::vector<syntax::Token>& tokens,
+LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k) {
-    Spliced s = splice_derives(loaded.program, tokens, files, generators);
+    Spliced s = splice_derives(loaded.program, std::move(tokens), files, generators);
     Loaded out;
     if (!s.any_job) {
         out = std::move(loaded);
