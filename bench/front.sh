@@ -4,6 +4,9 @@
 # repeated COPIES times, in two shapes: one large file, and the same text as
 # COPIES files in a directory. Prints lines per second (CPU time, best of
 # ROUNDS) and peak memory of `zyl tokens`, `parse`, `diagnose` and `load`.
+# Aims, on one core and in both shapes: tokens 1,000,000 lines/s, parse and
+# diagnose 300,000, load 150,000; twice the input at most twice the time and
+# memory; peak memory under 20 times the source.
 # Usage: bench/front.sh [ZYL_EXE] [COPIES] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
