@@ -40,6 +40,9 @@ namespace zyl::ast::json_io {
 Json write(BinOp op) { return Json::str(bin_op_name(op)); }
 Json write(UnOp op) { return Json::str(un_op_name(op)); }
 Json write(CompKind k) { return Json::str(comp_kind_name(k)); }
+void emit(Sink& o, BinOp op) { emit_str(o, bin_op_name(op)); }
+void emit(Sink& o, UnOp op) { emit_str(o, un_op_name(op)); }
+void emit(Sink& o, CompKind k) { emit_str(o, comp_kind_name(k)); }
 Err read(const Json& j, BinOp& out, Ctx&) { return read_name(j, out, BIN_OPS, "BinOp"); }
 Err read(const Json& j, UnOp& out, Ctx&) { return read_name(j, out, UN_OPS, "UnOp"); }
 Err read(const Json& j, CompKind& out, Ctx&) { return read_name(j, out, COMP_KINDS, "CompKind"); }

@@ -103,8 +103,26 @@ inline Coord<const int64_t> coord(const int64_t& v) { return {v}; }
     X(SourceFile)             \
     X(Program)
 
+// The text of write(x).to_text() made straight into a buffer that is handed
+// on in pieces, without building the Json tree.
+struct Sink {
+    void (*put)(const std::string&) = nullptr;
+    std::string buf;
+    void flush() {
+        if (!buf.empty()) put(buf);
+        buf.clear();
+    }
+    // Between values: hands on a full buffer.
+    void step() {
+        if (buf.size() >= (size_t(1) << 16)) flush();
+    }
+};
+void emit_str(Sink& o, const std::string& s);
+void emit_num(Sink& o, double v);
+
 #define ZYL_DECLARE_IO(T) \
     Json write(const T& x); \
+    void emit(Sink& o, const T& x); \
     Err read(const Json& j, T& out, Ctx& c);
 ZYL_AST_JSON_TYPES(ZYL_DECLARE_IO)
 #undef ZYL_DECLARE_IO
@@ -117,6 +135,20 @@ Json write(BinOp op);
 Json write(UnOp op);
 Json write(CompKind k);
 Json write(Coord<const int64_t> n);
+void emit(Sink& o, const std::string& s);
+void emit(Sink& o, int64_t n);
+void emit(Sink& o, bool b);
+void emit(Sink& o, double d);
+void emit(Sink& o, BinOp op);
+void emit(Sink& o, UnOp op);
+void emit(Sink& o, CompKind k);
+void emit(Sink& o, Coord<const int64_t> n);
+template <class T>
+void emit(Sink& o, const std::vector<T>& xs);
+template <class T>
+void emit(Sink& o, const std::optional<T>& x);
+template <class T>
+void emit(Sink& o, const Box<T>& b);
 Err read(const Json& j, std::string& out, Ctx& c);
 Err read(const Json& j, int64_t& out, Ctx& c);
 Err read(const Json& j, bool& out, Ctx& c);
@@ -165,6 +197,68 @@ Json write(const Box<T>& b) {
 template <class T>
 Err read(const Json& j, Box<T>& out, Ctx& c) {
     return read(j, *out, c);
+}
+
+template <class T>
+void emit(Sink& o, const std::vector<T>& xs) {
+    o.buf += '[';
+    for (size_t i = 0; i < xs.size(); ++i) {
+        if (i) o.buf += ',';
+        emit(o, xs[i]);
+    }
+    o.buf += ']';
+}
+
+template <class T>
+void emit(Sink& o, const std::optional<T>& x) {
+    if (x) emit(o, *x);
+    else o.buf += "null";
+}
+
+template <class T>
+void emit(Sink& o, const Box<T>& b) {
+    emit(o, *b);
+}
+
+template <class T>
+void emit_record(Sink& o, const T& r) {
+    o.buf += '{';
+    bool first = true;
+    Desc<T>::fields(r, [&](const char* key, const auto& v) {
+        if (!first) o.buf += ',';
+        first = false;
+        o.buf += '"';
+        o.buf += key;
+        o.buf += "\":";
+        emit(o, v);
+    });
+    o.buf += '}';
+    o.step();
+}
+
+template <class H>
+void emit_variant(Sink& o, const H& h) {
+    std::visit(
+        [&](const auto& alt) {
+            using A = std::decay_t<decltype(alt)>;
+            bool any = false;
+            Desc<A>::fields(alt, [&](const char*, const auto&) { any = true; });
+            if (!any) {
+                emit_str(o, Desc<A>::name);
+                return;
+            }
+            o.buf += "{\"kind\":";
+            emit_str(o, Desc<A>::name);
+            Desc<A>::fields(alt, [&](const char* key, const auto& v) {
+                o.buf += ",\"";
+                o.buf += key;
+                o.buf += "\":";
+                emit(o, v);
+            });
+            o.buf += '}';
+        },
+        h.v);
+    o.step();
 }
 
 template <class T>
@@ -306,9 +400,11 @@ Err read_variant(const Json& j, H& h, Ctx& c) {
 // Writer and reader of a record or a variant type, and its public members.
 #define ZYL_RECORD_IO(T)                                                     \
     Json write(const T& x) { return write_record(x); }                       \
+    void emit(Sink& o, const T& x) { emit_record(o, x); }                    \
     Err read(const Json& j, T& out, Ctx& c) { return read_record(j, out, c); }
 #define ZYL_VARIANT_IO(T)                                                    \
     Json write(const T& x) { return write_variant(x); }                      \
+    void emit(Sink& o, const T& x) { emit_variant(o, x); }                   \
     Err read(const Json& j, T& out, Ctx& c) { return read_variant(j, out, c); }
 #define ZYL_JSON_MEMBERS(T)                                            \
     Json T::to_json() const { return json_io::write(*this); }          \

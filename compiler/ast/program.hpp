@@ -30,6 +30,8 @@ struct Program {
     std::optional<std::vector<Pos>> else_ops = std::vector<Pos>{};
     ZYL_AST_MEMBERS(Program)
     ZYL_AST_JSON(Program)
+    // Writes the text of to_json() to `put` in pieces, without the tree.
+    void write_json(void (*put)(const std::string&)) const;
 };
 
 }  // namespace zyl::ast

@@ -19,6 +19,7 @@ int64_t length_of(const Json& j, const char* key) {
 }  // namespace
 
 Json write(const Program& x) { return write_record(x); }
+void emit(Sink& o, const Program& x) { emit_record(o, x); }
 
 // The index fields inside are checked against these lengths as they are read.
 Err read(const Json& j, Program& out, Ctx& c) {
@@ -34,5 +35,12 @@ Err read(const Json& j, Program& out, Ctx& c) {
 namespace zyl::ast {
 
 ZYL_JSON_MEMBERS(Program)
+
+void Program::write_json(void (*put)(const std::string&)) const {
+    json_io::Sink o;
+    o.put = put;
+    json_io::emit(o, *this);
+    o.flush();
+}
 
 }  // namespace zyl::ast

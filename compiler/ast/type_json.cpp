@@ -1,4 +1,6 @@
 // JSON of the leaves of the tree: scalars, positions, names and written types.
+#include <charconv>
+
 #include "ast/json_io.hpp"
 
 namespace zyl::ast::json_io {
@@ -13,6 +15,25 @@ Json write(int64_t n) { return Json::num(static_cast<double>(n)); }
 Json write(bool b) { return Json::boolean(b); }
 Json write(double d) { return Json::num(d); }
 Json write(Coord<const int64_t> n) { return write(n.v); }
+
+void emit_str(Sink& o, const std::string& s) { json_quote_into(o.buf, s); }
+
+void emit_num(Sink& o, double v) { o.buf += json_num(v); }
+
+void emit(Sink& o, const std::string& s) { emit_str(o, s); }
+void emit(Sink& o, int64_t n) {
+    // Whole numbers below 1e15 print as they are; the rest as write() does.
+    if (n > -1000000000000000LL && n < 1000000000000000LL) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        o.buf.append(digits, size_t(end - digits));
+        return;
+    }
+    emit_num(o, static_cast<double>(n));
+}
+void emit(Sink& o, bool b) { o.buf += b ? "true" : "false"; }
+void emit(Sink& o, double d) { emit_num(o, d); }
+void emit(Sink& o, Coord<const int64_t> n) { emit(o, n.v); }
 
 Err read(const Json& j, std::string& out, Ctx&) {
     auto r = json_need_str(j);

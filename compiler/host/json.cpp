@@ -49,9 +49,14 @@ Json& Json::push(Json v) {
     return *this;
 }
 
-std::string json_quote(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
+void json_quote_into(std::string& out, const std::string& s) {
+    out += '"';
+    size_t run = 0;  // start of the stretch that needs no escape
+    for (size_t k = 0; k < s.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(s[k]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s, run, k - run);
+        run = k + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -60,17 +65,21 @@ std::string json_quote(const std::string& s) {
             case '\t': out += "\\t"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            }
         }
     }
-    return out + "\"";
+    out.append(s, run, s.size() - run);
+    out += '"';
+}
+
+std::string json_quote(const std::string& s) {
+    std::string out;
+    json_quote_into(out, s);
+    return out;
 }
 
 std::string json_num(double v) {

@@ -123,6 +123,8 @@ Result<Json, JsonError> parse_json(const std::string& text);
 std::vector<Json> parse_json_lines(const std::string& text);
 std::string json_num(double v);
 std::string json_quote(const std::string& s);
+// The same appended to `out`.
+void json_quote_into(std::string& out, const std::string& s);
 
 // The need forms of the derived readers.
 Result<Json, JsonError> json_need(const Json& v, const std::string& key);

@@ -13,7 +13,8 @@ int load_dump(const std::vector<std::string>& args, const std::string& std_dir) 
             io::eprint(a + ": error: " + loaded.error().message);
             continue;
         }
-        io::print(loaded->program.to_json().to_text());
+        loaded->program.write_json(io::out);
+        io::out("\n");
         for (auto& d : loaded->diags)
             io::print(std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " diag " + d.rule);
     }

@@ -61,7 +61,7 @@ struct Spliced {
 };
 
 // Steps up to the second parse: jobs, texts, checks and the splice.
-Spliced splice_derives(const ast::Program& program, const std::vector<syntax::Token>& tokens,
+Spliced splice_derives(const ast::Program& program, std::vector<syntax::Token> tokens,
                        const std::vector<ast::SourceFile>& files, const Gens& gens);
 // After the second parse: records the generated code and moves the
 // diagnostics that lie in it to their impls; the expansion's own come last.

@@ -113,7 +113,7 @@ std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<s
     return out;
 }
 
-Spliced splice_derives(const ast::Program& program, const std::vector<Token>& tokens,
+Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
                        const std::vector<ast::SourceFile>& files, const Gens& gens) {
     Spliced s;
     std::vector<Job> jobs = find_jobs(program, s.diags);
@@ -147,7 +147,7 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
             s.diags.push_back(gen_error(imp.pos, job, l.pos, "the generated text doesn't lex: " + l.message));
             continue;
         }
-        std::vector<Token> gtoks = shift(lexed.tokens, base);
+        std::vector<Token> gtoks = shift(std::move(lexed.tokens), base);
         if (!gtoks.empty()) gtoks.pop_back();
         auto parts = split(gtoks, job, imp.pos, s.diags);
         if (!parts) continue;
@@ -170,10 +170,27 @@ Spliced splice_derives(const ast::Program& program, const std::vector<Token>& to
         s.files.push_back(ast::SourceFile{"gen:impl:" + job.label, module_holding(files, imp.pos), base});
     }
 
-    // From the end, so the indexes of the insertions still to come hold.
-    std::stable_sort(inserts.begin(), inserts.end(), [](const Insertion& a, const Insertion& b) { return a.at > b.at; });
-    s.tokens = tokens;
-    for (auto& ins : inserts) s.tokens.insert(s.tokens.begin() + ins.at, ins.tokens.begin(), ins.tokens.end());
+    // One pass over the tokens; of two insertions at one place, the later
+    // job's comes first.
+    std::vector<size_t> order(inserts.size());
+    for (size_t n = 0; n < order.size(); n++) order[n] = n;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return inserts[a].at != inserts[b].at ? inserts[a].at < inserts[b].at : a > b;
+    });
+    size_t total = tokens.size();
+    for (auto& ins : inserts) total += ins.tokens.size();
+    s.tokens.reserve(total);
+    size_t from = 0;
+    for (size_t n : order) {
+        Insertion& ins = inserts[n];
+        s.tokens.insert(s.tokens.end(), std::make_move_iterator(tokens.begin() + long(from)),
+                        std::make_move_iterator(tokens.begin() + long(ins.at)));
+        from = ins.at;
+        s.tokens.insert(s.tokens.end(), std::make_move_iterator(ins.tokens.begin()),
+                        std::make_move_iterator(ins.tokens.end()));
+    }
+    s.tokens.insert(s.tokens.end(), std::make_move_iterator(tokens.begin() + long(from)),
+                    std::make_move_iterator(tokens.end()));
     for (auto& u : program.uses)
         if (u.pos.col == 0) s.implicit.push_back(u);
     return s;

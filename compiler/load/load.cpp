@@ -2,6 +2,8 @@
 // their `use` lines reach, depth first, each file lexed at its line base.
 #include "load/load.hpp"
 
+#include <algorithm>
+
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/tables.hpp"
@@ -70,6 +72,12 @@ bool is_user_file(const std::string& shown) {
 
 namespace {
 
+// The length of text::lines(s), without making the lines.
+int64_t line_count(const std::string& s) {
+    int64_t n = std::count(s.begin(), s.end(), '\n');
+    return n + (!s.empty() && s.back() != '\n' ? 1 : 0);
+}
+
 struct Queued {
     std::string module;
     std::vector<std::string> paths;
@@ -109,11 +117,11 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         if (!r) return err(LoadError{"can't read " + shown});
         src = *r;
     }
-    if (int64_t(text::lines(src).size()) >= ast::FILE_LINES)
+    if (line_count(src) >= ast::FILE_LINES)
         return err(LoadError{shown + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines"});
     int64_t base = count * ast::FILE_LINES;
     syntax::Lexed lexed = syntax::lex(src);
-    std::vector<syntax::Token> toks = shift(lexed.tokens, base);
+    std::vector<syntax::Token> toks = shift(std::move(lexed.tokens), base);
     if (!toks.empty()) toks.pop_back();
     for (auto& d : lexed.diags) lex_diags.push_back(at_line(d, base));
     for (auto& use : scan_uses(toks)) follow(module, p, use);
@@ -128,7 +136,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         for (auto& u : implicit_uses(rows, base + 1)) implicit.push_back(u);
     }
     tokens.insert(tokens.end(), std::make_move_iterator(toks.begin()), std::make_move_iterator(toks.end()));
-    file_texts.push_back(src);
+    file_texts.push_back(std::move(src));
     files.push_back(ast::SourceFile{shown, module, base});
     return Unit{};
 }
@@ -188,14 +196,14 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
     }
     int64_t end_line = r.files.empty()
                            ? int64_t(r.files.size()) * ast::FILE_LINES
-                           : r.files.back().base + int64_t(text::lines(r.file_texts.back()).size()) + 1;
+                           : r.files.back().base + line_count(r.file_texts.back()) + 1;
     r.tokens.push_back(syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}});
     auto parsed = parse_program(r.tokens, r.files, r.lex_diags, std_dir, r.k, r.implicit);
     if (!parsed) return err(parsed.error());
     Loaded out = std::move(*parsed);
-    out.texts = r.file_texts;
+    out.texts = std::move(r.file_texts);
     if (r.lex_diags.empty() && out.diags.empty() && wanted(r.tokens)) {
-        auto expanded = expand_derives(out, r.tokens, r.files, std_dir, generators, r.k);
+        auto expanded = expand_derives(std::move(out), std::move(r.tokens), r.files, std_dir, generators, r.k);
         if (!expanded) return err(expanded.error());
         out = std::move(*expanded);
     }

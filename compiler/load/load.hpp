@@ -49,13 +49,15 @@ LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::ve
                          const std::vector<ast::Use>& implicit);
 
 std::vector<syntax::Token> shift(const std::vector<syntax::Token>& tokens, int64_t base);
+// The same over a list the caller gives up, moved in place.
+std::vector<syntax::Token> shift(std::vector<syntax::Token>&& tokens, int64_t base);
 syntax::Tok shift_tok(const syntax::Tok& tok, int64_t base);
 syntax::Diag at_line(const syntax::Diag& d, int64_t base);
 std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>& tokens);
 std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags);
 bool overlaps(const fix::Edit& a, const fix::Edit& b);
 bool apart(const std::vector<fix::Edit>& xs, const std::vector<fix::Edit>& ys);
-ast::Program link_contracts(const ast::Program& program);
+ast::Program link_contracts(ast::Program program);
 std::optional<std::string> std_file_of(const std::string& name);
 std::string shown_path(const std::string& path, const std::string& std_dir);
 // Whether a fix may be written into the file with this shown path: never the
@@ -104,7 +106,7 @@ std::optional<std::string> c_module_for(const std::string& header, const std::st
 // Derive expansion, called after a clean load (`wanted` lives with the
 // expansion, load/expand.hpp).
 bool wanted(const std::vector<syntax::Token>& tokens);
-LoadResult expand_derives(const Loaded& loaded, const std::vector<syntax::Token>& tokens,
+LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k);
 

@@ -5,24 +5,26 @@
 
 namespace zyl::load {
 
-LoadResult expand_derives(const Loaded& loaded, const std::vector<syntax::Token>& tokens,
+LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k) {
-    Spliced s = splice_derives(loaded.program, tokens, files, generators);
+    Spliced s = splice_derives(loaded.program, std::move(tokens), files, generators);
     Loaded out;
     if (!s.any_job) {
-        out = loaded;
+        out = std::move(loaded);
         out.diags.insert(out.diags.end(), s.diags.begin(), s.diags.end());
     } else {
         // Generated pseudo-files take file numbers too; past the limit their
         // lines would run into the prelude's.
         if (int64_t(s.files.size()) * ast::FILE_LINES >= ast::PRELUDE_BASE)
             return err(LoadError{"the program has more than " + std::to_string(s.files.size() - 1) + " files"});
+        // The first parse is replaced; let it go before the second.
+        loaded.program = ast::Program{};
         auto again = parse_program(s.tokens, s.files, {}, std_dir, k, s.implicit);
         if (!again) return err(again.error());
         out = std::move(*again);
         finish_derives(out.program, out.diags, s);
-        out.texts = loaded.texts;
+        out.texts = std::move(loaded.texts);
         out.texts.insert(out.texts.end(), s.texts.begin(), s.texts.end());
     }
     out.syntax_count = int64_t(out.diags.size());

@@ -1,6 +1,7 @@
 // Token-level steps of loading: moving tokens to a line base, finding `use`
 // lines, one syntax diagnostic per line, and parsing the whole program.
 #include <algorithm>
+#include <unordered_map>
 
 #include "cheader/module_name.hpp"
 #include "host/text.hpp"
@@ -19,6 +20,16 @@ syntax::Tok shift_tok(const syntax::Tok& tok, int64_t base) {
     for (auto& p : parts)
         if (p.tag != syntax::Part::Lit) p.tokens = shift(p.tokens, base);
     return syntax::Tok::interp(std::move(parts));
+}
+
+std::vector<syntax::Token> shift(std::vector<syntax::Token>&& tokens, int64_t base) {
+    for (auto& t : tokens) {
+        t.pos.line += base;
+        if (t.tok.tag == TokTag::Interp && t.tok.parts_)
+            for (auto& p : *t.tok.parts_)
+                if (p.tag != syntax::Part::Lit) p.tokens = shift(std::move(p.tokens), base);
+    }
+    return std::move(tokens);
 }
 
 std::vector<syntax::Token> shift(const std::vector<syntax::Token>& tokens, int64_t base) {
@@ -124,24 +135,24 @@ std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
     return out;
 }
 
-ast::Program link_contracts(const ast::Program& program) {
-    ast::Program out = program;
+ast::Program link_contracts(ast::Program out) {
+    const ast::Program& program = out;
+    // The first trait of each name counts.
+    std::unordered_map<std::string, const ast::TraitDecl*> traits;
+    for (auto& t : program.traits) traits.emplace(t.name, &t);
     for (size_t i = 0; i < program.fns.size(); ++i) {
         const ast::FnDecl& f = program.fns[i];
         auto* in = std::get_if<ast::Within::InImpl>(&f.within.v);
         if (!in || in->index < 0 || size_t(in->index) >= program.impls.size()) continue;
-        const std::string& trait = program.impls[size_t(in->index)].trait_name;
-        for (auto& t : program.traits) {
-            if (t.name != trait) continue;
-            for (int64_t m : t.methods) {
-                if (m < 0 || size_t(m) >= program.fns.size()) continue;
-                const ast::FnDecl& g = program.fns[size_t(m)];
-                if (g.name == f.name && !g.contracts.empty()) {
-                    out.fns[i].inherits = m;
-                    break;
-                }
+        auto t = traits.find(program.impls[size_t(in->index)].trait_name);
+        if (t == traits.end()) continue;
+        for (int64_t m : t->second->methods) {
+            if (m < 0 || size_t(m) >= program.fns.size()) continue;
+            const ast::FnDecl& g = program.fns[size_t(m)];
+            if (g.name == f.name && !g.contracts.empty()) {
+                out.fns[i].inherits = m;
+                break;
             }
-            break;
         }
     }
     return out;
@@ -151,10 +162,10 @@ LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::ve
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit) {
     syntax::Lexed pre = syntax::lex(prelude_text(tokens));
-    std::vector<syntax::Token> all = shift(pre.tokens, ast::PRELUDE_BASE);
+    std::vector<syntax::Token> all = shift(std::move(pre.tokens), ast::PRELUDE_BASE);
     if (!all.empty()) all.pop_back();
     all.insert(all.end(), tokens.begin(), tokens.end());
-    syntax::Parsed parsed = syntax::parse_tokens(all);
+    syntax::Parsed parsed = syntax::parse_tokens(std::move(all));
     ast::Program program = std::move(parsed.prog);
     for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);
     auto added = add_std_types(program, std_dir);
@@ -162,7 +173,7 @@ LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::ve
     program.files = files;
     std::vector<syntax::Diag> all_diags = diags;
     all_diags.insert(all_diags.end(), parsed.diags.begin(), parsed.diags.end());
-    return resolve(program, one_per_line(all_diags), k);
+    return resolve(std::move(program), one_per_line(all_diags), k);
 }
 
 }  // namespace zyl::load

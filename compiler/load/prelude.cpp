@@ -1,5 +1,7 @@
 // Choosing the prelude sections a program names, and adding the standard
 // types under their module names.
+#include <unordered_set>
+
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
@@ -32,53 +34,80 @@ std::vector<std::string> prelude_parts(const std::string& text) {
     return parts;
 }
 
-bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names) {
-    bool mention = false;
+namespace {
+
+// Which names of interest the tokens mention, and which they declare
+// themselves, gathered in one pass.
+struct Mentions {
+    std::unordered_set<std::string> mentioned;
+    std::unordered_set<std::string> declared;
+    bool at_derive = false;
+};
+
+Mentions mentions_of(const std::vector<syntax::Token>& tokens, const std::vector<std::vector<std::string>>& lists) {
+    std::unordered_set<std::string> asked;
+    for (auto& l : lists) asked.insert(l.begin(), l.end());
+    Mentions m;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const syntax::Tok& t = tokens[i].tok;
         if (t.tag != TokTag::Ident) continue;
-        bool listed = false;
-        for (auto& n : names)
-            if (n == t.text) listed = true;
-        if (!listed) continue;
-        mention = true;
+        if (i > 0 && t.text == "derive" && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "@")
+            m.at_derive = true;
+        if (!asked.count(t.text)) continue;
+        m.mentioned.insert(t.text);
         if (i > 0) {
             const syntax::Tok& b = tokens[i - 1].tok;
             if (b.tag == TokTag::Kw && (b.text == "fn" || b.text == "struct" || b.text == "enum" || b.text == "trait"))
-                return false;
+                m.declared.insert(t.text);
         }
     }
+    return m;
+}
+
+// Some name of the list is mentioned, and none is declared by the program.
+bool wants(const Mentions& m, const std::vector<std::string>& names) {
+    bool mention = false;
+    for (auto& n : names) {
+        if (m.declared.count(n)) return false;
+        if (m.mentioned.count(n)) mention = true;
+    }
     return mention;
+}
+
+}  // namespace
+
+bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names) {
+    return wants(mentions_of(tokens, {names}), names);
 }
 
 std::string prelude_text(const std::vector<syntax::Token>& tokens) {
     auto parts = prelude_parts(PRELUDE());
     parts.resize(11);
-    bool jsonderive = wants(tokens, JSONDERIVE_NAMES());
-    bool json = jsonderive || wants(tokens, JSON_NAMES());
-    bool at_derive = false;
-    for (size_t i = 1; i < tokens.size(); ++i)
-        if (tokens[i].tok.tag == TokTag::Ident && tokens[i].tok.text == "derive" &&
-            tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "@")
-            at_derive = true;
-    bool dflt = wants(tokens, {"Default"});
-    bool argsderive = wants(tokens, ARGSDERIVE_NAMES());
+    const char* singles[] = {"Grid", "Heap", "Deque", "Seq", "Fail"};
+    std::vector<std::vector<std::string>> lists{JSONDERIVE_NAMES(), JSON_NAMES(), {"Default"}, ARGSDERIVE_NAMES(),
+                                                DERIVE_NAMES()};
+    for (const char* s : singles) lists.push_back({s});
+    Mentions m = mentions_of(tokens, lists);
+    bool jsonderive = wants(m, JSONDERIVE_NAMES());
+    bool json = jsonderive || wants(m, JSON_NAMES());
+    bool at_derive = m.at_derive;
+    bool dflt = wants(m, {"Default"});
+    bool argsderive = wants(m, ARGSDERIVE_NAMES());
     std::string out = parts[0];
     if (json) out += parts[1];
     if (jsonderive) out += parts[2];
     if (dflt) out += parts[3];
     if (argsderive) out += parts[4];
-    if (jsonderive || dflt || argsderive || at_derive || wants(tokens, DERIVE_NAMES())) out += parts[5];
-    const char* singles[] = {"Grid", "Heap", "Deque", "Seq", "Fail"};
+    if (jsonderive || dflt || argsderive || at_derive || wants(m, DERIVE_NAMES())) out += parts[5];
     for (int i = 0; i < 5; ++i)
-        if (wants(tokens, {singles[i]})) out += parts[size_t(6 + i)];
+        if (wants(m, {singles[i]})) out += parts[size_t(6 + i)];
     return out;
 }
 
 Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir) {
     auto src = fs::read_text(path::join(std_dir, "types.zyl"));
     if (!src) return err(LoadError{"can't read the standard types"});
-    syntax::Parsed parsed = syntax::parse_tokens(shift(syntax::lex(*src).tokens, STD_TYPES_LINE));
+    syntax::Parsed parsed = syntax::parse_tokens(shift(std::move(syntax::lex(*src).tokens), STD_TYPES_LINE));
     auto named = [](const std::string& name) {
         const std::string* m = STD_TYPES().find(name);
         return m ? *m + "." + name : name;

@@ -76,6 +76,7 @@ struct Pass {
     const ast::Program& p;
     const Packages& k;
     std::vector<syntax::Diag>& diags;
+    bool ascending = false;  // of p.files
     std::vector<std::string> modules;
     ItemMap declared;
     std::vector<std::pair<std::string, std::string>> listed;  // (module, name) in entry order
@@ -87,7 +88,8 @@ struct Pass {
     std::vector<Edge> edges;
 
     void item(const std::string& name, ast::Pos pos, bool free_fn) {
-        std::string m = module_at(p.files, pos);
+        auto fi = file_at(p.files, pos, ascending);
+        std::string m = fi ? p.files[size_t(*fi)].module : "";
         if (!ast::in_prelude(pos) && !declared.has(item_key(m, name))) {
             declared.set(item_key(m, name), pos);
             listed.push_back({m, name});
@@ -121,7 +123,7 @@ void Pass::tables() {
     unresolved.assign(nf, {});
     first_decl.assign(nf, int64_t(1) << 62);
     auto lower = [&](ast::Pos pos) {
-        if (auto fi = report::file_at_line(p.files, pos)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
+        if (auto fi = file_at(p.files, pos, ascending)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
     };
     for (auto& f : p.fns)
         if (f.within.kind() == ast::Within::Kind::TopLevel) lower(f.pos);
@@ -134,7 +136,7 @@ void Pass::tables() {
 
 void Pass::bind_use(const ast::Use& u) {
     if (u.path.empty()) return;
-    auto fi_opt = report::file_at_line(p.files, u.pos);
+    auto fi_opt = file_at(p.files, u.pos, ascending);
     if (!fi_opt) return;
     size_t fi = size_t(*fi_opt);
     const std::string& module = p.files[fi].module;
@@ -246,7 +248,7 @@ void second_walk(Resolver& r, ast::Program& out) {
         if (!r.enter(s.pos, generic_names(s.generics))) continue;
         s.generics = r.generic_bounds(s.generics);
         for (auto& f : s.fields) f.ty = r.type_ref(f.ty);
-        for (auto& c : s.invariants) c.cond = r.expr(c.cond);
+        for (auto& c : s.invariants) r.expr_in(c.cond);
     }
     for (auto& e : out.enums) {
         if (!r.enter(e.pos, generic_names(e.generics))) continue;
@@ -255,7 +257,7 @@ void second_walk(Resolver& r, ast::Program& out) {
             for (auto& f : v.fields) f.ty = r.type_ref(f.ty);
     }
     for (auto& c : out.consts)
-        if (r.enter(c.pos, {})) c.value = r.expr(c.value);
+        if (r.enter(c.pos, {})) r.expr_in(c.value);
     std::vector<std::vector<std::string>> impl_generics;
     for (auto& i : out.impls) impl_generics.push_back(owner_generics(i.target));
     for (auto& f : out.fns) {
@@ -273,10 +275,10 @@ void second_walk(Resolver& r, ast::Program& out) {
         }
         if (f.ret) f.ret = r.type_ref(*f.ret);
         for (auto& c : f.contracts) {
-            c.cond = r.expr(c.cond);
-            for (auto& o : c.olds) o.value = r.expr(o.value);
+            r.expr_in(c.cond);
+            for (auto& o : c.olds) r.expr_in(o.value);
         }
-        if (f.body) f.body = r.block(*f.body);
+        if (f.body) r.block_in(*f.body);
     }
     for (auto& i : out.impls) {
         if (!i.target.params || !r.enter(i.pos, generic_names(*i.target.params))) continue;
@@ -286,9 +288,9 @@ void second_walk(Resolver& r, ast::Program& out) {
 
 }  // namespace
 
-Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& given, const Packages& k) {
+Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, const Packages& k) {
     std::vector<syntax::Diag> diags = given;
-    Pass pass{program, k, diags, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Pass pass{program, k, diags, ascending(program.files), {}, {}, {}, {}, {}, {}, {}, {}, {}};
     pass.tables();
     for (auto& u : program.uses) pass.bind_use(u);
     report_cycles(pass.edges, diags);
@@ -309,16 +311,17 @@ Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& giv
     r.imports = pass.imports;
     r.public_ = std::set<int64_t>(program.public_.begin(), program.public_.end());
     r.files = program.files;
+    r.files_ascending = pass.ascending;
     r.fns = pass.fns;
     r.diags = std::move(diags);
-    ast::Program out = program;
+    ast::Program out = std::move(program);
     first_walk(r, out);
-    syntax::SelfRewrite rewritten = syntax::rewrite_self(out);
+    syntax::SelfRewrite rewritten = syntax::rewrite_self(std::move(out));
     out = std::move(rewritten.prog);
     r.diags.insert(r.diags.end(), rewritten.diags.begin(), rewritten.diags.end());
     second_walk(r, out);
     Loaded res;
-    res.program = link_contracts(out);
+    res.program = link_contracts(std::move(out));
     res.diags = std::move(r.diags);
     res.syntax_count = int64_t(given.size());
     return res;

@@ -47,6 +47,8 @@ struct Resolver {
     std::vector<OrderedMap<std::string, Import>> imports;
     std::set<int64_t> public_;
     std::vector<ast::SourceFile> files;
+    // Set when the files' bases ascend, as a loaded program's do.
+    bool files_ascending = false;
     std::string module;
     int64_t file = 0;
     std::vector<std::string> type_params;
@@ -66,34 +68,38 @@ struct Resolver {
     void bind(const std::string& name, ast::Pos pos);
     void pop_to(size_t mark);
 
-    std::vector<ast::Stmt> block(const std::vector<ast::Stmt>& stmts);
-    ast::Stmt stmt(const ast::Stmt& s);
-    std::vector<ast::SelectArm> select_arms(const std::vector<ast::SelectArm>& arms);
-    ast::Else otherwise(const ast::Else& e);
-    ast::Pattern pattern(const ast::Pattern& p);
-    std::vector<ast::Expr> exprs(const std::vector<ast::Expr>& es);
-    std::vector<ast::Arg> args(const std::vector<ast::Arg>& as);
-    std::optional<ast::Expr> opt(const std::optional<ast::Expr>& e);
-    ast::Expr expr(const ast::Expr& e);
+    // The walk rewrites in place.
+    void block_in(std::vector<ast::Stmt>& stmts);
+    void stmt_in(ast::Stmt& s);
+    void select_arms_in(std::vector<ast::SelectArm>& arms);
+    void else_in(ast::Else& e);
+    void pattern_in(ast::Pattern& p);
+    void exprs_in(std::vector<ast::Expr>& es);
+    void args_in(std::vector<ast::Arg>& as);
+    void expr_in(ast::Expr& e);
     std::optional<ModuleRef> module_ref(const ast::Expr& e) const;
     std::string module_value_help(const Import& imp, const std::string& n) const;
 
 private:
-    ast::Expr expr_inner(const ast::Expr& e);
-    ast::Stmt stmt_inner(const ast::Stmt& s);
+    void expr_inner(ast::Expr& e);
+    void stmt_inner(ast::Stmt& s);
     ast::TypeRef type_inner(const ast::TypeRef& t);
-    ast::Pattern pattern_inner(const ast::Pattern& p);
+    void pattern_inner(ast::Pattern& p);
 };
 
 // The resolver's diagnostics carry no fix.
 syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help);
 
-Loaded resolve(const ast::Program& program, const std::vector<syntax::Diag>& diags, const Packages& k);
+Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& diags, const Packages& k);
 void report_cycles(const std::vector<Edge>& edges, std::vector<syntax::Diag>& diags);
 std::optional<std::vector<std::string>> find_path(const std::vector<Edge>& edges, const std::string& start,
                                                   const std::string& goal);
 
 std::string module_at(const std::vector<ast::SourceFile>& files, ast::Pos pos);
+// Whether the files' line bases ascend, as a loaded program's do; then the
+// file holding a position is found by halving instead of a scan.
+bool ascending(const std::vector<ast::SourceFile>& files);
+std::optional<int64_t> file_at(const std::vector<ast::SourceFile>& files, ast::Pos pos, bool ascending);
 std::string item_key(const std::string& module, const std::string& name);
 bool has_item(const OrderedMap<std::string, ItemMap>& items, const std::string& module, const std::string& name);
 std::string use_text(const ast::Use& u);

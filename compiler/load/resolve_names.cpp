@@ -10,8 +10,22 @@
 
 namespace zyl::load {
 
+bool ascending(const std::vector<ast::SourceFile>& files) {
+    return std::is_sorted(files.begin(), files.end(),
+                          [](const ast::SourceFile& a, const ast::SourceFile& b) { return a.base < b.base; });
+}
+
+std::optional<int64_t> file_at(const std::vector<ast::SourceFile>& files, ast::Pos pos, bool ascending) {
+    if (!ascending || ast::in_prelude(pos)) return report::file_at_line(files, pos);
+    // The last file whose lines start before pos, found by halving.
+    auto after = std::partition_point(files.begin(), files.end(),
+                                      [&](const ast::SourceFile& f) { return f.base < pos.line; });
+    if (after == files.begin()) return std::nullopt;
+    return int64_t(after - files.begin()) - 1;
+}
+
 bool Resolver::enter(ast::Pos pos, const std::vector<std::string>& names) {
-    auto fi = report::file_at_line(files, pos);
+    auto fi = file_at(files, pos, files_ascending);
     if (!fi) return false;
     file = *fi;
     module = files[size_t(*fi)].module;

@@ -1,6 +1,7 @@
 // The resolver walk over statements, patterns and expressions: locals stay
 // as written, items of the current module are qualified, and members of a
-// module alias become the qualified item.
+// module alias become the qualified item. The walk rewrites the tree in place:
+// a copying walk would copy each subtree once per level above it.
 #include <algorithm>
 
 #include "ast/visit.hpp"
@@ -27,59 +28,42 @@ bool is_local(const Resolver& r, const std::string& name) {
 }
 }  // namespace
 
-std::vector<Stmt> Resolver::block(const std::vector<Stmt>& stmts) {
+void Resolver::block_in(std::vector<Stmt>& stmts) {
     Scope scope(*this);
-    std::vector<Stmt> out;
-    out.reserve(stmts.size());
-    for (auto& s : stmts) out.push_back(stmt(s));
-    return out;
+    for (auto& s : stmts) stmt_in(s);
 }
 
-std::vector<Expr> Resolver::exprs(const std::vector<Expr>& es) {
-    std::vector<Expr> out;
-    out.reserve(es.size());
-    for (auto& e : es) out.push_back(expr(e));
-    return out;
+void Resolver::exprs_in(std::vector<Expr>& es) {
+    for (auto& e : es) expr_in(e);
 }
 
-std::vector<ast::Arg> Resolver::args(const std::vector<ast::Arg>& as) {
-    std::vector<ast::Arg> out = as;
-    for (auto& a : out) a.value = expr(a.value);
-    return out;
+void Resolver::args_in(std::vector<ast::Arg>& as) {
+    for (auto& a : as) expr_in(a.value);
 }
 
-std::optional<Expr> Resolver::opt(const std::optional<Expr>& e) {
-    if (!e) return std::nullopt;
-    return expr(*e);
-}
-
-static Box<Expr> boxed(Expr e) { return Box<Expr>(std::move(e)); }
-
-ast::Stmt Resolver::stmt(const Stmt& s) {
-    if (depth >= RESOLVE_DEPTH_LIMIT) return s;
+void Resolver::stmt_in(Stmt& s) {
+    if (depth >= RESOLVE_DEPTH_LIMIT) return;
     ++depth;
-    Stmt out = stmt_inner(s);
+    stmt_inner(s);
     --depth;
-    return out;
 }
 
-ast::Stmt Resolver::stmt_inner(const Stmt& s) {
-    Stmt out = s;
+void Resolver::stmt_inner(Stmt& s) {
     std::visit(
         [&](auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, Stmt::Let>) {
-                v.value = expr(v.value);
-                if (v.otherwise) v.otherwise = otherwise(*v.otherwise);
+                expr_in(v.value);
+                if (v.otherwise) else_in(*v.otherwise);
                 bind(v.name, v.pos);
             } else if constexpr (std::is_same_v<T, Stmt::Assign>) {
-                v.target = expr(v.target);
-                v.value = expr(v.value);
+                expr_in(v.target);
+                expr_in(v.value);
             } else if constexpr (std::is_same_v<T, Stmt::While>) {
-                v.cond = expr(v.cond);
-                v.body = block(v.body);
+                expr_in(v.cond);
+                block_in(v.body);
             } else if constexpr (std::is_same_v<T, Stmt::For>) {
-                v.iter = expr(v.iter);
+                expr_in(v.iter);
                 Scope scope(*this);
                 bind(v.var, v.var_pos);
                 // A loop over pairs carries its names as "(a, b)"; each is a
@@ -87,25 +71,25 @@ ast::Stmt Resolver::stmt_inner(const Stmt& s) {
                 if (text::starts_with(v.var, "("))
                     for (auto& n : text::split(v.var.substr(1, v.var.size() - 2), ","))
                         locals.push_back(text::trim(n));
-                v.body = block(v.body);
+                block_in(v.body);
             } else if constexpr (std::is_same_v<T, Stmt::Return>) {
-                if (v.value) v.value = expr(*v.value);
+                if (v.value) expr_in(*v.value);
             } else if constexpr (std::is_same_v<T, Stmt::Eval>) {
-                v.value = expr(v.value);
+                expr_in(v.value);
             } else if constexpr (std::is_same_v<T, Stmt::Handle>) {
-                v.value = expr(v.value);
-                v.otherwise = otherwise(v.otherwise);
+                expr_in(v.value);
+                else_in(v.otherwise);
             } else if constexpr (std::is_same_v<T, Stmt::Defer>) {
-                v.stmt = Box<Stmt>(stmt(*v.stmt));
+                stmt_in(*v.stmt);
             } else if constexpr (std::is_same_v<T, Stmt::With>) {
-                v.mutex = expr(v.mutex);
+                expr_in(v.mutex);
                 Scope scope(*this);
                 bind(v.var, v.var_pos);
-                v.body = block(v.body);
+                block_in(v.body);
             } else if constexpr (std::is_same_v<T, Stmt::Unsafe>) {
-                v.body = block(v.body);
+                block_in(v.body);
             } else if constexpr (std::is_same_v<T, Stmt::LetTuple>) {
-                v.value = expr(v.value);
+                expr_in(v.value);
                 for (auto& b : v.names) bind(b.name, b.pos);
             } else if constexpr (std::is_same_v<T, Stmt::LocalFn>) {
                 ast::FnDecl& f = *v.decl;
@@ -116,34 +100,32 @@ ast::Stmt Resolver::stmt_inner(const Stmt& s) {
                     p.ty = type_ref(p.ty);
                 }
                 if (f.ret) f.ret = type_ref(*f.ret);
-                if (f.body) f.body = block(*f.body);
+                if (f.body) block_in(*f.body);
             } else if constexpr (std::is_same_v<T, Stmt::Select>) {
-                v.arms = select_arms(v.arms);
+                select_arms_in(v.arms);
             } else if constexpr (ast::is_one_of<T, Stmt::Break, Stmt::Continue>) {
                 // Nothing to resolve.
             } else {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
-        out.v);
-    return out;
+        s.v);
 }
 
-std::vector<ast::SelectArm> Resolver::select_arms(const std::vector<ast::SelectArm>& arms) {
-    std::vector<ast::SelectArm> out = arms;
-    for (auto& a : out) {
+void Resolver::select_arms_in(std::vector<ast::SelectArm>& arms) {
+    for (auto& a : arms) {
         Scope scope(*this);
         std::visit(
             [&](auto& op) {
                 using T = std::decay_t<decltype(op)>;
                 if constexpr (std::is_same_v<T, ast::SelectOp::Recv>) {
-                    op.chan = expr(op.chan);
+                    expr_in(op.chan);
                     bind(op.var, op.var_pos);
                 } else if constexpr (std::is_same_v<T, ast::SelectOp::Send>) {
-                    op.chan = expr(op.chan);
-                    op.value = expr(op.value);
+                    expr_in(op.chan);
+                    expr_in(op.value);
                 } else if constexpr (std::is_same_v<T, ast::SelectOp::After>) {
-                    op.ms = expr(op.ms);
+                    expr_in(op.ms);
                 } else if constexpr (ast::is_one_of<T, ast::SelectOp::Closed>) {
                     // Nothing to resolve.
                 } else {
@@ -151,60 +133,54 @@ std::vector<ast::SelectArm> Resolver::select_arms(const std::vector<ast::SelectA
                 }
             },
             a.op.v);
-        a.body = block(a.body);
+        block_in(a.body);
     }
-    return out;
 }
 
-ast::Else Resolver::otherwise(const ast::Else& e) {
-    ast::Else out = e;
-    if (auto* f = std::get_if<ast::Else::Fallback>(&out.v)) {
-        f->value = expr(f->value);
-    } else if (auto* l = std::get_if<ast::Else::Leave>(&out.v)) {
-        l->stmt = Box<Stmt>(stmt(*l->stmt));
-    } else if (auto* h = std::get_if<ast::Else::Handler>(&out.v)) {
+void Resolver::else_in(ast::Else& e) {
+    if (auto* f = std::get_if<ast::Else::Fallback>(&e.v)) {
+        expr_in(f->value);
+    } else if (auto* l = std::get_if<ast::Else::Leave>(&e.v)) {
+        stmt_in(*l->stmt);
+    } else if (auto* h = std::get_if<ast::Else::Handler>(&e.v)) {
         Scope scope(*this);
         if (h->err) bind(h->err->name, h->err->pos);
-        h->body = block(h->body);
+        block_in(h->body);
     }
-    return out;
 }
 
-ast::Pattern Resolver::pattern(const ast::Pattern& p) {
-    if (depth >= RESOLVE_DEPTH_LIMIT) return p;
+void Resolver::pattern_in(ast::Pattern& p) {
+    if (depth >= RESOLVE_DEPTH_LIMIT) return;
     ++depth;
-    ast::Pattern out = pattern_inner(p);
+    pattern_inner(p);
     --depth;
-    return out;
 }
 
-ast::Pattern Resolver::pattern_inner(const ast::Pattern& p) {
+void Resolver::pattern_inner(ast::Pattern& p) {
     using P = ast::Pattern;
-    P out = p;
     std::visit(
         [&](auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, P::Alt>) {
-                for (auto& a : v.alts) a = pattern(a);
+                for (auto& a : v.alts) pattern_in(a);
             } else if constexpr (std::is_same_v<T, P::Variant>) {
                 if (v.qualifier) v.qualifier = type_name(*v.qualifier, v.pos);
                 if (v.bindings)
                     for (auto& b : *v.bindings) bind(b.name, b.pos);
             } else if constexpr (std::is_same_v<T, P::TuplePat>) {
-                for (auto& e : v.elems) e = pattern(e);
+                for (auto& e : v.elems) pattern_in(e);
             } else if constexpr (std::is_same_v<T, P::BindName>) {
                 bind(v.name, v.pos);
             } else if constexpr (std::is_same_v<T, P::Nested> || std::is_same_v<T, P::StructPat>) {
                 if (v.qualifier) v.qualifier = type_name(*v.qualifier, v.pos);
-                for (auto& f : v.fields) f = pattern(f);
+                for (auto& f : v.fields) pattern_in(f);
             } else if constexpr (ast::is_one_of<T, P::Wildcard, P::Literal, P::Range>) {
                 // Nothing to resolve.
             } else {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
-        out.v);
-    return out;
+        p.v);
 }
 
 std::optional<ModuleRef> Resolver::module_ref(const Expr& e) const {
@@ -234,125 +210,126 @@ std::string Resolver::module_value_help(const Import& imp, const std::string& n)
     return "use one of its items, as `" + n + ".ITEM`: its functions are " + text::join(shown, ", ");
 }
 
-ast::Expr Resolver::expr(const Expr& e) {
-    if (depth >= RESOLVE_DEPTH_LIMIT) return e;
+void Resolver::expr_in(Expr& e) {
+    if (depth >= RESOLVE_DEPTH_LIMIT) return;
     ++depth;
-    Expr out = expr_inner(e);
+    expr_inner(e);
     --depth;
-    return out;
 }
 
-ast::Expr Resolver::expr_inner(const Expr& e) {
+void Resolver::expr_inner(Expr& e) {
     if (auto* n = std::get_if<Expr::Name>(&e.v)) {
-        if (is_local(*this, n->name)) return e;
+        if (is_local(*this, n->name)) return;
         auto imp = import_of(n->name);
         if (imp && imp->kind == Import::Kind::Module) {
             diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), n->pos,
                                          "`" + n->name + "` is a module, not a value",
                                          module_value_help(*imp, n->name)));
-            return e;
+            return;
         }
-        if (is_item(n->name)) return Expr{Expr::Name{report::qualified_name(module, n->name), n->pos}};
-        return e;
+        if (is_item(n->name)) n->name = report::qualified_name(module, n->name);
+        return;
     }
     if (auto* m = std::get_if<Expr::Member>(&e.v)) {
-        if (auto r = module_ref(*m->recv)) return Expr{Expr::Name{item(r->module, r->alias, m->name, m->name_pos), r->pos}};
-        Expr::Member out = *m;
-        out.recv = boxed(expr(*m->recv));
-        return Expr{std::move(out)};
+        if (auto r = module_ref(*m->recv)) {
+            Expr named{Expr::Name{item(r->module, r->alias, m->name, m->name_pos), r->pos}};
+            e = std::move(named);
+            return;
+        }
+        expr_in(*m->recv);
+        return;
     }
     if (auto* m = std::get_if<Expr::Method>(&e.v)) {
-        std::vector<ast::Arg> as = args(m->args);
+        args_in(m->args);
         if (auto r = module_ref(*m->recv)) {
             Expr callee{Expr::Name{item(r->module, r->alias, m->name, m->name_pos), r->pos}};
-            return Expr{Expr::Call{boxed(std::move(callee)), std::move(as), m->name_pos}};
+            Expr call{Expr::Call{Box<Expr>(std::move(callee)), std::move(m->args), m->name_pos}};
+            e = std::move(call);
+            return;
         }
-        Expr::Method out = *m;
-        out.recv = boxed(expr(*m->recv));
-        out.args = std::move(as);
-        return Expr{std::move(out)};
+        expr_in(*m->recv);
+        return;
     }
-    Expr out = e;
     std::visit(
         [&](auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, Expr::Interp>) {
                 for (auto& p : v.parts) {
-                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) h->value = expr(h->value);
-                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) f->value = expr(f->value);
+                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) expr_in(h->value);
+                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) expr_in(f->value);
                 }
             } else if constexpr (std::is_same_v<T, Expr::TypeArgs>) {
                 v.name = type_name(v.name, v.pos);
                 v.args = types(v.args);
             } else if constexpr (std::is_same_v<T, Expr::ListLit> || std::is_same_v<T, Expr::SetLit> ||
                                  std::is_same_v<T, Expr::TupleLit>) {
-                v.items = exprs(v.items);
+                exprs_in(v.items);
             } else if constexpr (std::is_same_v<T, Expr::Call>) {
-                v.callee = boxed(expr(*v.callee));
-                v.args = args(v.args);
+                expr_in(*v.callee);
+                args_in(v.args);
             } else if constexpr (std::is_same_v<T, Expr::Index>) {
-                v.recv = boxed(expr(*v.recv));
-                v.index = boxed(expr(*v.index));
+                expr_in(*v.recv);
+                expr_in(*v.index);
             } else if constexpr (std::is_same_v<T, Expr::Unary>) {
-                v.operand = boxed(expr(*v.operand));
+                expr_in(*v.operand);
             } else if constexpr (std::is_same_v<T, Expr::Binary>) {
-                v.lhs = boxed(expr(*v.lhs));
-                v.rhs = boxed(expr(*v.rhs));
+                expr_in(*v.lhs);
+                expr_in(*v.rhs);
             } else if constexpr (std::is_same_v<T, Expr::Range>) {
-                if (v.lo) v.lo = boxed(expr(**v.lo));
-                if (v.hi) v.hi = boxed(expr(**v.hi));
+                if (v.lo) expr_in(**v.lo);
+                if (v.hi) expr_in(**v.hi);
             } else if constexpr (std::is_same_v<T, Expr::MapLit>) {
                 for (auto& en : v.entries) {
-                    en.key = expr(en.key);
-                    en.value = expr(en.value);
+                    expr_in(en.key);
+                    expr_in(en.value);
                 }
             } else if constexpr (std::is_same_v<T, Expr::If>) {
                 for (auto& b : v.branches) {
                     Scope scope(*this);
                     if (auto* t = std::get_if<ast::Cond::Test>(&b.cond.v)) {
-                        t->value = expr(t->value);
+                        expr_in(t->value);
                     } else if (auto* bd = std::get_if<ast::Cond::Bind>(&b.cond.v)) {
-                        bd->value = expr(bd->value);
+                        expr_in(bd->value);
                         bind(bd->name, bd->pos);
                     }
-                    b.body = block(b.body);
+                    block_in(b.body);
                 }
                 Scope scope(*this);
                 if (v.else_err) bind(v.else_err->name, v.else_err->pos);
-                if (v.els) v.els = block(*v.els);
+                if (v.els) block_in(*v.els);
             } else if constexpr (std::is_same_v<T, Expr::Match>) {
-                v.scrutinee = boxed(expr(*v.scrutinee));
+                expr_in(*v.scrutinee);
                 for (auto& a : v.arms) {
                     Scope scope(*this);
-                    a.pat = pattern(a.pat);
-                    if (a.guard) a.guard = expr(*a.guard);
-                    a.body = block(a.body);
+                    pattern_in(a.pat);
+                    if (a.guard) expr_in(*a.guard);
+                    block_in(a.body);
                 }
             } else if constexpr (std::is_same_v<T, Expr::Try>) {
-                v.expr = boxed(expr(*v.expr));
-                if (v.context) v.context = boxed(expr(**v.context));
+                expr_in(*v.expr);
+                if (v.context) expr_in(**v.context);
             } else if constexpr (std::is_same_v<T, Expr::Comp>) {
                 Scope scope(*this);
                 for (auto& c : v.clauses) {
-                    c.iter = expr(c.iter);
+                    expr_in(c.iter);
                     bind(c.var, c.var_pos);
                     for (auto& u : c.unpack) bind(u.name, u.pos);
-                    if (c.cond) c.cond = expr(*c.cond);
+                    if (c.cond) expr_in(*c.cond);
                 }
-                v.elem = boxed(expr(*v.elem));
-                if (v.value) v.value = boxed(expr(**v.value));
+                expr_in(*v.elem);
+                if (v.value) expr_in(**v.value);
             } else if constexpr (std::is_same_v<T, Expr::OrElse>) {
-                v.value = boxed(expr(*v.value));
-                v.otherwise = Box<ast::Else>(otherwise(*v.otherwise));
+                expr_in(*v.value);
+                else_in(*v.otherwise);
             } else if constexpr (std::is_same_v<T, Expr::NewRef>) {
-                v.value = boxed(expr(*v.value));
+                expr_in(*v.value);
             } else if constexpr (std::is_same_v<T, Expr::Closure>) {
                 Scope scope(*this);
                 for (auto& p : v.params) {
                     bind(p.name, p.pos);
                     if (p.ty) p.ty = type_ref(*p.ty);
                 }
-                v.body = boxed(expr(*v.body));
+                expr_in(*v.body);
             } else if constexpr (ast::is_one_of<T, Expr::Str, Expr::Bytes, Expr::Int, Expr::Float, Expr::Char,
                                                 Expr::Bool, Expr::NoneLit, Expr::Hole,
                                                 Expr::Name, Expr::Member, Expr::Method>) {
@@ -361,8 +338,7 @@ ast::Expr Resolver::expr_inner(const Expr& e) {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
         },
-        out.v);
-    return out;
+        e.v);
 }
 
 }  // namespace zyl::load

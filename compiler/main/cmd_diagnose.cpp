@@ -13,7 +13,7 @@ int diagnose_command(const std::vector<std::string>& rest, const std::vector<std
         auto source = fs::read_text(path);
         if (!source) fail_main(source.error().to_str());
         syntax::Lexed lexed = syntax::lex(*source);
-        syntax::Parsed parsed = syntax::parse_tokens(lexed.tokens);
+        syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
         std::vector<syntax::Diag> diags = lexed.diags;
         diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
         std::string report = syntax::report_text(path, *source, diags);

@@ -14,7 +14,7 @@ int parse_command(const std::vector<std::string>& rest, const std::vector<std::s
         if (!source) fail_main(source.error().to_str());
         syntax::Lexed lexed = syntax::lex(*source);
         syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
-        io::print(syntax::parse_text(lexed, parsed));
+        syntax::print_parse(lexed, parsed);
     }
     return 0;
 }

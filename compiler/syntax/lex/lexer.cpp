@@ -152,7 +152,10 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale) {
     std::vector<int64_t> indents{0};
     SourceLines src = split_source(source);
     const std::vector<Line>& lines = src.lines;
-    lx.tokens.reserve(source.size() / 3 + 4);
+    // Dense code has a token for every three bytes or fewer; pages of the
+    // reserve that stay unused are never touched, while growing past it
+    // would copy every token.
+    lx.tokens.reserve(source.size() / 2 + 4);
     mem::prefer_large_pages(lx.tokens.data(), lx.tokens.capacity() * sizeof(Token));
     int64_t n = static_cast<int64_t>(lines.size());
     int64_t li = 0;

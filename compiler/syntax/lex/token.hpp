@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ast/format_spec.hpp"
@@ -41,24 +42,78 @@ struct Part {
     ast::FormatSpec spec;       // Fmt
 };
 
+// The text of a token: a pointer to the one copy of that text in a table
+// shared by all tokens, so a token stays small and equal texts compare by
+// address. It reads as a `const std::string&`.
+class TokText {
+public:
+    TokText() : p_(&empty_text()) {}
+    TokText(const std::string& s) : p_(intern(s)) {}
+    TokText(const char* s) : p_(intern(s)) {}
+    TokText& operator=(const std::string& s) {
+        p_ = intern(s);
+        return *this;
+    }
+    TokText& operator=(const char* s) {
+        p_ = intern(s);
+        return *this;
+    }
+
+    operator const std::string&() const { return *p_; }
+    const std::string& str() const { return *p_; }
+    size_t size() const { return p_->size(); }
+    size_t length() const { return p_->size(); }
+    bool empty() const { return p_->empty(); }
+    char operator[](size_t k) const { return (*p_)[k]; }
+    char front() const { return p_->front(); }
+    char back() const { return p_->back(); }
+    const char* data() const { return p_->data(); }
+    const char* c_str() const { return p_->c_str(); }
+    std::string::const_iterator begin() const { return p_->begin(); }
+    std::string::const_iterator end() const { return p_->end(); }
+    std::string substr(size_t from, size_t n = std::string::npos) const { return p_->substr(from, n); }
+    size_t find(const std::string& s, size_t from = 0) const { return p_->find(s, from); }
+    size_t find(char c, size_t from = 0) const { return p_->find(c, from); }
+    size_t rfind(char c, size_t from = std::string::npos) const { return p_->rfind(c, from); }
+    bool starts_with(const char* s) const { return p_->starts_with(s); }
+    bool ends_with(const char* s) const { return p_->ends_with(s); }
+
+    friend bool operator==(const TokText& a, const TokText& b) { return a.p_ == b.p_; }
+    friend bool operator==(const TokText& a, const std::string& b) { return *a.p_ == b; }
+    friend bool operator==(const TokText& a, const char* b) { return *a.p_ == b; }
+    friend bool operator==(const TokText& a, std::string_view b) { return std::string_view(*a.p_) == b; }
+    friend std::string operator+(const TokText& a, const char* b) { return *a.p_ + b; }
+    friend std::string operator+(const char* a, const TokText& b) { return a + *b.p_; }
+    friend std::string operator+(const TokText& a, const std::string& b) { return *a.p_ + b; }
+    friend std::string operator+(const std::string& a, const TokText& b) { return a + *b.p_; }
+    friend std::string operator+(std::string&& a, const TokText& b) { return std::move(a) + *b.p_; }
+    friend std::string operator+(const TokText& a, char b) { return *a.p_ + b; }
+    friend std::string operator+(char a, const TokText& b) { return a + *b.p_; }
+
+private:
+    const std::string* p_;
+    static const std::string& empty_text();
+    static const std::string* intern(const std::string& s);
+};
+
 struct Tok {
     TokTag tag = TokTag::Eof;
     union {
         char32_t ch;  // Char
         int64_t i = 0;  // Int
         double f;     // Float
+        std::vector<Part>* parts_;  // Interp; owned, or null once moved from
     };
-    std::string text;  // Ident, Kw, Sym, Str, Bytes (hex pairs)
+    TokText text;  // Ident, Kw, Sym, Str, Bytes (hex pairs)
 
-    // The parts of an Interp token; kept behind a pointer, since most tokens
-    // have none and a large file holds millions of tokens.
+    // The parts of an Interp token.
     const std::vector<Part>& parts() const;
 
     Tok() = default;
     Tok(const Tok& o);
-    Tok(Tok&& o) noexcept = default;
+    Tok(Tok&& o) noexcept;
     Tok& operator=(const Tok& o);
-    Tok& operator=(Tok&& o) noexcept = default;
+    Tok& operator=(Tok&& o) noexcept;
     ~Tok();
 
     static Tok of(TokTag t) {
@@ -66,10 +121,10 @@ struct Tok {
         k.tag = t;
         return k;
     }
-    static Tok with_text(TokTag t, std::string s) {
+    static Tok with_text(TokTag t, const std::string& s) {
         Tok k;
         k.tag = t;
-        k.text = std::move(s);
+        k.text = s;
         return k;
     }
     static Tok interp(std::vector<Part> ps);
@@ -91,9 +146,6 @@ struct Tok {
         k.f = v;
         return k;
     }
-
-private:
-    std::unique_ptr<std::vector<Part>> parts_;
 };
 
 struct Token {

@@ -5,6 +5,7 @@
 #include "host/json.hpp"
 #include "host/memory.hpp"
 #include "host/num.hpp"
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "syntax/lex/dump.hpp"
 
@@ -26,6 +27,13 @@ public:
     std::string take() {
         s_.resize(n_);
         return std::move(s_);
+    }
+    size_t size() const { return n_; }
+    // Hands the text so far to `put` and starts again.
+    void drain(void (*put)(const std::string&)) {
+        if (n_ == 0) return;
+        put(std::string(s_.data(), n_));
+        n_ = 0;
     }
     // Room for n more bytes.
     char* room(size_t n) {
@@ -159,9 +167,9 @@ void diag_lines(const std::vector<Diag>& diags, std::vector<std::string>& lines)
         lines.push_back(std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " diag " + d.rule);
 }
 
-std::string tokens_text(const Lexed& lexed) {
-    Out o(lexed.tokens.size() * 24);
-    for (const Token& t : lexed.tokens) write_token(o, t);
+namespace {
+
+void write_tail(Out& o, const Lexed& lexed) {
     for (const Comment& c : lexed.comments) {
         o.pos(c.pos);
         o.lit(" comment ");
@@ -174,6 +182,32 @@ std::string tokens_text(const Lexed& lexed) {
         o.text(d.rule);
         o.nl();
     }
+}
+
+}  // namespace
+
+void print_tokens(const Lexed& lexed) {
+    constexpr size_t CHUNK = size_t(1) << 16;
+    Out o(CHUNK * 2);
+    bool any = false;
+    for (const Token& t : lexed.tokens) {
+        write_token(o, t);
+        if (o.size() >= CHUNK) {
+            o.drain(io::out);
+            any = true;
+        }
+    }
+    write_tail(o, lexed);
+    any = any || o.size() > 0;
+    o.drain(io::out);
+    // Every line of the dump ends with a line end; an empty dump is one.
+    if (!any) io::out("\n");
+}
+
+std::string tokens_text(const Lexed& lexed) {
+    Out o(lexed.tokens.size() * 24);
+    for (const Token& t : lexed.tokens) write_token(o, t);
+    write_tail(o, lexed);
     std::string text = o.take();
     if (!text.empty()) text.pop_back();
     return text;

@@ -161,7 +161,7 @@ void Parser::splice_messages(const std::string& name, ast::Pos pos, bool generic
     }
     layout(TokTag::Dedent);
     layout(TokTag::Dedent);
-    tokens.insert(tokens.begin() + i, std::make_move_iterator(g.begin()), std::make_move_iterator(g.end()));
+    tokens.insert(size_t(i), std::move(g));
 }
 
 }  // namespace zyl::syntax

@@ -9,7 +9,7 @@ bool plain_arg(const ast::Arg& a) { return !a.label && !a.mutable_ && !a.moved &
 namespace {
 
 // The tokens from..to (exclusive) as canonical source text.
-std::string text_of(const std::vector<Token>& tokens, int64_t from, int64_t to) {
+std::string text_of(const TokenList& tokens, int64_t from, int64_t to) {
     if (from < 0) from = 0;
     if (to > (int64_t)tokens.size()) to = (int64_t)tokens.size();
     if (from >= to) return "";

@@ -5,12 +5,13 @@
 
 namespace zyl::syntax {
 
-Parser::Parser(std::vector<Token> toks) : tokens(std::move(toks)) {
+Parser::Parser(std::vector<Token> toks) {
     // The cursor relies on a final Eof; a caller's list without one gets it.
-    if (tokens.empty() || tokens.back().tok.tag != TokTag::Eof) {
-        ast::Pos p = tokens.empty() ? ast::Pos{1, 1} : tokens.back().pos;
-        tokens.push_back(Token{Tok::of(TokTag::Eof), p});
+    if (toks.empty() || toks.back().tok.tag != TokTag::Eof) {
+        ast::Pos p = toks.empty() ? ast::Pos{1, 1} : toks.back().pos;
+        toks.push_back(Token{Tok::of(TokTag::Eof), p});
     }
+    tokens = TokenList(std::move(toks));
 }
 
 std::set<std::string> generic_names(const std::vector<Token>& tokens) {
@@ -31,8 +32,9 @@ Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::s
 }
 
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
+    std::set<std::string> generic = generic_names(tokens);
     Parser p(std::move(tokens));
-    p.generic_types = generic_names(p.tokens);
+    p.generic_types = std::move(generic);
     for (const auto& n : extra) p.generic_types.insert(n);
     p.top_level();
     Parsed out;
@@ -54,15 +56,22 @@ Parsed parse_tokens(const std::vector<Token>& tokens) { return parse_tokens_with
 
 Parsed parse_tokens(std::vector<Token>&& tokens) { return parse_tokens_with(std::move(tokens), {}); }
 
-std::string tok_tag(const Tok& t) {
-    static const char* const words[] = {"id",  "kw",    "sym",   "str", "bytes",  "interp", "char",
+namespace {
+const std::string& no_text() {
+    static const std::string none;
+    return none;
+}
+}  // namespace
+
+const std::string& tok_tag(const Tok& t) {
+    static const std::string words[] = {"id",  "kw",    "sym",   "str", "bytes",  "interp", "char",
                                         "int", "intmin", "float", "nl",  "indent", "dedent", "eof"};
     return words[static_cast<int>(t.tag)];
 }
 
-std::string tok_text(const Tok& t) {
+const std::string& tok_text(const Tok& t) {
     if (t.tag == TokTag::Ident || t.tag == TokTag::Kw || t.tag == TokTag::Sym) return t.text;
-    return "";
+    return no_text();
 }
 
 bool is_as_word(const std::string& s) { return s == "as"; }
@@ -161,16 +170,16 @@ const Tok& Parser::peek_at(int64_t n) const {
     return tokens.back().tok;
 }
 
-std::string Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
+const std::string& Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
 
-std::string Parser::sym_at(int64_t n) const {
+const std::string& Parser::sym_at(int64_t n) const {
     const Tok& t = peek_at(n);
-    return t.tag == TokTag::Sym ? t.text : "";
+    return t.tag == TokTag::Sym ? t.text.str() : no_text();
 }
 
-std::string Parser::kw_at(int64_t n) const {
+const std::string& Parser::kw_at(int64_t n) const {
     const Tok& t = peek_at(n);
-    return t.tag == TokTag::Kw ? t.text : "";
+    return t.tag == TokTag::Kw ? t.text.str() : no_text();
 }
 
 ast::Pos Parser::here() const { return tok_pos(i); }
@@ -206,23 +215,33 @@ bool Parser::eat_dedent() {
     return true;
 }
 
-bool Parser::at_sym(const std::string& s) const {
+namespace {
+// Symbols and keywords are a few bytes: a loop beats a call to memcmp.
+bool same_short(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < b.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+}  // namespace
+
+bool Parser::at_sym(std::string_view s) const {
     const Tok& t = peek();
-    return t.tag == TokTag::Sym && t.text == s;
+    return t.tag == TokTag::Sym && same_short(t.text, s);
 }
 
-bool Parser::eat_sym(const std::string& s) {
+bool Parser::eat_sym(std::string_view s) {
     if (!at_sym(s)) return false;
     i++;
     return true;
 }
 
-bool Parser::at_kw(const std::string& w) const {
+bool Parser::at_kw(std::string_view w) const {
     const Tok& t = peek();
-    return t.tag == TokTag::Kw && t.text == w;
+    return t.tag == TokTag::Kw && same_short(t.text, w);
 }
 
-bool Parser::eat_kw(const std::string& w) {
+bool Parser::eat_kw(std::string_view w) {
     if (!at_kw(w)) return false;
     i++;
     return true;

@@ -1,16 +1,17 @@
 // The parse dump of `zyl parse`.
-#include "host/json.hpp"
-#include "host/text.hpp"
+#include "host/sys.hpp"
 #include "syntax/lex/dump.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
 
-std::string parse_text(const Lexed& lexed, const Parsed& parsed) {
-    std::vector<std::string> lines{parsed.prog.to_json().to_text()};
+void print_parse(const Lexed& lexed, const Parsed& parsed) {
+    parsed.prog.write_json(io::out);
+    std::vector<std::string> lines;
     diag_lines(lexed.diags, lines);
     diag_lines(parsed.diags, lines);
-    return text::join(lines, "\n");
+    for (const std::string& l : lines) io::out("\n" + l);
+    io::out("\n");
 }
 
 }  // namespace zyl::syntax

@@ -49,7 +49,8 @@ bool name_use_follows(const Tok& t) {
 
 namespace {
 
-void rename_uses_at(const std::vector<Token>& toks, int64_t j, const std::string& word, const std::string& better,
+template <typename List>
+void rename_uses_at(const List& toks, int64_t j, const std::string& word, const std::string& better,
                     Edits& edits, int64_t depth) {
     const Tok& t = toks[j].tok;
     if (t.tag == TokTag::Interp) {
@@ -77,6 +78,10 @@ void rename_uses_at(const std::vector<Token>& toks, int64_t j, const std::string
 
 void rename_uses(const std::vector<Token>& toks, int64_t j, const std::string& word, const std::string& better,
                  Edits& edits) {
+    rename_uses_at(toks, j, word, better, edits, 0);
+}
+
+void rename_uses(const TokenList& toks, int64_t j, const std::string& word, const std::string& better, Edits& edits) {
     rename_uses_at(toks, j, word, better, edits, 0);
 }
 

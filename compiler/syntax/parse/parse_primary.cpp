@@ -11,7 +11,7 @@ OptExpr Parser::primary() {
         case TokTag::Str: return Expr{Expr::Str{bump().tok.text, pos}};
         case TokTag::Bytes: return Expr{Expr::Bytes{bump().tok.text, pos}};
         case TokTag::Interp: {
-            Token tok = bump();
+            const Token& tok = bump();
             return interpolation(tok.tok.parts(), pos);
         }
         case TokTag::Int: return Expr{Expr::Int{std::to_string(bump().tok.i), pos}};

@@ -5,9 +5,11 @@
 // keyword-as-name report). Only the statement layer, the top level and the
 // recovering wrappers skip tokens.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ast/lines.hpp"
@@ -15,6 +17,7 @@
 #include "host/omap.hpp"
 #include "syntax/diag.hpp"
 #include "syntax/lex/token.hpp"
+#include "syntax/parse/token_list.hpp"
 
 namespace zyl::syntax {
 
@@ -89,18 +92,35 @@ struct ChainScope {
     }
 };
 
+// A set of names whose copies share one table until one of them changes: the
+// parser of each string hole starts with the file's sets.
+class NameSet {
+public:
+    NameSet() = default;
+    NameSet(std::set<std::string> names) : names_(std::make_shared<std::set<std::string>>(std::move(names))) {}
+    size_t count(const std::string& name) const { return names_ ? names_->count(name) : 0; }
+    void insert(const std::string& name) {
+        if (!names_) names_ = std::make_shared<std::set<std::string>>();
+        else if (names_.use_count() > 1) names_ = std::make_shared<std::set<std::string>>(*names_);
+        names_->insert(name);
+    }
+
+private:
+    std::shared_ptr<std::set<std::string>> names_;
+};
+
 class Parser {
 public:
     // State, in the order of the record.
-    std::vector<Token> tokens;
+    TokenList tokens;
     int64_t i = 0;
     std::vector<Diag> diags;
     bool in_hole = false;
-    std::set<std::string> module_names;
+    NameSet module_names;
     std::set<int64_t> public_lines;
     std::vector<ast::Pos> asks;
     std::vector<ast::Pos> else_ops;
-    std::set<std::string> generic_types;
+    NameSet generic_types;
     bool in_ensures = false;
     Stmts queued;
     std::vector<ast::Old> olds;
@@ -113,7 +133,7 @@ public:
     std::vector<ast::Use> uses;
     std::string current_struct;
     std::vector<LoopLabel> loops;
-    std::set<std::string> kw_names;
+    NameSet kw_names;
     int64_t nest = 0;
     // Not part of the record: the depth of types and blocks being read.
     int64_t type_nest = 0;
@@ -130,9 +150,9 @@ public:
     // Cursor.
     const Tok& peek() const;
     const Tok& peek_at(int64_t n) const;
-    std::string tag_at(int64_t n) const;
-    std::string sym_at(int64_t n) const;
-    std::string kw_at(int64_t n) const;
+    const std::string& tag_at(int64_t n) const;
+    const std::string& sym_at(int64_t n) const;
+    const std::string& kw_at(int64_t n) const;
     ast::Pos here() const;
     ast::Pos tok_pos(int64_t k) const;
     const Token& bump();
@@ -140,10 +160,10 @@ public:
     bool eat_newline();
     bool eat_indent();
     bool eat_dedent();
-    bool at_sym(const std::string& s) const;
-    bool eat_sym(const std::string& s);
-    bool at_kw(const std::string& w) const;
-    bool eat_kw(const std::string& w);
+    bool at_sym(std::string_view s) const;
+    bool eat_sym(std::string_view s);
+    bool at_kw(std::string_view w) const;
+    bool eat_kw(std::string_view w);
     bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
     std::optional<std::string> ident() const;
     bool after_block() const;
@@ -389,12 +409,14 @@ Parsed parse_tokens(std::vector<Token>&& tokens);
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra);
 std::set<std::string> generic_names(const std::vector<Token>& tokens);
 
-// The parse dump of `zyl parse`: the program JSON line, then diagnostic lines.
-std::string parse_text(const Lexed& lexed, const Parsed& parsed);
+// The parse dump of `zyl parse` on standard output: the program JSON line,
+// then diagnostic lines.
+void print_parse(const Lexed& lexed, const Parsed& parsed);
 
 // Token kinds and small tables.
-std::string tok_tag(const Tok& t);
-std::string tok_text(const Tok& t);
+// Both answer texts that live as long as the program.
+const std::string& tok_tag(const Tok& t);
+const std::string& tok_text(const Tok& t);
 bool is_as_word(const std::string& s);
 bool ends_line(const Tok& t);
 std::optional<ast::BinOp> compound_op(const std::string& s);
@@ -414,6 +436,7 @@ bool plain_arg(const ast::Arg& a);
 fix::Edit rename_edit(ast::Pos pos, const std::string& word, const std::string& better);
 void rename_uses(const std::vector<Token>& toks, int64_t j, const std::string& word, const std::string& better,
                  Edits& edits);
+void rename_uses(const TokenList& toks, int64_t j, const std::string& word, const std::string& better, Edits& edits);
 bool name_use_follows(const Tok& t);
 std::string better_name(const std::string& word);
 bool expression_keyword(const std::string& word);

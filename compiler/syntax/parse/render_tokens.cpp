@@ -94,7 +94,7 @@ std::string render_depth(const std::vector<Token>& tokens, int64_t depth) {
 
 }  // namespace
 
-std::string sym_text(const Token& token) { return token.tok.tag == TokTag::Sym ? token.tok.text : std::string(); }
+std::string sym_text(const Token& token) { return token.tok.tag == TokTag::Sym ? token.tok.text.str() : std::string(); }
 
 bool ends_value(const Token& token) {
     const Tok& t = token.tok;

@@ -8,7 +8,7 @@ namespace zyl::syntax {
 bool upper_ident(const Tok& t) {
     if (t.tag != TokTag::Ident || t.text.empty()) return false;
     size_t at = 0;
-    return is_upper(text::decode(t.text, at));
+    return is_upper(text::decode(t.text.str(), at));
 }
 
 }  // namespace zyl::syntax

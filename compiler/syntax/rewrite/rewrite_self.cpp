@@ -238,7 +238,7 @@ void SelfCx::expr_in(Expr& e) {
         args_in(c->args);
         if (auto* callee = std::get_if<Expr::Name>(&c->callee->v)) {
             if (!methods.count(callee->name)) return;
-            if (free_fns.count(callee->name)) {
+            if (free_fns && free_fns->count(callee->name)) {
                 Diag d;
                 d.rule = rules::code(Rule::trait_method_7);
                 d.pos = c->pos;
@@ -356,31 +356,49 @@ std::vector<std::string> method_names(const ast::Program& prog, const std::vecto
     return out;
 }
 
-Members type_members(const ast::Program& prog, const std::string& name, MembersCache& cache) {
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    Members m;
-    m.owner = name;
-    for (const auto& s : prog.structs)
-        if (s.name == name)
-            for (const auto& f : s.fields) m.fields.insert(f.name);
+namespace {
+
+// One pass over the program for the members of every type; asking type by
+// type would walk the whole program once per type.
+void build_members(const ast::Program& prog, MembersCache& cache) {
+    cache.built = true;
+    auto& by = cache.by_name;
+    auto of = [&](const std::string& name) -> Members& {
+        Members& m = by[name];
+        m.owner = name;
+        return m;
+    };
+    for (const auto& s : prog.structs) {
+        Members& m = of(s.name);
+        for (const auto& f : s.fields) m.fields.insert(f.name);
+    }
     for (const auto& f : prog.fns) {
         if (!f.receiver) continue;
         if (auto* in = std::get_if<ast::Within::InImpl>(&f.within.v)) {
-            if (in->index >= 0 && in->index < (int64_t)prog.impls.size() && prog.impls[in->index].target.name == name)
-                m.methods.insert(f.name);
+            if (in->index >= 0 && in->index < (int64_t)prog.impls.size())
+                of(prog.impls[in->index].target.name).methods.insert(f.name);
         } else if (f.within.kind() == ast::Within::Kind::TopLevel) {
-            if (f.owner && f.owner->name == name) m.methods.insert(f.name);
+            if (f.owner) of(f.owner->name).methods.insert(f.name);
         }
     }
+    // The first trait of each name counts.
+    std::map<std::string, const ast::TraitDecl*> traits;
+    for (const auto& t : prog.traits) traits.emplace(t.name, &t);
     for (const auto& im : prog.impls) {
-        if (im.target.name != name) continue;
-        for (const auto& t : prog.traits) {
-            if (t.name != im.trait_name) continue;
-            for (const auto& n : method_names(prog, t.methods)) m.methods.insert(n);
-            break;
-        }
+        auto t = traits.find(im.trait_name);
+        if (t == traits.end()) continue;
+        Members& m = of(im.target.name);
+        for (const auto& n : method_names(prog, t->second->methods)) m.methods.insert(n);
     }
-    cache[name] = m;
+}
+
+}  // namespace
+
+Members type_members(const ast::Program& prog, const std::string& name, MembersCache& cache) {
+    if (!cache.built) build_members(prog, cache);
+    if (auto it = cache.by_name.find(name); it != cache.by_name.end()) return it->second;
+    Members m;
+    m.owner = name;
     return m;
 }
 
@@ -402,9 +420,11 @@ Members members_of(const ast::Program& prog, int64_t fn_index, MembersCache& cac
     return Members{};
 }
 
-SelfRewrite rewrite_self(const ast::Program& prog) {
+SelfRewrite rewrite_self(ast::Program given) {
     SelfRewrite out;
-    out.prog = prog;
+    out.prog = std::move(given);
+    // The rewrite changes only bodies; the names the members come from stay.
+    const ast::Program& prog = out.prog;
     std::set<std::string> free_fns;
     for (const auto& f : prog.fns)
         if (!f.owner && f.within.kind() == ast::Within::Kind::TopLevel) free_fns.insert(f.name);
@@ -416,7 +436,7 @@ SelfRewrite rewrite_self(const ast::Program& prog) {
         cx.owner = m.owner;
         cx.fields = m.fields;
         cx.methods = m.methods;
-        cx.free_fns = free_fns;
+        cx.free_fns = &free_fns;
         cx.diags = std::move(out.diags);
         cx.made_explicit = std::move(out.made_explicit);
         return cx;

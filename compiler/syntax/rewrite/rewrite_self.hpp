@@ -19,7 +19,11 @@ struct Members {
     std::set<std::string> methods;
 };
 
-using MembersCache = std::map<std::string, Members>;
+// The members of every type of a program, gathered in one pass on first use.
+struct MembersCache {
+    bool built = false;
+    std::map<std::string, Members> by_name;
+};
 
 // Names that are always functions, never methods called bare.
 const std::vector<std::string>& FREE_BUILTINS();
@@ -30,7 +34,8 @@ struct SelfCx {
     std::string owner;
     std::set<std::string> fields;
     std::set<std::string> methods;
-    std::set<std::string> free_fns;
+    // The program's free functions, shared by every method's walk.
+    const std::set<std::string>* free_fns = nullptr;
     std::vector<std::string> shadowed;  // a stack; scopes cut it back
     std::vector<Diag> diags;
     std::vector<ast::Pos> made_explicit;
@@ -63,7 +68,7 @@ struct SelfRewrite {
     std::vector<ast::Pos> made_explicit;
 };
 
-SelfRewrite rewrite_self(const ast::Program& prog);
+SelfRewrite rewrite_self(ast::Program given);
 Members members_of(const ast::Program& prog, int64_t fn_index, MembersCache& cache);
 Members type_members(const ast::Program& prog, const std::string& name, MembersCache& cache);
 std::vector<std::string> method_names(const ast::Program& prog, const std::vector<int64_t>& fns);

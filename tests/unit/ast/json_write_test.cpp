@@ -128,3 +128,22 @@ TEST(AstJson, ExactTexts) {
     };
     for (auto& c : cases) EXPECT_EQ(c.got.to_text(), c.want);
 }
+
+namespace {
+
+std::string streamed;
+void take(const std::string& s) { streamed += s; }
+
+}  // namespace
+
+// The streaming writer of `zyl parse` and `zyl load` must write the text of
+// the tree writer byte for byte: every variant, escapes, and numbers on both
+// sides of the range printed as whole numbers.
+TEST(AstJson, StreamedTextEqualsTreeText) {
+    Program prog = fixture::Build{}.program();
+    prog.public_ = {0, -7, 999999999999999, 1000000000000000, -1000000000000001, INT64_MAX};
+    prog.driver_allowed = {"quote \" backslash \\ nl \n cr \r bell \x07 tab \t", "", "é", std::string(70000, 'x')};
+    streamed.clear();
+    prog.write_json(take);
+    EXPECT_EQ(streamed, prog.to_json().to_text());
+}

@@ -91,3 +91,45 @@ TEST(ParserCursor, FoundTokenWords) {
 }
 
 }  // namespace
+
+namespace {
+
+syntax::Token ident(const std::string& name) {
+    return syntax::Token{syntax::Tok::with_text(syntax::TokTag::Ident, name), ast::Pos{1, 1}};
+}
+
+std::string names(const syntax::TokenList& list) {
+    std::string out;
+    for (const syntax::Token& t : list) out += t.tok.text + " ";
+    return out;
+}
+
+}  // namespace
+
+// The gap list answers as the vector it stands for after each insertion,
+// at rising places (as the parser inserts), at a place behind the last, at
+// the ends, and past the room the gap had.
+TEST(ParserCursor, TokenListInsertsLikeAVector) {
+    std::vector<syntax::Token> base;
+    for (int k = 0; k < 40; k++) base.push_back(ident("t" + std::to_string(k)));
+    syntax::TokenList list(base);
+    std::vector<syntax::Token> want = base;
+    struct Step {
+        size_t at;
+        int count;
+    };
+    const Step steps[] = {{3, 2}, {10, 1}, {10, 3}, {4, 1}, {0, 2}, {20, 200}, {249, 5}, {250, 1}};
+    int made = 0;
+    for (const Step& s : steps) {
+        std::vector<syntax::Token> add;
+        for (int k = 0; k < s.count; k++) add.push_back(ident("g" + std::to_string(made++)));
+        want.insert(want.begin() + long(s.at), add.begin(), add.end());
+        list.insert(s.at, std::move(add));
+        ASSERT_EQ(list.size(), want.size());
+        for (size_t k = 0; k < want.size(); k++) ASSERT_EQ(list[k].tok.text.str(), want[k].tok.text.str()) << k;
+        EXPECT_EQ(list.back().tok.text.str(), want.back().tok.text.str());
+    }
+    list.push_back(ident("last"));
+    EXPECT_EQ(list.back().tok.text.str(), "last");
+    EXPECT_EQ(names(list).substr(0, 15), "g7 g8 t0 t1 t2 ");
+}

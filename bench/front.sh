@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Front-end speed: builds inputs from the repo's own clean test programs
+# (each top-level name given a suffix per copy, so copies don't clash),
+# repeated COPIES times, in two shapes: one large file, and the same text as
+# COPIES files in a directory. Prints lines per second (CPU time, best of
+# ROUNDS) and peak memory of `zyl tokens`, `parse`, `diagnose` and `load`.
+# Aims, on one core and in both shapes: tokens 1,000,000 lines/s, parse and
+# diagnose 300,000, load 150,000; twice the input at most twice the time and
+# memory; peak memory under 20 times the source.
+# Usage: bench/front.sh [ZYL_EXE] [COPIES] [ROUNDS]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+COPIES="${2:-300}"
+ROUNDS="${3:-3}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+# ZYL_BENCH_DIR keeps the inputs there (for profiling) instead of a
+# temporary directory.
+if [ -n "${ZYL_BENCH_DIR:-}" ]; then
+  tmp="$ZYL_BENCH_DIR"
+  rm -rf "$tmp/dir"
+else
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' EXIT
+fi
+mkdir -p "$tmp/dir"
+
+python3 - "$ROOT" "$COPIES" "$tmp" <<'PY'
+import re, sys, os
+root, copies, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+# Programs the compiler reads without a diagnostic.
+names = ["run/" + n for n in sorted(os.listdir(f"{root}/tests/cases/run")) if n.endswith(".zyl")]
+names += ["parse/" + n for n in ["closures.zyl", "declarations.zyl", "derive_trait.zyl", "else_with.zyl",
+          "error_types.zyl", "if_forms.zyl", "interp.zyl", "match_arms.zyl", "patterns.zyl", "select.zyl",
+          "statements.zyl"]]
+names += ["check/clean.zyl"]
+texts = []
+for n in names:
+    p = f"{root}/tests/cases/{n}"
+    if os.path.exists(p):
+                # `use` lines and module paths would name modules that aren't there.
+        t = "".join(l for l in open(p).readlines() if not l.startswith("use ") and "a.b.C" not in l)
+        t = t.replace("fmt.Show", "Show")
+        texts.append(t if t.endswith("\n") else t + "\n")
+decl = re.compile(r"^(?:pub\s+)?(?:error\s+)?(?:fn|struct|enum|trait|const|type)\s+([A-Za-z_]\w*)", re.M)
+def copy(k):
+    parts = []
+    for j, t in enumerate(texts):
+        for name in sorted(set(decl.findall(t)), key=len, reverse=True):
+            t = re.sub(r"\b%s\b" % re.escape(name), f"{name}_{k}_{j}", t)
+        parts.append(t)
+    return "".join(parts)
+big = []
+for k in range(copies):
+    c = copy(k)
+    big.append(c)
+    open(f"{out}/dir/part{k:04d}.zyl", "w").write(c)
+open(f"{out}/big.zyl", "w").write("".join(big))
+PY
+
+lines=$(wc -l <"$tmp/big.zyl")
+bytes=$(wc -c <"$tmp/big.zyl")
+echo "input: $lines lines, $bytes bytes; one file, and $COPIES files of $((lines / COPIES)) lines"
+# Best CPU time (user + system) and largest peak memory over ROUNDS.
+measure() {
+  local label="$1"
+  shift
+  local best=0 peak=0 k
+  for ((k = 0; k < ROUNDS; k++)); do
+    /usr/bin/time -f "%U %S %M" -o "$tmp/time" "$@" >/dev/null 2>&1 || true
+    read -r user sys kb <"$tmp/time"
+    local ms
+    ms=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
+    [ "$ms" -gt 0 ] || ms=1
+    if [ "$best" = 0 ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+  done
+  printf "%-22s %8d ms %10d lines/s %7d MB peak (%.1fx source)\n" "$label" "$best" $((lines * 1000 / best)) \
+    $((peak / 1024)) "$(awk -v p="$peak" -v b="$bytes" 'BEGIN { print p * 1024 / b }')"
+}
+files=("$tmp"/dir/*.zyl)
+for cmd in tokens parse diagnose; do
+  measure "$cmd (one file)" "$EXE" "$cmd" "$tmp/big.zyl"
+  measure "$cmd ($COPIES files)" "$EXE" "$cmd" "${files[@]}"
+done
+measure "load (one file)" "$EXE" load "$tmp/big.zyl"
+measure "load ($COPIES files)" "$EXE" load "$tmp/dir"

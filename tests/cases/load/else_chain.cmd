@@ -1,0 +1,1 @@
+check else_chain.zyl; ulimit -v 400000
