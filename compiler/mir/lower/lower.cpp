@@ -126,6 +126,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.flat = std::move(flat);
     lw.opts = OptSwitches::from_env();
     lw.lazy_from = lazy;
+    lw.inherited.srcs = &srcs;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
         for (const auto& f : srcs[k].prog.fns)
             lw.lazy_names.add(f.name);
@@ -165,7 +166,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
 
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);
-        for (const auto& f : srcs[k].prog.fns) {
+        for (const auto& f : program_fns(srcs[k].prog)) {
             if (is_test(f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);

@@ -142,6 +142,66 @@ void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) 
     }
 }
 
+// A source name and the variable bound to it (empty when unbound): the
+// values a contract report lists.
+struct NameKey {
+    std::string name;
+    std::string key;
+};
+
+// Generic code: declarations set aside until a use names their type
+// arguments, and the instances made from them.
+using Binds = OrderedMap<std::string, Ty>;
+struct GenFn {
+    ast::FnDecl decl;
+    int64_t file = 0;
+};
+struct GenType {
+    std::vector<std::string> params;
+    int64_t file = 0;
+    std::optional<ast::StructDecl> sdecl;
+    std::optional<ast::EnumDecl> edecl;
+};
+struct Instance {
+    std::string key;
+    ast::FnDecl decl;
+    Binds binds;
+    std::string self_ty;
+    int64_t file = 0;
+};
+struct Generics {
+    OrderedMap<std::string, GenFn> fns;
+    OrderedMap<std::string, GenType> types;
+    OrderedMap<std::string, std::string> bases;
+    OrderedMap<std::string, std::vector<Ty>> targs;
+    std::vector<Instance> queue;
+    Binds tsubst;
+    // Function instance key to its generic's key and bindings.
+    OrderedMap<std::string, std::pair<std::string, Binds>> inst_of;
+};
+// What entering a generic declaration's file and bindings replaced.
+struct DeclCtx {
+    int64_t file = 0;
+    std::string prefix;
+    OrderedMap<std::string, std::string> aliases;
+    Binds tsubst;
+    std::string path;
+};
+
+// Contract clauses a method inherits from the trait method it implements,
+// and those of the function being lowered.
+struct Inherited {
+    OrderedMap<std::string, ast::FnDecl> decls;
+    OrderedMap<std::string, std::string> labels;
+    OrderedMap<std::string, int64_t> files;
+    std::optional<ast::FnDecl> cur;
+    size_t count = 0;
+    std::string label;
+    int64_t file = 0;
+    // The round's sources, for traits declared in another module.
+    const std::vector<Source>* srcs = nullptr;
+};
+
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
@@ -516,6 +576,91 @@ public:
     OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
     Val ordering(int64_t tag);
 
+    // Generic tables and instances (lower_generic.cpp, lower_gtd_infer.cpp).
+    Generics gen;
+    OrderedSet failed;
+    bool declare_generic(const ast::FnDecl& f, const std::string& pfx);
+    void declare_generic_types(const ast::Program& prog);
+    std::optional<std::string> generic_type_key(const std::string& name);
+    std::optional<std::string> generic_fn_key(const std::string& name);
+    std::optional<Ty> generic_type(const std::string& name, const std::vector<ast::TypeRef>& args);
+    std::optional<Ty> instance_type(const std::string& g, const std::vector<Ty>& tys);
+    DeclCtx enter_decl(int64_t f, const Binds& binds);
+    void leave_decl(const DeclCtx& saved);
+    std::optional<Ty> decl_type(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
+                                int64_t f);
+    void unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds);
+    std::optional<Binds> explicit_binds(const std::vector<std::string>& params,
+                                        const std::vector<ast::TypeRef>& targs, const ast::Pos& pos);
+    void binds_from_want(const std::string& g, const std::vector<std::string>& params, const std::optional<Ty>& want,
+                         Binds& binds);
+    bool binds_complete(const std::vector<std::string>& params, const Binds& binds, const std::string& name,
+                        const ast::Pos& pos);
+    bool is_generic_callee(const ast::Expr& callee);
+    OptVal lower_generic_callee(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                                const std::optional<Ty>& want);
+    OptVal generic_call(const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                        const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
+    std::optional<Sig> instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
+                                    const std::string& self, int64_t f);
+    OptVal generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
+                          const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
+                           const ast::Pos& pos, const std::optional<Ty>& want);
+    std::optional<std::string> generic_enum_ref(const ast::Expr& e);
+    std::optional<std::string> instance_method(const Ty& t, const std::string& name);
+    OptVal generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
+                          const ast::Pos& pos, const std::optional<Ty>& want);
+
+    // Trap reports (lower_assert.cpp).
+    void trap_open(const std::string& rule, const ast::Pos& pos);
+    void say(const std::string& text);
+    void describe(const Val& v, const ast::Pos& pos);
+    void describe_args(const std::vector<NameKey>& args, const ast::Pos& pos);
+    void trap_close(const ast::Pos& pos);
+    std::string trap_frame(const ast::Pos& pos);
+    std::string frame_name();
+    int64_t check_branch(int64_t cond);
+    OptVal lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // Contracts (lower_contract.cpp).
+    OrderedMap<std::string, ast::FnDecl> contract_fns;
+    Inherited inherited;
+    bool unchecked = false;
+    std::vector<std::string> unchecked_list;
+    size_t unchecked_made = 0;  // copies of unchecked_list[0 .. made) are lowered
+    OrderedSet unchecked_set;
+    OrderedMap<std::string, std::vector<ast::Contract>> invariants;
+    OrderedMap<std::string, int64_t> inv_file;
+    std::vector<ast::Contract> ens;
+    std::string ens_label;
+    std::vector<NameKey> ens_vars;
+    size_t ens_nargs = 0;
+    std::string inv_key;
+    // Snapshots of unique values taken by `old(..)`, dropped at each return.
+    std::vector<std::pair<std::string, Ty>> old_drops;
+    // Calls through `any` values: dispatch key to (trait, method), and each
+    // trait's implementing types by the tag an `any` value carries.
+    OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
+    OrderedMap<std::string, std::vector<std::string>> any_impls;
+    bool any_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
+    void note_contracts(const ast::FnDecl& f, const std::string& key);
+    void note_inherited(const ast::FnDecl& f, const ast::Program& prog, const std::string& pfx);
+    void note_invariants(const ast::Program& prog);
+    std::string contract_key(const std::string& key);
+    void check_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
+    void check_invariants(const std::string& key, int64_t obj, const ast::Pos& at, const std::string& label,
+                          const ast::Pos& returned_at);
+    bool nocontracts() const;
+
+    // Exclusivity of `mut` arguments (lower_excl.cpp).
+    void check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    void overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos);
+
+    // Checked and saturating arithmetic (lower_checked.cpp).
+    OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
+    OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
+
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.
@@ -627,6 +772,13 @@ std::optional<std::string> path_of(const ast::Expr& e);
 // or "[]" per step; none for an expression that is no place.
 std::optional<std::vector<std::string>> place_path(const ast::Expr& e);
 bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// Where a body's implicit end stands: the start of its last statement
+// (lower_contract.cpp).
+ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
+// Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
+bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
+// Top-level functions, then impl methods owned by their type (lower_generic.cpp).
+std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 
 // Mutation analysis (lower_loop.cpp).
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);

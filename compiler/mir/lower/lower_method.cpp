@@ -54,7 +54,6 @@ void Lower::retype(const ast::Expr& e, const Ty& t) {
 
 OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    (void)want;
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     for (const auto& m : OS_MODULES().keys())
@@ -68,6 +67,26 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         int64_t id = convert(*c, Ty::Int(), expr_pos(args[0].value));
         return Val{call("rt.char_from_code", {id}, Ty::Char()), Ty::Char()};
     }
+    if (auto g = generic_enum_ref(recv)) {
+        std::optional<Ty> w = want;
+        if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+            const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+            w = generic_type(ta.name, ta.args);
+        }
+        const auto& variants = gen.types.find(*g)->edecl->variants;
+        for (const auto& v : variants)
+            if (v.name == name) return generic_variant(*g, name, &args, npos, w);
+        return generic_static(*g, name, args, npos, w);
+    }
+    if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+        // `Box[int].new(1)`: the written instance binds the parameters.
+        const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+        if (auto g = generic_type_key(ta.name); g && gen.types.find(*g)->sdecl)
+            return generic_static(*g, name, args, npos, generic_type(ta.name, ta.args));
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n))
+        if (auto g = generic_type_key(*n); g && gen.types.find(*g)->sdecl)
+            return generic_static(*g, name, args, npos, want);
     if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
         return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
     if (auto en = enum_ref(recv); en && is_enum_static(*en, name)) return lower_enum_static(*en, name, args, npos);
@@ -95,6 +114,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (auto key = instance_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
         return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
@@ -134,6 +154,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Bytes:
         case TyTag::U8: return bytes_method(*r, name, vs, npos);
         case TyTag::Sized:
+            if (auto c = int_checked(*r, name, vs)) return c;
             // A byte taken out of a bytes value.
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
             break;

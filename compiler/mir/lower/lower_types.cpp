@@ -54,6 +54,9 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     }
     const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
     const std::string& name = n.name;
+    // A type parameter of the generic declaration entered, or an instance.
+    if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
+    if (!n.args.empty() && generic_type_key(name)) return generic_type(name, n.args);
     if (name == "int") return Ty::Int();
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();

@@ -43,7 +43,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::expr_op_3, Rule::expr_yield_1, Rule::expr_yield_2, Rule::expr_yield_3, Rule::expr_yield_4,
              Rule::ffi_call_1, Rule::ffi_decl_3, Rule::ffi_export_2, Rule::gen_bound_3, Rule::gen_const_2, Rule::gen_infer_1, Rule::gen_method_2, Rule::gram_attr_5,
              Rule::json_derive_1, Rule::mod_const_3, Rule::mod_main_3,
-             Rule::own_defer_3, Rule::own_excl_2, Rule::own_excl_5, Rule::own_move_2, Rule::own_move_3,
+             Rule::own_defer_3, Rule::own_excl_5, Rule::own_move_2, Rule::own_move_3,
              Rule::own_move_4, Rule::own_move_6, Rule::own_param_2, Rule::own_ref_2, Rule::own_ref_5,
              Rule::own_uniq_2, Rule::own_uniq_5, Rule::own_uniq_6, Rule::own_uniq_8, Rule::own_uniq_10, Rule::std_io_3,
              Rule::std_net_9, Rule::std_random_4, Rule::std_tensor_1, Rule::std_tensor_3, Rule::std_tensor_8,
