@@ -50,7 +50,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
-        ids.push_back(convert(*recv, sig.params[0], npos));
+        ids.push_back(shield_recv(key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
@@ -67,7 +67,8 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);
         int64_t id = convert(*v, p, expr_pos(a.value));
-        if (is_shared_ty(v->ty) && overlaps_mut(args, i)) id = copy_value(Val{id, v->ty});
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(key, recv_place, a)))
+            id = copy_value(Val{id, v->ty});
         ids.push_back(id);
     }
     check_mut_overlap(args, npos);

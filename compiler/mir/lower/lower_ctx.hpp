@@ -655,6 +655,10 @@ public:
 
     // Exclusivity of `mut` arguments (lower_excl.cpp).
     void check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    bool takes_mut_self(const std::string& key) const;
+    bool overlaps_recv(const std::string& key, const ast::Expr* recv, const ast::Arg& a) const;
+    int64_t shield_recv(const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
+                        const Val& v);
     void overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos);
 
     // Checked and saturating arithmetic (lower_checked.cpp).

@@ -43,6 +43,37 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
     return false;
 }
 
+bool Lower::takes_mut_self(const std::string& key) const {
+    const ast::FnDecl* f = fn_decl.find(key);
+    if (const auto* inst = gen.inst_of.find(key))
+        if (const GenFn* gf = gen.fns.find(inst->first)) f = &gf->decl;
+    return f && f->receiver && f->receiver->mutable_;
+}
+
+// A plain argument that the `mut self` method could change under it while
+// it reads it.
+bool Lower::overlaps_recv(const std::string& key, const ast::Expr* recv, const ast::Arg& a) const {
+    if (!recv || a.mutable_ || !takes_mut_self(key)) return false;
+    auto rp = place_path(*recv);
+    auto ap = place_path(a.value);
+    return rp && ap && paths_overlap(*rp, *ap);
+}
+
+// The receiver of a method without `mut self` that a `mut` argument of
+// the call could change while the method reads it: a copy as it was.
+int64_t Lower::shield_recv(const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
+                           const Val& v) {
+    if (!recv || takes_mut_self(key) || !is_shared_ty(v.ty)) return v.id;
+    auto rp = place_path(*recv);
+    if (!rp) return v.id;
+    for (const auto& a : args) {
+        if (!a.mutable_) continue;
+        auto ap = place_path(a.value);
+        if (ap && paths_overlap(*rp, *ap)) return copy_value(v);
+    }
+    return v.id;
+}
+
 void Lower::check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     for (size_t i = 0; i < args.size(); i++)
         for (size_t j = i + 1; j < args.size(); j++)
