@@ -609,6 +609,11 @@ public:
                            const ast::Pos& pos, const std::optional<Ty>& want);
     std::optional<std::string> generic_enum_ref(const ast::Expr& e);
     std::optional<std::string> instance_method(const Ty& t, const std::string& name);
+    Binds owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst);
+    OptVal generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
+                               const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);
+    OptVal own_generic_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                              const ast::Pos& pos);
     OptVal generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
                           const ast::Pos& pos, const std::optional<Ty>& want);
 

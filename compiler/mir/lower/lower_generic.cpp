@@ -70,10 +70,6 @@ bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt.") return false;
     if (f.owner) {
         if (gen.types.has(pfx + f.owner->name)) {
-            if (!f.generics.empty()) {
-                problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
-                return true;
-            }
             gen.fns.set(decl_key(f, pfx), GenFn{f, file});
             return true;
         }
@@ -478,6 +474,85 @@ std::optional<std::string> Lower::generic_enum_ref(const ast::Expr& e) {
     return g;
 }
 
+// The owner's type parameters bound to an instance's type arguments; a
+// method may write the owner with names of its own, bound by position.
+Binds Lower::owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst) {
+    std::vector<std::string> names = gen.types.find(base)->params;
+    if (f.owner && f.owner->params && f.owner->params->size() == names.size()) {
+        names.clear();
+        for (const auto& p : *f.owner->params)
+            names.push_back(p.name);
+    }
+    const auto targs = gen.targs.get_or(inst, {});
+    Binds binds;
+    for (size_t k = 0; k < names.size() && k < targs.size(); k++)
+        binds.set(names[k], targs[k]);
+    return binds;
+}
+
+// A method with type parameters of its own, on an instance of a generic
+// type or on an ordinary owner: its own arguments name its instance,
+// "Pair[int, str].map[str]".
+OptVal Lower::generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
+                                  const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds) {
+    GenFn gf = *gen.fns.find(gk);
+    const ast::FnDecl& f = gf.decl;
+    auto mnames = generic_names(f.generics);
+    if (args.size() != f.params.size())
+        return unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
+                                    std::to_string(f.params.size()));
+    std::vector<Val> vs;
+    for (size_t k = 0; k < args.size(); k++) {
+        if (args[k].label) return unsupported(pos, "calling `" + mkey + "` with a labelled argument");
+        const ast::TypeRef& pt = f.params[k].ty;
+        auto v = lower_value(args[k].value, decl_type(pt, binds, mnames, gf.file));
+        if (!v) return std::nullopt;
+        unify(pt, v->ty, mnames, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        vs.push_back(*v);
+    }
+    check_mut_overlap(args, pos);
+    if (!binds_complete(mnames, binds, f.name, pos)) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& p : mnames)
+        tys.push_back(*binds.find(p));
+    std::string full = instance_key(mkey, tys);
+    std::string self = mkey.substr(0, mkey.size() - f.name.size() - 1);
+    auto sig = instance_sig(full, f, binds, self, gf.file);
+    if (!sig) return std::nullopt;
+    gen.inst_of.set(full, {gk, binds});
+    std::vector<Cell> cells;
+    Ids ids;
+    if (f.receiver) ids.push_back(convert(recv, sig->params[0], pos));
+    Ids rest = generic_arg_ids(*this, args, vs, sig->params, f.receiver ? 1 : 0, cells);
+    ids.insert(ids.end(), rest.begin(), rest.end());
+    check_requires(full, ids, pos);
+    int64_t r = call_direct(full, ids, sig->ret, pos, full);
+    cells_back(cells);
+    if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, sig->ret};
+}
+
+OptVal Lower::own_generic_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                 const ast::Pos& pos) {
+    std::string owner = r.ty.tag == TyTag::Int     ? "int"
+                        : r.ty.tag == TyTag::Float ? "float"
+                        : r.ty.tag == TyTag::Bool  ? "bool"
+                        : r.ty.tag == TyTag::Str   ? "str"
+                        : tag_in(r.ty, {TyTag::Struct, TyTag::Enum}) ? r.ty.n
+                                                                     : "";
+    if (owner.empty()) return std::nullopt;
+    if (const std::string* base = gen.bases.find(owner)) {
+        const GenFn* gf = gen.fns.find(*base + "." + name);
+        if (!gf || gf->decl.generics.empty()) return std::nullopt;
+        return generic_method_call(*base + "." + name, owner + "." + name, r, args, pos,
+                                   owner_binds(gf->decl, *base, owner));
+    }
+    const GenFn* gf = gen.fns.find(owner + "." + name);
+    if (!gf || gf->decl.generics.empty()) return std::nullopt;
+    return generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
+}
+
 std::optional<std::string> Lower::instance_method(const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string* base = gen.bases.find(t.n);
@@ -486,11 +561,8 @@ std::optional<std::string> Lower::instance_method(const Ty& t, const std::string
     const GenFn* gf = gen.fns.find(gk);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    const GenType& gt = *gen.types.find(*base);
-    const auto targs = gen.targs.get_or(t.n, {});
-    Binds binds;
-    for (size_t k = 0; k < gt.params.size() && k < targs.size(); k++)
-        binds.set(gt.params[k], targs[k]);
+    if (!fn.decl.generics.empty()) return std::nullopt;
+    Binds binds = owner_binds(fn.decl, *base, t.n);
     std::string key = t.n + "." + name;
     if (!instance_sig(key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
     gen.inst_of.set(key, {gk, binds});

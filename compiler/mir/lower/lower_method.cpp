@@ -115,6 +115,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
     if (auto key = instance_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto v = own_generic_method(*r, name, args, npos)) return v;
+    if (failing()) return std::nullopt;
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
         return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
