@@ -3,6 +3,7 @@
 // calls in a block that never returns; and the assertions built on them.
 #include <set>
 
+#include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -108,6 +109,79 @@ void Lower::trap_close(const ast::Pos& pos) {
     int64_t trace = str_value(excerpt(line, pos.line, pos.col) + trap_frame(pos));
     call("rt.trap_end", {trace}, Ty::Unit());
     finish(unreachable_term());
+}
+
+namespace {
+
+std::string source_line(const Lower& lw, const ast::Pos& pos) {
+    if (lw.file < 0 || lw.file >= (int64_t)lw.src_lines.size()) return "";
+    const auto& lines = lw.src_lines[lw.file];
+    return pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : "";
+}
+
+}  // namespace
+
+void Lower::trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
+                              const std::vector<NameKey>& keys) {
+    call("rt.out_byte", {konst(10, Ty::Int())}, Ty::Unit());
+    say(excerpt(source_line(*this, pos), pos.line, pos.col));
+    if (!keys.empty()) {
+        say("  values: ");
+        for (size_t k = 0; k < keys.size(); k++) {
+            say((k > 0 ? ", " : "") + labels[k] + " = ");
+            describe(Val{read_var(keys[k].key, cur), var_ty.get_or(keys[k].key, Ty::Unknown())}, pos);
+        }
+        say("\n");
+    }
+    call("rt.trap_rest", {str_value(trap_frame(pos)), konst(keys.empty() ? 0 : 1, Ty::Int())}, Ty::Unit());
+    finish(unreachable_term());
+}
+
+// The arguments the clause's text names, by name; equal names keep their order.
+void Lower::trap_close_values(const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args) {
+    std::vector<NameKey> named;
+    for (const auto& a : args) {
+        if (!word_in(text, a.name)) continue;
+        size_t at = named.size();
+        while (at > 0 && named[at - 1].name > a.name)
+            at--;
+        named.insert(named.begin() + (int64_t)at, a);
+    }
+    std::vector<std::string> labels;
+    for (const auto& n : named)
+        labels.push_back(n.name);
+    trap_close_listed(pos, labels, named);
+}
+
+bool word_in(const std::string& text, const std::string& name) {
+    std::string word;
+    for (char32_t c : text::chars(text + " ")) {
+        bool part = c == U'_' || text::is_alpha(c) || text::is_ascii_digit(c);
+        if (part) {
+            text::append_utf8(word, c);
+            continue;
+        }
+        if (word == name) return true;
+        word.clear();
+    }
+    return false;
+}
+
+std::vector<std::string> old_texts(const std::string& text) {
+    std::vector<std::string> out;
+    auto pieces = text::split(text, "old(");
+    for (size_t k = 1; k < pieces.size(); k++) {
+        int64_t depth = 1;
+        std::string got;
+        for (char c : pieces[k]) {
+            if (c == '(') depth++;
+            if (c == ')') depth--;
+            if (depth == 0) break;
+            got += c;
+        }
+        out.push_back("old(" + got + ")");
+    }
+    return out;
 }
 
 int64_t Lower::check_branch(int64_t cond) {

@@ -158,7 +158,41 @@ void req_trap(Lower& lw, const ast::Contract& c, const std::string& key, const s
                             ? lw.src_paths[callee_file] + ":"
                             : "";
     lw.say(" (contract at " + where + at_text(c.pos) + ")");
-    lw.trap_close(pos);
+    if (lw.instr.vals)
+        lw.trap_close_values(pos, c.text, args);
+    else
+        lw.trap_close(pos);
+}
+
+// The values a detailed `ensures` report lists: self when the clause
+// names it or one of its fields, the `old(..)` snapshots under their source
+// text, the parameters the clause names, and the result.
+std::pair<std::vector<std::string>, std::vector<NameKey>> ens_values(Lower& lw, const ast::Contract& c) {
+    std::vector<std::string> labels;
+    std::vector<NameKey> keys;
+    auto add = [&](const std::string& label, const NameKey& nk) {
+        if (nk.key.empty()) return;
+        labels.push_back(label);
+        keys.push_back(nk);
+    };
+    size_t first = 0;
+    if (!lw.ens_vars.empty() && lw.ens_vars[0].name == "self") {
+        first = 1;
+        bool named = word_in(c.text, "self");
+        for (const auto& slot : lw.structs.get_or(lw.self_ty, {}))
+            named = named || word_in(c.text, slot.first);
+        if (named) add("self", lw.ens_vars[0]);
+    }
+    auto snippets = old_texts(c.text);
+    for (size_t j = 0; j < c.olds.size(); j++)
+        for (size_t k = lw.ens_nargs; k < lw.ens_vars.size(); k++)
+            if (lw.ens_vars[k].name == c.olds[j].name)
+                add(snippets.size() == c.olds.size() ? snippets[j] : c.olds[j].name, lw.ens_vars[k]);
+    for (size_t k = first; k < lw.ens_nargs; k++)
+        if (word_in(c.text, lw.ens_vars[k].name)) add(lw.ens_vars[k].name, lw.ens_vars[k]);
+    if (word_in(c.text, "result") && !lw.scopes.empty())
+        if (const std::string* r = lw.scopes[0].find("result")) add("result", NameKey{"result", *r});
+    return {labels, keys};
 }
 
 std::vector<ast::Contract> clauses_of(const ast::FnDecl& f, bool ensures) {
@@ -412,8 +446,16 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
         }
         say(" at " + at_text(pos) + " with ");
         scopes = own_scope;
-        describe_args(std::vector<NameKey>(ens_vars.begin(), ens_vars.begin() + (int64_t)ens_nargs), c.pos);
-        trap_close(c.pos);
+        std::vector<NameKey> shown;
+        for (size_t k = 0; k < ens_nargs; k++)
+            if (!ens_vars[k].key.empty()) shown.push_back(ens_vars[k]);
+        describe_args(shown, c.pos);
+        if (instr.vals) {
+            auto [labels, keys] = ens_values(*this, c);
+            trap_close_listed(c.pos, labels, keys);
+        } else {
+            trap_close(c.pos);
+        }
         leave_decl(ctx);
         cur = ok;
     }

@@ -45,6 +45,7 @@ InstrModes new_instr() {
         if (part == "lines") m.on = true;
         if (part == "counts") m.on = m.counts = true;
         if (part == "steps") m.steps = true;
+        if (part == "values" || part == "verbose") m.vals = true;
     }
     return m;
 }

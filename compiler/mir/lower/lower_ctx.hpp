@@ -118,6 +118,7 @@ struct InstrModes {
     bool on = false;  // "lines" or "counts"
     bool counts = false;
     bool steps = false;
+    bool vals = false;  // "values" or "verbose": reports list the values they name
     int64_t vals_fn = -1;
     std::string vals_name;
     std::string watch;
@@ -623,6 +624,9 @@ public:
     void describe(const Val& v, const ast::Pos& pos);
     void describe_args(const std::vector<NameKey>& args, const ast::Pos& pos);
     void trap_close(const ast::Pos& pos);
+    void trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
+                           const std::vector<NameKey>& keys);
+    void trap_close_values(const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args);
     std::string trap_frame(const ast::Pos& pos);
     std::string frame_name();
     int64_t check_branch(int64_t cond);
@@ -781,6 +785,10 @@ std::optional<std::string> path_of(const ast::Expr& e);
 // or "[]" per step; none for an expression that is no place.
 std::optional<std::vector<std::string>> place_path(const ast::Expr& e);
 bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// Whether name is a whole word of text, and the "old(...)" snippets of a
+// clause's text in order (lower_assert.cpp).
+bool word_in(const std::string& text, const std::string& name);
+std::vector<std::string> old_texts(const std::string& text);
 // Where a body's implicit end stands: the start of its last statement
 // (lower_contract.cpp).
 ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
