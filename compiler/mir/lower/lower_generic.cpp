@@ -24,6 +24,20 @@ std::string instance_key(const std::string& g, const std::vector<Ty>& tys) {
     return g + "[" + text::join(names, ", ") + "]";
 }
 
+// A generic that uses itself with ever larger type arguments would make
+// instances without end; past this nesting of brackets it is refused.
+constexpr int64_t MAX_TYPE_NESTING = 24;
+
+bool too_nested(const std::string& key) {
+    int64_t depth = 0;
+    int64_t most = 0;
+    for (char c : key) {
+        if (c == '[') most = std::max(most, ++depth);
+        if (c == ']') depth--;
+    }
+    return most > MAX_TYPE_NESTING;
+}
+
 bool builtin_owner(const std::string& n) { return n == "int" || n == "float" || n == "bool" || n == "str" || n == "List"; }
 
 }  // namespace
@@ -136,6 +150,12 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
     std::string key = instance_key(g, tys);
     if (structs.has(key)) return Ty::Struct(key);
     if (enums.has(key)) return Ty::Enum(key);
+    if (too_nested(key)) {
+        if (!failed.has(g)) problem(gt.sdecl ? gt.sdecl->pos : gt.edecl->pos,
+                                    "`" + g + "` needs ever deeper type arguments of itself");
+        failed.add(g);
+        return std::nullopt;
+    }
     gen.bases.set(key, g);
     gen.targs.set(key, tys);
     Binds binds;
@@ -290,6 +310,11 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
     if (const Sig* s = sigs.find(key)) return *s;
     if (failed.has(key)) {
         broken = true;
+        return std::nullopt;
+    }
+    if (too_nested(key)) {
+        problem(decl.pos, "`" + decl.name + "` needs ever deeper type arguments of itself");
+        failed.add(key);
         return std::nullopt;
     }
     std::vector<Ty> params;

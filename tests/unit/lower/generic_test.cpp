@@ -66,6 +66,10 @@ TEST(LowerGeneric, Refusals) {
          "main.zyl:5:10 native.subset.1 not in the native subset yet: `P(...)` without every field"},
         {"enum O[T]\n    No\n    Yes(value T)\nfn main()\n    o := O.No\n",
          "main.zyl:5:12 native.subset.1 can't tell `T` of `O` here: give it, as in `O[T](...)`"},
+        // Instances that would ask for ever larger instances of themselves.
+        {"fn grow[T](x T, n int) int\n    if n == 0\n        return 0\n    grow([x], n - 1)\n"
+         "fn main()\n    print(grow(1, 3))\n",
+         "main.zyl:1:4 native.subset.1 `grow` needs ever deeper type arguments of itself"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(problems_of(c.src), c.problems) << c.src;
