@@ -59,6 +59,40 @@ bool Lower::nocontracts() const {
     return false;
 }
 
+// ---- Proofs ----
+
+// Proven clauses may be left out unless tracing wants every verdict or
+// ZYL_OPT_OFF names "prove".
+bool Lower::proving() const {
+    if (in_rt || opts.off("prove")) return false;
+    auto v = env::get("ZYL_INSTRUMENT");
+    if (!v) return true;
+    for (const auto& part : text::split(*v, ","))
+        if (part == "trace") return false;
+    return true;
+}
+
+// The prover's results for the current file, asked for once per file. The
+// prover does not run inside the lowering yet, so nothing counts as proved
+// and every clause is checked.
+const ProofTables& Lower::proofs_here() {
+    if ((int64_t)proof_cache.size() <= file) proof_cache.resize(file + 1);
+    if (!proof_cache[file]) proof_cache[file] = ProofTables{};
+    return *proof_cache[file];
+}
+
+bool Lower::proved_call(const std::string& key, const ast::Pos& call, const ast::Contract& c) {
+    const ast::FnDecl* d = fn_decl.find(key);
+    if (!proving() || !d || fn_file.get_or(key, -1) != file || inherited.decls.has(key)) return false;
+    return proofs_here().calls.has(d->name + "@" + at_text(call) + "@" + at_text(c.pos));
+}
+
+bool Lower::proved_ensures(const ast::Contract& c) {
+    const ast::FnDecl* d = fn_decl.find(ens_label);
+    if (!proving() || !d || fn_file.get_or(ens_label, -1) != file) return false;
+    return proofs_here().ensures.has(d->name + "@" + at_text(c.pos));
+}
+
 void Lower::note_contracts(const ast::FnDecl& f, const std::string& key) {
     if (!f.contracts.empty()) contract_fns.set(key, f);
 }
@@ -251,7 +285,9 @@ void Lower::check_requires(const std::string& key, const Ids& args_v, const ast:
     const Sig* sig = sigs.find(key);
     if (!found || !sig) return;
     ast::FnDecl f = *found;
-    std::vector<ast::Contract> own = clauses_of(f, false);
+    std::vector<ast::Contract> own;
+    for (const auto& c : clauses_of(f, false))
+        if (!proved_call(key, pos, c)) own.push_back(c);
     std::optional<ast::FnDecl> t;
     std::vector<ast::Contract> theirs;
     if (const auto* td = inherited.decls.find(decl_key_)) {
@@ -428,6 +464,7 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
     for (size_t i = 0; i < ens.size(); i++) {
         const ast::Contract& c = ens[i];
         bool inh = i < inherited.count;
+        if (!inh && proved_ensures(c)) continue;
         scopes = inh ? their_scope : own_scope;
         // An inherited clause is written in the trait's file: its names,
         // its report's head and excerpt belong there.

@@ -203,6 +203,13 @@ struct Inherited {
     const std::vector<Source>* srcs = nullptr;
 };
 
+// What the contract prover proved for one file's functions: the proof keys
+// of `requires` clauses at call sites and of `ensures` clauses.
+struct ProofTables {
+    OrderedSet calls;
+    OrderedSet ensures;
+};
+
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
@@ -653,6 +660,11 @@ public:
     OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
     OrderedMap<std::string, std::vector<std::string>> any_impls;
     bool any_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
+    std::vector<std::optional<ProofTables>> proof_cache;
+    bool proving() const;
+    const ProofTables& proofs_here();
+    bool proved_call(const std::string& key, const ast::Pos& call, const ast::Contract& c);
+    bool proved_ensures(const ast::Contract& c);
     void note_contracts(const ast::FnDecl& f, const std::string& key);
     void note_inherited(const ast::FnDecl& f, const ast::Program& prog, const std::string& pfx);
     void note_invariants(const ast::Program& prog);
