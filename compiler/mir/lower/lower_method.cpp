@@ -1,6 +1,7 @@
 // Method-call syntax: standard-module functions and functions of imported
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
+#include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -78,6 +79,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (v.name == name) return generic_variant(*g, name, &args, npos, w);
         return generic_static(*g, name, args, npos, w);
     }
+    if (auto n = plain_name(recv); n && !lookup(*n)) {
+        // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
+        ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
+        if (is_generic_callee(callee)) return lower_generic_callee(callee, args, npos, want);
+    }
+    if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
+        if (auto g = generic_type_key(*p); g && gen.types.find(*g)->sdecl) return generic_static(*g, name, args, npos, want);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
