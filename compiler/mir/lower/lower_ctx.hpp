@@ -617,6 +617,7 @@ public:
                            const ast::Pos& pos, const std::optional<Ty>& want);
     std::optional<std::string> generic_enum_ref(const ast::Expr& e);
     std::optional<std::string> instance_method(const Ty& t, const std::string& name);
+    std::optional<std::string> self_type_key(const ast::Expr& recv);
     Binds owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst);
     OptVal generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
                                const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);

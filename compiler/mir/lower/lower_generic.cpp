@@ -578,6 +578,20 @@ OptVal Lower::own_generic_method(const Val& r, const std::string& name, const st
     return generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
 }
 
+// The type a receiver name stands for in a static call: `Self` inside a
+// method, a type parameter inside an instance.
+std::optional<std::string> Lower::self_type_key(const ast::Expr& recv) {
+    if (recv.kind() != ast::Expr::Kind::Name) return std::nullopt;
+    const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
+    if (lookup(n)) return std::nullopt;
+    if (n == "Self" && !self_ty.empty()) return self_ty;
+    const Ty* t = gen.tsubst.find(n);
+    if (!t) return std::nullopt;
+    if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str})) return t->name();
+    if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n;
+    return std::nullopt;
+}
+
 std::optional<std::string> Lower::instance_method(const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string* base = gen.bases.find(t.n);

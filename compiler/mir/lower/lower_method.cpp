@@ -79,6 +79,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (v.name == name) return generic_variant(*g, name, &args, npos, w);
         return generic_static(*g, name, args, npos, w);
     }
+    if (auto k = self_type_key(recv)) {
+        // `Self.zero()` in a method, `T.zero()` in an instance: a static
+        // call on the type they stand for.
+        std::string key = *k + "." + name;
+        if (auto ik = instance_method(named_ty(*k), name)) key = *ik;
+        if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + key + "`");
+    }
     if (auto n = plain_name(recv); n && !lookup(*n)) {
         // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
         ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
