@@ -807,6 +807,9 @@ std::vector<std::string> old_texts(const std::string& text);
 ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
 // Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
 bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
+// The sources with the default methods of traits of other modules copied
+// into the impls that use them (lower_generic.cpp).
+std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
 std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 

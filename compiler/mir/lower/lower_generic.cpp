@@ -100,6 +100,72 @@ bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
     return true;
 }
 
+namespace {
+
+// A type written in another module, named by its full key: the importing
+// program's own names can't capture it.
+ast::TypeRef qualify_ty(const ast::TypeRef& t, const OrderedSet& tys, const std::string& alias) {
+    ast::TypeRef q = t;
+    if (t.shape.kind() == ast::TypeShape::Kind::Named) {
+        auto n = std::get<ast::TypeShape::Named>(t.shape.v);
+        if (tys.has(n.name)) n.name = alias + "." + n.name;
+        for (auto& a : n.args)
+            a = qualify_ty(a, tys, alias);
+        q.shape.v = n;
+    } else if (t.shape.kind() == ast::TypeShape::Kind::Optional) {
+        auto o = std::get<ast::TypeShape::Optional>(t.shape.v);
+        o.inner = Box<ast::TypeRef>(qualify_ty(*o.inner, tys, alias));
+        q.shape.v = o;
+    }
+    return q;
+}
+
+}  // namespace
+
+// An impl of a trait declared in another module gets that trait's default
+// methods, with the types they name qualified by the module's alias.
+std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
+    std::vector<Source> out = srcs;
+    for (size_t k = 0; k < srcs.size(); k++) {
+        ast::Program& prog = out[k].prog;
+        for (auto& im : prog.impls) {
+            auto parts = text::split(im.trait_name, ".");
+            const std::string& tname = parts.back();
+            bool own = false;
+            for (const auto& t : prog.traits)
+                own = own || t.name == tname;
+            if (own) continue;
+            OrderedSet defined;
+            for (int64_t m : im.methods)
+                defined.add(prog.fns[m].name);
+            for (size_t j = 0; j < srcs.size(); j++) {
+                if (j == k) continue;
+                const ast::Program& other = srcs[j].prog;
+                std::string alias = srcs[j].module;
+                OrderedSet tys;
+                for (const auto& s : other.structs)
+                    tys.add(s.name);
+                for (const auto& e : other.enums)
+                    tys.add(e.name);
+                for (const auto& t : other.traits) {
+                    if (t.name != tname) continue;
+                    for (int64_t m : t.methods) {
+                        ast::FnDecl f = other.fns[m];
+                        if (!f.body || defined.has(f.name)) continue;
+                        defined.add(f.name);
+                        for (auto& p : f.params)
+                            p.ty = qualify_ty(p.ty, tys, alias);
+                        if (f.ret) f.ret = qualify_ty(*f.ret, tys, alias);
+                        prog.fns.push_back(f);
+                        im.methods.push_back((int64_t)prog.fns.size() - 1);
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> Lower::generic_type_key(const std::string& name) {
     std::string cand = prefix + name;
     auto parts = text::split(name, ".");
