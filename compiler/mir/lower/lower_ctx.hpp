@@ -683,6 +683,11 @@ public:
                         const Val& v);
     void overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos);
 
+    // Std record literals with fields left out (lower_gtd_stdlit.cpp).
+    bool std_partial(const std::string& n, const std::vector<ast::Arg>& args);
+    bool fill_private(const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
+    std::optional<int64_t> zero_field(const Ty& t, int64_t depth);
+
     // Checked and saturating arithmetic (lower_checked.cpp).
     OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);

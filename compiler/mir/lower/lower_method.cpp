@@ -113,6 +113,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto m = is_module_expr(recv)) {
         auto n = plain_name(recv);
+        // A record of that module, built by name: `date.Date(year: 2026)`.
+        if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
     auto r = lower_value(recv, std::nullopt);

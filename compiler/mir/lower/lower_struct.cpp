@@ -80,6 +80,8 @@ OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& ar
         vs[k] = copy_if_place(arg.value, Val{id, slots[k].second});
     }
     if (!fill_defaults(key, slots, vs)) return std::nullopt;
+    // Declared defaults first; what a std record literal still leaves out is zero.
+    if (std_partial(key, args) && !fill_private(slots, vs, pos)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)
         if (vs[k] == -1) {
             problem(pos, "field `" + slots[k].first + "` of `" + key + "` is missing");
