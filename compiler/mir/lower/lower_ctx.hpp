@@ -177,6 +177,8 @@ struct Generics {
     OrderedMap<std::string, std::vector<Ty>> targs;
     std::vector<Instance> queue;
     Binds tsubst;
+    // Self types of method instances on built-in types, by name ("List[int]").
+    OrderedMap<std::string, Ty> builtin_tys;
     // Function instance key to its generic's key and bindings.
     OrderedMap<std::string, std::pair<std::string, Binds>> inst_of;
 };
@@ -618,6 +620,7 @@ public:
     std::optional<std::string> generic_enum_ref(const ast::Expr& e);
     std::optional<std::string> instance_method(const Ty& t, const std::string& name);
     std::optional<std::string> self_type_key(const ast::Expr& recv);
+    std::optional<std::string> builtin_method(const Ty& t, const std::string& name);
     Binds owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst);
     OptVal generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
                                const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);

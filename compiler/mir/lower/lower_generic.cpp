@@ -87,6 +87,11 @@ bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
             gen.fns.set(decl_key(f, pfx), GenFn{f, file});
             return true;
         }
+        if (f.owner->name == "List" && f.owner->params && f.owner->params->size() == 1 && f.generics.empty()) {
+            // A method of every list, `fn List[T].sum(self) T`.
+            gen.fns.set("List." + f.name, GenFn{f, file});
+            return true;
+        }
         if (f.generics.empty()) return false;
         if (builtin_owner(f.owner->name)) {
             problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
@@ -642,6 +647,23 @@ OptVal Lower::own_generic_method(const Val& r, const std::string& name, const st
     const GenFn* gf = gen.fns.find(owner + "." + name);
     if (!gf || gf->decl.generics.empty()) return std::nullopt;
     return generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
+}
+
+// A method declared on the generic owner `List[T]`, instantiated for the
+// list type of the receiver: "List[int].sum".
+std::optional<std::string> Lower::builtin_method(const Ty& t, const std::string& name) {
+    if (t.tag != TyTag::List || t.e().is_unknown()) return std::nullopt;
+    std::string key = t.name() + "." + name;
+    if (sigs.has(key) || failed.has(key)) return key;
+    const GenFn* gf = gen.fns.find("List." + name);
+    if (!gf) return std::nullopt;
+    GenFn fn = *gf;
+    gen.builtin_tys.set(t.name(), t);
+    Binds binds;
+    binds.set((*fn.decl.owner->params)[0].name, t.e());
+    if (!instance_sig(key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
+    gen.inst_of.set(key, {"List." + name, binds});
+    return key;
 }
 
 // The type a receiver name stands for in a static call: `Self` inside a

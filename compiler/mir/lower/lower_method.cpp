@@ -120,6 +120,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     const Ty& t = r->ty;
+    if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);

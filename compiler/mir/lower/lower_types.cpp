@@ -88,6 +88,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
 }
 
 Ty Lower::named_ty(const std::string& key) {
+    if (const Ty* b = gen.builtin_tys.find(key)) return *b;
     if (key == "int") return Ty::Int();
     if (key == "float") return Ty::Float();
     if (key == "bool") return Ty::Bool();
