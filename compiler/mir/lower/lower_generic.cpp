@@ -253,6 +253,10 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
         structs.set(key, slots);
         if (any_default) field_defaults.set(key, defaults);
         if (gt.sdecl->is_unique) uniq_types.add(key);
+        if (!gt.sdecl->invariants.empty()) {
+            invariants.set(key, gt.sdecl->invariants);
+            inv_file.set(key, gt.file);
+        }
     } else {
         enums.set(key, {});
         std::vector<Case> cases;
@@ -505,6 +509,7 @@ OptVal Lower::generic_struct(const std::string& g, const std::vector<ast::TypeRe
     int64_t obj = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, *t);
     for (size_t k = 0; k < slots.size(); k++)
         store(obj, (int64_t)k, ids[k]);
+    check_invariants(t->n, obj, pos, "", pos);
     return Val{obj, *t};
 }
 
