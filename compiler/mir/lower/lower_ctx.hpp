@@ -621,6 +621,9 @@ public:
     std::optional<std::string> instance_method(const Ty& t, const std::string& name);
     std::optional<std::string> self_type_key(const ast::Expr& recv);
     std::optional<std::string> builtin_method(const Ty& t, const std::string& name);
+    // Trait keys, for static calls through a trait: `Shape.area(c)`.
+    OrderedSet trait_keys;
+    OptVal trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     Binds owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst);
     OptVal generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
                                const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);

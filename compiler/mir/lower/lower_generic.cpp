@@ -72,6 +72,8 @@ std::vector<ast::FnDecl> program_fns(const ast::Program& prog) {
 }
 
 void Lower::declare_generic_types(const ast::Program& prog) {
+    for (const auto& t : prog.traits)
+        trait_keys.add(prefix + t.name);
     for (const auto& s : prog.structs)
         if (!s.generics.empty()) gen.types.set(prefix + s.name, GenType{generic_names(s.generics), file, s, {}});
     for (const auto& e : prog.enums)
@@ -669,6 +671,19 @@ std::optional<std::string> Lower::builtin_method(const Ty& t, const std::string&
     if (!instance_sig(key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
     gen.inst_of.set(key, {"List." + name, binds});
     return key;
+}
+
+// `Shape.area(c)` on a struct or enum value calls its type's method.
+OptVal Lower::trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.empty() || args[0].label || args[0].mutable_) return unsupported(pos, "this trait call");
+    auto v = lower_value(args[0].value, std::nullopt);
+    if (!v) return std::nullopt;
+    if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
+        return unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
+    std::string key = v->ty.n + "." + name;
+    if (auto ik = instance_method(v->ty, name)) key = *ik;
+    std::vector<ast::Arg> rest(args.begin() + 1, args.end());
+    return call_fn(key, key, *v, rest, pos, pos, &args[0].value);
 }
 
 // The type a receiver name stands for in a static call: `Self` inside a

@@ -79,6 +79,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (v.name == name) return generic_variant(*g, name, &args, npos, w);
         return generic_static(*g, name, args, npos, w);
     }
+    if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
+        return trait_static(name, args, npos);
     if (auto k = self_type_key(recv)) {
         // `Self.zero()` in a method, `T.zero()` in an instance: a static
         // call on the type they stand for.
