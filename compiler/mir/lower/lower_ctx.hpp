@@ -694,6 +694,9 @@ public:
     bool fill_private(const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
     std::optional<int64_t> zero_field(const Ty& t, int64_t depth);
 
+    // Joining values shown as text (lower_gtd_join.cpp).
+    OptVal join_shown(const Val& list, const Ty& elem, int64_t sep);
+
     // Checked and saturating arithmetic (lower_checked.cpp).
     OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);

@@ -191,6 +191,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
+        if (auto v = join_shown(r, elem, args[0].id)) return v;
     if (name == "push" && args.size() == 1) {
         Ty e = elem;
         if (e.is_unknown()) {
