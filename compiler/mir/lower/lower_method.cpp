@@ -75,8 +75,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             w = generic_type(ta.name, ta.args);
         }
         const auto& variants = gen.types.find(*g)->edecl->variants;
+        bool variant = !gen.fns.has(*g + "." + name);
         for (const auto& v : variants)
-            if (v.name == name) return generic_variant(*g, name, &args, npos, w);
+            variant = variant || v.name == name;
+        if (variant) return generic_variant(*g, name, &args, npos, w);
         return generic_static(*g, name, args, npos, w);
     }
     if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))

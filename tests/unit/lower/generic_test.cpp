@@ -66,6 +66,8 @@ TEST(LowerGeneric, Refusals) {
          "main.zyl:5:10 native.subset.1 not in the native subset yet: `P(...)` without every field"},
         {"enum O[T]\n    No\n    Yes(value T)\nfn main()\n    o := O.No\n",
          "main.zyl:5:12 native.subset.1 can't tell `T` of `O` here: give it, as in `O[T](...)`"},
+        {"enum E[T]\n    A(v T)\nfn main()\n    e := E.Zed(1)\n",
+         "main.zyl:4:12 native.subset.1 not in the native subset yet: `E` has no variant `Zed`"},
         // Instances that would ask for ever larger instances of themselves.
         {"fn grow[T](x T, n int) int\n    if n == 0\n        return 0\n    grow([x], n - 1)\n"
          "fn main()\n    print(grow(1, 3))\n",
