@@ -112,9 +112,9 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source> erased = erase_distinct(input);
-    const auto owned = with_error_owners(erased);
-    const std::vector<Source>& srcs = owned ? *owned : erased;
+    const std::vector<Source> shared = share_trait_defaults(erase_distinct(input));
+    const auto owned = with_error_owners(shared);
+    const std::vector<Source>& srcs = owned ? *owned : shared;
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
@@ -129,6 +129,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.flat = std::move(flat);
     lw.opts = OptSwitches::from_env();
     lw.lazy_from = lazy;
+    lw.inherited.srcs = &srcs;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++) {
         for (const auto& f : srcs[k].prog.fns)
             lw.lazy_names.add(f.name);
@@ -173,7 +174,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
 
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);
-        for (const auto& f : srcs[k].prog.fns) {
+        for (const auto& f : program_fns(srcs[k].prog)) {
             if (is_test(f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);

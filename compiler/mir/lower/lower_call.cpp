@@ -11,19 +11,6 @@ const OrderedSet& ASSERT_NAMES() {
     return t;
 }
 
-// Whether a `mut` argument of the call other than argument i names a place
-// that overlaps argument i.
-bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
-    auto mine = place_path(args[i].value);
-    if (!mine) return false;
-    for (size_t j = 0; j < args.size(); j++) {
-        if (j == i || !args[j].mutable_) continue;
-        auto other = place_path(args[j].value);
-        if (other && paths_overlap(*mine, *other)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<std::string> Lower::type_key(const std::string& name) {
@@ -63,7 +50,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
-        ids.push_back(convert(*recv, sig.params[0], npos));
+        ids.push_back(shield_recv(key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
@@ -80,10 +67,13 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);
         int64_t id = convert(*v, p, expr_pos(a.value));
-        if (is_shared_ty(v->ty) && overlaps_mut(args, i)) id = copy_value(Val{id, v->ty});
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(key, recv_place, a)))
+            id = copy_value(Val{id, v->ty});
         ids.push_back(id);
     }
-    int64_t r = call_direct(key, ids, sig.ret, npos, shown);
+    check_mut_overlap(args, npos);
+    check_requires(key, ids, npos);
+    int64_t r = call_direct(contract_key(key), ids, sig.ret, npos, shown);
     cells_back(cells);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
@@ -97,6 +87,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         auto local = lookup(n);
         if (n == "print" && !in_rt) return lower_print(args, pos);
         if (n == "yield" && !in_rt) return lower_yield(pos);
+        if (n == "assert_near" && !in_rt && !local) return lower_assert_more(n, args, npos);
         if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, pos);
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(n, args);

@@ -6,7 +6,10 @@
 namespace zyl::mir {
 
 std::optional<Ty> cell_of(const Ty& t) {
-    if (!tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum}))
+    // Sized numbers, f32 and `any` values are replaced whole by an assignment
+    // just like ints: without a cell the caller would never see the write.
+    if (!tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum,
+                    TyTag::Sized, TyTag::F32, TyTag::Any}))
         return std::nullopt;
     return Ty::Ptr(Ty::Tuple({t}));
 }

@@ -45,6 +45,7 @@ InstrModes new_instr() {
         if (part == "lines") m.on = true;
         if (part == "counts") m.on = m.counts = true;
         if (part == "steps") m.steps = true;
+        if (part == "values" || part == "verbose") m.vals = true;
     }
     return m;
 }
@@ -63,10 +64,12 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
             global_consts.push_back({pfx + c.name, c});
         }
     }
-    for (const auto& f : prog.fns) {
+    for (const auto& f : pfx == "rt." ? prog.fns : program_fns(prog)) {
         if (is_test(f)) continue;
         size_t mark = problems.size();
         declare_fn(f, pfx);
+        note_contracts(f, decl_key(f, pfx));
+        note_inherited(f, prog, pfx);
         if (problems.size() > mark) {
             std::string key = decl_key(f, pfx);
             refused.add(key);
@@ -154,15 +157,14 @@ void Lower::release_held(const std::string& key) {
     held.remove(key);
 }
 
-void Lower::declare_impls(const ast::Program& prog) {
-    for (const auto& i : prog.impls)
-        if (!is_error_impl(prog, i)) unsupported(i.pos, "`impl " + i.trait_name + "`");
-}
+// An impl's methods are declared as methods of its type (program_fns);
+// calls through `any` values need the trait dispatch.
+void Lower::declare_impls(const ast::Program& prog) { (void)prog; }
 
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
     for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
-        for (const auto& f : srcs[k].prog.fns)
+        for (const auto& f : program_fns(srcs[k].prog))
             decls.set(decl_key(f, file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;

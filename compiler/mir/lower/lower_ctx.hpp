@@ -133,6 +133,7 @@ struct InstrModes {
     bool on = false;  // "lines" or "counts"
     bool counts = false;
     bool steps = false;
+    bool vals = false;  // "values" or "verbose": reports list the values they name
     int64_t vals_fn = -1;
     std::string vals_name;
     std::string watch;
@@ -156,6 +157,75 @@ void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) 
         }
     }
 }
+
+// A source name and the variable bound to it (empty when unbound): the
+// values a contract report lists.
+struct NameKey {
+    std::string name;
+    std::string key;
+};
+
+// Generic code: declarations set aside until a use names their type
+// arguments, and the instances made from them.
+using Binds = OrderedMap<std::string, Ty>;
+struct GenFn {
+    ast::FnDecl decl;
+    int64_t file = 0;
+};
+struct GenType {
+    std::vector<std::string> params;
+    int64_t file = 0;
+    std::optional<ast::StructDecl> sdecl;
+    std::optional<ast::EnumDecl> edecl;
+};
+struct Instance {
+    std::string key;
+    ast::FnDecl decl;
+    Binds binds;
+    std::string self_ty;
+    int64_t file = 0;
+};
+struct Generics {
+    OrderedMap<std::string, GenFn> fns;
+    OrderedMap<std::string, GenType> types;
+    OrderedMap<std::string, std::string> bases;
+    OrderedMap<std::string, std::vector<Ty>> targs;
+    std::vector<Instance> queue;
+    Binds tsubst;
+    // Self types of method instances on built-in types, by name ("List[int]").
+    OrderedMap<std::string, Ty> builtin_tys;
+    // Function instance key to its generic's key and bindings.
+    OrderedMap<std::string, std::pair<std::string, Binds>> inst_of;
+};
+// What entering a generic declaration's file and bindings replaced.
+struct DeclCtx {
+    int64_t file = 0;
+    std::string prefix;
+    OrderedMap<std::string, std::string> aliases;
+    Binds tsubst;
+    std::string path;
+};
+
+// Contract clauses a method inherits from the trait method it implements,
+// and those of the function being lowered.
+struct Inherited {
+    OrderedMap<std::string, ast::FnDecl> decls;
+    OrderedMap<std::string, std::string> labels;
+    OrderedMap<std::string, int64_t> files;
+    std::optional<ast::FnDecl> cur;
+    size_t count = 0;
+    std::string label;
+    int64_t file = 0;
+    // The round's sources, for traits declared in another module.
+    const std::vector<Source>* srcs = nullptr;
+};
+
+// What the contract prover proved for one file's functions: the proof keys
+// of `requires` clauses at call sites and of `ensures` clauses.
+struct ProofTables {
+    OrderedSet calls;
+    OrderedSet ensures;
+};
 
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
@@ -647,7 +717,6 @@ public:
     // Strings and chars (lower_str.cpp).
     int64_t trap_head(const std::string& rule, const ast::Pos& pos);
     int64_t trap_tail(const ast::Pos& pos);
-    std::string trap_frame(const ast::Pos& pos);
     std::optional<int64_t> text_arg(const Val& a, const std::string& method, const ast::Pos& pos);
     std::optional<int64_t> int_arg(const Val& a, const std::string& method, const ast::Pos& pos);
     OptVal str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
@@ -820,6 +889,121 @@ public:
     OptVal lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                             const ast::Pos& pos);
 
+    // Generic tables and instances (lower_generic.cpp, lower_gtd_infer.cpp).
+    Generics gen;
+    OrderedSet failed;
+    bool declare_generic(const ast::FnDecl& f, const std::string& pfx);
+    void declare_generic_types(const ast::Program& prog);
+    std::optional<std::string> generic_type_key(const std::string& name);
+    std::optional<std::string> generic_fn_key(const std::string& name);
+    std::optional<Ty> generic_type(const std::string& name, const std::vector<ast::TypeRef>& args);
+    std::optional<Ty> instance_type(const std::string& g, const std::vector<Ty>& tys);
+    DeclCtx enter_decl(int64_t f, const Binds& binds);
+    void leave_decl(const DeclCtx& saved);
+    std::optional<Ty> decl_type(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
+                                int64_t f);
+    void unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds);
+    std::optional<Binds> explicit_binds(const std::vector<std::string>& params,
+                                        const std::vector<ast::TypeRef>& targs, const ast::Pos& pos);
+    void binds_from_want(const std::string& g, const std::vector<std::string>& params, const std::optional<Ty>& want,
+                         Binds& binds);
+    bool binds_complete(const std::vector<std::string>& params, const Binds& binds, const std::string& name,
+                        const ast::Pos& pos);
+    bool is_generic_callee(const ast::Expr& callee);
+    OptVal lower_generic_callee(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                                const std::optional<Ty>& want);
+    OptVal generic_call(const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                        const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
+    std::optional<Sig> instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
+                                    const std::string& self, int64_t f);
+    OptVal generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
+                          const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
+                           const ast::Pos& pos, const std::optional<Ty>& want);
+    std::optional<std::string> generic_enum_ref(const ast::Expr& e);
+    std::optional<std::string> instance_method(const Ty& t, const std::string& name);
+    std::optional<std::string> self_type_key(const ast::Expr& recv);
+    std::optional<std::string> builtin_method(const Ty& t, const std::string& name);
+    // Trait keys, for static calls through a trait: `Shape.area(c)`.
+    OrderedSet trait_keys;
+    OptVal trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    Binds owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst);
+    OptVal generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
+                               const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);
+    OptVal own_generic_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                              const ast::Pos& pos);
+    OptVal generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
+                          const ast::Pos& pos, const std::optional<Ty>& want);
+
+    // Trap reports (lower_assert.cpp).
+    void trap_open(const std::string& rule, const ast::Pos& pos);
+    void say(const std::string& text);
+    void describe(const Val& v, const ast::Pos& pos);
+    void describe_args(const std::vector<NameKey>& args, const ast::Pos& pos);
+    void trap_close(const ast::Pos& pos);
+    void trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
+                           const std::vector<NameKey>& keys);
+    void trap_close_values(const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args);
+    std::string trap_frame(const ast::Pos& pos);
+    std::string frame_name();
+    int64_t check_branch(int64_t cond);
+    OptVal lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // Contracts (lower_contract.cpp).
+    OrderedMap<std::string, ast::FnDecl> contract_fns;
+    Inherited inherited;
+    bool unchecked = false;
+    std::vector<std::string> unchecked_list;
+    size_t unchecked_made = 0;  // copies of unchecked_list[0 .. made) are lowered
+    OrderedSet unchecked_set;
+    OrderedMap<std::string, std::vector<ast::Contract>> invariants;
+    OrderedMap<std::string, int64_t> inv_file;
+    std::vector<ast::Contract> ens;
+    std::string ens_label;
+    std::vector<NameKey> ens_vars;
+    size_t ens_nargs = 0;
+    std::string inv_key;
+    // Snapshots of unique values taken by `old(..)`, dropped at each return.
+    std::vector<std::pair<std::string, Ty>> old_drops;
+    // Calls through `any` values: dispatch key to (trait, method), and each
+    // trait's implementing types by the tag an `any` value carries.
+    OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
+    OrderedMap<std::string, std::vector<std::string>> any_impls;
+    bool any_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
+    std::vector<std::optional<ProofTables>> proof_cache;
+    bool proving() const;
+    const ProofTables& proofs_here();
+    bool proved_call(const std::string& key, const ast::Pos& call, const ast::Contract& c);
+    bool proved_ensures(const ast::Contract& c);
+    void note_contracts(const ast::FnDecl& f, const std::string& key);
+    void note_inherited(const ast::FnDecl& f, const ast::Program& prog, const std::string& pfx);
+    void note_invariants(const ast::Program& prog);
+    std::string contract_key(const std::string& key);
+    void check_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
+    void check_invariants(const std::string& key, int64_t obj, const ast::Pos& at, const std::string& label,
+                          const ast::Pos& returned_at);
+    bool nocontracts() const;
+
+    // Exclusivity of `mut` arguments (lower_excl.cpp).
+    void check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    bool takes_mut_self(const std::string& key) const;
+    bool overlaps_recv(const std::string& key, const ast::Expr* recv, const ast::Arg& a) const;
+    int64_t shield_recv(const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
+                        const Val& v);
+    void overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos);
+
+    // Std record literals with fields left out (lower_gtd_stdlit.cpp).
+    bool std_partial(const std::string& n, const std::vector<ast::Arg>& args);
+    bool fill_private(const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
+    std::optional<int64_t> zero_field(const Ty& t, int64_t depth);
+
+    // Joining values shown as text (lower_gtd_join.cpp).
+    OptVal join_shown(const Val& list, const Ty& elem, int64_t sep);
+
+    // Checked and saturating arithmetic (lower_checked.cpp).
+    OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
+    OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
+
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.
@@ -930,6 +1114,20 @@ std::optional<std::string> path_of(const ast::Expr& e);
 // or "[]" per step; none for an expression that is no place.
 std::optional<std::vector<std::string>> place_path(const ast::Expr& e);
 bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// Whether name is a whole word of text, and the "old(...)" snippets of a
+// clause's text in order (lower_assert.cpp).
+bool word_in(const std::string& text, const std::string& name);
+std::vector<std::string> old_texts(const std::string& text);
+// Where a body's implicit end stands: the start of its last statement
+// (lower_contract.cpp).
+ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
+// Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
+bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
+// The sources with the default methods of traits of other modules copied
+// into the impls that use them (lower_generic.cpp).
+std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
+// Top-level functions, then impl methods owned by their type (lower_generic.cpp).
+std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 
 // Mutation analysis (lower_loop.cpp).
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);

@@ -9,10 +9,7 @@ namespace zyl::mir {
 
 void Lower::declare_enums(const ast::Program& prog) {
     for (const auto& e : prog.enums) {
-        if (!e.generics.empty()) {
-            unsupported(e.pos, "generic enum `" + e.name + "`");
-            continue;
-        }
+        if (!e.generics.empty()) continue;
         enums.set(prefix + e.name, {});
         if (e.is_unique) uniq_types.add(prefix + e.name);
     }

@@ -182,6 +182,7 @@ OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want)
 OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                               const std::optional<Ty>& want) {
     if (auto v = callee_variant(callee, want)) return new_variant(*v, &args, pos);
+    if (is_generic_callee(callee)) return lower_generic_callee(callee, args, pos, want);
     return lower_call(callee, args, pos);
 }
 

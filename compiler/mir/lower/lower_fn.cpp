@@ -90,13 +90,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     auto v = lower_block(body, want_value);
     if (!done()) {
         if (ret.is_unit()) {
-            check_ensures(-1, body.empty() ? f.pos : stmt_pos(body.back()));
+            check_ensures(-1, tail_pos(f, body));
             finish(return_of(-1));
         } else if (v) {
             int64_t id = convert(*v, ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
             id = return_copy(src, Val{id, v->ty});
-            check_ensures(id, body.empty() ? f.pos : stmt_pos(body.back()));
+            check_ensures(id, tail_pos(f, body));
             finish(return_of(id));
         } else if (!failing()) {
             problem(f.pos, "`" + name + "` must end with its result");

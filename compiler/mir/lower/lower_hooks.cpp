@@ -9,19 +9,11 @@ namespace zyl::mir {
 
 // ---- Rounds: generators, each draining its own queue ----
 
-void Lower::gen_instances() {}
 void Lower::build_task_fns() {}
-void Lower::gen_unchecked() {}
 void Lower::gen_dispatch() {}
 void Lower::gen_task_dispatch() {}
 
 // ---- Declarations ----
-
-bool Lower::declare_generic_fn(const ast::FnDecl& f) {
-    if (f.generics.empty()) return false;
-    unsupported(f.pos, "generic functions");
-    return true;
-}
 
 // ---- Function frame ----
 
@@ -35,15 +27,6 @@ bool Lower::lower_gen_fn(const ast::FnDecl& f, const std::string& name) {
 void Lower::lower_foreign(const ast::FnDecl& f, const std::string& name) {
     unsupported(f.pos, "a function without a body");
     end_fn(name, f.pos);
-}
-
-void Lower::enter_contracts(const ast::FnDecl& f) {
-    if (!f.contracts.empty()) unsupported(f.contracts[0].pos, "contracts");
-}
-
-void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
-    (void)value;
-    (void)pos;
 }
 
 // ---- Blocks and statements ----

@@ -57,6 +57,7 @@ int64_t Lower::int_minmax(const std::string& name, int64_t a, int64_t b) {
 
 OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
     auto fail = [&] { return unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`"); };
+    if (auto c = int_checked(r, name, vs)) return c;
     if (r.ty.tag != TyTag::Int) return fail();
     for (const Val& v : vs)
         if (v.ty.tag != TyTag::Int) return fail();

@@ -1,6 +1,7 @@
 // Method-call syntax: standard-module functions and functions of imported
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
+#include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -60,7 +61,6 @@ void Lower::retype(const ast::Expr& e, const Ty& t) {
 
 OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    (void)want;
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(args, npos);
@@ -69,6 +69,45 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
         if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
     if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(args, npos);
+    if (auto g = generic_enum_ref(recv)) {
+        std::optional<Ty> w = want;
+        if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+            const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+            w = generic_type(ta.name, ta.args);
+        }
+        const auto& variants = gen.types.find(*g)->edecl->variants;
+        bool variant = !gen.fns.has(*g + "." + name);
+        for (const auto& v : variants)
+            variant = variant || v.name == name;
+        if (variant) return generic_variant(*g, name, &args, npos, w);
+        return generic_static(*g, name, args, npos, w);
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
+        return trait_static(name, args, npos);
+    if (auto k = self_type_key(recv)) {
+        // `Self.zero()` in a method, `T.zero()` in an instance: a static
+        // call on the type they stand for.
+        std::string key = *k + "." + name;
+        if (auto ik = instance_method(named_ty(*k), name)) key = *ik;
+        if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + key + "`");
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n)) {
+        // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
+        ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
+        if (is_generic_callee(callee)) return lower_generic_callee(callee, args, npos, want);
+    }
+    if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
+        if (auto g = generic_type_key(*p); g && gen.types.find(*g)->sdecl) return generic_static(*g, name, args, npos, want);
+    if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+        // `Box[int].new(1)`: the written instance binds the parameters.
+        const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+        if (auto g = generic_type_key(ta.name); g && gen.types.find(*g)->sdecl)
+            return generic_static(*g, name, args, npos, generic_type(ta.name, ta.args));
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n))
+        if (auto g = generic_type_key(*n); g && gen.types.find(*g)->sdecl)
+            return generic_static(*g, name, args, npos, want);
     if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
         return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
     if (auto en = enum_ref(recv); en && is_enum_static(*en, name)) return lower_enum_static(*en, name, args, npos);
@@ -79,11 +118,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto m = is_module_expr(recv)) {
         auto n = plain_name(recv);
+        // A record of that module, built by name: `date.Date(year: 2026)`.
+        if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     const Ty& t = r->ty;
+    if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
@@ -100,6 +142,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (auto key = instance_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    size_t before = problems.size();
+    if (auto v = own_generic_method(*r, name, args, npos)) return v;
+    // Only a problem of that call ends this one; earlier ones are the function's.
+    if (problems.size() > before) return std::nullopt;
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
         return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
@@ -140,6 +187,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Bytes:
         case TyTag::U8: return bytes_method(*r, name, vs, npos);
         case TyTag::Sized:
+            if (auto c = int_checked(*r, name, vs)) return c;
             // A byte taken out of a bytes value.
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
             break;
@@ -160,6 +208,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
+        if (auto v = join_shown(r, elem, args[0].id)) return v;
     if (name == "join" && args.size() == 1) return lower_join(r, args[0], pos);
     if (name == "push" && args.size() == 1) {
         Ty e = elem;

@@ -36,6 +36,19 @@ inline const std::string& RULE_SHIFT = rules::code(Rule::expr_bit_2);
 // that hold references.
 inline const std::string& RULE_FLAT_BOXED = rules::code(Rule::native_flat_1);
 inline const std::string& RULE_FLAT_REFS = rules::code(Rule::native_flat_2);
+// Contract clauses failing at run time: a precondition at a call, a
+// postcondition at a return, an invariant after construction and after a
+// `mut self` method.
+inline const std::string& RULE_REQUIRES = rules::code(Rule::contract_req_1);
+inline const std::string& RULE_ENSURES = rules::code(Rule::contract_ens_1);
+inline const std::string& RULE_INV_BUILT = rules::code(Rule::contract_inv_2);
+inline const std::string& RULE_INV_METHOD = rules::code(Rule::contract_inv_3);
+// Two `mut` arguments of one call naming the same storage, and the same
+// element at run time.
+inline const std::string& RULE_EXCL_SAME = rules::code(Rule::own_excl_2);
+inline const std::string& RULE_EXCL = rules::code(Rule::own_excl_3);
+// A failed assertion.
+inline const std::string& RULE_ASSERT = rules::code(Rule::test_assert_1);
 
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;

@@ -95,13 +95,6 @@ int64_t Lower::trap_head(const std::string& rule, const ast::Pos& pos) {
     return str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
 }
 
-std::string Lower::trap_frame(const ast::Pos& pos) {
-    std::string where = file != 0 && file < (int64_t)src_paths.size() ? src_paths[file] + ":" : "";
-    bool params = !blocks.empty() && !blocks[0].params.empty();
-    return "  at " + where + std::to_string(pos.line) + ":" + std::to_string(pos.col) + " in " +
-           plain_name(fn_name) + (params ? "(..)" : "()") + "\n";
-}
-
 int64_t Lower::trap_tail(const ast::Pos& pos) {
     std::string line;
     if (file >= 0 && file < (int64_t)src_lines.size()) {

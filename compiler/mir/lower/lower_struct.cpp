@@ -16,11 +16,10 @@ void Lower::store(int64_t obj, int64_t word, int64_t v) {
 
 // Every struct and enum has its key before any field type names one.
 void Lower::declare_structs(const ast::Program& prog) {
+    declare_generic_types(prog);
+    note_invariants(prog);
     for (const auto& s : prog.structs) {
-        if (!s.generics.empty()) {
-            unsupported(s.pos, "generic struct `" + s.name + "`");
-            continue;
-        }
+        if (!s.generics.empty()) continue;
         structs.set(prefix + s.name, {});
         if (s.is_unique) uniq_types.add(prefix + s.name);
     }
@@ -81,6 +80,8 @@ OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& ar
         vs[k] = copy_if_place(arg.value, Val{id, slots[k].second});
     }
     if (!fill_defaults(key, slots, vs)) return std::nullopt;
+    // Declared defaults first; what a std record literal still leaves out is zero.
+    if (std_partial(key, args) && !fill_private(slots, vs, pos)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)
         if (vs[k] == -1) {
             problem(pos, "field `" + slots[k].first + "` of `" + key + "` is missing");
@@ -92,6 +93,7 @@ OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& ar
     int64_t obj = call("rt.obj_new", {size, kind}, t);
     for (size_t k = 0; k < slots.size(); k++)
         store(obj, (int64_t)k, vs[k]);
+    check_invariants(key, obj, pos, "", pos);
     return Val{obj, t};
 }
 
@@ -108,6 +110,14 @@ OptVal Lower::struct_field(const Val& obj, const std::string& name, const ast::P
 }
 
 OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
+    if (auto g = generic_enum_ref(*m.recv)) {
+        std::optional<Ty> want;
+        if (m.recv->kind() == ast::Expr::Kind::TypeArgs) {
+            const auto& ta = std::get<ast::Expr::TypeArgs>(m.recv->v);
+            want = generic_type(ta.name, ta.args);
+        }
+        return generic_variant(*g, m.name, nullptr, m.name_pos, want);
+    }
     if (auto en = enum_ref(*m.recv)) return variant_member(*en, m.name, m.name_pos);
     // A module constant written with its module's alias.
     if (auto mod = is_module_expr(*m.recv))

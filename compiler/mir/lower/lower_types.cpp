@@ -55,6 +55,9 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     }
     const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
     const std::string& name = n.name;
+    // A type parameter of the generic declaration entered, or an instance.
+    if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
+    if (!n.args.empty() && generic_type_key(name)) return generic_type(name, n.args);
     if (name == "int") return Ty::Int();
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
@@ -86,6 +89,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
 }
 
 Ty Lower::named_ty(const std::string& key) {
+    if (const Ty* b = gen.builtin_tys.find(key)) return *b;
     if (key == "int") return Ty::Int();
     if (key == "float") return Ty::Float();
     if (key == "bool") return Ty::Bool();

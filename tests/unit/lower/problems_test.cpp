@@ -57,7 +57,7 @@ TEST(LowerProblems, Refusals) {
          "    print(1)\n"
          "",
          "main.zyl:1:4 native.subset.1 expected `int`, found `unit`"},
-        {"fn f(mut x f32)\n"
+        {"fn f(mut x bytes)\n"
          "    return\n"
          "",
          "main.zyl:1:10 native.subset.1 `mut` parameter `x` of a number type isn't in the native subset yet"},
@@ -72,10 +72,19 @@ TEST(LowerProblems, Refusals) {
          "    return\n"
          "",
          "main.zyl:1:2 native.subset.1 attribute `@weird` isn't in the native subset yet"},
+        // Type arguments: a count that doesn't fit, and one nothing tells.
         {"struct P[T]\n"
          "    x T\n"
+         "fn main()\n"
+         "    p := P[int, str](x: 1)\n"
          "",
-         "main.zyl:1:8 native.subset.1 not in the native subset yet: generic struct `P`"},
+         "main.zyl:4:10 native.subset.1 expected 1 type arguments, found 2"},
+        {"fn g[T]() int\n"
+         "    return 1\n"
+         "fn main()\n"
+         "    print(g())\n"
+         "",
+         "main.zyl:4:11 native.subset.1 can't tell `T` of `g` here: give it, as in `g[T](...)`"},
         {"fn f() int\n"
          "    return \"s\"\n"
          "",

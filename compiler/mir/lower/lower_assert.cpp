@@ -1,0 +1,229 @@
+// Trap reports of failed checks: a head, a message of texts and value
+// descriptions, the source excerpt and the frame line, written by runtime
+// calls in a block that never returns; and the assertions built on them.
+#include <set>
+
+#include "host/text.hpp"
+#include "mir/ir/module_facts.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.col); }
+
+}  // namespace
+
+void Lower::trap_open(const std::string& rule, const ast::Pos& pos) {
+    std::string p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
+    int64_t head = str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
+    call("rt.trap_begin", {head}, Ty::Unit());
+}
+
+void Lower::say(const std::string& text) { call("rt.out_str", {str_value(text)}, Ty::Unit()); }
+
+namespace {
+
+// The description of one value; struct types already being described stop
+// the walk, so a recursive struct type shows its inner values as `Key(..)`.
+void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::string>& seen) {
+    const Ty& t = v.ty;
+    if (t.tag == TyTag::Str) {
+        lw.call("rt.out_quoted", {v.id}, Ty::Unit());
+        return;
+    }
+    if (t.tag == TyTag::Opt && t.t().tag == TyTag::Struct) {
+        // An optional struct is the object itself or the word 0.
+        int64_t zero = lw.konst(0, Ty::Int());
+        int64_t present = lw.op("ne", {v.id, zero}, Ty::Bool());
+        int64_t yes = lw.new_block();
+        int64_t no = lw.new_block();
+        int64_t join = lw.new_block();
+        lw.branch(present, yes, {}, no, {});
+        lw.seal(yes);
+        lw.seal(no);
+        lw.cur = yes;
+        describe_in(lw, Val{lw.op("copy", {v.id}, t.t()), t.t()}, pos, seen);
+        lw.jump(join, {});
+        lw.cur = no;
+        lw.say("none");
+        lw.jump(join, {});
+        lw.seal(join);
+        lw.cur = join;
+        return;
+    }
+    if (t.tag != TyTag::Struct) {
+        lw.out(v, pos);
+        return;
+    }
+    if (seen.count(t.n)) {
+        lw.say(t.n + "(..)");
+        return;
+    }
+    seen.insert(t.n);
+    lw.say(t.n + "(");
+    const auto slots = lw.structs.get_or(t.n, {});
+    for (size_t k = 0; k < slots.size(); k++) {
+        lw.say((k > 0 ? ", " : "") + slots[k].first + ": ");
+        int64_t f = lw.load(v.id, (int64_t)k, slots[k].second);
+        describe_in(lw, Val{f, slots[k].second}, pos, seen);
+    }
+    lw.say(")");
+    seen.erase(t.n);
+}
+
+}  // namespace
+
+void Lower::describe(const Val& v, const ast::Pos& pos) {
+    std::set<std::string> seen;
+    describe_in(*this, v, pos, seen);
+}
+
+void Lower::describe_args(const std::vector<NameKey>& args, const ast::Pos& pos) {
+    if (args.empty()) {
+        say("no arguments");
+        return;
+    }
+    for (size_t k = 0; k < args.size(); k++) {
+        say((k > 0 ? ", " : "") + args[k].name + " = ");
+        describe(Val{read_var(args[k].key, cur), var_ty.get_or(args[k].key, Ty::Unknown())}, pos);
+    }
+}
+
+std::string Lower::frame_name() {
+    bool params = !blocks.empty() && !blocks[0].params.empty();
+    return plain_name(fn_name) + (params ? "(..)" : "()");
+}
+
+std::string Lower::trap_frame(const ast::Pos& pos) {
+    std::string where = file != 0 && file < (int64_t)src_paths.size() ? src_paths[file] + ":" : "";
+    return "  at " + where + at_text(pos) + " in " + frame_name() + "\n";
+}
+
+void Lower::trap_close(const ast::Pos& pos) {
+    const auto* lines = file >= 0 && file < (int64_t)src_lines.size() ? &src_lines[file] : nullptr;
+    std::string line;
+    if (lines && pos.line >= 1 && pos.line <= (int64_t)lines->size()) line = (*lines)[pos.line - 1];
+    int64_t trace = str_value(excerpt(line, pos.line, pos.col) + trap_frame(pos));
+    call("rt.trap_end", {trace}, Ty::Unit());
+    finish(unreachable_term());
+}
+
+namespace {
+
+std::string source_line(const Lower& lw, const ast::Pos& pos) {
+    if (lw.file < 0 || lw.file >= (int64_t)lw.src_lines.size()) return "";
+    const auto& lines = lw.src_lines[lw.file];
+    return pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : "";
+}
+
+}  // namespace
+
+void Lower::trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
+                              const std::vector<NameKey>& keys) {
+    call("rt.out_byte", {konst(10, Ty::Int())}, Ty::Unit());
+    say(excerpt(source_line(*this, pos), pos.line, pos.col));
+    if (!keys.empty()) {
+        say("  values: ");
+        for (size_t k = 0; k < keys.size(); k++) {
+            say((k > 0 ? ", " : "") + labels[k] + " = ");
+            describe(Val{read_var(keys[k].key, cur), var_ty.get_or(keys[k].key, Ty::Unknown())}, pos);
+        }
+        say("\n");
+    }
+    call("rt.trap_rest", {str_value(trap_frame(pos)), konst(keys.empty() ? 0 : 1, Ty::Int())}, Ty::Unit());
+    finish(unreachable_term());
+}
+
+// The arguments the clause's text names, by name; equal names keep their order.
+void Lower::trap_close_values(const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args) {
+    std::vector<NameKey> named;
+    for (const auto& a : args) {
+        if (!word_in(text, a.name)) continue;
+        size_t at = named.size();
+        while (at > 0 && named[at - 1].name > a.name)
+            at--;
+        named.insert(named.begin() + (int64_t)at, a);
+    }
+    std::vector<std::string> labels;
+    for (const auto& n : named)
+        labels.push_back(n.name);
+    trap_close_listed(pos, labels, named);
+}
+
+bool word_in(const std::string& text, const std::string& name) {
+    std::string word;
+    for (char32_t c : text::chars(text + " ")) {
+        bool part = c == U'_' || text::is_alpha(c) || text::is_ascii_digit(c);
+        if (part) {
+            text::append_utf8(word, c);
+            continue;
+        }
+        if (word == name) return true;
+        word.clear();
+    }
+    return false;
+}
+
+std::vector<std::string> old_texts(const std::string& text) {
+    std::vector<std::string> out;
+    auto pieces = text::split(text, "old(");
+    for (size_t k = 1; k < pieces.size(); k++) {
+        int64_t depth = 1;
+        std::string got;
+        for (char c : pieces[k]) {
+            if (c == '(') depth++;
+            if (c == ')') depth--;
+            if (depth == 0) break;
+            got += c;
+        }
+        out.push_back("old(" + got + ")");
+    }
+    return out;
+}
+
+int64_t Lower::check_branch(int64_t cond) {
+    int64_t ok = new_block();
+    int64_t bad = new_block();
+    branch(cond, ok, {}, bad, {});
+    seal(ok);
+    seal(bad);
+    cur = bad;
+    return ok;
+}
+
+// `assert_near(a, b, eps)`: both differences at most eps, so a NaN anywhere
+// fails. `assert_err` needs the pending error of a failed call.
+OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (name != "assert_near") return unsupported(pos, "`" + name + "`");
+    if (args.size() != 3) return unsupported(pos, "this call of `assert_near`");
+    std::vector<Val> vs;
+    for (const auto& a : args) {
+        auto v = lower_value(a.value, Ty::Float());
+        if (!v) return std::nullopt;
+        vs.push_back(Val{convert(*v, Ty::Float(), expr_pos(a.value)), Ty::Float()});
+    }
+    for (int k = 0; k < 2; k++) {
+        const Val& x = vs[k];
+        const Val& y = vs[1 - k];
+        auto d = binary(ast::BinOp::Sub, x, y, pos);
+        if (!d) return std::nullopt;
+        auto c = binary(ast::BinOp::Le, *d, vs[2], pos);
+        if (!c) return std::nullopt;
+        int64_t ok = check_branch(c->id);
+        trap_open(RULE_ASSERT, pos);
+        say("assertion failed: ");
+        describe(vs[0], pos);
+        say(" and ");
+        describe(vs[1], pos);
+        say(" differ by more than ");
+        describe(vs[2], pos);
+        trap_close(pos);
+        cur = ok;
+    }
+    return Val{-1, Ty::Unit()};
+}
+
+}  // namespace zyl::mir

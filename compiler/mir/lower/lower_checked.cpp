@@ -1,0 +1,141 @@
+// Integer methods that never trap: `checked_*` give none where the operation
+// would overflow or divide by zero, `saturating_*` clamp to the int range.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+int64_t index_in(const std::vector<std::string>& names, const std::string& name) {
+    for (size_t k = 0; k < names.size(); k++)
+        if (names[k] == name) return (int64_t)k;
+    return -1;
+}
+
+int64_t checked_index(const std::string& name) {
+    static const std::vector<std::string> t{"checked_add", "checked_sub", "checked_mul",
+                                            "checked_div", "checked_rem", "checked_neg"};
+    return index_in(t, name);
+}
+
+int64_t saturating_index(const std::string& name) {
+    static const std::vector<std::string> t{"saturating_add", "saturating_sub", "saturating_mul"};
+    return index_in(t, name);
+}
+
+// The range of a sized kind held in a 64-bit word; u64 has its own path.
+struct Range {
+    int64_t lo;
+    int64_t hi;
+};
+std::optional<Range> sized_range(const std::string& n) {
+    if (n == "i8") return Range{-128, 127};
+    if (n == "i16") return Range{-32768, 32767};
+    if (n == "i32") return Range{-2147483648LL, 2147483647LL};
+    if (n == "u8") return Range{0, 255};
+    if (n == "u16") return Range{0, 65535};
+    if (n == "u32") return Range{0, 4294967295LL};
+    return std::nullopt;
+}
+
+const char* const OPS[] = {"add", "sub", "mul", "div", "rem", "neg"};
+
+// The arity of each checked method: `checked_neg` takes nothing.
+bool args_fit(int64_t code, const std::vector<Val>& vs, const Ty& t) {
+    if (code == 5) return vs.empty();
+    return vs.size() == 1 && same_ty(vs[0].ty, t) && !vs[0].ty.is_unknown();
+}
+
+}  // namespace
+
+OptVal Lower::int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs) {
+    if (int64_t s = saturating_index(name); s >= 0) {
+        if (r.ty.tag != TyTag::Int || vs.size() != 1 || vs[0].ty.tag != TyTag::Int) return std::nullopt;
+        int64_t code = konst(s, Ty::Int());
+        return Val{call("rt.saturating", {code, r.id, vs[0].id}, Ty::Int()), Ty::Int()};
+    }
+    int64_t c = checked_index(name);
+    if (c < 0) return std::nullopt;
+    if (r.ty.tag == TyTag::Sized) return sized_checked(r, c, vs);
+    if (r.ty.tag != TyTag::Int || !args_fit(c, vs, Ty::Int())) return std::nullopt;
+    int64_t a = r.id;
+    int64_t b = c == 5 ? a : vs[0].id;
+    Ty i = Ty::Int();
+    Ty b_ = Ty::Bool();
+    int64_t zero = konst(0, i);
+    int64_t ok = -1;
+    int64_t w = -1;
+    if (c == 0 || c == 1) {
+        // Overflow exactly when the result's sign differs from what both
+        // operands (add) or the minuend against the subtrahend (sub) allow.
+        w = op(c == 0 ? "add" : "sub", {a, b}, i);
+        int64_t x = op("bxor", {a, c == 0 ? w : b}, i);
+        int64_t y = op("bxor", {c == 0 ? b : a, w}, i);
+        ok = op("ge", {op("band", {x, y}, i), zero}, b_);
+    } else if (c == 5) {
+        w = op("neg", {a}, i);
+        ok = op("ne", {a, konst(INT64_MIN, i)}, b_);
+    } else {
+        int64_t code = konst(c, i);
+        ok = op("ne", {call("rt.checked_ok", {code, a, b}, i), zero}, b_);
+    }
+    Ty ot = Ty::Opt(i);
+    int64_t some_b = new_block();
+    int64_t none_b = new_block();
+    int64_t join = new_block();
+    int64_t res = new_value(ot, "");
+    blocks[join].params.push_back(res);
+    branch(ok, some_b, {}, none_b, {});
+    seal(some_b);
+    seal(none_b);
+    cur = some_b;
+    // Division runs only after the test, so a zero divisor never reaches it.
+    if (c == 2 || c == 3) w = op(OPS[c], {a, b}, i);
+    if (c == 4) w = call("rt.rem_safe", {a, b}, i);
+    jump(join, {call("rt.box", {w}, ot)});
+    cur = none_b;
+    jump(join, {konst(0, ot)});
+    seal(join);
+    cur = join;
+    return Val{res, ot};
+}
+
+OptVal Lower::sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs) {
+    if (!args_fit(code, vs, r.ty)) return std::nullopt;
+    auto range = sized_range(r.ty.n);
+    if (!range) return std::nullopt;
+    Ty i = Ty::Int();
+    Ty ot = Ty::Opt(r.ty);
+    int64_t a = op("copy", {r.id}, i);
+    int64_t b = code == 5 ? a : op("copy", {vs[0].id}, i);
+    int64_t calc = new_block();
+    int64_t high = new_block();
+    int64_t fail = new_block();
+    int64_t join = new_block();
+    int64_t res = new_value(ot, "");
+    blocks[join].params.push_back(res);
+    if (code == 3 || code == 4)
+        branch(op("ne", {b, konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
+    else
+        jump(calc, {});
+    seal(calc);
+    cur = calc;
+    // The kinds up to 32 bits can't wrap in a 64-bit word.
+    int64_t w = code == 5 ? op("neg", {a}, i) : op(OPS[code], {a, b}, i);
+    branch(op("ge", {w, konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
+    seal(high);
+    cur = high;
+    int64_t ok = new_block();
+    branch(op("le", {w, konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
+    seal(ok);
+    seal(fail);
+    cur = ok;
+    jump(join, {call("rt.box", {w}, ot)});
+    cur = fail;
+    jump(join, {konst(0, ot)});
+    seal(join);
+    cur = join;
+    return Val{res, ot};
+}
+
+}  // namespace zyl::mir

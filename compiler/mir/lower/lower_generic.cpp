@@ -1,0 +1,758 @@
+// Generic code, lowered by instantiation: generic functions and the
+// methods of generic types are set aside when declared; a use with concrete
+// type arguments makes one instance per distinct list of them, named by the
+// generic's key and the type names in brackets ("Pair[int, str]"), whose
+// body is lowered later in the same round.
+#include "host/text.hpp"
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+std::vector<std::string> generic_names(const std::vector<ast::GenericParam>& ps) {
+    std::vector<std::string> out;
+    for (const auto& p : ps)
+        out.push_back(p.name);
+    return out;
+}
+
+std::string instance_key(const std::string& g, const std::vector<Ty>& tys) {
+    std::vector<std::string> names;
+    for (const auto& t : tys)
+        names.push_back(t.name());
+    return g + "[" + text::join(names, ", ") + "]";
+}
+
+// A generic that uses itself with ever larger type arguments would make
+// instances without end; past this nesting of brackets it is refused.
+constexpr int64_t MAX_TYPE_NESTING = 24;
+
+bool too_nested(const std::string& key) {
+    int64_t depth = 0;
+    int64_t most = 0;
+    for (char c : key) {
+        if (c == '[') most = std::max(most, ++depth);
+        if (c == ']') depth--;
+    }
+    return most > MAX_TYPE_NESTING;
+}
+
+bool builtin_owner(const std::string& n) { return n == "int" || n == "float" || n == "bool" || n == "str" || n == "List"; }
+
+}  // namespace
+
+// ---- Tables ----
+
+// The functions a program declares: top-level ones, then per impl its own
+// methods and the trait defaults it doesn't override, owned by the impl's type.
+std::vector<ast::FnDecl> program_fns(const ast::Program& prog) {
+    std::vector<ast::FnDecl> out;
+    for (const auto& f : prog.fns)
+        if (f.within.kind() == ast::Within::Kind::TopLevel) out.push_back(f);
+    for (const auto& im : prog.impls) {
+        OrderedSet defined;
+        for (int64_t m : im.methods) {
+            ast::FnDecl f = prog.fns[m];
+            f.owner = im.target;
+            defined.add(f.name);
+            out.push_back(f);
+        }
+        for (const auto& t : prog.traits) {
+            if (t.name != im.trait_name) continue;
+            for (int64_t m : t.methods) {
+                ast::FnDecl f = prog.fns[m];
+                if (!f.body || defined.has(f.name)) continue;
+                f.owner = im.target;
+                out.push_back(f);
+            }
+        }
+    }
+    return out;
+}
+
+void Lower::declare_generic_types(const ast::Program& prog) {
+    for (const auto& t : prog.traits)
+        trait_keys.add(prefix + t.name);
+    for (const auto& s : prog.structs)
+        if (!s.generics.empty()) gen.types.set(prefix + s.name, GenType{generic_names(s.generics), file, s, {}});
+    for (const auto& e : prog.enums)
+        if (!e.generics.empty()) gen.types.set(prefix + e.name, GenType{generic_names(e.generics), file, {}, e});
+}
+
+bool Lower::declare_generic_fn(const ast::FnDecl& f) { return declare_generic(f, prefix); }
+
+bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
+    if (pfx == "rt.") return false;
+    if (f.owner) {
+        if (gen.types.has(pfx + f.owner->name)) {
+            gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+            return true;
+        }
+        if (f.owner->name == "List" && f.owner->params && f.owner->params->size() == 1 && f.generics.empty()) {
+            // A method of every list, `fn List[T].sum(self) T`.
+            gen.fns.set("List." + f.name, GenFn{f, file});
+            return true;
+        }
+        if (f.generics.empty()) return false;
+        if (builtin_owner(f.owner->name)) {
+            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
+            return true;
+        }
+        gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+        return true;
+    }
+    if (f.generics.empty()) return false;
+    gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+    return true;
+}
+
+namespace {
+
+// A type written in another module, named by its full key: the importing
+// program's own names can't capture it.
+ast::TypeRef qualify_ty(const ast::TypeRef& t, const OrderedSet& tys, const std::string& alias) {
+    ast::TypeRef q = t;
+    if (t.shape.kind() == ast::TypeShape::Kind::Named) {
+        auto n = std::get<ast::TypeShape::Named>(t.shape.v);
+        if (tys.has(n.name)) n.name = alias + "." + n.name;
+        for (auto& a : n.args)
+            a = qualify_ty(a, tys, alias);
+        q.shape.v = n;
+    } else if (t.shape.kind() == ast::TypeShape::Kind::Optional) {
+        auto o = std::get<ast::TypeShape::Optional>(t.shape.v);
+        o.inner = Box<ast::TypeRef>(qualify_ty(*o.inner, tys, alias));
+        q.shape.v = o;
+    }
+    return q;
+}
+
+}  // namespace
+
+// An impl of a trait declared in another module gets that trait's default
+// methods, with the types they name qualified by the module's alias.
+std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
+    std::vector<Source> out = srcs;
+    for (size_t k = 0; k < srcs.size(); k++) {
+        ast::Program& prog = out[k].prog;
+        for (auto& im : prog.impls) {
+            auto parts = text::split(im.trait_name, ".");
+            const std::string& tname = parts.back();
+            bool own = false;
+            for (const auto& t : prog.traits)
+                own = own || t.name == tname;
+            if (own) continue;
+            OrderedSet defined;
+            for (int64_t m : im.methods)
+                defined.add(prog.fns[m].name);
+            for (size_t j = 0; j < srcs.size(); j++) {
+                if (j == k) continue;
+                const ast::Program& other = srcs[j].prog;
+                std::string alias = srcs[j].module;
+                OrderedSet tys;
+                for (const auto& s : other.structs)
+                    tys.add(s.name);
+                for (const auto& e : other.enums)
+                    tys.add(e.name);
+                for (const auto& t : other.traits) {
+                    if (t.name != tname) continue;
+                    for (int64_t m : t.methods) {
+                        ast::FnDecl f = other.fns[m];
+                        if (!f.body || defined.has(f.name)) continue;
+                        defined.add(f.name);
+                        for (auto& p : f.params)
+                            p.ty = qualify_ty(p.ty, tys, alias);
+                        if (f.ret) f.ret = qualify_ty(*f.ret, tys, alias);
+                        prog.fns.push_back(f);
+                        im.methods.push_back((int64_t)prog.fns.size() - 1);
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Lower::generic_type_key(const std::string& name) {
+    std::string cand = prefix + name;
+    auto parts = text::split(name, ".");
+    if (parts.size() >= 2) {
+        const std::string* m = aliases.find(parts[0]);
+        if (!m) return std::nullopt;
+        cand = *m + "." + name.substr(parts[0].size() + 1);
+    }
+    if (gen.types.has(cand)) return cand;
+    return std::nullopt;
+}
+
+std::optional<std::string> Lower::generic_fn_key(const std::string& name) {
+    if (lookup(name)) return std::nullopt;
+    auto parts = text::split(name, ".");
+    if (parts.size() >= 2) {
+        const std::string* m = aliases.find(parts[0]);
+        if (!m) return std::nullopt;
+        std::string cand = *m + "." + name.substr(parts[0].size() + 1);
+        if (gen.fns.has(cand)) return cand;
+        return std::nullopt;
+    }
+    if (!self_ty.empty() && sigs.has(self_ty + "." + name)) return std::nullopt;
+    if (gen.fns.has(prefix + name) && !gen.fns.find(prefix + name)->decl.owner) return prefix + name;
+    return std::nullopt;
+}
+
+std::optional<Ty> Lower::generic_type(const std::string& name, const std::vector<ast::TypeRef>& args) {
+    if (args.empty()) {
+        if (const Ty* t = gen.tsubst.find(name)) return *t;
+        return std::nullopt;
+    }
+    auto g = generic_type_key(name);
+    if (!g) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& a : args) {
+        auto t = type_of(a);
+        if (!t) return std::nullopt;
+        tys.push_back(*t);
+    }
+    return instance_type(*g, tys);
+}
+
+std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<Ty>& tys) {
+    const GenType* found = gen.types.find(g);
+    if (!found || found->params.size() != tys.size()) return std::nullopt;
+    GenType gt = *found;
+    std::string key = instance_key(g, tys);
+    if (structs.has(key)) return Ty::Struct(key);
+    if (enums.has(key)) return Ty::Enum(key);
+    if (too_nested(key)) {
+        if (!failed.has(g)) problem(gt.sdecl ? gt.sdecl->pos : gt.edecl->pos,
+                                    "`" + g + "` needs ever deeper type arguments of itself");
+        failed.add(g);
+        return std::nullopt;
+    }
+    gen.bases.set(key, g);
+    gen.targs.set(key, tys);
+    Binds binds;
+    for (size_t k = 0; k < tys.size(); k++)
+        binds.set(gt.params[k], tys[k]);
+    DeclCtx ctx = enter_decl(gt.file, binds);
+    auto field_ty = [&](const ast::Field& f) {
+        auto t = type_of(f.ty);
+        if (t) return *t;
+        problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+        return Ty::Unknown();
+    };
+    if (gt.sdecl) {
+        // Entered first, so that a field naming the instance itself finds it.
+        structs.set(key, {});
+        std::vector<std::pair<std::string, Ty>> slots;
+        std::vector<std::optional<ast::Expr>> defaults;
+        bool any_default = false;
+        for (const auto& f : gt.sdecl->fields) {
+            slots.push_back({f.name, field_ty(f)});
+            defaults.push_back(f.default_);
+            any_default = any_default || f.default_.has_value();
+        }
+        structs.set(key, slots);
+        if (any_default) field_defaults.set(key, defaults);
+        if (gt.sdecl->is_unique) uniq_types.add(key);
+        if (!gt.sdecl->invariants.empty()) {
+            invariants.set(key, gt.sdecl->invariants);
+            inv_file.set(key, gt.file);
+        }
+    } else {
+        enums.set(key, {});
+        std::vector<Case> cases;
+        for (const auto& v : gt.edecl->variants) {
+            Case c{v.name, {}};
+            for (const auto& f : v.fields)
+                c.fields.push_back(Slot{f.name, field_ty(f)});
+            cases.push_back(c);
+        }
+        enums.set(key, cases);
+        if (gt.edecl->is_unique) uniq_types.add(key);
+    }
+    leave_decl(ctx);
+    if (structs.has(key)) return Ty::Struct(key);
+    return Ty::Enum(key);
+}
+
+// ---- Calls of generic functions ----
+
+bool Lower::is_generic_callee(const ast::Expr& callee) {
+    std::string name;
+    if (callee.kind() == ast::Expr::Kind::Name) name = std::get<ast::Expr::Name>(callee.v).name;
+    else if (callee.kind() == ast::Expr::Kind::TypeArgs) name = std::get<ast::Expr::TypeArgs>(callee.v).name;
+    else if (callee.kind() == ast::Expr::Kind::Member) name = path_of(callee).value_or("");
+    if (name.empty()) return false;
+    if (generic_fn_key(name)) return true;
+    return !lookup(name) && generic_type_key(name).has_value();
+}
+
+OptVal Lower::lower_generic_callee(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                                   const std::optional<Ty>& want) {
+    std::string name;
+    std::vector<ast::TypeRef> targs;
+    ast::Pos at = pos;
+    if (callee.kind() == ast::Expr::Kind::Name) {
+        const auto& n = std::get<ast::Expr::Name>(callee.v);
+        name = n.name;
+        at = n.pos;
+    } else if (callee.kind() == ast::Expr::Kind::TypeArgs) {
+        const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
+        name = ta.name;
+        targs = ta.args;
+        at = ta.pos;
+    } else if (auto p = path_of(callee)) {
+        name = *p;
+        at = std::get<ast::Expr::Member>(callee.v).name_pos;
+    } else {
+        return unsupported(pos, "this call");
+    }
+    if (auto g = generic_fn_key(name)) return generic_call(*g, name, targs, args, at, want);
+    if (auto g = generic_type_key(name)) return generic_struct(*g, targs, args, at, want);
+    return unsupported(pos, "this call");
+}
+
+namespace {
+
+// The arguments converted to the instance's parameter types; a `mut`
+// argument of a cell parameter travels in a fresh cell.
+Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vector<Val>& vs,
+                    const std::vector<Ty>& params, size_t skip, std::vector<Cell>& cells) {
+    Ids ids;
+    for (size_t k = 0; k < vs.size(); k++) {
+        ast::Pos at = expr_pos(args[k].value);
+        const Ty& pt = params[k + skip];
+        auto t = cell_ty(pt);
+        if (t && args[k].mutable_) {
+            Cell c;
+            if (args[k].value.kind() == ast::Expr::Kind::Name)
+                c.key = lw.lookup(std::get<ast::Expr::Name>(args[k].value.v).name).value_or("");
+            if (c.key.empty()) c.place = args[k].value;
+            c.cell = lw.new_cell(lw.convert(vs[k], *t, at));
+            c.ty = *t;
+            c.pos = at;
+            cells.push_back(c);
+            ids.push_back(c.cell);
+            continue;
+        }
+        ids.push_back(lw.convert(vs[k], pt, at));
+    }
+    return ids;
+}
+
+}  // namespace
+
+OptVal Lower::generic_call(const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                           const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want) {
+    GenFn gf = *gen.fns.find(g);
+    const ast::FnDecl& f = gf.decl;
+    auto params = generic_names(f.generics);
+    auto binds = explicit_binds(params, targs, at);
+    if (!binds) return std::nullopt;
+    if (args.size() != f.params.size()) return unsupported(at, "this call");
+    std::vector<Val> vs;
+    for (size_t k = 0; k < args.size(); k++) {
+        if (args[k].label) return unsupported(at, "labelled arguments");
+        const ast::TypeRef& pt = f.params[k].ty;
+        auto w = decl_type(pt, *binds, params, gf.file);
+        auto v = lower_value(args[k].value, w);
+        if (!v) return std::nullopt;
+        unify(pt, v->ty, params, *binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        vs.push_back(*v);
+    }
+    check_mut_overlap(args, at);
+    if (f.ret && want && !want->is_unit()) unify(*f.ret, *want, params, *binds);
+    if (!binds_complete(params, *binds, name, at)) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& p : params)
+        tys.push_back(*binds->find(p));
+    std::string key = instance_key(g, tys);
+    auto sig = instance_sig(key, f, *binds, "", gf.file);
+    if (!sig) return std::nullopt;
+    gen.inst_of.set(key, {g, *binds});
+    std::vector<Cell> cells;
+    Ids ids = generic_arg_ids(*this, args, vs, sig->params, 0, cells);
+    // The clauses of a generic function hold for every instance.
+    check_requires(key, ids, at);
+    int64_t r = call_direct(key, ids, sig->ret, at, name);
+    cells_back(cells);
+    if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, sig->ret};
+}
+
+std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
+                                       const std::string& self, int64_t f) {
+    if (const Sig* s = sigs.find(key)) return *s;
+    if (failed.has(key)) {
+        broken = true;
+        return std::nullopt;
+    }
+    if (too_nested(key)) {
+        problem(decl.pos, "`" + decl.name + "` needs ever deeper type arguments of itself");
+        failed.add(key);
+        return std::nullopt;
+    }
+    std::vector<Ty> params;
+    std::string saved_self = self_ty;
+    if (!self.empty()) self_ty = self;
+    if (!self.empty() && decl.receiver) params.push_back(receiver_ty(decl, self));
+    bool ok = true;
+    for (const auto& p : decl.params) {
+        auto t = decl_type(p.ty, binds, {}, f);
+        if (!t) {
+            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            ok = false;
+            break;
+        }
+        auto c = cell_of(*t);
+        params.push_back(p.mutable_ && c ? *c : *t);
+    }
+    Ty result = Ty::Unit();
+    if (ok && decl.ret) {
+        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? std::nullopt
+                                                                          : decl_type(*decl.ret, binds, {}, f);
+        if (!t) {
+            problem(decl.ret->pos, "`" + decl.name + "`: its result type isn't in the native subset yet");
+            ok = false;
+        } else {
+            result = *t;
+        }
+    }
+    self_ty = saved_self;
+    if (!ok) {
+        failed.add(key);
+        return std::nullopt;
+    }
+    Sig sig{params, result, false};
+    sigs.set(key, sig);
+    gen.queue.push_back(Instance{key, decl, binds, self, f});
+    return sig;
+}
+
+// Instances queued while a body is lowered join the same queue, last
+// queued first; each is queued once, when its signature is made.
+void Lower::gen_instances() {
+    while (!gen.queue.empty()) {
+        Instance inst = gen.queue.back();
+        gen.queue.pop_back();
+        DeclCtx ctx = enter_decl(inst.file, inst.binds);
+        lower_fn_as(inst.decl, inst.key, inst.key, inst.self_ty);
+        leave_decl(ctx);
+    }
+}
+
+// ---- Generic structs, enums and their members ----
+
+OptVal Lower::generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
+                             const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want) {
+    GenType gt = *gen.types.find(g);
+    if (!gt.sdecl) return unsupported(pos, "this call");
+    const ast::StructDecl& s = *gt.sdecl;
+    auto binds = explicit_binds(gt.params, targs, pos);
+    if (!binds) return std::nullopt;
+    binds_from_want(g, gt.params, want, *binds);
+    bool defaults = false;
+    for (const auto& f : s.fields)
+        defaults = defaults || f.default_.has_value();
+    if (args.size() != s.fields.size() && !defaults)
+        return unsupported(pos, "`" + s.name + "(...)` without every field");
+    // Labels name their fields; the other arguments fill the free fields in order.
+    std::vector<int64_t> at(args.size(), -1);
+    std::vector<bool> taken(s.fields.size(), false);
+    for (size_t k = 0; k < args.size(); k++)
+        if (args[k].label)
+            for (size_t j = 0; j < s.fields.size(); j++)
+                if (s.fields[j].name == args[k].label->name && !taken[j]) {
+                    at[k] = (int64_t)j;
+                    taken[j] = true;
+                }
+    size_t next = 0;
+    for (size_t k = 0; k < args.size(); k++) {
+        if (args[k].label) continue;
+        while (next < taken.size() && taken[next])
+            next++;
+        if (next < taken.size()) {
+            at[k] = (int64_t)next;
+            taken[next] = true;
+        }
+    }
+    std::vector<Val> vs;
+    for (size_t k = 0; k < args.size(); k++) {
+        if (at[k] < 0) {
+            if (args[k].label)
+                return unsupported(args[k].label->pos, "field `" + args[k].label->name + "` of `" + s.name + "`");
+            return unsupported(expr_pos(args[k].value), "too many arguments for `" + s.name + "(...)`");
+        }
+        const ast::TypeRef& ft = s.fields[at[k]].ty;
+        auto v = lower_value(args[k].value, decl_type(ft, *binds, gt.params, gt.file));
+        if (!v) return std::nullopt;
+        unify(ft, v->ty, gt.params, *binds);
+        vs.push_back(Val{copy_if_place(args[k].value, *v), v->ty});
+    }
+    if (!binds_complete(gt.params, *binds, s.name, pos)) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& p : gt.params)
+        tys.push_back(*binds->find(p));
+    auto t = instance_type(g, tys);
+    if (!t || t->tag != TyTag::Struct) return unsupported(pos, "this struct");
+    auto slots = structs.get_or(t->n, {});
+    Ids ids(slots.size(), -1);
+    for (size_t k = 0; k < args.size(); k++)
+        ids[at[k]] = convert(vs[k], slots[at[k]].second, expr_pos(args[k].value));
+    if (!fill_defaults(t->n, slots, ids)) return std::nullopt;
+    for (size_t k = 0; k < slots.size(); k++)
+        if (ids[k] == -1) {
+            problem(pos, "field `" + slots[k].first + "` of `" + s.name + "` is missing");
+            return std::nullopt;
+        }
+    int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+    int64_t obj = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, *t);
+    for (size_t k = 0; k < slots.size(); k++)
+        store(obj, (int64_t)k, ids[k]);
+    check_invariants(t->n, obj, pos, "", pos);
+    return Val{obj, *t};
+}
+
+OptVal Lower::generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
+                              const ast::Pos& pos, const std::optional<Ty>& want) {
+    GenType gt = *gen.types.find(g);
+    if (!gt.edecl) return unsupported(pos, "this variant");
+    const ast::EnumDecl& e = *gt.edecl;
+    int64_t k = -1;
+    for (size_t j = 0; j < e.variants.size(); j++)
+        if (e.variants[j].name == name) k = (int64_t)j;
+    if (k < 0) return unsupported(pos, "`" + e.name + "` has no variant `" + name + "`");
+    const auto& fields = e.variants[k].fields;
+    Binds binds;
+    binds_from_want(g, gt.params, want, binds);
+    std::vector<ast::Arg> none;
+    const std::vector<ast::Arg>& args = given ? *given : none;
+    if (args.size() != fields.size()) return unsupported(pos, "`" + name + "(...)` without every field");
+    std::vector<size_t> at;
+    std::vector<Val> vs;
+    for (size_t i = 0; i < args.size(); i++) {
+        size_t j = i;
+        if (args[i].label) {
+            j = fields.size();
+            for (size_t f = 0; f < fields.size(); f++)
+                if (fields[f].name == args[i].label->name) j = f;
+            if (j == fields.size())
+                return unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
+        }
+        auto v = lower_value(args[i].value, decl_type(fields[j].ty, binds, gt.params, gt.file));
+        if (!v) return std::nullopt;
+        unify(fields[j].ty, v->ty, gt.params, binds);
+        at.push_back(j);
+        vs.push_back(Val{copy_if_place(args[i].value, *v), v->ty});
+    }
+    if (!binds_complete(gt.params, binds, e.name, pos)) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& p : gt.params)
+        tys.push_back(*binds.find(p));
+    auto t = instance_type(g, tys);
+    if (!t || t->tag != TyTag::Enum) return unsupported(pos, "this enum");
+    VariantRef ref{t->n, k};
+    if (fields.empty()) return new_variant(ref, nullptr, pos);
+    const auto cases = *enums.find(t->n);
+    Ids ids(fields.size(), -1);
+    for (size_t i = 0; i < vs.size(); i++)
+        ids[at[i]] = convert(vs[i], cases[k].fields[at[i]].ty, expr_pos(args[i].value));
+    return build_variant(ref, ids);
+}
+
+std::optional<std::string> Lower::generic_enum_ref(const ast::Expr& e) {
+    std::string p;
+    if (e.kind() == ast::Expr::Kind::TypeArgs) {
+        p = std::get<ast::Expr::TypeArgs>(e.v).name;
+    } else if (auto q = path_of(e)) {
+        p = *q;
+    } else {
+        return std::nullopt;
+    }
+    if (lookup(text::split(p, ".")[0])) return std::nullopt;
+    auto g = generic_type_key(p);
+    if (!g || !gen.types.find(*g)->edecl) return std::nullopt;
+    return g;
+}
+
+// The owner's type parameters bound to an instance's type arguments; a
+// method may write the owner with names of its own, bound by position.
+Binds Lower::owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst) {
+    std::vector<std::string> names = gen.types.find(base)->params;
+    if (f.owner && f.owner->params && f.owner->params->size() == names.size()) {
+        names.clear();
+        for (const auto& p : *f.owner->params)
+            names.push_back(p.name);
+    }
+    const auto targs = gen.targs.get_or(inst, {});
+    Binds binds;
+    for (size_t k = 0; k < names.size() && k < targs.size(); k++)
+        binds.set(names[k], targs[k]);
+    return binds;
+}
+
+// A method with type parameters of its own, on an instance of a generic
+// type or on an ordinary owner: its own arguments name its instance,
+// "Pair[int, str].map[str]".
+OptVal Lower::generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
+                                  const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds) {
+    GenFn gf = *gen.fns.find(gk);
+    const ast::FnDecl& f = gf.decl;
+    auto mnames = generic_names(f.generics);
+    if (args.size() != f.params.size())
+        return unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
+                                    std::to_string(f.params.size()));
+    std::vector<Val> vs;
+    for (size_t k = 0; k < args.size(); k++) {
+        if (args[k].label) return unsupported(pos, "calling `" + mkey + "` with a labelled argument");
+        const ast::TypeRef& pt = f.params[k].ty;
+        auto v = lower_value(args[k].value, decl_type(pt, binds, mnames, gf.file));
+        if (!v) return std::nullopt;
+        unify(pt, v->ty, mnames, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        vs.push_back(*v);
+    }
+    check_mut_overlap(args, pos);
+    if (!binds_complete(mnames, binds, f.name, pos)) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& p : mnames)
+        tys.push_back(*binds.find(p));
+    std::string full = instance_key(mkey, tys);
+    std::string self = mkey.substr(0, mkey.size() - f.name.size() - 1);
+    auto sig = instance_sig(full, f, binds, self, gf.file);
+    if (!sig) return std::nullopt;
+    gen.inst_of.set(full, {gk, binds});
+    std::vector<Cell> cells;
+    Ids ids;
+    if (f.receiver) ids.push_back(convert(recv, sig->params[0], pos));
+    Ids rest = generic_arg_ids(*this, args, vs, sig->params, f.receiver ? 1 : 0, cells);
+    ids.insert(ids.end(), rest.begin(), rest.end());
+    check_requires(full, ids, pos);
+    int64_t r = call_direct(full, ids, sig->ret, pos, full);
+    cells_back(cells);
+    if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, sig->ret};
+}
+
+OptVal Lower::own_generic_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                 const ast::Pos& pos) {
+    std::string owner = r.ty.tag == TyTag::Int     ? "int"
+                        : r.ty.tag == TyTag::Float ? "float"
+                        : r.ty.tag == TyTag::Bool  ? "bool"
+                        : r.ty.tag == TyTag::Str   ? "str"
+                        : tag_in(r.ty, {TyTag::Struct, TyTag::Enum}) ? r.ty.n
+                                                                     : "";
+    if (owner.empty()) return std::nullopt;
+    if (const std::string* base = gen.bases.find(owner)) {
+        const GenFn* gf = gen.fns.find(*base + "." + name);
+        if (!gf || gf->decl.generics.empty()) return std::nullopt;
+        return generic_method_call(*base + "." + name, owner + "." + name, r, args, pos,
+                                   owner_binds(gf->decl, *base, owner));
+    }
+    const GenFn* gf = gen.fns.find(owner + "." + name);
+    if (!gf || gf->decl.generics.empty()) return std::nullopt;
+    return generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
+}
+
+// A method declared on the generic owner `List[T]`, instantiated for the
+// list type of the receiver: "List[int].sum".
+std::optional<std::string> Lower::builtin_method(const Ty& t, const std::string& name) {
+    if (t.tag != TyTag::List || t.e().is_unknown()) return std::nullopt;
+    std::string key = t.name() + "." + name;
+    if (sigs.has(key) || failed.has(key)) return key;
+    const GenFn* gf = gen.fns.find("List." + name);
+    if (!gf) return std::nullopt;
+    GenFn fn = *gf;
+    gen.builtin_tys.set(t.name(), t);
+    Binds binds;
+    binds.set((*fn.decl.owner->params)[0].name, t.e());
+    if (!instance_sig(key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
+    gen.inst_of.set(key, {"List." + name, binds});
+    return key;
+}
+
+// `Shape.area(c)` on a struct or enum value calls its type's method.
+OptVal Lower::trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.empty() || args[0].label || args[0].mutable_) return unsupported(pos, "this trait call");
+    auto v = lower_value(args[0].value, std::nullopt);
+    if (!v) return std::nullopt;
+    if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
+        return unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
+    std::string key = v->ty.n + "." + name;
+    if (auto ik = instance_method(v->ty, name)) key = *ik;
+    std::vector<ast::Arg> rest(args.begin() + 1, args.end());
+    return call_fn(key, key, *v, rest, pos, pos, &args[0].value);
+}
+
+// The type a receiver name stands for in a static call: `Self` inside a
+// method, a type parameter inside an instance.
+std::optional<std::string> Lower::self_type_key(const ast::Expr& recv) {
+    if (recv.kind() != ast::Expr::Kind::Name) return std::nullopt;
+    const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
+    if (lookup(n)) return std::nullopt;
+    if (n == "Self" && !self_ty.empty()) return self_ty;
+    const Ty* t = gen.tsubst.find(n);
+    if (!t) return std::nullopt;
+    if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str})) return t->name();
+    if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n;
+    return std::nullopt;
+}
+
+std::optional<std::string> Lower::instance_method(const Ty& t, const std::string& name) {
+    if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    const std::string* base = gen.bases.find(t.n);
+    if (!base) return std::nullopt;
+    std::string gk = *base + "." + name;
+    const GenFn* gf = gen.fns.find(gk);
+    if (!gf) return std::nullopt;
+    GenFn fn = *gf;
+    if (!fn.decl.generics.empty()) return std::nullopt;
+    Binds binds = owner_binds(fn.decl, *base, t.n);
+    std::string key = t.n + "." + name;
+    if (!instance_sig(key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
+    gen.inst_of.set(key, {gk, binds});
+    return key;
+}
+
+OptVal Lower::generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
+                             const ast::Pos& pos, const std::optional<Ty>& want) {
+    const GenFn* found = gen.fns.find(g + "." + name);
+    if (!found) return unsupported(pos, "`" + g + "." + name + "`");
+    GenFn gf = *found;
+    GenType gt = *gen.types.find(g);
+    const ast::FnDecl& f = gf.decl;
+    if (f.receiver || args.size() != f.params.size()) return unsupported(pos, "`" + g + "." + name + "`");
+    Binds binds;
+    std::vector<Val> vs;
+    for (size_t k = 0; k < args.size(); k++) {
+        if (args[k].label) return unsupported(pos, "labelled arguments");
+        const ast::TypeRef& pt = f.params[k].ty;
+        auto v = lower_value(args[k].value, decl_type(pt, binds, gt.params, gf.file));
+        if (!v) return std::nullopt;
+        unify(pt, v->ty, gt.params, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        vs.push_back(*v);
+    }
+    check_mut_overlap(args, pos);
+    binds_from_want(g, gt.params, want, binds);
+    if (!binds_complete(gt.params, binds, g, pos)) return std::nullopt;
+    std::vector<Ty> tys;
+    for (const auto& p : gt.params)
+        tys.push_back(*binds.find(p));
+    auto t = instance_type(g, tys);
+    if (!t) return unsupported(pos, "`" + g + "` with these type arguments");
+    auto key = instance_method(*t, name);
+    if (!key) return std::nullopt;
+    Sig sig = *sigs.find(*key);
+    std::vector<Cell> cells;
+    Ids ids = generic_arg_ids(*this, args, vs, sig.params, 0, cells);
+    check_requires(*key, ids, pos);
+    int64_t r = call_direct(*key, ids, sig.ret, pos, *key);
+    cells_back(cells);
+    if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, sig.ret};
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,162 @@
+// Type-argument inference: a one-way match of written types against the
+// MIR types of what a call holds. The first binding of a parameter wins;
+// a later disagreement shows when the value is converted to the instance's
+// parameter type.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool has_name(const std::vector<std::string>& params, const std::string& name) {
+    for (const auto& p : params)
+        if (p == name) return true;
+    return false;
+}
+
+}  // namespace
+
+DeclCtx Lower::enter_decl(int64_t f, const Binds& binds) {
+    DeclCtx saved{file, prefix, aliases, gen.tsubst, path};
+    if (!in_rt && f >= 0 && f < (int64_t)file_prefix.size()) {
+        note_problem_files();
+        file = f;
+        prefix = file_prefix[f];
+        aliases = file_aliases[f];
+        if (f < (int64_t)src_paths.size()) path = src_paths[f];
+    }
+    gen.tsubst = binds;
+    return saved;
+}
+
+void Lower::leave_decl(const DeclCtx& saved) {
+    note_problem_files();
+    file = saved.file;
+    prefix = saved.prefix;
+    aliases = saved.aliases;
+    gen.tsubst = saved.tsubst;
+    path = saved.path;
+}
+
+namespace {
+
+// Whether a written type names a parameter of params that binds lacks.
+bool names_unbound(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params) {
+    using K = ast::TypeShape::Kind;
+    switch (t.shape.kind()) {
+        case K::Named: {
+            const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
+            if (n.args.empty()) return has_name(params, n.name) && !binds.has(n.name);
+            for (const auto& a : n.args)
+                if (names_unbound(a, binds, params)) return true;
+            return false;
+        }
+        case K::Optional:
+            return names_unbound(*std::get<ast::TypeShape::Optional>(t.shape.v).inner, binds, params);
+        case K::FnType: {
+            const auto& f = std::get<ast::TypeShape::FnType>(t.shape.v);
+            for (const auto& p : f.params)
+                if (names_unbound(p, binds, params)) return true;
+            return f.ret && names_unbound(**f.ret, binds, params);
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::optional<Ty> Lower::decl_type(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
+                                   int64_t f) {
+    if (names_unbound(t, binds, params)) return std::nullopt;
+    DeclCtx ctx = enter_decl(f, binds);
+    auto ty = type_of(t);
+    leave_decl(ctx);
+    return ty;
+}
+
+void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds) {
+    using K = ast::TypeShape::Kind;
+    switch (t.shape.kind()) {
+        case K::Named: {
+            const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
+            if (n.args.empty()) {
+                if (has_name(params, n.name) && !binds.has(n.name) && !ty.is_unknown()) binds.set(n.name, ty);
+                return;
+            }
+            if (n.name == "List" && n.args.size() == 1) {
+                if (ty.tag == TyTag::List) unify(n.args[0], ty.e(), params, binds);
+                return;
+            }
+            if (n.name == "Map" && n.args.size() == 2) {
+                if (ty.tag == TyTag::Map) {
+                    unify(n.args[0], ty.ts[0], params, binds);
+                    unify(n.args[1], ty.v(), params, binds);
+                }
+                return;
+            }
+            if (n.name == "Set" && n.args.size() == 1) {
+                if (ty.tag == TyTag::Set) unify(n.args[0], ty.ts[0], params, binds);
+                return;
+            }
+            if (!tag_in(ty, {TyTag::Struct, TyTag::Enum})) return;
+            const auto* targs = gen.targs.find(ty.n);
+            if (!targs || targs->size() != n.args.size()) return;
+            for (size_t k = 0; k < n.args.size(); k++)
+                unify(n.args[k], (*targs)[k], params, binds);
+            return;
+        }
+        case K::Optional:
+            if (ty.tag == TyTag::Opt) unify(*std::get<ast::TypeShape::Optional>(t.shape.v).inner, ty.t(), params, binds);
+            return;
+        case K::TupleType: {
+            const auto& tt = std::get<ast::TypeShape::TupleType>(t.shape.v);
+            if (ty.tag != TyTag::Tuple || ty.ts.size() != tt.elems.size()) return;
+            for (size_t k = 0; k < tt.elems.size(); k++)
+                unify(tt.elems[k], ty.ts[k], params, binds);
+            return;
+        }
+        default: return;
+    }
+}
+
+std::optional<Binds> Lower::explicit_binds(const std::vector<std::string>& params,
+                                           const std::vector<ast::TypeRef>& targs, const ast::Pos& pos) {
+    Binds b;
+    if (targs.empty()) return b;
+    if (targs.size() != params.size()) {
+        problem(pos, "expected " + std::to_string(params.size()) + " type arguments, found " +
+                         std::to_string(targs.size()));
+        return std::nullopt;
+    }
+    for (size_t k = 0; k < targs.size(); k++) {
+        auto t = type_of(targs[k]);
+        if (!t) {
+            problem(targs[k].pos, "this type isn't in the native subset yet");
+            return std::nullopt;
+        }
+        b.set(params[k], *t);
+    }
+    return b;
+}
+
+void Lower::binds_from_want(const std::string& g, const std::vector<std::string>& params,
+                            const std::optional<Ty>& want, Binds& binds) {
+    if (!want || !tag_in(*want, {TyTag::Struct, TyTag::Enum})) return;
+    const std::string* base = gen.bases.find(want->n);
+    const auto* targs = gen.targs.find(want->n);
+    if (!base || *base != g || !targs) return;
+    for (size_t k = 0; k < params.size() && k < targs->size(); k++)
+        if (!binds.has(params[k])) binds.set(params[k], (*targs)[k]);
+}
+
+bool Lower::binds_complete(const std::vector<std::string>& params, const Binds& binds, const std::string& name,
+                           const ast::Pos& pos) {
+    for (const auto& p : params)
+        if (!binds.has(p)) {
+            problem(pos, "can't tell `" + p + "` of `" + name + "` here: give it, as in `" + name + "[T](...)`");
+            return false;
+        }
+    return true;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,1 @@
+run contract_module/main.zyl

@@ -1,0 +1,1 @@
+run generic_module/main.zyl

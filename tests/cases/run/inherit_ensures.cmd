@@ -1,0 +1,1 @@
+run inherit/main.zyl

@@ -1,0 +1,1 @@
+run trait_defaults/main.zyl
