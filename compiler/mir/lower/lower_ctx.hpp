@@ -516,6 +516,38 @@ public:
     OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
     Val ordering(int64_t tag);
 
+    // Match (lower_match.cpp, lower_matchtree.cpp, lower_nested.cpp).
+    struct LabelReads {
+        std::vector<int64_t> slots;
+        std::vector<Ty> tys;
+    };
+    OptVal lower_match(const ast::Expr::Match& m, const std::optional<Ty>& want);
+    void no_arm_trap(const Val& s, const ast::Pos& pos);
+    void message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos);
+    bool test_pattern(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    std::optional<int64_t> literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos);
+    std::optional<int64_t> literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos);
+    void bind_fields(const ast::Pattern& p, const Val& s);
+    std::vector<int64_t> match_tree(const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
+                                    const std::string& en, const ast::Pos& pos);
+    std::optional<std::vector<int64_t>> tree_values(const ast::Pattern& p, const Val& s);
+    void switch_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target);
+    void tree_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, size_t lo, size_t hi, int64_t d,
+                   int64_t target);
+    bool is_name_pat(const ast::Pattern& p, const Ty& t) const;
+    bool elem_test(const ast::Pattern& p, const Val& v, int64_t yes, int64_t no);
+    void bind_elem(const ast::Pattern& p, const Val& v);
+    bool fields_test(const std::vector<ast::Pattern>& subs, const Val& s, const std::vector<int64_t>& slots,
+                     const std::vector<Ty>& tys, int64_t yes, int64_t no);
+    void tag_test(int64_t tag, int64_t k, int64_t no);
+    bool nested_test(const ast::Pattern::Nested& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    bool labeled_test(const ast::Pattern::StructPat& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    std::optional<LabelReads> label_reads(const Val& s, const std::string& name,
+                                          const std::vector<std::string>& labels, const ast::Pos& pos);
+    void nested_bind(const ast::Pattern::Nested& p, const Val& s);
+    void labeled_bind(const ast::Pattern::StructPat& p, const Val& s);
+    void record_bind(const std::vector<ast::Ident>& names, const Val& s);
+
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.
@@ -558,7 +590,6 @@ public:
     OptVal lower_map_lit(const ast::Expr::MapLit& m);
     OptVal lower_set_lit(const ast::Expr::SetLit& s);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
-    OptVal lower_match(const ast::Expr::Match& m);
     OptVal lower_try(const ast::Expr::Try& t);
     OptVal lower_or_else(const ast::Expr::OrElse& o);
     OptVal lower_new_ref(const ast::Expr::NewRef& r);
@@ -648,6 +679,9 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
 // The names a constant's value mentions, for the initialiser's order
 // (lower_const.cpp).
 std::vector<std::string> const_names_in(const ast::Expr& e);
+
+// Whether a dense set of sorted keys is dispatched by one "switch".
+bool dense(const std::vector<int64_t>& sv, bool switch_on);
 
 // The primitive table: name to result type name.
 const OrderedMap<std::string, std::string>& PRIMS();

@@ -107,7 +107,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& i = std::get<ast::Expr::If>(e.v);
             return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
         }
-        case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v));
+        case K::Match: return lw.lower_match(std::get<ast::Expr::Match>(e.v), want);
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));

@@ -24,6 +24,9 @@ inline const std::string& RULE_FLOAT_INT = rules::code(Rule::type_num_9);
 // A shift count outside 0..=63.
 inline const std::string& RULE_SHIFT = rules::code(Rule::expr_bit_2);
 
+// A value that no arm of a `match` takes.
+inline const std::string& RULE_NO_ARM = rules::code(Rule::expr_match_15);
+
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;
 
