@@ -66,7 +66,11 @@ struct GlobalSlot {
     Ty ty = Ty::Unknown();
 };
 
-// The ".ct" copies asked for, and the slots of the step count, its limit
+// The suffix of a step-counted copy: a user's name never holds "#", so a
+// function of the program can't be taken for a copy.
+inline const char* const CT_SUFFIX = "#ct";
+
+// The "#ct" copies asked for, and the slots of the step count, its limit
 // and the name of the constant being computed.
 struct CtSteps {
     std::vector<std::string> list;
@@ -196,6 +200,10 @@ public:
     std::vector<std::string> rt_queue;
     OrderedSet rt_done;
     int64_t rt_scan = 0;
+    // Generated "text." functions: the struct and enum keys queued, and
+    // how many of them are generated.
+    std::vector<std::string> text_queue;
+    size_t text_next = 0;
     // Generated "copy." functions: queued by name on first use.
     OrderedMap<std::string, Ty> copy_tys;
     OrderedSet copies_done;
@@ -340,6 +348,27 @@ public:
     OptVal lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                              const std::optional<Ty>& want);
     OptVal binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal operator_method_call(ast::BinOp opr, const Val& a, const Val& b);
+
+    // Sized integers (lower_sized.cpp).
+    OptVal negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& want);
+    int64_t flip_sign(int64_t v);
+    int64_t u64_le(int64_t x, int64_t y);
+    void sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
+                           const ast::Pos& pos);
+    OptVal sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    int64_t sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
+    int64_t u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
+    Val sized_neg(const Val& a, const ast::Pos& pos);
+    int64_t sized_wrap(const std::string& kind, int64_t v);
+    OptVal sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    OptVal sized_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    Val u64_saturating(const std::string& o, const Val& r, int64_t b);
+    OptVal float_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    // The head and the excerpt-and-frame text of a trap report at pos, for
+    // runtime entries that write the report themselves.
+    std::string trap_head(const std::string& rule, const ast::Pos& pos);
+    std::string trap_tail(const ast::Pos& pos);
     OptVal lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
     int64_t bounds_site(const ast::Pos& pos);
 
@@ -377,6 +406,18 @@ public:
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
+
+    // Text of values (lower_trait.cpp).
+    std::string text_gap(const Ty& t, int64_t depth);
+    int64_t value_text(const Val& v);
+    int64_t plain_text(const Val& v);
+    int64_t text_fn_for(const std::string& key, const Val& v);
+    int64_t fields_text(const std::string& head, int64_t obj, const std::vector<Slot>& fields, int64_t base);
+    void gen_texts();
+
+    // Labelled arguments (lower_label.cpp).
+    bool labels_known(const std::string& key, const std::vector<ast::Arg>& args);
+    std::optional<std::vector<ast::Arg>> ordered_key_args(const std::string& key, const std::vector<ast::Arg>& args);
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -679,6 +720,21 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
 // The names a constant's value mentions, for the initialiser's order
 // (lower_const.cpp).
 std::vector<std::string> const_names_in(const ast::Expr& e);
+
+// The sized integer kinds: code (index in the kind table, -1 for none),
+// lowest and highest value, bits.
+int64_t sized_code(const std::string& k);
+int64_t sized_lo(const std::string& k);
+int64_t sized_max(const std::string& k);
+int64_t sized_bits(const std::string& k);
+int64_t sized_op_index(const std::string& op);
+// An integer literal, or the negation of one.
+bool is_int_lit(const ast::Expr& e);
+
+// Arguments in parameter order with labels dropped and defaults filled in;
+// none when there is nothing to reorder or a parameter stays without one.
+std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
+                                                     const std::vector<ast::Param>& params);
 
 // Whether a dense set of sorted keys is dispatched by one "switch".
 bool dense(const std::vector<int64_t>& sv, bool switch_on);

@@ -181,23 +181,18 @@ OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Ar
     return lower_call(callee, args, pos);
 }
 
-OptVal Lower::lower_int_lit(const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (want && want->is_sized()) return unsupported(pos, "sized integers");
-    auto v = num::parse_int(digits);
-    if (!v) {
-        problem(pos, "integer literal `" + digits + "` doesn't fit in `int`");
-        return std::nullopt;
-    }
-    return Val{konst(*v, Ty::Int()), Ty::Int()};
-}
-
 OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want) {
     if (opr == ast::UnOp::Spawn) return unsupported(pos, "`spawn`");
     if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int) {
         // The smallest integer is written as a negated literal one past the
         // largest.
         const auto& lit = std::get<ast::Expr::Int>(x.v);
-        if (want && want->is_sized()) return unsupported(pos, "sized integers");
+        if (auto v = negative_sized_lit(x, want)) {
+            if (v->id == NO_VALUE) return std::nullopt;
+            return v;
+        }
+        if (lit.value == "9223372036854775808" && want && tag_in(*want, {TyTag::Float, TyTag::F32}))
+            return Val{fkonst(-9223372036854775808.0), Ty::Float()};
         auto v = num::parse_int("-" + lit.value);
         if (!v) {
             problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `int`");
@@ -218,6 +213,10 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
         return Val{checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
     }
     if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
+    if (v->ty.tag == TyTag::F32) return Val{op("fneg", {v->id}, Ty::Float()), Ty::F32()};
+    if (v->ty.is_sized()) return sized_neg(*v, pos);
+    if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && sigs.has(v->ty.n + ".neg"))
+        return Val{call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
     return unsupported(pos, "`-` on `" + v->ty.name() + "`");
 }
 
@@ -246,6 +245,14 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
         return Val{p, Ty::Bool()};
     }
     bool arith = opr <= ast::BinOp::Rem;
+    if (is_int_lit(l)) {
+        // A literal on the left takes the type of the right operand.
+        auto b = lower_value(r, arith ? want : std::nullopt);
+        if (!b) return std::nullopt;
+        auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
+        if (!a) return std::nullopt;
+        return binary(opr, *a, *b, pos);
+    }
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
     auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
@@ -254,6 +261,12 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
 }
 
 namespace {
+
+// A user type's operator method: `Vec.add` for `+` on a `Vec`.
+const char* op_method_name(ast::BinOp o) {
+    static const char* const t[] = {"add", "sub", "mul", "div", "rem"};
+    return o <= ast::BinOp::Rem ? t[(int)o] : "";
+}
 
 const char* op_text(ast::BinOp o) {
     static const char* const t[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
@@ -269,6 +282,21 @@ bool is_cmp(ast::BinOp o) { return o >= ast::BinOp::Eq && o <= ast::BinOp::Ge; }
 
 }  // namespace
 
+bool is_int_lit(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Int) return true;
+    if (e.kind() != ast::Expr::Kind::Unary) return false;
+    const auto& u = std::get<ast::Expr::Unary>(e.v);
+    return u.op == ast::UnOp::Neg && is_int_lit(*u.operand);
+}
+
+OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
+    std::string m = op_method_name(opr);
+    if (m.empty() || !tag_in(a.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    std::string key = a.ty.n + "." + m;
+    if (!sigs.has(key)) return std::nullopt;
+    return Val{call(key, {a.id, b.id}, a.ty), a.ty};
+}
+
 OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (l.ty.is_unknown() || r.ty.is_unknown()) {
         broken = true;
@@ -279,6 +307,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         return std::nullopt;
     }
     if (auto v = cmp_operator(opr, l, r, pos)) return v;
+    if (auto v = operator_method_call(opr, l, r)) return v;
     if (auto v = eq_operator(opr, l, r, pos)) return v;
     if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
         return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
@@ -302,6 +331,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             break;
         }
         case TyTag::F32: return f32_operator(opr, l, r, pos);
+        case TyTag::Sized: return sized_binary(opr, l, r, pos);
         case TyTag::Bytes: return bytes_operator(opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)

@@ -12,7 +12,6 @@ namespace zyl::mir {
 void Lower::gen_instances() {}
 void Lower::build_task_fns() {}
 void Lower::gen_unchecked() {}
-void Lower::gen_dispatch() {}
 void Lower::gen_task_dispatch() {}
 
 // ---- Declarations ----

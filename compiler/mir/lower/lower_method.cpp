@@ -120,23 +120,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (name == "to_str" && args.empty() && t.tag == TyTag::Str) return *r;
     switch (t.tag) {
-        case TyTag::Float: {
-            if (!vs.empty()) break;
-            if (name == "to_int") {
-                int64_t site = add_site(RULE_FLOAT_INT, "float_int", "", npos);
-                return Val{checked("ftoi", {r->id}, site, Ty::Int()), Ty::Int()};
-            }
-            if (name == "abs" || name == "floor" || name == "ceil" || name == "sqrt")
-                return Val{op(name, {r->id}, Ty::Float()), Ty::Float()};
-            break;
-        }
+        case TyTag::Float: return float_method(*r, name, npos, vs);
         case TyTag::F32: return f32_method(*r, name, npos, vs);
         case TyTag::Bytes:
         case TyTag::U8: return bytes_method(*r, name, vs, npos);
         case TyTag::Sized:
             // A byte taken out of a bytes value.
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
-            break;
+            return int_method(*r, name, npos, vs);
         case TyTag::Int: return int_method(*r, name, npos, vs);
         case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
