@@ -736,6 +736,10 @@ bool is_int_lit(const ast::Expr& e);
 std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
                                                      const std::vector<ast::Param>& params);
 
+// The struct slot each construction argument fills (-1 for none): by label,
+// by a bare name equal to a field name, else the next free slot in order.
+std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args);
+
 // Whether a dense set of sorted keys is dispatched by one "switch".
 bool dense(const std::vector<int64_t>& sv, bool switch_on);
 
