@@ -111,7 +111,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source>& srcs = input;
+    const std::vector<Source> srcs = impl_owned(input);
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {

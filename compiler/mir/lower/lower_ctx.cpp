@@ -153,11 +153,6 @@ void Lower::release_held(const std::string& key) {
     held.remove(key);
 }
 
-void Lower::declare_impls(const ast::Program& prog) {
-    for (const auto& i : prog.impls)
-        unsupported(i.pos, "`impl " + i.trait_name + "`");
-}
-
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
     for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)

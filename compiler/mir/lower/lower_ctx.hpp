@@ -200,6 +200,14 @@ public:
     std::vector<std::string> rt_queue;
     OrderedSet rt_done;
     int64_t rt_scan = 0;
+    // Trait key to its implementing type names, in registration order (the
+    // index is the tag of `any` values); the generated dispatch functions
+    // (key to trait key and method) and how many are made; where each impl
+    // is written.
+    OrderedMap<std::string, std::vector<std::string>> trait_impls;
+    OrderedMap<std::string, std::pair<std::string, std::string>> dispatch_fns;
+    size_t dispatch_next = 0;
+    OrderedMap<std::string, std::pair<ast::Pos, int64_t>> impl_at;
     // Generated "text." functions: the struct and enum keys queued, and
     // how many of them are generated.
     std::vector<std::string> text_queue;
@@ -406,6 +414,17 @@ public:
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
+
+    // Trait values (lower_trait.cpp).
+    std::string trait_key(const std::string& name);
+    std::optional<Ty> any_type_of(const std::string& name);
+    Ty impl_ty(const std::string& name);
+    int64_t box_any(const Val& v, const std::string& t, const ast::Pos& pos);
+    OptVal any_call(const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                    const ast::Pos& pos);
+    void any_tail(const std::string& tk, const Sig& target, const Ids& ps);
+    void gen_any_copy(int64_t x, const std::string& t);
+    int64_t any_text(const std::string& t, const Val& v);
 
     // Text of values (lower_trait.cpp).
     std::string text_gap(const Ty& t, int64_t depth);
@@ -735,6 +754,10 @@ bool is_int_lit(const ast::Expr& e);
 // none when there is nothing to reorder or a parameter stays without one.
 std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
                                                      const std::vector<ast::Param>& params);
+
+// The sources with every impl method owned by its implementing type and
+// without the trait method declarations (lower_trait.cpp).
+std::vector<Source> impl_owned(const std::vector<Source>& input);
 
 // The struct slot each construction argument fills (-1 for none): by label,
 // by a bare name equal to a field name, else the next free slot in order.

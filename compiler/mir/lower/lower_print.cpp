@@ -120,7 +120,7 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
         call("rt.out_str", {s}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum})) {
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any})) {
         if (std::string gap = text_gap(t, 0); !gap.empty())
             return unsupported(pos, "printing a `" + t.name() + "`, which holds a `" + gap + "`");
         call("rt.out_str", {plain_text(v)}, Ty::Unit());

@@ -175,7 +175,7 @@ int64_t Lower::copy_value(const Val& v) {
     if (list && !holds_struct(v.ty)) {
         const Ty& e = v.ty.e();
         if (e.tag != TyTag::List) return copy_list(v);
-    } else if (!list && v.ty.tag != TyTag::Struct) {
+    } else if (!list && v.ty.tag != TyTag::Struct && v.ty.tag != TyTag::Any) {
         // Maps, sets, tuples and `any` values are copied by the subsystems
         // that build them.
         unsupported(tail_at, "copying a `" + v.ty.name() + "`");
@@ -200,7 +200,9 @@ int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
     Ids ps = begin_fn(name, t, {t});
     int64_t x = ps[0];
-    if (t.tag == TyTag::Struct) {
+    if (t.tag == TyTag::Any) {
+        gen_any_copy(x, t.n);
+    } else if (t.tag == TyTag::Struct) {
         const auto slots = structs.get_or(t.n, {});
         int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
         int64_t o = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, t);
