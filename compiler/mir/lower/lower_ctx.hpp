@@ -415,6 +415,18 @@ public:
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
 
+    // Assignments to `mut` parameters (lower_param.cpp): the value the
+    // variable holds afterwards.
+    int64_t assign_param(const std::string& key, const Ty& ty, int64_t v, const ast::Pos& pos);
+
+    // `ref` values (lower_ref.cpp).
+    std::optional<Ty> ref_type(const ast::TypeRef& inner);
+    OptVal lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want);
+
+    // Calls that never return (lower_never.cpp).
+    bool never_decl(const std::string& name);
+    void never_end(const std::string& name);
+
     // Trait values (lower_trait.cpp).
     std::string trait_key(const std::string& name);
     std::optional<Ty> any_type_of(const std::string& name);
@@ -427,7 +439,8 @@ public:
     int64_t any_text(const std::string& t, const Val& v);
 
     // Text of values (lower_trait.cpp).
-    std::string text_gap(const Ty& t, int64_t depth);
+    std::string text_gap(const Ty& t, OrderedSet& seen);
+    std::string text_gap(const Ty& t);
     int64_t value_text(const Val& v);
     int64_t plain_text(const Val& v);
     int64_t text_fn_for(const std::string& key, const Val& v);
@@ -652,7 +665,6 @@ public:
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_try(const ast::Expr::Try& t);
     OptVal lower_or_else(const ast::Expr::OrElse& o);
-    OptVal lower_new_ref(const ast::Expr::NewRef& r);
     OptVal lower_closure_lit(const ast::Expr::Closure& c);
     OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
     OptVal lower_yield(const ast::Pos& pos);
@@ -754,6 +766,9 @@ bool is_int_lit(const ast::Expr& e);
 // none when there is nothing to reorder or a parameter stays without one.
 std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
                                                      const std::vector<ast::Param>& params);
+
+// Whether the declared result type is `never`.
+bool returns_never(const ast::FnDecl& f);
 
 // The sources with every impl method owned by its implementing type and
 // without the trait method declarations (lower_trait.cpp).

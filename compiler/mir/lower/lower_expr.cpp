@@ -111,7 +111,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
-        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
+        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
         case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v));
     }
     return std::nullopt;
@@ -306,6 +306,9 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    // Two `ref` values are the same when they name the same cell.
+    if (l.ty.tag == TyTag::Ref && (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne))
+        return Val{op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     if (auto v = cmp_operator(opr, l, r, pos)) return v;
     if (auto v = operator_method_call(opr, l, r)) return v;
     if (auto v = eq_operator(opr, l, r, pos)) return v;

@@ -116,7 +116,6 @@ OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.p
 OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 OptVal Lower::lower_try(const ast::Expr::Try& t) { return unsupported(t.pos, "`?`"); }
 OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return unsupported(o.pos, "`else` on a value"); }
-OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r) { return unsupported(r.pos, "`ref`"); }
 OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c) { return unsupported(c.pos, "a function literal"); }
 
 OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {

@@ -233,9 +233,9 @@ int64_t Lower::any_text(const std::string& t, const Val& v) {
     return res;
 }
 
-// Why a value of this type has no text yet, or "" when it has one.
-std::string Lower::text_gap(const Ty& t, int64_t depth) {
-    if (depth > 64) return "";
+// Why a value of this type has no text yet, or "" when it has one. Each
+// named type is looked into once, so types that hold themselves end.
+std::string Lower::text_gap(const Ty& t, OrderedSet& seen) {
     switch (t.tag) {
         case TyTag::Int:
         case TyTag::Sized:
@@ -244,24 +244,34 @@ std::string Lower::text_gap(const Ty& t, int64_t depth) {
         case TyTag::Str:
         case TyTag::Char: return "";
         case TyTag::Any:
-            for (const auto& n : trait_impls.get_or(t.n, {}))
-                if (auto g = text_gap(impl_ty(n), depth + 1); !g.empty()) return g;
-            return "";
         case TyTag::Struct:
         case TyTag::Enum: {
+            std::string key = t.name();
+            if (seen.has(key)) return "";
+            seen.add(key);
+            if (t.tag == TyTag::Any) {
+                for (const auto& n : trait_impls.get_or(t.n, {}))
+                    if (auto g = text_gap(impl_ty(n), seen); !g.empty()) return g;
+                return "";
+            }
             if (sigs.has(t.n + ".to_str")) return "";
             if (t.tag == TyTag::Struct) {
                 for (const auto& [n, ft] : structs.get_or(t.n, {}))
-                    if (auto g = text_gap(ft, depth + 1); !g.empty()) return g;
+                    if (auto g = text_gap(ft, seen); !g.empty()) return g;
                 return "";
             }
             for (const auto& c : enums.get_or(t.n, {}))
                 for (const auto& f : c.fields)
-                    if (auto g = text_gap(f.ty, depth + 1); !g.empty()) return g;
+                    if (auto g = text_gap(f.ty, seen); !g.empty()) return g;
             return "";
         }
         default: return t.name();
     }
+}
+
+std::string Lower::text_gap(const Ty& t) {
+    OrderedSet seen;
+    return text_gap(t, seen);
 }
 
 int64_t Lower::value_text(const Val& v) {
@@ -333,7 +343,7 @@ void Lower::gen_texts() {
         Ty t = is_enum ? Ty::Enum(key) : Ty::Struct(key);
         std::string name = "text." + key;
         Ids ps = begin_fn(name, Ty::Str(), {t});
-        if (std::string gap = text_gap(t, 0); !gap.empty()) {
+        if (std::string gap = text_gap(t); !gap.empty()) {
             // Never a call of a function that isn't there: say what is missing.
             problem({1, 1}, "not in the native subset yet: the text of a `" + gap + "` inside a `" + key + "`");
             end_fn(name, {1, 1});

@@ -47,8 +47,8 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         // Fallible types are only results; `any`, refs, pointers and
         // tuples need the subsystems that lower them.
         case K::AnyTrait: return any_type_of(std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
+        case K::RefTo: return ref_type(*std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
         case K::Fallible:
-        case K::RefTo:
         case K::PtrTo:
         case K::TupleType: return std::nullopt;
     }
