@@ -419,6 +419,10 @@ public:
     // variable holds afterwards.
     int64_t assign_param(const std::string& key, const Ty& ty, int64_t v, const ast::Pos& pos);
 
+    // min and max of ordered struct and enum values (lower_ordminmax.cpp).
+    bool is_ord_minmax(const std::string& key, const Ty& t, const std::vector<ast::Arg>& args);
+    OptVal ord_minmax(const std::string& key, const Val& a, const ast::Arg& arg, const ast::Pos& pos);
+
     // `ref` values (lower_ref.cpp).
     std::optional<Ty> ref_type(const ast::TypeRef& inner);
     OptVal lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want);

@@ -98,6 +98,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
         return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::Any) return any_call(t.n, *r, name, args, npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(t.n + "." + name, t, args))
+        return ord_minmax(t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);
