@@ -99,3 +99,29 @@ TEST(LowerCalls, ProgramNamesNeverPassForCountedCopies) {
     ASSERT_TRUE(find_fn(*r, "T.ct#ct"));
     EXPECT_GT(count_calls(*find_fn(*r, "T.ct#ct"), "rt.ctsteps_step"), 0u);
 }
+
+TEST(LowerNumbers, SizedLiteralsOutsideTheirKindAreRefused) {
+    struct Row {
+        const char* src;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"fn b(v u8) u8\n    v\nfn main()\n    print(b(300))\n", "integer literal `300` doesn't fit in `u8`"},
+        {"fn b(v i8) i8\n    v\nfn main()\n    print(b(-129))\n", "integer literal `-129` doesn't fit in `i8`"},
+        {"fn b(v u8) u8\n    v\nfn main()\n    print(b(-1))\n", "integer literal `-1` doesn't fit in `u8`"},
+    };
+    for (const Row& row : rows)
+        EXPECT_NE(problems_of(row.src).find(row.want), std::string::npos) << row.src << problems_of(row.src);
+    EXPECT_EQ(problems_of("fn b(v i8) i8\n    v\nfn main()\n    print(b(-128))\n"), "lowered");
+}
+
+TEST(LowerText, ValuesWithoutATextAreRefusedWhereTheyArePrinted) {
+    EXPECT_EQ(problems_of("struct B\n    xs List[int]\nfn main()\n    print(B(xs: [1]))\n"),
+              "main.zyl:4:10 native.subset.1 not in the native subset yet: printing a `B`, which holds a `List[int]`");
+    // A value of a type that doesn't implement the trait has no tag.
+    EXPECT_NE(problems_of("trait T\n    fn f(self) int\nstruct A\n    n int\nstruct C\n    n int\n"
+                          "impl T for A\n    fn f(self) int\n        1\n"
+                          "fn g(x any T) int\n    x.f()\nfn main()\n    print(g(C(n: 1)))\n")
+                  .find("converting a `C` to `any T`"),
+              std::string::npos);
+}
