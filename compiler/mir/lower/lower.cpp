@@ -125,6 +125,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.auto_par = auto_par;
     lw.flat = std::move(flat);
     lw.opts = OptSwitches::from_env();
+    lw.narrow = narrow_sources(srcs);
     lw.lazy_from = lazy;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++)
         for (const auto& f : srcs[k].prog.fns)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/narrow.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/loops.hpp"
@@ -200,6 +201,8 @@ public:
     std::vector<std::string> rt_queue;
     OrderedSet rt_done;
     int64_t rt_scan = 0;
+    // Reads of optional locals known to hold a value, by position key.
+    ast::NarrowMap narrow;
     // Trait key to its implementing type names, in registration order (the
     // index is the tag of `any` values); the generated dispatch functions
     // (key to trait key and method) and how many are made; where each impl
@@ -414,6 +417,9 @@ public:
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
+
+    // Narrowing reads (lower_narrow.cpp).
+    Val narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
 
     // Assignments to `mut` parameters (lower_param.cpp): the value the
     // variable holds afterwards.
@@ -770,6 +776,9 @@ bool is_int_lit(const ast::Expr& e);
 // none when there is nothing to reorder or a parameter stays without one.
 std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
                                                      const std::vector<ast::Param>& params);
+
+// The narrowing records of every source of a round (lower_narrow.cpp).
+ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
 
 // Whether the declared result type is `never`.
 bool returns_never(const ast::FnDecl& f);

@@ -137,14 +137,13 @@ OptVal Lower::lower_value(const ast::Expr& e, const std::optional<Ty>& want) {
 }
 
 OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want) {
-    (void)want;
     if (auto key = lookup(name)) {
         Ty t = var_ty.get_or(*key, Ty::Unknown());
         if (t.is_unknown()) {
             broken = true;
             return std::nullopt;
         }
-        return Val{read_var(*key, cur), t};
+        return narrow_read(Val{read_var(*key, cur), t}, pos, want);
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
