@@ -418,6 +418,13 @@ public:
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
 
+    // Optional arms and operands (lower_optarm.cpp, lower_optoperand.cpp).
+    Ty widen_arms(int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
+    bool open_opt_name(const ast::Expr& e);
+    void settle_open_opt(const ast::Expr& e, const Ty& t);
+    OptVal open_left_binary(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
+                            const std::optional<Ty>& want);
+
     // Narrowing reads (lower_narrow.cpp).
     Val narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
 
@@ -776,6 +783,9 @@ bool is_int_lit(const ast::Expr& e);
 // none when there is nothing to reorder or a parameter stays without one.
 std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
                                                      const std::vector<ast::Param>& params);
+
+// A list or map whose element or key type is still open.
+bool is_pending_coll(const Ty& t);
 
 // The narrowing records of every source of a round (lower_narrow.cpp).
 ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);

@@ -246,14 +246,17 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     bool arith = opr <= ast::BinOp::Rem;
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.
+        settle_open_opt(r, Ty::Int());
         auto b = lower_value(r, arith ? want : std::nullopt);
         if (!b) return std::nullopt;
         auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
         if (!a) return std::nullopt;
         return binary(opr, *a, *b, pos);
     }
+    if (open_opt_name(l) && r.kind() != ast::Expr::Kind::NoneLit) return open_left_binary(opr, l, r, pos, want);
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
+    if (!a->ty.is_unknown()) settle_open_opt(r, a->ty);
     auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
     return binary(opr, *a, *b, pos);
