@@ -77,6 +77,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return unsupported(npos, "`" + *k + "." + name + "`");
     }
     if (auto m = is_module_expr(recv)) {
+        // A struct of that module, built with the module's name in front.
+        if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
         auto n = plain_name(recv);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
