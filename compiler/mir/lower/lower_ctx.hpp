@@ -615,6 +615,8 @@ public:
     void no_arm_trap(const Val& s, const ast::Pos& pos);
     void message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos);
     bool test_pattern(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    bool test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    void bind_fields_in(const ast::Pattern& p, const Val& s);
     std::optional<int64_t> literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos);
     std::optional<int64_t> literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos);
     void bind_fields(const ast::Pattern& p, const Val& s);
@@ -800,6 +802,9 @@ std::vector<Source> impl_owned(const std::vector<Source>& input);
 // The struct slot each construction argument fills (-1 for none): by label,
 // by a bare name equal to a field name, else the next free slot in order.
 std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args);
+
+// Where a pattern is written.
+ast::Pos pattern_pos(const ast::Pattern& p);
 
 // Whether a dense set of sorted keys is dispatched by one "switch".
 bool dense(const std::vector<int64_t>& sv, bool switch_on);

@@ -138,7 +138,19 @@ void Lower::message_trap(int64_t msg, const std::string& rule, const ast::Pos& p
 
 // ---- Pattern tests ----
 
+ast::Pos pattern_pos(const ast::Pattern& p) {
+    return std::visit([](const auto& x) { return x.pos; }, p.v);
+}
+
+// Patterns nest as deep as the source writes them.
 bool Lower::test_pattern(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
+    if (!enter_nest(pattern_pos(p))) return false;
+    bool ok = test_pattern_in(p, s, tag, yes, no);
+    leave_nest();
+    return ok;
+}
+
+bool Lower::test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
     using K = ast::Pattern::Kind;
     switch (p.kind()) {
         case K::Wildcard: jump(yes, {}); return true;
@@ -268,6 +280,12 @@ std::optional<int64_t> Lower::literal_int(const ast::Literal& l, const Val& s, c
 // ---- Bindings ----
 
 void Lower::bind_fields(const ast::Pattern& p, const Val& s) {
+    if (!enter_nest(pattern_pos(p))) return;
+    bind_fields_in(p, s);
+    leave_nest();
+}
+
+void Lower::bind_fields_in(const ast::Pattern& p, const Val& s) {
     using K = ast::Pattern::Kind;
     switch (p.kind()) {
         case K::Variant: {

@@ -2,8 +2,10 @@
 // copies.
 #include <gtest/gtest.h>
 
-#include "fixture.hpp"
 #include <cstdlib>
+
+#include "fixture.hpp"
+#include "host/stack.hpp"
 
 using namespace lower_test;
 
@@ -124,4 +126,25 @@ TEST(LowerText, ValuesWithoutATextAreRefusedWhereTheyArePrinted) {
                           "fn g(x any T) int\n    x.f()\nfn main()\n    print(g(C(n: 1)))\n")
                   .find("converting a `C` to `any T`"),
               std::string::npos);
+}
+
+TEST(LowerMatch, PatternsNestedPastTheBoundAreRefused) {
+    // Only a tree built by hand nests this deep; it is refused, not walked
+    // to the end of the stack.
+    mir::Source s = source("enum E\n    W(e E)\n    Z\nfn f(e E) int\n    match e\n        Z => 0\n        _ => 1\n");
+    ast::Pattern p{ast::Pattern::Variant{std::nullopt, "Z", std::nullopt, {6, 9}}};
+    std::string out;
+    stack::run_big([&] {
+        for (int k = 0; k < 7000; k++) {
+            std::vector<ast::Pattern> inner;
+            inner.push_back(std::move(p));
+            p = ast::Pattern{ast::Pattern::Nested{std::nullopt, "W", std::move(inner), {6, 9}}};
+        }
+        auto& body = *s.prog.fns[0].body;
+        std::get<ast::Expr::Match>(std::get<ast::Stmt::Eval>(body[0].v).value.v).arms[0].pat = std::move(p);
+        out = problems_of({s});
+        s = mir::Source{};
+        return 0;
+    });
+    EXPECT_NE(out.find("levels deep"), std::string::npos) << out.substr(0, 200);
 }
