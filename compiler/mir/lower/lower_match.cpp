@@ -100,32 +100,16 @@ void Lower::no_arm_trap(const Val& s, const ast::Pos& pos) {
         finish(unreachable_term());
         return;
     }
+    const std::string head = "no arm of this `match` matches ";
     int64_t shown = -1;
-    switch (s.ty.tag) {
-        case TyTag::Str: shown = call("rt.str_quoted", {s.id}, Ty::Str()); break;
-        case TyTag::Bool: shown = call("rt.fmt_bool", {s.id}, Ty::Str()); break;
-        case TyTag::Char:
-            shown = call("rt.str_cat3", {str_value("'"), call("rt.str_char", {s.id}, Ty::Str()), str_value("'")},
-                         Ty::Str());
-            break;
-        case TyTag::Int: shown = call("rt.fmt_int", {s.id}, Ty::Str()); break;
-        case TyTag::Sized:
-            shown = call(s.ty.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {s.id}, Ty::Str());
-            break;
-        case TyTag::Enum:
-            if (is_flat(s.ty.n)) {
-                if (auto n = lower_enum_name(s, pos)) shown = call("rt.str_cat", {str_value(s.ty.n + "."), n->id}, Ty::Str());
-                break;
-            }
-            [[fallthrough]];
-        default: shown = str_value("a `" + s.ty.name() + "` value"); break;
+    if (s.ty.tag == TyTag::Enum && is_flat(s.ty.n)) {
+        if (auto n = lower_enum_name(s, pos)) shown = call("rt.str_cat", {str_value(s.ty.n + "."), n->id}, Ty::Str());
+    } else if (text_gap(s.ty).empty()) {
+        shown = value_text(s);
     }
-    int64_t msg = call("rt.str_cat3", {str_value("no arm of this `match` matches `"), shown, str_value("`")},
-                       Ty::Str());
-    if (s.ty.tag == TyTag::Struct || (s.ty.tag == TyTag::Enum && !is_flat(s.ty.n)) || s.ty.tag == TyTag::Tuple)
-        msg = call("rt.str_cat", {str_value("no arm of this `match` matches this `"),
-                                  str_value(s.ty.name() + "` value")},
-                   Ty::Str());
+    // A value without a text is named by its type.
+    int64_t msg = shown < 0 ? str_value(head + "this `" + s.ty.name() + "` value")
+                            : call("rt.str_cat3", {str_value(head + "`"), shown, str_value("`")}, Ty::Str());
     message_trap(msg, RULE_NO_ARM, pos);
 }
 
