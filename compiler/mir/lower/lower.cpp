@@ -167,7 +167,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);
         for (const auto& f : srcs[k].prog.fns) {
-            if (is_test(f)) continue;
+            if (is_test(f) || is_trait_decl(f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);
             lw.lower_fn_as(f, key, key, owner);

@@ -64,7 +64,7 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
         }
     }
     for (const auto& f : prog.fns) {
-        if (is_test(f)) continue;
+        if (is_test(f) || is_trait_decl(f)) continue;
         size_t mark = problems.size();
         declare_fn(f, pfx);
         if (problems.size() > mark) {
@@ -157,7 +157,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
     for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
         for (const auto& f : srcs[k].prog.fns)
-            decls.set(decl_key(f, file_prefix[k]), {k, f});
+            if (!is_trait_decl(f)) decls.set(decl_key(f, file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;
     while (scan < (int64_t)funcs.size()) {

@@ -795,9 +795,11 @@ ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
 // Whether the declared result type is `never`.
 bool returns_never(const ast::FnDecl& f);
 
-// The sources with every impl method owned by its implementing type and
-// without the trait method declarations (lower_trait.cpp).
+// The sources with every impl method owned by its implementing type; and
+// whether a declaration is a trait's own, which produces no code
+// (lower_trait.cpp).
 std::vector<Source> impl_owned(const std::vector<Source>& input);
+bool is_trait_decl(const ast::FnDecl& f);
 
 // The struct slot each construction argument fills (-1 for none): by label,
 // by a bare name equal to a field name, else the next free slot in order.

@@ -13,12 +13,13 @@ namespace {
 
 constexpr int64_t ANY_BYTES = 16;
 
-bool in_trait(const ast::FnDecl& f) { return f.within.kind() == ast::Within::Kind::InTrait; }
-
 }  // namespace
 
-// Methods of an impl become methods of the implementing type; the trait's
-// own method declarations produce no code.
+bool is_trait_decl(const ast::FnDecl& f) { return f.within.kind() == ast::Within::Kind::InTrait; }
+
+// Methods of an impl become methods of the implementing type. The trait's
+// own declarations stay in place (other declarations refer to them by
+// index) and produce no code.
 std::vector<Source> impl_owned(const std::vector<Source>& input) {
     std::vector<Source> out = input;
     for (auto& src : out) {
@@ -26,14 +27,6 @@ std::vector<Source> impl_owned(const std::vector<Source>& input) {
         for (const auto& im : p.impls)
             for (int64_t m : im.methods)
                 if (m >= 0 && m < (int64_t)p.fns.size() && !p.fns[m].owner) p.fns[m].owner = im.target;
-        std::vector<ast::FnDecl> kept;
-        for (const auto& f : p.fns)
-            if (!in_trait(f)) kept.push_back(f);
-        p.fns = std::move(kept);
-        for (auto& t : p.traits)
-            t.methods.clear();
-        for (auto& im : p.impls)
-            im.methods.clear();
     }
     return out;
 }
