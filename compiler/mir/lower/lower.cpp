@@ -112,7 +112,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source> shared = share_trait_defaults(erase_distinct(input));
+    const std::vector<Source> shared = share_trait_defaults(impl_owned(erase_distinct(input)));
     const auto owned = with_error_owners(shared);
     const std::vector<Source>& srcs = owned ? *owned : shared;
     Lower lw;
@@ -128,6 +128,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.auto_par = auto_par;
     lw.flat = std::move(flat);
     lw.opts = OptSwitches::from_env();
+    lw.narrow = narrow_sources(srcs);
     lw.lazy_from = lazy;
     lw.inherited.srcs = &srcs;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++) {

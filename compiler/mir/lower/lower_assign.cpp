@@ -111,14 +111,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
                               : assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;
-            if (const auto* mp = mut_params.find(*key)) {
-                if (mp->second) {
-                    emit_void(packed(-1, "store", {mp->first, id}, 0, 0.0, "", -1));
-                } else if (mp->first != id) {
-                    unsupported(pos, "replacing a whole `mut` parameter");
-                    return;
-                }
-            }
+            id = assign_param(*key, ty, id, pos);
             write_var(*key, cur, id);
             if (const auto* fm = for_mut.find(*key)) {
                 int64_t i = read_var(fm->second, cur);

@@ -40,6 +40,9 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     }
     const Sig* found = sigs.find(key);
     if (!found) return unsupported(npos, "calling `" + shown + "`");
+    if (!labels_known(key, args)) return std::nullopt;
+    if (auto ordered = ordered_key_args(key, args))
+        return call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
     Sig sig = *found;
     size_t k = recv ? 1 : 0;
     if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");

@@ -43,12 +43,15 @@ OptVal Lower::cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells)
     if (key) {
         rec.key = *key;
     } else if (place_path(a.value) && a.value.kind() != ast::Expr::Kind::Name) {
-        rec.place = a.value;
+        // The indexes are computed once: the write-back after the call
+        // reaches the same element the call read.
+        rec.place = hoist_place(a.value);
+        if (!rec.place) return std::nullopt;
     } else {
         problem(pos, "this `mut` argument isn't a variable, field or element");
         return std::nullopt;
     }
-    auto v = lower_value(a.value, t);
+    auto v = lower_value(rec.place ? *rec.place : a.value, t);
     if (!v) return std::nullopt;
     int64_t id = convert(*v, t, pos);
     rec.cell = new_cell(id);

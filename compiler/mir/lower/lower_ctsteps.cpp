@@ -1,5 +1,5 @@
 // Step-counted copies for constant evaluation. Every program function that
-// "init.consts" reaches runs as a ".ct" copy that counts its statements, so
+// "init.consts" reaches runs as a "#ct" copy that counts its statements, so
 // a constant whose computation never ends stops with an error naming it
 // instead of hanging the program's start.
 #include "host/text.hpp"
@@ -9,7 +9,7 @@ namespace zyl::mir {
 
 std::string Lower::ct_call(const std::string& key) {
     bool init = text::starts_with(fn_name, "init.consts");
-    if (!init && !text::ends_with(fn_name, ".ct")) return key;
+    if (!init && !text::ends_with(fn_name, CT_SUFFIX)) return key;
     if (!fn_decl.has(key)) return key;
     if (ctsteps.steps < 0) {
         ctsteps.steps = new_global("ct.steps", Ty::Int());
@@ -26,13 +26,13 @@ std::string Lower::ct_call(const std::string& key) {
     if (!ctsteps.asked.has(key)) {
         ctsteps.asked.add(key);
         ctsteps.list.push_back(key);
-        sigs.set(key + ".ct", *sigs.find(key));
+        sigs.set(key + CT_SUFFIX, *sigs.find(key));
     }
-    return key + ".ct";
+    return key + CT_SUFFIX;
 }
 
 void Lower::ct_step(const ast::Pos& pos) {
-    if (ctsteps.steps < 0 || !text::ends_with(fn_name, ".ct")) return;
+    if (ctsteps.steps < 0 || !text::ends_with(fn_name, CT_SUFFIX)) return;
     int64_t steps = global_addr(ctsteps.steps);
     int64_t limit = global_addr(ctsteps.limit);
     int64_t name = load(global_addr(ctsteps.name), 0, Ty::Str());
@@ -54,7 +54,7 @@ void Lower::gen_ct_copies() {
         switch_file(fn_file.get_or(key, 0));
         size_t mark = problems.size();
         std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
-        lower_fn_as(f, key + ".ct", key, owner);
+        lower_fn_as(f, key + CT_SUFFIX, key, owner);
         // The ordinary lowering of the function reports its problems.
         problems.resize(mark);
         if (problem_files.size() > mark) problem_files.resize(mark);

@@ -157,10 +157,6 @@ void Lower::release_held(const std::string& key) {
     held.remove(key);
 }
 
-// An impl's methods are declared as methods of its type (program_fns);
-// calls through `any` values need the trait dispatch.
-void Lower::declare_impls(const ast::Program& prog) { (void)prog; }
-
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
     for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)

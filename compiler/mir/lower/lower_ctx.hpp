@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/narrow.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/loops.hpp"
@@ -67,7 +68,11 @@ struct GlobalSlot {
     Ty ty = Ty::Unknown();
 };
 
-// The ".ct" copies asked for, and the slots of the step count, its limit
+// The suffix of a step-counted copy: a user's name never holds "#", so a
+// function of the program can't be taken for a copy.
+inline const char* const CT_SUFFIX = "#ct";
+
+// The "#ct" copies asked for, and the slots of the step count, its limit
 // and the name of the constant being computed.
 struct CtSteps {
     std::vector<std::string> list;
@@ -331,6 +336,20 @@ public:
     std::vector<std::string> rt_queue;
     OrderedSet rt_done;
     int64_t rt_scan = 0;
+    // Reads of optional locals known to hold a value, by position key.
+    ast::NarrowMap narrow;
+    // Trait key to its implementing type names, in registration order (the
+    // index is the tag of `any` values); the generated dispatch functions
+    // (key to trait key and method) and how many are made; where each impl
+    // is written.
+    OrderedMap<std::string, std::vector<std::string>> trait_impls;
+    OrderedMap<std::string, std::pair<std::string, std::string>> dispatch_fns;
+    size_t dispatch_next = 0;
+    OrderedMap<std::string, std::pair<ast::Pos, int64_t>> impl_at;
+    // Generated "text." functions: the struct and enum keys queued, and
+    // how many of them are generated.
+    std::vector<std::string> text_queue;
+    size_t text_next = 0;
     // Generated "copy." functions: queued by name on first use.
     OrderedMap<std::string, Ty> copy_tys;
     OrderedSet copies_done;
@@ -475,6 +494,25 @@ public:
     OptVal lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                              const std::optional<Ty>& want);
     OptVal binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
+    OptVal operator_method_call(ast::BinOp opr, const Val& a, const Val& b);
+
+    // Sized integers (lower_sized.cpp).
+    OptVal negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& want);
+    int64_t flip_sign(int64_t v);
+    int64_t u64_le(int64_t x, int64_t y);
+    void sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
+                           const ast::Pos& pos);
+    OptVal sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
+    int64_t sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
+    int64_t u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
+    Val sized_neg(const Val& a, const ast::Pos& pos);
+    int64_t sized_wrap(const std::string& kind, int64_t v);
+    OptVal sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    OptVal sized_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    Val u64_saturating(const std::string& o, const Val& r, int64_t b);
+    OptVal float_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+    // The head and the excerpt-and-frame text of a trap report at pos, for
+    // runtime entries that write the report themselves.
     OptVal lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
     int64_t bounds_site(const ast::Pos& pos);
 
@@ -519,6 +557,56 @@ public:
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
+
+    // Optional arms and operands (lower_optarm.cpp, lower_optoperand.cpp).
+    Ty widen_arms(int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
+    bool open_opt_name(const ast::Expr& e);
+    void settle_open_opt(const ast::Expr& e, const Ty& t);
+    OptVal open_left_binary(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
+                            const std::optional<Ty>& want);
+
+    // Narrowing reads (lower_narrow.cpp).
+    Val narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
+
+    // Assignments to `mut` parameters (lower_param.cpp): the value the
+    // variable holds afterwards.
+    int64_t assign_param(const std::string& key, const Ty& ty, int64_t v, const ast::Pos& pos);
+
+    // min and max of ordered struct and enum values (lower_ordminmax.cpp).
+    bool is_ord_minmax(const std::string& key, const Ty& t, const std::vector<ast::Arg>& args);
+    OptVal ord_minmax(const std::string& key, const Val& a, const ast::Arg& arg, const ast::Pos& pos);
+
+    // `ref` values (lower_ref.cpp).
+    std::optional<Ty> ref_type(const ast::TypeRef& inner);
+    OptVal lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want);
+
+    // Calls that never return (lower_never.cpp).
+    bool never_decl(const std::string& name);
+    void never_end(const std::string& name);
+
+    // Trait values (lower_trait.cpp).
+    std::string trait_key(const std::string& name);
+    std::optional<Ty> any_type_of(const std::string& name);
+    Ty impl_ty(const std::string& name);
+    int64_t box_any(const Val& v, const std::string& t, const ast::Pos& pos);
+    OptVal any_call(const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                    const ast::Pos& pos);
+    void any_tail(const std::string& tk, const Sig& target, const Ids& ps);
+    void gen_any_copy(int64_t x, const std::string& t);
+    int64_t any_text(const std::string& t, const Val& v);
+
+    // Text of values (lower_trait.cpp).
+    std::string text_gap(const Ty& t, OrderedSet& seen);
+    std::string text_gap(const Ty& t);
+    int64_t value_text(const Val& v);
+    int64_t plain_text(const Val& v);
+    int64_t text_fn_for(const std::string& key, const Val& v);
+    int64_t fields_text(const std::string& head, int64_t obj, const std::vector<Slot>& fields, int64_t base);
+    void gen_texts();
+
+    // Labelled arguments (lower_label.cpp).
+    bool labels_known(const std::string& key, const std::vector<ast::Arg>& args);
+    std::optional<std::vector<ast::Arg>> ordered_key_args(const std::string& key, const std::vector<ast::Arg>& args);
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -1004,6 +1092,40 @@ public:
     OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
 
+    // Match (lower_match.cpp, lower_matchtree.cpp, lower_nested.cpp).
+    struct LabelReads {
+        std::vector<int64_t> slots;
+        std::vector<Ty> tys;
+    };
+    OptVal lower_match(const ast::Expr::Match& m, const std::optional<Ty>& want);
+    void no_arm_trap(const Val& s, const ast::Pos& pos);
+    void message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos);
+    bool test_pattern(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    bool test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    void bind_fields_in(const ast::Pattern& p, const Val& s);
+    std::optional<int64_t> literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos);
+    std::optional<int64_t> literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos);
+    void bind_fields(const ast::Pattern& p, const Val& s);
+    std::vector<int64_t> match_tree(const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
+                                    const std::string& en, const ast::Pos& pos);
+    std::optional<std::vector<int64_t>> tree_values(const ast::Pattern& p, const Val& s);
+    void switch_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target);
+    void tree_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, size_t lo, size_t hi, int64_t d,
+                   int64_t target);
+    bool is_name_pat(const ast::Pattern& p, const Ty& t) const;
+    bool elem_test(const ast::Pattern& p, const Val& v, int64_t yes, int64_t no);
+    void bind_elem(const ast::Pattern& p, const Val& v);
+    bool fields_test(const std::vector<ast::Pattern>& subs, const Val& s, const std::vector<int64_t>& slots,
+                     const std::vector<Ty>& tys, int64_t yes, int64_t no);
+    void tag_test(int64_t tag, int64_t k, int64_t no);
+    bool nested_test(const ast::Pattern::Nested& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    bool labeled_test(const ast::Pattern::StructPat& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
+    std::optional<LabelReads> label_reads(const Val& s, const std::string& name,
+                                          const std::vector<std::string>& labels, const ast::Pos& pos);
+    void nested_bind(const ast::Pattern::Nested& p, const Val& s);
+    void labeled_bind(const ast::Pattern::StructPat& p, const Val& s);
+    void record_bind(const std::vector<ast::Ident>& names, const Val& s);
+
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.
@@ -1035,8 +1157,6 @@ public:
     OptVal lower_map_lit(const ast::Expr::MapLit& m);
     OptVal lower_set_lit(const ast::Expr::SetLit& s);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
-    OptVal lower_match(const ast::Expr::Match& m);
-    OptVal lower_new_ref(const ast::Expr::NewRef& r);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_assert(const std::string& name, const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
@@ -1150,6 +1270,46 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
 // The names a constant's value mentions, for the initialiser's order
 // (lower_const.cpp).
 std::vector<std::string> const_names_in(const ast::Expr& e);
+
+// The sized integer kinds: code (index in the kind table, -1 for none),
+// lowest and highest value, bits.
+int64_t sized_code(const std::string& k);
+int64_t sized_lo(const std::string& k);
+int64_t sized_max(const std::string& k);
+int64_t sized_bits(const std::string& k);
+int64_t sized_op_index(const std::string& op);
+// An integer literal, or the negation of one.
+bool is_int_lit(const ast::Expr& e);
+
+// Arguments in parameter order with labels dropped and defaults filled in;
+// none when there is nothing to reorder or a parameter stays without one.
+std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
+                                                     const std::vector<ast::Param>& params);
+
+// A list or map whose element or key type is still open.
+bool is_pending_coll(const Ty& t);
+
+// The narrowing records of every source of a round (lower_narrow.cpp).
+ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
+
+// Whether the declared result type is `never`.
+bool returns_never(const ast::FnDecl& f);
+
+// The sources with every impl method owned by its implementing type; and
+// whether a declaration is a trait's own, which produces no code
+// (lower_trait.cpp).
+std::vector<Source> impl_owned(const std::vector<Source>& input);
+bool is_trait_decl(const ast::FnDecl& f);
+
+// The struct slot each construction argument fills (-1 for none): by label,
+// by a bare name equal to a field name, else the next free slot in order.
+std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args);
+
+// Where a pattern is written.
+ast::Pos pattern_pos(const ast::Pattern& p);
+
+// Whether a dense set of sorted keys is dispatched by one "switch".
+bool dense(const std::vector<int64_t>& sv, bool switch_on);
 
 // The primitive table: name to result type name.
 const OrderedMap<std::string, std::string>& PRIMS();

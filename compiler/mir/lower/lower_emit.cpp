@@ -63,6 +63,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
     Inst i = packed(-1, "call", args, word, 0.0, in_rt ? callee : ct_call(callee), site);
     if (t.is_unit()) {
         emit_void(i);
+        never_end(callee);
         return -1;
     }
     return emit(i, t);
@@ -72,7 +73,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
 // trap site.
 int64_t Lower::call_at(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos) {
     int64_t word = 0;
-    if (!in_rt && !text::starts_with(callee, "init.")) word = (file << 44) | (pos.line << 20) | pos.col;
+    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (pos.line << 20) | pos.col;
     Inst i = packed(-1, "call", args, word, 0.0, callee, -1);
     if (t.is_unit()) {
         emit_void(i);

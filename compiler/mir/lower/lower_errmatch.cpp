@@ -70,14 +70,6 @@ std::optional<std::string> Lower::member_key(const std::string& name) {
     return std::nullopt;
 }
 
-namespace {
-
-ast::Pos pattern_pos(const ast::Pattern& p) {
-    return std::visit([](const auto& x) { return x.pos; }, p.v);
-}
-
-}  // namespace
-
 std::optional<std::string> Lower::union_member(const ast::Pattern& pat) {
     if (pat.kind() != ast::Pattern::Kind::Variant) {
         problem(pattern_pos(pat), "a `match` on an error union takes its member types and their variants (err.match.1)");

@@ -110,12 +110,12 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Match: {
             const auto& m = std::get<ast::Expr::Match>(e.v);
             if (auto n = lw.union_scrutinee(*m.scrutinee)) return lw.lower_union_match(*n, m.arms, m.pos, want);
-            return lw.lower_match(m);
+            return lw.lower_match(m, want);
         }
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
-        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v));
+        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
         case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v), want);
     }
     return std::nullopt;
@@ -141,14 +141,13 @@ OptVal Lower::lower_value(const ast::Expr& e, const std::optional<Ty>& want) {
 }
 
 OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want) {
-    (void)want;
     if (auto key = lookup(name)) {
         Ty t = var_ty.get_or(*key, Ty::Unknown());
         if (t.is_unknown()) {
             broken = true;
             return std::nullopt;
         }
-        return Val{read_var(*key, cur), t};
+        return narrow_read(Val{read_var(*key, cur), t}, pos, want);
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
@@ -186,23 +185,18 @@ OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Ar
     return lower_call(callee, args, pos);
 }
 
-OptVal Lower::lower_int_lit(const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (want && want->is_sized()) return unsupported(pos, "sized integers");
-    auto v = num::parse_int(digits);
-    if (!v) {
-        problem(pos, "integer literal `" + digits + "` doesn't fit in `int`");
-        return std::nullopt;
-    }
-    return Val{konst(*v, Ty::Int()), Ty::Int()};
-}
-
 OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want) {
     if (opr == ast::UnOp::Spawn) return unsupported(pos, "`spawn`");
     if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int) {
         // The smallest integer is written as a negated literal one past the
         // largest.
         const auto& lit = std::get<ast::Expr::Int>(x.v);
-        if (want && want->is_sized()) return unsupported(pos, "sized integers");
+        if (auto v = negative_sized_lit(x, want)) {
+            if (v->id == NO_VALUE) return std::nullopt;
+            return v;
+        }
+        if (lit.value == "9223372036854775808" && want && tag_in(*want, {TyTag::Float, TyTag::F32}))
+            return Val{fkonst(-9223372036854775808.0), Ty::Float()};
         auto v = num::parse_int("-" + lit.value);
         if (!v) {
             problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `int`");
@@ -223,6 +217,10 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
         return Val{checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
     }
     if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
+    if (v->ty.tag == TyTag::F32) return Val{op("fneg", {v->id}, Ty::Float()), Ty::F32()};
+    if (v->ty.is_sized()) return sized_neg(*v, pos);
+    if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && sigs.has(v->ty.n + ".neg"))
+        return Val{call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
     return unsupported(pos, "`-` on `" + v->ty.name() + "`");
 }
 
@@ -253,14 +251,31 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
         return lower_none_cmp(opr, l, r, pos);
     bool arith = opr <= ast::BinOp::Rem;
+    if (is_int_lit(l)) {
+        // A literal on the left takes the type of the right operand.
+        settle_open_opt(r, Ty::Int());
+        auto b = lower_value(r, arith ? want : std::nullopt);
+        if (!b) return std::nullopt;
+        auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
+        if (!a) return std::nullopt;
+        return binary(opr, *a, *b, pos);
+    }
+    if (open_opt_name(l) && r.kind() != ast::Expr::Kind::NoneLit) return open_left_binary(opr, l, r, pos, want);
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
+    if (!a->ty.is_unknown()) settle_open_opt(r, a->ty);
     auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
     return binary(opr, *a, *b, pos);
 }
 
 namespace {
+
+// A user type's operator method: `Vec.add` for `+` on a `Vec`.
+const char* op_method_name(ast::BinOp o) {
+    static const char* const t[] = {"add", "sub", "mul", "div", "rem"};
+    return o <= ast::BinOp::Rem ? t[(int)o] : "";
+}
 
 const char* op_text(ast::BinOp o) {
     static const char* const t[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
@@ -276,6 +291,21 @@ bool is_cmp(ast::BinOp o) { return o >= ast::BinOp::Eq && o <= ast::BinOp::Ge; }
 
 }  // namespace
 
+bool is_int_lit(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Int) return true;
+    if (e.kind() != ast::Expr::Kind::Unary) return false;
+    const auto& u = std::get<ast::Expr::Unary>(e.v);
+    return u.op == ast::UnOp::Neg && is_int_lit(*u.operand);
+}
+
+OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
+    std::string m = op_method_name(opr);
+    if (m.empty() || !tag_in(a.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    std::string key = a.ty.n + "." + m;
+    if (!sigs.has(key)) return std::nullopt;
+    return Val{call(key, {a.id, b.id}, a.ty), a.ty};
+}
+
 OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (l.ty.is_unknown() || r.ty.is_unknown()) {
         broken = true;
@@ -285,7 +315,11 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    // Two `ref` values are the same when they name the same cell.
+    if (l.ty.tag == TyTag::Ref && (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne))
+        return Val{op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     if (auto v = cmp_operator(opr, l, r, pos)) return v;
+    if (auto v = operator_method_call(opr, l, r)) return v;
     if (auto v = eq_operator(opr, l, r, pos)) return v;
     if (auto v = lt_operator(opr, l, r, pos)) return v;
     if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
@@ -310,6 +344,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             break;
         }
         case TyTag::F32: return f32_operator(opr, l, r, pos);
+        case TyTag::Sized: return sized_binary(opr, l, r, pos);
         case TyTag::Bytes: return bytes_operator(opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)

@@ -10,7 +10,6 @@ namespace zyl::mir {
 // ---- Rounds: generators, each draining its own queue ----
 
 void Lower::build_task_fns() {}
-void Lower::gen_dispatch() {}
 void Lower::gen_task_dispatch() {}
 
 // ---- Declarations ----
@@ -60,8 +59,6 @@ void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`sele
 OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
 OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
 OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
-OptVal Lower::lower_match(const ast::Expr::Match& m) { return unsupported(m.pos, "`match`"); }
-OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r) { return unsupported(r.pos, "`ref`"); }
 
 // ---- Calls ----
 

@@ -120,7 +120,10 @@ Ty Lower::arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos
         return t;
     }
     Ty nt = t;
-    if (nt.is_unknown() || (nt.tag == TyTag::Opt && nt.t().is_unknown())) nt = join_arm_ty(nt, v->ty);
+    if (nt.is_unknown() || (nt.tag == TyTag::Opt && nt.t().is_unknown()))
+        nt = join_arm_ty(nt, v->ty);
+    else
+        nt = widen_arms(join, *v, nt, pos);
     jump(join, {convert(*v, nt, pos)});
     return nt;
 }

@@ -1,6 +1,8 @@
 // Methods of `int` receivers that become inline MIR: bit operations and
 // shifts, abs, min and max, the float conversion and the text form.
+#include "mir/ir/module_facts.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "host/text.hpp"
 #include "mir/lower/lower_rules.hpp"
 
 namespace zyl::mir {
@@ -58,18 +60,30 @@ int64_t Lower::int_minmax(const std::string& name, int64_t a, int64_t b) {
 OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
     auto fail = [&] { return unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`"); };
     if (auto c = int_checked(r, name, vs)) return c;
+    if (auto v = sized_conversion(r, name, npos, vs)) return v;
+    if (auto v = sized_method(r, name, npos, vs)) return v;
+    bool u64 = r.ty.is_sized() && r.ty.n == "u64";
+    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
+    if (name == "to_str" && vs.empty()) return Val{call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
+    if (name == "to_hex" && vs.empty() && r.ty.is_sized() && sized_lo(r.ty.n) == 0)
+        return Val{call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
     if (r.ty.tag != TyTag::Int) return fail();
     for (const Val& v : vs)
         if (v.ty.tag != TyTag::Int) return fail();
     if (vs.empty()) {
         if (name == "to_float") return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
         if (name == "abs") return Val{int_abs(r.id, npos), Ty::Int()};
-        if (name == "to_str") return Val{call("rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
         if (name == "to_hex") return Val{call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
         if (name == "bit_not") return Val{op("bnot", {r.id}, Ty::Int()), Ty::Int()};
         return fail();
     }
     if (vs.size() != 1) return fail();
+    if (name == "pow") {
+        // The runtime writes the report of a failing power itself.
+        int64_t head = trap_head(RULE_ARITH, npos);
+        int64_t tail = trap_tail(npos);
+        return Val{call("rt.int_pow", {r.id, vs[0].id, head, tail}, Ty::Int()), Ty::Int()};
+    }
     if (name == "min" || name == "max") return Val{int_minmax(name, r.id, vs[0].id), Ty::Int()};
     if (const std::string* opc = BIT_OPS().find(name)) {
         int64_t site = -1;
@@ -77,6 +91,25 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
         return Val{checked(*opc, {r.id, vs[0].id}, site, Ty::Int()), Ty::Int()};
     }
     return fail();
+}
+
+OptVal Lower::float_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+    if (r.ty.tag == TyTag::F32) return f32_method(r, name, npos, vs);
+    if (vs.empty()) {
+        if (name == "to_int") {
+            int64_t site = add_site(RULE_FLOAT_INT, "float_int", "", npos);
+            return Val{checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
+        }
+        if (name == "sqrt" || name == "abs" || name == "floor" || name == "ceil")
+            return Val{op(name, {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "round") return Val{call("rt.float_round", {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "to_f32") return Val{emit_f32_round(r.id), Ty::F32()};
+        if (name == "to_str") return Val{call("rt.fmt_float", {r.id}, Ty::Str()), Ty::Str()};
+    } else if (vs.size() == 1 && vs[0].ty.tag == TyTag::Float) {
+        if (name == "min" || name == "max")
+            return Val{call("rt.float_" + name, {r.id, vs[0].id}, Ty::Float()), Ty::Float()};
+    }
+    return unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
 
 }  // namespace zyl::mir

@@ -117,6 +117,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return unsupported(npos, "`" + *k + "." + name + "`");
     }
     if (auto m = is_module_expr(recv)) {
+        // A struct of that module, built with the module's name in front.
+        if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
         auto n = plain_name(recv);
         // A record of that module, built by name: `date.Date(year: 2026)`.
         if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
@@ -149,6 +151,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (problems.size() > before) return std::nullopt;
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
         return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
+    if (t.tag == TyTag::Any) return any_call(t.n, *r, name, args, npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(t.n + "." + name, t, args))
+        return ord_minmax(t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);
@@ -173,16 +178,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (name == "to_str" && args.empty() && t.tag == TyTag::Str) return *r;
     switch (t.tag) {
-        case TyTag::Float: {
-            if (!vs.empty()) break;
-            if (name == "to_int") {
-                int64_t site = add_site(RULE_FLOAT_INT, "float_int", "", npos);
-                return Val{checked("ftoi", {r->id}, site, Ty::Int()), Ty::Int()};
-            }
-            if (name == "abs" || name == "floor" || name == "ceil" || name == "sqrt")
-                return Val{op(name, {r->id}, Ty::Float()), Ty::Float()};
-            break;
-        }
+        case TyTag::Float: return float_method(*r, name, npos, vs);
         case TyTag::F32: return f32_method(*r, name, npos, vs);
         case TyTag::Bytes:
         case TyTag::U8: return bytes_method(*r, name, vs, npos);
@@ -190,7 +186,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (auto c = int_checked(*r, name, vs)) return c;
             // A byte taken out of a bytes value.
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
-            break;
+            return int_method(*r, name, npos, vs);
         case TyTag::Int: return int_method(*r, name, npos, vs);
         case TyTag::Str: return str_method(*r, name, npos, vs);
         case TyTag::Char: return lower_char_method(*r, name, npos, vs);

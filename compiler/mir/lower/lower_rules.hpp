@@ -49,6 +49,8 @@ inline const std::string& RULE_EXCL_SAME = rules::code(Rule::own_excl_2);
 inline const std::string& RULE_EXCL = rules::code(Rule::own_excl_3);
 // A failed assertion.
 inline const std::string& RULE_ASSERT = rules::code(Rule::test_assert_1);
+// A value that no arm of a `match` takes.
+inline const std::string& RULE_MATCH_NO_ARM = rules::code(Rule::expr_match_15);
 
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;

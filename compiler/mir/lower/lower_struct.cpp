@@ -47,26 +47,59 @@ void Lower::struct_fields(const ast::Program& prog) {
     }
 }
 
+// The slot of each argument: by label, by a bare name equal to a field's,
+// else the next slot no argument holds; -1 for none.
+std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args) {
+    auto field_at = [&](const std::string& n) -> int64_t {
+        for (size_t k = 0; k < names.size(); k++)
+            if (names[k] == n) return (int64_t)k;
+        return -1;
+    };
+    std::vector<int64_t> out(args.size(), -1);
+    std::vector<bool> positional(args.size(), false);
+    for (size_t a = 0; a < args.size(); a++) {
+        if (args[a].label) {
+            out[a] = field_at(args[a].label->name);
+        } else if (args[a].value.kind() == ast::Expr::Kind::Name) {
+            out[a] = field_at(std::get<ast::Expr::Name>(args[a].value.v).name);
+            positional[a] = out[a] < 0;
+        } else {
+            positional[a] = true;
+        }
+    }
+    size_t cursor = 0;
+    auto held = [&](size_t k) {
+        for (int64_t s : out)
+            if (s == (int64_t)k) return true;
+        return false;
+    };
+    for (size_t a = 0; a < args.size(); a++) {
+        if (!positional[a]) continue;
+        while (cursor < names.size() && held(cursor))
+            cursor++;
+        if (cursor < names.size()) out[a] = (int64_t)cursor++;
+    }
+    return out;
+}
+
 OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     const auto* found = structs.find(key);
     if (!found) return unsupported(pos, "building the struct `" + key + "`");
     auto slots = *found;
     Ids vs(slots.size(), -1);
+    std::vector<std::string> names;
+    for (const auto& sl : slots)
+        names.push_back(sl.first);
+    std::vector<int64_t> at_slot = arg_fields(names, args);
     for (size_t a = 0; a < args.size(); a++) {
         const ast::Arg& arg = args[a];
-        size_t k = a;
-        ast::Pos at = expr_pos(arg.value);
-        if (arg.label) {
-            at = arg.label->pos;
-            k = slots.size();
-            for (size_t j = 0; j < slots.size(); j++)
-                if (slots[j].first == arg.label->name) k = j;
-            if (k == slots.size()) {
+        size_t k = at_slot[a] < 0 ? slots.size() : (size_t)at_slot[a];
+        ast::Pos at = arg.label ? arg.label->pos : expr_pos(arg.value);
+        if (k == slots.size()) {
+            if (arg.label)
                 problem(at, "`" + key + "` has no field `" + arg.label->name + "`");
-                return std::nullopt;
-            }
-        } else if (k >= slots.size()) {
-            problem(at, "`" + key + "` has " + std::to_string(slots.size()) + " fields");
+            else
+                problem(at, "`" + key + "` has " + std::to_string(slots.size()) + " fields");
             return std::nullopt;
         }
         // A field named twice would leave one of its values nowhere.
@@ -153,7 +186,7 @@ int64_t Lower::copy_value(const Val& v) {
     if (list && !holds_struct(v.ty)) {
         const Ty& e = v.ty.e();
         if (e.tag != TyTag::List) return copy_list(v);
-    } else if (!list && v.ty.tag != TyTag::Struct) {
+    } else if (!list && v.ty.tag != TyTag::Struct && v.ty.tag != TyTag::Any) {
         // Maps, sets, tuples and `any` values are copied by the subsystems
         // that build them.
         unsupported(tail_at, "copying a `" + v.ty.name() + "`");
@@ -178,7 +211,9 @@ int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
     Ids ps = begin_fn(name, t, {t});
     int64_t x = ps[0];
-    if (t.tag == TyTag::Struct) {
+    if (t.tag == TyTag::Any) {
+        gen_any_copy(x, t.n);
+    } else if (t.tag == TyTag::Struct) {
         const auto slots = structs.get_or(t.n, {});
         int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
         int64_t o = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, t);

@@ -47,9 +47,9 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         }
         // Fallible types are only results; `any`, refs, pointers and
         // tuples need the subsystems that lower them.
+        case K::AnyTrait: return any_type_of(std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
+        case K::RefTo: return ref_type(*std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
         case K::Fallible:
-        case K::AnyTrait:
-        case K::RefTo:
         case K::PtrTo:
         case K::TupleType: return std::nullopt;
     }
@@ -184,6 +184,7 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 }
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
+    if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(v, want.n, pos);
     if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) return convert_opt(v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.

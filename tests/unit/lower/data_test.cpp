@@ -260,7 +260,7 @@ TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
 TEST(LowerData, ConstantsInDependencyOrder) {
     // C names B, so B is computed first whatever the declaration order;
     // `main` starts with the initialiser, and functions a constant calls
-    // run as counted ".ct" copies while `main` keeps calling the plain one.
+    // run as counted "#ct" copies while `main` keeps calling the plain one.
     auto r = lower({source("fn f() int\n"
                            "    1\n"
                            "fn g(x int) int\n"
@@ -275,10 +275,10 @@ TEST(LowerData, ConstantsInDependencyOrder) {
     std::vector<std::string> order;
     for (const auto& i : init->blocks[0].insts)
         if (i.op == "call") order.push_back(i.name);
-    EXPECT_EQ(order, (std::vector<std::string>{"f.ct", "g.ct"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"f#ct", "g#ct"}));
     EXPECT_EQ(find_fn(*r, "main")->blocks[0].insts[0].name, "init.consts");
     EXPECT_EQ(calls_of(*find_fn(*r, "main"), "f").size(), 1u);
-    EXPECT_EQ(calls_of(*find_fn(*r, "f.ct"), "rt.ctsteps_step").size(), 1u);
+    EXPECT_EQ(calls_of(*find_fn(*r, "f#ct"), "rt.ctsteps_step").size(), 1u);
     EXPECT_TRUE(calls_of(*find_fn(*r, "f"), "rt.ctsteps_step").empty());
 
     // Constant expressions need no initialiser at all.
@@ -300,7 +300,7 @@ TEST(LowerData, EndlessConstantStopsAtTheStepLimit) {
                            "K := spin()\n"
                            "fn main()\n"
                            "    print(K)\n")});
-    EXPECT_EQ(fns(r, {"init.consts", "spin.ct"}),
+    EXPECT_EQ(fns(r, {"init.consts", "spin#ct"}),
               "fn init.consts() unit\n"
               "  b0:\n"
               "    v0 int = const 0\n"
@@ -315,12 +315,12 @@ TEST(LowerData, EndlessConstantStopsAtTheStepLimit) {
               "    v7 int = const 74\n"
               "    v8 int = prim global(v7)\n"
               "    store v8, v6 +0\n"
-              "    v9 int = call spin.ct()\n"
+              "    v9 int = call spin#ct()\n"
               "    v10 int = const 75\n"
               "    v11 int = prim global(v10)\n"
               "    store v11, v9 +0\n"
               "    return\n"
-              "fn spin.ct() int\n"
+              "fn spin#ct() int\n"
               "  b0:\n"
               "    v0 int = const 72\n"
               "    v1 int = prim global(v0)\n"

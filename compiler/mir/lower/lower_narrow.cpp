@@ -1,0 +1,27 @@
+// Narrowing reads: where the checker knows an optional local to hold a
+// value, the read that uses it as its inner value gets the unwrapped value.
+// The syntax walker records those reads by position, for every file.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+ast::NarrowMap narrow_sources(const std::vector<Source>& srcs) {
+    ast::NarrowMap out;
+    for (size_t i = 0; i < srcs.size(); i++)
+        ast::narrow_program(srcs[i].prog, (int64_t)i * ast::NARROW_FILE, out);
+    return out;
+}
+
+Val Lower::narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want) {
+    if (in_rt || narrow.empty() || v.ty.tag != TyTag::Opt) return v;
+    const int64_t* kind = narrow.find(file * ast::NARROW_FILE + ast::narrow_key(pos));
+    if (!kind) return v;
+    Ty inner = v.ty.t();
+    bool unwrap = *kind == ast::NARROW_VALUE ||
+                  (want && !want->is_unknown() && want->tag != TyTag::Opt && same_ty(*want, inner));
+    if (!unwrap) return v;
+    // A present optional is its value's own word.
+    return Val{op("copy", {v.id}, inner), inner};
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,27 @@
+// Calls that never come back: after a direct call of a function declared
+// to give `never`, the block ends, so no join or return edge leaves it.
+#include "host/text.hpp"
+#include "mir/ir/module_facts.hpp"
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+bool returns_never(const ast::FnDecl& f) {
+    if (!f.ret || f.ret->shape.kind() != ast::TypeShape::Kind::Named) return false;
+    const auto& n = std::get<ast::TypeShape::Named>(f.ret->shape.v);
+    return n.name == "never" && n.args.empty();
+}
+
+bool Lower::never_decl(const std::string& name) {
+    std::string k = text::ends_with(name, ".nc") ? name.substr(0, name.size() - 3) : name;
+    if (const ast::FnDecl* d = fn_decl.find(k)) return returns_never(*d);
+    if (const ast::FnDecl* d = fn_decl.find(plain_name(k))) return returns_never(*d);
+    return false;
+}
+
+void Lower::never_end(const std::string& name) {
+    if (done()) return;
+    if (never_decl(name)) finish(unreachable_term());
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,294 @@
+// Sized integers: i8 .. u64 in one 64-bit word (signed kinds sign-extended,
+// unsigned zero-extended, u64 the full pattern). Literals wanted as a kind,
+// arithmetic with range and zero checks, negation, conversions and the
+// wrapping and saturating methods. Failed checks trap with a message the
+// runtime builds from the operands.
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+struct SizedKind {
+    const char* name;
+    int64_t bits;
+    int64_t lo;
+    int64_t hi;
+};
+
+// Index order is the kind code the runtime's messages read; 7 is `int`.
+const SizedKind SIZED_KINDS[] = {
+    {"i8", 8, -128, 127},
+    {"i16", 16, -32768, 32767},
+    {"i32", 32, -2147483648LL, 2147483647LL},
+    {"u8", 8, 0, 255},
+    {"u16", 16, 0, 65535},
+    {"u32", 32, 0, 4294967295LL},
+    {"u64", 64, 0, -1},
+};
+constexpr int64_t INT_CODE = 7;
+constexpr int64_t FROM_U64 = 16;
+constexpr int64_t SIGN_BIT = INT64_MIN;
+
+const std::string& rule_num15() { return rules::code(Rule::type_num_15); }
+const std::string& rule_num14() { return rules::code(Rule::type_num_14); }
+
+}  // namespace
+
+int64_t sized_code(const std::string& k) {
+    for (int64_t c = 0; c < 7; c++)
+        if (k == SIZED_KINDS[c].name) return c;
+    return -1;
+}
+int64_t sized_lo(const std::string& k) { return sized_code(k) < 0 ? 0 : SIZED_KINDS[sized_code(k)].lo; }
+int64_t sized_max(const std::string& k) { return sized_code(k) < 0 ? 4294967295LL : SIZED_KINDS[sized_code(k)].hi; }
+int64_t sized_bits(const std::string& k) { return sized_code(k) < 0 ? 32 : SIZED_KINDS[sized_code(k)].bits; }
+
+int64_t sized_op_index(const std::string& op) {
+    static const char* const ops[] = {"add", "sub", "mul", "div", "rem"};
+    for (int64_t k = 0; k < 5; k++)
+        if (op == ops[k]) return k;
+    return -1;
+}
+
+OptVal Lower::lower_int_lit(const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
+    auto v = num::parse_int(digits);
+    if (!v) {
+        problem(pos, "integer literal `" + digits + "` out of range");
+        return std::nullopt;
+    }
+    if (want && tag_in(*want, {TyTag::Float, TyTag::F32})) return float_lit(want, (double)*v);
+    if (!want || !want->is_sized()) return Val{konst(*v, Ty::Int()), Ty::Int()};
+    if (want->n != "u64" && *v > sized_max(want->n)) {
+        problem(pos, "integer literal `" + digits + "` doesn't fit in `" + want->n + "`");
+        return std::nullopt;
+    }
+    return Val{konst(*v, *want), *want};
+}
+
+OptVal Lower::negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& want) {
+    if (!want || !want->is_sized() || x.kind() != ast::Expr::Kind::Int) return std::nullopt;
+    const auto& lit = std::get<ast::Expr::Int>(x.v);
+    if (lit.value.size() > 10) return std::nullopt;
+    auto n = num::parse_int(lit.value);
+    if (!n) return std::nullopt;
+    int64_t v = -*n;
+    if (v < sized_lo(want->n)) {
+        problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `" + want->n + "`");
+        return Val{NO_VALUE, Ty::Unit()};
+    }
+    return Val{konst(v, *want), *want};
+}
+
+int64_t Lower::flip_sign(int64_t v) { return op("bxor", {v, konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
+
+int64_t Lower::u64_le(int64_t x, int64_t y) {
+    int64_t fx = flip_sign(x);
+    int64_t fy = flip_sign(y);
+    return op("le", {fx, fy}, Ty::Bool());
+}
+
+void Lower::sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
+                              const ast::Pos& pos) {
+    int64_t fail = new_block();
+    check(cond, fail);
+    int64_t pass = cur;
+    seal(fail);
+    cur = fail;
+    message_trap(call(entry, args, Ty::Str()), rule, pos);
+    cur = pass;
+}
+
+OptVal Lower::sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+    static const char* const names[] = {"add", "sub", "mul", "div", "rem", "eq", "ne", "lt", "le", "gt", "ge"};
+    static const char* const symbols[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
+    const std::string& kind = a.ty.n;
+    if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge) {
+        std::string name = names[(int)opr];
+        bool order = opr >= ast::BinOp::Lt;
+        if (kind == "u64" && order) return Val{op(name, {flip_sign(a.id), flip_sign(b.id)}, Ty::Bool()), Ty::Bool()};
+        return Val{op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
+    }
+    if (opr > ast::BinOp::Rem) return unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
+    return Val{sized_arith(names[(int)opr], kind, a.id, b.id, pos), a.ty};
+}
+
+int64_t Lower::sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y,
+                           const ast::Pos& pos) {
+    int64_t code = konst(sized_code(kind), Ty::Int());
+    int64_t opi = konst(sized_op_index(name), Ty::Int());
+    Ids args{x, y, opi, code};
+    if (kind == "u64") return u64_arith(name, x, y, args, pos);
+    bool division = name == "div" || name == "rem";
+    if (division) {
+        int64_t nz = op("ne", {y, konst(0, Ty::Int())}, Ty::Bool());
+        sized_trap_unless(nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
+    }
+    int64_t r = op(name, {x, y}, Ty::Int());
+    if (name == "rem") return r;
+    const std::string& rule = name == "div" ? RULE_DIV : RULE_ARITH;
+    bool unsigned_ = sized_lo(kind) == 0;
+    if (name != "div" && !(unsigned_ && name == "add")) {
+        int64_t ok = op("ge", {r, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+        sized_trap_unless(ok, rule, "rt.sized_over_msg", args, pos);
+    }
+    if (!(name == "div" && unsigned_)) {
+        int64_t ok = op("le", {r, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        sized_trap_unless(ok, rule, "rt.sized_over_msg", args, pos);
+    }
+    return r;
+}
+
+int64_t Lower::u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
+    if (name == "div" || name == "rem") {
+        int64_t nz = op("ne", {y, konst(0, Ty::Int())}, Ty::Bool());
+        sized_trap_unless(nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
+        return call(name == "div" ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
+    }
+    int64_t r = op(name, {x, y}, Ty::Int());
+    int64_t ok = name == "add"   ? u64_le(x, r)
+                 : name == "sub" ? u64_le(y, x)
+                                 : call("rt.u64_mul_ok", {x, y}, Ty::Bool());
+    sized_trap_unless(ok, RULE_ARITH, "rt.sized_over_msg", args, pos);
+    return r;
+}
+
+Val Lower::sized_neg(const Val& a, const ast::Pos& pos) {
+    const std::string& kind = a.ty.n;
+    int64_t n = op("neg", {a.id}, Ty::Int());
+    Ids args{a.id, konst(sized_code(kind), Ty::Int())};
+    int64_t lo = op("ge", {n, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    sized_trap_unless(lo, rule_num14(), "rt.sized_neg_msg", args, pos);
+    int64_t hi = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    sized_trap_unless(hi, rule_num14(), "rt.sized_neg_msg", args, pos);
+    return Val{n, a.ty};
+}
+
+int64_t Lower::sized_wrap(const std::string& kind, int64_t v) {
+    if (kind == "u64") return v;
+    if (sized_lo(kind) < 0) {
+        int64_t s = konst(64 - sized_bits(kind), Ty::Int());
+        return op("shr", {op("shl", {v, s}, Ty::Int()), s}, Ty::Int());
+    }
+    return op("band", {v, konst(sized_max(kind), Ty::Int())}, Ty::Int());
+}
+
+OptVal Lower::sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos,
+                               const std::vector<Val>& vs) {
+    if (!vs.empty() || !text::starts_with(name, "to_")) return std::nullopt;
+    std::string target = name.substr(3);
+    bool from_u64 = r.ty.is_sized() && r.ty.n == "u64";
+    if (from_u64 && target == "hex") return Val{call("rt.fmt_hex_u", {r.id}, Ty::Str()), Ty::Str()};
+    if (from_u64 && target == "float") return Val{call("rt.u64_float", {r.id}, Ty::Float()), Ty::Float()};
+    int64_t zero = -1;
+    auto range_trap = [&](int64_t cond, int64_t code) {
+        sized_trap_unless(cond, rule_num15(), "rt.sized_msg", {r.id, konst(code, Ty::Int())}, npos);
+    };
+    if (target == "int") {
+        if (!r.ty.is_sized()) return std::nullopt;
+        if (from_u64) {
+            zero = konst(0, Ty::Int());
+            range_trap(op("ge", {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
+        }
+        return Val{op("copy", {r.id}, Ty::Int()), Ty::Int()};
+    }
+    if (target == "f32") {
+        if (from_u64) return unsupported(npos, "`.to_f32()` on `u64`");
+        return int_to_f32(r);
+    }
+    int64_t code = sized_code(target);
+    if (code < 0) return std::nullopt;
+    Ty t = Ty::Sized(target);
+    bool src_unsigned = r.ty.is_sized() && sized_lo(r.ty.n) == 0;
+    if (target == "u64") {
+        if (src_unsigned) return Val{op("copy", {r.id}, t), t};
+        range_trap(op("ge", {r.id, konst(0, Ty::Int())}, Ty::Bool()), code);
+        return Val{r.id, t};
+    }
+    if (from_u64) {
+        range_trap(op("ge", {r.id, konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(op("le", {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        return Val{r.id, t};
+    }
+    if (r.ty.is_sized() && sized_lo(target) <= sized_lo(r.ty.n) && sized_max(target) >= sized_max(r.ty.n))
+        return Val{op("copy", {r.id}, t), t};
+    range_trap(op("ge", {r.id, konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
+    range_trap(op("le", {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
+    return Val{r.id, t};
+}
+
+OptVal Lower::sized_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+    bool is_int = r.ty.tag == TyTag::Int;
+    if (!is_int && !r.ty.is_sized()) return std::nullopt;
+    const std::string& kind = r.ty.n;
+    if (name == "wrapping_neg" && vs.empty()) {
+        int64_t n = op("neg", {r.id}, Ty::Int());
+        return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(kind, n), r.ty};
+    }
+    if (name == "abs" && vs.empty() && !is_int) {
+        if (sized_lo(kind) == 0) return r;
+        int64_t n = op("neg", {r.id}, Ty::Int());
+        int64_t ok = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        sized_trap_unless(ok, rule_num14(), "rt.sized_abs_msg", {r.id, konst(sized_code(kind), Ty::Int())}, npos);
+        int64_t keep = new_block();
+        int64_t join = new_block();
+        int64_t res = new_value(Ty::Int(), "");
+        blocks[join].params.push_back(res);
+        int64_t flip = new_block();
+        branch(op("lt", {r.id, konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
+        seal(flip);
+        seal(keep);
+        cur = flip;
+        jump(join, {n});
+        cur = keep;
+        jump(join, {r.id});
+        seal(join);
+        cur = join;
+        return Val{res, r.ty};
+    }
+    if (vs.size() != 1 || !same_ty(vs[0].ty, r.ty)) return std::nullopt;
+    int64_t b = vs[0].id;
+    auto opname = [&](const std::string& pfx) -> std::string {
+        std::string rest = name.substr(pfx.size());
+        return rest == "add" || rest == "sub" || rest == "mul" ? rest : "";
+    };
+    if (text::starts_with(name, "wrapping_")) {
+        std::string o = opname("wrapping_");
+        if (o.empty()) return std::nullopt;
+        int64_t v = op(o, {r.id, b}, Ty::Int());
+        return is_int ? Val{v, Ty::Int()} : Val{sized_wrap(kind, v), r.ty};
+    }
+    if (text::starts_with(name, "saturating_") && !is_int) {
+        std::string o = opname("saturating_");
+        if (o.empty()) return std::nullopt;
+        if (kind == "u64") return u64_saturating(o, r, b);
+        if (kind == "u32" && o == "mul") return unsupported(npos, "`.saturating_mul()` on `u32`");
+        int64_t v = op(o, {r.id, b}, Ty::Int());
+        v = int_minmax("min", v, konst(sized_max(kind), Ty::Int()));
+        v = int_minmax("max", v, konst(sized_lo(kind), Ty::Int()));
+        return Val{v, r.ty};
+    }
+    return std::nullopt;
+}
+
+Val Lower::u64_saturating(const std::string& o, const Val& r, int64_t b) {
+    int64_t v = op(o, {r.id, b}, Ty::Int());
+    int64_t ok = o == "add" ? u64_le(r.id, v) : o == "sub" ? u64_le(b, r.id) : call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
+    int64_t limit = konst(o == "sub" ? 0 : -1, Ty::Int());
+    int64_t join = new_block();
+    int64_t res = new_value(Ty::Int(), "");
+    blocks[join].params.push_back(res);
+    int64_t sat = new_block();
+    branch(ok, join, {v}, sat, {});
+    seal(sat);
+    cur = sat;
+    jump(join, {limit});
+    seal(join);
+    cur = join;
+    return Val{res, r.ty};
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,1 @@
+run trait_modules/main.zyl
