@@ -131,7 +131,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                lower_map_assign(ipos);
+                lower_map_assign(*r, *ix.index, opr, value, pos, ipos);
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {

@@ -112,8 +112,6 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
     return unsupported(e.pos, "an interpolated string outside `print`");
 }
 OptVal Lower::lower_hole(const ast::Pos& pos) { return unsupported(pos, "a hole"); }
-OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
-OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
 OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 OptVal Lower::lower_match(const ast::Expr::Match& m) { return unsupported(m.pos, "`match`"); }
 OptVal Lower::lower_try(const ast::Expr::Try& t) { return unsupported(t.pos, "`?`"); }
@@ -149,12 +147,10 @@ OptVal Lower::lower_vocab(const std::string& name, const ast::Pos& pos) {
 }
 OptVal Lower::lower_enumerate(const ast::Pos& pos) { return unsupported(pos, "`enumerate`"); }
 OptVal Lower::lower_sorted(const ast::Pos& pos) { return unsupported(pos, "sorting by a function"); }
-OptVal Lower::lower_coll_method(const ast::Pos& pos) { return unsupported(pos, "methods of maps and sets"); }
 
 // ---- Assignments ----
 
 void Lower::assign_member(const ast::Expr& target) { unsupported(expr_pos(target), "assigning to a field"); }
-void Lower::lower_map_assign(const ast::Pos& ipos) { unsupported(ipos, "assigning to a map or set entry"); }
 
 // ---- Types, optionals and printing ----
 

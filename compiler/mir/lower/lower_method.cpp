@@ -54,7 +54,6 @@ void Lower::retype(const ast::Expr& e, const Ty& t) {
 
 OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    (void)want;
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     for (const auto& m : OS_MODULES().keys())
@@ -86,7 +85,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);
-    if (t.is_coll()) return lower_coll_method(npos);
+    if (t.is_coll()) return lower_coll_method(*r, name, npos, args, want);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"
                       : t.tag == TyTag::Float ? "float"

@@ -267,6 +267,11 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             declare(name, Ty::Unknown(), -1);
         return;
     }
+    if (is_get_else(value)) {
+        auto v = lower_get_else(value, otherwise, pos);
+        declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        return;
+    }
     lower_bind_else(name, pos, value, otherwise);
 }
 

@@ -138,6 +138,7 @@ bool holds_struct(const Ty& t) {
 // its value: each copy function calls the next with the stack check of a
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
+    if (v.ty.is_coll()) return copy_table(v);
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty)) {
         const Ty& e = v.ty.e();
@@ -165,6 +166,7 @@ int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& 
 }
 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
+    if (t.is_coll()) return gen_map_copy(name, t);
     Ids ps = begin_fn(name, t, {t});
     int64_t x = ps[0];
     if (t.tag == TyTag::Struct) {

@@ -57,7 +57,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::type_coll_3, Rule::type_coll_8, Rule::type_coll_13, Rule::type_coll_21, Rule::type_distinct_2,
              Rule::type_distinct_3, Rule::type_distinct_4, Rule::type_distinct_6, Rule::type_enum_3, Rule::type_enum_5,
              Rule::type_enum_6, Rule::type_enum_7, Rule::type_fn_2, Rule::type_map_1, Rule::type_map_2,
-             Rule::type_map_3, Rule::type_never_1, Rule::type_never_3, Rule::type_opt_3, Rule::type_opt_9, Rule::type_str_2,
+             Rule::type_never_1, Rule::type_never_3, Rule::type_opt_3, Rule::type_opt_9, Rule::type_str_2,
              Rule::type_str_11, Rule::type_struct_4, Rule::type_struct_6, Rule::type_struct_7,
              Rule::unsafe_block_2, Rule::unsafe_block_3, Rule::unsafe_hw_1, Rule::unsafe_op_1,
          }},
