@@ -142,6 +142,17 @@ void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) 
     }
 }
 
+// The entry found by `m.get(k) else ...`, which a following `m[k] = v` may
+// store into: where it was found and the map, key and entry values.
+struct MapMemo {
+    std::string fname;
+    int64_t block = -1;
+    int64_t at = 0;
+    int64_t m = -1;
+    int64_t k = -1;
+    int64_t e = -1;
+};
+
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
@@ -215,6 +226,7 @@ public:
     OrderedMap<std::string, Ty> drop_tys;
     OrderedSet drops_done;
     OrderedSet eqs_done;
+    MapMemo map_memo;
 
     // Per function.
     std::string fn_name;
@@ -558,6 +570,10 @@ public:
     int64_t word_hash(int64_t x);
     int64_t load_word(int64_t addr, int64_t off);
     void store_word(int64_t addr, int64_t off, int64_t v);
+    void note_entry(const ast::Expr& recv, const ast::Expr& key, const ast::Else& otherwise, int64_t k, int64_t kid,
+                    int64_t e);
+    int64_t noted_entry(int64_t m, int64_t k);
+    void set_noted(int64_t m, int64_t k, int64_t w);
     void set_found(int64_t m, int64_t k, int64_t e, int64_t w);
     void set_entry(int64_t m, int64_t k, int64_t e, int64_t w);
     std::string key_shape(const Ty& t);

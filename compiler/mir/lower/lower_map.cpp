@@ -391,7 +391,7 @@ void Lower::lower_map_assign(const Val& m0, const ast::Expr& index, const std::o
     }
     int64_t c = convert(*r, vt, pos);
     int64_t c2 = copy_if_place(value, Val{c, vt});
-    call("rt.map_set", {m.id, kid, value_word(c2, vt)}, Ty::Unit());
+    set_noted(m.id, kid, value_word(c2, vt));
 }
 
 // ---- `else` forms ----
@@ -447,6 +447,7 @@ OptVal Lower::lower_get_else(const ast::Expr& callx, const ast::Else& otherwise,
     }
     seal(join);
     cur = join;
+    if (!remove) note_entry(*mc.recv, key, otherwise, k->id, kid, e);
     return Val{r, vt};
 }
 
@@ -616,21 +617,55 @@ int64_t Lower::keys_list(int64_t t, const Ty& kt) {
 
 // ---- Printing ----
 
+namespace {
+
+// The descriptor by which "rt.out_desc" prints a nested value; empty for a
+// type it cannot show.
+std::string text_desc(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Int: return "i";
+        case TyTag::Str: return "s";
+        case TyTag::Bool: return "b";
+        case TyTag::Float: return "f";
+        case TyTag::F32: return "g";
+        case TyTag::Char: return "c";
+        case TyTag::Bytes: return "y";
+        case TyTag::Sized: return t.elem_bytes() == 8 ? (t.n == "u64" ? "" : "i") : std::to_string(t.elem_bytes());
+        case TyTag::List: {
+            std::string e = text_desc(t.e());
+            return e.empty() ? e : "L" + e;
+        }
+        case TyTag::Set: {
+            std::string e = text_desc(t.e());
+            return e.empty() ? e : "T" + e;
+        }
+        case TyTag::Map: {
+            std::string k = text_desc(t.k()), v = text_desc(t.v());
+            return k.empty() || v.empty() ? "" : "M" + k + v;
+        }
+        default: return "";
+    }
+}
+
+}  // namespace
+
 OptVal Lower::out_table(const Val& v, const ast::Pos& pos) {
     if (is_pending_map(v.ty)) return unsupported(pos, "an empty `{}` whose type isn't known");
-    if (v.ty.tag == TyTag::Map) {
-        int64_t kk = scalar_kind(v.ty.k()), vk = scalar_kind(v.ty.v());
-        if (kk < 0 || vk < 0) return unsupported(pos, "printing a " + tick(v.ty.name()));
-        call("rt.out_map", {v.id, konst(kk, Ty::Int()), konst(vk, Ty::Int())}, Ty::Unit());
+    if (!v.ty.is_coll()) return unsupported(pos, "printing a " + tick(v.ty.name()));
+    bool map = v.ty.tag == TyTag::Map;
+    int64_t kk = scalar_kind(map ? v.ty.k() : v.ty.e());
+    int64_t vk = map ? scalar_kind(v.ty.v()) : 0;
+    if (kk >= 0 && vk >= 0) {
+        if (map)
+            call("rt.out_map", {v.id, konst(kk, Ty::Int()), konst(vk, Ty::Int())}, Ty::Unit());
+        else
+            call("rt.out_set", {v.id, konst(kk, Ty::Int())}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (v.ty.tag == TyTag::Set) {
-        int64_t ek = scalar_kind(v.ty.e());
-        if (ek < 0) return unsupported(pos, "printing a " + tick(v.ty.name()));
-        call("rt.out_set", {v.id, konst(ek, Ty::Int())}, Ty::Unit());
-        return Val{-1, Ty::Unit()};
-    }
-    return unsupported(pos, "printing a " + tick(v.ty.name()));
+    std::string d = text_desc(v.ty);
+    if (d.empty()) return unsupported(pos, "printing a " + tick(v.ty.name()));
+    call("rt.out_desc", {v.id, str_value(d)}, Ty::Unit());
+    return Val{-1, Ty::Unit()};
 }
 
 // ---- Pair loops ----

@@ -3,6 +3,8 @@
 // through an entry already found. The emitted code reads the map record at
 // the runtime's byte offsets: 24 mask, 40 entries, 48 index, 72 and 80 the
 // last-key memo, 104 shift, 112 the string pointer cache.
+#include <algorithm>
+
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -153,6 +155,63 @@ int64_t Lower::map_entry_str(int64_t m, int64_t k, bool remember) {
     seal(join);
     cur = join;
     return r;
+}
+
+namespace {
+
+bool is_plain_literal(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    K k = e.kind();
+    return k == K::Str || k == K::Int || k == K::Float || k == K::Char || k == K::Bool;
+}
+
+}  // namespace
+
+// Only an `else` that cannot touch the map qualifies: a literal fallback,
+// or a statement that leaves.
+void Lower::note_entry(const ast::Expr& recv, const ast::Expr& key, const ast::Else& otherwise, int64_t k, int64_t kid,
+                       int64_t e) {
+    if (!mapfast_on() || kid != k) return;
+    bool quiet = otherwise.kind() == ast::Else::Kind::Leave ||
+                 (otherwise.kind() == ast::Else::Kind::Fallback &&
+                  is_plain_literal(std::get<ast::Else::Fallback>(otherwise.v).value));
+    if (!quiet || recv.kind() != ast::Expr::Kind::Name || key.kind() != ast::Expr::Kind::Name) return;
+    auto mk = lookup(std::get<ast::Expr::Name>(recv.v).name);
+    auto kk = lookup(std::get<ast::Expr::Name>(key.v).name);
+    if (!mk || !kk || done()) return;
+    int64_t at = (int64_t)blocks[cur].insts.size();
+    map_memo = MapMemo{fn_name, cur, at, read_var(*mk, cur), read_var(*kk, cur), e};
+}
+
+// The remembered entry when nothing on any path back to where it was found
+// can have changed the map: no call at all, within 12 blocks.
+int64_t Lower::noted_entry(int64_t m, int64_t k) {
+    const MapMemo& n = map_memo;
+    if (n.m != m || n.k != k || n.fname != fn_name) return -1;
+    if (n.e < 0 || n.e >= (int64_t)vals.size()) return -1;
+    if (n.block < 0 || n.block >= (int64_t)blocks.size() || n.at > (int64_t)blocks[n.block].insts.size()) return -1;
+    std::vector<int64_t> work{cur};
+    for (size_t i = 0; i < work.size(); i++) {
+        if (i >= 12) return -1;
+        int64_t b = work[i];
+        const auto& insts = blocks[b].insts;
+        for (size_t j = b == n.block ? (size_t)n.at : 0; j < insts.size(); j++)
+            if (insts[j].op == "call" || insts[j].op == "icall") return -1;
+        if (b == n.block) continue;
+        if (!sealed[b] || preds[b].empty()) return -1;
+        for (int64_t p : preds[b])
+            if (std::find(work.begin(), work.end(), p) == work.end()) work.push_back(p);
+    }
+    return n.e;
+}
+
+void Lower::set_noted(int64_t m, int64_t k, int64_t w) {
+    int64_t e = noted_entry(m, k);
+    if (e < 0) {
+        call("rt.map_set", {m, k, w}, Ty::Unit());
+        return;
+    }
+    set_entry(m, k, e, w);
 }
 
 void Lower::set_found(int64_t m, int64_t k, int64_t e, int64_t w) {
