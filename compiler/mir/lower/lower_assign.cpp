@@ -106,7 +106,8 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             Ty ty = var_ty.get_or(*key, Ty::Unknown());
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
+            auto stored = !opr && is_pending_map(ty) ? settle_coll(*key, value, pos)
+                                                      : assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;
             if (const auto* mp = mut_params.find(*key)) {

@@ -598,6 +598,7 @@ public:
     OptVal settle_map_get_or(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal pending_contains(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     bool settle_on_convert(const Val& v, const Ty& want);
+    std::optional<int64_t> settle_coll(const std::string& key, const ast::Expr& value, const ast::Pos& pos);
 
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their

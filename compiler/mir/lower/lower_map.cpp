@@ -477,6 +477,7 @@ OptVal Lower::lower_coll_method(const Val& r, const std::string& name, const ast
             std::optional<Ty> w;
             if (name == "contains" || name == "remove" || name == "get" || name == "get_or") w = kt;
             if (name == "get_or" && i == 1) w = vt;
+            if (name == "top") w = Ty::Int();
             auto v = lower_value(args[i].value, w);
             if (!v) return std::nullopt;
             vs.push_back(*v);
@@ -492,6 +493,10 @@ OptVal Lower::lower_coll_method(const Val& r, const std::string& name, const ast
             return map_remove_value(r, kid, vt, npos);
         }
         if (name == "keys" && vs.empty()) return Val{keys_list(r.id, kt), Ty::List(kt)};
+        if (name == "top" && vs.size() == 1 && vt.tag == TyTag::Int && kt.elem_bytes() == 8) {
+            int64_t n = convert(vs[0], Ty::Int(), expr_pos(args[0].value));
+            return Val{call("rt.map_top", {r.id, n}, Ty::List(kt)), Ty::List(kt)};
+        }
         if (name == "values" && vs.empty()) {
             Ty lt = Ty::List(vt);
             int64_t w = vt.elem_bytes();

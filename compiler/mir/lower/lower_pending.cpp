@@ -123,6 +123,24 @@ OptVal Lower::pending_contains(const Val& m, const std::vector<ast::Arg>& args, 
     return Val{call("rt.map_has", {m.id, k->id}, Ty::Bool()), Ty::Bool()};
 }
 
+// `x = e` where x is still pending: a settled table settles every value x
+// has held.
+std::optional<int64_t> Lower::settle_coll(const std::string& key, const ast::Expr& value, const ast::Pos& pos) {
+    auto r = lower_value(value, std::nullopt);
+    if (!r) return std::nullopt;
+    Ty t = var_ty.get_or(key, Ty::Unknown());
+    if (r->ty.is_coll() && !is_pending_map(r->ty)) {
+        t = r->ty;
+        Ids ids = var_vals.get_or(key, {});
+        for (int64_t x : ids) {
+            patch_table(x, t);
+            if (x >= 0 && x < (int64_t)vals.size()) vals[x] = t;
+        }
+        var_ty.set(key, t);
+    }
+    return copy_if_place(value, Val{convert(*r, t, pos), r->ty});
+}
+
 bool Lower::settle_on_convert(const Val& v, const Ty& want) {
     if (!is_pending_map(v.ty) || !want.is_coll() || is_pending_map(want)) return false;
     const Ty& k = want.tag == TyTag::Map ? want.k() : want.e();
