@@ -547,6 +547,17 @@ public:
     OptVal map_remove_value(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos);
     int64_t entry_or(int64_t e, const Ty& vt, int64_t d);
     int64_t join_of(const Ty& t, int64_t& param);
+    // The two paths on whether an entry was found: the hit block is current
+    // after split_entry, the miss block after split_miss, the join (with a
+    // parameter of the given type unless it is Unit) after split_end.
+    struct Split {
+        int64_t join = -1;
+        int64_t r = -1;
+        int64_t miss = -1;
+    };
+    Split split_entry(int64_t e, const Ty& t);
+    void split_miss(const Split& s, const Ids& hit_args);
+    int64_t split_end(const Split& s, const std::optional<Ids>& miss_args);
     bool is_get_else(const ast::Expr& x);
     OptVal lower_get_else(const ast::Expr& call, const ast::Else& otherwise, const ast::Pos& pos);
     OptVal map_push(const Val& m, const Ty& kt, const Ty& vt, const std::vector<ast::Arg>& args,
@@ -567,6 +578,7 @@ public:
     OptVal map_at_fast(const Val& m, int64_t k, const Ty& vt, const Ids& texts);
     int64_t map_entry_word(int64_t m, int64_t k, bool remember);
     int64_t map_entry_str(int64_t m, int64_t k, bool remember);
+    void probe_hit(int64_t mp, int64_t kw, int64_t e, bool remember, int64_t join, int64_t slow);
     int64_t word_hash(int64_t x);
     int64_t load_word(int64_t addr, int64_t off);
     void store_word(int64_t addr, int64_t off, int64_t v);

@@ -149,11 +149,9 @@ void Lower::gen_map_copy(const std::string& name, const Ty& t) {
 
 int64_t Lower::rawop(const std::string& name, const Ids& args, const Ty& t) {
     Inst i = packed(-1, "prim", args, 0, 0.0, name, -1);
-    if (t.is_unit()) {
-        emit_void(i);
-        return -1;
-    }
-    return emit(i, t);
+    if (!t.is_unit()) return emit(i, t);
+    emit_void(i);
+    return -1;
 }
 
 int64_t Lower::entry_value(int64_t e, const Ty& vt) {
@@ -190,6 +188,34 @@ int64_t Lower::join_of(const Ty& t, int64_t& param) {
     param = new_value(t, "");
     blocks[b].params.push_back(param);
     return b;
+}
+
+Lower::Split Lower::split_entry(int64_t e, const Ty& t) {
+    Split s;
+    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
+    if (t.is_unit())
+        s.join = new_block();
+    else
+        s.join = join_of(t, s.r);
+    int64_t hit = new_block();
+    s.miss = new_block();
+    branch(c, hit, {}, s.miss, {});
+    seal(hit);
+    cur = hit;
+    return s;
+}
+
+void Lower::split_miss(const Split& s, const Ids& hit_args) {
+    jump(s.join, hit_args);
+    seal(s.miss);
+    cur = s.miss;
+}
+
+int64_t Lower::split_end(const Split& s, const std::optional<Ids>& miss_args) {
+    if (miss_args) jump(s.join, *miss_args);
+    seal(s.join);
+    cur = s.join;
+    return s.r;
 }
 
 // ---- Literals ----
@@ -286,22 +312,9 @@ OptVal Lower::map_get(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& p
     if (!can_be_optional(vt)) return unsupported(pos, "`.get(k)` on a map of " + tick(vt.name()));
     Ty ot = Ty::Opt(vt);
     int64_t e = find_entry_of(m, kid, true);
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
-    int64_t r = -1;
-    int64_t join = join_of(ot, r);
-    int64_t hit = new_block();
-    int64_t miss = new_block();
-    branch(c, hit, {}, miss, {});
-    seal(hit);
-    cur = hit;
-    int64_t s = opt_some(Val{entry_value(e, vt), vt});
-    jump(join, {s});
-    seal(miss);
-    cur = miss;
-    jump(join, {konst(0, ot)});
-    seal(join);
-    cur = join;
-    return Val{r, ot};
+    Split sp = split_entry(e, ot);
+    split_miss(sp, {opt_some(Val{entry_value(e, vt), vt})});
+    return Val{split_end(sp, Ids{konst(0, ot)}), ot};
 }
 
 int64_t Lower::map_get_or(const Val& m, int64_t kid, int64_t d, const Ty& vt) {
@@ -313,23 +326,12 @@ OptVal Lower::map_remove_value(const Val& m, int64_t kid, const Ty& vt, const as
     if (!can_be_optional(vt)) return unsupported(pos, "`.remove(k)` on a map of " + tick(vt.name()));
     Ty ot = Ty::Opt(vt);
     int64_t e = call("rt.map_find", {m.id, kid}, Ty::Int());
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
-    int64_t r = -1;
-    int64_t join = join_of(ot, r);
-    int64_t hit = new_block();
-    int64_t miss = new_block();
-    branch(c, hit, {}, miss, {});
-    seal(hit);
-    cur = hit;
-    int64_t s = opt_some(Val{entry_value(e, vt), vt});
+    Split sp = split_entry(e, ot);
+    // The value is read before the entry is removed.
+    int64_t v = opt_some(Val{entry_value(e, vt), vt});
     call("rt.map_remove", {m.id, kid}, Ty::Unit());
-    jump(join, {s});
-    seal(miss);
-    cur = miss;
-    jump(join, {konst(0, ot)});
-    seal(join);
-    cur = join;
-    return Val{r, ot};
+    split_miss(sp, {v});
+    return Val{split_end(sp, Ids{konst(0, ot)}), ot};
 }
 
 int64_t Lower::entry_or(int64_t e, const Ty& vt, int64_t d) {
@@ -422,19 +424,11 @@ OptVal Lower::lower_get_else(const ast::Expr& callx, const ast::Else& otherwise,
     if (!k) return std::nullopt;
     int64_t kid = key_word(convert(*k, kt, expr_pos(key)), kt);
     int64_t e = find_entry(m->id, kid, kt, !remove);
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
-    int64_t r = -1;
-    int64_t join = join_of(vt, r);
-    int64_t hit = new_block();
-    int64_t miss = new_block();
-    branch(c, hit, {}, miss, {});
-    seal(hit);
-    cur = hit;
+    Split sp = split_entry(e, vt);
     int64_t v = entry_value(e, vt);
     if (remove) call("rt.map_remove", {m->id, kid}, Ty::Unit());
-    jump(join, {v});
-    seal(miss);
-    cur = miss;
+    split_miss(sp, {v});
+    int64_t join = sp.join;
     switch (otherwise.kind()) {
         case ast::Else::Kind::Fallback:
             fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, vt, join, pos);
@@ -445,8 +439,7 @@ OptVal Lower::lower_get_else(const ast::Expr& callx, const ast::Else& otherwise,
             break;
         case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), vt, join); break;
     }
-    seal(join);
-    cur = join;
+    int64_t r = split_end(sp, std::nullopt);
     if (!remove) note_entry(*mc.recv, key, otherwise, k->id, kid, e);
     return Val{r, vt};
 }
@@ -566,22 +559,11 @@ OptVal Lower::map_push_vals(const Val& m, const Ty& vt, int64_t kid, const Val& 
     const Ty et = vt.e();
     int64_t xv = copy_if_place(xe, x);
     int64_t e = find_entry_of(m, kid, false);
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
-    int64_t l = -1;
-    int64_t join = join_of(vt, l);
-    int64_t hit = new_block();
-    int64_t miss = new_block();
-    branch(c, hit, {}, miss, {});
-    seal(hit);
-    cur = hit;
-    jump(join, {entry_value(e, vt)});
-    seal(miss);
-    cur = miss;
+    Split sp = split_entry(e, vt);
+    split_miss(sp, {entry_value(e, vt)});
     int64_t nl = call("rt.list_new", {konst(0, Ty::Int())}, vt);
     call("rt.map_set", {m.id, kid, nl}, Ty::Unit());
-    jump(join, {nl});
-    seal(join);
-    cur = join;
+    int64_t l = split_end(sp, Ids{nl});
     call(push_entry(et), {l, convert(Val{xv, x.ty}, et, pos)}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }

@@ -58,20 +58,22 @@ OptVal Lower::map_at_fast(const Val& m, int64_t k, const Ty& vt, const Ids& text
     Ty rt = vt.tag == TyTag::F32 ? Ty::Float() : vt;
     if (!mapfast_on()) return Val{word_call("rt.map_at", args, vt), vt};
     int64_t e = find_entry_of(m, k, true);
-    int64_t hit = new_block();
-    int64_t miss = new_block();
-    int64_t r = -1;
-    int64_t join = join_of(rt, r);
-    branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), hit, {}, miss, {});
-    seal(hit);
-    cur = hit;
-    jump(join, {entry_value(e, vt)});
-    seal(miss);
-    cur = miss;
-    jump(join, {word_call("rt.map_at", args, vt)});
-    seal(join);
-    cur = join;
+    Split sp = split_entry(e, rt);
+    split_miss(sp, {entry_value(e, vt)});
+    int64_t r = split_end(sp, Ids{word_call("rt.map_at", args, vt)});
     return Val{r, vt};
+}
+
+// The end of an inline hit: the memo words take the key and its entry when
+// asked, then the slow block becomes current.
+void Lower::probe_hit(int64_t mp, int64_t kw, int64_t e, bool remember, int64_t join, int64_t slow) {
+    if (remember) {
+        store_word(mp, 72, kw);
+        store_word(mp, 80, e);
+    }
+    jump(join, {e});
+    seal(slow);
+    cur = slow;
 }
 
 int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
@@ -114,13 +116,7 @@ int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
     }
     seal(hit);
     cur = hit;
-    if (remember) {
-        store_word(mp, 72, kw);
-        store_word(mp, 80, eh);
-    }
-    jump(join, {eh});
-    seal(slow);
-    cur = slow;
+    probe_hit(mp, kw, eh, remember, join, slow);
     jump(join, {call("rt.map_probe_from", {m, k, h, i0}, Ty::Int())});
     seal(join);
     cur = join;
@@ -144,13 +140,7 @@ int64_t Lower::map_entry_str(int64_t m, int64_t k, bool remember) {
     branch(op("eq", {load_word(c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
     seal(b2);
     cur = b2;
-    if (remember) {
-        store_word(mp, 72, kw);
-        store_word(mp, 80, c);
-    }
-    jump(join, {c});
-    seal(slow);
-    cur = slow;
+    probe_hit(mp, kw, c, remember, join, slow);
     jump(join, {call("rt.map_find", {m, k}, Ty::Int())});
     seal(join);
     cur = join;
@@ -224,20 +214,11 @@ void Lower::set_found(int64_t m, int64_t k, int64_t e, int64_t w) {
 
 // An entry of 0 (the key was absent) takes the runtime's insertion.
 void Lower::set_entry(int64_t m, int64_t k, int64_t e, int64_t w) {
-    int64_t hit = new_block();
-    int64_t miss = new_block();
-    int64_t join = new_block();
-    branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), hit, {}, miss, {});
-    seal(hit);
-    cur = hit;
+    Split sp = split_entry(e, Ty::Unit());
     store_word(e, 16, w);
-    jump(join, {});
-    seal(miss);
-    cur = miss;
+    split_miss(sp, {});
     call("rt.map_set", {m, k, w}, Ty::Unit());
-    jump(join, {});
-    seal(join);
-    cur = join;
+    split_end(sp, Ids{});
 }
 
 }  // namespace zyl::mir
