@@ -601,6 +601,7 @@ public:
     int64_t stored_key(const ast::Expr& ke, const Val& k, const Ty& kt, const ast::Pos& pos);
     OptVal composite_at(const Val& m, int64_t k, const Ty& kt, const Ty& vt, const Ids& texts);
     OptVal pending_table();
+    OptVal lower_keyed_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     std::optional<std::string> var_of(int64_t v);
     void settle_pending(int64_t v, const Ty& t);
     void patch_table(int64_t v, const Ty& t);

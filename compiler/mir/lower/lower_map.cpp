@@ -276,6 +276,36 @@ OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s, const std::optional<Ty>&
     return Val{tab, t};
 }
 
+// A set or map comprehension fills a hidden table, made empty (or of the
+// wanted type) and settled by its first `add` or entry assignment.
+OptVal Lower::lower_keyed_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
+    nvars++;
+    std::string acc = "#kcomp" + std::to_string(nvars);
+    bool set = c.form == ast::CompKind::SetComp;
+    std::optional<Ty> w = want && want->tag == TyTag::Opt ? std::optional<Ty>(want->t()) : want;
+    bool fits_want = w && (set ? w->tag == TyTag::Set : w->tag == TyTag::Map);
+    push_scope();
+    OptVal tab = fits_want ? OptVal(Val{new_table(*w), *w}) : pending_table();
+    std::string key = declare(acc, tab->ty, tab->id);
+    ast::Expr name{ast::Expr::Name{acc, c.pos}};
+    ast::Stmt step = set ? ast::Stmt{ast::Stmt::Eval{ast::Expr{ast::Expr::Method{
+                               name, "add", c.pos, {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}}}}
+                         : ast::Stmt{ast::Stmt::Assign{ast::Expr{ast::Expr::Index{name, *c.elem, c.pos}}, std::nullopt,
+                                                       c.value ? **c.value : *c.elem, c.pos}};
+    size_t mark = problems.size();
+    for (const auto& s : comp_loops({step}, c.clauses, c.pos))
+        lower_stmt(s);
+    Ty got = var_ty.get_or(key, tab->ty);
+    int64_t v = read_var(key, cur);
+    pop_scope();
+    if (problems.size() > mark) return std::nullopt;
+    if (is_pending_map(got)) {
+        if (set) return unsupported(c.pos, "a set comprehension whose element type isn't known");
+        return unsupported(c.pos, "a map comprehension whose types aren't known");
+    }
+    return Val{v, got};
+}
+
 // ---- Access ----
 
 OptVal Lower::lower_coll_index(const Val& m, const ast::Expr& index, const ast::Pos& pos) {
