@@ -742,6 +742,7 @@ int64_t scalar_kind(const Ty& t);
 std::pair<int64_t, int64_t> value_mode(const Ty& v);
 bool is_storable(const Ty& t);
 bool is_pending_map(const Ty& t);
+bool needs_copy_fn(const Ty& t);
 
 // Lists and printing.
 std::string push_entry(const Ty& elem);

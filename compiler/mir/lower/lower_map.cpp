@@ -12,14 +12,6 @@ namespace {
 
 const std::string& RULE_MAP_KEY = rules::code(Rule::type_map_3);
 
-// Whether a copy of a value of this type must copy structs inside it.
-bool holds_struct_deep(const Ty& t) {
-    const Ty* x = &t;
-    while (x->tag == TyTag::List || x->tag == TyTag::Map)
-        x = x->tag == TyTag::List ? &x->e() : &x->v();
-    return x->tag == TyTag::Struct;
-}
-
 ast::Expr name_of(const std::string& n, const ast::Pos& p) { return ast::Expr{ast::Expr::Name{n, p}}; }
 
 ast::Expr method_of(const ast::Expr& recv, const std::string& name, const ast::Pos& p) {
@@ -31,6 +23,18 @@ std::string tick(const std::string& s) { return "`" + s + "`"; }
 std::string method_text(const std::string& name) { return "`." + name + "()`"; }
 
 }  // namespace
+
+// Structs, and tables held in lists, are copied by a generated function:
+// the runtime's copies of lists and tables copy only words, lists and
+// tables of words.
+bool needs_copy_fn(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Struct: return true;
+        case TyTag::List: return t.e().is_coll() || needs_copy_fn(t.e());
+        case TyTag::Map: return needs_copy_fn(t.v());
+        default: return false;
+    }
+}
 
 bool is_pending_map(const Ty& t) { return t.tag == TyTag::Map && t.k().is_unknown(); }
 
@@ -55,7 +59,7 @@ int64_t scalar_kind(const Ty& t) {
 }
 
 std::pair<int64_t, int64_t> value_mode(const Ty& v) {
-    if (holds_struct_deep(v)) return {0, 0};
+    if (needs_copy_fn(v)) return {0, 0};
     if (v.is_coll()) return {2, 0};
     if (v.tag == TyTag::List) {
         const Ty* t = &v.e();
@@ -112,7 +116,7 @@ int64_t Lower::new_table(const Ty& t) {
 }
 
 int64_t Lower::copy_table(const Val& t) {
-    if (t.ty.tag == TyTag::Map && holds_struct_deep(t.ty.v())) {
+    if (t.ty.tag == TyTag::Map && needs_copy_fn(t.ty.v())) {
         std::string name = "copy." + t.ty.name();
         if (!sigs.has(name)) {
             sigs.set(name, Sig{{t.ty}, t.ty, false});

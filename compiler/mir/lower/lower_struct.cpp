@@ -140,7 +140,7 @@ bool holds_struct(const Ty& t) {
 int64_t Lower::copy_value(const Val& v) {
     if (v.ty.is_coll()) return copy_table(v);
     bool list = v.ty.tag == TyTag::List;
-    if (list && !holds_struct(v.ty)) {
+    if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
         const Ty& e = v.ty.e();
         if (e.tag != TyTag::List) return copy_list(v);
     } else if (!list && v.ty.tag != TyTag::Struct) {
@@ -179,7 +179,7 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
             store(o, (int64_t)k, f);
         }
         finish(return_of(o));
-    } else if (holds_struct(t)) {
+    } else if (holds_struct(t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
         int64_t n = op("len", {r}, Ty::Int());
