@@ -330,6 +330,7 @@ public:
     void lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
                         const ast::Else& otherwise);
     void fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos);
+    void else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos);
     OptVal lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos);
     int64_t copy_if_place(const ast::Expr& src, const Val& v);
     int64_t return_copy(const ast::Expr& src, const Val& v);

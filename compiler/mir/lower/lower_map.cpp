@@ -468,17 +468,7 @@ OptVal Lower::lower_get_else(const ast::Expr& callx, const ast::Else& otherwise,
     int64_t v = entry_value(e, vt);
     if (remove) call("rt.map_remove", {m->id, kid}, Ty::Unit());
     split_miss(sp, {v});
-    int64_t join = sp.join;
-    switch (otherwise.kind()) {
-        case ast::Else::Kind::Fallback:
-            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, vt, join, pos);
-            break;
-        case ast::Else::Kind::Leave:
-            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
-            if (!done()) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
-            break;
-        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), vt, join); break;
-    }
+    else_path(otherwise, vt, sp.join, pos);
     int64_t r = split_end(sp, std::nullopt);
     if (!remove) note_entry(*mc.recv, key, otherwise, k->id, kid, e);
     return Val{r, vt};
