@@ -438,11 +438,12 @@ bool Lower::is_get_else(const ast::Expr& x) {
     if (mc.args.size() != 1) return false;
     if (mc.name == "get") {
         if (std_module_of(*mc.recv, "env") || std_module_of(*mc.recv, "net")) return false;
-        // A type with its own `get` keeps it.
+        // A local of a known type other than a map (a list, or a type with
+        // its own `get`) keeps its own `else` form.
         if (mc.recv->kind() == ast::Expr::Kind::Name)
             if (auto key = lookup(std::get<ast::Expr::Name>(mc.recv->v).name)) {
                 Ty t = var_ty.get_or(*key, Ty::Unknown());
-                if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && sigs.has(t.n + ".get")) return false;
+                return t.is_unknown() || t.tag == TyTag::Map;
             }
         return true;
     }
