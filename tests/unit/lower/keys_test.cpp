@@ -3,6 +3,9 @@
 // of an empty `{}` by its first use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "fixture.hpp"
 
 namespace lower_test {
@@ -11,6 +14,10 @@ namespace {
 const char* MAP_RT =
     "fn map_new(k int, a int, b int) int\n    return 0\n"
     "fn map_set(m int, k int, v int)\n    return\n"
+    "fn map_at(m int, k int, h str, t str) int\n    return 0\n"
+    "fn map_find(m int, k int) int\n    return 0\n"
+    "fn map_has(m int, k int) bool\n    return false\n"
+    "fn map_probe_from(m int, k int, h int, s int) int\n    return 0\n"
     "fn out_int(n int)\n    return\n"
     "fn out_nl()\n    return\n";
 
@@ -93,6 +100,37 @@ TEST(LowerKeys, TypesWithoutKeyShapeAreRefused) {
     EXPECT_EQ(table_words("    m := {}\n    print(m)\n"),
               "problems: main.zyl:21:10 native.subset.1 not in the native subset yet: an empty `{}` whose type isn't "
               "known");
+}
+
+// The runtime entries main calls, each once, in name order.
+std::string entries_called(const std::string& body) {
+    auto r = lower({source("fn main()\n" + body)}, MAP_RT);
+    if (!r.ok()) return "problems: " + problems(r.error());
+    std::vector<std::string> seen;
+    for (const auto& f : r.value().funcs)
+        if (f.name == "main")
+            for (const auto& b : f.blocks)
+                for (const auto& i : b.insts)
+                    if (i.op == "call" && std::find(seen.begin(), seen.end(), i.name) == seen.end())
+                        seen.push_back(i.name);
+    std::sort(seen.begin(), seen.end());
+    return text::join(seen, " ");
+}
+
+TEST(LowerKeys, InlineProbingAndItsSwitch) {
+    // Word keys probe the index inline and call the runtime only past two
+    // slots or on a miss; string keys look into the pointer cache first;
+    // composite keys and the `mapfast` switch leave everything to the runtime.
+    const std::string word = "    m := {1: 2}\n    print(m[1])\n    print(m.contains(3))\n";
+    const std::string text = "    m := {\"a\": 2}\n    print(m[\"a\"])\n";
+    const std::string shaped = "    m := {1.5: 2}\n    print(m[1.5])\n";
+    EXPECT_EQ(entries_called(word),
+              "rt.map_at rt.map_new rt.map_probe_from rt.map_set rt.out_bool rt.out_int rt.out_nl");
+    EXPECT_EQ(entries_called(text), "rt.map_at rt.map_find rt.map_new rt.map_set rt.out_int rt.out_nl");
+    EXPECT_EQ(entries_called(shaped), "rt.map_at rt.map_new rt.map_set rt.out_int rt.out_nl");
+    setenv("ZYL_OPT_OFF", "mapfast", 1);
+    EXPECT_EQ(entries_called(word), "rt.map_at rt.map_has rt.map_new rt.map_set rt.out_bool rt.out_int rt.out_nl");
+    unsetenv("ZYL_OPT_OFF");
 }
 
 }  // namespace
