@@ -106,7 +106,8 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             Ty ty = var_ty.get_or(*key, Ty::Unknown());
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
+            auto stored = !opr && is_pending_map(ty) ? settle_coll(*key, value, pos)
+                          : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
                               ? assign_open_opt(target, value, ty, pos)
                               : assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
             if (!stored) return;
@@ -130,7 +131,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                lower_map_assign(ipos);
+                lower_map_assign(*r, *ix.index, opr, value, pos, ipos);
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {

@@ -136,8 +136,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             int64_t zero = konst(0, Ty::Int());
             return Val{call("rt.list_new", {zero}, *t), *t};
         }
-        if ((ta.name == "Map" || ta.name == "Set") && args.empty())
-            return unsupported(ta.pos, "`" + ta.name + "` with these type arguments");
+        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(ta.name, ta.args, ta.pos);
         return unsupported(ta.pos, "`" + ta.name + "[...]`");
     }
     auto f = lower_value(callee, std::nullopt);

@@ -27,8 +27,7 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
 }
 
 OptVal Lower::lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
-    if (c.form != ast::CompKind::ListComp)
-        return unsupported(c.pos, c.form == ast::CompKind::SetComp ? "a set comprehension" : "a map comprehension");
+    if (c.form != ast::CompKind::ListComp) return lower_keyed_comp(c, want);
     nvars++;
     std::string acc = "#comp" + std::to_string(nvars);
     Ty t = want && want->tag == TyTag::List ? *want : Ty::List(Ty::Unknown());

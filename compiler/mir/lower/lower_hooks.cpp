@@ -56,8 +56,6 @@ void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`sele
 
 // ---- Expressions ----
 
-OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
-OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
 OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 
 // ---- Calls ----
@@ -80,7 +78,6 @@ OptVal Lower::lower_vocab(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "` on a list");
 }
 OptVal Lower::lower_enumerate(const ast::Pos& pos) { return unsupported(pos, "`enumerate`"); }
-OptVal Lower::lower_coll_method(const ast::Pos& pos) { return unsupported(pos, "methods of maps and sets"); }
 
 // ---- Assignments ----
 
@@ -92,6 +89,5 @@ std::vector<Ty> Lower::generic_args(const std::string& key) {
     (void)key;
     return {};
 }
-void Lower::lower_map_assign(const ast::Pos& ipos) { unsupported(ipos, "assigning to a map or set entry"); }
 
 }  // namespace zyl::mir

@@ -108,8 +108,17 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         auto l0 = lower_value(iter, std::nullopt);
         if (!l0) return pop_scope();
         if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
+        if (is_pair_loop(var, *l0, body)) {
+            pop_scope();
+            for_pairs(var, iter, *l0, body, fpos);
+            return;
+        }
         Val walked = *l0;
         bool fresh = false;
+        if (l0->ty.tag == TyTag::Set) {
+            walked = Val{keys_list(l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
+            fresh = true;
+        }
         if (l0->ty.tag == TyTag::Bytes) {
             walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
             fresh = true;

@@ -135,7 +135,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
         return lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*r, name, args, npos);
-    if (t.is_coll()) return lower_coll_method(npos);
+    if (t.is_coll()) return lower_coll_method(*r, name, npos, args, want);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"
                       : t.tag == TyTag::Float ? "float"

@@ -95,7 +95,7 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     if (t.tag == TyTag::List && t.e().is_sized() && t.e().n == "u64") return unsupported(pos, "printing a `List[u64]`");
     if (t.tag == TyTag::Opt) return out_opt(v, pos);
     if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) return out_opt_list(v, pos);
-    if (t.is_coll()) return unsupported(pos, "printing maps and sets");
+    if (t.is_coll()) return out_table(v, pos);
     if (t.tag == TyTag::List) {
         int64_t levels = 0;
         Ty inner = t.e();

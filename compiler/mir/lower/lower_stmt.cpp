@@ -270,6 +270,11 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             declare(name, Ty::Unknown(), -1);
         return;
     }
+    if (is_get_else(value)) {
+        auto v = lower_get_else(value, otherwise, pos);
+        declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        return;
+    }
     lower_bind_else(name, pos, value, otherwise);
 }
 
@@ -289,19 +294,28 @@ OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& othe
     branch(ok, join, {n}, bad, {});
     seal(bad);
     cur = bad;
-    switch (otherwise.kind()) {
-        case ast::Else::Kind::Fallback:
-            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, Ty::Int(), join, pos);
-            break;
-        case ast::Else::Kind::Leave:
-            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
-            if (!done()) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
-            break;
-        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), Ty::Int(), join); break;
-    }
+    else_path(otherwise, Ty::Int(), join, pos);
     seal(join);
     cur = join;
     return Val{p, Ty::Int()};
+}
+
+// The path of an `else` part: a fallback value to join, a statement that
+// leaves (`break` and `continue` leave into a fresh unreachable block), or
+// the handler of an error.
+void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos) {
+    switch (otherwise.kind()) {
+        case ast::Else::Kind::Fallback:
+            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, t, join, pos);
+            break;
+        case ast::Else::Kind::Leave: {
+            int64_t from = cur;
+            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
+            if (!done() && cur == from) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            break;
+        }
+        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), t, join); break;
+    }
 }
 
 void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos) {

@@ -182,8 +182,9 @@ bool holds_struct(const Ty& t) {
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
     if (auto c = flat_copy_of(v)) return *c;
+    if (v.ty.is_coll()) return copy_table(v);
     bool list = v.ty.tag == TyTag::List;
-    if (list && !holds_struct(v.ty)) {
+    if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
         const Ty& e = v.ty.e();
         if (e.tag != TyTag::List) return copy_list(v);
     } else if (!list && v.ty.tag != TyTag::Struct && v.ty.tag != TyTag::Any) {
@@ -209,6 +210,7 @@ int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& 
 }
 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
+    if (t.is_coll()) return gen_map_copy(name, t);
     Ids ps = begin_fn(name, t, {t});
     int64_t x = ps[0];
     if (t.tag == TyTag::Any) {
@@ -224,7 +226,7 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
         }
         finish(return_of(o));
     } else if (flat_gen_copy(x, t)) {
-    } else if (holds_struct(t)) {
+    } else if (holds_struct(t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
         int64_t n = op("len", {r}, Ty::Int());

@@ -75,6 +75,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         if (!e || !list_elem_ok(*e)) return std::nullopt;
         return Ty::List(*e);
     }
+    if (name == "Map" || name == "Set") return coll_type_of(name, n.args);
     if (name == "Atomic") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = type_of(n.args[0]);
@@ -185,6 +186,7 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(v, want.n, pos);
+    if (settle_on_convert(v, want)) return v.id;
     if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) return convert_opt(v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.

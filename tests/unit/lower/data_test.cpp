@@ -588,7 +588,10 @@ TEST(LowerData, ComprehensionsBecomeLoops) {
               1u);
     EXPECT_EQ(problems_of("fn f()\n"
                           "    ys := {x for x in [1]}\n"),
-              "main.zyl:2:11 native.subset.1 not in the native subset yet: a set comprehension");
+              "lowered");
+    EXPECT_EQ(problems_of("fn f()\n"
+                          "    ys := {{1: x} for x in [1]}\n"),
+              "main.zyl:2:11 native.subset.1 not in the native subset yet: a set of `Map[int, int]`");
 }
 
 TEST(LowerData, EnumerateWalksTheListWithACounter) {

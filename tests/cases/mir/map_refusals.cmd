@@ -1,0 +1,1 @@
+mir map_refusals.zyl
