@@ -658,6 +658,40 @@ public:
     OptVal lower_enumerate(const ast::Pos& pos);
     OptVal lower_sorted(const ast::Pos& pos);
     OptVal lower_coll_method(const ast::Pos& pos);
+
+    // ---- Lists: kinds, edits, searches, builds and reads that may find nothing ----
+    int64_t width_of(const Ty& e);
+    int64_t widen_list(const Val& l, const Ty& e);
+    int64_t elem_word(const Val& v, const Ty& e, const ast::Pos& pos);
+    // The present optional of a value, and the value inside a present optional.
+    Val present(const Val& v);
+    int64_t unwrap_word(const Val& o);
+    OptVal opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos);
+    void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
+    int64_t index_eq(const Val& r, const Ty& e, int64_t v);
+    OptVal list_sum_loop(const Val& r, const ast::Pos& pos);
+    OptVal lower_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                           const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
+    OptVal list_method_more(const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
+                            const std::vector<Val>& vs, const std::vector<ast::Arg>& written);
+    OptVal lower_list_build(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                            const std::vector<Val>& vs);
+    OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                           const std::vector<Val>& vs);
+    bool lower_pop_stmt(const ast::Expr& e);
+    // Handles `else` after a list read; false when the value is no such read.
+    bool list_or_else(const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+
+    // ---- Tuples and the text of values ----
+    Val new_tuple(const Ids& items, const Ty& t);
+    OptVal lower_tuple_items(const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
+    OptVal tuple_member(const Val& r, const std::string& name, const ast::Pos& pos);
+    int64_t copy_tuple(const Val& v);
+    void gen_tuple_eq(const std::string& name, const Ty& t);
+    void seal_from(size_t first);
+    void out_lit(const std::string& s);
+    OptVal out_nested(const Val& v, const ast::Pos& pos);
+    OptVal out_list_walk(const Val& v, const ast::Pos& pos);
     void lower_map_assign(const ast::Pos& ipos);
     // The generic struct an instance key was made from, and its type arguments.
     std::optional<std::string> generic_base(const std::string& key);
@@ -721,6 +755,12 @@ bool expr_mutates(const ast::Expr& e, const std::string& name);
 
 // Lists and printing.
 std::string push_entry(const Ty& elem);
+int64_t ord_kind(const Ty& t);
+int64_t elem_kind(const Ty& t);
+int64_t sort_kind(const Ty& t);
+bool has_optional_form(const Ty& t);
+bool is_list_edit(const std::string& name);
+std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
 
 // The `for` nest that runs body for every combination of the clauses

@@ -86,8 +86,6 @@ void Lower::defer_note(const ast::Stmt::Defer& d) { unsupported(d.pos, "`defer`"
 
 void Lower::lower_with(const ast::Stmt::With& w) { unsupported(w.pos, "`with`"); }
 
-void Lower::lower_let_tuple(const ast::Stmt::LetTuple& t) { unsupported(t.pos, "a tuple binding"); }
-
 void Lower::lower_local_fn(const ast::FnDecl& decl) { unsupported(decl.pos, "a local function"); }
 
 void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`select`"); }
@@ -114,7 +112,6 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
 OptVal Lower::lower_hole(const ast::Pos& pos) { return unsupported(pos, "a hole"); }
 OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m) { return unsupported(m.pos, "a map literal"); }
 OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s) { return unsupported(s.pos, "a set literal"); }
-OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 OptVal Lower::lower_match(const ast::Expr::Match& m) { return unsupported(m.pos, "`match`"); }
 OptVal Lower::lower_try(const ast::Expr::Try& t) { return unsupported(t.pos, "`?`"); }
 OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return unsupported(o.pos, "`else` on a value"); }

@@ -110,7 +110,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (t.tag == TyTag::Str)
             w = (name == "slice" || name == "char_at" || name == "repeat") ? Ty::Int() : Ty::Str();
         else if (t.tag == TyTag::List)
-            w = name == "push" ? t.e() : name == "join" ? Ty::Str() : Ty::Int();
+            w = list_arg_want(t, name, vs.size());
         else
             w = t;
         if (w && w->is_unknown()) w.reset();
@@ -164,7 +164,7 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
         call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    return list_method_more(elem, r, name, pos, args, written);
 }
 
 }  // namespace zyl::mir

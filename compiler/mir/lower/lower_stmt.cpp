@@ -201,7 +201,10 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             break;
         }
         case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
-        case K::Eval: lower_expr(std::get<ast::Stmt::Eval>(s.v).value, Ty::Unit()); break;
+        case K::Eval:
+            if (!lower_pop_stmt(std::get<ast::Stmt::Eval>(s.v).value))
+                lower_expr(std::get<ast::Stmt::Eval>(s.v).value, Ty::Unit());
+            break;
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
             lower_handle(h.value, h.otherwise);
@@ -265,6 +268,11 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             declare(name, v->ty, v->id);
         else
             declare(name, Ty::Unknown(), -1);
+        return;
+    }
+    OptVal got;
+    if (list_or_else(value, otherwise, pos, got)) {
+        declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         return;
     }
     lower_bind_else(name, pos, value, otherwise);

@@ -116,6 +116,7 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
     auto r = lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
+    if (r->ty.tag == TyTag::Tuple) return tuple_member(*r, m.name, m.name_pos);
     if (is_enum_name(r->ty, m.name, {})) return lower_enum_name(*r, m.name_pos);
     return unsupported(m.name_pos, "a member access");
 }
@@ -139,6 +140,7 @@ bool holds_struct(const Ty& t) {
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
     if (auto c = flat_copy_of(v)) return *c;
+    if (v.ty.tag == TyTag::Tuple) return copy_tuple(v);
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty)) {
         const Ty& e = v.ty.e();

@@ -49,8 +49,16 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         case K::Fallible:
         case K::AnyTrait:
         case K::RefTo:
-        case K::PtrTo:
-        case K::TupleType: return std::nullopt;
+        case K::PtrTo: return std::nullopt;
+        case K::TupleType: {
+            std::vector<Ty> es;
+            for (const auto& x : std::get<ast::TypeShape::TupleType>(t.shape.v).elems) {
+                auto et = type_of(x);
+                if (!et) return std::nullopt;
+                es.push_back(*et);
+            }
+            return Ty::Tuple(es);
+        }
     }
     const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
     const std::string& name = n.name;
