@@ -122,7 +122,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         std::string key = prefix + n;
         if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
-        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(pos);
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(args, pos);
         return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {

@@ -648,14 +648,18 @@ public:
     OptVal lower_unreachable(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal lower_zip(const ast::Pos& pos);
+    OptVal lower_zip(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_value(const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_member_value(const ast::Expr& callee);
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
-    OptVal lower_vocab(const std::string& name, const ast::Pos& pos);
-    OptVal lower_enumerate(const ast::Pos& pos);
+    struct VocabFn {
+        std::vector<std::string> names;
+        ast::Expr body;
+    };
+    VocabFn vocab_fn(const ast::Arg& a, size_t per, const std::string& id, const ast::Pos& pos);
+    OptVal lower_vocab(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_sorted(const ast::Pos& pos);
     OptVal lower_coll_method(const ast::Pos& pos);
 

@@ -132,7 +132,6 @@ OptVal Lower::lower_unreachable(const ast::Pos& pos) { return unsupported(pos, "
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "`");
 }
-OptVal Lower::lower_zip(const ast::Pos& pos) { return unsupported(pos, "`zip`"); }
 OptVal Lower::call_value(const ast::Pos& pos) { return unsupported(pos, "calling a function value"); }
 OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(expr_pos(callee), "calling a member"); }
 
@@ -141,10 +140,6 @@ OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(ex
 OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + m + "." + name + "`");
 }
-OptVal Lower::lower_vocab(const std::string& name, const ast::Pos& pos) {
-    return unsupported(pos, "`" + name + "` on a list");
-}
-OptVal Lower::lower_enumerate(const ast::Pos& pos) { return unsupported(pos, "`enumerate`"); }
 OptVal Lower::lower_sorted(const ast::Pos& pos) { return unsupported(pos, "sorting by a function"); }
 OptVal Lower::lower_coll_method(const ast::Pos& pos) { return unsupported(pos, "methods of maps and sets"); }
 

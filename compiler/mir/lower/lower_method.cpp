@@ -83,8 +83,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     const Ty& t = r->ty;
-    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
-    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*r, name, args, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*r, name, args, npos);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty()) return lower_sorted(npos);
     if (t.is_coll()) return lower_coll_method(npos);
     // A method the program declares for a built-in type.
