@@ -81,6 +81,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
             retype(a.value, p);
         int64_t id = convert(*v, p, expr_pos(a.value));
         if (is_shared_ty(v->ty) && overlaps_mut(args, i)) id = copy_value(Val{id, v->ty});
+        if (a.moved) uniq_move(a.value);
         ids.push_back(id);
     }
     int64_t r = call_direct(key, ids, sig.ret, npos, shown);

@@ -686,6 +686,22 @@ public:
     // Handles `else` after a list read; false when the value is no such read.
     bool list_or_else(const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 
+    // ---- Unique ownership ----
+    struct Uniq {
+        OrderedMap<std::string, std::string> flags;  // function "|" variable key -> flag
+        std::vector<std::pair<size_t, std::string>> owned;  // scope depth, key
+    };
+    Uniq uniq;
+    const std::string* uniq_flag_of(const std::string& key) const;
+    void uniq_flag(const std::string& key);
+    void uniq_declared(const std::string& name);
+    void uniq_own_param(const std::string& name);
+    void uniq_release(const std::string& key);
+    void uniq_move(const ast::Expr& e);
+    void uniq_block_end();
+    void uniq_return();
+    void uniq_discard(const ast::Expr& e, const OptVal& v);
+
     // ---- Tuples and the text of values ----
     Val new_tuple(const Ids& items, const Ty& t);
     OptVal lower_tuple_items(const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
