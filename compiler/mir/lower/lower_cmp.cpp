@@ -60,6 +60,8 @@ bool orderable(const Lower& lw, const Ty& t) {
 
 }  // namespace
 
+bool Lower::is_orderable(const Ty& t) const { return orderable(*this, t); }
+
 Val Lower::ordering(int64_t tag) {
     Ty o = Ty::Enum("Ordering");
     return Val{op("copy", {tag}, o), o};

@@ -708,6 +708,9 @@ public:
     OptVal tuple_member(const Val& r, const std::string& name, const ast::Pos& pos);
     int64_t copy_tuple(const Val& v);
     void gen_tuple_eq(const std::string& name, const Ty& t);
+    std::string sort_fn(const Ty& list);
+    bool is_orderable(const Ty& t) const;
+    void gen_list_sort(const std::string& name, const Ty& t);
     void seal_from(size_t first);
     void out_lit(const std::string& s);
     OptVal out_nested(const Val& v, const ast::Pos& pos);

@@ -192,6 +192,10 @@ void Lower::gen_enum_eqs() {
             gen_cmp(name, t);
             return;
         }
+        if (text::starts_with(name, "sort.")) {
+            gen_list_sort(name, t);
+            return;
+        }
         if (text::starts_with(name, "lt.")) {
             gen_lt(name, t);
             return;

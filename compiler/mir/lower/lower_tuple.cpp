@@ -176,6 +176,13 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         if (name == "contains") return Val{found, Ty::Bool()};
         return opt_at(r, found, idx, Ty::Int(), true, pos);
     }
+    bool ordering = name == "sort" || name == "sorted" || name == "min" || name == "max";
+    if (ordering && !is_orderable(e)) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    if ((name == "sort" || name == "sorted") && vs.empty()) {
+        int64_t t = name == "sort" ? r.id : call("rt.list_copy", {r.id, width_of(e)}, r.ty);
+        call_guarded(sort_fn(r.ty), {t}, Ty::Unit());
+        return name == "sort" ? Val{-1, Ty::Unit()} : Val{t, r.ty};
+    }
     if ((name == "min" || name == "max") && vs.empty()) {
         // The first of several equal extremes wins.
         int64_t n = op("len", {r.id}, Ty::Int());
@@ -203,6 +210,101 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         return opt_at(r, op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
     }
     return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+}
+
+}  // namespace zyl::mir
+
+namespace zyl::mir {
+
+namespace {
+
+int64_t param_block(Lower& lw, std::initializer_list<Ty> tys, Ids& out) {
+    int64_t b = lw.new_block();
+    out.clear();
+    for (const Ty& t : tys) {
+        out.push_back(lw.new_value(t, ""));
+        lw.blocks[b].params.push_back(out.back());
+    }
+    return b;
+}
+
+}  // namespace
+
+std::string Lower::sort_fn(const Ty& list) {
+    std::string name = "sort." + list.name();
+    if (!sigs.has(name)) {
+        sigs.set(name, Sig{{list}, Ty::Unit(), false});
+        eq_tys.set(name, list);
+    }
+    return name;
+}
+
+// A stable bottom-up merge sort by the element type's strict order,
+// through a scratch copy of the list.
+void Lower::gen_list_sort(const std::string& name, const Ty& t) {
+    Ids ps = begin_fn(name, Ty::Unit(), {t});
+    const Ty& e = t.e();
+    Ty I = Ty::Int();
+    int64_t l = ps[0];
+    int64_t n = op("len", {l}, I);
+    int64_t one = konst(1, I), two = konst(2, I);
+    auto min = [&](int64_t a, int64_t b) { return op("select", {op("lt", {a, b}, Ty::Bool()), a, b}, I); };
+    int64_t tmp = call("rt.list_copy", {l, konst(8, I)}, t);
+    Ids w, lp, m, c;
+    int64_t wb = param_block(*this, {I, t, t}, w);
+    jump(wb, {one, l, tmp});
+    cur = wb;
+    int64_t wbody = new_block(), wdone = new_block();
+    branch(op("lt", {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
+    cur = wbody;
+    int64_t span = op("mul", {w[0], two}, I);
+    int64_t lb = param_block(*this, {I}, lp);
+    jump(lb, {konst(0, I)});
+    cur = lb;
+    int64_t lbody = new_block(), lnext = new_block();
+    branch(op("lt", {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
+    cur = lbody;
+    int64_t mid = min(op("add", {lp[0], w[0]}, I), n);
+    int64_t hi = min(op("add", {lp[0], span}, I), n);
+    int64_t mb = param_block(*this, {I, I, I}, m);
+    jump(mb, {lp[0], mid, lp[0]});
+    cur = mb;
+    int64_t step = new_block(), mdone = new_block(), has_l = new_block(), cmp = new_block();
+    int64_t take_l = new_block(), take_r = new_block();
+    branch(op("eq", {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
+    cur = step;
+    branch(op("lt", {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
+    cur = has_l;
+    branch(op("lt", {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
+    cur = cmp;
+    int64_t x = op("get", {w[1], m[0]}, e), y = op("get", {w[1], m[1]}, e);
+    branch(elem_lt(e, y, x), take_r, {}, take_l, {});
+    cur = take_l;
+    emit_void(packed(-1, "set", {w[2], m[2], op("get", {w[1], m[0]}, e)}, 0, 0.0, "", -1));
+    jump(mb, {op("add", {m[0], one}, I), m[1], op("add", {m[2], one}, I)});
+    cur = take_r;
+    emit_void(packed(-1, "set", {w[2], m[2], op("get", {w[1], m[1]}, e)}, 0, 0.0, "", -1));
+    jump(mb, {m[0], op("add", {m[1], one}, I), op("add", {m[2], one}, I)});
+    cur = mdone;
+    jump(lb, {op("add", {lp[0], span}, I)});
+    cur = lnext;
+    jump(wb, {span, w[2], w[1]});
+    cur = wdone;
+    // The sorted run may have ended in the scratch list.
+    int64_t back = new_block(), end = new_block();
+    branch(op("eq", {w[1], l}, Ty::Bool()), end, {}, back, {});
+    cur = back;
+    int64_t cb = param_block(*this, {I}, c);
+    jump(cb, {konst(0, I)});
+    cur = cb;
+    int64_t cbody = new_block();
+    branch(op("lt", {c[0], n}, Ty::Bool()), cbody, {}, end, {});
+    cur = cbody;
+    emit_void(packed(-1, "set", {l, c[0], op("get", {w[1], c[0]}, e)}, 0, 0.0, "", -1));
+    jump(cb, {op("add", {c[0], one}, I)});
+    cur = end;
+    finish(return_of(-1));
+    end_generated(name);
 }
 
 }  // namespace zyl::mir
