@@ -672,7 +672,7 @@ public:
     int64_t unwrap_word(const Val& o);
     OptVal opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos);
     void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
-    int64_t index_eq(const Val& r, const Ty& e, int64_t v);
+    int64_t list_index_eq(const Val& r, const Ty& e, int64_t v);
     OptVal list_sum_loop(const Val& r, const ast::Pos& pos);
     OptVal lower_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
@@ -685,6 +685,10 @@ public:
     bool lower_pop_stmt(const ast::Expr& e);
     // Handles `else` after a list read; false when the value is no such read.
     bool list_or_else(const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+
+    // ---- Literal patterns ----
+    std::optional<int64_t> literal_int(const ast::Literal& lit, const Val& x, const ast::Pos& pos);
+    std::optional<int64_t> literal_test(const ast::Literal& lit, const Val& x, const ast::Pos& pos);
 
     // ---- Unique ownership ----
     struct Uniq {
@@ -783,6 +787,7 @@ int64_t elem_kind(const Ty& t);
 int64_t sort_kind(const Ty& t);
 bool has_optional_form(const Ty& t);
 bool is_list_edit(const std::string& name);
+bool unsigned_key(const Ty& t);
 std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
 

@@ -21,7 +21,7 @@ bool is_list_edit(const std::string& name) { return LIST_EDITS().has(name); }
 
 // The index of the first element equal to v by the type's generated
 // equality, or -1.
-int64_t Lower::index_eq(const Val& r, const Ty& e, int64_t v) {
+int64_t Lower::list_index_eq(const Val& r, const Ty& e, int64_t v) {
     int64_t n = op("len", {r.id}, Ty::Int());
     int64_t head = new_block();
     int64_t i = new_value(Ty::Int(), "");
@@ -145,7 +145,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         int64_t k = elem_kind(e);
         int64_t idx;
         if (k < 0) {
-            idx = index_eq(r, e, convert(vs[0], e, pos));
+            idx = list_index_eq(r, e, convert(vs[0], e, pos));
         } else {
             int64_t w = elem_word(vs[0], e, pos);
             if (name == "contains")

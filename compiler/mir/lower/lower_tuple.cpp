@@ -171,7 +171,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
     if ((name == "contains" || name == "index_of") && vs.size() == 1) {
         if (!tag_in(e, {TyTag::Tuple, TyTag::Struct, TyTag::Enum, TyTag::List, TyTag::Opt, TyTag::Bytes}))
             return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
-        int64_t idx = index_eq(r, e, convert(vs[0], e, pos));
+        int64_t idx = list_index_eq(r, e, convert(vs[0], e, pos));
         int64_t found = op("le", {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
         return opt_at(r, found, idx, Ty::Int(), true, pos);
