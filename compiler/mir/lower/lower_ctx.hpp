@@ -665,6 +665,7 @@ public:
 
     // ---- Lists: kinds, edits, searches, builds and reads that may find nothing ----
     int64_t width_of(const Ty& e);
+    OptVal list_equal(ast::BinOp opr, const Val& l, const Val& r);
     int64_t widen_list(const Val& l, const Ty& e);
     int64_t elem_word(const Val& v, const Ty& e, const ast::Pos& pos);
     // The present optional of a value, and the value inside a present optional.

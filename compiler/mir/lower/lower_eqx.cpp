@@ -67,6 +67,7 @@ OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast:
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    if (auto v = list_equal(opr, l, r)) return v;
     if (l.ty.tag == TyTag::Enum && !is_flat(l.ty.n) && eq_fn_name(l.ty) == "eq." + l.ty.name())
         return Val{enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = field_eq(l.ty, l.id, r.id);

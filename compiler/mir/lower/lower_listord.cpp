@@ -50,6 +50,17 @@ int64_t Lower::elem_word(const Val& v, const Ty& e, const ast::Pos& pos) {
     return emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
 }
 
+// == and != of lists whose elements the runtime compares by itself.
+OptVal Lower::list_equal(ast::BinOp opr, const Val& l, const Val& r) {
+    if (l.ty.tag != TyTag::List || (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne)) return std::nullopt;
+    const Ty& e = l.ty.e();
+    int64_t k = elem_kind(e);
+    if (k < 0) return std::nullopt;
+    int64_t eq = call("rt.list_eq", {l.id, r.id, konst(k, Ty::Int()), width_of(e)}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    return Val{eq, Ty::Bool()};
+}
+
 Val Lower::present(const Val& v) {
     Ty o = Ty::Opt(v.ty);
     const Ty& t = v.ty;
