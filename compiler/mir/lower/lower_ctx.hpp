@@ -93,6 +93,7 @@ struct LoopRec {
     int64_t cont = -1;
     int64_t exit = -1;
     ast::Pos pos;
+    size_t scopes = 0;  // open at the loop; a jump out releases the owners of deeper ones
 };
 
 // The last element address of an in-place list computed with a bounds
@@ -705,6 +706,8 @@ public:
     void uniq_move(const ast::Expr& e);
     void uniq_block_end();
     void uniq_return();
+    void uniq_leave(size_t depth);
+    void uniq_reassign(const std::string& key);
     void uniq_discard(const ast::Expr& e, const OptVal& v);
 
     // ---- Tuples and the text of values ----

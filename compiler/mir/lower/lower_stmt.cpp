@@ -386,6 +386,7 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
         return;
     }
+    uniq_leave(rec->scopes);
     jump(is_break ? rec->exit : rec->cont, {});
     dead_block();
 }

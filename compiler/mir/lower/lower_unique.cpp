@@ -77,6 +77,19 @@ void Lower::uniq_return() {
         uniq_release(uniq.owned[k].second);
 }
 
+// `break` and `continue` leave the blocks opened inside the loop.
+void Lower::uniq_leave(size_t depth) {
+    for (size_t k = uniq.owned.size(); k-- > 0 && uniq.owned[k].first > depth;)
+        uniq_release(uniq.owned[k].second);
+}
+
+// x = v on an owner drops the old value (when still owned); x then owns v.
+void Lower::uniq_reassign(const std::string& key) {
+    if (!uniq_flag_of(key)) return;
+    uniq_release(key);
+    uniq_flag(key);
+}
+
 void Lower::uniq_discard(const ast::Expr& e, const OptVal& v) {
     if (!v || v->id < 0 || !is_uniq(v->ty)) return;
     using K = ast::Expr::Kind;
