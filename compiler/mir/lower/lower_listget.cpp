@@ -39,6 +39,9 @@ OptVal Lower::list_method_more(const Ty& e, const Val& r, const std::string& nam
     if (name == "join" && vs.size() == 1 && vs[0].ty.tag == TyTag::Str) {
         if (e.tag == TyTag::Str) return Val{call("rt.list_join", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
         if (e.tag == TyTag::Char) return Val{call("rt.list_join_chars", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
+        int64_t kind = e.tag == TyTag::Int ? 0 : e.tag == TyTag::Float ? 1 : e.tag == TyTag::Bool ? 2 : -1;
+        if (kind >= 0)
+            return Val{call("rt.list_join_text", {r.id, vs[0].id, konst(kind, Ty::Int())}, Ty::Str()), Ty::Str()};
     }
     if (name == "get" && vs.size() == 1) {
         int64_t i = convert(vs[0], Ty::Int(), pos);
