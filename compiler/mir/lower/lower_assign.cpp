@@ -113,6 +113,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!stored) return;
             int64_t id = *stored;
             id = assign_param(*key, ty, id, pos);
+            uniq_reassign(*key);
             write_var(*key, cur, id);
             if (const auto* fm = for_mut.find(*key)) {
                 int64_t i = read_var(fm->second, cur);

@@ -136,7 +136,7 @@ bool Lower::lower_bytes_for(const std::string& var, const Val& b, const std::vec
     int64_t at = op("add", {data, i}, Ty::Int());
     Ty u8 = Ty::Sized("u8");
     declare(var, u8, emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), u8));
-    loops.push_back(LoopRec{cont, exit, pos});
+    loops.push_back(LoopRec{cont, exit, pos, scopes.size()});
     lower_block(body, false);
     loops.pop_back();
     jump(cont, {});

@@ -72,6 +72,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         int64_t id = convert(*v, p, expr_pos(a.value));
         if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(key, recv_place, a)))
             id = copy_value(Val{id, v->ty});
+        if (a.moved) uniq_move(a.value);
         ids.push_back(id);
     }
     check_mut_overlap(args, npos);
@@ -120,7 +121,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         std::string key = prefix + n;
         if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
-        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(pos);
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(args, pos);
         return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {

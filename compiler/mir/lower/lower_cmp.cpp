@@ -26,6 +26,10 @@ bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
         case TyTag::Str:
         case TyTag::Bytes: return true;
         case TyTag::List: return !t.e().is_unknown() && orderable(lw, t.e(), seen);
+        case TyTag::Tuple:
+            for (const Ty& e : t.ts)
+                if (!orderable(lw, e, seen)) return false;
+            return true;
         case TyTag::Struct:
         case TyTag::Enum: {
             if (lw.sigs.has(t.n + ".cmp")) return true;
@@ -55,6 +59,8 @@ bool orderable(const Lower& lw, const Ty& t) {
 }
 
 }  // namespace
+
+bool Lower::is_orderable(const Ty& t) const { return orderable(*this, t); }
 
 Val Lower::ordering(int64_t tag) {
     Ty o = Ty::Enum("Ordering");
@@ -92,7 +98,8 @@ int64_t Lower::elem_lt(const Ty& t, int64_t x, int64_t y) {
             }
             if (t.tag == TyTag::Enum && is_flat(t.n)) return op("lt", {x, y}, Ty::Bool());
             return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
-        case TyTag::List: return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
+        case TyTag::List:
+        case TyTag::Tuple: return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
         default: return op("lt", {x, y}, Ty::Bool());
     }
 }
@@ -116,6 +123,7 @@ OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
             return ordering(op("select", {lt, konst(0, Ty::Int()), up}, Ty::Int()));
         }
         case TyTag::List:
+        case TyTag::Tuple:
         case TyTag::Struct: return Val{call_guarded(cmp_fn(a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
         case TyTag::Enum:
             if (!is_flat(a.ty.n)) return Val{call_guarded(cmp_fn(a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
@@ -130,7 +138,7 @@ OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
 // with a NaN inside, both are false, as with plain floats.
 OptVal Lower::lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
-    bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List ||
+    bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List || a.ty.tag == TyTag::Tuple ||
                      (a.ty.tag == TyTag::Enum && !is_flat(a.ty.n));
     if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;
     if (!same_ty(a.ty, b.ty) || !orderable(*this, a.ty)) {
@@ -192,6 +200,10 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
         const auto slots = structs.get_or(t.n, {});
         for (size_t k = 0; k < slots.size(); k++)
             decide(slots[k].second, load(ps[0], (int64_t)k, slots[k].second), load(ps[1], (int64_t)k, slots[k].second));
+        jump(no, {});
+    } else if (t.tag == TyTag::Tuple) {
+        for (size_t k = 0; k < t.ts.size(); k++)
+            decide(t.ts[k], load(ps[0], (int64_t)k, t.ts[k]), load(ps[1], (int64_t)k, t.ts[k]));
         jump(no, {});
     } else if (t.tag == TyTag::Enum) {
         int64_t ta = load(ps[0], 0, Ty::Int()), tb = load(ps[1], 0, Ty::Int());

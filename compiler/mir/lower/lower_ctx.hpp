@@ -99,6 +99,7 @@ struct LoopRec {
     int64_t cont = -1;
     int64_t exit = -1;
     ast::Pos pos;
+    size_t scopes = 0;  // open at the loop; a jump out releases the owners of deeper ones
 };
 
 // The last element address of an in-place list computed with a bounds
@@ -1260,17 +1261,77 @@ public:
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal lower_zip(const ast::Pos& pos);
+    OptVal lower_zip(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_member_value(const ast::Expr& callee);
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
-    OptVal lower_vocab(const std::string& name, const ast::Pos& pos);
-    OptVal lower_enumerate(const ast::Pos& pos);
     OptVal lower_coll_method(const Val& r, const std::string& name, const ast::Pos& npos,
                              const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
     void lower_map_assign(const Val& m, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                           const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos);
+    struct VocabFn {
+        std::vector<std::string> names;
+        ast::Expr body;
+    };
+    VocabFn vocab_fn(const ast::Arg& a, size_t per, const std::string& id, const ast::Pos& pos);
+    OptVal lower_vocab(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+    // ---- Lists: kinds, edits, searches, builds and reads that may find nothing ----
+    int64_t width_of(const Ty& e);
+    OptVal list_equal(ast::BinOp opr, const Val& l, const Val& r);
+    int64_t widen_list(const Val& l, const Ty& e);
+    int64_t elem_word(const Val& v, const Ty& e, const ast::Pos& pos);
+    // The present optional of a value, and the value inside a present optional.
+    Val present(const Val& v);
+    int64_t unwrap_word(const Val& o);
+    OptVal opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos);
+    void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
+    int64_t list_index_eq(const Val& r, const Ty& e, int64_t v);
+    OptVal list_sum_loop(const Val& r, const ast::Pos& pos);
+    OptVal lower_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                           const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
+    OptVal list_method_more(const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
+                            const std::vector<Val>& vs, const std::vector<ast::Arg>& written);
+    OptVal lower_list_build(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                            const std::vector<Val>& vs);
+    OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                           const std::vector<Val>& vs);
+    bool lower_pop_stmt(const ast::Expr& e);
+    // Handles `else` after a list read; false when the value is no such read.
+    bool list_or_else(const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+
+    // ---- Unique ownership ----
+    struct Uniq {
+        OrderedMap<std::string, std::string> flags;  // function "|" variable key -> flag
+        std::vector<std::pair<size_t, std::string>> owned;  // scope depth, key
+    };
+    Uniq uniq;
+    const std::string* uniq_flag_of(const std::string& key) const;
+    void uniq_flag(const std::string& key);
+    void uniq_declared(const std::string& name);
+    void uniq_own_param(const std::string& name);
+    void uniq_release(const std::string& key);
+    void uniq_move(const ast::Expr& e);
+    void uniq_block_end();
+    void uniq_return();
+    void uniq_leave(size_t depth);
+    void uniq_reassign(const std::string& key);
+    void uniq_discard(const ast::Expr& e, const OptVal& v);
+
+    // ---- Tuples and the text of values ----
+    Val new_tuple(const Ids& items, const Ty& t);
+    OptVal lower_tuple_items(const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
+    OptVal tuple_member(const Val& r, const std::string& name, const ast::Pos& pos);
+    int64_t copy_tuple(const Val& v);
+    void gen_tuple_eq(const std::string& name, const Ty& t);
+    std::string sort_fn(const Ty& list);
+    bool is_orderable(const Ty& t) const;
+    void gen_list_sort(const std::string& name, const Ty& t);
+    void seal_from(size_t first);
+    void out_lit(const std::string& s);
+    OptVal out_nested(const Val& v, const ast::Pos& pos);
+    OptVal out_list_walk(const Val& v, const ast::Pos& pos);
     // The generic struct an instance key was made from, and its type arguments.
     std::optional<std::string> generic_base(const std::string& key);
     std::vector<Ty> generic_args(const std::string& key);
@@ -1369,6 +1430,13 @@ bool needs_copy_fn(const Ty& t);
 // Lists and printing.
 std::string push_entry(const Ty& elem);
 int64_t deep_kind(const Ty& t);
+int64_t ord_kind(const Ty& t);
+int64_t elem_kind(const Ty& t);
+int64_t sort_kind(const Ty& t);
+bool has_optional_form(const Ty& t);
+bool is_list_edit(const std::string& name);
+bool unsigned_key(const Ty& t);
+std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
 
 // The `for` nest that runs body for every combination of the clauses

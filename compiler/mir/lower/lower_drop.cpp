@@ -12,6 +12,10 @@ bool Lower::is_uniq(const Ty& t) const {
         case TyTag::List:
         case TyTag::Opt: return is_uniq(t.ts[0]);
         case TyTag::Map: return is_uniq(t.v());
+        case TyTag::Tuple:
+            for (const Ty& e : t.ts)
+                if (is_uniq(e)) return true;
+            return false;
         default: return false;
     }
 }
@@ -65,6 +69,10 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
             cur = done_b;
             break;
         }
+        case TyTag::Tuple:
+            for (size_t k = t.ts.size(); k-- > 0;)
+                if (is_uniq(t.ts[k])) drop_call(load(x, (int64_t)k, t.ts[k]), t.ts[k]);
+            break;
         case TyTag::Struct: {
             own_drop(t.n);
             const auto slots = structs.get_or(t.n, {});

@@ -48,10 +48,10 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
         case TyTag::Enum:
             if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
             return op("eq", {x, y}, Ty::Bool());
-        case TyTag::Opt: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Opt:
+        case TyTag::Tuple: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Map:
         case TyTag::Set:
-        case TyTag::Tuple:
         case TyTag::Tensor:
             problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
             return op("eq", {x, y}, Ty::Bool());
@@ -61,12 +61,13 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
 
 OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) return std::nullopt;
-    if (!tag_in(l.ty, {TyTag::List, TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    if (!tag_in(l.ty, {TyTag::List, TyTag::Struct, TyTag::Enum, TyTag::Tuple})) return std::nullopt;
     if (l.ty.tag == TyTag::List && l.ty.e().is_unknown()) return std::nullopt;
     if (!same_ty(l.ty, r.ty)) {
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
+    if (auto v = list_equal(opr, l, r)) return v;
     if (l.ty.tag == TyTag::Enum && !is_flat(l.ty.n) && eq_fn_name(l.ty) == "eq." + l.ty.name())
         return Val{enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = field_eq(l.ty, l.id, r.id);
@@ -192,6 +193,10 @@ void Lower::gen_enum_eqs() {
             gen_cmp(name, t);
             return;
         }
+        if (text::starts_with(name, "sort.")) {
+            gen_list_sort(name, t);
+            return;
+        }
         if (text::starts_with(name, "lt.")) {
             gen_lt(name, t);
             return;
@@ -201,6 +206,7 @@ void Lower::gen_enum_eqs() {
             case TyTag::Struct: gen_struct_eq(name, t.n); break;
             case TyTag::Enum: gen_eq(name, t.n); break;
             case TyTag::Opt: gen_opt_eq(name, t); break;
+            case TyTag::Tuple: gen_tuple_eq(name, t); break;
             default:
                 problems.push_back(
                     Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});

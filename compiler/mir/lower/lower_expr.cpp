@@ -102,7 +102,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Range: return lw.unsupported(expr_pos(e), "a range outside `for`");
         case K::MapLit: return lw.lower_map_lit(std::get<ast::Expr::MapLit>(e.v), want);
         case K::SetLit: return lw.lower_set_lit(std::get<ast::Expr::SetLit>(e.v), want);
-        case K::TupleLit: return lw.lower_tuple_lit(std::get<ast::Expr::TupleLit>(e.v));
+        case K::TupleLit: return lw.lower_tuple_items(std::get<ast::Expr::TupleLit>(e.v), want);
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
             return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
@@ -114,7 +114,12 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         }
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
-        case K::OrElse: return lw.lower_or_else(std::get<ast::Expr::OrElse>(e.v));
+        case K::OrElse: {
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            OptVal got;
+            if (lw.list_or_else(*o.value, *o.otherwise, o.pos, got)) return got;
+            return lw.lower_or_else(o);
+        }
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
         case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v), want);
     }

@@ -75,6 +75,9 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         if (f.params[i].mutable_) mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
         param_keys.add(pk);
     }
+    uniq.owned.clear();
+    for (const auto& p : f.params)
+        if (p.moved) uniq_own_param(p.name);
     if (!f.body) {
         lower_foreign(f, name);
         return;

@@ -50,13 +50,11 @@ void Lower::lower_par_for(const ast::Stmt::For& f, bool auto_) {
 
 void Lower::lower_with(const ast::Stmt::With& w) { unsupported(w.pos, "`with`"); }
 
-void Lower::lower_let_tuple(const ast::Stmt::LetTuple& t) { unsupported(t.pos, "a tuple binding"); }
 
 void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`select`"); }
 
 // ---- Expressions ----
 
-OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return unsupported(t.pos, "a tuple"); }
 
 // ---- Calls ----
 
@@ -66,7 +64,6 @@ OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "`");
 }
-OptVal Lower::lower_zip(const ast::Pos& pos) { return unsupported(pos, "`zip`"); }
 OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(expr_pos(callee), "calling a member"); }
 
 // ---- Methods ----
@@ -74,10 +71,6 @@ OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(ex
 OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + m + "." + name + "`");
 }
-OptVal Lower::lower_vocab(const std::string& name, const ast::Pos& pos) {
-    return unsupported(pos, "`" + name + "` on a list");
-}
-OptVal Lower::lower_enumerate(const ast::Pos& pos) { return unsupported(pos, "`enumerate`"); }
 
 // ---- Assignments ----
 

@@ -71,7 +71,7 @@ void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& bod
     }
     seal(body_b);
     cur = body_b;
-    loops.push_back(LoopRec{header, exit, pos});
+    loops.push_back(LoopRec{header, exit, pos, scopes.size()});
     lower_block(body, false);
     loops.pop_back();
     jump(header, {});
@@ -177,7 +177,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         param_keys.add(key);
         if (mutable_ && is_value_elem(e)) for_mut.set(key, {list->id, counter});
     }
-    loops.push_back(LoopRec{cont, exit, fpos});
+    loops.push_back(LoopRec{cont, exit, fpos, scopes.size()});
     lower_block(body, false);
     loops.pop_back();
     jump(cont, {});

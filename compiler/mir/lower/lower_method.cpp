@@ -127,9 +127,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     const Ty& t = r->ty;
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*r, name, args, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*r, name, args, npos);
     if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
-    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(name, npos);
-    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_enumerate(npos);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
@@ -168,7 +168,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (t.tag == TyTag::Str || t.tag == TyTag::Char)
             w.reset();
         else if (t.tag == TyTag::List)
-            w = name == "push" ? t.e() : name == "join" ? Ty::Str() : Ty::Int();
+            w = list_arg_want(t, name, vs.size());
         else
             w = t;
         if (w && w->is_unknown()) w.reset();
@@ -224,7 +224,7 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
         call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    return list_method_more(elem, r, name, pos, args, written);
 }
 
 }  // namespace zyl::mir

@@ -23,6 +23,8 @@ inline const std::string& RULE_NO_ARM = rules::code(Rule::err_match_3);
 inline const std::string& RULE_CALL = rules::code(Rule::err_trap_1);
 // An index outside a list.
 inline const std::string& RULE_BOUNDS = rules::code(Rule::type_coll_4);
+// A count for `chunks` or `windows` below 1.
+inline const std::string& RULE_RUNS = rules::code(Rule::type_coll_17);
 // Integer overflow.
 inline const std::string& RULE_ARITH = rules::code(Rule::expr_arith_1);
 // Integer division or remainder by zero.

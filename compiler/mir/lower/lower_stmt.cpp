@@ -144,6 +144,8 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
                 if (tail_error(*e)) continue;
                 auto r = lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
+                // The block's value leaves with its owner.
+                if (r && is_uniq(r->ty)) uniq_move(*e);
                 continue;
             }
             if (s.kind() == ast::Stmt::Kind::Unsafe) {
@@ -155,6 +157,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         lower_stmt(s);
         stmt_hook_after(s);
     }
+    uniq_block_end();
     defer_exit();
     end_scope_exits();
     pop_scope();
@@ -201,7 +204,12 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             break;
         }
         case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
-        case K::Eval: lower_expr(std::get<ast::Stmt::Eval>(s.v).value, Ty::Unit()); break;
+        case K::Eval:
+            if (!lower_pop_stmt(std::get<ast::Stmt::Eval>(s.v).value)) {
+                const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
+                uniq_discard(x, lower_expr(x, Ty::Unit()));
+            }
+            break;
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
             lower_handle(h.value, h.otherwise);
@@ -234,12 +242,14 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     // Sharing a place's value without a copy needs the move-elision facts;
     // without them every binding of a place copies.
     declare(s.name, v->ty, copy_if_place(s.value, *v));
+    uniq_declared(s.name);
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
     if (lower_fail_return(s.value, s.pos)) return;
     if (!s.value) {
         defer_all();
+        uniq_return();
         check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
@@ -247,6 +257,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (ret.is_unit()) {
         lower_expr(*s.value, Ty::Unit());
         defer_all();
+        uniq_return();
         check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
@@ -256,6 +267,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     int64_t id = convert(*v, ret, s.pos);
     id = return_copy(*s.value, Val{id, v->ty});
     defer_all();
+    uniq_return();
     check_ensures(id, s.pos);
     finish(return_of(id));
 }
@@ -273,6 +285,11 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
     if (is_get_else(value)) {
         auto v = lower_get_else(value, otherwise, pos);
         declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        return;
+    }
+    OptVal got;
+    if (list_or_else(value, otherwise, pos, got)) {
+        declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         return;
     }
     lower_bind_else(name, pos, value, otherwise);
@@ -329,6 +346,10 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
+    if (is_uniq(v.ty)) {
+        uniq_move(src);
+        return v.id;
+    }
     if (!is_shared_ty(v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
@@ -340,6 +361,10 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
 // A runtime function hands back the list word it computed: rt.list_copy
 // itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
+    if (is_uniq(v.ty)) {
+        uniq_move(src);
+        return v.id;
+    }
     if (!is_shared_ty(v.ty) || in_rt) return v.id;
     auto name_copies = [&](const std::string& name) {
         auto key = lookup(name);
@@ -381,6 +406,7 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         return;
     }
     defer_loop_exit_to((int64_t)at + 1);
+    uniq_leave(rec->scopes);
     jump(is_break ? rec->exit : rec->cont, {});
     dead_block();
 }

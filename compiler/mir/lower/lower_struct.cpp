@@ -159,6 +159,7 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
     auto r = lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
+    if (r->ty.tag == TyTag::Tuple) return tuple_member(*r, m.name, m.name_pos);
     if (is_enum_name(r->ty, m.name, {})) return lower_enum_name(*r, m.name_pos);
     return unsupported(m.name_pos, "a member access");
 }
@@ -183,6 +184,7 @@ bool holds_struct(const Ty& t) {
 int64_t Lower::copy_value(const Val& v) {
     if (auto c = flat_copy_of(v)) return *c;
     if (v.ty.is_coll()) return copy_table(v);
+    if (v.ty.tag == TyTag::Tuple) return copy_tuple(v);
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
         const Ty& e = v.ty.e();

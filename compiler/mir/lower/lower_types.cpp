@@ -50,8 +50,16 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         case K::AnyTrait: return any_type_of(std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
         case K::RefTo: return ref_type(*std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
         case K::Fallible:
-        case K::PtrTo:
-        case K::TupleType: return std::nullopt;
+        case K::PtrTo: return std::nullopt;
+        case K::TupleType: {
+            std::vector<Ty> es;
+            for (const auto& x : std::get<ast::TypeShape::TupleType>(t.shape.v).elems) {
+                auto et = type_of(x);
+                if (!et) return std::nullopt;
+                es.push_back(*et);
+            }
+            return Ty::Tuple(es);
+        }
     }
     const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
     const std::string& name = n.name;

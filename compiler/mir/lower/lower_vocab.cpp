@@ -1,0 +1,160 @@
+// List vocabulary methods (`count`, `fold`, `flat_map`, `take_while`,
+// `skip_while`, `skip`, `zip`, `slice`) and `enumerate`: each call becomes
+// one loop or comprehension over its receiver, built as syntax and lowered
+// like source code. A function argument written as a literal is inlined;
+// any other is held in a hidden local and called per element.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+using ast::Expr;
+using ast::Stmt;
+
+Expr vname(const std::string& n, const ast::Pos& p) { return Expr{Expr::Name{n, p}}; }
+Expr vint(int64_t n, const ast::Pos& p) { return Expr{Expr::Int{std::to_string(n), p}}; }
+Stmt vlet(const std::string& n, const Expr& v, bool mut, const ast::Pos& p) {
+    return Stmt{Stmt::Let{n, p, mut, v, std::nullopt}};
+}
+Stmt vassign(const std::string& n, const Expr& v, const ast::Pos& p) {
+    return Stmt{Stmt::Assign{vname(n, p), std::nullopt, v, p}};
+}
+ast::Arg varg(const Expr& v) { return ast::Arg{std::nullopt, false, false, v, std::nullopt}; }
+Expr vmethod(const Expr& recv, const std::string& name, const std::vector<Expr>& args, const ast::Pos& p) {
+    std::vector<ast::Arg> as;
+    for (const auto& a : args)
+        as.push_back(varg(a));
+    return Expr{Expr::Method{recv, name, p, as}};
+}
+Expr vindex(const std::string& list, const std::string& i, const ast::Pos& p) {
+    return Expr{Expr::Index{vname(list, p), vname(i, p), p}};
+}
+Expr vnot(const Expr& x, const ast::Pos& p) { return Expr{Expr::Unary{ast::UnOp::Not, x, p}}; }
+Stmt vif(const Expr& c, std::vector<Stmt> body, const ast::Pos& p) {
+    ast::Branch b{ast::Cond{ast::Cond::Test{c}}, std::move(body)};
+    return Stmt{Stmt::Eval{Expr{Expr::If{{b}, std::nullopt, std::nullopt, p}}}};
+}
+Stmt vfor(const std::string& var, const Expr& iter, std::vector<Stmt> body, const ast::Pos& p) {
+    return Stmt{Stmt::For{false, var, p, false, iter, std::move(body), p}};
+}
+Expr vrange(const Expr& lo, const Expr& hi, const ast::Pos& p) {
+    return Expr{Expr::Range{lo, hi, false, p}};
+}
+ast::CompFor vclause(const std::string& var, const Expr& iter, const std::optional<Expr>& cond, const ast::Pos& p) {
+    return ast::CompFor{false, var, p, iter, cond, {}};
+}
+Expr vcomp(const Expr& elem, std::vector<ast::CompFor> clauses, const ast::Pos& p) {
+    return Expr{Expr::Comp{ast::CompKind::ListComp, elem, std::nullopt, std::move(clauses), p}};
+}
+
+}  // namespace
+
+// The names standing for a function argument's parameters and the
+// expression of its result.
+Lower::VocabFn Lower::vocab_fn(const ast::Arg& a, size_t per, const std::string& id, const ast::Pos& pos) {
+    if (a.value.kind() == Expr::Kind::Closure) {
+        const auto& c = std::get<Expr::Closure>(a.value.v);
+        if (c.params.size() == per) {
+            VocabFn f;
+            for (const auto& p : c.params)
+                f.names.push_back(p.name);
+            f.body = *c.body;
+            return f;
+        }
+    }
+    std::string fv = "#vf" + id;
+    lower_stmt(vlet(fv, a.value, false, pos));
+    VocabFn f;
+    std::vector<ast::Arg> call_args;
+    for (size_t j = 0; j < per; j++) {
+        f.names.push_back("#va" + id + "_" + std::to_string(j));
+        call_args.push_back(varg(vname(f.names.back(), pos)));
+    }
+    f.body = Expr{Expr::Call{vname(fv, pos), call_args, pos}};
+    return f;
+}
+
+OptVal Lower::lower_vocab(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                          const ast::Pos& pos) {
+    if (name == "slice") {
+        if (args.empty() || args.size() > 2) return unsupported(pos, "`.slice()` with these arguments");
+        ast::Expr::Range range{args[0].value, std::nullopt, false, pos};
+        if (args.size() == 2) range.hi = args[1].value;
+        return lower_slice(r, range, pos);
+    }
+    nvars++;
+    std::string id = std::to_string(nvars);
+    std::string me = "#vr" + id, res = "#vv" + id, i = "#vi" + id;
+    declare(me, r.ty, r.id);
+    Expr len = vmethod(vname(me, pos), "len", {}, pos);
+    auto need = [&](size_t n) { return args.size() == n; };
+    if (name == "skip" && need(1)) {
+        lower_stmt(vlet("#vn" + id, args[0].value, false, pos));
+        return lower_value(vcomp(vindex(me, i, pos), {vclause(i, vrange(vname("#vn" + id, pos), len, pos), std::nullopt, pos)}, pos),
+                           r.ty);
+    }
+    if (name == "zip" && need(1)) {
+        std::string y = "#vy" + id;
+        lower_stmt(vlet(y, args[0].value, false, pos));
+        Expr pair{Expr::TupleLit{{vindex(me, i, pos), vindex(y, i, pos)}, pos}};
+        Expr in_y{Expr::Binary{ast::BinOp::Lt, vname(i, pos), vmethod(vname(y, pos), "len", {}, pos), pos}};
+        return lower_value(vcomp(pair, {vclause(i, vrange(vint(0, pos), len, pos), in_y, pos)}, pos), std::nullopt);
+    }
+    if (name == "enumerate" && need(0)) {
+        Expr pair{Expr::TupleLit{{vname(i, pos), vindex(me, i, pos)}, pos}};
+        return lower_value(vcomp(pair, {vclause(i, vrange(vint(0, pos), len, pos), std::nullopt, pos)}, pos),
+                           std::nullopt);
+    }
+    if (name == "fold" && need(2)) {
+        VocabFn f = vocab_fn(args[1], 2, id, pos);
+        std::string acc = "#va" + id;
+        lower_stmt(vlet(acc, args[0].value, true, pos));
+        std::vector<Stmt> body{vlet(f.names[0], vname(acc, pos), false, pos), vassign(acc, f.body, pos)};
+        lower_stmt(vfor(f.names[1], vname(me, pos), body, pos));
+        return lower_value(vname(acc, pos), std::nullopt);
+    }
+    if (!need(1)) return unsupported(pos, "`." + name + "()` with these arguments");
+    VocabFn f = vocab_fn(args[0], 1, id, pos);
+    const std::string& x = f.names[0];
+    Stmt push{Stmt::Eval{vmethod(vname(res, pos), "push", {vname(x, pos)}, pos)}};
+    Expr none_yet{Expr::Index{vname(me, pos), Expr{Expr::Range{vint(0, pos), vint(0, pos), false, pos}}, pos}};
+    if (name == "count") {
+        lower_stmt(vlet(res, vint(0, pos), true, pos));
+        Expr more{Expr::Binary{ast::BinOp::Add, vname(res, pos), vint(1, pos), pos}};
+        lower_stmt(vfor(x, vname(me, pos), {vif(f.body, {vassign(res, more, pos)}, pos)}, pos));
+        return lower_value(vname(res, pos), Ty::Int());
+    }
+    if (name == "take_while") {
+        lower_stmt(vlet(res, none_yet, true, pos));
+        Stmt stop{Stmt::Break{pos, std::nullopt}};
+        lower_stmt(vfor(x, vname(me, pos), {vif(vnot(f.body, pos), {stop}, pos), push}, pos));
+        return lower_value(vname(res, pos), r.ty);
+    }
+    if (name == "skip_while") {
+        std::string skipping = "#vs" + id;
+        lower_stmt(vlet(res, none_yet, true, pos));
+        lower_stmt(vlet(skipping, Expr{Expr::Bool{true, pos}}, true, pos));
+        Expr still{Expr::Binary{ast::BinOp::And, vname(skipping, pos), f.body, pos}};
+        Stmt next{Stmt::Continue{pos, std::nullopt}};
+        std::vector<Stmt> body{vif(still, {next}, pos), vassign(skipping, Expr{Expr::Bool{false, pos}}, pos), push};
+        lower_stmt(vfor(x, vname(me, pos), body, pos));
+        return lower_value(vname(res, pos), r.ty);
+    }
+    if (name == "flat_map") {
+        std::string y = "#vy" + id;
+        return lower_value(vcomp(vname(y, pos), {vclause(x, vname(me, pos), std::nullopt, pos), vclause(y, f.body, std::nullopt, pos)}, pos),
+                           std::nullopt);
+    }
+    return unsupported(pos, "`." + name + "()` with these arguments");
+}
+
+OptVal Lower::lower_zip(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 2 || args[0].label || args[1].label) return unsupported(pos, "`zip` with these arguments");
+    auto a = lower_value(args[0].value, std::nullopt);
+    if (!a) return std::nullopt;
+    if (a->ty.tag != TyTag::List || a->ty.e().is_unknown()) return unsupported(pos, "`zip` of a `" + a->ty.name() + "`");
+    return lower_vocab(*a, "zip", {args[1]}, pos);
+}
+
+}  // namespace zyl::mir
