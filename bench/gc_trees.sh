@@ -118,14 +118,7 @@ C
 "$EXE" build "$tmp/trees.zyl" -o "$tmp/trees"
 gcc -O2 -o "$tmp/trees_c" "$tmp/trees.c"
 
-# Runs a program; sets secs, peak_kb and out (the file of its standard output).
-measure() {
-  local name="$1"
-  shift
-  out="$tmp/$name.out"
-  /usr/bin/time -f "%e %M" -o "$tmp/$name.time" "$@" >"$out"
-  read -r secs peak_kb <"$tmp/$name.time"
-}
+. "$ROOT/bench/measure.sh"
 
 measure churn "$tmp/churn"
 want="820 trees of depth 10, check 1678540

@@ -87,13 +87,7 @@ C
 "$EXE" build "$tmp/maps.zyl" -o "$tmp/maps"
 gcc -O2 -o "$tmp/maps_c" "$tmp/maps.c"
 
-measure() {
-  local name="$1"
-  shift
-  out="$tmp/$name.out"
-  /usr/bin/time -f "%e" -o "$tmp/$name.time" "$@" >"$out"
-  read -r secs <"$tmp/$name.time"
-}
+. "$ROOT/bench/measure.sh"
 
 measure zyl "$tmp/maps"
 zs="$secs" zout="$out"

@@ -77,14 +77,7 @@ C
 "$EXE" build "$tmp/sort.zyl" -o "$tmp/sort"
 gcc -O2 -o "$tmp/sort_c" "$tmp/sort.c"
 
-# Runs a program; sets secs and out (the file of its standard output).
-measure() {
-  local name="$1"
-  shift
-  out="$tmp/$name.out"
-  /usr/bin/time -f "%e" -o "$tmp/$name.time" "$@" >"$out"
-  read -r secs <"$tmp/$name.time"
-}
+. "$ROOT/bench/measure.sh"
 
 measure zyl "$tmp/sort"
 zs="$secs" zout="$out"
