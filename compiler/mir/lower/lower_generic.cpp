@@ -216,6 +216,14 @@ std::optional<Ty> Lower::generic_type(const std::string& name, const std::vector
     return instance_type(*g, tys);
 }
 
+std::optional<std::string> Lower::generic_base(const std::string& key) {
+    const std::string* g = gen.bases.find(key);
+    if (!g) return std::nullopt;
+    return *g;
+}
+
+std::vector<Ty> Lower::generic_args(const std::string& key) { return gen.targs.get_or(key, {}); }
+
 std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<Ty>& tys) {
     const GenType* found = gen.types.find(g);
     if (!found || found->params.size() != tys.size()) return std::nullopt;

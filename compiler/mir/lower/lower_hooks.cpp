@@ -72,15 +72,4 @@ OptVal Lower::lower_os_method(const std::string& m, const std::string& name, con
     return unsupported(pos, "`" + m + "." + name + "`");
 }
 
-// ---- Assignments ----
-
-std::optional<std::string> Lower::generic_base(const std::string& key) {
-    (void)key;
-    return std::nullopt;
-}
-std::vector<Ty> Lower::generic_args(const std::string& key) {
-    (void)key;
-    return {};
-}
-
 }  // namespace zyl::mir
