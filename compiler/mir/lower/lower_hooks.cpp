@@ -76,9 +76,6 @@ OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(ex
 
 // ---- Methods ----
 
-OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos) {
-    return unsupported(pos, "`" + m + "." + name + "`");
-}
 OptVal Lower::lower_vocab(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "` on a list");
 }
