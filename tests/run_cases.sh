@@ -4,8 +4,8 @@
 # A case is NAME.cmd (the arguments of one run, as shell words) or NAME.zyl
 # (an input file run with the area's _cmd, where {} stands for the file).
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
-# and NAME.status (missing means 0). NAME.env holds extra VAR=VALUE lines; a
-# line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
+# and NAME.status (missing means 0); NAME.in is fed to standard input. NAME.env
+# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
 # then goes non-blocking into a pipe to it. NAME.sink holds a path that standard
 # output is written to instead (/dev/full shows what a failed write does).
 # Runs happen inside the case's folder.
@@ -51,7 +51,10 @@ run_case() {
     : >"$tmp/out"
     (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$tmp/err" </dev/null)
   else
-    (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null)
+    # NAME.in, when present, is the run's standard input.
+    local input=/dev/null
+    [ -f "$dir/$name.in" ] && input="$dir/$name.in"
+    (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" <"$input")
   fi
   status=$?
   echo "$status" >"$tmp/status"

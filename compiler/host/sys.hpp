@@ -98,6 +98,7 @@ struct Output {
 
 struct Options {
     std::optional<std::string> input;  // standard input; none means empty
+    bool inherit_stdin = false;        // the program reads this process's standard input
     int64_t timeout_ms = 0;            // 0: no limit
     std::string cwd;                   // empty: the current directory
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced variables

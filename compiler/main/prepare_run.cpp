@@ -84,7 +84,10 @@ int cli_run(const std::vector<std::string>& args) {
     }
     std::string exe = cli_prepare_with(args[at], "0", "0", attach);
     std::vector<std::string> rest(args.begin() + int64_t(at) + 1, args.end());
-    auto r = proc::run(exe, rest);
+    // The program reads the standard input that `zyl run` was given.
+    proc::Options opts;
+    opts.inherit_stdin = true;
+    auto r = proc::run(exe, rest, opts);
     if (!r) {
         io::eprint("error[" + std::string(RULE_BUILD_IO) + "]: can't start " + exe + ": " + r.error().to_str());
         return 2;

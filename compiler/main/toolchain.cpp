@@ -77,7 +77,9 @@ void standalone(const std::vector<std::string>& args) {
         program = path::join(root, "zyl");
     }
     pargs.insert(pargs.end(), args.begin(), args.end());
-    auto r = proc::run(program, pargs);
+    proc::Options opts;
+    opts.inherit_stdin = true;
+    auto r = proc::run(program, pargs, opts);
     if (!r) {
         io::eprint("error[" + rules::code(Rule::tool_path_2) + "]: can't start the launcher " + program + ": " +
                    r.error().to_str());

@@ -35,6 +35,7 @@ struct Val {
     Ty ty = Ty::Unit();
 };
 using OptVal = std::optional<Val>;
+struct StdFn;
 
 inline constexpr int64_t NO_VALUE = -2;
 
@@ -1265,7 +1266,17 @@ public:
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal call_member_value(const ast::Expr& callee);
-    OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos);
+    // Standard modules that reach the system (lower_os.cpp).
+    OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
+                           const std::vector<ast::Arg>& args);
+    OptVal os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    void os_range_check(bool is_exit, int64_t v, const ast::Pos& pos);
+    std::string std_receiver_module(const ast::Expr& recv);
+    bool std_call_fails(const ast::Expr& recv, const std::string& function);
+    Ty std_call_error(const ast::Expr& recv);
+    void declare_std_records(bool layouts);
+    void declare_std_kinds();
+    std::optional<std::string> std_kind_key(const std::vector<std::string>& parts);
     OptVal lower_coll_method(const Val& r, const std::string& name, const ast::Pos& npos,
                              const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
     void lower_map_assign(const Val& m, const ast::Expr& index, const std::optional<ast::BinOp>& opr,

@@ -8,6 +8,7 @@
 namespace zyl::mir {
 
 void Lower::declare_enums(const ast::Program& prog) {
+    declare_std_kinds();
     for (const auto& e : prog.enums) {
         if (!e.generics.empty()) continue;
         enums.set(prefix + e.name, {});
@@ -64,6 +65,7 @@ int64_t Lower::enum_tag(const std::string& en, int64_t v) {
 
 std::optional<std::string> Lower::enum_key(const std::string& name) {
     auto parts = text::split(name, ".");
+    if (auto k = std_kind_key(parts)) return k;
     if (parts.size() >= 2) {
         const std::string* mod = aliases.find(parts[0]);
         if (!mod) return std::nullopt;

@@ -421,6 +421,7 @@ bool Lower::fallible_call(const ast::Expr& e) {
     }
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
+        if (!std_receiver_module(*m.recv).empty()) return std_call_fails(*m.recv, m.name);
         auto key = method_key(*m.recv, m.name);
         if (!key) return false;
         const Sig* s = sigs.find(*key);
@@ -443,6 +444,7 @@ Ty Lower::call_error_ty(const ast::Expr& e) {
     }
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
+        if (std_call_fails(*m.recv, m.name)) return std_call_error(*m.recv);
         if (auto key = method_key(*m.recv, m.name)) return call_errs.get_or(*key, Ty::Unknown());
     }
     return Ty::Unknown();

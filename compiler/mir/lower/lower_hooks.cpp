@@ -68,8 +68,5 @@ OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(ex
 
 // ---- Methods ----
 
-OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos) {
-    return unsupported(pos, "`" + m + "." + name + "`");
-}
 
 }  // namespace zyl::mir

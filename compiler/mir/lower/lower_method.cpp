@@ -9,12 +9,6 @@ namespace zyl::mir {
 
 namespace {
 
-const OrderedSet& OS_MODULES() {
-    static const OrderedSet t{"fs",       "env",   "io", "time", "path", "proc", "net",
-                              "compress", "bytes", "tz", "os",   "hw",   "task"};
-    return t;
-}
-
 const OrderedSet& LIST_VOCAB() {
     static const OrderedSet t{"count", "fold", "flat_map", "take_while", "skip_while", "skip", "zip", "slice"};
     return t;
@@ -64,10 +58,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(args, npos);
-    for (const auto& m : OS_MODULES().keys())
-        if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
+    if (auto m = std_receiver_module(recv); !m.empty()) return lower_os_method(m, name, npos, args);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
-        if (std_module_of(recv, m)) return lower_os_method(m, name, npos);
+        if (std_module_of(recv, m)) return lower_os_method(m, name, npos, args);
     if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(args, npos);
     if (auto g = generic_enum_ref(recv)) {
         std::optional<Ty> w = want;

@@ -53,6 +53,9 @@ inline const std::string& RULE_EXCL = rules::code(Rule::own_excl_3);
 inline const std::string& RULE_ASSERT = rules::code(Rule::test_assert_1);
 // A value that no arm of a `match` takes.
 inline const std::string& RULE_MATCH_NO_ARM = rules::code(Rule::expr_match_15);
+// An exit status outside 0 to 255, and a negative sleep.
+inline const std::string& RULE_EXIT_RANGE = rules::code(Rule::std_io_4);
+inline const std::string& RULE_SLEEP_RANGE = rules::code(Rule::std_time_2);
 
 // Global slot of the runtime's run-limit word.
 inline constexpr int64_t LIMIT_SLOT = 45;

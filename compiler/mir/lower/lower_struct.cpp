@@ -18,6 +18,7 @@ void Lower::store(int64_t obj, int64_t word, int64_t v) {
 void Lower::declare_structs(const ast::Program& prog) {
     declare_generic_types(prog);
     note_invariants(prog);
+    declare_std_records(false);
     for (const auto& s : prog.structs) {
         if (!s.generics.empty()) continue;
         structs.set(prefix + s.name, {});
@@ -26,6 +27,7 @@ void Lower::declare_structs(const ast::Program& prog) {
 }
 
 void Lower::struct_fields(const ast::Program& prog) {
+    declare_std_records(true);
     for (const auto& s : prog.structs) {
         std::string key = prefix + s.name;
         if (!s.generics.empty() || !structs.has(key)) continue;

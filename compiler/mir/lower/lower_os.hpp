@@ -1,0 +1,24 @@
+#pragma once
+// The standard functions that reach the operating system or the runtime:
+// each maps to one runtime entry with a fixed signature.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mir/ir/ty.hpp"
+
+namespace zyl::mir {
+
+struct StdFn {
+    std::string rt;          // runtime entry, "rt." + module + "_" + function
+    std::vector<Ty> params;  // parameter types in order
+    Ty ret;                  // unit for entries without a result
+    bool fails = false;      // sets the thread's error state on failure
+    int64_t optional = 0;    // trailing parameters a call may leave out
+};
+
+StdFn std_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& ret, bool fails);
+// The row of module.function, freshly built; none when the table lacks it.
+std::optional<StdFn> std_fn(const std::string& module, const std::string& function);
+
+}  // namespace zyl::mir
