@@ -442,6 +442,12 @@ struct Checker {
     // Function values (fnvalue.cpp).
     Ty fn_value(const std::string& n, int64_t i, ast::Pos at);
 
+    // List functions and the vocabulary of lists, sets and maps (vocab.cpp).
+    Ty vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
+    Ty list_fn_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
+    Ty fn_word_result(const Ty& rt, const std::string& n, const Ty& e, const Ty& want_fn, const Ty& found, ast::Pos fp,
+                      const Ty& init);
+
     // Comprehensions (comp.cpp).
     Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     Ty comp_part(const ast::Expr& e, std::optional<Ty> hint);
@@ -476,6 +482,7 @@ std::optional<BuiltinSig> builtin_sig(const Ty& t, const std::string& n);
 std::vector<std::string> builtin_method_names(const Ty& t);
 std::optional<std::string> sized_target(const std::string& n);
 bool is_list_fn_name(const std::string& n);
+std::vector<Ty> vocab_fn_args(const Ty& rt);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();

@@ -53,7 +53,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::trait_auto_5, Rule::trait_derive_1, Rule::trait_hash_2, Rule::trait_impl_3, Rule::trait_impl_4,
              Rule::trait_impl_5, Rule::trait_impl_6, Rule::trait_op_2,
              Rule::trait_res_1, Rule::trait_self_1, Rule::trait_super_2, Rule::type_bytes_2,
-             Rule::type_coll_21, Rule::type_distinct_2,
+             Rule::type_distinct_2,
              Rule::type_distinct_3, Rule::type_distinct_4, Rule::type_distinct_6, Rule::type_enum_5,
              Rule::type_enum_7,
              Rule::type_never_1, Rule::type_never_3, Rule::type_opt_3, Rule::type_str_11,
