@@ -1041,6 +1041,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
             err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
             return unknown_ty();
         }
+        if (!targs)
+            if (auto t = std_call(head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
         // have call rules of their own; any other name is a value.
         if (targs || names_module_or_kind(head)) {

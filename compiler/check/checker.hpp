@@ -212,6 +212,10 @@ struct Checker {
     std::map<int64_t, int64_t> fn_values;
     // Calls of function values, for the effect analysis.
     int64_t effect_marks = 0;
+    // Standard calls by position key: the module called, and every standard
+    // call or struct literal, for the effect analysis.
+    std::map<int64_t, std::string> std_calls;
+    std::set<int64_t> std_uses;
     std::vector<std::string> denied;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.
@@ -448,6 +452,19 @@ struct Checker {
     Ty fn_word_result(const Ty& rt, const std::string& n, const Ty& e, const Ty& want_fn, const Ty& found, ast::Pos fp,
                       const Ty& init);
 
+    // Calls into the standard modules (stdlib.cpp).
+    std::optional<std::string> std_module(const std::string& head) const;
+    std::optional<Ty> std_call(const std::string& head, const std::string& n, ast::Pos at,
+                               const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    void std_not_imported(const std::string& m, ast::Pos at);
+    void std_no_item(const std::string& head, const std::string& item, ast::Pos at);
+    void std_unknown_fn(const std::string& head, const std::string& m, const std::string& n, ast::Pos at,
+                        const std::vector<ast::Arg>& args);
+    Ty select_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty shuffle_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty eprint_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty bytes_like_call(const std::string& module, const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at);
+
     // Comprehensions (comp.cpp).
     Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     Ty comp_part(const ast::Expr& e, std::optional<Ty> hint);
@@ -483,6 +500,9 @@ std::vector<std::string> builtin_method_names(const Ty& t);
 std::optional<std::string> sized_target(const std::string& n);
 bool is_list_fn_name(const std::string& n);
 std::vector<Ty> vocab_fn_args(const Ty& rt);
+std::vector<std::string> std_functions(const std::string& m);
+std::vector<std::string> std_module_names();
+std::string std_synonym(const std::string& m, const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();
@@ -563,6 +583,10 @@ struct Analysis {
     std::map<int64_t, int64_t> fn_values;
     // Calls of function values, for the effect analysis.
     int64_t effect_marks = 0;
+    // Standard calls by position key: the module called, and every standard
+    // call or struct literal, for the effect analysis.
+    std::map<int64_t, std::string> std_calls;
+    std::set<int64_t> std_uses;
 };
 
 Checker new_checker(const ast::Program& program);

@@ -30,7 +30,7 @@ const std::vector<Unreached>& UNREACHED() {
     static const std::vector<Unreached> t{
         {"reported by the checker, which is not built yet: only its tables name them",
          {
-             Rule::conc_atomic_3, Rule::conc_atomic_7, Rule::conc_select_1, Rule::conc_share_1,
+             Rule::conc_atomic_3, Rule::conc_atomic_7, Rule::conc_share_1,
              Rule::conc_share_4, Rule::conc_task_1, Rule::conc_task_5, Rule::conc_task_8,
              Rule::contract_decl_2, Rule::contract_decl_3, Rule::contract_ens_2, Rule::ct_const_2,
              Rule::ct_const_4, Rule::eff_cap_6, Rule::eff_cap_7, Rule::eff_pure_1, Rule::eff_use_1, Rule::err_ctx_2,
@@ -44,11 +44,10 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::ffi_call_1, Rule::ffi_decl_3, Rule::ffi_export_2, Rule::gen_const_2, Rule::gen_method_2,
              Rule::gram_attr_5, Rule::mod_const_3, Rule::own_defer_3, Rule::own_excl_5, Rule::own_move_3,
              Rule::own_move_4, Rule::own_move_6, Rule::own_ref_2, Rule::own_ref_5, Rule::own_uniq_2, Rule::own_uniq_6,
-             Rule::own_uniq_8, Rule::own_uniq_10, Rule::std_io_3,
-             Rule::std_net_9, Rule::std_random_4, Rule::std_tensor_1, Rule::std_tensor_3, Rule::std_tensor_8,
+             Rule::own_uniq_8, Rule::own_uniq_10,              Rule::std_net_9, Rule::std_tensor_3, Rule::std_tensor_8,
              Rule::std_tensor_10, Rule::std_tensor_11, Rule::std_tensor_13, Rule::std_tensor_15, Rule::std_tensor_16,
              Rule::std_tensor_18, Rule::std_tensor_19, Rule::std_ui_2, Rule::std_ui_17,
-             Rule::std_use_2, Rule::test_fixture_2,
+             Rule::test_fixture_2,
              Rule::trait_any_2, Rule::trait_any_4,
              Rule::trait_auto_5, Rule::trait_derive_1, Rule::trait_hash_2, Rule::trait_impl_3, Rule::trait_impl_4,
              Rule::trait_impl_5, Rule::trait_impl_6, Rule::trait_op_2,
