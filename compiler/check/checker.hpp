@@ -160,6 +160,12 @@ struct MoveSite {
     int64_t fn = 0;
 };
 
+// The plain signature of a standard function.
+struct StdSig {
+    std::vector<Ty> params;
+    Ty ret;
+};
+
 struct Checker {
     ast::Program prog;
     std::vector<Diag> diags;
@@ -465,6 +471,12 @@ struct Checker {
     Ty eprint_call(const std::vector<ast::Arg>& args, ast::Pos at);
     Ty bytes_like_call(const std::string& module, const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at);
 
+    // The standard signature table (sigtable.cpp).
+    StdSig std_signature(const std::string& m, const std::string& n) const;
+    Ty std_struct_ty(const std::string& name) const;
+    Ty std_fails(const std::string& error, const Ty& t) const;
+    Ty std_type_text(const std::string& text) const;
+
     // Comprehensions (comp.cpp).
     Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     Ty comp_part(const ast::Expr& e, std::optional<Ty> hint);
@@ -503,6 +515,7 @@ std::vector<Ty> vocab_fn_args(const Ty& rt);
 std::vector<std::string> std_functions(const std::string& m);
 std::vector<std::string> std_module_names();
 std::string std_synonym(const std::string& m, const std::string& n);
+std::string net_response_name(const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();

@@ -141,8 +141,19 @@ std::optional<Ty> Checker::std_call(const std::string& head, const std::string& 
         return bytes_like_call(*m, n, args, at);
     if (*m == "random" && n == "shuffle") return shuffle_call(args, at);
     if (*m == "task" && n == "select") return select_call(args, at);
-    type_args_after_error(args);
-    return gap("a standard function's signature");
+    // Memory, hardware and tensors have rules the checker doesn't model yet.
+    if (*m == "mem" || *m == "hw" || *m == "tensor") {
+        type_args_after_error(args);
+        return gap("a memory, hardware or tensor call");
+    }
+    StdSig t = std_signature(*m, n);
+    size_t keep = t.params.size();
+    if (*m == "proc" && (n == "run" || n == "run_bytes")) keep = std::clamp<size_t>(args.size(), 2, 4);
+    if (*m == "proc" && n == "start") keep = std::clamp<size_t>(args.size(), 2, 3);
+    t.params.resize(std::min(keep, t.params.size()));
+    Sig s = plain_sig(std::nullopt, t.params, t.ret);
+    if (*m == "proc" && (n == "wait" || n == "kill")) s.moves = {true};
+    return check_call(head + "." + n, s, {}, args, nullptr, at, want);
 }
 
 Ty Checker::select_call(const std::vector<ast::Arg>& args, ast::Pos at) {
