@@ -428,10 +428,7 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
     if (!sig) return unknown_ty();
     // Functions of lists and the vocabulary methods have typing rules of
     // their own, as do keyed calls.
-    if (is_vocab(rt, n)) {
-        type_args_after_error(args);
-        return gap("a list function or vocabulary method");
-    }
+    if (is_vocab(rt, n)) return rt.is(K::ListOf) && is_list_fn_name(n) ? list_fn_call(rt, n, at, args) : vocab_call(rt, n, at, args);
     static const std::initializer_list<const char*> descending{"desc", "descending", "reverse", "reversed", "rev"};
     bool keyed = one_of(n, {"sorted", "sort", "min", "max"});
     if ((n == "sorted" || n == "sort") &&

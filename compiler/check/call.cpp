@@ -271,15 +271,6 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     return subst(s.ret, b);
 }
 
-Ty Checker::call_value(const std::string& what, const Ty& f, const std::vector<ast::Arg>& args, ast::Pos at) {
-    if (f.is(K::FnTy)) {
-        Sig s = plain_sig(std::nullopt, std::vector<Ty>(f.args.begin(), f.args.end() - 1), f.args.back());
-        return check_call(what, s, {}, args, nullptr, at, std::nullopt);
-    }
-    args_only(args);
-    return f.is(K::Unknown) ? f : gap("a call of a value that isn't a function");
-}
-
 Ty Checker::print_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     bool marked = false;
     for (const auto& a : args) {
@@ -450,10 +441,8 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         }
         return Ty::of(K::Never);
     }
-    if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near") {
-        args_only(args);
-        return Ty::of(K::Unit);
-    }
+    if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near")
+        return assert_call(name, args, at);
     if (name == "zip" && !targs && !fns.has("zip")) {
         args_only(args);
         return gap("a `zip` call");
@@ -474,6 +463,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     if (const TypeDef* d = type_defs.find(name)) {
         if (d->kind == TypeDef::Kind::DStruct) {
             symbols[check::pos_key(at)] = "type:" + name;
+            private_literal(d->index, at);
             std::optional<std::vector<Bind>> given;
             if (targs) given = explicit_args(name, struct_params[size_t(d->index)], *targs, at);
             return struct_literal(d->index, given, args, at, want);
@@ -490,6 +480,9 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         symbols[check::pos_key(at)] = "fn:" + name;
         Sig s = sigs[size_t(*f)];
         const ast::FnDecl& fd = prog.fns[size_t(*f)];
+        reject_test_call(*f, at);
+        private_fn(*f, at);
+        note_deprecated(*f, at);
         bool test = std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "test"; });
         if (test && !fd.ret) s.ret = Ty::of(K::Unit);
         if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped function");
@@ -1048,6 +1041,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
             err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
             return unknown_ty();
         }
+        if (!targs)
+            if (auto t = std_call(head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
         // have call rules of their own; any other name is a value.
         if (targs || names_module_or_kind(head)) {

@@ -10,30 +10,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-Ty Checker::member(const ast::Expr::Member& m) {
-    if (auto* n = std::get_if<ast::Expr::Name>(&m.recv->v); n && !local(n->name) && !const_ids.has(n->name)) {
-        if (const TypeDef* d = type_defs.find(n->name); d && d->kind == TypeDef::Kind::DEnum) {
-            const auto& e = prog.enums[size_t(d->index)];
-            for (const auto& v : e.variants)
-                if (v.name == m.name && v.fields.empty() && enum_params[size_t(d->index)].empty())
-                    return Ty::indexed(K::Enum, d->index);
-        }
-        return gap("a qualified name");
-    }
-    Ty r = expr(*m.recv);
-    if (unhandled_failure(r, expr_pos(*m.recv))) return unknown_ty();
-    if (r.is(K::Struct) && r.args.empty()) {
-        const auto& s = prog.structs[size_t(r.index)];
-        for (size_t k = 0; k < s.fields.size(); ++k)
-            if (s.fields[k].name == m.name) return field_types[size_t(r.index)][k];
-    }
-    if (r.is(K::Tuple) && !m.name.empty() && m.name[0] >= '0' && m.name[0] <= '9') {
-        size_t k = size_t(std::stoll(m.name));
-        if (k < r.args.size()) return r.args[k];
-    }
-    return r.is(K::Unknown) ? r : gap("a member");
-}
-
 // Names bound by a pattern, with types left to the pattern rules.
 static void bind_pattern(Checker& c, const ast::Pattern& p, int64_t guard) {
     if (guard > WALK_DEPTH_LIMIT) {

@@ -160,6 +160,12 @@ struct MoveSite {
     int64_t fn = 0;
 };
 
+// The plain signature of a standard function.
+struct StdSig {
+    std::vector<Ty> params;
+    Ty ret;
+};
+
 struct Checker {
     ast::Program prog;
     std::vector<Diag> diags;
@@ -208,6 +214,14 @@ struct Checker {
     std::set<int64_t> broken_loops;
     std::set<int64_t> call_marks;
     std::map<int64_t, std::string> symbols;
+    // The function a name used as a value denotes, by position key.
+    std::map<int64_t, int64_t> fn_values;
+    // Calls of function values, for the effect analysis.
+    int64_t effect_marks = 0;
+    // Standard calls by position key: the module called, and every standard
+    // call or struct literal, for the effect analysis.
+    std::map<int64_t, std::string> std_calls;
+    std::set<int64_t> std_uses;
     std::vector<std::string> denied;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.
@@ -410,10 +424,66 @@ struct Checker {
                           const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
                           const std::vector<ArgSlot>& slots, ast::Pos at);
 
+    // Member reads (member.cpp).
+    Ty field(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want);
+    Ty enum_member(int64_t e, const std::string& head, const std::vector<ast::TypeRef>* targs, const std::string& n,
+                   ast::Pos at, const std::optional<Ty>& want);
+    bool has_field(const Ty& t, const std::string& n) const;
+    bool has_method_named(const Ty& t, const std::string& n) const;
+    bool is_tensor(const Ty& t) const;
+    // Indexing and slicing (index.cpp).
+    Ty index_expr(const ast::Expr& recv, const ast::Expr& index);
+    std::optional<Ty> grid_elem(const Ty& t) const;
+    std::optional<Ty> deque_elem(const Ty& t) const;
+    Ty grid_index(const ast::Expr& index, const Ty& e);
+    Ty deque_index(const ast::Expr& index, const Ty& e);
+    bool grid_field_target(const ast::Expr& e);
+    bool deque_element_target(const ast::Expr& e);
+
+    // Test assertions, calls of tests and deprecated functions (assert.cpp).
+    Ty assert_call(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at);
+    std::optional<Ty> bare_variant_ty(const ast::Expr& e) const;
+    void reject_test_call(int64_t i, ast::Pos at);
+    void note_deprecated(int64_t i, ast::Pos at);
+    bool in_other_module(ast::Pos decl, ast::Pos use) const;
+    void private_literal(int64_t s, ast::Pos at);
+    void private_fn(int64_t i, ast::Pos at);
+
+    // Function values (fnvalue.cpp).
+    Ty fn_value(const std::string& n, int64_t i, ast::Pos at);
+
+    // List functions and the vocabulary of lists, sets and maps (vocab.cpp).
+    Ty vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
+    Ty list_fn_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
+    Ty fn_word_result(const Ty& rt, const std::string& n, const Ty& e, const Ty& want_fn, const Ty& found, ast::Pos fp,
+                      const Ty& init);
+
+    // Calls into the standard modules (stdlib.cpp).
+    std::optional<std::string> std_module(const std::string& head) const;
+    std::optional<Ty> std_call(const std::string& head, const std::string& n, ast::Pos at,
+                               const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    void std_not_imported(const std::string& m, ast::Pos at);
+    void std_no_item(const std::string& head, const std::string& item, ast::Pos at);
+    void std_unknown_fn(const std::string& head, const std::string& m, const std::string& n, ast::Pos at,
+                        const std::vector<ast::Arg>& args);
+    Ty select_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty shuffle_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty eprint_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty bytes_like_call(const std::string& module, const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at);
+
+    // The standard signature table (sigtable.cpp).
+    StdSig std_signature(const std::string& m, const std::string& n) const;
+    Ty std_struct_ty(const std::string& name) const;
+    Ty std_fails(const std::string& error, const Ty& t) const;
+    Ty std_type_text(const std::string& text) const;
+
+    // Comprehensions (comp.cpp).
+    Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
+    Ty comp_part(const ast::Expr& e, std::optional<Ty> hint);
+
     // The hooks of the later checks: members, patterns, `?`, `else`,
     // function literals and moves type their parts and answer what the
     // declarations say, or `Unknown` (calls.cpp).
-    Ty member(const ast::Expr::Member& m);
     Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty try_expr(const ast::Expr::Try& t);
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
@@ -441,10 +511,16 @@ std::optional<BuiltinSig> builtin_sig(const Ty& t, const std::string& n);
 std::vector<std::string> builtin_method_names(const Ty& t);
 std::optional<std::string> sized_target(const std::string& n);
 bool is_list_fn_name(const std::string& n);
+std::vector<Ty> vocab_fn_args(const Ty& rt);
+std::vector<std::string> std_functions(const std::string& m);
+std::vector<std::string> std_module_names();
+std::string std_synonym(const std::string& m, const std::string& n);
+std::string net_response_name(const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();
 const std::vector<std::string>& STD_MODULES();
+const std::vector<std::string>& TENSOR_METHODS();
 const std::vector<std::string>& STD_PACKAGE_PATHS();
 bool is_noop_conversion(const Ty& t, const std::string& name);
 bool is_pad_name(const std::string& n);
@@ -516,6 +592,14 @@ struct Checked {
 struct Analysis {
     Checked checked;
     std::map<int64_t, std::string> symbols;
+    // The function a name used as a value denotes, by position key.
+    std::map<int64_t, int64_t> fn_values;
+    // Calls of function values, for the effect analysis.
+    int64_t effect_marks = 0;
+    // Standard calls by position key: the module called, and every standard
+    // call or struct literal, for the effect analysis.
+    std::map<int64_t, std::string> std_calls;
+    std::set<int64_t> std_uses;
 };
 
 Checker new_checker(const ast::Program& program);

@@ -64,22 +64,13 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
         case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
-        case E::Kind::Member: return member(std::get<E::Member>(e.v));
+        case E::Kind::Member: {
+            const auto& m = std::get<E::Member>(e.v);
+            return field(*m.recv, m.name, m.name_pos, want);
+        }
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);
-            Ty r = expr(*ix.recv);
-            if (unhandled_failure(r, expr_pos(*ix.recv))) return unknown_ty();
-            if (r.is(K::MapOf)) {
-                expect(*ix.index, r.args[0], Rule::type_map_3);
-                return r.args[1];
-            }
-            Ty i = expr(*ix.index);
-            if (std::holds_alternative<E::Range>(ix.index->v)) return r;
-            (void)i;
-            if (r.is(K::ListOf)) return r.inner();
-            if (r.is(K::Str)) return Ty::of(K::Char);
-            if (r.is(K::Bytes)) return Ty::sized("u8");
-            return r.is(K::Unknown) ? r : gap("indexing of " + ty_name(r));
+            return index_expr(*ix.recv, *ix.index);
         }
         case E::Kind::Unary: return unary(std::get<E::Unary>(e.v), want);
         case E::Kind::Binary: return binary(std::get<E::Binary>(e.v), want);
@@ -110,31 +101,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
         case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want, need);
         case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
-        case E::Kind::Comp: {
-            const auto& c = std::get<E::Comp>(e.v);
-            size_t mark = locals.size();
-            for (const auto& cl : c.clauses) {
-                Ty it = iterable(cl.iter, !cl.unpack.empty());
-                if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, std::nullopt});
-                for (size_t k = 0; k < cl.unpack.size(); ++k) {
-                    Ty et = it.is(K::Tuple) && k < it.args.size() ? it.args[k] : unknown_ty();
-                    if (cl.unpack[k].name != "_") push_local(Local{cl.unpack[k].name, et, false, 4, std::nullopt});
-                }
-                ++loop_depth;
-                if (cl.cond) condition(*cl.cond);
-            }
-            Ty elem = expr(*c.elem);
-            Ty out;
-            if (c.form == ast::CompKind::MapComp) {
-                out = Ty::of(K::MapOf);
-                out.args = {elem, c.value ? expr(**c.value) : unknown_ty()};
-            } else {
-                out = Ty::wrap(c.form == ast::CompKind::SetComp ? K::SetOf : K::ListOf, elem);
-            }
-            loop_depth -= int64_t(c.clauses.size());
-            end_scope(mark);
-            return out;
-        }
+        case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
         case E::Kind::NewRef: return Ty::wrap(K::RefOf, expr(*std::get<E::NewRef>(e.v).value));
         case E::Kind::Closure: return closure(std::get<E::Closure>(e.v), want);
@@ -177,13 +144,7 @@ Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
         return unknown_ty();
     }
     if (auto t = variant_value(name, n.pos, want)) return *t;
-    if (const int64_t* f = fns.find(name)) {
-        const Sig& s = sigs[size_t(*f)];
-        Ty t = Ty::of(K::FnTy);
-        t.args = s.params;
-        t.args.push_back(s.ret);
-        return t;
-    }
+    if (const int64_t* f = fns.find(name)) return fn_value(name, *f, n.pos);
     if (name == "unreachable") {
         push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
                  .with_help("write `unreachable(\"no such case\")`")

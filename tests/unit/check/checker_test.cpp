@@ -740,9 +740,10 @@ TEST(Checker, BareNames) {
           "type.enum.3 26:10 the type isn't known here, so the variant `Empty` needs its enum name"}},
         {"a variant compared with a value the checker couldn't type is not reported",
          decls + "fn main()\n    x := nope\n    print(x == Red)\n", {"expr.name.1 23:10 unknown name `nope`"}},
-        {"a generic enum's variant whose arguments nothing fixes",
-         decls + "fn take(b Box[int]) int\n    1\n\nfn main()\n    print(take(Empty))\n    x := Box.Empty\n",
-         {}},
+        {"a generic enum's variant: the expected type or written arguments fix them, else it is reported",
+         decls + "fn take(b Box[int]) int\n    1\n\nfn main()\n    print(take(Empty))\n    x := Box.Empty\n    y := "
+                 "Box[int].Empty\n    print(take(y))\n",
+         {"gen.infer.1 27:14 the type arguments of `Box` aren't known here"}},
         {"names that aren't values",
          decls + "fn main()\n    a := P\n    b := Shape\n    c := Show\n    d := int\n    e := print\n    f := self\n    g "
                  ":= unreachable\n",

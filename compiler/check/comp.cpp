@@ -1,0 +1,77 @@
+// List, set and map comprehensions: the clauses' scope, `par for`, and the
+// element and value parts typed against what the context expects.
+#include "check/checker.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+Ty Checker::comp_part(const ast::Expr& e, std::optional<Ty> hint) {
+    if (hint && has_unknown(*hint)) hint.reset();
+    Ty found = expr(e, hint);
+    bool empty_list = false, empty_brace = false;
+    if (auto* l = std::get_if<ast::Expr::ListLit>(&e.v)) empty_list = l->items.empty();
+    if (auto* m = std::get_if<ast::Expr::MapLit>(&e.v)) empty_brace = m->entries.empty();
+    if (auto* s = std::get_if<ast::Expr::SetLit>(&e.v)) empty_brace = s->items.empty();
+    if ((empty_list || empty_brace) && !diags.empty() && diags.back().rule == rules::code(Rule::type_coll_3) &&
+        diags.back().pos == expr_pos(e))
+        diags.back().help = empty_list
+                                ? "write the element type: `[List[T]() for i in 0..n]`, with `T` the type of the items"
+                                : "write the element type: `[Map[K, V]() for i in 0..n]` or `[Set[T]() for i in 0..n]`";
+    if (unhandled_failure(found, expr_pos(e))) return unknown_ty();
+    if (found.is(K::Unit)) {
+        err(Rule::expr_comp_3, expr_pos(e), "a comprehension's element must be a value");
+        return unknown_ty();
+    }
+    if (!hint) return found;
+    if (!accepts(*hint, found))
+        err(Rule::expr_comp_3, expr_pos(e), "the elements here are " + show(*hint) + ", but this is " + show(found));
+    return *hint;
+}
+
+Ty Checker::comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
+    std::optional<Ty> elem_hint, value_hint;
+    if (want) {
+        Ty w = want->is(K::Opt) ? want->inner() : *want;
+        if (c.form == ast::CompKind::ListComp && w.is(K::ListOf)) elem_hint = w.inner();
+        if (c.form == ast::CompKind::SetComp && w.is(K::SetOf)) elem_hint = w.inner();
+        if (c.form == ast::CompKind::MapComp && w.is(K::MapOf)) {
+            elem_hint = w.args[0];
+            value_hint = w.args[1];
+        }
+    }
+    for (const auto& cl : c.clauses) {
+        if (!cl.is_par) continue;
+        if (c.form != ast::CompKind::ListComp || c.clauses.size() > 1)
+            err_help(Rule::conc_par_12, cl.var_pos,
+                     "`par for` computes the elements of a list comprehension with one `for`",
+                     "use one `par for` clause in a `[...]` comprehension, or drop `par`");
+        break;
+    }
+    size_t mark = locals.size();
+    ++loop_depth;
+    for (const auto& cl : c.clauses) {
+        Ty it = iterable(cl.iter, !cl.unpack.empty());
+        if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, cl.var_pos});
+        for (size_t k = 0; k < cl.unpack.size(); ++k) {
+            Ty et = it.is(K::Tuple) && k < it.args.size() ? it.args[k] : unknown_ty();
+            if (cl.unpack[k].name != "_") push_local(Local{cl.unpack[k].name, et, false, 4, cl.unpack[k].pos});
+        }
+        if (cl.cond) condition(*cl.cond);
+    }
+    Ty elem = comp_part(*c.elem, elem_hint);
+    Ty value = c.value ? comp_part(**c.value, value_hint) : unknown_ty();
+    --loop_depth;
+    end_scope(mark);
+    if (c.form != ast::CompKind::ListComp && !has_unknown(elem) && !elem.is(K::Never))
+        require_key(elem, expr_pos(*c.elem));
+    if (c.form == ast::CompKind::MapComp) {
+        Ty out = Ty::of(K::MapOf);
+        out.args = {elem, value};
+        return out;
+    }
+    return Ty::wrap(c.form == ast::CompKind::SetComp ? K::SetOf : K::ListOf, elem);
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,241 @@
+// Calls into the standard modules: `fs.read_text(p)`, or `rx.compile(p)`
+// after `use std.regex as rx`. The module's function table decides which
+// names exist; a few functions have argument rules of their own.
+#include <algorithm>
+#include <array>
+
+#include "check/checker.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+namespace {
+struct StdRow {
+    std::string module;
+    std::vector<std::string> fns;
+};
+
+const std::vector<StdRow>& STD_FUNCTIONS() {
+    static const std::vector<StdRow> t{
+        {"compress", {"deflate", "gunzip", "gunzip_file", "gzip", "gzip_file", "inflate", "unzip", "unzlib", "zip_dir", "zlib"}},
+        {"env", {"args", "cwd", "get", "home", "program", "vars"}},
+        {"fs", {"append_bytes", "append_text", "copy",       "exists",        "glob",      "list_dir",    "make_dir",
+                "metadata",     "read_bytes",  "read_text",  "remove",        "rename",    "scan",        "scan_count",
+                "map",          "walk",        "volume",     "read_range",    "trash",     "temp_dir",    "make_temp_dir",
+                "mode",         "set_mode",    "set_modified", "read_link",   "symlink",   "truncate",    "sync",
+                "write_at",     "write_bytes", "write_text"}},
+        {"hash", {"crc32", "hash64", "hmac_sha256", "hmac_sha384", "hmac_sha512", "md5_legacy", "sha1_legacy", "sha256",
+                  "sha3_256", "sha3_512", "sha384", "sha512"}},
+        {"crypto", {"ct_eq", "hkdf_sha256", "pbkdf2_sha256", "random_bytes"}},
+        {"hw", {"at", "fence", "fence_io"}},
+        {"mem", {"alloc", "c_fn", "cast", "cstr", "free", "from_cstr", "null"}},
+        {"io", {"eprint", "exit", "read_all", "read_bytes", "read_exact", "read_line", "write_bytes"}},
+        {"net", {"connect", "connect_tls", "get", "get_bytes", "listen", "open", "options", "post", "post_bytes", "request",
+                 "request_bytes", "serve"}},
+        {"os", {"signals"}},
+        {"path", {"base", "dir", "ext", "join", "stem"}},
+        {"proc", {"kill", "run", "run_bytes", "start", "wait", "which"}},
+        {"random", {"float", "int", "seed", "shuffle"}},
+        {"regex", {"captures", "compile", "escape", "find", "find_all", "group_all", "is_match", "replace", "replace_first",
+                   "split"}},
+        {"tensor", {"from", "from_fn", "zeros"}},
+        {"task", {"cancelled", "check", "select", "set_threads", "threads"}},
+        {"time", {"now_ms", "sleep_ms"}},
+        {"tz", {"offset", "system"}},
+        {"ui", {"clipboard_get", "clipboard_set", "key_code", "open"}},
+    };
+    return t;
+}
+
+bool in_list(const std::vector<std::string>& xs, const std::string& n) { return std::count(xs.begin(), xs.end(), n) > 0; }
+}  // namespace
+
+std::vector<std::string> std_functions(const std::string& m) {
+    for (const auto& r : STD_FUNCTIONS())
+        if (r.module == m) return r.fns;
+    return {};
+}
+
+std::vector<std::string> std_module_names() {
+    std::vector<std::string> out;
+    for (const auto& r : STD_FUNCTIONS()) out.push_back(r.module);
+    return out;
+}
+
+std::string std_synonym(const std::string& m, const std::string& n) {
+    static const std::vector<std::array<std::string, 3>> t{
+        {"regex", "matches", "is_match"}, {"regex", "findall", "find_all"}, {"random", "randint", "int"},
+        {"random", "random", "float"},    {"env", "argv", "args"},          {"env", "arguments", "args"},
+    };
+    for (const auto& r : t)
+        if (r[0] == m && r[1] == n) return r[2];
+    return "";
+}
+
+std::optional<std::string> Checker::std_module(const std::string& head) const {
+    for (const auto& u : prog.uses) {
+        if (u.path.size() != 2 || u.path[0].name != "std" || !in_list(STD_MODULES(), u.path[1].name)) continue;
+        if ((u.alias ? u.alias->name : u.path[1].name) == head) return u.path[1].name;
+    }
+    if (!in_list(STD_MODULES(), head) || type_defs.has(head) || trait_ids.has(head) || const_ids.has(head) || fns.has(head))
+        return std::nullopt;
+    for (const auto& u : prog.uses)
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return std::nullopt;
+    return head;
+}
+
+void Checker::std_not_imported(const std::string& m, ast::Pos at) {
+    push(Diag::new_(rules::code(Rule::std_use_2), at, "the standard module `" + m + "` is not imported")
+             .with_help("add `use std." + m + "` at the top of the file")
+             .with_sure_fix("add `use std." + m + "`", {fix::insert(ast::Pos{1, 1}, "use std." + m + "\n")}));
+}
+
+void Checker::std_no_item(const std::string& head, const std::string& item, ast::Pos at) {
+    err_help(Rule::std_use_4, at,
+             "no local `" + head + "` is in scope here, and `std." + head + "` has no item `" + item + "`",
+             "this file binds `" + head + "` elsewhere, so `" + head +
+                 ".ITEM` names the standard module only for one of its items (`zyl card std." + head +
+                 "` lists them); otherwise declare the local here");
+}
+
+void Checker::std_unknown_fn(const std::string& head, const std::string& m, const std::string& n, ast::Pos at,
+                             const std::vector<ast::Arg>& args) {
+    args_only(args);
+    Diag d = Diag::new_(rules::code(Rule::std_use_2), at, "module `" + head + "` has no function `" + n + "`");
+    std::vector<std::string> fns_of = std_functions(m);
+    if (std::string alt = std_synonym(m, n); !alt.empty()) {
+        push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", {fix::replace(at, n, alt)}));
+        return;
+    }
+    if (auto near = suggest(n, fns_of))
+        d = d.with_help("did you mean `" + head + "." + *near + "`?");
+    else
+        d = d.with_help("`std." + m + "` provides " + list_names(fns_of));
+    push(d);
+}
+
+std::optional<Ty> Checker::std_call(const std::string& head, const std::string& n, ast::Pos at,
+                                    const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    auto m = std_module(head);
+    if (!m) return std::nullopt;
+    if (*m == "tensor" && n == "Tensor") {
+        args_only(args);
+        err_help(Rule::std_tensor_1, at, "a tensor isn't built from fields",
+                 "use `" + head + ".from(xs, shape)` or `" + head + ".zeros(shape)`");
+        return unknown_ty();
+    }
+    if (const TypeDef* d = type_defs.find(*m + "." + n); d && d->kind == TypeDef::Kind::DStruct) {
+        std_uses.insert(pos_key(at));
+        return struct_literal(d->index, std::nullopt, args, at, want);
+    }
+    if (!in_list(std_functions(*m), n)) {
+        std_unknown_fn(head, *m, n, at, args);
+        return unknown_ty();
+    }
+    std_calls[pos_key(at)] = *m;
+    std_uses.insert(pos_key(at));
+    if (*m == "io" && n == "eprint") return eprint_call(args, at);
+    if (*m == "hash" || (*m == "compress" && (n == "deflate" || n == "gzip" || n == "zlib")))
+        return bytes_like_call(*m, n, args, at);
+    if (*m == "random" && n == "shuffle") return shuffle_call(args, at);
+    if (*m == "task" && n == "select") return select_call(args, at);
+    // Memory, hardware and tensors have rules the checker doesn't model yet.
+    if (*m == "mem" || *m == "hw" || *m == "tensor") {
+        type_args_after_error(args);
+        return gap("a memory, hardware or tensor call");
+    }
+    StdSig t = std_signature(*m, n);
+    size_t keep = t.params.size();
+    if (*m == "proc" && (n == "run" || n == "run_bytes")) keep = std::clamp<size_t>(args.size(), 2, 4);
+    if (*m == "proc" && n == "start") keep = std::clamp<size_t>(args.size(), 2, 3);
+    t.params.resize(std::min(keep, t.params.size()));
+    Sig s = plain_sig(std::nullopt, t.params, t.ret);
+    if (*m == "proc" && (n == "wait" || n == "kill")) s.moves = {true};
+    return check_call(head + "." + n, s, {}, args, nullptr, at, want);
+}
+
+Ty Checker::select_call(const std::vector<ast::Arg>& args, ast::Pos at) {
+    Ty out = Ty::wrap(K::Opt, Ty::of(K::Int));
+    if (args.size() != 1) {
+        args_only(args);
+        err(Rule::conc_select_1, at, "`select` takes exactly one argument, but " + was_were(int64_t(args.size())) + " given");
+        return out;
+    }
+    Ty t = expr(args[0].value);
+    bool fine = t.is(K::Unknown) ||
+                (t.is(K::ListOf) && (t.inner().is(K::Unknown) || (t.inner().is(K::Conc) && t.inner().name == "Channel")));
+    if (!fine)
+        err_help(Rule::conc_select_1, expr_pos(args[0].value), "`select` needs a list of channels, not " + ty_name(t),
+                 "write `task.select([a, b])`, then `recv` from the channel at the index it gives");
+    return out;
+}
+
+Ty Checker::shuffle_call(const std::vector<ast::Arg>& args, ast::Pos at) {
+    if (args.size() != 1) {
+        args_only(args);
+        err(Rule::std_random_4, at, "`shuffle` takes exactly one argument, but " + was_were(int64_t(args.size())) + " given");
+        return Ty::of(K::Unit);
+    }
+    const auto& v = args[0].value;
+    Ty t = expr(v);
+    if (args[0].mutable_)
+        require_mutable(v, Rule::own_param_2, "passed `mut`");
+    else
+        err_help(Rule::own_param_2, expr_pos(v), "this parameter is `mut`, so the argument must be marked `mut`",
+                 "write `mut` before the argument");
+    if (!t.is(K::ListOf) && !t.is(K::Unknown))
+        err_help(Rule::std_random_4, expr_pos(v), "`shuffle` needs a list, not " + ty_name(t),
+                 "to pick one element, use `xs[random.int(0, xs.len() - 1)]`");
+    return Ty::of(K::Unit);
+}
+
+Ty Checker::eprint_call(const std::vector<ast::Arg>& args, ast::Pos at) {
+    for (const auto& a : args) {
+        if (a.label)
+            err_help(Rule::bootstrap_unsupported, a.label->pos,
+                     "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
+                         ": only functions and methods you declare do)",
+                     "pass the arguments positionally: `f(a, b)`");
+        if (a.mutable_)
+            err_help(Rule::own_param_2, expr_pos(a.value), "`eprint`'s parameter isn't `mut`", "remove the `mut`");
+    }
+    if (args.size() != 1) {
+        args_only(args);
+        err(Rule::std_io_3, at, "`eprint` takes exactly one argument, but " + was_were(int64_t(args.size())) + " given");
+        return Ty::of(K::Unit);
+    }
+    const auto& v = args[0].value;
+    Ty t = expr(v);
+    if (t.is(K::Unit))
+        err(Rule::std_io_3, expr_pos(v), "this expression produces no value to print");
+    else
+        unhandled_failure(t, expr_pos(v));
+    return Ty::of(K::Unit);
+}
+
+Ty Checker::bytes_like_call(const std::string& module, const std::string& n, const std::vector<ast::Arg>& args,
+                            ast::Pos at) {
+    Rule rule = module == "hash" ? Rule::std_hash_1 : Rule::std_compress_1;
+    size_t want = n.rfind("hmac_", 0) == 0 ? 2 : 1;
+    std::string full = "`" + module + "." + n + "`";
+    if (args.size() != want) {
+        args_only(args);
+        err(rule, at,
+            full + " takes " + std::to_string(want) + " argument(s), but " + was_were(int64_t(args.size())) + " given");
+    } else {
+        for (const auto& a : args) {
+            if (a.mutable_) err_help(Rule::own_param_2, expr_pos(a.value), "this parameter isn't `mut`", "remove the `mut`");
+            Ty t = expr(a.value);
+            if (!t.is(K::Str) && !t.is(K::Bytes) && !t.is(K::Unknown))
+                err_help(rule, expr_pos(a.value), full + " needs `bytes` or `str`, not " + ty_name(t),
+                         "convert a list of ints with `bytes.from_list(xs)`");
+        }
+    }
+    if (n == "crc32" || n == "hash64") return Ty::of(K::Int);
+    if (n == "deflate" || n == "gzip" || n == "zlib") return Ty::of(K::Bytes);
+    return Ty::of(K::Str);
+}
+
+}  // namespace zyl::check
