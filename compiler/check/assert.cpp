@@ -32,11 +32,7 @@ std::optional<Ty> Checker::bare_variant_ty(const ast::Expr& e) const {
 
 Ty Checker::assert_call(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at) {
     for (const auto& a : args) {
-        if (a.label)
-            err_help(Rule::bootstrap_unsupported, a.label->pos,
-                     "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
-                         ": only functions and methods you declare do)",
-                     "pass the arguments positionally: `f(a, b)`");
+        if (a.label) refuse_label(*a.label);
         if (a.mutable_)
             err_help(Rule::own_param_2, expr_pos(a.value), "`" + name + "`'s parameters aren't `mut`", "remove the `mut`");
     }

@@ -271,14 +271,18 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     return subst(s.ret, b);
 }
 
+// Built-in calls take their arguments by position only.
+void Checker::refuse_label(const ast::Ident& label) {
+    err_help(Rule::bootstrap_unsupported, label.pos,
+             "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
+                 ": only functions and methods you declare do)",
+             "pass the arguments positionally: `f(a, b)`");
+}
+
 Ty Checker::print_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     bool marked = false;
     for (const auto& a : args) {
-        if (a.label)
-            err_help(Rule::bootstrap_unsupported, a.label->pos,
-                     "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
-                         ": only functions and methods you declare do)",
-                     "pass the arguments positionally: `f(a, b)`");
+        if (a.label) refuse_label(*a.label);
         if (a.mutable_)
             err_help(Rule::own_param_2, expr_pos(a.value), "`print`'s parameter isn't `mut`", "remove the `mut`");
         marked = marked || a.label || a.mutable_;

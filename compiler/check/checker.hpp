@@ -393,6 +393,7 @@ struct Checker {
                                                  const std::vector<ast::Arg>& args, ast::Pos at);
     void finish(const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
                 bool reported);
+    void refuse_label(const ast::Ident& label);
     Ty print_call(const std::vector<ast::Arg>& args, ast::Pos at);
     std::vector<Bind> explicit_args(const std::string& name, const std::vector<int64_t>& ids,
                                     const std::vector<ast::TypeRef>& targs, ast::Pos at);

@@ -193,11 +193,7 @@ Ty Checker::shuffle_call(const std::vector<ast::Arg>& args, ast::Pos at) {
 
 Ty Checker::eprint_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     for (const auto& a : args) {
-        if (a.label)
-            err_help(Rule::bootstrap_unsupported, a.label->pos,
-                     "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
-                         ": only functions and methods you declare do)",
-                     "pass the arguments positionally: `f(a, b)`");
+        if (a.label) refuse_label(*a.label);
         if (a.mutable_)
             err_help(Rule::own_param_2, expr_pos(a.value), "`eprint`'s parameter isn't `mut`", "remove the `mut`");
     }

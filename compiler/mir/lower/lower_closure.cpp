@@ -169,21 +169,7 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     if (!ok) return std::nullopt;
     if (name == "any" || name == "all") return Val{read_var(key, cur), Ty::Bool()};
     if (name == "find") {
-        Ty ot = Ty::Opt(e);
-        int64_t idx = read_var(key, cur);
-        int64_t found = new_block(), none = new_block(), join = new_block();
-        int64_t res = new_value(ot, "");
-        blocks[join].params.push_back(res);
-        branch(op("le", {konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
-        seal(found);
-        seal(none);
-        cur = found;
-        jump(join, {convert_opt(Val{op("get", {r.id, idx}, e), e}, ot, pos)});
-        cur = none;
-        jump(join, {konst(0, ot)});
-        seal(join);
-        cur = join;
-        return Val{res, ot};
+        return found_elem(r, read_var(key, cur), false, pos);
     }
     if (name == "map") {
         if (t.is_unknown()) {
@@ -247,10 +233,16 @@ OptVal Lower::lower_extreme_by(const Val& r, const std::string& name, const std:
                                const ast::Pos& pos) {
     auto k = collect_keys(r, name, args, pos);
     if (!k) return std::nullopt;
-    const Ty e = r.ty.e();
     int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
     int64_t idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), konst(name == "max" ? 1 : 0, Ty::Int())},
                        Ty::Int());
+    return found_elem(r, idx, true, pos);
+}
+
+// The element at idx as an optional, none when idx is below 0 (nothing
+// found); copy makes a shared element a value of its own.
+Val Lower::found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos) {
+    const Ty e = r.ty.e();
     Ty ot = Ty::Opt(e);
     int64_t found = new_block(), none = new_block(), join = new_block();
     int64_t res = new_value(ot, "");
@@ -260,7 +252,7 @@ OptVal Lower::lower_extreme_by(const Val& r, const std::string& name, const std:
     seal(none);
     cur = found;
     Val x{op("get", {r.id, idx}, e), e};
-    jump(join, {convert_opt(Val{is_shared_ty(e) ? copy_value(x) : x.id, e}, ot, pos)});
+    jump(join, {convert_opt(Val{copy && is_shared_ty(e) ? copy_value(x) : x.id, e}, ot, pos)});
     cur = none;
     jump(join, {konst(0, ot)});
     seal(join);

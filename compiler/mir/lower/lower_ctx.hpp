@@ -989,6 +989,7 @@ public:
     };
     std::optional<Keys> collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                                      const ast::Pos& pos);
+    Val found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos);
     OptVal lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                             const ast::Pos& pos);
 
