@@ -105,16 +105,23 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     auto listing = fs::list_dir(rt_dir);
     if (!listing) return err(listing.error());
     std::vector<std::string> texts;
+    // Where each file starts in the joined text, so problems name their file.
+    std::vector<ast::SourceFile> files;
+    int64_t base = 0;
     for (const std::string& name : runtime_files(*listing, threaded)) {
         std::string path = rt_dir + "/" + name;
         auto t = fs::read_text(path);
         if (!t) return err(t.error());
         texts.push_back(bake_limits(*t, time_limit, memory_limit));
         check_runtime_file(path, *t);
+        files.push_back(ast::SourceFile{path, "rt", base});
+        base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;
     }
     if (time_limit != "0") texts.push_back(LOOP_POLL_HOOK);
     // Each file was checked alone; the joined parse's diagnostics say nothing new.
-    return syntax::parse_tokens(syntax::lex(text::join(texts, "\n")).tokens).prog;
+    ast::Program prog = syntax::parse_tokens(syntax::lex(text::join(texts, "\n")).tokens).prog;
+    prog.files = std::move(files);
+    return prog;
 }
 
 RuntimeResult runtime(const std::string& rt_dir, const std::string& program) {

@@ -61,20 +61,34 @@ Problems fail_with(std::vector<Problem> items, std::vector<std::string> files) {
 }
 
 // Problems in (file, line, column) order; equal positions keep report order.
+// A runtime problem names the runtime file and its own line.
+void runtime_place(const std::vector<ast::SourceFile>& files, Problem& p, std::string& path) {
+    for (size_t k = files.size(); k-- > 0;) {
+        if (files[k].base >= p.pos.line) continue;
+        p.pos.line -= files[k].base;
+        path = files[k].path;
+        return;
+    }
+}
+
 Problems sorted_problems(const Lower& lw) {
     std::vector<size_t> order(lw.problems.size());
     for (size_t k = 0; k < order.size(); k++)
         order[k] = k;
     auto key = [&](size_t k) {
         int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
+        if (f == RT_FILE) f = (int64_t)lw.src_paths.size();
         return std::make_tuple(f, lw.problems[k].pos.line, lw.problems[k].pos.col);
     };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
     Problems out;
     for (size_t k : order) {
-        out.items.push_back(lw.problems[k]);
+        Problem p = lw.problems[k];
         int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
-        out.files.push_back(f >= 0 && f < (int64_t)lw.src_paths.size() ? lw.src_paths[f] : lw.path);
+        std::string path = f >= 0 && f < (int64_t)lw.src_paths.size() ? lw.src_paths[f] : lw.path;
+        if (f == RT_FILE) runtime_place(lw.rt_files, p, path);
+        out.items.push_back(std::move(p));
+        out.files.push_back(std::move(path));
     }
     return out;
 }
@@ -87,7 +101,7 @@ void Lower::problem(const ast::Pos& pos, const std::string& message) {
 
 void Lower::note_problem_files() {
     while (problem_files.size() < problems.size())
-        problem_files.push_back(file);
+        problem_files.push_back(in_rt ? RT_FILE : file);
 }
 
 // Problems raised by the declarations of a lazy source are dropped.
@@ -141,9 +155,10 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.file_aliases.push_back(aliases_of(s.prog));
         lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");
     }
+    if (rt) lw.rt_files = rt->files;
     if (rt) lw.declare_all(*rt, "rt.");
     lw.threaded = lw.sigs.has("rt.task_new");
-    lw.problem_files.assign(lw.problems.size(), 0);
+    lw.problem_files.assign(lw.problems.size(), RT_FILE);
 
     int64_t n = (int64_t)srcs.size();
     for (int64_t k = 0; k < n; k++) {
@@ -236,6 +251,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
 }  // namespace
 
 void Lower::lower_rt(const ast::Program& rt) {
+    note_problem_files();
     prefix = "rt.";
     aliases = {};
     in_rt = true;
@@ -268,6 +284,7 @@ void Lower::lower_rt(const ast::Program& rt) {
         ast::FnDecl f = *rt_decls.find(name);
         lower_fn(f);
     }
+    note_problem_files();
     in_rt = false;
 }
 

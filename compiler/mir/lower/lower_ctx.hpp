@@ -91,6 +91,8 @@ inline constexpr int64_t RECORD_KIND = 4;
 inline constexpr int64_t VARIANT_KIND = 5;
 // Statements a constant's initialiser may run before it is stopped.
 inline constexpr int64_t CT_STEP_LIMIT = 10000000;
+// The problem-file index of runtime sources.
+inline constexpr int64_t RT_FILE = -1;
 
 // Object kind of a cell: a record, whose words the collector follows.
 inline constexpr int64_t CELL_KIND = RECORD_KIND;
@@ -328,7 +330,8 @@ public:
     std::vector<std::string> file_prefix;
     OrderedMap<std::string, int64_t> const_files;
     std::vector<std::pair<std::string, ast::ConstDecl>> global_consts;
-    std::vector<int64_t> problem_files;
+    std::vector<int64_t> problem_files;  // RT_FILE: a runtime source
+    std::vector<ast::SourceFile> rt_files;
     OrderedMap<std::string, ast::FnDecl> fn_decl;
     OrderedMap<std::string, int64_t> fn_file;
     std::set<std::string> auto_par;

@@ -48,6 +48,18 @@ TEST(LowerDecls, RuntimeFunctionsOnDemand) {
               "main.zyl:3:4 native.subset.1 runtime function `out_nl` is defined in two runtime files");
 }
 
+TEST(LowerDecls, RuntimeProblemsNameTheRuntimeFile) {
+    // The runtime is one joined text; a problem in it names the file it
+    // came from and that file's own line, never the program's file.
+    ast::Program rt = parse("fn out_nl()\n    return\nfn init()\n    missing_entry()\nfn out_nl()\n    return\n");
+    rt.files = {ast::SourceFile{"rt/a.zyl", "rt", 0}, ast::SourceFile{"rt/b.zyl", "rt", 2}};
+    auto r = mir::lower_sources({source("fn main()\n    return\n")}, rt);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(problems(r.error()),
+              "rt/b.zyl:2:5 native.subset.1 not in the native subset yet: calling `missing_entry`\n"
+              "rt/b.zyl:3:4 native.subset.1 runtime function `out_nl` is defined in two runtime files");
+}
+
 TEST(LowerDecls, LazySourcesReportOnlyWhatIsCalled) {
     // A lazy source's refused declaration stays quiet until a call names it;
     // its callable functions are lowered when called, and only then.
