@@ -153,6 +153,8 @@ int run_main(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    // Listed in the help but without a handler in this build.
+    if (help::is_command(word)) return not_built(word);
     io::eprint("unknown command " + word);
     return 2;
 }
