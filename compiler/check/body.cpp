@@ -331,7 +331,13 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
                  "declare the failure in the return type (`T ! E`), or return a value instead");
         return;
     }
+    // A text returned from a function that fails with text is its failure.
+    if (t.is(K::Str) && only_text_errors(cur_ret)) return;
     if (!accepts(cur_ret, t)) type_mismatch(Rule::expr_block_2, expr_pos(*s.value), cur_ret, t);
+}
+
+bool only_text_errors(const Ty& t) {
+    return t.is(K::Res) && !t.errs_inferred && t.errs.size() == 1 && t.errs[0].is(K::Str);
 }
 
 void Checker::condition(const ast::Expr& e) {

@@ -505,6 +505,8 @@ ast::Pos expr_pos(const ast::Expr& e);
 std::string module_of(const ast::Program& p, int64_t line);
 std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
 bool is_settled_value(const Ty& t);
+// A result whose declared errors are exactly `str`.
+bool only_text_errors(const Ty& t);
 std::string was_were(int64_t n);
 bool hashable_type(const Ty& t);
 BuiltinSig method_sig(bool mutates, std::vector<Ty> params, Ty ret, ElemNeed needs);
