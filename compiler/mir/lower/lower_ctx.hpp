@@ -1347,6 +1347,8 @@ public:
     void out_lit(const std::string& s);
     OptVal out_nested(const Val& v, const ast::Pos& pos);
     OptVal out_list_walk(const Val& v, const ast::Pos& pos);
+    OptVal out_map_walk(const Val& v, const ast::Pos& pos);
+    void out_sep(int64_t i);
     // The generic struct an instance key was made from, and its type arguments.
     std::optional<std::string> generic_base(const std::string& key);
     std::vector<Ty> generic_args(const std::string& key);
@@ -1376,6 +1378,9 @@ inline bool tag_in(const Ty& t, std::initializer_list<TyTag> tags) {
         if (t.tag == k) return true;
     return false;
 }
+
+// Element types that printing walks one by one (lower_tuple.cpp).
+bool walk_printed(const Ty& e);
 
 // Type questions (lower_types.cpp).
 // The cell a `mut` number parameter travels in: a pointer to a tuple of one.

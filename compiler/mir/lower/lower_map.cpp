@@ -681,6 +681,7 @@ OptVal Lower::out_table(const Val& v, const ast::Pos& pos) {
         return Val{-1, Ty::Unit()};
     }
     std::string d = text_desc(v.ty);
+    if (d.empty() && map && kk >= 0 && !v.ty.v().is_unknown()) return out_map_walk(v, pos);
     if (d.empty()) return unsupported(pos, "printing a " + tick(v.ty.name()));
     call("rt.out_desc", {v.id, str_value(d)}, Ty::Unit());
     return Val{-1, Ty::Unit()};

@@ -122,8 +122,7 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
         call("rt.out_str", {plain_text(v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && tag_in(t.e(), {TyTag::Tuple, TyTag::List})))
-        return out_nested(v, pos);
+    if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return out_nested(v, pos);
     std::string entry = out_entry(t);
     if (entry.empty()) return unsupported(pos, "printing a `" + t.name() + "`");
     call(entry, {v.id}, Ty::Unit());

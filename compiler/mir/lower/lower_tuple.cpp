@@ -133,24 +133,57 @@ OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
     }
 }
 
+// Printed by a lowered walk rather than by a runtime printer of flat kinds.
+bool walk_printed(const Ty& e) {
+    return tag_in(e, {TyTag::Tuple, TyTag::List, TyTag::Struct, TyTag::Enum, TyTag::Any});
+}
+
+// ", " before every element but the first.
+void Lower::out_sep(int64_t i) {
+    int64_t sep = new_block(), body = new_block();
+    branch(op("lt", {konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
+    cur = sep;
+    out_lit(", ");
+    jump(body, {});
+    cur = body;
+}
+
+// {k: v, ...} in insertion order, walking snapshots of the keys and values.
+OptVal Lower::out_map_walk(const Val& v, const ast::Pos& pos) {
+    const Ty kt = v.ty.k(), vt = v.ty.v();
+    int64_t w = vt.elem_bytes();
+    int64_t keys = keys_list(v.id, kt);
+    int64_t vals = w < 8 ? call("rt.map_values_n", {v.id, konst(w, Ty::Int())}, Ty::List(vt))
+                         : call("rt.map_values", {v.id}, Ty::List(vt));
+    size_t first = blocks.size();
+    out_lit("{");
+    int64_t n = op("len", {keys}, Ty::Int());
+    bool ok = true;
+    index_loop(n, [&](int64_t i) {
+        out_sep(i);
+        ok = ok && out_nested(Val{list_elem_in_range(keys, i, kt), kt}, pos);
+        out_lit(": ");
+        ok = ok && out_nested(Val{list_elem_in_range(vals, i, vt), vt}, pos);
+    });
+    seal_from(first);
+    out_lit("}");
+    if (!ok) return std::nullopt;
+    return Val{-1, Ty::Unit()};
+}
+
 OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {
     const Ty& e = v.ty.e();
     if (e.is_unknown()) {
         out_lit("[]");
         return Val{-1, Ty::Unit()};
     }
-    if (e.tag != TyTag::Tuple && e.tag != TyTag::List) return out(v, pos);
+    if (!walk_printed(e)) return out(v, pos);
     size_t first = blocks.size();
     out_lit("[");
     int64_t n = op("len", {v.id}, Ty::Int());
     bool ok = true;
     index_loop(n, [&](int64_t i) {
-        int64_t sep = new_block(), body = new_block();
-        branch(op("lt", {konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
-        cur = sep;
-        out_lit(", ");
-        jump(body, {});
-        cur = body;
+        out_sep(i);
         ok = ok && out_nested(Val{list_elem_in_range(v.id, i, e), e}, pos);
     });
     seal_from(first);
