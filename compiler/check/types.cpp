@@ -87,14 +87,30 @@ Ty Checker::resolve_ret(const ast::TypeRef& t, int64_t fn_index) {
     if (!f) return resolve_type(t);
     Ty ok = f->ok ? resolve_type(**f->ok) : Ty::of(K::Unit);
     if (!f->errors) {
+        // `! E` with an error type: no value, fails with E.
+        if (is_error_type(ok)) return Ty::res(Ty::of(K::Unit), {ok});
         if (fn_index < 0) return Ty::res(ok, {});
         return Ty::res_inferred(ok, fn_index);
     }
+    if (is_error_type(ok))
+        err_help(Rule::err_decl_3, t.pos, show(ok) + " is an error type, so it can't also be the success value",
+                 "return it as an error, or declare the type without `error`");
     std::vector<Ty> errs;
+    bool bad = false;
     for (const auto& e : *f->errors) {
         Ty et = resolve_type(e);
-        if (!et.is(K::Unknown)) errs.push_back(et);
+        if (et.is(K::Unknown)) continue;
+        if (!et.is(K::Str) && !is_error_type(et)) {
+            std::string okt = ok.is(K::Unit) ? "" : ty_name(ok) + " ";
+            err_help(Rule::err_decl_2, e.pos, show(et) + " isn't an error type",
+                     "declare an error type and fail with it:\n    error enum ParseError\n        BadNumber(text str)\n"
+                     "then write `" + okt + "! ParseError` and `return ParseError.BadNumber(text: s)`");
+            bad = true;
+            continue;
+        }
+        if (std::find(errs.begin(), errs.end(), et) == errs.end()) errs.push_back(et);
     }
+    if (bad) return unknown_ty();
     return Ty::res(ok, errs);
 }
 
