@@ -1023,6 +1023,9 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         head = ta->name;
         targs = &ta->args;
     }
+    // `Self.f()` inside a method names the method's own type.
+    if (head == "Self" && self_ty && (self_ty->is(K::Struct) || self_ty->is(K::Enum)))
+        head = self_ty->is(K::Struct) ? prog.structs[size_t(self_ty->index)].name : prog.enums[size_t(self_ty->index)].name;
     if (!head.empty() && !const_ids.has(head)) {
         if (!targs)
             if (auto t = param_assoc_call(head, name, at, args, want)) return *t;

@@ -287,6 +287,9 @@ void Checker::collect_fns() {
                 const auto& ids = d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
                                                                     : enum_params[size_t(d->index)];
                 sc = scoped_of(*this, ids);
+                // `fn Pair[X, Y].f` names the owner's parameters its own way.
+                if (f.owner->params && f.owner->params->size() == sc.size())
+                    for (size_t k = 0; k < sc.size(); ++k) sc[k].name = (*f.owner->params)[k].name;
                 std::vector<Ty> args;
                 for (int64_t id : ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
                 fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
