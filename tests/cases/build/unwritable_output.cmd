@@ -1,0 +1,1 @@
+prepare unwritable_output.zyl
