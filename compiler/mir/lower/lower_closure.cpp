@@ -104,6 +104,7 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     if (args.size() != 1 || args[0].label) return unsupported(pos, "`." + name + "()` with these arguments");
     const Ty e = r.ty.e();
     if (e.is_unknown()) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    if (name == "group_by") return lower_group_by(r, args[0].value, pos);
     bool tests = name != "map";
     int64_t len = op("len", {r.id}, Ty::Int());
     std::string key = "#lf" + std::to_string(++nvars);
@@ -180,6 +181,60 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
         return Val{out, Ty::List(t)};
     }
     return Val{out, r.ty};
+}
+
+// Groups the elements by their key in a map that keeps the order in which
+// the keys are first met; the table is made on the first element.
+OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& pos) {
+    const Ty e = r.ty.e();
+    std::string tbl = "#lf" + std::to_string(++nvars);
+    var_ty.set(tbl, Ty::Int());
+    write_var(tbl, cur, konst(0, Ty::Int()));
+    std::optional<Ty> mt;
+    bool ok = true;
+    count_loop(op("len", {r.id}, Ty::Int()), [&](int64_t i) {
+        Val x{op("get", {r.id, i}, e), e};
+        auto k = apply_elem(fn, x, std::nullopt, pos);
+        if (!k) {
+            ok = false;
+            return;
+        }
+        if (k->id < 0) return;
+        const Ty kt = k->ty;
+        if (kt.tag == TyTag::Float || !is_key_type(kt)) {
+            unsupported(pos, "`group_by` with a key of `" + kt.name() + "`");
+            ok = false;
+            return;
+        }
+        if (mt && !same_ty(mt->k(), kt)) {
+            unsupported(pos, "`group_by` with keys of `" + mt->k().name() + "` and `" + kt.name() + "`");
+            ok = false;
+            return;
+        }
+        mt = Ty::Map(kt, Ty::List(e));
+        int64_t kid = is_scalar_key(kt) ? k->id : copy_value(*k);
+        int64_t xv = is_shared_ty(e) ? copy_value(x) : x.id;
+        Val m{group_table(tbl, *mt), *mt};
+        if (!map_push_word(m, mt->v(), kid, Val{xv, e}, pos)) ok = false;
+    });
+    if (!ok) return std::nullopt;
+    if (!mt) {
+        broken = true;
+        return std::nullopt;
+    }
+    return Val{group_table(tbl, *mt), *mt};
+}
+
+int64_t Lower::group_table(const std::string& tbl, const Ty& mt) {
+    int64_t make = new_block(), join = new_block();
+    branch(op("eq", {read_var(tbl, cur), konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
+    seal(make);
+    cur = make;
+    write_var(tbl, cur, op("copy", {new_table(mt)}, Ty::Int()));
+    jump(join, {});
+    seal(join);
+    cur = join;
+    return op("copy", {read_var(tbl, cur)}, mt);
 }
 
 // The key of every element of r, by the `by:` argument, in a new list.
