@@ -272,7 +272,7 @@ std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& 
             w = op("copy", {w}, Ty::Int());
             t = Ty::Int();
         }
-        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float})) {
+        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(t)) {
             unsupported(expr_pos(a.value), "a key of type `" + t.name() + "`");
             ok = false;
             return;
@@ -288,9 +288,14 @@ OptVal Lower::lower_extreme_by(const Val& r, const std::string& name, const std:
                                const ast::Pos& pos) {
     auto k = collect_keys(r, name, args, pos);
     if (!k) return std::nullopt;
-    int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
-    int64_t idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), konst(name == "max" ? 1 : 0, Ty::Int())},
-                       Ty::Int());
+    int64_t mx = konst(name == "max" ? 1 : 0, Ty::Int());
+    int64_t idx;
+    if (tag_in(k->ty, {TyTag::Int, TyTag::Str, TyTag::Float})) {
+        int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
+        idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), mx}, Ty::Int());
+    } else {
+        idx = call("rt.list_extreme_by", {k->list, key_lt(k->ty), mx}, Ty::Int());
+    }
     return found_elem(r, idx, true, pos);
 }
 
@@ -315,6 +320,14 @@ Val Lower::found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos)
     return Val{res, ot};
 }
 
+// The less-than of two key words, as a bare code address: the runtime's for
+// texts and floats, the generated one of any other ordered type.
+int64_t Lower::key_lt(const Ty& kt) {
+    std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lt_fn(kt);
+    Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
+    return emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
+}
+
 OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                            const ast::Pos& pos) {
     if (name == "min" || name == "max") return lower_extreme_by(r, name, args, pos);
@@ -328,10 +341,7 @@ OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vec
     if (kt.tag == TyTag::Int || kt.is_unknown()) {
         perm = call("rt.sort_perm", {keys}, Ty::List(Ty::Int()));
     } else {
-        std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : "rt.word_lt_float";
-        Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
-        int64_t f = emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
-        perm = call("rt.sort_perm_by", {keys, f}, Ty::List(Ty::Int()));
+        perm = call("rt.sort_perm_by", {keys, key_lt(kt)}, Ty::List(Ty::Int()));
     }
     int64_t out = call("rt.list_new", {len}, r.ty);
     count_loop(len, [&](int64_t i) {

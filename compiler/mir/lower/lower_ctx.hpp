@@ -993,6 +993,7 @@ public:
     OptVal apply_elem(const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos);
     OptVal lower_list_fn(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& pos);
+    int64_t key_lt(const Ty& kt);
     OptVal self_field(const std::string& name);
     int64_t group_table(const std::string& tbl, const Ty& mt);
     OptVal lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
