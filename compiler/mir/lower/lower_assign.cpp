@@ -113,7 +113,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!stored) return;
             int64_t id = *stored;
             id = assign_param(*key, ty, id, pos);
-            uniq_reassign(*key);
+            uniq_reassign(*key, id);
             write_var(*key, cur, id);
             if (const auto* fm = for_mut.find(*key)) {
                 int64_t i = read_var(fm->second, cur);
@@ -147,6 +147,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             int64_t old = opr ? checked("get", {r->id, iv}, bounds_site(ipos), e) : -1;
             auto stored = assigned(opr, old, value, e, pos);
             if (!stored) return;
+            if (!opr) uniq_drop_elem(r->id, iv, e, ipos);
             emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
             return;
         }

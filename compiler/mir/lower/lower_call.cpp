@@ -54,6 +54,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         ids.push_back(c->id);
     } else if (recv) {
         ids.push_back(shield_recv(key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
+        uniq_consume(key, recv_place);
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];

@@ -104,6 +104,7 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     if (args.size() != 1 || args[0].label) return unsupported(pos, "`." + name + "()` with these arguments");
     const Ty e = r.ty.e();
     if (e.is_unknown()) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    if (name == "group_by") return lower_group_by(r, args[0].value, pos);
     bool tests = name != "map";
     int64_t len = op("len", {r.id}, Ty::Int());
     std::string key = "#lf" + std::to_string(++nvars);
@@ -182,6 +183,60 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     return Val{out, r.ty};
 }
 
+// Groups the elements by their key in a map that keeps the order in which
+// the keys are first met; the table is made on the first element.
+OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& pos) {
+    const Ty e = r.ty.e();
+    std::string tbl = "#lf" + std::to_string(++nvars);
+    var_ty.set(tbl, Ty::Int());
+    write_var(tbl, cur, konst(0, Ty::Int()));
+    std::optional<Ty> mt;
+    bool ok = true;
+    count_loop(op("len", {r.id}, Ty::Int()), [&](int64_t i) {
+        Val x{op("get", {r.id, i}, e), e};
+        auto k = apply_elem(fn, x, std::nullopt, pos);
+        if (!k) {
+            ok = false;
+            return;
+        }
+        if (k->id < 0) return;
+        const Ty kt = k->ty;
+        if (kt.tag == TyTag::Float || !is_key_type(kt)) {
+            unsupported(pos, "`group_by` with a key of `" + kt.name() + "`");
+            ok = false;
+            return;
+        }
+        if (mt && !same_ty(mt->k(), kt)) {
+            unsupported(pos, "`group_by` with keys of `" + mt->k().name() + "` and `" + kt.name() + "`");
+            ok = false;
+            return;
+        }
+        mt = Ty::Map(kt, Ty::List(e));
+        int64_t kid = is_scalar_key(kt) ? k->id : copy_value(*k);
+        int64_t xv = is_shared_ty(e) ? copy_value(x) : x.id;
+        Val m{group_table(tbl, *mt), *mt};
+        if (!map_push_word(m, mt->v(), kid, Val{xv, e}, pos)) ok = false;
+    });
+    if (!ok) return std::nullopt;
+    if (!mt) {
+        broken = true;
+        return std::nullopt;
+    }
+    return Val{group_table(tbl, *mt), *mt};
+}
+
+int64_t Lower::group_table(const std::string& tbl, const Ty& mt) {
+    int64_t make = new_block(), join = new_block();
+    branch(op("eq", {read_var(tbl, cur), konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
+    seal(make);
+    cur = make;
+    write_var(tbl, cur, op("copy", {new_table(mt)}, Ty::Int()));
+    jump(join, {});
+    seal(join);
+    cur = join;
+    return op("copy", {read_var(tbl, cur)}, mt);
+}
+
 // The key of every element of r, by the `by:` argument, in a new list.
 std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                                                const ast::Pos& pos) {
@@ -217,7 +272,7 @@ std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& 
             w = op("copy", {w}, Ty::Int());
             t = Ty::Int();
         }
-        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float})) {
+        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(t)) {
             unsupported(expr_pos(a.value), "a key of type `" + t.name() + "`");
             ok = false;
             return;
@@ -233,9 +288,14 @@ OptVal Lower::lower_extreme_by(const Val& r, const std::string& name, const std:
                                const ast::Pos& pos) {
     auto k = collect_keys(r, name, args, pos);
     if (!k) return std::nullopt;
-    int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
-    int64_t idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), konst(name == "max" ? 1 : 0, Ty::Int())},
-                       Ty::Int());
+    int64_t mx = konst(name == "max" ? 1 : 0, Ty::Int());
+    int64_t idx;
+    if (tag_in(k->ty, {TyTag::Int, TyTag::Str, TyTag::Float})) {
+        int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
+        idx = call("rt.list_extreme", {k->list, konst(kind, Ty::Int()), mx}, Ty::Int());
+    } else {
+        idx = call("rt.list_extreme_by", {k->list, key_lt(k->ty), mx}, Ty::Int());
+    }
     return found_elem(r, idx, true, pos);
 }
 
@@ -260,6 +320,14 @@ Val Lower::found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos)
     return Val{res, ot};
 }
 
+// The less-than of two key words, as a bare code address: the runtime's for
+// texts and floats, the generated one of any other ordered type.
+int64_t Lower::key_lt(const Ty& kt) {
+    std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lt_fn(kt);
+    Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
+    return emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
+}
+
 OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                            const ast::Pos& pos) {
     if (name == "min" || name == "max") return lower_extreme_by(r, name, args, pos);
@@ -273,10 +341,7 @@ OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vec
     if (kt.tag == TyTag::Int || kt.is_unknown()) {
         perm = call("rt.sort_perm", {keys}, Ty::List(Ty::Int()));
     } else {
-        std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : "rt.word_lt_float";
-        Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
-        int64_t f = emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
-        perm = call("rt.sort_perm_by", {keys, f}, Ty::List(Ty::Int()));
+        perm = call("rt.sort_perm_by", {keys, key_lt(kt)}, Ty::List(Ty::Int()));
     }
     int64_t out = call("rt.list_new", {len}, r.ty);
     count_loop(len, [&](int64_t i) {

@@ -297,6 +297,8 @@ struct FnState {
     std::vector<int64_t> defer_loops;
     std::vector<int64_t> else_targets;
     std::vector<int64_t> unwind_counts;
+    std::vector<size_t> uniq_depths;
+    std::vector<std::string> uniq_pending;
 };
 
 class Lower {
@@ -883,6 +885,10 @@ public:
     bool is_error_ty(const Ty& t) const;
     bool is_error_variant(const std::string& n);
     bool is_error_expr(const ast::Expr& e);
+    bool error_call(const ast::Expr& callee);
+    bool names_error_type(const ast::Expr& e);
+    bool module_error_type(const ast::Expr& r, const std::string& name);
+    bool returns_error(const Sig* s) const;
     std::string resolve_fn_key(const std::string& n);
     std::optional<std::string> method_key(const ast::Expr& recv, const std::string& m);
     bool fallible_call(const ast::Expr& e);
@@ -903,8 +909,13 @@ public:
     void bind_error(const std::string& name, const Ty& t);
     std::optional<std::string> union_scrutinee(const ast::Expr& e) const;
     std::optional<std::string> member_key(const std::string& name);
-    std::optional<std::string> union_member(const ast::Pattern& pat);
+    struct UnionMember {
+        std::string key;
+        std::string variant;  // empty when the pattern names the whole type
+    };
+    std::optional<UnionMember> union_member(const ast::Pattern& pat);
     Ty member_ty(const std::string& key) const;
+    OptVal member_value(const std::string& n, const std::string& key);
     bool union_test(const std::string& n, const ast::Pattern& pat, int64_t tag, int64_t yes, int64_t no);
     void union_bind(const std::string& n, const ast::Pattern& pat);
     OptVal lower_union_match(const std::string& n, const std::vector<ast::Arm>& arms, const ast::Pos& pos,
@@ -971,6 +982,7 @@ public:
     FnState save_fn() const;
     void restore_fn(const FnState& s);
     Ids begin_nested(const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail);
+    void settle_zeros(const Ty& r);
     bool raises_error() const;
     std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy = true);
     Val closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t);
@@ -983,6 +995,10 @@ public:
     void count_loop(int64_t n, const std::function<void(int64_t)>& body);
     OptVal apply_elem(const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos);
     OptVal lower_list_fn(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    OptVal lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& pos);
+    int64_t key_lt(const Ty& kt);
+    OptVal self_field(const std::string& name);
+    int64_t group_table(const std::string& tbl, const Ty& mt);
     OptVal lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     // The keys of a `by:` argument: the list length, the key list and its type.
     struct Keys {
@@ -1181,6 +1197,7 @@ public:
                     const ast::Pos& pos);
     OptVal map_push_vals(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Expr& xe,
                          const ast::Pos& pos);
+    OptVal map_push_word(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Pos& pos);
     OptVal set_op(const Val& a, const std::string& name, const Val& b, const ast::Pos& pos);
     std::optional<int64_t> as_set(const Val& v, const Ty& e, const ast::Pos& pos);
     int64_t keys_list(int64_t t, const Ty& kt);
@@ -1318,8 +1335,11 @@ public:
 
     // ---- Unique ownership ----
     struct Uniq {
-        OrderedMap<std::string, std::string> flags;  // function "|" variable key -> flag
-        std::vector<std::pair<size_t, std::string>> owned;  // scope depth, key
+        OrderedMap<std::string, std::string> flags;    // function "|" variable key -> flag
+        OrderedMap<std::string, std::string> handles;  // function "|" variable key -> unwind handle
+        OrderedSet consuming;                          // keys of `move self` methods
+        std::vector<std::string> pending;              // owners waiting for the next defer scope
+        std::vector<size_t> depths;                    // name scopes open at each defer scope
     };
     Uniq uniq;
     const std::string* uniq_flag_of(const std::string& key) const;
@@ -1328,11 +1348,16 @@ public:
     void uniq_own_param(const std::string& name);
     void uniq_release(const std::string& key);
     void uniq_move(const ast::Expr& e);
-    void uniq_block_end();
-    void uniq_return();
-    void uniq_leave(size_t depth);
-    void uniq_reassign(const std::string& key);
+    void uniq_take(const std::string& key, const std::string& flag);
+    void uniq_consume(const std::string& method_key, const ast::Expr* recv);
+    void uniq_type(const ast::Program& prog, const std::string& name, const std::string& key);
+    void uniq_reassign(const std::string& key, int64_t v);
     void uniq_discard(const ast::Expr& e, const OptVal& v);
+    void uniq_drop_elem(int64_t list, int64_t index, const Ty& et, const ast::Pos& pos);
+    void uniq_drop_entry(int64_t map, int64_t key, const Ty& vt);
+    void unwind_own(const std::string& key, int64_t v = -1);
+    void unwind_disarm(const std::string& key);
+    std::string drop_fn(const Ty& t);
 
     // ---- Tuples and the text of values ----
     Val new_tuple(const Ids& items, const Ty& t);
@@ -1504,6 +1529,10 @@ std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std
 
 // Where a pattern is written.
 ast::Pos pattern_pos(const ast::Pattern& p);
+// A drop marker stands in a defer scope for the release of an owner.
+inline const std::string DROP_MARK = "$drop:";
+ast::Stmt drop_marker(const std::string& key);
+std::optional<std::string> marker_key(const ast::Stmt& s);
 
 // Whether a dense set of sorted keys is dispatched by one "switch".
 bool dense(const std::vector<int64_t>& sv, bool switch_on);

@@ -13,6 +13,27 @@ void Lower::defer_enter() {
     defers.emplace_back();
     defer_loops.push_back((int64_t)loops.size());
     unwind_counts.push_back(0);
+    uniq.depths.push_back(scopes.size());
+    // Owners bound outside any block (a `move` parameter) are released by
+    // the first block that opens.
+    for (const auto& key : uniq.pending) {
+        defers.back().push_back(drop_marker(key));
+        unwind_own(key);
+    }
+    uniq.pending.clear();
+}
+
+ast::Stmt drop_marker(const std::string& key) {
+    return ast::Stmt{ast::Stmt::Eval{ast::Expr{ast::Expr::Name{DROP_MARK + key, {0, 0}}}}};
+}
+
+std::optional<std::string> marker_key(const ast::Stmt& s) {
+    if (s.kind() != ast::Stmt::Kind::Eval) return std::nullopt;
+    const ast::Expr& e = std::get<ast::Stmt::Eval>(s.v).value;
+    if (e.kind() != ast::Expr::Kind::Name) return std::nullopt;
+    const std::string& n = std::get<ast::Expr::Name>(e.v).name;
+    if (n.rfind(DROP_MARK, 0) != 0) return std::nullopt;
+    return n.substr(DROP_MARK.size());
 }
 
 void Lower::defer_note(const ast::Stmt::Defer& d) {
@@ -26,6 +47,7 @@ void Lower::defer_exit() {
     if (!defers.empty()) defers.pop_back();
     if (!defer_loops.empty()) defer_loops.pop_back();
     if (!unwind_counts.empty()) unwind_counts.pop_back();
+    if (!uniq.depths.empty()) uniq.depths.pop_back();
 }
 
 // A trap ends the program without passing an exit: the deferred statement
@@ -76,7 +98,10 @@ void Lower::defer_run_from(int64_t first) {
         std::vector<ast::Stmt> scope = defers[i];
         for (size_t k = scope.size(); k-- > 0;) {
             if (done()) break;
-            lower_stmt(scope[k]);
+            if (auto key = marker_key(scope[k]))
+                uniq_release(*key);
+            else
+                lower_stmt(scope[k]);
         }
     }
     defer_running = false;

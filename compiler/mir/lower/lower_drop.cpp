@@ -20,14 +20,17 @@ bool Lower::is_uniq(const Ty& t) const {
     }
 }
 
-void Lower::drop_call(int64_t v, const Ty& t) {
+// The drop function of t, queued for generation on first use.
+std::string Lower::drop_fn(const Ty& t) {
     std::string name = "drop." + t.name();
     if (!sigs.has(name)) {
         sigs.set(name, Sig{{t}, Ty::Unit(), false});
         drop_tys.set(name, t);
     }
-    call(name, {v}, Ty::Unit());
+    return name;
 }
+
+void Lower::drop_call(int64_t v, const Ty& t) { call(drop_fn(t), {v}, Ty::Unit()); }
 
 void Lower::gen_drops() {
     drain(drop_tys, drops_done, [&](const std::string& name, const Ty& t) { gen_drop(name, t); });
@@ -67,6 +70,22 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
             drop_call(x, t.t());
             jump(done_b, {});
             cur = done_b;
+            break;
+        }
+        case TyTag::Map: {
+            // Every live entry's value; keys are never unique.
+            int64_t n = call("rt.map_used", {x}, Ty::Int());
+            index_loop(n, [&](int64_t i) {
+                int64_t e = call("rt.map_live", {x, i}, Ty::Int());
+                int64_t live = new_block(), next = new_block();
+                branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+                seal(live);
+                cur = live;
+                drop_call(entry_value(e, t.v()), t.v());
+                jump(next, {});
+                seal(next);
+                cur = next;
+            });
             break;
         }
         case TyTag::Tuple:

@@ -12,7 +12,7 @@ void Lower::declare_enums(const ast::Program& prog) {
     for (const auto& e : prog.enums) {
         if (!e.generics.empty()) continue;
         enums.set(prefix + e.name, {});
-        if (e.is_unique) uniq_types.add(prefix + e.name);
+        if (e.is_unique) uniq_type(prog, e.name, prefix + e.name);
     }
 }
 

@@ -347,33 +347,17 @@ bool Lower::is_error_variant(const std::string& n) {
 bool Lower::is_error_expr(const ast::Expr& e) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
-        case K::Call: {
-            const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
-            if (callee.kind() == K::Name) {
-                const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
-                if (lookup(n)) return false;
-                if (is_error_name(n) || is_error_variant(n)) return true;
-                const Sig* s = sigs.find(resolve_fn_key(n));
-                return s && !s->fails && is_error_ty(s->ret);
-            }
-            if (callee.kind() == K::Member) {
-                auto en = enum_ref(*std::get<ast::Expr::Member>(callee.v).recv);
-                return en && error_types.has(*en);
-            }
-            return false;
-        }
-        case K::Member: {
-            auto en = enum_ref(*std::get<ast::Expr::Member>(e.v).recv);
-            return en && error_types.has(*en);
-        }
+        case K::Call: return error_call(*std::get<ast::Expr::Call>(e.v).callee);
+        case K::Member: return names_error_type(*std::get<ast::Expr::Member>(e.v).recv);
         case K::Method: {
-            // A variant of an error enum built as Type.Variant(...), or a
-            // method that returns an error value without failing.
+            // A variant of an error enum built as Type.Variant(...), an
+            // error struct of a module, or a method that returns an error
+            // value without failing.
             const auto& m = std::get<ast::Expr::Method>(e.v);
-            if (auto en = enum_ref(*m.recv); en && error_types.has(*en)) return true;
+            if (names_error_type(*m.recv) || module_error_type(*m.recv, m.name)) return true;
+            if (std_module_of(*m.recv, "net") && error_types.has("net." + m.name)) return true;
             auto key = method_key(*m.recv, m.name);
-            const Sig* s = key ? sigs.find(*key) : nullptr;
-            return s && !s->fails && is_error_ty(s->ret);
+            return key && returns_error(sigs.find(*key));
         }
         case K::Name: {
             const std::string& n = std::get<ast::Expr::Name>(e.v).name;
@@ -383,6 +367,50 @@ bool Lower::is_error_expr(const ast::Expr& e) {
         default: return false;
     }
 }
+
+bool Lower::error_call(const ast::Expr& callee) {
+    using K = ast::Expr::Kind;
+    if (callee.kind() == K::Name) {
+        const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
+        if (lookup(n)) return false;
+        if (is_error_name(n) || is_error_variant(n)) return true;
+        return returns_error(sigs.find(resolve_fn_key(n)));
+    }
+    if (callee.kind() == K::Member) {
+        const auto& m = std::get<ast::Expr::Member>(callee.v);
+        return names_error_type(*m.recv) || module_error_type(*m.recv, m.name);
+    }
+    return false;
+}
+
+// A registered error type written as a name, or as a module's member; an
+// enum reference covers the receiver of a variant written Type.Variant.
+bool Lower::names_error_type(const ast::Expr& e) {
+    if (auto en = enum_ref(e); en && error_types.has(*en)) return true;
+    if (e.kind() == ast::Expr::Kind::Name) {
+        const std::string& n = std::get<ast::Expr::Name>(e.v).name;
+        return !lookup(n) && is_error_name(n);
+    }
+    if (e.kind() == ast::Expr::Kind::Member) {
+        const auto& m = std::get<ast::Expr::Member>(e.v);
+        return module_error_type(*m.recv, m.name);
+    }
+    return false;
+}
+
+// m.E for an imported module m (a standard one included) whose error type E is.
+bool Lower::module_error_type(const ast::Expr& r, const std::string& name) {
+    if (r.kind() != ast::Expr::Kind::Name) return false;
+    const std::string& m = std::get<ast::Expr::Name>(r.v).name;
+    if (lookup(m)) return false;
+    std::string std_m = std_receiver_module(r);
+    if (!std_m.empty()) return error_types.has(std_m + "." + name);
+    auto full = is_module_expr(r);
+    return full && is_error_name(m + "." + name);
+}
+
+// A function that cannot fail and gives an error value (a constructor).
+bool Lower::returns_error(const Sig* s) const { return s && !s->fails && is_error_ty(s->ret); }
 
 std::string Lower::resolve_fn_key(const std::string& n) {
     if (!self_ty.empty() && sigs.has(self_ty + "." + n)) return self_ty + "." + n;

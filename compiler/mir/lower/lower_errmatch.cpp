@@ -70,7 +70,7 @@ std::optional<std::string> Lower::member_key(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::string> Lower::union_member(const ast::Pattern& pat) {
+std::optional<Lower::UnionMember> Lower::union_member(const ast::Pattern& pat) {
     if (pat.kind() != ast::Pattern::Kind::Variant) {
         problem(pattern_pos(pat), "a `match` on an error union takes its member types and their variants (err.match.1)");
         return std::nullopt;
@@ -83,11 +83,16 @@ std::optional<std::string> Lower::union_member(const ast::Pattern& pat) {
                                "` (err.match.2)");
             return std::nullopt;
         }
-        return k;
+        return UnionMember{*k, ""};
     }
-    if (v.qualifier && member_key(*v.qualifier)) {
-        // Variants of an error enum need the pattern tests of `match`.
-        unsupported(v.pos, "a variant pattern in a `match` on an error union");
+    if (v.qualifier) {
+        auto ek = member_key(*v.qualifier);
+        if (ek && enums.has(*ek)) return UnionMember{*ek, v.name};
+        if (ek)
+            problem(v.pos, "`" + *v.qualifier + "` is not an error enum, so it has no variant `" + v.name +
+                               "` (err.match.1)");
+        else
+            problem(v.pos, "`" + *v.qualifier + "` is not an error type of this union (err.match.1)");
         return std::nullopt;
     }
     problem(v.pos, "`" + full + "` is not an error type of this union (err.match.1)");
@@ -96,8 +101,15 @@ std::optional<std::string> Lower::union_member(const ast::Pattern& pat) {
 
 Ty Lower::member_ty(const std::string& key) const { return enums.has(key) ? Ty::Enum(key) : Ty::Struct(key); }
 
+// The caught error's value word, as a value of the member's type.
+OptVal Lower::member_value(const std::string& n, const std::string& key) {
+    auto vk = lookup(n + "$v");
+    if (!vk) return std::nullopt;
+    Ty t = member_ty(key);
+    return Val{op("copy", {read_var(*vk, cur)}, t), t};
+}
+
 bool Lower::union_test(const std::string& n, const ast::Pattern& pat, int64_t tag, int64_t yes, int64_t no) {
-    (void)n;
     if (pat.kind() == ast::Pattern::Kind::Wildcard) {
         jump(yes, {});
         return true;
@@ -113,21 +125,31 @@ bool Lower::union_test(const std::string& n, const ast::Pattern& pat, int64_t ta
         }
         return false;
     }
-    auto key = union_member(pat);
-    if (!key) return false;
-    int64_t q = op("eq", {tag, konst(err_tag_hash(*key), Ty::Int())}, Ty::Bool());
-    branch(q, yes, {}, no, {});
-    return true;
+    auto m = union_member(pat);
+    if (!m) return false;
+    int64_t q = op("eq", {tag, konst(err_tag_hash(m->key), Ty::Int())}, Ty::Bool());
+    if (m->variant.empty()) {
+        branch(q, yes, {}, no, {});
+        return true;
+    }
+    // The member's tag matched: test the enum's own case tag.
+    int64_t inner = new_block();
+    branch(q, inner, {}, no, {});
+    seal(inner);
+    cur = inner;
+    auto v = member_value(n, m->key);
+    if (!v) return false;
+    return test_pattern(pat, *v, enum_tag(m->key, v->id), yes, no);
 }
 
 void Lower::union_bind(const std::string& n, const ast::Pattern& pat) {
     if (pat.kind() != ast::Pattern::Kind::Variant) return;
-    auto key = member_key(std::get<ast::Pattern::Variant>(pat.v).name);
-    if (!key || *key == "Absent") return;
-    auto vk = lookup(n + "$v");
-    if (!vk) return;
-    Ty t = member_ty(*key);
-    declare(n, t, op("copy", {read_var(*vk, cur)}, t));
+    auto m = union_member(pat);
+    if (!m || m->key == "Absent") return;
+    auto v = member_value(n, m->key);
+    if (!v) return;
+    declare(n, v->ty, v->id);
+    if (!m->variant.empty()) bind_fields(pat, *v);
 }
 
 OptVal Lower::lower_union_match(const std::string& n, const std::vector<ast::Arm>& arms, const ast::Pos& pos,

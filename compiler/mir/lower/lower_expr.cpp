@@ -163,7 +163,21 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
     }
     if (auto v = bare_variant(name, want)) return new_variant(*v, nullptr, pos);
     if (sigs.has(prefix + name)) return fn_name_value(name, pos);
+    if (auto f = self_field(name)) return f;
     problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
+    return std::nullopt;
+}
+
+// Inside a method a bare field name reads that field of `self` (an error
+// message names its fields this way).
+OptVal Lower::self_field(const std::string& name) {
+    auto sk = lookup("self");
+    if (self_ty.empty() || !sk) return std::nullopt;
+    const auto* slots = structs.find(self_ty);
+    if (!slots) return std::nullopt;
+    for (size_t k = 0; k < slots->size(); k++)
+        if ((*slots)[k].first == name)
+            return Val{load(read_var(*sk, cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
     return std::nullopt;
 }
 

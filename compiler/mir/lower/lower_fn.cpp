@@ -75,7 +75,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         if (f.params[i].mutable_) mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
         param_keys.add(pk);
     }
-    uniq.owned.clear();
+    uniq.pending.clear();
+    if (f.receiver && f.receiver->moved) uniq_own_param("self");
     for (const auto& p : f.params)
         if (p.moved) uniq_own_param(p.name);
     if (!f.body) {

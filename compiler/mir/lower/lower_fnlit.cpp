@@ -3,6 +3,7 @@
 // function's builder state, and a function value that carries the captured
 // variables by value.
 #include <algorithm>
+#include <set>
 
 #include "ast/walk.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -13,7 +14,8 @@ FnState Lower::save_fn() const {
     return FnState{fn_name, ret,      fails,    tail_ty,   tail_at,     blocks,     vals,        names,
                    sealed,  closed,   preds,    defs,      incomplete,  cur,        scopes,      var_ty,
                    var_vals, nvars,   loops,    param_keys, fn_mark,    broken,     self_val,    mut_params,
-                   for_mut, depth,    too_deep_seen, defers, defer_loops, else_targets, unwind_counts};
+                   for_mut, depth,    too_deep_seen, defers, defer_loops, else_targets, unwind_counts,
+                   uniq.depths, uniq.pending};
 }
 
 void Lower::restore_fn(const FnState& s) {
@@ -48,6 +50,8 @@ void Lower::restore_fn(const FnState& s) {
     defer_loops = s.defer_loops;
     else_targets = s.else_targets;
     unwind_counts = s.unwind_counts;
+    uniq.depths = s.uniq_depths;
+    uniq.pending = s.uniq_pending;
 }
 
 std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy) {
@@ -64,8 +68,13 @@ std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, c
             return std::nullopt;
         }
         int64_t v = read_var(*key, cur);
-        // Captured by value: later changes in the enclosing function stay out.
-        if (copy && is_shared_ty(t)) v = copy_value(Val{v, t});
+        if (copy && is_uniq(t)) {
+            // A unique value moves into the function value.
+            if (const std::string* flag = uniq_flag_of(*key)) uniq_take(*key, *flag);
+        } else if (copy && is_shared_ty(t)) {
+            // Captured by value: later changes in the enclosing function stay out.
+            v = copy_value(Val{v, t});
+        }
         out.push_back(Capture{n, t, v});
     }
     return out;
@@ -90,6 +99,28 @@ void Lower::load_captures(int64_t env, const std::vector<Capture>& caps) {
     }
 }
 
+// A failure exit lowered before the literal's result type was known returns
+// a zero of unknown type; it becomes the zero of the settled type.
+void Lower::settle_zeros(const Ty& r) {
+    std::set<int64_t> zeros;
+    for (auto& b : blocks)
+        for (auto& i : b.insts) {
+            if (i.op != "const" || i.dst < 0 || !vals[i.dst].is_unknown()) continue;
+            if (r.is_float()) {
+                i = packed(i.dst, "fconst", {}, 0, 0.0, "", -1);
+                vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
+            } else if (r.is_unit()) {
+                vals[i.dst] = Ty::Int();
+                zeros.insert(i.dst);
+            } else {
+                vals[i.dst] = r;
+            }
+        }
+    if (zeros.empty()) return;
+    for (auto& b : blocks)
+        if (b.term.kind == "return" && zeros.count(b.term.value)) b.term.value = -1;
+}
+
 bool Lower::raises_error() const {
     for (const auto& b : blocks)
         for (const auto& i : b.insts)
@@ -108,6 +139,8 @@ Ids Lower::begin_nested(const std::string& name, const Ty& result, const std::ve
     defers.clear();
     defer_loops.clear();
     unwind_counts.clear();
+    uniq.depths.clear();
+    uniq.pending.clear();
     else_targets.clear();
     return entry;
 }
@@ -154,7 +187,7 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
     bool infer = r.is_unknown();
-    Ids entry = begin_nested(name, r.is_unknown() ? Ty::Unit() : r, all, infer || !err.is_unit());
+    Ids entry = begin_nested(name, r, all, infer || !err.is_unit());
     load_captures(entry[0], *caps);
     for (size_t k = 0; k < c.params.size(); k++)
         param_keys.add(declare(c.params[k].name, ps[k], entry[k + 1]));
@@ -178,6 +211,7 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
         }
     }
     ret = r;
+    if (infer) settle_zeros(r);
     end_fn(name, c.pos);
     restore_fn(outer);
     if (!nested_made(name, c.pos, before)) return std::nullopt;

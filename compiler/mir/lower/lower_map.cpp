@@ -427,6 +427,7 @@ void Lower::lower_map_assign(const Val& m0, const ast::Expr& index, const std::o
     }
     int64_t c = convert(*r, vt, pos);
     int64_t c2 = copy_if_place(value, Val{c, vt});
+    uniq_drop_entry(m.id, kid, vt);
     set_noted(m.id, kid, value_word(c2, vt));
 }
 
@@ -587,8 +588,13 @@ OptVal Lower::map_push(const Val& m, const Ty& kt, const Ty& vt, const std::vect
 OptVal Lower::map_push_vals(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Expr& xe,
                             const ast::Pos& pos) {
     if (vt.tag != TyTag::List) return unsupported(pos, "`.push(k, x)` on " + tick(m.ty.name()));
+    return map_push_word(m, vt, kid, Val{copy_if_place(xe, x), x.ty}, pos);
+}
+
+// Pushes x onto the list stored under kid, making the list on first use.
+OptVal Lower::map_push_word(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Pos& pos) {
     const Ty et = vt.e();
-    int64_t xv = copy_if_place(xe, x);
+    int64_t xv = x.id;
     int64_t e = find_entry_of(m, kid, false);
     Split sp = split_entry(e, vt);
     split_miss(sp, {entry_value(e, vt)});

@@ -16,7 +16,7 @@ const OrderedSet& LIST_VOCAB() {
 
 // Methods whose one argument is a function of the element.
 const OrderedSet& LIST_FNS() {
-    static const OrderedSet t{"any", "all", "find", "filter", "map"};
+    static const OrderedSet t{"any", "all", "find", "filter", "map", "group_by"};
     return t;
 }
 

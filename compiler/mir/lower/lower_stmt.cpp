@@ -157,7 +157,6 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         lower_stmt(s);
         stmt_hook_after(s);
     }
-    uniq_block_end();
     defer_exit();
     end_scope_exits();
     pop_scope();
@@ -249,7 +248,6 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (lower_fail_return(s.value, s.pos)) return;
     if (!s.value) {
         defer_all();
-        uniq_return();
         check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
@@ -257,7 +255,6 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (ret.is_unit()) {
         lower_expr(*s.value, Ty::Unit());
         defer_all();
-        uniq_return();
         check_ensures(-1, s.pos);
         finish(return_of(-1));
         return;
@@ -267,7 +264,6 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     int64_t id = convert(*v, ret, s.pos);
     id = return_copy(*s.value, Val{id, v->ty});
     defer_all();
-    uniq_return();
     check_ensures(id, s.pos);
     finish(return_of(id));
 }
@@ -406,7 +402,6 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         return;
     }
     defer_loop_exit_to((int64_t)at + 1);
-    uniq_leave(rec->scopes);
     jump(is_break ? rec->exit : rec->cont, {});
     dead_block();
 }

@@ -22,7 +22,7 @@ void Lower::declare_structs(const ast::Program& prog) {
     for (const auto& s : prog.structs) {
         if (!s.generics.empty()) continue;
         structs.set(prefix + s.name, {});
-        if (s.is_unique) uniq_types.add(prefix + s.name);
+        if (s.is_unique) uniq_type(prog, s.name, prefix + s.name);
     }
 }
 

@@ -45,6 +45,9 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
             if (kind < 0) break;
             return call("rt.fmt_list_deep", {v.id, konst(levels, Ty::Int()), konst(kind, Ty::Int())}, Ty::Str());
         }
+        case TyTag::Struct:
+        case TyTag::Enum:
+        case TyTag::Any: return plain_text(v);
         default: break;
     }
     unsupported(pos, "the text of a `" + t.name() + "`");

@@ -1,7 +1,10 @@
 // Unique ownership: a local that owns a value of a unique type has a
-// `bool` flag, true while it still owns the value. A move clears it; the end
-// of the local's block and every return release the local, dropping the
-// value only where the flag is still true, so each value is dropped once.
+// `bool` flag, true while it still owns the value. A move clears it. The
+// owner's drop marker waits in its block's defer scope beside the `defer`s,
+// so every exit of the block (its end, `return`, a failure, `break`,
+// `continue`) releases it in turn, dropping the value only where the flag is
+// still true; each value is dropped once. While owned, the value is also on
+// the unwind stack, so that a trap drops it too.
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -19,21 +22,28 @@ void Lower::uniq_flag(const std::string& key) {
 }
 
 void Lower::uniq_declared(const std::string& name) {
-    if (uniq_types.size() == 0) return;
+    if (uniq_types.size() == 0 || defers.empty()) return;
     auto key = lookup(name);
     if (!key) return;
     const Ty* t = var_ty.find(*key);
     if (!t || !is_uniq(*t)) return;
     uniq_flag(*key);
-    uniq.owned.push_back({scopes.size(), *key});
+    // A name bound in a scope that no block opened waits for the next block.
+    if (uniq.depths.empty() || uniq.depths.back() != scopes.size()) {
+        uniq.pending.push_back(*key);
+        return;
+    }
+    defers.back().push_back(drop_marker(*key));
+    unwind_own(*key);
 }
 
-// A `move` parameter is owned by the body: released when the body ends.
+// A `move` parameter (or `move self`) is owned by the body: released at
+// every exit of the body.
 void Lower::uniq_own_param(const std::string& name) {
     auto key = lookup(name);
     if (!key || !is_uniq(var_ty.get_or(*key, Ty::Unknown()))) return;
     uniq_flag(*key);
-    uniq.owned.push_back({scopes.size() + 1, *key});
+    uniq.pending.push_back(*key);
 }
 
 void Lower::uniq_release(const std::string& key) {
@@ -51,43 +61,37 @@ void Lower::uniq_release(const std::string& key) {
     cur = next;
 }
 
+void Lower::uniq_take(const std::string& key, const std::string& flag) {
+    write_var(flag, cur, konst(0, Ty::Bool()));
+    unwind_disarm(key);
+}
+
 void Lower::uniq_move(const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Name) return;
     auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
     if (!key) return;
-    if (const std::string* flag = uniq_flag_of(*key)) write_var(*flag, cur, konst(0, Ty::Bool()));
+    if (const std::string* flag = uniq_flag_of(*key)) uniq_take(*key, *flag);
 }
 
-// The end of a block releases its own owners, last declared first.
-void Lower::uniq_block_end() {
-    size_t depth = scopes.size();
-    auto& owned = uniq.owned;
-    size_t keep = owned.size();
-    while (keep > 0 && owned[keep - 1].first >= depth)
-        keep--;
-    if (!done())
-        for (size_t k = owned.size(); k-- > keep;)
-            uniq_release(owned[k].second);
-    owned.resize(keep);
+void Lower::uniq_type(const ast::Program& prog, const std::string& name, const std::string& key) {
+    uniq_types.add(key);
+    for (const auto& f : prog.fns)
+        if (f.owner && f.owner->name == name && f.receiver && f.receiver->moved) uniq.consuming.add(key + "." + f.name);
 }
 
-// A return leaves every block of the function.
-void Lower::uniq_return() {
-    for (size_t k = uniq.owned.size(); k-- > 0;)
-        uniq_release(uniq.owned[k].second);
+// A `move self` method takes the receiver's value over.
+void Lower::uniq_consume(const std::string& method_key, const ast::Expr* recv) {
+    if (recv && uniq.consuming.has(method_key)) uniq_move(*recv);
 }
 
-// `break` and `continue` leave the blocks opened inside the loop.
-void Lower::uniq_leave(size_t depth) {
-    for (size_t k = uniq.owned.size(); k-- > 0 && uniq.owned[k].first > depth;)
-        uniq_release(uniq.owned[k].second);
-}
-
-// x = v on an owner drops the old value (when still owned); x then owns v.
-void Lower::uniq_reassign(const std::string& key) {
+// x = v on an owner drops the old value (when still owned); x then owns v,
+// which a trap drops as it would have dropped the old one.
+void Lower::uniq_reassign(const std::string& key, int64_t v) {
     if (!uniq_flag_of(key)) return;
+    unwind_disarm(key);
     uniq_release(key);
     uniq_flag(key);
+    unwind_own(key, v);
 }
 
 void Lower::uniq_discard(const ast::Expr& e, const OptVal& v) {
@@ -95,6 +99,48 @@ void Lower::uniq_discard(const ast::Expr& e, const OptVal& v) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Name || e.kind() == K::Member || e.kind() == K::Index) return;
     drop_call(v->id, v->ty);
+}
+
+// l[i] = v drops the element it overwrites; the checked read traps on an
+// index out of range before anything is stored.
+void Lower::uniq_drop_elem(int64_t list, int64_t index, const Ty& et, const ast::Pos& pos) {
+    if (!is_uniq(et)) return;
+    int64_t old = checked("get", {list, index}, bounds_site(pos), et);
+    drop_call(old, et);
+}
+
+// m[k] = v drops the value it overwrites, when k is present.
+void Lower::uniq_drop_entry(int64_t map, int64_t key, const Ty& vt) {
+    if (!is_uniq(vt)) return;
+    int64_t e = call("rt.map_find", {map, key}, Ty::Int());
+    int64_t yes = new_block(), next = new_block();
+    branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+    seal(yes);
+    cur = yes;
+    drop_call(entry_value(e, vt), vt);
+    jump(next, {});
+    seal(next);
+    cur = next;
+}
+
+// ---- Unwinding ----
+
+void Lower::unwind_own(const std::string& key, int64_t v) {
+    if (in_rt || unwind_counts.empty()) return;
+    Ty t = var_ty.get_or(key, Ty::Unknown());
+    int64_t code = emit(packed(-1, "fnaddr", {}, 0, 0.0, drop_fn(t), -1), Ty::Int());
+    int64_t handle = call("rt.unwind_push", {code, v < 0 ? read_var(key, cur) : v}, Ty::Int());
+    std::string hidden = "unwind#" + std::to_string(++nvars);
+    var_ty.set(hidden, Ty::Int());
+    write_var(hidden, cur, handle);
+    uniq.handles.set(fn_name + "|" + key, hidden);
+    unwind_counts.back()++;
+}
+
+void Lower::unwind_disarm(const std::string& key) {
+    const std::string* hidden = uniq.handles.find(fn_name + "|" + key);
+    if (!hidden || !var_ty.has(*hidden)) return;
+    call("rt.unwind_disarm", {read_var(*hidden, cur)}, Ty::Unit());
 }
 
 }  // namespace zyl::mir

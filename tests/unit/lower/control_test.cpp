@@ -3,6 +3,8 @@
 // parameters, dead blocks, folded constants and unused values gone).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fixture.hpp"
 
 namespace lower_test {
@@ -275,6 +277,59 @@ TEST(LowerControl, Assignments) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(program_fns(c.src), c.mir) << c.src;
+}
+
+// The unwind stack calls and drops of a function, in block order; a pop
+// shows how many entries it removes.
+std::string unwind_steps(const std::string& src, const std::string& fn) {
+    auto r = lower({source(src)});
+    if (!r.ok()) return "problems:\n" + problems(r.error());
+    std::vector<std::string> out;
+    for (const auto& f : r->funcs) {
+        if (f.name != fn) continue;
+        std::map<int64_t, int64_t> consts;
+        for (const auto& b : f.blocks)
+            for (const auto& i : b.insts)
+                if (i.op == "const") consts[i.dst] = i.imm;
+        for (const auto& b : f.blocks)
+            for (const auto& i : b.insts) {
+                if (i.op != "call") continue;
+                if (i.name == "rt.unwind_pop")
+                    out.push_back("pop " + std::to_string(consts[i.a]));
+                else if (text::starts_with(i.name, "rt.unwind_") || text::starts_with(i.name, "drop."))
+                    out.push_back(i.name);
+            }
+    }
+    return text::join(out, ", ");
+}
+
+TEST(LowerControl, OwnersJoinTheUnwindStack) {
+    const std::string head =
+        "unique struct Res\n    n int\n"
+        "fn take(move r Res)\n    return\n";
+    struct Steps {
+        const char* body;
+        const char* steps;
+    };
+    const Steps cases[] = {
+        // Registered where owned; a return pops the entry, then releases.
+        {"fn f(k int) int\n    r := Res(n: 1)\n    if k > 0\n        return 0\n    k\n",
+         "rt.unwind_push, pop 1, pop 1, drop.Res, drop.Res"},
+        // A move disarms the entry; every exit still pops it, and nothing
+        // is left to drop.
+        {"fn f()\n    r := Res(n: 1)\n    take(move r)\n", "rt.unwind_push, rt.unwind_disarm, pop 1"},
+        // An overwrite disarms the old entry, drops the old value and
+        // registers the new one.
+        {"fn f()\n    mut r := Res(n: 1)\n    r = Res(n: 2)\n",
+         "rt.unwind_push, rt.unwind_disarm, drop.Res, rt.unwind_push, pop 2, drop.Res"},
+        // Two owners and a defer leave together at the block's end.
+        {"fn f()\n    a := Res(n: 1)\n    defer print(1)\n    b := Res(n: 2)\n",
+         "rt.unwind_push, rt.unwind_push, rt.unwind_push, pop 3, drop.Res, drop.Res"},
+        // A program without unique values never touches the stack.
+        {"fn f(k int) int\n    x := k + 1\n    x\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unwind_steps(head + c.body, "f"), c.steps) << c.body;
 }
 
 }  // namespace

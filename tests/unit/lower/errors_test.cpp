@@ -141,6 +141,10 @@ TEST(LowerErrors, UnionMatchRefusals) {
         {"            1 => 0\n",
          "main.zyl:10:13 native.subset.1 a `match` on an error union takes its member types and their variants "
          "(err.match.1)"},
+        {"            Boom.Big => 0\n",
+         "main.zyl:10:13 native.subset.1 `Boom` is not an error enum, so it has no variant `Big` (err.match.1)"},
+        {"            Nope.Big => 0\n",
+         "main.zyl:10:13 native.subset.1 `Nope` is not an error type of this union (err.match.1)"},
     };
     for (const auto& c : cases) {
         std::string src = head + "fn f() int\n    v := g(1) else e\n        return match e\n" + c.arm +
