@@ -1385,6 +1385,8 @@ bool list_elem_ok(const Ty& t);
 bool is_literal(const ast::Expr& e);
 bool is_const_expr(const ast::Expr& e);
 bool is_number(const Ty& t);
+// A float method that is the runtime entry "rt.float_" and its name.
+bool is_float_fn(const std::string& name, size_t nargs);
 bool is_shared_opt(const Ty& t);
 bool same_ty(const Ty& x, const Ty& y);
 // Lists, maps, sets, structs, tuples and `any` values: shared at run time.
