@@ -1020,6 +1020,10 @@ public:
                         const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
     std::optional<Sig> instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
                                     const std::string& self, int64_t f);
+    std::optional<Ty> instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file);
+    bool decl_fails(const std::string& key);
+    std::optional<Ty> partial_fn_want(const ast::TypeRef& pt, const Binds& binds, const std::vector<std::string>& params,
+                                      int64_t file);
     OptVal generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
                           const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
@@ -1052,6 +1056,8 @@ public:
     std::string frame_name();
     int64_t check_branch(int64_t cond);
     OptVal lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    OptVal lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    std::optional<int64_t> bare_data_variant(const ast::Expr& e, const Ty& err);
 
     // Contracts (lower_contract.cpp).
     OrderedMap<std::string, ast::FnDecl> contract_fns;
