@@ -856,6 +856,12 @@ public:
 
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
+    OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
+    void note_failure(const Ty& e);
+    void restart_sets(bool final);
+    void settle_inferred(const std::vector<Source>& srcs, int64_t n);
+    void note_generic_errs(const ast::FnDecl& f, const std::string& key);
+    bool infers_errors(const ast::TypeRef& r);
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
     Val some(const Val& v);
@@ -1429,6 +1435,7 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
 std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
 std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
+bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::string, Ty>& b);
 
 // Mutation analysis (lower_loop.cpp).
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);
