@@ -187,6 +187,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
     lw.note_problem_files();
     lw.gen_const_init();
+    lw.settle_inferred(srcs, std::min(lazy, n));
 
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);

@@ -197,6 +197,7 @@ int64_t Lower::check_branch(int64_t cond) {
 // `assert_near(a, b, eps)`: both differences at most eps, so a NaN anywhere
 // fails. `assert_err` needs the pending error of a failed call.
 OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (name == "assert_err") return lower_assert_err(args, pos);
     if (name != "assert_near") return unsupported(pos, "`" + name + "`");
     if (args.size() != 3) return unsupported(pos, "this call of `assert_near`");
     std::vector<Val> vs;
@@ -223,6 +224,61 @@ OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::
         trap_close(pos);
         cur = ok;
     }
+    return Val{-1, Ty::Unit()};
+}
+
+std::optional<int64_t> Lower::bare_data_variant(const ast::Expr& e, const Ty& err) {
+    if (e.kind() != ast::Expr::Kind::Member) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Member>(e.v);
+    auto en = enum_ref(*m.recv);
+    if (!en || err.tag != TyTag::Enum || err.n != *en) return std::nullopt;
+    int64_t k = case_index(*en, m.name);
+    const auto* cases = enums.find(*en);
+    if (k < 0 || !cases || (*cases)[(size_t)k].fields.empty()) return std::nullopt;
+    return k;
+}
+
+// `assert_err(call)` and `assert_err(call, error)`: the call must fail, with
+// that error when one is given; the failure is handled here, so it never
+// reaches the caller.
+OptVal Lower::lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.empty() || args.size() > 2) return unsupported(pos, "this call of `assert_err`");
+    auto m = lower_maybe(args[0].value);
+    if (!m) return std::nullopt;
+    if (m->opt) return unsupported(pos, "`assert_err` of an optional");
+    int64_t fail = new_block();
+    int64_t cont = new_block();
+    branch(m->ok, fail, {}, cont, {});
+    seal(fail);
+    seal(cont);
+    cur = fail;
+    trap_open(RULE_ASSERT, pos);
+    say("assertion failed: expected the call to fail, but it returned a value");
+    trap_close(pos);
+    cur = cont;
+    if (args.size() == 1) {
+        call("rt.err_clear", {}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
+    if (m->err.is_unknown()) return unsupported(pos, "`assert_err` with an error whose type isn't known here");
+    int64_t t = call("rt.err_take_value", {}, Ty::Int());
+    Val got{op("copy", {t}, m->err), m->err};
+    int64_t c = -1;
+    if (auto k = bare_data_variant(args[1].value, m->err)) {
+        int64_t tag = enum_tag(m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
+        c = op("eq", {tag, konst(*k, Ty::Int())}, Ty::Bool());
+    } else {
+        auto want = lower_value(args[1].value, m->err);
+        if (!want) return std::nullopt;
+        auto eq = binary(ast::BinOp::Eq, got, *want, pos);
+        if (!eq) return std::nullopt;
+        c = eq->id;
+    }
+    int64_t ok = check_branch(c);
+    trap_open(RULE_ASSERT, pos);
+    say("assertion failed: the call failed with a different error than the one expected");
+    trap_close(pos);
+    cur = ok;
     return Val{-1, Ty::Unit()};
 }
 

@@ -133,6 +133,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
         problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
     sigs.set(key, Sig{params, result, fallible});
     if (fallible) call_errs.set(key, error_ty_of(*f.ret));
+    if (fallible && pfx != "rt." && infers_errors(*f.ret)) infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
         fn_decl.set(key, f);
         fn_file.set(key, file);

@@ -861,6 +861,12 @@ public:
 
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
+    OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
+    void note_failure(const Ty& e);
+    void restart_sets(bool final);
+    void settle_inferred(const std::vector<Source>& srcs, int64_t n);
+    void note_generic_errs(const ast::FnDecl& f, const std::string& key);
+    bool infers_errors(const ast::TypeRef& r);
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
     Val some(const Val& v);
@@ -1039,6 +1045,10 @@ public:
                         const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
     std::optional<Sig> instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
                                     const std::string& self, int64_t f);
+    std::optional<Ty> instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file);
+    bool decl_fails(const std::string& key);
+    std::optional<Ty> partial_fn_want(const ast::TypeRef& pt, const Binds& binds, const std::vector<std::string>& params,
+                                      int64_t file);
     OptVal generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
                           const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
@@ -1071,6 +1081,8 @@ public:
     std::string frame_name();
     int64_t check_branch(int64_t cond);
     OptVal lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    OptVal lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    std::optional<int64_t> bare_data_variant(const ast::Expr& e, const Ty& err);
 
     // Contracts (lower_contract.cpp).
     OrderedMap<std::string, ast::FnDecl> contract_fns;
@@ -1418,6 +1430,8 @@ bool list_elem_ok(const Ty& t);
 bool is_literal(const ast::Expr& e);
 bool is_const_expr(const ast::Expr& e);
 bool is_number(const Ty& t);
+// A float method that is the runtime entry "rt.float_" and its name.
+bool is_float_fn(const std::string& name, size_t nargs);
 bool is_shared_opt(const Ty& t);
 bool same_ty(const Ty& x, const Ty& y);
 // Lists, maps, sets, structs, tuples and `any` values: shared at run time.
@@ -1454,6 +1468,7 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
 std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
 std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
+bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::string, Ty>& b);
 
 // Mutation analysis (lower_loop.cpp).
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);

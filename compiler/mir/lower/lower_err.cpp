@@ -212,6 +212,7 @@ bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::
     }
     auto v = lower_value(e, std::nullopt);
     if (!v) return true;
+    note_failure(v->ty);
     auto d = display_call(*v, pos);
     if (!d) {
         problem(pos, "an error type needs a message in the native subset (err.msg.1)");
@@ -227,6 +228,7 @@ bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::
 bool Lower::return_fallible_call(const ast::Expr& e) {
     auto v = ret.is_unit() ? lower_expr(e, std::nullopt) : lower_value(e, ret);
     if (!v) return true;
+    note_failure(call_error_ty(e));
     defer_all();
     if (ret.is_unit())
         finish(return_of(-1));
@@ -250,6 +252,7 @@ OptVal Lower::lower_try(const ast::Expr::Try& t) {
     if (fallible_call(x)) {
         auto v = lower_expr(x, std::nullopt);
         if (!v) return std::nullopt;
+        note_failure(call_error_ty(x));
         return propagate_result(*v, context, t.pos);
     }
     auto o = lower_value(x, std::nullopt);
@@ -443,7 +446,13 @@ bool Lower::fallible_call(const ast::Expr& e) {
                 return t.is_fn() && !t.err().is_unit();
             }
             const Sig* s = sigs.find(resolve_fn_key(n));
-            return s && s->fails;
+            if (s) return s->fails;
+            auto g = generic_fn_key(n);
+            return g && decl_fails(*g);
+        }
+        if (callee.kind() == K::TypeArgs) {
+            auto g = generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
+            return g && decl_fails(*g);
         }
         return false;
     }
@@ -462,12 +471,19 @@ Ty Lower::call_error_ty(const ast::Expr& e) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Call) {
         const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
+        // A generic function's error type is noted under its key by its calls.
+        if (callee.kind() == K::TypeArgs) {
+            auto g = generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
+            return g ? call_errs.get_or(*g, Ty::Unknown()) : Ty::Unknown();
+        }
         if (callee.kind() != K::Name) return Ty::Unknown();
         const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
         if (auto key = lookup(n)) {
             Ty t = var_ty.get_or(*key, Ty::Unknown());
             return t.is_fn() && !t.err().is_unit() ? t.err() : Ty::Unknown();
         }
+        if (!sigs.has(resolve_fn_key(n)))
+            if (auto g = generic_fn_key(n)) return call_errs.get_or(*g, Ty::Unknown());
         return call_errs.get_or(resolve_fn_key(n), Ty::Unknown());
     }
     if (e.kind() == K::Method) {
@@ -490,16 +506,29 @@ Ty Lower::error_ty_of(const ast::TypeRef& r) {
         return type_of(only).value_or(Ty::Unknown());
     }
     // `! E` (the parser keeps E as the value part): E is the error type.
-    if (!f.ok || ((*f.ok)->shape.kind() == ast::TypeShape::Kind::Named &&
-                  std::get<ast::TypeShape::Named>((*f.ok)->shape.v).name == "str"))
+    if (!f.ok || infers_errors(r) ||
+        ((*f.ok)->shape.kind() == ast::TypeShape::Kind::Named &&
+         std::get<ast::TypeShape::Named>((*f.ok)->shape.v).name == "str"))
         return Ty::Unknown();
     return type_of(**f.ok).value_or(Ty::Unknown());
+}
+
+// `!T` with T no error type, and a bare `!`: the errors are inferred.
+bool Lower::infers_errors(const ast::TypeRef& r) {
+    if (r.shape.kind() != ast::TypeShape::Kind::Fallible) return false;
+    const auto& f = std::get<ast::TypeShape::Fallible>(r.shape.v);
+    if (f.errors) return false;
+    if (!f.ok) return true;
+    const ast::TypeRef& ok = **f.ok;
+    if (ok.shape.kind() != ast::TypeShape::Kind::Named) return true;
+    const auto& n = std::get<ast::TypeShape::Named>(ok.shape.v);
+    return !n.args.empty() || (n.name != "str" && !is_error_name(n.name));
 }
 
 std::optional<Ty> Lower::ok_ty_of(const ast::TypeRef& r) {
     if (r.shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::Fallible>(r.shape.v);
-    if (!f.ok || !f.errors) return Ty::Unit();
+    if (!f.ok || (!f.errors && !infers_errors(r))) return Ty::Unit();
     return type_of(**f.ok);
 }
 

@@ -1,6 +1,8 @@
 // f32 values: 64-bit floats that always hold an exact single-precision
 // value. Every operation whose result may not be one is followed by the
 // primitive "f32_round"; comparisons and the exact methods need none.
+#include <algorithm>
+
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -57,6 +59,21 @@ OptVal Lower::f32_method(const Val& r, const std::string& name, const ast::Pos& 
         // The exact result of these on an f32 value is an f32 value.
         if (name == "abs" || name == "floor" || name == "ceil") return as_f32(*this, op(name, {r.id}, Ty::Float()));
         if (name == "sqrt") return as_f32(*this, emit_f32_round(op("sqrt", {r.id}, Ty::Float())));
+    }
+    // The float functions compute in float and round back to f32.
+    bool f32s = std::all_of(args.begin(), args.end(), [](const Val& a) { return a.ty.tag == TyTag::F32; });
+    if (f32s && ((name == "round" && args.empty()) || is_float_fn(name, args.size()))) {
+        std::vector<Val> wide;
+        for (const Val& a : args)
+            wide.push_back(Val{a.id, Ty::Float()});
+        auto v = float_method(Val{r.id, Ty::Float()}, name, pos, wide);
+        if (!v) return std::nullopt;
+        return as_f32(*this, emit_f32_round(v->id));
+    }
+    if (name == "to_str" && args.empty()) {
+        auto s = hole_text(r, pos);
+        if (!s) return std::nullopt;
+        return Val{*s, Ty::Str()};
     }
     return unsupported(pos, "`." + name + "()` on `f32`");
 }

@@ -104,6 +104,7 @@ bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
     }
     if (f.generics.empty()) return false;
     gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+    note_generic_errs(f, decl_key(f, pfx));
     return true;
 }
 
@@ -364,6 +365,7 @@ OptVal Lower::generic_call(const std::string& g, const std::string& name, const 
         if (args[k].label) return unsupported(at, "labelled arguments");
         const ast::TypeRef& pt = f.params[k].ty;
         auto w = decl_type(pt, *binds, params, gf.file);
+        if (!w) w = partial_fn_want(pt, *binds, params, gf.file);
         auto v = lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(pt, v->ty, params, *binds);
@@ -380,6 +382,7 @@ OptVal Lower::generic_call(const std::string& g, const std::string& name, const 
     auto sig = instance_sig(key, f, *binds, "", gf.file);
     if (!sig) return std::nullopt;
     gen.inst_of.set(key, {g, *binds});
+    if (const Ty* e = call_errs.find(key)) call_errs.set(g, *e);
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(*this, args, vs, sig->params, 0, cells);
     // The clauses of a generic function hold for every instance.
@@ -418,9 +421,9 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
         params.push_back(p.mutable_ && c ? *c : *t);
     }
     Ty result = Ty::Unit();
+    bool fallible = decl.ret && decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
     if (ok && decl.ret) {
-        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? std::nullopt
-                                                                          : decl_type(*decl.ret, binds, {}, f);
+        auto t = fallible ? instance_ok_ty(*decl.ret, binds, f) : decl_type(*decl.ret, binds, {}, f);
         if (!t) {
             problem(decl.ret->pos, "`" + decl.name + "`: its result type isn't in the native subset yet");
             ok = false;
@@ -433,10 +436,29 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
         failed.add(key);
         return std::nullopt;
     }
-    Sig sig{params, result, false};
+    if (fallible) {
+        DeclCtx ctx = enter_decl(f, binds);
+        call_errs.set(key, error_ty_of(*decl.ret));
+        leave_decl(ctx);
+    }
+    Sig sig{params, result, fallible};
     sigs.set(key, sig);
     gen.queue.push_back(Instance{key, decl, binds, self, f});
     return sig;
+}
+
+// The success type of an instance's `T ! E` result: none written, or an
+// error type written alone (`! E`), is no value.
+std::optional<Ty> Lower::instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file) {
+    DeclCtx ctx = enter_decl(file, binds);
+    auto t = ok_ty_of(r);
+    leave_decl(ctx);
+    return t;
+}
+
+bool Lower::decl_fails(const std::string& key) {
+    const GenFn* g = gen.fns.find(key);
+    return g && g->decl.ret && g->decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
 }
 
 // Instances queued while a body is lowered join the same queue, last

@@ -108,6 +108,22 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
         case K::Optional:
             if (ty.tag == TyTag::Opt) unify(*std::get<ast::TypeShape::Optional>(t.shape.v).inner, ty.t(), params, binds);
             return;
+        case K::FnType: {
+            // The error part of a function type is never matched.
+            const auto& f = std::get<ast::TypeShape::FnType>(t.shape.v);
+            if (!ty.is_fn() || ty.params().size() != f.params.size()) return;
+            for (size_t k = 0; k < f.params.size(); k++)
+                unify(f.params[k], ty.params()[k], params, binds);
+            if (!f.ret) return;
+            const ast::TypeRef& r = **f.ret;
+            if (r.shape.kind() != K::Fallible) {
+                unify(r, ty.ret(), params, binds);
+                return;
+            }
+            const auto& fl = std::get<ast::TypeShape::Fallible>(r.shape.v);
+            if (fl.ok && fl.errors) unify(**fl.ok, ty.ret(), params, binds);
+            return;
+        }
         case K::TupleType: {
             const auto& tt = std::get<ast::TypeShape::TupleType>(t.shape.v);
             if (ty.tag != TyTag::Tuple || ty.ts.size() != tt.elems.size()) return;
@@ -117,6 +133,33 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
         }
         default: return;
     }
+}
+
+// The wanted type of a closure argument whose declared function type names
+// parameters not bound yet: its parameter types must all be known; a result
+// that names an unbound parameter stays unknown, for the closure to give.
+std::optional<Ty> Lower::partial_fn_want(const ast::TypeRef& pt, const Binds& binds,
+                                         const std::vector<std::string>& params, int64_t file) {
+    using K = ast::TypeShape::Kind;
+    if (pt.shape.kind() != K::FnType) return std::nullopt;
+    const auto& f = std::get<ast::TypeShape::FnType>(pt.shape.v);
+    std::vector<Ty> ps;
+    for (const auto& p : f.params) {
+        auto t = decl_type(p, binds, params, file);
+        if (!t) return std::nullopt;
+        ps.push_back(*t);
+    }
+    Ty r = Ty::Unit(), err = Ty::Unit();
+    if (f.ret) {
+        const ast::TypeRef& rt = **f.ret;
+        bool fallible = rt.shape.kind() == K::Fallible;
+        DeclCtx ctx = enter_decl(file, binds);
+        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? ok_ty_of(rt) : type_of(rt);
+        r = t.value_or(Ty::Unknown());
+        if (fallible) err = error_ty_of(rt);
+        leave_decl(ctx);
+    }
+    return Ty::Fn(ps, r, err);
 }
 
 std::optional<Binds> Lower::explicit_binds(const std::vector<std::string>& params,

@@ -1,5 +1,7 @@
 // Methods of `int` receivers that become inline MIR: bit operations and
 // shifts, abs, min and max, the float conversion and the text form.
+#include <algorithm>
+
 #include "mir/ir/module_facts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "host/text.hpp"
@@ -23,6 +25,13 @@ const OrderedMap<std::string, std::string>& BIT_OPS() {
 }
 
 }  // namespace
+
+bool is_float_fn(const std::string& name, size_t nargs) {
+    static const std::vector<std::string> no_arg{"sin", "cos", "tan", "atan", "exp", "ln", "log10", "cbrt"};
+    static const std::vector<std::string> one_arg{"atan2", "pow", "hypot", "min", "max"};
+    const auto& t = nargs == 0 ? no_arg : one_arg;
+    return nargs <= 1 && std::find(t.begin(), t.end(), name) != t.end();
+}
 
 int64_t Lower::int_abs(int64_t x, const ast::Pos& pos) {
     int64_t zero = konst(0, Ty::Int());
@@ -65,6 +74,12 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
     bool u64 = r.ty.is_sized() && r.ty.n == "u64";
     if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
     if (name == "to_str" && vs.empty()) return Val{call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
+    if (name == "to_str" && vs.size() == 1) {
+        auto radix = int_arg(vs[0], name, npos);
+        if (!radix) return std::nullopt;
+        check_radix(*radix, npos);
+        return Val{call(u64 ? "rt.fmt_radix_u" : "rt.fmt_radix", {r.id, *radix}, Ty::Str()), Ty::Str()};
+    }
     if (name == "to_hex" && vs.empty() && r.ty.is_sized() && sized_lo(r.ty.n) == 0)
         return Val{call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
     if (r.ty.tag != TyTag::Int) return fail();
@@ -105,9 +120,13 @@ OptVal Lower::float_method(const Val& r, const std::string& name, const ast::Pos
         if (name == "round") return Val{call("rt.float_round", {r.id}, Ty::Float()), Ty::Float()};
         if (name == "to_f32") return Val{emit_f32_round(r.id), Ty::F32()};
         if (name == "to_str") return Val{call("rt.fmt_float", {r.id}, Ty::Str()), Ty::Str()};
-    } else if (vs.size() == 1 && vs[0].ty.tag == TyTag::Float) {
-        if (name == "min" || name == "max")
-            return Val{call("rt.float_" + name, {r.id, vs[0].id}, Ty::Float()), Ty::Float()};
+    }
+    bool floats = std::all_of(vs.begin(), vs.end(), [](const Val& v) { return v.ty.tag == TyTag::Float; });
+    if (floats && is_float_fn(name, vs.size())) {
+        std::vector<int64_t> ids{r.id};
+        for (const Val& v : vs)
+            ids.push_back(v.id);
+        return Val{call("rt.float_" + name, ids, Ty::Float()), Ty::Float()};
     }
     return unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`");
 }

@@ -201,8 +201,8 @@ TEST(LowerData, Refusals) {
          "    a % b\n",
          "main.zyl:2:7 native.subset.1 `%` on `f32`"},
         {"fn f(a f32, b f32) f32\n"
-         "    a.max(b)\n",
-         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.max()` on `f32`"},
+         "    a.hypot(b.to_float())\n",
+         "main.zyl:2:7 native.subset.1 not in the native subset yet: `.hypot()` on `f32`"},
         {"fn f(a bytes, b bytes) bytes\n"
          "    a * b\n",
          "main.zyl:2:7 native.subset.1 `*` on `bytes` isn't in the native subset yet"},
