@@ -290,6 +290,9 @@ int64_t Lower::plain_text(const Val& v) {
         case TyTag::Enum: {
             std::string own = v.ty.n + ".to_str";
             if (sigs.has(own)) return call(own, {v.id}, Ty::Str());
+            // An error value shows the text it is raised with.
+            if (is_error_ty(v.ty))
+                if (auto d = display_call(v, ast::Pos{1, 1})) return *d;
             return text_fn_for(v.ty.n, v);
         }
         case TyTag::Any: return any_text(v.ty.n, v);
