@@ -743,6 +743,7 @@ public:
     void end_generated(const std::string& name);
     void gen_opt_eq(const std::string& name, const Ty& t);
     void gen_list_eq(const std::string& name, const Ty& t);
+    void gen_table_eq(const std::string& name, const Ty& t);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
     // For the variant with fields whose tag `tag` holds, field(type, word of
