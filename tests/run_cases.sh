@@ -115,7 +115,7 @@ for area in "${areas[@]}"; do
   # Programs must behave the same with the lowering's and the back end's
   # optimisation switches off.
   if [ "$area" = run ] && [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
-    ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage,mapfast run_area run
+    ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage,mapfast,joinkey run_area run
     # And with a collection every few KiB of allocation.
     ZYL_GC_STRESS=1 run_area run
   fi

@@ -204,6 +204,15 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.enter_file(0, srcs);
     lw.run_generators();
     lw.note_problem_files();
+    // Generated instances may call prelude functions nothing else reached.
+    while (true) {
+        size_t before = lw.funcs.size();
+        lw.lower_lazy(srcs);
+        if (lw.funcs.size() == before) break;
+        lw.enter_file(0, srcs);
+        lw.run_generators();
+        lw.note_problem_files();
+    }
 
     if (lw.flat.retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons};
 

@@ -748,6 +748,14 @@ public:
     void end_generated(const std::string& name);
     void gen_opt_eq(const std::string& name, const Ty& t);
     void gen_list_eq(const std::string& name, const Ty& t);
+    void gen_table_eq(const std::string& name, const Ty& t);
+    // Join rewrites (lower_joinkey.cpp).
+    bool is_empty_text(int64_t v);
+    Val join_key(const Val& m, const Val& k);
+    bool print_join_direct(const ast::Expr& e, const Val& v);
+    // The instance of the prelude's generic `to_json` of a map or an
+    // optional, made on first use; none for any other method or type.
+    std::optional<std::string> json_method(const Ty& t, const std::string& name);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
     // For the variant with fields whose tag `tag` holds, field(type, word of

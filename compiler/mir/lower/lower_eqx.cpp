@@ -1,8 +1,8 @@
-// Equality of composite values: `==` on lists, structs and enums with
-// fields calls a generated "eq." function per type, queued by name on first
-// use and generated after the program's functions. Floats inside compare
-// with "feq", as the operator does on plain floats, so a NaN field makes
-// two values unequal, even a value and itself.
+// Equality of composite values: `==` on lists, maps, sets, structs and
+// enums with fields calls a generated "eq." function per type, queued by
+// name on first use and generated after the program's functions. Floats
+// inside compare with "feq", as the operator does on plain floats, so a NaN
+// field makes two values unequal, even a value and itself.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -49,9 +49,9 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
             if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
             return op("eq", {x, y}, Ty::Bool());
         case TyTag::Opt:
-        case TyTag::Tuple: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Map:
         case TyTag::Set:
+        case TyTag::Tuple: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Tensor:
             problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
             return op("eq", {x, y}, Ty::Bool());
@@ -61,7 +61,8 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
 
 OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) return std::nullopt;
-    if (!tag_in(l.ty, {TyTag::List, TyTag::Struct, TyTag::Enum, TyTag::Tuple})) return std::nullopt;
+    if (!tag_in(l.ty, {TyTag::List, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Map, TyTag::Set}))
+        return std::nullopt;
     if (l.ty.tag == TyTag::List && l.ty.e().is_unknown()) return std::nullopt;
     if (!same_ty(l.ty, r.ty)) {
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
@@ -206,6 +207,8 @@ void Lower::gen_enum_eqs() {
             case TyTag::Struct: gen_struct_eq(name, t.n); break;
             case TyTag::Enum: gen_eq(name, t.n); break;
             case TyTag::Opt: gen_opt_eq(name, t); break;
+            case TyTag::Map:
+            case TyTag::Set: gen_table_eq(name, t); break;
             case TyTag::Tuple: gen_tuple_eq(name, t); break;
             default:
                 problems.push_back(

@@ -10,7 +10,7 @@ namespace {
 
 const OrderedSet& LIST_EDITS() {
     static const OrderedSet t{"extend", "remove_at", "insert", "clear", "reverse", "reversed", "pop",
-                              "contains", "sort", "sorted", "swap", "sum", "min", "max", "first",
+                              "contains", "sort", "sorted", "swap", "take", "sum", "min", "max", "first",
                               "last", "index_of", "chunks", "windows", "flatten", "counts"};
     return t;
 }
@@ -20,8 +20,16 @@ const OrderedSet& LIST_EDITS() {
 bool is_list_edit(const std::string& name) { return LIST_EDITS().has(name); }
 
 // The index of the first element equal to v by the type's generated
-// equality, or -1.
+// equality, or -1: the runtime's search with that function as its test
+// where elements are words, else a loop of its own.
 int64_t Lower::list_index_eq(const Val& r, const Ty& e, int64_t v) {
+    bool by_fn = tag_in(e, {TyTag::List, TyTag::Struct, TyTag::Tuple, TyTag::Map, TyTag::Set, TyTag::Opt}) ||
+                 (e.tag == TyTag::Enum && !is_flat(e.n));
+    if (by_fn && !flat_struct_of(e)) {
+        Ty test = Ty::Fn({e, e}, Ty::Bool(), Ty::Unit());
+        int64_t f = emit(packed(-1, "fnaddr", {}, 0, 0.0, eq_fn_name(e), -1), test);
+        return call("rt.list_find_by", {r.id, v, f}, Ty::Int());
+    }
     int64_t n = op("len", {r.id}, Ty::Int());
     int64_t head = new_block();
     int64_t i = new_value(Ty::Int(), "");
@@ -67,6 +75,14 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     size_t n_args = vs.size();
     if (name == "chunks" || name == "windows" || name == "flatten" || name == "counts")
         return lower_list_build(r, e, name, pos, vs);
+    if ((name == "contains" || name == "index_of") && flat_struct_of(e)) {
+        // The search passes whole elements to the type's equality: such
+        // records are kept boxed and the round is lowered again.
+        if (flat.explain) flat.cause = "`" + fn_name + "` searches a list of them (`." + name + "()`)";
+        flat_box(e.n);
+        Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(Ty::Int());
+        return Val{konst(0, t), t};
+    }
     if (flat_struct_of(e)) return unsupported(pos, "`." + name + "()` on a list of records stored in place");
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
@@ -176,6 +192,13 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         checked("get", {r.id, j}, bounds_site(pos), e);
         call("rt.list_swap", {r.id, i, j, width_of(e)}, Ty::Unit());
         return unit;
+    }
+    if (name == "take" && n_args == 1) {
+        // A negative count stops the program; a count past the end takes all.
+        auto n = int_arg(vs[0], "take", pos);
+        if (!n) return std::nullopt;
+        Ids texts = trap_texts(rules::code(Rule::type_coll_15), pos);
+        return Val{call("rt.list_take", {r.id, *n, width_of(e), texts[0], texts[1]}, r.ty), r.ty};
     }
     if (name == "sum" && n_args == 0) {
         if (e.tag == TyTag::Float) return Val{call("rt.list_sum_float", {r.id}, Ty::Float()), Ty::Float()};

@@ -318,6 +318,7 @@ OptVal Lower::lower_coll_index(const Val& m, const ast::Expr& index, const ast::
     const Ty kt = m.ty.k(), vt = m.ty.v();
     auto k = lower_value(index, kt);
     if (!k) return std::nullopt;
+    *k = join_key(m, *k);
     int64_t kid = key_word(convert(*k, kt, expr_pos(index)), kt);
     Ids texts = trap_texts(RULE_MAP_KEY, pos);
     if (is_scalar_key(kt)) return map_at_fast(m, kid, vt, texts);
@@ -394,6 +395,7 @@ void Lower::lower_map_assign(const Val& m0, const ast::Expr& index, const std::o
     bool pending = is_pending_map(m.ty);
     auto k = lower_value(index, pending ? std::nullopt : std::optional<Ty>(m.ty.k()));
     if (!k) return;
+    if (!pending) *k = join_key(m, *k);
     OptVal r;
     if (pending) {
         r = lower_value(value, std::nullopt);
@@ -464,6 +466,7 @@ OptVal Lower::lower_get_else(const ast::Expr& callx, const ast::Else& otherwise,
     const Ty kt = m->ty.k(), vt = m->ty.v();
     auto k = lower_value(key, kt);
     if (!k) return std::nullopt;
+    if (!remove) *k = join_key(*m, *k);
     int64_t kid = key_word(convert(*k, kt, expr_pos(key)), kt);
     int64_t e = find_entry(m->id, kid, kt, !remove);
     Split sp = split_entry(e, vt);
@@ -507,6 +510,7 @@ OptVal Lower::lower_coll_method(const Val& r, const std::string& name, const ast
             if (!v) return std::nullopt;
             vs.push_back(*v);
         }
+        if (name == "get" && vs.size() == 1) vs[0] = join_key(r, vs[0]);
         auto key = [&] { return key_word(convert(vs[0], kt, expr_pos(args[0].value)), kt); };
         if (name == "contains" && vs.size() == 1) return map_has_fast(r, key(), true);
         if (name == "remove" && vs.size() == 1) {

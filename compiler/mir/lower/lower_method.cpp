@@ -123,6 +123,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*r, name, args, npos);
     if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = json_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)

@@ -84,7 +84,7 @@ OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos
         }
     } else {
         auto v = lower_value(x, std::nullopt);
-        if (!v || !out(*v, pos)) return std::nullopt;
+        if (!v || (!print_join_direct(x, *v) && !out(*v, pos))) return std::nullopt;
     }
     call("rt.out_nl", {}, Ty::Unit());
     return Val{-1, Ty::Unit()};

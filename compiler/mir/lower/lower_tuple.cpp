@@ -202,7 +202,8 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
                               const std::vector<Val>& vs) {
     int64_t zero = konst(0, Ty::Int());
     if ((name == "contains" || name == "index_of") && vs.size() == 1) {
-        if (!tag_in(e, {TyTag::Tuple, TyTag::Struct, TyTag::Enum, TyTag::List, TyTag::Opt, TyTag::Bytes}))
+        if (!tag_in(e, {TyTag::Tuple, TyTag::Struct, TyTag::Enum, TyTag::List, TyTag::Opt, TyTag::Bytes, TyTag::Map,
+                        TyTag::Set}))
             return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
         int64_t idx = list_index_eq(r, e, convert(vs[0], e, pos));
         int64_t found = op("le", {zero, idx}, Ty::Bool());

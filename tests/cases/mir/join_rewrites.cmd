@@ -1,0 +1,1 @@
+mir join_rewrites.zyl
