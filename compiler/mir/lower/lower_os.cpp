@@ -146,6 +146,7 @@ Ty Lower::std_call_error(const ast::Expr& recv) {
 OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                               const std::vector<ast::Arg>& args) {
     if (m == "io" && name == "eprint") return lower_eprint(args, pos);
+    if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(m, name, pos, args);
     if (structs.has(m + "." + name)) return new_struct(m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     if (!f) return unsupported(pos, "`" + m + "." + name + "`");
