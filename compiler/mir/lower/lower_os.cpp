@@ -149,7 +149,8 @@ OptVal Lower::lower_os_method(const std::string& m, const std::string& name, con
     if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(m, name, pos, args);
     if (structs.has(m + "." + name)) return new_struct(m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
-    if (!f) return unsupported(pos, "`" + m + "." + name + "`");
+    // A row whose entry this runtime doesn't have yet is refused at the call.
+    if (!f || !sigs.has(f->rt)) return unsupported(pos, "`" + m + "." + name + "`");
     auto v = os_call(*f, args, pos);
     if (v && name == "exit") {
         // Nothing after `io.exit` in the block runs.
