@@ -8,6 +8,7 @@
 # Usage: bench/file_copy.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/measure.sh"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
@@ -24,8 +25,6 @@ fn main() ! fs.IoError
 ZYL
 
 "$EXE" build "$tmp/copy.zyl" -o "$tmp/copy"
-
-. "$ROOT/bench/measure.sh"
 
 measure zyl "$tmp/copy" "$tmp/src.bin" "$tmp/zyl.bin"
 zs="$secs"
