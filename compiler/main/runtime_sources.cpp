@@ -18,10 +18,11 @@ const std::vector<std::string>& RUNTIME_FIRST() {
     return t;
 }
 
+// `fs.scan` runs on the calling thread until the pool runs its jobs.
 const std::vector<std::string>& THREAD_MARKERS() {
     static const std::vector<std::string> t{"spawn ",        "par for",   "Atomic",     "Channel",
                                             "Mutex",         "TaskGroup", "task.threads", "task.set_threads",
-                                            "proc.start",    "std.app",   "tensor.",    "fs.scan"};
+                                            "proc.start",    "std.app",   "tensor."};
     return t;
 }
 

@@ -194,6 +194,47 @@ int64_t Lower::check_branch(int64_t cond) {
     return ok;
 }
 
+// `assert(cond)`, `assert(cond, message)` and `assert_eq(left, right)`; the
+// others go on to lower_assert_more. A message is evaluated only once the
+// assertion has failed.
+OptVal Lower::lower_assert(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (name == "assert_err" || name == "assert_near") return lower_assert_more(name, args, pos);
+    bool plain = name == "assert";
+    if (plain ? args.empty() || args.size() > 2 : args.size() != 2)
+        return unsupported(pos, "this call of `" + name + "`");
+    if (plain) {
+        auto c = lower_value(args[0].value, Ty::Bool());
+        if (!c) return std::nullopt;
+        int64_t cont = check_branch(convert(*c, Ty::Bool(), expr_pos(args[0].value)));
+        trap_open(RULE_ASSERT, pos);
+        say("assertion failed");
+        if (args.size() == 2) {
+            auto m = lower_value(args[1].value, Ty::Str());
+            if (!m) return std::nullopt;
+            say(": ");
+            call("rt.out_str", {convert(*m, Ty::Str(), expr_pos(args[1].value))}, Ty::Unit());
+        }
+        trap_close(pos);
+        cur = cont;
+        return Val{-1, Ty::Unit()};
+    }
+    auto a = lower_value(args[0].value, std::nullopt);
+    if (!a) return std::nullopt;
+    auto b = lower_value(args[1].value, a->ty);
+    if (!b) return std::nullopt;
+    auto eq = binary(ast::BinOp::Eq, *a, *b, pos);
+    if (!eq) return std::nullopt;
+    int64_t cont = check_branch(eq->id);
+    trap_open(RULE_ASSERT, pos);
+    say("assertion failed: left is ");
+    describe(*a, pos);
+    say(", right is ");
+    describe(*b, pos);
+    trap_close(pos);
+    cur = cont;
+    return Val{-1, Ty::Unit()};
+}
+
 // `assert_near(a, b, eps)`: both differences at most eps, so a NaN anywhere
 // fails. `assert_err` needs the pending error of a failed call.
 OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {

@@ -92,8 +92,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         auto local = lookup(n);
         if (n == "print" && !in_rt) return lower_print(args, pos);
         if (n == "yield" && !in_rt) return lower_yield(pos);
-        if ((n == "assert_near" || n == "assert_err") && !in_rt && !local) return lower_assert_more(n, args, npos);
-        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, pos);
+        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, args, npos);
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
         if (n == "unreachable" && !in_rt && !local) return lower_unreachable(args, pos);

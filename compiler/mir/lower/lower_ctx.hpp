@@ -1299,7 +1299,7 @@ public:
     OptVal lower_set_lit(const ast::Expr::SetLit& s, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_yield(const ast::Pos& pos);
-    OptVal lower_assert(const std::string& name, const ast::Pos& pos);
+    OptVal lower_assert(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
@@ -1312,6 +1312,14 @@ public:
                            const std::vector<ast::Arg>& args);
     OptVal os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     void os_range_check(bool is_exit, int64_t v, const ast::Pos& pos);
+    // `hash`, `random` and `crypto` (lower_stdcall.cpp).
+    OptVal lower_std_call(const std::string& module, const std::string& function, const ast::Pos& pos,
+                          const std::vector<ast::Arg>& args);
+    OptVal lower_shuffle(const ast::Pos& pos, const std::vector<ast::Arg>& args);
+    void crypto_checks(const std::string& function, const ast::Pos& pos, const Ids& vs);
+    void crypto_range(const std::string& rule, const std::string& function, const ast::Pos& pos, int64_t v,
+                      int64_t lo, int64_t hi);
+    void trap_unless(int64_t cond, const std::string& rule, const ast::Pos& pos, const std::string& message);
     std::string std_receiver_module(const ast::Expr& recv);
     bool std_call_fails(const ast::Expr& recv, const std::string& function);
     Ty std_call_error(const ast::Expr& recv);

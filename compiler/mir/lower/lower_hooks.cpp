@@ -59,7 +59,6 @@ void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`sele
 // ---- Calls ----
 
 OptVal Lower::lower_yield(const ast::Pos& pos) { return unsupported(pos, "`yield`"); }
-OptVal Lower::lower_assert(const std::string& name, const ast::Pos& pos) { return unsupported(pos, "`" + name + "`"); }
 OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`Atomic`"); }
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "`");

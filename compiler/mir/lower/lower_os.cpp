@@ -146,9 +146,11 @@ Ty Lower::std_call_error(const ast::Expr& recv) {
 OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                               const std::vector<ast::Arg>& args) {
     if (m == "io" && name == "eprint") return lower_eprint(args, pos);
+    if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(m, name, pos, args);
     if (structs.has(m + "." + name)) return new_struct(m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
-    if (!f) return unsupported(pos, "`" + m + "." + name + "`");
+    // A row whose entry this runtime doesn't have yet is refused at the call.
+    if (!f || !sigs.has(f->rt)) return unsupported(pos, "`" + m + "." + name + "`");
     auto v = os_call(*f, args, pos);
     if (v && name == "exit") {
         // Nothing after `io.exit` in the block runs.

@@ -56,6 +56,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::type_never_3, Rule::type_opt_3, Rule::type_str_11,
              Rule::unsafe_block_2, Rule::unsafe_block_3, Rule::unsafe_hw_1, Rule::unsafe_op_1,
          }},
+        {"checks of `crypto` entries the runtime doesn't declare yet", {Rule::std_crypto_3, Rule::std_crypto_4}},
         {"the parser names them only where the caller has already seen the part they report missing",
          {Rule::err_else_3, Rule::type_struct_3}},
     };
