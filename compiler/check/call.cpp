@@ -228,7 +228,6 @@ void Checker::finish(const std::string& name, const std::vector<int64_t>& ids, s
 
 Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                        const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want) {
-    (void)recv;
     auto slots = arg_slots(name, s, args, at);
     if (!slots) {
         args_only(args);
@@ -268,6 +267,7 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
     finish(name, s.generics, b, at, diags.size() != before || untyped);
+    overlapping_mut_args(s, args, *slots, recv);
     return subst(s.ret, b);
 }
 

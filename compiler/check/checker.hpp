@@ -555,6 +555,10 @@ struct Checker {
     // A local that hides an imported module (shadow.cpp).
     bool hidden_module(const ast::Expr& recv, const std::string& n, ast::Pos at);
 
+    // `mut` arguments of one call that denote the same storage (overlap.cpp).
+    bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
+    void overlapping_mut_args(const Sig& s, const std::vector<ast::Arg>& args, const std::vector<size_t>& slots,
+                              const ast::Expr* recv);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);
