@@ -150,8 +150,9 @@ void Checker::private_fn(int64_t i, ast::Pos at) {
     std::string short_name = !home.empty() && full.rfind(home + ".", 0) == 0 ? full.substr(home.size() + 1) : full;
     Diag d = Diag::new_(rules::code(Rule::mod_vis_1), at, "`" + full + "` is private to its module")
                  .with_help("mark it `pub fn " + short_name + "` to use it here");
-    if (f.attrs.empty())
-        d = d.with_sure_fix("mark `" + short_name + "` `pub`", {fix::insert(ast::Pos{f.pos.line, 1}, "pub ")});
+    // Making a function public changes what its module offers, so the fix
+    // is never applied on its own.
+    if (f.attrs.empty()) d = d.with_fix("mark `" + short_name + "` `pub`", {fix::insert(ast::Pos{f.pos.line, 1}, "pub ")});
     push(d);
 }
 

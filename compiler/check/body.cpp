@@ -76,6 +76,7 @@ void Checker::check_fn(int64_t i) {
             }
         }
     }
+    report_unused();
     if (gapped) gapped_fns.insert(i);
     open_braces.clear();
     scope.clear();
@@ -276,6 +277,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
         if (declare(s.name, s.pos)) {
             push_local(Local{s.name, unknown_ty(), s.mutable_, 0, s.pos});
             pending.push_back(*p);
+            note_binding(s.name, s.pos);
         }
         return;
     }
@@ -311,6 +313,8 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
         }
     }
     bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
+    note_binding(s.name, s.pos);
+    if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(s.pos);
 }
 
 void Checker::return_stmt(const ast::Stmt::Return& s) {
@@ -508,7 +512,13 @@ void Checker::assign(const ast::Stmt::Assign& s) {
         return;
     }
     const ast::Expr::Name* root = place_root(s.target);
+    // Writing into a copy of an entry changes it without reading it.
+    std::optional<std::pair<ast::Pos, bool>> copy;
+    if (auto l = root ? local(root->name) : std::nullopt; l && l->decl)
+        if (auto used = entry_copy_used(*l->decl); used && target_only_roots(s.target, root->name))
+            copy = std::make_pair(*l->decl, *used);
     Ty tt = expr(s.target);
+    if (copy) entry_copy_changed(copy->first, copy->second);
     if (!root) {
         if (!tt.is(K::Unknown))
             err(Rule::expr_bind_6, expr_pos(s.target), "only a variable, or a field or element of one, can be assigned");

@@ -312,6 +312,8 @@ static bool lacks(const Ty& t, ElemNeed need) {
     return false;
 }
 
+bool elem_lacks(const Ty& t, ElemNeed need) { return lacks(t, need); }
+
 static const char* need_text(ElemNeed n) {
     switch (n) {
         case ElemNeed::Eq: return "elements that can be compared with `==` (`Eq`)";
@@ -442,8 +444,7 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
     if (std::any_of(args.begin(), args.end(), [&](const ast::Arg& a) {
             return (a.param && keyed) || (a.label && a.label->name == "by");
         })) {
-        type_args_after_error(args);
-        return gap("a keyed call");
+        return keyed_call(recv, rt, n, at, args);
     }
     if (auto t = hand_checked(rt, n, at, args, *sig)) return *t;
     Ty elem = rt.is(K::ListOf) || rt.is(K::SetOf) ? rt.inner() : unknown_ty();

@@ -228,7 +228,6 @@ void Checker::finish(const std::string& name, const std::vector<int64_t>& ids, s
 
 Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                        const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want) {
-    (void)recv;
     auto slots = arg_slots(name, s, args, at);
     if (!slots) {
         args_only(args);
@@ -268,6 +267,7 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
     finish(name, s.generics, b, at, diags.size() != before || untyped);
+    overlapping_mut_args(s, args, *slots, recv);
     return subst(s.ret, b);
 }
 
@@ -426,7 +426,10 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
             args_only(args);
             return unknown_ty();
         }
-        if (auto l = local(name)) return call_value(name, l->ty, args, at);
+        if (auto l = local(name)) {
+            if (l->decl) note_read(*l->decl);
+            return call_value(name, l->ty, args, at);
+        }
     }
     if (name == "print") return print_call(args, at);
     if (name == "yield") {
@@ -487,6 +490,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         reject_test_call(*f, at);
         private_fn(*f, at);
         note_deprecated(*f, at);
+        note_unsafe_call(*f, at);
         bool test = std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "test"; });
         if (test && !fd.ret) s.ret = Ty::of(K::Unit);
         if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped function");
@@ -501,6 +505,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
             args_only(args);
             return gap("a variadic C call");
         }
+        if (fd.ext) return check_c_call(name, s, b, args, at, want);
         return check_call(name, s, b, args, nullptr, at, want);
     }
     // A base type called on a value of a distinct type unwraps it.
@@ -1011,11 +1016,17 @@ bool Checker::names_module_or_kind(const std::string& head) const {
 }
 
 Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& want) {
+    if (auto* r = std::get_if<ast::Expr::Name>(&m.recv->v))
+        if (auto l = local(r->name); l && l->decl) note_read(*l->decl);
     if (auto t = pending_method(m)) return *t;
     const ast::Expr& recv = *m.recv;
     const std::string& name = m.name;
     ast::Pos at = m.name_pos;
     const auto& args = m.args;
+    if (hidden_module(recv, name, at)) {
+        args_only(args);
+        return unknown_ty();
+    }
     std::string head;
     const std::vector<ast::TypeRef>* targs = nullptr;
     if (auto* n = std::get_if<ast::Expr::Name>(&recv.v); n && !local(n->name)) head = n->name;
@@ -1064,10 +1075,20 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
     std::string tn = type_name_of(rt);
+    if (is_tensor(rt)) return tensor_method(recv, rt, name, at, args, want);
+    if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(recv, name, at, args, want);
+    if (tn == "ui.KeyCode" && rt.is(K::Enum)) return key_method(recv, name, at, args, want);
+    if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(recv, name, at, args, want);
+    if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
+        if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
     if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
         type_args_after_error(args);
         return gap("a method of a handle, pointer or standard type");
     }
+    // A key function on a collection that lacks the method is still a
+    // keyed call, with its own report.
+    if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
+        return keyed_call(recv, rt, name, at, args);
     bool builtin = builtin_sig(rt, name).has_value();
     const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
     if (builtin) return builtin_call(recv, rt, name, at, args);
@@ -1085,7 +1106,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         args_only(args);
     }
     bool noop = args.empty() && is_noop_conversion(rt, name);
-    if (!(noop && chain_reported(at))) no_method(rt, name, at, recv, swapped_join);
+    if (!(noop && chain_reported(at))) no_method(rt, name, at, recv, swapped_join, int64_t(args.size()));
     return noop ? rt : unknown_ty();
 }
 
@@ -1143,7 +1164,17 @@ std::vector<std::string> Checker::known_methods(const Ty& rt) const {
     return out;
 }
 
-void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join) {
+// Whether renaming another language's method keeps what the call does:
+// `strip(chars)` strips given characters where `trim()` strips blanks, and
+// `substr(pos, len)` counts a length where `slice(lo, hi)` takes an end.
+bool rename_keeps_meaning(const std::string& name, int64_t argc) {
+    if (name == "strip" || name == "lstrip" || name == "rstrip") return argc == 0;
+    if (name == "substr" || name == "substring") return argc == 1;
+    return true;
+}
+
+void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
+                        int64_t argc) {
     std::vector<std::string> known = known_methods(rt);
     if (rt.is(K::Struct) && field_index(prog.structs[size_t(rt.index)].fields, name) >= 0) {
         err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + show(rt) + ", not a method", "remove the `()`");
@@ -1191,9 +1222,12 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
     if (swapped_join)
         return done(d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument")
                         .with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}));
-    if (auto word = method_word_help(rt, name))
-        return done(d.with_help("write `." + *word + "()`").with_sure_fix("write `" + *word + "`",
-                                                                          {fix::replace(at, name, *word)}));
+    if (auto word = method_word_help(rt, name)) {
+        d = d.with_help("write `." + *word + "()`");
+        std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
+        return done(rename_keeps_meaning(name, argc) ? d.with_sure_fix("write `" + *word + "`", edits)
+                                                     : d.with_fix("write `" + *word + "`", edits));
+    }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
     if (rt.is(K::Param))

@@ -166,6 +166,15 @@ struct StdSig {
     Ty ret;
 };
 
+// A `:=` binding of the program's own code and what became of it.
+struct BindDecl {
+    std::string name;
+    ast::Pos at;
+    bool used = false;
+    bool entry_copy = false;  // a `mut` copy of a map or list entry
+    bool changed = false;
+};
+
 struct Checker {
     ast::Program prog;
     std::vector<Diag> diags;
@@ -222,6 +231,15 @@ struct Checker {
     // call or struct literal, for the effect analysis.
     std::map<int64_t, std::string> std_calls;
     std::set<int64_t> std_uses;
+    // Calls of window, network and regex methods by position key, for the
+    // effect analysis; integer literals read as floats beside a tensor.
+    std::set<int64_t> ui_calls;
+    std::map<int64_t, std::string> net_calls;
+    std::set<int64_t> regex_calls;
+    std::set<int64_t> literal_keys;
+    // The bindings of the function being checked (unused.cpp).
+    std::vector<BindDecl> bind_decls;
+    std::set<int64_t> bind_seen;
     std::vector<std::string> denied;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.
@@ -380,7 +398,8 @@ struct Checker {
                                       const std::optional<Ty>& expect);
     std::optional<std::vector<fix::Edit>> free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const;
     std::vector<std::string> known_methods(const Ty& rt) const;
-    void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join);
+    void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
+                   int64_t argc);
 
     // Calls and literals built by calls (call.cpp).
     Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
@@ -449,6 +468,9 @@ struct Checker {
     bool in_other_module(ast::Pos decl, ast::Pos use) const;
     void private_literal(int64_t s, ast::Pos at);
     void private_fn(int64_t i, ast::Pos at);
+    // Private fields used from another module (privacy.cpp).
+    Diag private_fields_diag(int64_t s, const std::vector<size_t>& fields, ast::Pos at) const;
+    void private_field_use(int64_t s, int64_t i, ast::Pos at);
 
     // Function values (fnvalue.cpp).
     Ty fn_value(const std::string& n, int64_t i, ast::Pos at);
@@ -477,6 +499,73 @@ struct Checker {
     Ty std_struct_ty(const std::string& name) const;
     Ty std_fails(const std::string& error, const Ty& t) const;
     Ty std_type_text(const std::string& text) const;
+
+    // C calls and callbacks (ffi_c.cpp).
+    std::optional<std::string> c_struct_why(const Ty& t, int64_t depth) const;
+    bool c_param_type(const Ty& t, ast::Pos at, bool is_result);
+    void check_extern(const ast::FnDecl& f, const Sig& s);
+    void check_externs();
+    Ty check_c_call(const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+                    ast::Pos at, const std::optional<Ty>& want);
+    void cb_name(const ast::Expr& e, Rule rule);
+    Ty mem_c_fn(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+    // Unsafe operations and the permission to reach hardware (unsafety.cpp).
+    void unsafe_op(const std::string& what, ast::Pos at);
+    void hw_allowed(const std::string& what, ast::Pos at);
+    void note_unsafe_call(int64_t i, ast::Pos at);
+    void ptr_target(const Ty& t, ast::Pos at);
+    std::optional<Ty> mem_generic(const std::string& f, const std::vector<ast::Arg>& args, ast::Pos at,
+                                  const std::optional<Ty>& want);
+    Ty hw_at(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+
+    // Tensors (tensor.cpp).
+    std::optional<Ty> tensor_elem(const Ty& t) const;
+    Ty tensor_of(const Ty& e) const;
+    Ty tensor_call(const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& expect);
+    Ty elem_fn_body(const ast::Arg& a, const Ty& param, const std::optional<Ty>& want);
+    Ty tensor_from_fn(const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty tensor_method(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+                     const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+    Ty tensor_convert(const std::string& n, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at);
+    Ty tensor_map(const Ty& rt, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at);
+    bool float_literal(const ast::Expr& e);
+    bool tensor_literal_operand(const Ty& tt, const Ty& ot, const ast::Expr& oe);
+    std::optional<Ty> tensor_binary(const std::string& op, bool arith, const Ty& lt, const Ty& rt, ast::Pos at);
+    // Methods of the standard regex, window, key and network values
+    // (regex_method.cpp, ui.cpp, net.cpp).
+    Ty regex_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                    const std::optional<Ty>& expect);
+    Ty ui_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                 const std::optional<Ty>& expect);
+    Ty key_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                  const std::optional<Ty>& expect);
+    Ty ui_color(const std::string& module, const std::string& member, ast::Pos at);
+    std::optional<Ty> net_method(const ast::Expr& recv, const std::string& type, const std::string& n, ast::Pos at,
+                                 const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+    Ty net_fails(const Ty& t) const;
+    Ty std_decl_ty(const std::string& name) const;
+
+    // Key functions (keyfn.cpp).
+    Ty keyed_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+                  const std::vector<ast::Arg>& args);
+    void key_param_type(const ast::Arg& a, const std::string& x, const Ty& e);
+    void key_not_function(const ast::Arg& a);
+    void key_shape_error(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                         bool acceptable);
+    // A local that hides an imported module (shadow.cpp).
+    bool hidden_module(const ast::Expr& recv, const std::string& n, ast::Pos at);
+
+    // `mut` arguments of one call that denote the same storage (overlap.cpp).
+    bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
+    void overlapping_mut_args(const Sig& s, const std::vector<ast::Arg>& args, const std::vector<size_t>& slots,
+                              const ast::Expr* recv);
+    // Unused bindings and changed entry copies (unused.cpp).
+    void note_binding(const std::string& name, ast::Pos at);
+    void note_read(ast::Pos decl);
+    void note_entry_copy(ast::Pos decl);
+    std::optional<bool> entry_copy_used(ast::Pos decl) const;
+    void entry_copy_changed(ast::Pos decl, bool used);
+    void report_unused();
 
     // Comprehensions (comp.cpp).
     Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
@@ -535,6 +624,17 @@ std::optional<std::pair<std::string, std::vector<fix::Edit>>> opt_method_fix(con
                                                                              const ast::Expr& recv, ast::Pos at);
 std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, const ast::Expr& recv, ast::Pos at);
 bool has_unknown(const Ty& t);
+bool is_fn_ty(const Ty& t);
+bool c_callback_ty(const Ty& t);
+bool rename_keeps_meaning(const std::string& name, int64_t argc);
+bool is_entry_read(const ast::Expr& value, bool has_else);
+bool target_only_roots(const ast::Expr& target, const std::string& root, int64_t guard = 0);
+bool elem_lacks(const Ty& t, ElemNeed need);
+std::optional<ast::TypeRef> key_written_type(const ast::Arg& a);
+bool wants_key(const std::vector<ast::Arg>& args, const std::string& n);
+bool tensor_elem_ok(const Ty& t);
+bool float_elem(const Ty& t);
+Ty widen_f32(const Ty& t);
 Ty subst(const Ty& t, const std::vector<Bind>& b);
 Ty subst_unknown(const Ty& t, const std::vector<Bind>& b);
 // Adds the bindings that matching a declared type with a found one fixes.

@@ -135,8 +135,10 @@ Ty Checker::const_type(int64_t i) {
 
 Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
     const std::string& name = n.name;
+    auto l = local(name);
+    if (l && l->decl) note_read(*l->decl);
     if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
-    if (auto l = local(name)) return l->ty;
+    if (l) return l->ty;
     if (const int64_t* k = const_ids.find(name)) return const_type(*k);
     if (name == "self") {
         err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
@@ -251,6 +253,7 @@ Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
     if (neg && t.is(K::Float)) return t;
+    if (neg && tensor_elem(t)) return t;
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
         err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
@@ -306,6 +309,8 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
         sized_literal(lit.value, false, lit.pos, rt.name);
         lt = rt;
     }
+    if (tensor_literal_operand(lt, rt, *b.rhs)) rt = Ty::of(K::Float);
+    else if (tensor_literal_operand(rt, lt, *b.lhs)) lt = Ty::of(K::Float);
     bool arith = is_arith(b.op);
     Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
@@ -314,6 +319,7 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
         err(Rule::trait_op_1, b.pos, "an operand of `" + op + "` produces no value");
         return unknown_ty();
     }
+    if (auto t = tensor_binary(op, arith, lt, rt, b.pos)) return *t;
     bool one = same(lt, rt) || (!arith && (accepts(lt, rt) || accepts(rt, lt)));
     if (!one) {
         Diag d = Diag::new_(rules::code(Rule::trait_op_3), b.pos,

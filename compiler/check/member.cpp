@@ -88,6 +88,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
         head = ta->name;
         targs = &ta->args;
     }
+    if (head && !targs && std_module(*head) == "ui") return ui_color(*head, n, at);
     if (head && !const_ids.has(*head)) {
         if (const TypeDef* d = type_defs.find(*head)) {
             if (d->kind == TypeDef::Kind::DStruct) {
@@ -125,6 +126,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
         const auto& s = prog.structs[size_t(t.index)];
         int64_t i = field_index(s.fields, n);
         if (i >= 0) {
+            private_field_use(t.index, i, at);
             symbols[pos_key(at)] = "field:" + s.name + "." + n;
             Ty ft = field_types[size_t(t.index)][size_t(i)];
             return subst(ft, zip_binds(struct_params[size_t(t.index)], t.args));

@@ -63,7 +63,9 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
     if (name == "count") return kind == "str" ? std::optional<std::string>("len") : std::nullopt;
     if (name == "to_string" || name == "toString" || name == "to_owned") return "to_str";
     static const Rows rows{
-        {{"str.strip", "str.lstrip", "str.rstrip", "str.trim_start", "str.trim_end"}, "trim"},
+        {{"str.strip", "str.trim_start", "str.trim_end"}, "trim"},
+        {{"str.lstrip"}, "trim_start"},
+        {{"str.rstrip"}, "trim_end"},
         {{"str.trim_left"}, "trim_start"},
         {{"str.trim_right"}, "trim_end"},
         {{"str.encode"}, "to_bytes"},

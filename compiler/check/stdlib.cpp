@@ -87,9 +87,14 @@ std::optional<std::string> Checker::std_module(const std::string& head) const {
 }
 
 void Checker::std_not_imported(const std::string& m, ast::Pos at) {
+    // The line goes at the top of the file that needs it, which in a
+    // program of several files is not always the first.
+    int64_t top = 1;
+    for (const auto& f : prog.files)
+        if (f.base < at.line) top = f.base + 1;
     push(Diag::new_(rules::code(Rule::std_use_2), at, "the standard module `" + m + "` is not imported")
              .with_help("add `use std." + m + "` at the top of the file")
-             .with_sure_fix("add `use std." + m + "`", {fix::insert(ast::Pos{1, 1}, "use std." + m + "\n")}));
+             .with_sure_fix("add `use std." + m + "`", {fix::insert(ast::Pos{top, 1}, "use std." + m + "\n")}));
 }
 
 void Checker::std_no_item(const std::string& head, const std::string& item, ast::Pos at) {
@@ -141,11 +146,16 @@ std::optional<Ty> Checker::std_call(const std::string& head, const std::string& 
         return bytes_like_call(*m, n, args, at);
     if (*m == "random" && n == "shuffle") return shuffle_call(args, at);
     if (*m == "task" && n == "select") return select_call(args, at);
-    // Memory, hardware and tensors have rules the checker doesn't model yet.
-    if (*m == "mem" || *m == "hw" || *m == "tensor") {
-        type_args_after_error(args);
-        return gap("a memory, hardware or tensor call");
+    if (*m == "mem") {
+        unsafe_op("`" + head + "." + n + "`", at);
+        if (auto t = mem_generic(n, args, at, want)) return *t;
     }
+    if (*m == "hw") {
+        unsafe_op("`" + head + "." + n + "`", at);
+        hw_allowed("`" + head + "." + n + "`", at);
+        if (n == "at") return hw_at(args, at, want);
+    }
+    if (*m == "tensor") return tensor_call(n, args, at, want);
     StdSig t = std_signature(*m, n);
     size_t keep = t.params.size();
     if (*m == "proc" && (n == "run" || n == "run_bytes")) keep = std::clamp<size_t>(args.size(), 2, 4);

@@ -149,7 +149,21 @@ Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRe
     }
     if (!args.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return Ty::indexed(K::ConstArg, std::stoll(name));
-    if (name.find('.') != std::string::npos) return gap("a standard-library type " + name);
+    if (auto dot = name.find('.'); dot != std::string::npos) {
+        // A standard module's type written without its `use` line.
+        std::string head = name.substr(0, dot);
+        const auto& mods = STD_MODULES();
+        const auto& paths = STD_PACKAGE_PATHS();
+        bool std_head = std::count(mods.begin(), mods.end(), head) || std::count(paths.begin(), paths.end(), "std." + head);
+        bool bound = std::any_of(prog.uses.begin(), prog.uses.end(), [&](const ast::Use& u) {
+            return (u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head);
+        });
+        if (std_head && !bound && !std_module(head)) {
+            std_not_imported(head, at);
+            return unknown_ty();
+        }
+        return gap("a standard-library type " + name);
+    }
     // Inside a standard module its own types go by their short names.
     for (const auto& [key, d] : type_defs) {
         if (!text_ends_with(key, "." + name)) continue;

@@ -9,6 +9,7 @@
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "host/stack.hpp"
+#include "parse_program.hpp"
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -16,12 +17,7 @@ using namespace zyl;
 
 namespace {
 
-ast::Program parse(const std::string& src) {
-    syntax::Lexed lexed = syntax::lex(src);
-    syntax::Parsed parsed = syntax::parse_tokens(lexed.tokens);
-    EXPECT_TRUE(lexed.diags.empty() && parsed.diags.empty()) << "the test program does not parse:\n" << src;
-    return parsed.prog;
-}
+ast::Program parse(const std::string& src) { return check_test::parse_program(src); }
 
 // "rule line:col message", one per diagnostic in the checker's order.
 std::vector<std::string> found(const std::string& src) {

@@ -1,0 +1,159 @@
+// What may cross into C by value: scalars, raw pointers, plain structs of
+// those, and callbacks that are declared functions of C types.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+namespace {
+
+// Two structs that hold each other are followed no deeper than this.
+constexpr int64_t C_STRUCT_DEPTH = 16;
+constexpr int64_t C_MAX_INTS = 6;
+constexpr int64_t C_MAX_FLOATS = 8;
+
+bool is_c_scalar(const Ty& t) {
+    return t.is(K::Int) || t.is(K::Sized) || t.is(K::Float) || t.is(K::Bool) || t.is(K::PtrOf);
+}
+
+bool is_float_like(const Ty& t) { return t.is(K::Float) || (t.is(K::Sized) && t.name == "f32"); }
+
+const char* STRUCT_HELP =
+    "give the struct only fields of C types (`int`, `float`, `bool`, sized numbers, raw pointers, other such "
+    "structs), or pass a raw pointer `*T`";
+const char* CALLBACK_HELP =
+    "use `int`, `float`, `bool`, sized numbers and raw pointers; pass other data through a `*u8` user-data pointer";
+
+}  // namespace
+
+bool is_fn_ty(const Ty& t) { return t.is(K::FnTy); }
+
+std::optional<std::string> Checker::c_struct_why(const Ty& t, int64_t d) const {
+    if (!t.is(K::Struct)) return std::string("it isn't a struct");
+    const ast::StructDecl& s = prog.structs[size_t(t.index)];
+    std::string n = "`" + s.name + "`";
+    if (d > C_STRUCT_DEPTH) return n + " contains itself";
+    if (!s.generics.empty()) return n + " has type parameters";
+    if (s.is_unique || s.is_error) return n + " is a unique or error type";
+    if (!s.invariants.empty()) return n + " has invariants, which a value made by C would skip";
+    if (s.fields.empty()) return n + " has no fields";
+    const auto& types = field_types[size_t(t.index)];
+    for (size_t k = 0; k < std::min(s.fields.size(), types.size()); ++k) {
+        const Ty& ft = types[k];
+        if (ft.is(K::Struct)) {
+            if (auto why = c_struct_why(ft, d + 1)) return why;
+        } else if (!is_c_scalar(ft) && !ft.is(K::Unknown)) {
+            return "field `" + s.fields[k].name + "` of " + n + " is " + show(ft) + ", which has no C layout";
+        }
+    }
+    return std::nullopt;
+}
+
+bool c_callback_ty(const Ty& t) {
+    if (!t.is(K::FnTy) || t.args.empty()) return false;
+    int64_t ints = 0, floats = 0;
+    for (size_t k = 0; k + 1 < t.args.size(); ++k) {
+        const Ty& p = t.args[k];
+        if (!is_c_scalar(p) && !p.is(K::Unknown)) return false;
+        ++(is_float_like(p) ? floats : ints);
+    }
+    if (ints > C_MAX_INTS || floats > C_MAX_FLOATS) return false;
+    const Ty& r = t.args.back();
+    return r.is(K::Unit) || r.is(K::Unknown) || is_c_scalar(r);
+}
+
+bool Checker::c_param_type(const Ty& t, ast::Pos at, bool is_result) {
+    if (t.is(K::Struct)) {
+        if (auto why = c_struct_why(t, 0))
+            err_help(Rule::ffi_struct_1, at, show(t) + " can't be passed to C by value: " + *why, STRUCT_HELP);
+        return true;
+    }
+    if (!is_fn_ty(t)) return false;
+    if (is_result)
+        err_help(Rule::ffi_cb_1, at, "a C function can't return a callback", "return a raw pointer `*u8` instead");
+    else if (!c_callback_ty(t))
+        err_help(Rule::ffi_cb_1, at,
+                 "a C callback takes and returns only C types, at most six integer-like and eight float arguments, "
+                 "but this is " + show(t),
+                 CALLBACK_HELP);
+    return true;
+}
+
+void Checker::check_extern(const ast::FnDecl& f, const Sig& s) {
+    int64_t ints = 0, floats = 0;
+    for (size_t k = 0; k < std::min(f.params.size(), s.params.size()); ++k) {
+        const ast::Param& p = f.params[k];
+        const Ty& t = s.params[k];
+        if (p.mutable_)
+            err_help(Rule::ffi_decl_3, p.pos, "an `extern c fn` parameter is passed by value, not `mut`",
+                     "pass a raw pointer `*T` to let C write to memory");
+        if (t.is(K::Struct)) {
+            c_param_type(t, p.ty.pos, false);
+            continue;
+        }
+        if (is_fn_ty(t)) {
+            c_param_type(t, p.ty.pos, false);
+            ++ints;
+            continue;
+        }
+        if (!is_c_scalar(t) && !t.is(K::Unknown))
+            err_help(Rule::ffi_decl_3, p.ty.pos,
+                     show(t) + " has no C layout, so it can't be a parameter of an `extern c fn`",
+                     "use `int`, `float`, `bool`, a sized number such as `i32` or `u8`, a raw pointer `*T`, a struct "
+                     "of those, or a `fn(...)` callback");
+        ++(is_float_like(t) ? floats : ints);
+    }
+    if (ints > C_MAX_INTS || floats > C_MAX_FLOATS)
+        err_help(Rule::ffi_decl_3, f.pos,
+                 "`" + f.name + "` takes " + std::to_string(ints) + " integer-like and " + std::to_string(floats) +
+                     " float arguments; a C call takes at most 6 and 8",
+                 "declare a smaller wrapper, or pass a pointer to a struct-like buffer");
+    ast::Pos at = f.ret ? f.ret->pos : f.pos;
+    if (c_param_type(s.ret, at, true)) return;
+    if (!is_c_scalar(s.ret) && !s.ret.is(K::Unknown) && !s.ret.is(K::Unit))
+        err_help(Rule::ffi_decl_3, at, show(s.ret) + " has no C layout, so it can't be the result of an `extern c fn`",
+                 "return `int`, `float`, `bool`, a sized number, a raw pointer or a struct of those, or nothing");
+}
+
+void Checker::check_externs() {
+    for (size_t i = 0; i < prog.fns.size(); ++i) {
+        const ast::FnDecl& f = prog.fns[i];
+        if (f.ext && !ast::in_prelude(f.pos) && i < sigs.size()) check_extern(f, sigs[i]);
+    }
+}
+
+Ty Checker::check_c_call(const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+                         ast::Pos at, const std::optional<Ty>& want) {
+    Ty out = check_call(n, s, std::move(b), args, nullptr, at, want);
+    for (size_t k = 0; k < std::min(args.size(), s.params.size()); ++k)
+        if (is_fn_ty(s.params[k])) cb_name(args[k].value, Rule::ffi_cb_2);
+    return out;
+}
+
+void Checker::cb_name(const ast::Expr& e, Rule rule) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&e.v); n && fn_values.count(check::pos_key(n->pos))) return;
+    err_help(rule, expr_pos(e),
+             "a C callback must be the name of a declared function, because C keeps only its code address",
+             "write the function's name; pass state through a `*u8` user-data parameter");
+}
+
+Ty Checker::mem_c_fn(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
+    Ty ptr = Ty::wrap(K::PtrOf, Ty::sized("u8"));
+    if (args.size() != 1)
+        return check_call("mem.c_fn", plain_sig(std::nullopt, {unknown_ty()}, ptr), {}, args, nullptr, at, want);
+    const ast::Expr& v = args[0].value;
+    Ty t = expr(v);
+    cb_name(v, Rule::ffi_cb_3);
+    if (is_fn_ty(t) && !c_callback_ty(t))
+        err_help(Rule::ffi_cb_3, expr_pos(v),
+                 "`mem.c_fn` makes a C function pointer, but this function's type is " + show(t),
+                 "take and return only `int`, `float`, `bool`, sized numbers and raw pointers");
+    return ptr;
+}
+
+}  // namespace zyl::check

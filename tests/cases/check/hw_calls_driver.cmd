@@ -1,0 +1,1 @@
+check --unsafe driver --no-fix hw_calls.zyl
