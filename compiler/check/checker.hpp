@@ -528,6 +528,12 @@ struct Checker {
                                                      size_t max);
     std::string ctor_text(const Ty& t, const std::string& key, const std::vector<std::string>& args) const;
     void nest_missing(const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at);
+    // Tuples (tuples.cpp).
+    Ty tuple_lit(const std::vector<ast::Expr>& items, const std::optional<Ty>& expect);
+    Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
+    void let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at);
+    void unpack_clause(const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at);
     std::vector<Binding> tuple_arm(const std::vector<Ty>& elems, const ast::Pattern& p, Cov& cov);
     std::vector<Binding> elem_pattern(const Ty& t, const ast::Pattern& p, bool& covers);
     Ty union_match(const ast::Expr& scrutinee, const std::vector<Ty>& members, const std::vector<ast::Arm>& arms,
