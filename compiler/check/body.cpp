@@ -195,12 +195,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::LetTuple: {
             const auto& lt = std::get<ast::Stmt::LetTuple>(s.v);
-            Ty t = expr(lt.value);
-            for (size_t k = 0; k < lt.names.size(); ++k) {
-                Ty et = t.is(K::Tuple) && k < t.args.size() ? t.args[k] : unknown_ty();
-                const auto& b = lt.names[k];
-                bind(Local{b.name, et, b.mutable_, 0, b.pos}, b.pos);
-            }
+            let_tuple(lt.names, lt.value, lt.pos);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::LocalFn:

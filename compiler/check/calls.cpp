@@ -10,55 +10,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-// Names bound by a pattern, with types left to the pattern rules.
-static void bind_pattern(Checker& c, const ast::Pattern& p, int64_t guard) {
-    if (guard > WALK_DEPTH_LIMIT) {
-        c.gap("a pattern nested too deeply");
-        return;
-    }
-    using P = ast::Pattern;
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, P::BindName>) {
-                c.push_local(Local{x.name, unknown_ty(), false, 0, x.pos});
-            } else if constexpr (std::is_same_v<T, P::Variant>) {
-                if (x.bindings)
-                    for (const auto& b : *x.bindings) c.push_local(Local{b.name, unknown_ty(), false, 0, b.pos});
-            } else if constexpr (std::is_same_v<T, P::Alt>) {
-                for (const auto& a : x.alts) bind_pattern(c, a, guard + 1);
-            } else if constexpr (std::is_same_v<T, P::TuplePat> || std::is_same_v<T, P::Nested> ||
-                                 std::is_same_v<T, P::StructPat>) {
-                const auto& parts = [&]() -> const std::vector<ast::Pattern>& {
-                    if constexpr (std::is_same_v<T, P::TuplePat>) return x.elems;
-                    else return x.fields;
-                }();
-                for (const auto& f : parts) bind_pattern(c, f, guard + 1);
-            } else if constexpr (ast::is_one_of<T, P::Wildcard, P::Literal, P::Range>) {
-                // Binds nothing.
-            } else {
-                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
-            }
-        },
-        p.v);
-}
-
-Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
-    Ty s = expr(*m.scrutinee);
-    unhandled_failure(s, expr_pos(*m.scrutinee));
-    Agree a = new_agree(want, need, "arm", "`match`");
-    for (const auto& arm : m.arms) {
-        size_t mark = locals.size();
-        bind_pattern(*this, arm.pat, 0);
-        if (arm.guard) condition(*arm.guard);
-        agree_block(a, arm.body, m.pos);
-        end_scope(mark);
-    }
-    Ty t = agree_result(a);
-    if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) return t.is(K::Never) ? unknown_ty() : Ty::wrap(K::Opt, t);
-    return t;
-}
-
 Ty Checker::try_expr(const ast::Expr::Try& t) {
     Ty v = expr(*t.expr);
     if (t.context) expr(**t.context);

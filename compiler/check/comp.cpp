@@ -54,10 +54,7 @@ Ty Checker::comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& wan
     for (const auto& cl : c.clauses) {
         Ty it = iterable(cl.iter, !cl.unpack.empty());
         if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, cl.var_pos});
-        for (size_t k = 0; k < cl.unpack.size(); ++k) {
-            Ty et = it.is(K::Tuple) && k < it.args.size() ? it.args[k] : unknown_ty();
-            if (cl.unpack[k].name != "_") push_local(Local{cl.unpack[k].name, et, false, 4, cl.unpack[k].pos});
-        }
+        if (!cl.unpack.empty()) unpack_clause(cl.unpack, it, cl.unpack[0].pos);
         if (cl.cond) condition(*cl.cond);
     }
     Ty elem = comp_part(*c.elem, elem_hint);

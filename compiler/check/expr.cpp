@@ -88,16 +88,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             const auto& m = std::get<E::SetLit>(e.v);
             return set_literal(m.items, m.pos, want);
         }
-        case E::Kind::TupleLit: {
-            Ty out = Ty::of(K::Tuple);
-            const auto& items = std::get<E::TupleLit>(e.v).items;
-            for (size_t k = 0; k < items.size(); ++k) {
-                std::optional<Ty> w;
-                if (want && want->is(K::Tuple) && k < want->args.size()) w = want->args[k];
-                out.args.push_back(expr(items[k], w));
-            }
-            return out;
-        }
+        case E::Kind::TupleLit: return tuple_lit(std::get<E::TupleLit>(e.v).items, want);
         case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
         case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want, need);
         case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));

@@ -39,7 +39,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::err_ret_3,
              Rule::expr_cmp_1, Rule::expr_cmp_3,
              Rule::expr_hole_1, Rule::expr_if_6,
-             Rule::expr_iter_1, Rule::expr_match_2, Rule::expr_match_3, Rule::expr_match_5, Rule::expr_match_8,
+             Rule::expr_iter_1,
              Rule::expr_yield_1, Rule::expr_yield_2, Rule::expr_yield_3, Rule::expr_yield_4,
              Rule::ffi_export_2, Rule::gen_const_2, Rule::gen_method_2,
              Rule::gram_attr_5, Rule::mod_const_3, Rule::own_defer_3, Rule::own_excl_5, Rule::own_move_3,
