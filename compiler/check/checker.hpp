@@ -160,6 +160,14 @@ struct MoveSite {
     int64_t fn = 0;
 };
 
+// One `impl` of the program, at the impl's own index: its trait (none when
+// unresolved or refused), the implementing type over the impl's parameters.
+struct ImplInfo {
+    std::optional<int64_t> tr;
+    Ty target;
+    std::vector<int64_t> params;
+};
+
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
@@ -235,6 +243,12 @@ struct Checker {
     bool value_needed = true;
     // The type expected of the value that ends the block being checked.
     std::optional<Ty> block_hint;
+
+    // The impl table and the prelude traits the implementation test knows
+    // by name (-1 when the program has no such trait).
+    std::vector<ImplInfo> impl_info;
+    OrderedMap<std::string, int64_t> impl_index;
+    int64_t eq = -1, ord = -1, to_str = -1, std_hash = -1;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
@@ -491,10 +505,51 @@ struct Checker {
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
     std::vector<Diag> check_moves();
 
+    // Impl collection and the implementation test (traits.cpp).
+    void collect_impls();
+    std::vector<int64_t> owner_params(const std::vector<int64_t>& declared, const ast::Owner& owner);
+    bool implements(const Ty& t, int64_t tr) const;
+    bool implements_in(const Ty& t, int64_t tr, std::vector<std::string>& seen) const;
+    bool impl_applies(int64_t i, const Ty& t, const std::string& con, std::vector<std::string>& seen) const;
+    bool auto_derives(const Ty& t, const std::string& con, int64_t tr, std::vector<std::string>& seen) const;
+    bool custom_eq(const Ty& t) const;
+    bool custom_eq_con(const Ty& t) const;
+    std::vector<Ty> field_types_of(const Ty& t) const;
+    bool provides(int64_t b, int64_t tr) const;
+    bool is_to_json(int64_t tr) const;
+    std::optional<int64_t> prelude_trait(const std::string& name) const;
+    // Impls held against their traits (impls.cpp), derived impls (derived.cpp).
+    void check_impls();
+    std::string sig_text(int64_t f, const Sig& sig) const;
+    std::optional<std::string> how_to_implement(const Ty& t, int64_t tr) const;
+    std::string impl_help(const Ty& t, int64_t tr) const;
+    bool callable_through_any(int64_t tr, int64_t f) const;
+    bool whole_trait_through_any(int64_t tr) const;
+    void check_derived(int64_t i, int64_t tr, const Ty& target);
+    void check_hash_uses(const ast::ImplDecl& imp, const Ty& target);
+    std::string hash_cause(const Ty& t) const;
+    std::string hash_cause_of_parts(const Ty& t) const;
+    // The walk of both, with the structs and enums being explained on its path.
+    std::string hash_cause_in(const Ty& t, std::vector<std::string>& explaining) const;
+    std::string hash_parts_in(const Ty& t, std::vector<std::string>& explaining) const;
+    // Operators through the prelude's operator traits (optrait.cpp).
+    std::optional<Ty> op_trait_result(ast::BinOp op, const Ty& t) const;
+    std::optional<Ty> neg_trait_result(const Ty& t) const;
+
     // After the analyses (final.cpp).
     void remap_generated();
     std::vector<int64_t> gapped_impl_lines() const;
 };
+
+std::optional<std::string> impl_type_key(const Ty& t);
+std::string impl_lookup_key(int64_t tr, const std::string& key);
+int64_t file_line(const ast::Program& p, int64_t line);
+std::vector<Bind> binds_of(const std::vector<int64_t>& params, const std::vector<Ty>& args);
+Sig sig_subst(const Sig& sig, const std::vector<Bind>& binds);
+bool mentions(const Ty& t, int64_t param);
+std::string op_trait_name(ast::BinOp op);
+bool may_impl_op(const Ty& t);
+const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);
 std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
