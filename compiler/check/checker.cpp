@@ -681,6 +681,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.check_main();
     c.check_attrs();
     c.check_impls();
+    c.check_distinct_decls();
     std::vector<int64_t> inferring;
     for (size_t i = 0; i < c.sigs.size(); ++i)
         if (c.sigs[i].ret.is(Ty::Kind::Res) && c.sigs[i].ret.errs_inferred) inferring.push_back(int64_t(i));

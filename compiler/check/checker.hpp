@@ -365,6 +365,8 @@ struct Checker {
     void sized_literal(const std::string& text, bool neg, ast::Pos at, const std::string& k);
     Ty unary(const ast::Expr::Unary& u, const std::optional<Ty>& want);
     Ty binary(const ast::Expr::Binary& b, const std::optional<Ty>& want);
+    Ty operator_on(ast::BinOp op, const Ty& lt, const Ty& rt, ast::Pos at);
+    Ty comparison(ast::BinOp op, const Ty& lt, ast::Pos at);
     Ty if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
     void agree_block(struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
     Ty const_type(int64_t i);
@@ -536,6 +538,20 @@ struct Checker {
     std::optional<Ty> op_trait_result(ast::BinOp op, const Ty& t) const;
     std::optional<Ty> neg_trait_result(const Ty& t) const;
 
+    // Distinct types (distinct.cpp).
+    std::optional<Ty> distinct_base(const Ty& t) const;
+    bool has_distinct() const;
+    Ty distinct_literal(int64_t s, const std::vector<ast::Arg>& args, ast::Pos at);
+    std::optional<Ty> distinct_unwrap(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at);
+    bool distinct_field(const Ty& t, const std::string& n, ast::Pos at);
+    bool distinct_no_method(const Ty& t, const std::string& n, ast::Pos at);
+    std::optional<Ty> distinct_arith(ast::BinOp op, const Ty& t, ast::Pos at);
+    std::optional<std::string> distinct_mix(const Ty& lt, const Ty& rt) const;
+    std::optional<Ty> distinct_unary(bool is_neg, const Ty& t) const;
+    std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
+                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+    void check_distinct_decls();
+
     // After the analyses (final.cpp).
     void remap_generated();
     std::vector<int64_t> gapped_impl_lines() const;
@@ -549,6 +565,7 @@ Sig sig_subst(const Sig& sig, const std::vector<Bind>& binds);
 bool mentions(const Ty& t, int64_t param);
 std::string op_trait_name(ast::BinOp op);
 bool may_impl_op(const Ty& t);
+std::optional<Ty> base_type_named(const std::string& name);
 const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);

@@ -220,17 +220,10 @@ bool Checker::implements(const Ty& t, int64_t tr) const {
     return implements_in(t, tr, seen);
 }
 
-// The base of a distinct struct: its one resolved field.
-static std::optional<Ty> base_of(const Checker& c, const Ty& t) {
-    if (!t.is(K::Struct) || size_t(t.index) >= c.field_types.size()) return std::nullopt;
-    if (!c.prog.structs[size_t(t.index)].is_distinct || c.field_types[size_t(t.index)].size() != 1) return std::nullopt;
-    return c.field_types[size_t(t.index)][0];
-}
-
 bool Checker::implements_in(const Ty& t, int64_t tr, std::vector<std::string>& seen) const {
     if (tr < 0) return false;
     if (tr == to_str) return !t.is(K::Res) && !t.is(K::Unit);
-    if (auto b = base_of(*this, t)) return ast::in_prelude(prog.traits[size_t(tr)].pos) && implements_in(*b, tr, seen);
+    if (auto b = distinct_base(t)) return ast::in_prelude(prog.traits[size_t(tr)].pos) && implements_in(*b, tr, seen);
     auto all = [&](const std::vector<Ty>& ts) {
         return std::all_of(ts.begin(), ts.end(), [&](const Ty& x) { return implements_in(x, tr, seen); });
     };
