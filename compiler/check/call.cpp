@@ -918,6 +918,8 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
             }
     }
     const int64_t* f = methods.find(tn + "." + name);
+    if (!f && d.kind == TypeDef::Kind::DEnum)
+        if (auto t = enum_static(d.index, name, at, args)) return *t;
     if (!f) {
         if (auto t = impl_assoc_call(d, given, name, at, args, want)) return *t;
         if (auto t = distinct_assoc(d, name, at, args, want)) return *t;
@@ -1068,6 +1070,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
     if (builtin) return builtin_call(recv, rt, name, at, args);
     if (inherent) return inherent_call(*inherent, recv, rt, name, at, args, want);
+    if (auto t = enum_name_method(rt, name, at, args)) return *t;
     // Trait methods, the impls' methods and the prelude's need the impl table.
     if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
         rt.is(K::Union)) {

@@ -148,6 +148,8 @@ std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericPar
                         std::any_of(gs.begin(), gs.begin() + int64_t(k), [&](const ast::GenericParam& x) { return x.name == g.name; });
         if (repeated) {
             err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
+        } else if (ast::in_prelude(g.pos) && type_defs.has(g.name)) {
+            prelude_param_clash(g.name);
         } else if (!ast::in_prelude(g.pos) && (type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
             err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
                      "choose another name for the type parameter, e.g. `T`");

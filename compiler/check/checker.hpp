@@ -551,6 +551,18 @@ struct Checker {
     std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
                                      const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
     void check_distinct_decls();
+    // Field privacy (privacy.cpp).
+    void private_field_use(int64_t s, size_t i, ast::Pos at);
+    Diag private_fields_diag(int64_t s, const std::vector<size_t>& fields, ast::Pos at) const;
+    void prelude_param_clash(const std::string& name);
+    // The operations of field-less enums and enum values written as text (enumref.cpp).
+    bool fieldless(int64_t e) const;
+    std::optional<Ty> enum_static(int64_t e, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
+    std::optional<Ty> enum_name_method(const Ty& t, const std::string& n, ast::Pos at,
+                                       const std::vector<ast::Arg>& args);
+    std::optional<std::string> variant_for_text(int64_t e, const std::string& s) const;
+    void enum_text_diag(int64_t e, const std::string& s, ast::Pos at, const std::string& what);
+    bool enum_text_operand(ast::BinOp op, const Ty& t, const ast::Expr& other);
 
     // After the analyses (final.cpp).
     void remap_generated();
@@ -566,6 +578,7 @@ bool mentions(const Ty& t, int64_t param);
 std::string op_trait_name(ast::BinOp op);
 bool may_impl_op(const Ty& t);
 std::optional<Ty> base_type_named(const std::string& name);
+std::optional<std::string> text_variant_name(const std::string& s);
 const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);

@@ -312,6 +312,7 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
+    if (rt.is(K::Str) && enum_text_operand(b.op, lt, *b.rhs)) return Ty::of(K::Bool);
     return operator_on(b.op, lt, rt, b.pos);
 }
 

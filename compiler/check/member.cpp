@@ -127,6 +127,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
         int64_t i = field_index(s.fields, n);
         if (i >= 0) {
             symbols[pos_key(at)] = "field:" + s.name + "." + n;
+            private_field_use(t.index, size_t(i), at);
             Ty ft = field_types[size_t(t.index)][size_t(i)];
             return subst(ft, zip_binds(struct_params[size_t(t.index)], t.args));
         }

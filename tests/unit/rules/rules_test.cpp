@@ -49,7 +49,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::test_fixture_2,
              Rule::trait_any_2, Rule::trait_any_4,
              Rule::trait_res_1, Rule::trait_self_1,
-             Rule::type_bytes_2, Rule::type_enum_5, Rule::type_enum_7, Rule::type_never_1,
+             Rule::type_bytes_2, Rule::type_enum_5, Rule::type_never_1,
              Rule::type_never_3, Rule::type_opt_3, Rule::type_str_11,
              Rule::unsafe_block_2, Rule::unsafe_block_3, Rule::unsafe_hw_1, Rule::unsafe_op_1,
          }},
