@@ -372,10 +372,7 @@ static std::vector<Ty> args_of(const std::vector<int64_t>& ids, const std::vecto
 Ty Checker::struct_literal(int64_t index, const std::optional<std::vector<Bind>>& given,
                            const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
     const ast::StructDecl& sd = prog.structs[size_t(index)];
-    if (sd.is_distinct) {
-        args_only(args);
-        return gap("a literal of a distinct type");
-    }
+    if (sd.is_distinct) return distinct_literal(index, args, at);
     const auto& ids = struct_params[size_t(index)];
     std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
     size_t before = diags.size();
@@ -506,6 +503,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return check_call(name, s, b, args, nullptr, at, want);
     }
     // A base type called on a value of a distinct type unwraps it.
+    if (auto t = distinct_unwrap(name, args, at)) return *t;
     bool distinct = std::any_of(prog.structs.begin(), prog.structs.end(), [](const ast::StructDecl& s) { return s.is_distinct; });
     if ((distinct && is_builtin_type_name(name)) || name.find('.') != std::string::npos) {
         args_only(args);
@@ -922,8 +920,11 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
             }
     }
     const int64_t* f = methods.find(tn + "." + name);
+    if (!f && d.kind == TypeDef::Kind::DEnum)
+        if (auto t = enum_static(d.index, name, at, args)) return *t;
     if (!f) {
         if (auto t = impl_assoc_call(d, given, name, at, args, want)) return *t;
+        if (auto t = distinct_assoc(d, name, at, args, want)) return *t;
         if (impl_has_fn(tn, name) || trait_has_method(name) || is_distinct_type(d)) {
             type_args_after_error(args);
             return gap("an associated function of an impl");
@@ -1090,11 +1091,17 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
     if (builtin) return builtin_call(recv, rt, name, at, args);
     if (inherent) return inherent_call(*inherent, recv, rt, name, at, args, want);
+    if (auto t = enum_name_method(rt, name, at, args)) return *t;
     // Trait methods, the impls' methods and the prelude's need the impl table.
     if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
         rt.is(K::Union)) {
         type_args_after_error(args);
         return gap("a trait method");
+    }
+    if (distinct_base(rt)) {
+        args_only(args);
+        distinct_no_method(rt, name, at);
+        return unknown_ty();
     }
     bool swapped_join = false;
     if (rt.is(K::Str) && name == "join" && args.size() == 1 && !args[0].label) {

@@ -148,6 +148,8 @@ std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericPar
                         std::any_of(gs.begin(), gs.begin() + int64_t(k), [&](const ast::GenericParam& x) { return x.name == g.name; });
         if (repeated) {
             err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
+        } else if (ast::in_prelude(g.pos) && type_defs.has(g.name)) {
+            prelude_param_clash(g.name);
         } else if (!ast::in_prelude(g.pos) && (type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
             err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
                      "choose another name for the type parameter, e.g. `T`");
@@ -301,7 +303,8 @@ void Checker::collect_fns() {
         } else if (auto* im = std::get_if<ast::Within::InImpl>(&f.within.v); im && !f.owner) {
             const auto& target = prog.impls[size_t(im->index)].target;
             std::vector<int64_t> ids;
-            if (target.params)
+            if (size_t(im->index) < impl_info.size()) ids = impl_info[size_t(im->index)].params;
+            else if (target.params)
                 for (const auto& g : *target.params) ids.push_back(add_tparam(g.name, {}));
             sc = scoped_of(*this, ids);
             scope = sc;
@@ -311,8 +314,11 @@ void Checker::collect_fns() {
                 r.shape.v = ast::TypeShape::Named{tparams[size_t(id)].name, {}};
                 args.push_back(r);
             }
-            fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
-                                               : resolve_named(target.name, args, target.pos);
+            if (size_t(im->index) < impl_info.size())
+                fn_self[i] = impl_info[size_t(im->index)].target;
+            else
+                fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
+                                                   : resolve_named(target.name, args, target.pos);
         }
         scope = sc;
         std::vector<int64_t> own = declare_generics(f.generics);
@@ -671,6 +677,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.list_param = c.add_tparam("T", {});
     c.collect_traits();
     c.collect_types();
+    c.collect_impls();
     c.resolve_fields();
     c.check_unique_fields();
     c.collect_fns();
@@ -679,6 +686,8 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.check_main();
     c.check_attrs();
     c.check_externs();
+    c.check_impls();
+    c.check_distinct_decls();
     std::vector<int64_t> inferring;
     for (size_t i = 0; i < c.sigs.size(); ++i)
         if (c.sigs[i].ret.is(Ty::Kind::Res) && c.sigs[i].ret.errs_inferred) inferring.push_back(int64_t(i));

@@ -161,6 +161,14 @@ struct MoveSite {
     int64_t fn = 0;
 };
 
+// One `impl` of the program, at the impl's own index: its trait (none when
+// unresolved or refused), the implementing type over the impl's parameters.
+struct ImplInfo {
+    std::optional<int64_t> tr;
+    Ty target;
+    std::vector<int64_t> params;
+};
+
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
@@ -254,6 +262,12 @@ struct Checker {
     bool value_needed = true;
     // The type expected of the value that ends the block being checked.
     std::optional<Ty> block_hint;
+
+    // The impl table and the prelude traits the implementation test knows
+    // by name (-1 when the program has no such trait).
+    std::vector<ImplInfo> impl_info;
+    OrderedMap<std::string, int64_t> impl_index;
+    int64_t eq = -1, ord = -1, to_str = -1, std_hash = -1;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
@@ -370,6 +384,8 @@ struct Checker {
     void sized_literal(const std::string& text, bool neg, ast::Pos at, const std::string& k);
     Ty unary(const ast::Expr::Unary& u, const std::optional<Ty>& want);
     Ty binary(const ast::Expr::Binary& b, const std::optional<Ty>& want);
+    Ty operator_on(ast::BinOp op, const Ty& lt, const Ty& rt, ast::Pos at);
+    Ty comparison(ast::BinOp op, const Ty& lt, ast::Pos at);
     Ty if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
     void agree_block(struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
     Ty const_type(int64_t i);
@@ -631,11 +647,77 @@ struct Checker {
                                  std::vector<Binding>& binds);
     int64_t member_named(const std::vector<Ty>& members, const std::string& n) const;
     void not_member(const std::vector<Ty>& members, const std::string& full, ast::Pos at);
+    // Impl collection and the implementation test (traits.cpp).
+    void collect_impls();
+    std::vector<int64_t> owner_params(const std::vector<int64_t>& declared, const ast::Owner& owner);
+    bool implements(const Ty& t, int64_t tr) const;
+    bool implements_in(const Ty& t, int64_t tr, std::vector<std::string>& seen) const;
+    bool impl_applies(int64_t i, const Ty& t, const std::string& con, std::vector<std::string>& seen) const;
+    bool auto_derives(const Ty& t, const std::string& con, int64_t tr, std::vector<std::string>& seen) const;
+    bool custom_eq(const Ty& t) const;
+    bool custom_eq_con(const Ty& t) const;
+    std::vector<Ty> field_types_of(const Ty& t) const;
+    bool provides(int64_t b, int64_t tr) const;
+    bool is_to_json(int64_t tr) const;
+    std::optional<int64_t> prelude_trait(const std::string& name) const;
+    // Impls held against their traits (impls.cpp), derived impls (derived.cpp).
+    void check_impls();
+    std::string sig_text(int64_t f, const Sig& sig) const;
+    std::optional<std::string> how_to_implement(const Ty& t, int64_t tr) const;
+    std::string impl_help(const Ty& t, int64_t tr) const;
+    bool callable_through_any(int64_t tr, int64_t f) const;
+    bool whole_trait_through_any(int64_t tr) const;
+    void check_derived(int64_t i, int64_t tr, const Ty& target);
+    void check_hash_uses(const ast::ImplDecl& imp, const Ty& target);
+    std::string hash_cause(const Ty& t) const;
+    std::string hash_cause_of_parts(const Ty& t) const;
+    // The walk of both, with the structs and enums being explained on its path.
+    std::string hash_cause_in(const Ty& t, std::vector<std::string>& explaining) const;
+    std::string hash_parts_in(const Ty& t, std::vector<std::string>& explaining) const;
+    // Operators through the prelude's operator traits (optrait.cpp).
+    std::optional<Ty> op_trait_result(ast::BinOp op, const Ty& t) const;
+    std::optional<Ty> neg_trait_result(const Ty& t) const;
+
+    // Distinct types (distinct.cpp).
+    std::optional<Ty> distinct_base(const Ty& t) const;
+    bool has_distinct() const;
+    Ty distinct_literal(int64_t s, const std::vector<ast::Arg>& args, ast::Pos at);
+    std::optional<Ty> distinct_unwrap(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at);
+    bool distinct_field(const Ty& t, const std::string& n, ast::Pos at);
+    bool distinct_no_method(const Ty& t, const std::string& n, ast::Pos at);
+    std::optional<Ty> distinct_arith(ast::BinOp op, const Ty& t, ast::Pos at);
+    std::optional<std::string> distinct_mix(const Ty& lt, const Ty& rt) const;
+    std::optional<Ty> distinct_unary(bool is_neg, const Ty& t) const;
+    std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
+                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+    void check_distinct_decls();
+    // Field privacy (privacy.cpp).
+    void prelude_param_clash(const std::string& name);
+    // The operations of field-less enums and enum values written as text (enumref.cpp).
+    bool fieldless(int64_t e) const;
+    std::optional<Ty> enum_static(int64_t e, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
+    std::optional<Ty> enum_name_method(const Ty& t, const std::string& n, ast::Pos at,
+                                       const std::vector<ast::Arg>& args);
+    std::optional<std::string> variant_for_text(int64_t e, const std::string& s) const;
+    void enum_text_diag(int64_t e, const std::string& s, ast::Pos at, const std::string& what);
+    bool enum_text_operand(ast::BinOp op, const Ty& t, const ast::Expr& other);
 
     // After the analyses (final.cpp).
     void remap_generated();
     std::vector<int64_t> gapped_impl_lines() const;
 };
+
+std::optional<std::string> impl_type_key(const Ty& t);
+std::string impl_lookup_key(int64_t tr, const std::string& key);
+int64_t file_line(const ast::Program& p, int64_t line);
+std::vector<Bind> binds_of(const std::vector<int64_t>& params, const std::vector<Ty>& args);
+Sig sig_subst(const Sig& sig, const std::vector<Bind>& binds);
+bool mentions(const Ty& t, int64_t param);
+std::string op_trait_name(ast::BinOp op);
+bool may_impl_op(const Ty& t);
+std::optional<Ty> base_type_named(const std::string& name);
+std::optional<std::string> text_variant_name(const std::string& s);
+const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);
 std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);

@@ -243,8 +243,11 @@ Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     Ty t = expr(*u.operand, w);
     if (unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
+    if (neg)
+        if (auto r = neg_trait_result(t)) return *r;
     if (neg && t.is(K::Float)) return t;
     if (neg && tensor_elem(t)) return t;
+    if (auto r = distinct_unary(neg, t)) return *r;
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
         err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
@@ -304,76 +307,109 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     else if (tensor_literal_operand(rt, lt, *b.lhs)) lt = Ty::of(K::Float);
     bool arith = is_arith(b.op);
     Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
+    Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
+    if (rt.is(K::Str) && enum_text_operand(b.op, lt, *b.rhs)) return Ty::of(K::Bool);
+    return operator_on(b.op, lt, rt, b.pos);
+}
+
+// An operator on two operand types, also for callers that typed the operands
+// themselves.
+Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at) {
+    std::string op = op_text(bop);
+    bool arith = is_arith(bop);
+    Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
+    if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
+    if (unhandled_failure(lt, at) || unhandled_failure(rt, at)) return unknown_ty();
     if (!has_value(lt) || !has_value(rt)) {
-        err(Rule::trait_op_1, b.pos, "an operand of `" + op + "` produces no value");
+        err(Rule::trait_op_1, at, "an operand of `" + op + "` produces no value");
         return unknown_ty();
     }
     if (auto t = tensor_binary(op, arith, lt, rt, b.pos)) return *t;
     bool one = same(lt, rt) || (!arith && (accepts(lt, rt) || accepts(rt, lt)));
     if (!one) {
-        Diag d = Diag::new_(rules::code(Rule::trait_op_3), b.pos,
+        Diag d = Diag::new_(rules::code(Rule::trait_op_3), at,
                             "`" + op + "` needs operands of one type, found " + show(lt) + " and " + show(rt));
         if (arith && lt.is(K::Int) && rt.is(K::Float))
             d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
-                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(b.pos, op, "$l.to_float() " + op + " $r")});
+                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(at, op, "$l.to_float() " + op + " $r")});
         else if (arith && lt.is(K::Float) && rt.is(K::Int))
             d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
-                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(b.pos, op, "$l " + op + " $r.to_float()")});
-        else if (b.op == ast::BinOp::Add && (lt.is(K::Str) || rt.is(K::Str)))
+                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(at, op, "$l " + op + " $r.to_float()")});
+        else if (bop == ast::BinOp::Add && (lt.is(K::Str) || rt.is(K::Str)))
             d = d.with_help("build text with interpolation: \"{a}{b}\"")
-                    .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "+", "\"$lp$rp\"")});
-        else if (b.op == ast::BinOp::Rem && lt.is(K::Str))
+                    .with_sure_fix("interpolate", {fix::operands_fix(at, "+", "\"$lp$rp\"")});
+        else if (bop == ast::BinOp::Rem && lt.is(K::Str))
             d = d.with_help("ZYL has no `%` formatting; interpolate the values: \"n is {n}\"")
-                    .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "%", "$f")});
-        else if (b.op == ast::BinOp::Mul && lt.is(K::Str))
+                    .with_sure_fix("interpolate", {fix::operands_fix(at, "%", "$f")});
+        else if (bop == ast::BinOp::Mul && lt.is(K::Str))
             d = d.with_help("repeat a string with `s.repeat(n)`")
-                    .with_sure_fix("write `.repeat`", {fix::operands_fix(b.pos, "*", "$l.repeat($r)")});
+                    .with_sure_fix("write `.repeat`", {fix::operands_fix(at, "*", "$l.repeat($r)")});
         else if (arith && (lt.is(K::Opt) || rt.is(K::Opt)))
             d = d.with_help(help_opt());
         else if (lt.is(K::Int) && rt.is(K::Sized) && rt.name != "f32")
             d = d.with_help("`int` and " + show(rt) + " don't mix: widen the sized value with `x.to_int()`")
-                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(b.pos, op, "$l " + op + " $r.to_int()")});
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l " + op + " $r.to_int()")});
         else if (rt.is(K::Int) && lt.is(K::Sized) && lt.name != "f32")
             d = d.with_help(show(lt) + " and `int` don't mix: widen the sized value with `x.to_int()`")
-                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(b.pos, op, "$l.to_int() " + op + " $r")});
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l.to_int() " + op + " $r")});
         else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
             d = d.with_help(HELP_CHAR);
+        else if (auto h = distinct_mix(lt, rt)) {
+            d.rule = rules::code(Rule::type_distinct_4);
+            d = d.with_help(*h);
+        }
         push(std::move(d));
         return fallback;
     }
-    if (!arith) return Ty::of(K::Bool);
+    if (!arith) return comparison(bop, lt, at);
+    if (auto t = distinct_arith(bop, lt, at)) return *t;
+    if (auto t = op_trait_result(bop, lt)) return *t;
     if (lt.is(K::Int)) return lt;
-    if (lt.is(K::Sized) && !(lt.name == "f32" && b.op == ast::BinOp::Rem)) return lt;
-    if (lt.is(K::Float) && b.op != ast::BinOp::Rem) return lt;
-    if (lt.is(K::Bytes) && b.op == ast::BinOp::Add) return lt;
-    if (lt.is(K::Param) || lt.is(K::Struct) || lt.is(K::Enum)) return gap("an operator trait");
-    if (lt.is(K::Str) && b.op == ast::BinOp::Add) {
-        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`+` doesn't join strings")
+    if (lt.is(K::Sized) && !(lt.name == "f32" && bop == ast::BinOp::Rem)) return lt;
+    if (lt.is(K::Float) && bop != ast::BinOp::Rem) return lt;
+    if (lt.is(K::Bytes) && bop == ast::BinOp::Add) return lt;
+    if (lt.is(K::Str) && bop == ast::BinOp::Add) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join strings")
                  .with_help("build text with interpolation: \"{a}{b}\"; a part that holds a quoted string or its own "
                             "interpolation can't sit inside `{}`, so bind it to a name first: `part := ...`")
-                 .with_sure_fix("interpolate", {fix::operands_fix(b.pos, "+", "\"$lp$rp$c\"")}));
+                 .with_sure_fix("interpolate", {fix::operands_fix(at, "+", "\"$lp$rp$c\"")}));
         return unknown_ty();
     }
-    if (lt.is(K::ListOf) && b.op == ast::BinOp::Add) {
-        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`+` doesn't join lists")
+    if (lt.is(K::ListOf) && bop == ast::BinOp::Add) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join lists")
                  .with_help("write `xs.concat(ys)` for a new list, or `xs.extend(ys)` to grow `xs` in place")
-                 .with_sure_fix("write `.concat`", {fix::operands_fix(b.pos, "+", "$l.concat($r)")}));
+                 .with_sure_fix("write `.concat`", {fix::operands_fix(at, "+", "$l.concat($r)")}));
         return unknown_ty();
     }
     if (lt.is(K::Opt)) {
-        err_help(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt), help_opt());
-    } else if (lt.is(K::Char) && b.op == ast::BinOp::Sub) {
-        push(Diag::new_(rules::code(Rule::trait_op_1), b.pos, "`-` is not defined for `char`")
+        err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for " + show(lt), help_opt());
+    } else if (lt.is(K::Char) && bop == ast::BinOp::Sub) {
+        push(Diag::new_(rules::code(Rule::trait_op_1), at, "`-` is not defined for `char`")
                  .with_help("subtract the codes: `a.code() - b.code()`")
-                 .with_sure_fix("subtract the codes", {fix::operands_fix(b.pos, "-", "$l.code() - $r.code()")}));
+                 .with_sure_fix("subtract the codes", {fix::operands_fix(at, "-", "$l.code() - $r.code()")}));
     } else if (lt.is(K::Char)) {
-        err_help(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for `char`", HELP_CHAR);
+        err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for `char`", HELP_CHAR);
     } else {
-        err(Rule::trait_op_1, b.pos, "`" + op + "` is not defined for " + show(lt));
+        err(Rule::trait_op_1, at, "`" + op + "` is not defined for " + show(lt));
     }
     return unknown_ty();
+}
+
+// A comparison of operands of one type: `Ord` for the orderings, `Eq` for
+// the others.
+Ty Checker::comparison(ast::BinOp op, const Ty& lt, ast::Pos at) {
+    bool order = op == ast::BinOp::Lt || op == ast::BinOp::Le || op == ast::BinOp::Gt || op == ast::BinOp::Ge;
+    int64_t tr = order ? ord : eq;
+    if (tr < 0 || implements(lt, tr)) return Ty::of(K::Bool);
+    Diag d = Diag::new_(rules::code(Rule::expr_cmp_1), at,
+                        "`" + std::string(op_text(op)) + "` needs a type that implements `" +
+                            prog.traits[size_t(tr)].name + "`, and " + show(lt) + " doesn't");
+    if (auto h = how_to_implement(lt, tr)) d = d.with_help(*h);
+    else if (lt.is(K::Opt)) d = d.with_help(help_opt());
+    push(std::move(d));
+    return Ty::of(K::Bool);
 }
 
 Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what) {

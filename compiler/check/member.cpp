@@ -110,6 +110,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
                  .with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
         return unknown_ty();
     }
+    if (distinct_field(t, n, at)) return unknown_ty();
     if (t.is(K::Struct) && prog.structs[size_t(t.index)].is_distinct) return gap("a field of a distinct type");
     if (is_tensor(t)) {
         err_help(Rule::std_tensor_1, at, "a tensor has no field `" + n + "`; its elements live in the runtime",
@@ -123,6 +124,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
         if (i >= 0) {
             private_field_use(t.index, i, at);
             symbols[pos_key(at)] = "field:" + s.name + "." + n;
+            private_field_use(t.index, size_t(i), at);
             Ty ft = field_types[size_t(t.index)][size_t(i)];
             return subst(ft, zip_binds(struct_params[size_t(t.index)], t.args));
         }

@@ -85,4 +85,16 @@ void Checker::private_field_use(int64_t s, int64_t i, ast::Pos at) {
     push(private_fields_diag(s, {size_t(i)}, at));
 }
 
+void Checker::prelude_param_clash(const std::string& name) {
+    const TypeDef* d = type_defs.find(name);
+    if (!d) return;
+    ast::Pos pos = d->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(d->index)].pos : prog.enums[size_t(d->index)].pos;
+    if (ast::in_prelude(pos)) return;
+    const std::string code = rules::code(Rule::gen_decl_2);
+    if (std::any_of(diags.begin(), diags.end(), [&](const Diag& x) { return x.rule == code && x.pos == pos; })) return;
+    err_help(Rule::gen_decl_2, pos,
+             "`" + name + "` names a type parameter in the standard library, so a type can't have that name",
+             "rename the type; one-letter capitals such as `T`, `K` and `V` are type parameter names");
+}
+
 }  // namespace zyl::check

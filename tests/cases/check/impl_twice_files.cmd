@@ -1,0 +1,1 @@
+check --no-fix impl_twice_files
