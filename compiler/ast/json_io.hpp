@@ -175,6 +175,8 @@ template <class T>
 void emit(Sink& o, const std::optional<T>& x);
 template <class T>
 void emit(Sink& o, const Box<T>& b);
+template <class T>
+void emit(Sink& o, const OptBox<T>& x);
 Err read(const Json& j, std::string& out, Ctx& c);
 Err read(const Json& j, int64_t& out, Ctx& c);
 Err read(const Json& j, bool& out, Ctx& c);
@@ -191,6 +193,8 @@ Json write(const std::optional<T>& o);
 template <class T>
 Json write(const Box<T>& b);
 template <class T>
+Json write(const OptBox<T>& o);
+template <class T>
 Err read(const Json& j, Box<T>& out, Ctx& c);
 
 template <class T>
@@ -201,6 +205,8 @@ template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_optional<OptBox<T>> : std::true_type {};
 
 template <class T>
 Json write(const std::vector<T>& xs) {
@@ -218,6 +224,11 @@ Json write(const std::optional<T>& o) {
 template <class T>
 Json write(const Box<T>& b) {
     return write(*b);
+}
+
+template <class T>
+Json write(const OptBox<T>& o) {
+    return o ? write(*o) : Json::null();
 }
 
 template <class T>
@@ -244,6 +255,12 @@ void emit(Sink& o, const std::optional<T>& x) {
 template <class T>
 void emit(Sink& o, const Box<T>& b) {
     emit(o, *b);
+}
+
+template <class T>
+void emit(Sink& o, const OptBox<T>& x) {
+    if (x) emit(o, *x);
+    else o.lit("null");
 }
 
 template <class T>
