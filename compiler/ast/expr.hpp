@@ -10,6 +10,7 @@
 
 #include "ast/format_spec.hpp"
 #include "ast/node.hpp"
+#include "ast/opt_box.hpp"
 #include "ast/pattern.hpp"
 #include "ast/pos.hpp"
 #include "ast/type.hpp"
@@ -203,7 +204,7 @@ struct TupleLit {
 struct If {
     std::vector<Branch> branches;         // the `if` itself first
     std::optional<std::vector<Stmt>> els;  // absent without `else`
-    std::optional<Ident> else_err;         // the name of `else err`
+    OptBox<Ident> else_err;                // the name of `else err`
     Pos pos;
     bool operator==(const If&) const = default;
 };
@@ -327,11 +328,11 @@ struct MapEntry {
 
 // One argument of a call or method call.
 struct Arg {
-    std::optional<Ident> label;  // `name: value`
+    OptBox<Ident> label;  // `name: value`
     bool mutable_ = false;
     bool moved = false;
     Expr value;
-    std::optional<Ident> param;  // a labelled one-parameter function literal's parameter
+    OptBox<Ident> param;  // a labelled one-parameter function literal's parameter
     bool operator==(const Arg&) const = default;
     ZYL_AST_JSON(Arg)
 };

@@ -8,7 +8,9 @@
 // by "kind"; one without fields is its bare name. Absent optionals are null;
 // a missing or null member reads as absent. Reader failures carry the member
 // path (JsonError::under).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -104,18 +106,42 @@ inline Coord<const int64_t> coord(const int64_t& v) { return {v}; }
     X(Program)
 
 // The text of write(x).to_text() made straight into a buffer that is handed
-// on in pieces, without building the Json tree.
+// on in pieces, without building the Json tree. Bytes go in through a
+// cursor: a string's append checks and grows on every call.
 struct Sink {
     void (*put)(const std::string&) = nullptr;
-    std::string buf;
+    std::string buf;  // its size is the room; the first n bytes are written
+    size_t n = 0;
+    char* room(size_t k) {
+        if (n + k > buf.size()) [[unlikely]]
+            widen(n + k);
+        return buf.data() + n;
+    }
+    void widen(size_t need);
+    void ch(char c) { *room(1) = c, ++n; }
+    void add(const char* s, size_t k) {
+        std::memcpy(room(k), s, k);
+        n += k;
+    }
+    template <size_t N>
+    void lit(const char (&s)[N]) {
+        add(s, N - 1);
+    }
     void flush() {
-        if (!buf.empty()) put(buf);
-        buf.clear();
+        if (n > 0) put(std::string(buf.data(), n));
+        n = 0;
     }
     // Between values: hands on a full buffer.
     void step() {
-        if (buf.size() >= (size_t(1) << 16)) flush();
+        if (n >= (size_t(1) << 16)) flush();
     }
+};
+// A field's key, with its quoted form `"key":` made at compile time.
+struct Key {
+    const char* s;
+    const char* quoted;
+    size_t n;
+    operator const char*() const { return s; }
 };
 void emit_str(Sink& o, const std::string& s);
 void emit_num(Sink& o, double v);
@@ -149,6 +175,8 @@ template <class T>
 void emit(Sink& o, const std::optional<T>& x);
 template <class T>
 void emit(Sink& o, const Box<T>& b);
+template <class T>
+void emit(Sink& o, const OptBox<T>& x);
 Err read(const Json& j, std::string& out, Ctx& c);
 Err read(const Json& j, int64_t& out, Ctx& c);
 Err read(const Json& j, bool& out, Ctx& c);
@@ -165,6 +193,8 @@ Json write(const std::optional<T>& o);
 template <class T>
 Json write(const Box<T>& b);
 template <class T>
+Json write(const OptBox<T>& o);
+template <class T>
 Err read(const Json& j, Box<T>& out, Ctx& c);
 
 template <class T>
@@ -175,6 +205,8 @@ template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_optional<OptBox<T>> : std::true_type {};
 
 template <class T>
 Json write(const std::vector<T>& xs) {
@@ -195,24 +227,29 @@ Json write(const Box<T>& b) {
 }
 
 template <class T>
+Json write(const OptBox<T>& o) {
+    return o ? write(*o) : Json::null();
+}
+
+template <class T>
 Err read(const Json& j, Box<T>& out, Ctx& c) {
     return read(j, *out, c);
 }
 
 template <class T>
 void emit(Sink& o, const std::vector<T>& xs) {
-    o.buf += '[';
+    o.ch('[');
     for (size_t i = 0; i < xs.size(); ++i) {
-        if (i) o.buf += ',';
+        if (i) o.ch(',');
         emit(o, xs[i]);
     }
-    o.buf += ']';
+    o.ch(']');
 }
 
 template <class T>
 void emit(Sink& o, const std::optional<T>& x) {
     if (x) emit(o, *x);
-    else o.buf += "null";
+    else o.lit("null");
 }
 
 template <class T>
@@ -221,18 +258,22 @@ void emit(Sink& o, const Box<T>& b) {
 }
 
 template <class T>
+void emit(Sink& o, const OptBox<T>& x) {
+    if (x) emit(o, *x);
+    else o.lit("null");
+}
+
+template <class T>
 void emit_record(Sink& o, const T& r) {
-    o.buf += '{';
+    o.ch('{');
     bool first = true;
-    Desc<T>::fields(r, [&](const char* key, const auto& v) {
-        if (!first) o.buf += ',';
+    Desc<T>::fields(r, [&](Key key, const auto& v) {
+        if (!first) o.ch(',');
         first = false;
-        o.buf += '"';
-        o.buf += key;
-        o.buf += "\":";
+        o.add(key.quoted, key.n + 3);
         emit(o, v);
     });
-    o.buf += '}';
+    o.ch('}');
     o.step();
 }
 
@@ -242,20 +283,26 @@ void emit_variant(Sink& o, const H& h) {
         [&](const auto& alt) {
             using A = std::decay_t<decltype(alt)>;
             bool any = false;
-            Desc<A>::fields(alt, [&](const char*, const auto&) { any = true; });
+            Desc<A>::fields(alt, [&](Key, const auto&) { any = true; });
+            // Names of alternatives are plain words: no escapes.
+            constexpr size_t len = std::char_traits<char>::length(Desc<A>::name);
             if (!any) {
-                emit_str(o, Desc<A>::name);
+                char* p = o.room(len + 2);
+                p[0] = '"';
+                std::memcpy(p + 1, Desc<A>::name, len);
+                p[len + 1] = '"';
+                o.n += len + 2;
                 return;
             }
-            o.buf += "{\"kind\":";
-            emit_str(o, Desc<A>::name);
-            Desc<A>::fields(alt, [&](const char* key, const auto& v) {
-                o.buf += ",\"";
-                o.buf += key;
-                o.buf += "\":";
+            o.lit("{\"kind\":\"");
+            o.add(Desc<A>::name, len);
+            o.ch('"');
+            Desc<A>::fields(alt, [&](Key key, const auto& v) {
+                o.ch(',');
+                o.add(key.quoted, key.n + 3);
                 emit(o, v);
             });
-            o.buf += '}';
+            o.ch('}');
         },
         h.v);
     o.step();
@@ -380,8 +427,8 @@ Err read_variant(const Json& j, H& h, Ctx& c) {
 
 // Field lists: M(field) for a member keyed by its own name, MK(key, expr)
 // where the key differs (C++ keywords) or the member is wrapped.
-#define ZYL_M(m) f(#m, s.m);
-#define ZYL_MK(key, e) f(key, e);
+#define ZYL_M(m) f(::zyl::ast::json_io::Key{#m, "\"" #m "\":", sizeof(#m) - 1}, s.m);
+#define ZYL_MK(key, e) f(::zyl::ast::json_io::Key{key, "\"" key "\":", sizeof(key) - 1}, e);
 #define ZYL_DESC(T, NAME, ...)                                                 \
     template <>                                                                \
     struct Desc<T> {                                                           \

@@ -8,6 +8,7 @@
 
 #include "ast/expr.hpp"
 #include "ast/node.hpp"
+#include "ast/opt_box.hpp"
 #include "ast/pos.hpp"
 #include "host/box.hpp"
 
@@ -28,7 +29,7 @@ struct Leave {
 };
 // `else` or `else err` with a block
 struct Handler {
-    std::optional<Ident> err;
+    OptBox<Ident> err;
     std::vector<Stmt> body;
     Pos pos;  // of `else`
     bool operator==(const Handler&) const = default;
@@ -97,7 +98,7 @@ struct Let {
     Pos pos;  // of the name
     bool mutable_ = false;
     Expr value;
-    std::optional<Else> otherwise;
+    OptBox<Else> otherwise;
     bool operator==(const Let&) const = default;
 };
 struct Assign {

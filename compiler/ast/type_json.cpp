@@ -16,22 +16,61 @@ Json write(bool b) { return Json::boolean(b); }
 Json write(double d) { return Json::num(d); }
 Json write(Coord<const int64_t> n) { return write(n.v); }
 
-void emit_str(Sink& o, const std::string& s) { json_quote_into(o.buf, s); }
+void Sink::widen(size_t need) { buf.resize(std::max(need, buf.size() * 2 + (size_t(1) << 17))); }
 
-void emit_num(Sink& o, double v) { o.buf += json_num(v); }
+void emit_str(Sink& o, const std::string& s) {
+    // Room for the worst case: every byte a six-byte escape.
+    char* p = o.room(s.size() * 6 + 2);
+    char* q = p;
+    *q++ = '"';
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *q++ = ch;
+            continue;
+        }
+        *q++ = '\\';
+        switch (c) {
+            case '"': *q++ = '"'; break;
+            case '\\': *q++ = '\\'; break;
+            case '\n': *q++ = 'n'; break;
+            case '\r': *q++ = 'r'; break;
+            case '\t': *q++ = 't'; break;
+            case '\b': *q++ = 'b'; break;
+            case '\f': *q++ = 'f'; break;
+            default: {
+                static const char HEX[] = "0123456789abcdef";
+                *q++ = 'u';
+                *q++ = '0';
+                *q++ = '0';
+                *q++ = HEX[c >> 4];
+                *q++ = HEX[c & 15];
+            }
+        }
+    }
+    *q++ = '"';
+    o.n += static_cast<size_t>(q - p);
+}
+
+void emit_num(Sink& o, double v) {
+    std::string t = json_num(v);
+    o.add(t.data(), t.size());
+}
 
 void emit(Sink& o, const std::string& s) { emit_str(o, s); }
 void emit(Sink& o, int64_t n) {
     // Whole numbers below 1e15 print as they are; the rest as write() does.
     if (n > -1000000000000000LL && n < 1000000000000000LL) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        o.buf.append(digits, size_t(end - digits));
+        char* p = o.room(24);
+        o.n += static_cast<size_t>(std::to_chars(p, p + 24, n).ptr - p);
         return;
     }
     emit_num(o, static_cast<double>(n));
 }
-void emit(Sink& o, bool b) { o.buf += b ? "true" : "false"; }
+void emit(Sink& o, bool b) {
+    if (b) o.lit("true");
+    else o.lit("false");
+}
 void emit(Sink& o, double d) { emit_num(o, d); }
 void emit(Sink& o, Coord<const int64_t> n) { emit(o, n.v); }
 
@@ -74,7 +113,17 @@ Err read(const Json& j, Coord<int64_t> out, Ctx& c) {
 
 ZYL_DESC(Pos, "Pos", ZYL_MK("line", coord(s.line)) ZYL_MK("col", coord(s.col)))
 ZYL_DESC(Ident, "Ident", ZYL_M(name) ZYL_M(pos))
-ZYL_RECORD_IO(Pos)
+Json write(const Pos& x) { return write_record(x); }
+// The most written record of all, with its fields spelt out.
+void emit(Sink& o, const Pos& x) {
+    o.lit("{\"line\":");
+    emit(o, x.line);
+    o.lit(",\"col\":");
+    emit(o, x.col);
+    o.ch('}');
+    o.step();
+}
+Err read(const Json& j, Pos& out, Ctx& c) { return read_record(j, out, c); }
 ZYL_RECORD_IO(Ident)
 
 ZYL_VARIANT_NAME(TypeShape)

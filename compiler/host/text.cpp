@@ -1,6 +1,7 @@
 #include "host/text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zyl::text {
 
@@ -133,8 +134,17 @@ std::string slice(std::string_view s, int64_t from, int64_t to) {
 bool valid_utf8(std::string_view s) {
     size_t i = 0;
     char32_t cp;
-    while (i < s.size())
+    while (i < s.size()) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         if (!decode_checked(s, i, cp)) return false;
+    }
     return true;
 }
 

@@ -29,7 +29,7 @@ struct KeywordIndex {
     KeywordIndex() {
         for (auto& k : KEYWORDS().keys()) by_first[static_cast<size_t>(k[0] - 'a')].push_back(k);
     }
-    bool has(const std::string& w) const {
+    bool has(std::string_view w) const {
         if (w.empty() || w[0] < 'a' || w[0] > 'z') return false;
         for (auto& k : by_first[static_cast<size_t>(w[0] - 'a')])
             if (k == w) return true;
@@ -61,20 +61,27 @@ bool rest_is_space(Line line, int64_t k) {
     return true;
 }
 
-std::string symbol_at(Line line, int64_t i) {
+namespace {
+
+// The length of the symbol at i, 0 for none; symbols are ASCII.
+int64_t symbol_len(Line line, int64_t i) {
     const SymbolIndex& idx = symbols();
     char32_t a = at(line, i);
     char32_t b = at(line, i + 1);
     if (i + 1 < static_cast<int64_t>(line.size())) {
-        if (a == '.' && b == '.') return at(line, i + 2) == '=' ? "..=" : "..";
-        if ((a == '<' || a == '>') && a == b && at(line, i + 2) == '=') return std::string(2, char(a)) + "=";
-        if (a < 128 && b < 128 && idx.two[a][b]) return std::string{char(a), char(b)};
+        if (a == '.' && b == '.') return at(line, i + 2) == '=' ? 3 : 2;
+        if ((a == '<' || a == '>') && a == b && at(line, i + 2) == '=') return 3;
+        if (a < 128 && b < 128 && idx.two[a][b]) return 2;
     }
-    if (a < 128 && a != 0 && idx.one[a]) return std::string(1, char(a));
-    return "";
+    if (a < 128 && a != 0 && idx.one[a]) return 1;
+    return 0;
 }
 
-void Lexer::symbol(const std::string& s, ast::Pos pos) {
+}  // namespace
+
+std::string symbol_at(Line line, int64_t i) { return text_of(line, i, i + symbol_len(line, i)); }
+
+void Lexer::symbol(std::string_view s, ast::Pos pos) {
     if (s.size() == 1) {
         char c = s[0];
         if (c == '(' || c == '[' || c == '{')
@@ -82,7 +89,7 @@ void Lexer::symbol(const std::string& s, ast::Pos pos) {
         else if ((c == ')' || c == ']' || c == '}') && !open.empty())
             open.pop_back();
     }
-    push_text(TokTag::Sym, s, pos);
+    push_text(TokTag::Sym, TokText(s), pos);
 }
 
 fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
@@ -163,7 +170,21 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
         } else if (c == '_' || text::is_alpha(c)) {
             int64_t end = i + 1;
             while (end < len && name_char(line[end])) ++end;
-            std::string word = text_of(line, i, end);
+            // Names are short and nearly always ASCII: gather them on the stack.
+            char buf[64];
+            std::string wide;
+            std::string_view word;
+            bool ascii = end - i <= 64;
+            for (int64_t k = i; ascii && k < end; ++k) {
+                if (line[k] >= 0x80) ascii = false;
+                else buf[k - i] = static_cast<char>(line[k]);
+            }
+            if (ascii) {
+                word = std::string_view(buf, static_cast<size_t>(end - i));
+            } else {
+                wide = text_of(line, i, end);
+                word = wide;
+            }
             if (word == "uhwhatnow") {
                 push(Tok::with_text(TokTag::Kw, "uhwhatnow?"), pos);
                 if (at(line, end) == '?') {
@@ -181,21 +202,24 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                     attach({fix::insert({line_no, end + 1}, "?")});
                 }
             } else if (keywords.has(word)) {
-                push_text(TokTag::Kw, std::move(word), pos);
+                push_text(TokTag::Kw, TokText(word), pos);
             } else if ((word == "f" || word == "u") && at(line, end) == '"') {
-                fixable(rules::code(Rule::gram_foreign_1), pos, "`" + word + "\"...\"` isn't a string prefix in ZYL",
+                fixable(rules::code(Rule::gram_foreign_1), pos,
+                        "`" + std::string(word) + "\"...\"` isn't a string prefix in ZYL",
                         "every string interpolates `{expression}`; write the string without the prefix",
-                        "remove the `" + word + "`");
+                        "remove the `" + std::string(word) + "`");
                 attach({fix::delete_(pos, {line_no, i + 2})});
             } else {
-                push_text(TokTag::Ident, std::move(word), pos);
+                push_text(TokTag::Ident, TokText(word), pos);
             }
             i = end;
         } else {
-            std::string s = symbol_at(line, i);
-            if (!s.empty()) {
-                symbol(s, pos);
-                i += static_cast<int64_t>(s.size());
+            int64_t n = symbol_len(line, i);
+            if (n > 0) {
+                char sym[3];
+                for (int64_t k = 0; k < n; ++k) sym[k] = static_cast<char>(line[i + k]);
+                symbol(std::string_view(sym, static_cast<size_t>(n)), pos);
+                i += n;
             } else {
                 error(rules::code(Rule::bootstrap_unsupported), pos,
                       "the character `" + text::from_code(c) + "` isn't part of ZYL",

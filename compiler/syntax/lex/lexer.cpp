@@ -15,10 +15,10 @@ bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
 
 void Lexer::push(Tok tok, ast::Pos pos) { tokens.push_back(Token{std::move(tok), pos}); }
 
-void Lexer::push_text(TokTag tag, std::string text, ast::Pos pos) {
+void Lexer::push_text(TokTag tag, TokText text, ast::Pos pos) {
     Token& t = tokens.emplace_back();
     t.tok.tag = tag;
-    t.tok.text = std::move(text);
+    t.tok.text = text;
     t.pos = pos;
 }
 

@@ -78,7 +78,7 @@ struct Lexer {
     // Diagnostics and tokens.
     void push(Tok tok, ast::Pos pos);
     // The same for the tokens that carry a text, built in place.
-    void push_text(TokTag tag, std::string text, ast::Pos pos);
+    void push_text(TokTag tag, TokText text, ast::Pos pos);
     void push_zero(ast::Pos pos);
     void error(const std::string& rule, ast::Pos pos, std::string message, std::string help);
     void fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix);
@@ -90,7 +90,7 @@ struct Lexer {
 
     // One line.
     std::optional<TripleStart> lex_line(Line line, int64_t from, int64_t line_no);
-    void symbol(const std::string& s, ast::Pos pos);
+    void symbol(std::string_view s, ast::Pos pos);
 
     // Layout.
     int64_t indent_width(Line line, int64_t lead, int64_t line_no);

@@ -47,9 +47,10 @@ struct Part {
 // address. It reads as a `const std::string&`.
 class TokText {
 public:
-    TokText() : p_(&empty_text()) {}
+    TokText() : p_(&EMPTY) {}
     TokText(const std::string& s) : p_(intern(s)) {}
     TokText(const char* s) : p_(intern(s)) {}
+    explicit TokText(std::string_view s) : p_(intern(s)) {}
     TokText& operator=(const std::string& s) {
         p_ = intern(s);
         return *this;
@@ -92,8 +93,8 @@ public:
 
 private:
     const std::string* p_;
-    static const std::string& empty_text();
-    static const std::string* intern(const std::string& s);
+    static const std::string EMPTY;
+    static const std::string* intern(std::string_view s);
 };
 
 struct Tok {

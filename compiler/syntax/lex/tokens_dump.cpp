@@ -37,14 +37,35 @@ public:
     }
     // Room for n more bytes.
     char* room(size_t n) {
-        if (n_ + n > s_.size()) s_.resize((n_ + n) * 2);
+        if (n_ + n > s_.size()) [[unlikely]]
+            widen(n_ + n);
         return s_.data() + n_;
     }
+    [[gnu::noinline]] void widen(size_t need) { s_.resize(need * 2); }
     void bytes(const char* t, size_t n) {
         std::memcpy(room(n), t, n);
         n_ += n;
     }
     void text(const std::string& t) { bytes(t.data(), t.size()); }
+    // The text as a JSON string.
+    void quoted(const std::string& t) {
+        char* p = room(t.size() * 6 + 2);
+        char* q = p;
+        *q++ = '"';
+        for (char ch : t) {
+            unsigned char c = static_cast<unsigned char>(ch);
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *q++ = ch;
+                continue;
+            }
+            n_ += static_cast<size_t>(q - p);
+            std::string e = json_quote(std::string(1, ch));
+            bytes(e.data() + 1, e.size() - 2);
+            p = q = room(t.size() * 6 + 2);
+        }
+        *q++ = '"';
+        n_ += static_cast<size_t>(q - p);
+    }
     template <size_t N>
     void lit(const char (&t)[N]) {
         bytes(t, N - 1);
@@ -63,7 +84,8 @@ public:
             line_len_ = static_cast<size_t>(e - line_text_);
         }
         char* p = room(48);
-        std::memcpy(p, line_text_, line_len_);
+        // A fixed-size copy is a few moves; the line's text is at most 21 bytes.
+        std::memcpy(p, line_text_, sizeof line_text_);
         char* e = p + line_len_;
         if (at.col >= 0 && at.col < 100) {
             if (at.col >= 10) *e++ = static_cast<char>('0' + at.col / 10);
@@ -110,8 +132,8 @@ void write_token(Out& o, const Token& token) {
         case TokTag::Ident: o.lit(" id "); o.text(t.text); break;
         case TokTag::Kw: o.lit(" kw "); o.text(t.text); break;
         case TokTag::Sym: o.lit(" sym "); o.text(t.text); break;
-        case TokTag::Str: o.lit(" str "); o.text(quote(t.text)); break;
-        case TokTag::Bytes: o.lit(" bytes "); o.text(quote(t.text)); break;
+        case TokTag::Str: o.lit(" str "); o.quoted(t.text); break;
+        case TokTag::Bytes: o.lit(" bytes "); o.quoted(t.text); break;
         case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch))); break;
         case TokTag::Int: o.lit(" int "); o.num(t.i); break;
         case TokTag::IntMin: o.lit(" intmin"); break;
@@ -125,7 +147,7 @@ void write_token(Out& o, const Token& token) {
             for (const Part& p : t.parts()) {
                 if (p.tag == Part::Lit) {
                     o.lit("lit ");
-                    o.text(quote(p.text));
+                    o.quoted(p.text);
                     o.nl();
                     continue;
                 }
@@ -173,7 +195,7 @@ void write_tail(Out& o, const Lexed& lexed) {
     for (const Comment& c : lexed.comments) {
         o.pos(c.pos);
         o.lit(" comment ");
-        o.text(quote(c.text));
+        o.quoted(c.text);
         o.nl();
     }
     for (const Diag& d : lexed.diags) {

@@ -82,7 +82,7 @@ bool ends_line(const Tok& t) {
 
 std::optional<ast::BinOp> compound_op(const std::string& s) {
     using B = ast::BinOp;
-    static const std::pair<const char*, B> rows[] = {
+    static constexpr std::pair<std::string_view, B> rows[] = {
         {"+=", B::Add}, {"-=", B::Sub}, {"*=", B::Mul}, {"/=", B::Div}, {"%=", B::Rem}};
     for (const auto& [k, v] : rows)
         if (s == k) return v;
@@ -90,7 +90,7 @@ std::optional<ast::BinOp> compound_op(const std::string& s) {
 }
 
 std::string bit_compound_op(const std::string& s) {
-    static const std::pair<const char*, const char*> rows[] = {
+    static constexpr std::pair<std::string_view, const char*> rows[] = {
         {"&=", "&"}, {"|=", "|"}, {"^=", "^"}, {"<<=", "<<"}, {">>=", ">>"}};
     for (const auto& [k, v] : rows)
         if (s == k) return v;
@@ -99,7 +99,7 @@ std::string bit_compound_op(const std::string& s) {
 
 std::optional<ast::BinOp> comparison_op(const std::string& s) {
     using B = ast::BinOp;
-    static const std::pair<const char*, B> rows[] = {{"==", B::Eq}, {"!=", B::Ne}, {"<", B::Lt},
+    static constexpr std::pair<std::string_view, B> rows[] = {{"==", B::Eq}, {"!=", B::Ne}, {"<", B::Lt},
                                                      {"<=", B::Le}, {">", B::Gt},  {">=", B::Ge}};
     for (const auto& [k, v] : rows)
         if (s == k) return v;
@@ -107,7 +107,7 @@ std::optional<ast::BinOp> comparison_op(const std::string& s) {
 }
 
 std::string bit_method(const std::string& s) {
-    static const std::pair<const char*, const char*> rows[] = {
+    static constexpr std::pair<std::string_view, const char*> rows[] = {
         {"&", "bit_and"}, {"^", "bit_xor"}, {"<<", "shl"}, {">>", "shr"}, {"|", "bit_or"}};
     for (const auto& [k, v] : rows)
         if (s == k) return v;
@@ -115,8 +115,8 @@ std::string bit_method(const std::string& s) {
 }
 
 bool arith_or_cmp(const std::string& s) {
-    static const char* const rows[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "..", "..="};
-    for (const char* r : rows)
+    static constexpr std::string_view rows[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "..", "..="};
+    for (std::string_view r : rows)
         if (s == r) return true;
     return false;
 }
@@ -162,14 +162,6 @@ ast::Pos start_of(const Expr& e) {
 
 // Cursor.
 
-const Tok& Parser::peek() const { return peek_at(0); }
-
-const Tok& Parser::peek_at(int64_t n) const {
-    int64_t k = i + n;
-    if (k >= 0 && k < (int64_t)tokens.size()) return tokens[k].tok;
-    return tokens.back().tok;
-}
-
 const std::string& Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
 
 const std::string& Parser::sym_at(int64_t n) const {
@@ -211,38 +203,6 @@ bool Parser::eat_indent() {
 
 bool Parser::eat_dedent() {
     if (tag() != TokTag::Dedent) return false;
-    i++;
-    return true;
-}
-
-namespace {
-// Symbols and keywords are a few bytes: a loop beats a call to memcmp.
-bool same_short(const std::string& a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < b.size(); ++k)
-        if (a[k] != b[k]) return false;
-    return true;
-}
-}  // namespace
-
-bool Parser::at_sym(std::string_view s) const {
-    const Tok& t = peek();
-    return t.tag == TokTag::Sym && same_short(t.text, s);
-}
-
-bool Parser::eat_sym(std::string_view s) {
-    if (!at_sym(s)) return false;
-    i++;
-    return true;
-}
-
-bool Parser::at_kw(std::string_view w) const {
-    const Tok& t = peek();
-    return t.tag == TokTag::Kw && same_short(t.text, w);
-}
-
-bool Parser::eat_kw(std::string_view w) {
-    if (!at_kw(w)) return false;
     i++;
     return true;
 }

@@ -148,8 +148,15 @@ public:
     explicit Parser(std::vector<Token> toks);
 
     // Cursor.
-    const Tok& peek() const;
-    const Tok& peek_at(int64_t n) const;
+    // The cursor reads are inline: the readers ask them for every token.
+    const Tok& peek() const {
+        size_t k = static_cast<size_t>(i);
+        return k < tokens.size() ? tokens[k].tok : tokens.back().tok;
+    }
+    const Tok& peek_at(int64_t n) const {
+        size_t k = static_cast<size_t>(i + n);
+        return k < tokens.size() ? tokens[k].tok : tokens.back().tok;
+    }
     const std::string& tag_at(int64_t n) const;
     const std::string& sym_at(int64_t n) const;
     const std::string& kw_at(int64_t n) const;
@@ -160,10 +167,24 @@ public:
     bool eat_newline();
     bool eat_indent();
     bool eat_dedent();
-    bool at_sym(std::string_view s) const;
-    bool eat_sym(std::string_view s);
-    bool at_kw(std::string_view w) const;
-    bool eat_kw(std::string_view w);
+    bool at_sym(std::string_view s) const {
+        const Tok& t = peek();
+        return t.tag == TokTag::Sym && std::string_view(t.text.str()) == s;
+    }
+    bool eat_sym(std::string_view s) {
+        if (!at_sym(s)) return false;
+        i++;
+        return true;
+    }
+    bool at_kw(std::string_view w) const {
+        const Tok& t = peek();
+        return t.tag == TokTag::Kw && std::string_view(t.text.str()) == w;
+    }
+    bool eat_kw(std::string_view w) {
+        if (!at_kw(w)) return false;
+        i++;
+        return true;
+    }
     bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
     std::optional<std::string> ident() const;
     bool after_block() const;

@@ -1,0 +1,70 @@
+#pragma once
+// An optional value kept out of line: one pointer in the node that holds
+// it, the value on the heap when present. For fields that are large and
+// mostly absent (labels of arguments, `else` parts), so that every node
+// does not carry their room. Reads like std::optional; copying copies the
+// value.
+#include <optional>
+#include <utility>
+
+namespace zyl::ast {
+
+template <class T>
+class OptBox {
+public:
+    using value_type = T;
+    OptBox() = default;
+    OptBox(std::nullopt_t) {}
+    OptBox(const T& v) : p_(new T(v)) {}
+    OptBox(T&& v) : p_(new T(std::move(v))) {}
+    OptBox(const std::optional<T>& o) : p_(o ? new T(*o) : nullptr) {}
+    OptBox(std::optional<T>&& o) : p_(o ? new T(std::move(*o)) : nullptr) {}
+    OptBox(const OptBox& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
+    OptBox(OptBox&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    OptBox& operator=(const OptBox& o) {
+        if (this != &o) {
+            T* fresh = o.p_ ? new T(*o.p_) : nullptr;
+            delete p_;
+            p_ = fresh;
+        }
+        return *this;
+    }
+    OptBox& operator=(OptBox&& o) noexcept {
+        if (this != &o) {
+            delete p_;
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ~OptBox() { delete p_; }
+
+    explicit operator bool() const { return p_ != nullptr; }
+    bool has_value() const { return p_ != nullptr; }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T* operator->() { return p_; }
+    const T* operator->() const { return p_; }
+    T& value() { return *p_; }
+    const T& value() const { return *p_; }
+    void reset() {
+        delete p_;
+        p_ = nullptr;
+    }
+    template <class... A>
+    T& emplace(A&&... a) {
+        T* fresh = new T(std::forward<A>(a)...);
+        delete p_;
+        p_ = fresh;
+        return *p_;
+    }
+    // A copy as a std::optional, for readers that take one.
+    operator std::optional<T>() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
+
+    friend bool operator==(const OptBox& a, const OptBox& b) { return a.p_ ? b.p_ && *a.p_ == *b.p_ : !b.p_; }
+    friend bool operator==(const OptBox& a, std::nullopt_t) { return !a.p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+}  // namespace zyl::ast
