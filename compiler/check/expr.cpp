@@ -305,8 +305,6 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     }
     if (tensor_literal_operand(lt, rt, *b.rhs)) rt = Ty::of(K::Float);
     else if (tensor_literal_operand(rt, lt, *b.lhs)) lt = Ty::of(K::Float);
-    bool arith = is_arith(b.op);
-    Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
     Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
@@ -326,7 +324,7 @@ Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at)
         err(Rule::trait_op_1, at, "an operand of `" + op + "` produces no value");
         return unknown_ty();
     }
-    if (auto t = tensor_binary(op, arith, lt, rt, b.pos)) return *t;
+    if (auto t = tensor_binary(op, arith, lt, rt, at)) return *t;
     bool one = same(lt, rt) || (!arith && (accepts(lt, rt) || accepts(rt, lt)));
     if (!one) {
         Diag d = Diag::new_(rules::code(Rule::trait_op_3), at,
