@@ -168,6 +168,15 @@ struct ImplInfo {
     std::vector<int64_t> params;
 };
 
+// One candidate for a hole that asks what fits: the code to write, what it
+// is, its rank (lower is better) and the first tie-break.
+struct Fit {
+    std::string text;
+    std::string why;
+    int64_t rank = 0;
+    int64_t order = 0;
+};
+
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
@@ -551,6 +560,28 @@ struct Checker {
     std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
                                      const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
     void check_distinct_decls();
+    // Declared conditions and defaults (contracts.cpp).
+    void check_contracts(const ast::FnDecl& f, const Ty& ret);
+    void check_bodyless_contracts(int64_t idx, const ast::FnDecl& f);
+    void check_invariants(int64_t s);
+    void check_field_defaults(int64_t s);
+    void check_param_defaults(const ast::FnDecl& f, const Sig& sig);
+    // Holes and the hole that asks what fits (ask.cpp).
+    Ty hole(ast::Pos at, const std::optional<Ty>& expect);
+    Ty ask_hole(ast::Pos at, const std::optional<Ty>& expect);
+    std::string scope_names() const;
+    std::vector<Fit> ranked_fits(const Ty& want, ast::Pos at) const;
+    void field_fits(const Ty& want, const Local& l, bool is_self, ast::Pos at, std::vector<Fit>& fits) const;
+    void method_fits(const Ty& want, const Local& l, ast::Pos at, std::vector<Fit>& fits) const;
+    void fn_fits(const Ty& want, ast::Pos at, std::vector<Fit>& fits) const;
+    std::optional<Fit> call_fit(const Ty& want, const Sig& sig, const std::string& text, int64_t i) const;
+    std::string arg_for(const Ty& ty, const std::string& pname) const;
+    // Repairs for habits of other languages (habits.cpp).
+    bool is_public_decl(const std::string& full) const;
+    std::optional<std::string> module_item(const std::string& name, ast::Pos pos) const;
+    std::optional<Diag> imported_item_help(const Diag& d, const std::string& name, ast::Pos pos) const;
+    void map_get_fix(const ast::Expr& e);
+    void char_code_fix(const ast::Expr& lhs, const ast::Expr& rhs);
     // Field privacy (privacy.cpp).
     void private_field_use(int64_t s, size_t i, ast::Pos at);
     Diag private_fields_diag(int64_t s, const std::vector<size_t>& fields, ast::Pos at) const;
@@ -579,6 +610,9 @@ std::string op_trait_name(ast::BinOp op);
 bool may_impl_op(const Ty& t);
 std::optional<Ty> base_type_named(const std::string& name);
 std::optional<std::string> text_variant_name(const std::string& s);
+bool is_char_code(const ast::Expr& e);
+std::optional<ast::Pos> plain_default(const ast::Expr& e);
+std::optional<ast::Pos> first_not_plain(const std::vector<ast::Expr>& es);
 const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);
