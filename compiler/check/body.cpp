@@ -476,6 +476,10 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
     } else if (s.var != "_") {
         bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
+    if (s.mutable_ && !it.is(K::Unknown))
+        if (auto use = overlapping_use(s.iter, s.body))
+            err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
+                     "change the current element through `" + s.var + "`");
     loops.push_back(LoopMark{check::pos_key(s.pos), false});
     ++loop_depth;
     block(s.body, false);

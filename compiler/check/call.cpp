@@ -236,6 +236,7 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     }
     size_t before = diags.size();
     bool untyped = false;
+    std::vector<const ast::Expr*> mut_args;
     for (size_t i : *slots) {
         const ast::Arg& a = args[i];
         size_t p = param_of(s, a, i);
@@ -260,6 +261,15 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
             push(std::move(d));
         } else if (mut_param) {
             require_mutable(a.value, Rule::own_param_2, "passed `mut`");
+            for (const ast::Expr* other : mut_args)
+                if (certainly_overlap(*other, a.value)) {
+                    err_help(Rule::own_excl_2, ap, "this `mut` argument overlaps another `mut` argument of the same call",
+                             std::holds_alternative<ast::Expr::Index>(a.value.v)
+                                 ? "to exchange two list elements, use `xs.swap(i, j)`"
+                                 : "pass `mut` only once; the function already sees the change through it");
+                    break;
+                }
+            mut_args.push_back(&a.value);
         } else if (a.mutable_) {
             err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
         }

@@ -177,6 +177,18 @@ struct Fit {
     int64_t order = 0;
 };
 
+// A place: a local and the fields and elements selected from it. An index
+// step points at the index expression, which outlives the place.
+struct Step {
+    bool field = false;
+    std::string name;
+    const ast::Expr* index = nullptr;
+};
+struct Place {
+    std::string root;
+    std::vector<Step> steps;
+};
+
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
@@ -560,6 +572,16 @@ struct Checker {
     std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
                                      const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
     void check_distinct_decls();
+    // Places that overlap (overlap.cpp).
+    bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
+    bool may_overlap(const ast::Expr& a, const ast::Expr& b) const;
+    std::optional<ast::Pos> overlapping_use(const ast::Expr& target, const std::vector<ast::Stmt>& body);
+    std::optional<ast::Pos> overlap_in_stmt(const ast::Expr& target, const ast::Stmt& s);
+    std::optional<ast::Pos> overlap_in_else(const ast::Expr& target, const ast::Else& e);
+    std::optional<ast::Pos> overlap_in_expr(const ast::Expr& target, const ast::Expr& e);
+    std::optional<ast::Pos> overlap_in_list(const ast::Expr& target, const std::vector<ast::Expr>& es);
+    std::optional<ast::Pos> overlap_in_args(const ast::Expr& target, const std::vector<ast::Arg>& args);
+    std::optional<ast::Pos> overlap_in_opt(const ast::Expr& target, const ast::Expr* e);
     // Declared conditions and defaults (contracts.cpp).
     void check_contracts(const ast::FnDecl& f, const Ty& ret);
     void check_bodyless_contracts(int64_t idx, const ast::FnDecl& f);
@@ -611,6 +633,9 @@ bool may_impl_op(const Ty& t);
 std::optional<Ty> base_type_named(const std::string& name);
 std::optional<std::string> text_variant_name(const std::string& s);
 bool is_char_code(const ast::Expr& e);
+std::optional<Place> place_path(const ast::Expr& e);
+bool same_index(const ast::Expr& i, const ast::Expr& j, bool certain);
+bool same_step(const Step& a, const Step& b, bool certain);
 std::optional<ast::Pos> plain_default(const ast::Expr& e);
 std::optional<ast::Pos> first_not_plain(const std::vector<ast::Expr>& es);
 const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
