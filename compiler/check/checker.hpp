@@ -747,6 +747,17 @@ struct Analysis {
     std::set<int64_t> std_uses;
 };
 
+// A line range left out of coverage: file-relative lines, or program-wide
+// ones in the prelude (coverage.cpp).
+struct Skip {
+    std::string file;
+    int64_t first = 0;
+    int64_t last = 0;
+    bool operator==(const Skip&) const = default;
+};
+Skip local_skip(const ast::Program& p, int64_t first, int64_t last);
+std::vector<Skip> skipped(const ast::Program& p, const Checked& c);
+
 Checker new_checker(const ast::Program& program);
 Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
