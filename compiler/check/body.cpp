@@ -27,7 +27,14 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
 
 void Checker::check_fn(int64_t i) {
     const ast::FnDecl& f = prog.fns[size_t(i)];
-    if (!f.body || ast::in_prelude(f.pos)) return;
+    if (ast::in_prelude(f.pos)) return;
+    if (!f.body) {
+        if (!f.contracts.empty()) {
+            cur_fn = i;
+            check_bodyless_contracts(i, f);
+        }
+        return;
+    }
     const Sig& sig = sigs[size_t(i)];
     cur_fn = i;
     gapped = false;
@@ -52,6 +59,8 @@ void Checker::check_fn(int64_t i) {
         if (!p.mutable_ && !p.moved) param_decls.set(p.name, p.pos);
         push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
     }
+    check_param_defaults(f, sig);
+    check_contracts(f, sig.ret);
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
     Ty body = block(*f.body, wants_value);
@@ -472,6 +481,10 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
     } else if (s.var != "_") {
         bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
+    if (s.mutable_ && !it.is(K::Unknown))
+        if (auto use = overlapping_use(s.iter, s.body))
+            err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
+                     "change the current element through `" + s.var + "`");
     loops.push_back(LoopMark{check::pos_key(s.pos), false});
     ++loop_depth;
     block(s.body, false);

@@ -688,6 +688,11 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.check_externs();
     c.check_impls();
     c.check_distinct_decls();
+    for (size_t s = 0; s < c.prog.structs.size(); ++s) {
+        if (ast::in_prelude(c.prog.structs[s].pos)) continue;
+        c.check_invariants(int64_t(s));
+        c.check_field_defaults(int64_t(s));
+    }
     std::vector<int64_t> inferring;
     for (size_t i = 0; i < c.sigs.size(); ++i)
         if (c.sigs[i].ret.is(Ty::Kind::Res) && c.sigs[i].ret.errs_inferred) inferring.push_back(int64_t(i));

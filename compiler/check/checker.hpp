@@ -169,6 +169,27 @@ struct ImplInfo {
     std::vector<int64_t> params;
 };
 
+// One candidate for a hole that asks what fits: the code to write, what it
+// is, its rank (lower is better) and the first tie-break.
+struct Fit {
+    std::string text;
+    std::string why;
+    int64_t rank = 0;
+    int64_t order = 0;
+};
+
+// A place: a local and the fields and elements selected from it. An index
+// step points at the index expression, which outlives the place.
+struct Step {
+    bool field = false;
+    std::string name;
+    const ast::Expr* index = nullptr;
+};
+struct Place {
+    std::string root;
+    std::vector<Step> steps;
+};
+
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
@@ -573,7 +594,6 @@ struct Checker {
     bool hidden_module(const ast::Expr& recv, const std::string& n, ast::Pos at);
 
     // `mut` arguments of one call that denote the same storage (overlap.cpp).
-    bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
     void overlapping_mut_args(const Sig& s, const std::vector<ast::Arg>& args, const std::vector<size_t>& slots,
                               const ast::Expr* recv);
     // Unused bindings and changed entry copies (unused.cpp).
@@ -691,6 +711,38 @@ struct Checker {
     std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
                                      const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
     void check_distinct_decls();
+    // Places that overlap (overlap.cpp).
+    bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
+    bool may_overlap(const ast::Expr& a, const ast::Expr& b) const;
+    std::optional<ast::Pos> overlapping_use(const ast::Expr& target, const std::vector<ast::Stmt>& body);
+    std::optional<ast::Pos> overlap_in_stmt(const ast::Expr& target, const ast::Stmt& s);
+    std::optional<ast::Pos> overlap_in_else(const ast::Expr& target, const ast::Else& e);
+    std::optional<ast::Pos> overlap_in_expr(const ast::Expr& target, const ast::Expr& e);
+    std::optional<ast::Pos> overlap_in_list(const ast::Expr& target, const std::vector<ast::Expr>& es);
+    std::optional<ast::Pos> overlap_in_args(const ast::Expr& target, const std::vector<ast::Arg>& args);
+    std::optional<ast::Pos> overlap_in_opt(const ast::Expr& target, const ast::Expr* e);
+    // Declared conditions and defaults (contracts.cpp).
+    void check_contracts(const ast::FnDecl& f, const Ty& ret);
+    void check_bodyless_contracts(int64_t idx, const ast::FnDecl& f);
+    void check_invariants(int64_t s);
+    void check_field_defaults(int64_t s);
+    void check_param_defaults(const ast::FnDecl& f, const Sig& sig);
+    // Holes and the hole that asks what fits (ask.cpp).
+    Ty hole(ast::Pos at, const std::optional<Ty>& expect);
+    Ty ask_hole(ast::Pos at, const std::optional<Ty>& expect);
+    std::string scope_names() const;
+    std::vector<Fit> ranked_fits(const Ty& want, ast::Pos at) const;
+    void field_fits(const Ty& want, const Local& l, bool is_self, ast::Pos at, std::vector<Fit>& fits) const;
+    void method_fits(const Ty& want, const Local& l, ast::Pos at, std::vector<Fit>& fits) const;
+    void fn_fits(const Ty& want, ast::Pos at, std::vector<Fit>& fits) const;
+    std::optional<Fit> call_fit(const Ty& want, const Sig& sig, const std::string& text, int64_t i) const;
+    std::string arg_for(const Ty& ty, const std::string& pname) const;
+    // Repairs for habits of other languages (habits.cpp).
+    bool is_public_decl(const std::string& full) const;
+    std::optional<std::string> module_item(const std::string& name, ast::Pos pos) const;
+    std::optional<Diag> imported_item_help(const Diag& d, const std::string& name, ast::Pos pos) const;
+    void map_get_fix(const ast::Expr& e);
+    void char_code_fix(const ast::Expr& lhs, const ast::Expr& rhs);
     // Field privacy (privacy.cpp).
     void prelude_param_clash(const std::string& name);
     // The operations of field-less enums and enum values written as text (enumref.cpp).
@@ -717,6 +769,12 @@ std::string op_trait_name(ast::BinOp op);
 bool may_impl_op(const Ty& t);
 std::optional<Ty> base_type_named(const std::string& name);
 std::optional<std::string> text_variant_name(const std::string& s);
+bool is_char_code(const ast::Expr& e);
+std::optional<Place> place_path(const ast::Expr& e);
+bool same_index(const ast::Expr& i, const ast::Expr& j, bool certain);
+bool same_step(const Step& a, const Step& b, bool certain);
+std::optional<ast::Pos> plain_default(const ast::Expr& e);
+std::optional<ast::Pos> first_not_plain(const std::vector<ast::Expr>& es);
 const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);
@@ -838,6 +896,17 @@ struct Analysis {
     std::map<int64_t, std::string> std_calls;
     std::set<int64_t> std_uses;
 };
+
+// A line range left out of coverage: file-relative lines, or program-wide
+// ones in the prelude (coverage.cpp).
+struct Skip {
+    std::string file;
+    int64_t first = 0;
+    int64_t last = 0;
+    bool operator==(const Skip&) const = default;
+};
+Skip local_skip(const ast::Program& p, int64_t first, int64_t last);
+std::vector<Skip> skipped(const ast::Program& p, const Checked& c);
 
 Checker new_checker(const ast::Program& program);
 Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny);

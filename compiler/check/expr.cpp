@@ -55,7 +55,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::NoneLit:
             if (want && want->is(K::Opt)) return *want;
             return Ty::wrap(K::Opt, unknown_ty());
-        case E::Kind::Hole: return gap("a typed hole");
+        case E::Kind::Hole: return hole(std::get<E::Hole>(e.v).pos, want);
         case E::Kind::Name: return name_expr(std::get<E::Name>(e.v), want);
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
@@ -297,6 +297,7 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     (void)want;
     Ty lt = expr(*b.lhs);
     Ty rt = expr(*b.rhs, lt);
+    char_code_fix(*b.lhs, *b.rhs);
     if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
     if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {
         const auto& lit = std::get<ast::Expr::Int>(b.lhs->v);
@@ -634,6 +635,7 @@ void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<i
                                     "` isn't in scope; add `self` as its first parameter")
                             .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
     }
+    if (auto m = imported_item_help(d, name, at)) return push(*m);
     std::vector<std::string> cands;
     for (const auto& l : locals) cands.push_back(l.name);
     for (const auto& [k, v] : fns) cands.push_back(k);

@@ -181,6 +181,7 @@ void Checker::unknown_type(const std::string& name, ast::Pos at) {
     for (const auto& [k, v] : type_defs) cands.push_back(k);
     for (const char* b : {"int", "float", "str", "bytes", "char", "bool", "List", "Map", "Set"}) cands.push_back(b);
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
+    if (auto m = imported_item_help(d, name, at)) return push(*m);
     if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
     push(std::move(d));
 }

@@ -267,6 +267,14 @@ TEST(Checker, HelpsNotesAndFixes) {
     d = first("fn f(p int)\n    p = 1\n\nfn main()\n    f(1)\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     EXPECT_EQ(d.fixes[0].title, "declare the parameter `p` with `mut`");
+    // The fix touches the declaration alone, never the uses of the name.
+    d = first("fn f(q int, p int)\n    p = q + p\n    print(p)\n\nfn main()\n    f(1, 2)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    ASSERT_EQ(d.fixes[0].edits.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits[0].kind, "exact");
+    EXPECT_EQ(d.fixes[0].edits[0].pos, (ast::Pos{1, 13}));
+    EXPECT_EQ(d.fixes[0].edits[0].end, (ast::Pos{1, 13}));
+    EXPECT_EQ(d.fixes[0].edits[0].text, "mut ");
     d = first("fn f(p int) int\n    p = 1\n    p\n\nfn main()\n    print(f(1))\n");
     EXPECT_TRUE(d.fixes.empty());
     EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
