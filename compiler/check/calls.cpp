@@ -10,36 +10,9 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-Ty Checker::try_expr(const ast::Expr::Try& t) {
-    Ty v = expr(*t.expr);
-    if (t.context) expr(**t.context);
-    if (catching > 0) ++caught;
-    if (v.is(K::Res)) {
-        if (catching == 0 && cur_ret.is(K::Res)) accepts(cur_ret, Ty::res(unknown_ty(), errs_of(v)));
-        return v.inner();
-    }
-    if (v.is(K::Opt)) return v.inner();
-    return v.is(K::Unknown) ? v : gap("`?` on a value that can't fail");
-}
-
-Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
-    ++catching;
-    Ty v = expr(*o.value, want);
-    --catching;
-    Ty inner = v.is(K::Opt) || v.is(K::Res) ? v.inner() : v;
-    if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
-        Ty d = expr(fb->value, inner);
-        if (!accepts(inner, d)) type_mismatch(Rule::err_else_1, expr_pos(fb->value), inner, d);
-    } else if (auto* lv = std::get_if<ast::Else::Leave>(&o.otherwise->v)) {
-        stmt(*lv->stmt, false, false);
-    } else {
-        const auto& h = std::get<ast::Else::Handler>(o.otherwise->v);
-        size_t mark = locals.size();
-        if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
-        block(h.body, false);
-        end_scope(mark);
-    }
-    return inner;
+Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>&) {
+    Ty vt = else_value(*o.value, &*o.otherwise);
+    return else_part(vt, *o.value, *o.otherwise);
 }
 
 Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) {

@@ -33,14 +33,11 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::conc_atomic_3, Rule::conc_atomic_7, Rule::conc_share_1,
              Rule::conc_share_4, Rule::conc_task_1, Rule::conc_task_5, Rule::conc_task_8,
              Rule::contract_decl_2, Rule::contract_decl_3, Rule::contract_ens_2, Rule::ct_const_2,
-             Rule::ct_const_4, Rule::eff_cap_6, Rule::eff_cap_7, Rule::eff_pure_1, Rule::eff_use_1, Rule::err_ctx_2,
-             Rule::err_decl_2, Rule::err_else_4,
-             Rule::err_prop_1, Rule::err_prop_2, Rule::err_prop_3, Rule::err_prop_4, Rule::err_ret_1, Rule::err_ret_2,
+             Rule::ct_const_4, Rule::eff_cap_6, Rule::eff_cap_7, Rule::eff_pure_1, Rule::eff_use_1,
+             Rule::err_decl_2, Rule::err_prop_4, Rule::err_ret_1, Rule::err_ret_2,
              Rule::err_ret_3,
              Rule::expr_cmp_1, Rule::expr_cmp_3,
-             Rule::expr_hole_1, Rule::expr_if_6,
-             Rule::expr_iter_1, Rule::expr_key_1, Rule::expr_key_3,
-             Rule::expr_yield_1, Rule::expr_yield_2, Rule::expr_yield_3, Rule::expr_yield_4,
+             Rule::expr_hole_1, Rule::expr_if_6, Rule::expr_key_1, Rule::expr_key_3,
              Rule::ffi_call_1, Rule::ffi_decl_3, Rule::ffi_export_2, Rule::gen_const_2, Rule::gen_method_2,
              Rule::gram_attr_5, Rule::mod_const_3, Rule::own_defer_3, Rule::own_excl_5, Rule::own_move_3,
              Rule::own_move_4, Rule::own_move_6, Rule::own_ref_2, Rule::own_ref_5, Rule::own_uniq_2, Rule::own_uniq_6,
@@ -57,7 +54,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::unsafe_block_2, Rule::unsafe_block_3, Rule::unsafe_hw_1, Rule::unsafe_op_1,
          }},
         {"the parser names them only where the caller has already seen the part they report missing",
-         {Rule::err_else_3, Rule::type_struct_3}},
+         {Rule::type_struct_3}},
     };
     return t;
 }
