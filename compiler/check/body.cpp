@@ -44,6 +44,8 @@ void Checker::check_fn(int64_t i) {
     scope = fn_scopes[size_t(i)];
     self_ty = fn_self[size_t(i)];
     cur_ret = sig.ret;
+    narrow_facts = ast::NarrowMap{};
+    ast::narrow_fn(f, 0, narrow_facts);
     gen_elem = gen_start(f, cur_ret);
     if (gen_elem) cur_ret = Ty::of(K::Unit);
     returns_nothing = cur_ret.is(K::Unit) || (cur_ret.is(K::Res) && cur_ret.inner().is(K::Unit));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/narrow.hpp"
 #include "ast/program.hpp"
 #include "check/diag.hpp"
 #include "check/patterns.hpp"
@@ -242,6 +243,9 @@ struct Checker {
     bool value_needed = true;
     // The type expected of the value that ends the block being checked.
     std::optional<Ty> block_hint;
+    // Where the function being checked proves an optional local present
+    // (position key to use kind).
+    ast::NarrowMap narrow_facts;
     // The element type of the generator being checked, if it is one.
     std::optional<Ty> gen_elem;
     // The `next` function each `for` loop over a program type calls, by
@@ -524,6 +528,7 @@ struct Checker {
     void nest_wild_warn(const Ty& st, const NestState& ns, ast::Pos at);
     std::optional<int64_t> top_variant(const Ty& st, const ast::Pattern& p) const;
     NCov npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out);
+    Ty narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const;
     void nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out);
     NCov nvariant(const Ty& t, const std::optional<std::string>& qualifier, const std::string& name, ast::Pos at,
                   const SubPats& s, std::vector<Binding>& out);

@@ -127,7 +127,7 @@ Ty Checker::const_type(int64_t i) {
 Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
     const std::string& name = n.name;
     if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
-    if (auto l = local(name)) return l->ty;
+    if (auto l = local(name)) return narrowed_ty(l->ty, n.pos, want);
     if (const int64_t* k = const_ids.find(name)) return const_type(*k);
     if (name == "self") {
         err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
