@@ -636,6 +636,8 @@ void Checker::local_fn(const ast::FnDecl& f) {
     auto saved_nothing = returns_nothing;
     auto saved_hint = block_hint;
     auto saved_loops = loops;
+    auto saved_errs = lit_errs;
+    lit_errs.reset();
     size_t mark = locals.size();
     cur_ret = ret;
     fn_lits.first = int64_t(mark);
@@ -661,6 +663,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
     returns_nothing = saved_nothing;
     block_hint = saved_hint;
     loops = saved_loops;
+    lit_errs = saved_errs;
 }
 
 }  // namespace zyl::check

@@ -53,6 +53,7 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     auto saved_lits = fn_lits;
     auto saved_depth = loop_depth;
     auto saved_catching = catching;
+    auto saved_errs = lit_errs;
     size_t mark = locals.size();
     fn_lits.first = int64_t(mark);
     fn_lits.in_local_fn = false;
@@ -60,6 +61,8 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     catching = 0;
     bool infer = has_unknown(r);
     cur_ret = infer ? Ty::res(unknown_ty(), {}) : r;
+    lit_errs.reset();
+    if (infer) lit_errs.emplace();
     for (size_t k = 0; k < c.params.size(); ++k) push_local(Local{c.params[k].name, out.args[k], false, 1, c.params[k].pos});
     std::optional<Ty> hint;
     if (!infer) hint = r.is(K::Res) ? r.inner() : r;
@@ -69,7 +72,11 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     fn_lits = saved_lits;
     loop_depth = saved_depth;
     catching = saved_catching;
-    if (infer) {
+    std::vector<Ty> passed = lit_errs ? *lit_errs : std::vector<Ty>{};
+    lit_errs = saved_errs;
+    if (infer && !passed.empty() && !body.is(K::Res)) {
+        out.args.push_back(Ty::res(body, passed));
+    } else if (infer) {
         out.args.push_back(body);
     } else {
         if (!accepts(r, body)) type_mismatch(Rule::type_fn_4, expr_pos(*c.body), r, body);

@@ -246,6 +246,9 @@ struct Checker {
     // Where the function being checked proves an optional local present
     // (position key to use kind).
     ast::NarrowMap narrow_facts;
+    // The errors that `?` passes out of a function literal whose result is
+    // inferred; none outside such a literal.
+    std::optional<std::vector<Ty>> lit_errs;
     // The element type of the generator being checked, if it is one.
     std::optional<Ty> gen_elem;
     // The `next` function each `for` loop over a program type calls, by

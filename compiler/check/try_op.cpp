@@ -44,7 +44,7 @@ Ty Checker::try_expr(const ast::Expr::Try& x) {
     if (t.is(K::Opt)) {
         if (catching > 0) {
             ++caught;
-        } else if (cur_ret.is(K::Opt) || fails_with_text(cur_ret)) {
+        } else if (lit_errs || cur_ret.is(K::Opt) || fails_with_text(cur_ret)) {
         } else if (const TypeDef* absent = type_defs.find("Absent");
                    cur_ret.is(K::Res) && cur_ret.errs_inferred && absent && absent->kind == TypeDef::Kind::DStruct) {
             add_errors(cur_ret, {Ty::indexed(K::Struct, absent->index)});
@@ -60,7 +60,11 @@ Ty Checker::try_expr(const ast::Expr::Try& x) {
     }
     if (t.is(K::Res)) {
         auto es = errs_of(t);
-        if (cur_ret.is(K::Res)) {
+        if (lit_errs) {
+            // A function literal whose result is inferred fails with what its `?` pass on.
+            for (const auto& e : es)
+                if (std::find(lit_errs->begin(), lit_errs->end(), e) == lit_errs->end()) lit_errs->push_back(e);
+        } else if (cur_ret.is(K::Res)) {
             auto missing = add_errors(cur_ret, es);
             bool with_fail = fails_with_fail(cur_ret);
             if (with_fail) missing.erase(std::remove_if(missing.begin(), missing.end(), [](const Ty& e) { return e.is(K::Str); }),
