@@ -62,6 +62,8 @@ std::optional<SigFix> Checker::signature_fix(const std::vector<Ty>& errs) const 
     if (cur_ret.is(K::Res) || cur_ret.is(K::Opt)) return std::nullopt;
     if (cur_fn < 0 || size_t(cur_fn) >= prog.fns.size()) return std::nullopt;
     const auto& f = prog.fns[size_t(cur_fn)];
+    // A written error part that didn't resolve (as `main`'s may not) gets no second one.
+    if (f.ret && f.ret->shape.kind() == ast::TypeShape::Kind::Fallible) return std::nullopt;
     std::string home = ast::in_prelude(f.pos) ? "" : module_of(prog, f.pos.line);
     std::vector<std::string> names;
     for (const auto& t : errs) {
@@ -75,6 +77,8 @@ std::optional<SigFix> Checker::signature_fix(const std::vector<Ty>& errs) const 
     for (const auto& n : names)
         if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(n.substr(0, dot), f.pos)) return std::nullopt;
     std::string joined = text::join(names, " | ");
+    // `main` names no errors of its own: it fails with what its body infers.
+    if (f.name == "main" && !f.owner) return SigFix{"make `main` fail with " + joined, fix::at_line_end(f.pos, " !")};
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }
 
