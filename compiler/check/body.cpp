@@ -51,6 +51,10 @@ void Checker::check_fn(int64_t i) {
     scope = fn_scopes[size_t(i)];
     self_ty = fn_self[size_t(i)];
     cur_ret = sig.ret;
+    narrow_facts = ast::NarrowMap{};
+    ast::narrow_fn(f, 0, narrow_facts);
+    gen_elem = gen_start(f, cur_ret);
+    if (gen_elem) cur_ret = Ty::of(K::Unit);
     returns_nothing = cur_ret.is(K::Unit) || (cur_ret.is(K::Res) && cur_ret.inner().is(K::Unit));
     if (f.receiver)
         push_local(Local{"self", self_ty ? *self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
@@ -171,17 +175,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            expr(h.value);
-            if (auto* hb = std::get_if<ast::Else::Handler>(&h.otherwise.v)) {
-                size_t mark = locals.size();
-                if (hb->err) push_local(Local{hb->err->name, unknown_ty(), false, 0, hb->err->pos});
-                block(hb->body, false);
-                end_scope(mark);
-            } else if (auto* fb = std::get_if<ast::Else::Fallback>(&h.otherwise.v)) {
-                expr(fb->value);
-            } else {
-                stmt(*std::get<ast::Else::Leave>(h.otherwise.v).stmt, false, false);
-            }
+            handle(h.value, h.otherwise);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Defer:
@@ -288,20 +282,9 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
     Ty t;
     if (s.otherwise) {
         std::string got = pending_get_name(s.value);
-        ++catching;
-        t = expr(s.value);
-        --catching;
+        Ty vt = else_value(s.value, &*s.otherwise);
         fix_get_else(got, s.value, s.otherwise);
-        if (t.is(K::Opt) || t.is(K::Res)) t = t.inner();
-        if (auto* fb = std::get_if<ast::Else::Fallback>(&s.otherwise->v)) expect(fb->value, t, Rule::err_else_1);
-        else if (auto* lv = std::get_if<ast::Else::Leave>(&s.otherwise->v)) stmt(*lv->stmt, false, false);
-        else {
-            const auto& h = std::get<ast::Else::Handler>(s.otherwise->v);
-            size_t mark = locals.size();
-            if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
-            block(h.body, false);
-            end_scope(mark);
-        }
+        t = else_part(vt, s.value, *s.otherwise);
     } else {
         t = expr(s.value);
         if (t.is(K::Unit)) {
@@ -322,6 +305,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
 }
 
 void Checker::return_stmt(const ast::Stmt::Return& s) {
+    if (gen_return(s.value)) return;
     if (!s.value) {
         if (!returns_nothing)
             err(Rule::expr_block_2, s.pos, "this function returns " + show(cur_ret) + ", so `return` needs a value");
@@ -448,7 +432,7 @@ Ty Checker::iterable(const ast::Expr& e, bool several) {
         }
         case K::Bytes: return Ty::sized("u8");
         case K::Struct:
-        case K::Enum: return gap("iteration through a `next` method");
+        case K::Enum: return iter_next(t, at, e);
         case K::Res: unhandled_failure(t, at); return unknown_ty();
         case K::Unknown: return t;
         default: return iter_error(t, at, e);
@@ -681,6 +665,8 @@ void Checker::local_fn(const ast::FnDecl& f) {
     auto saved_nothing = returns_nothing;
     auto saved_hint = block_hint;
     auto saved_loops = loops;
+    auto saved_errs = lit_errs;
+    lit_errs.reset();
     size_t mark = locals.size();
     cur_ret = ret;
     fn_lits.first = int64_t(mark);
@@ -706,6 +692,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
     returns_nothing = saved_nothing;
     block_hint = saved_hint;
     loops = saved_loops;
+    lit_errs = saved_errs;
 }
 
 }  // namespace zyl::check

@@ -429,10 +429,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         }
     }
     if (name == "print") return print_call(args, at);
-    if (name == "yield") {
-        args_only(args);
-        return gap("a `yield` call");
-    }
+    if (name == "yield") return yield_call(args, at);
     if (name == "unreachable") {
         if (args.empty()) {
             push(Diag::new_(rules::code(Rule::expr_call_1), at,

@@ -10,36 +10,9 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-Ty Checker::try_expr(const ast::Expr::Try& t) {
-    Ty v = expr(*t.expr);
-    if (t.context) expr(**t.context);
-    if (catching > 0) ++caught;
-    if (v.is(K::Res)) {
-        if (catching == 0 && cur_ret.is(K::Res)) accepts(cur_ret, Ty::res(unknown_ty(), errs_of(v)));
-        return v.inner();
-    }
-    if (v.is(K::Opt)) return v.inner();
-    return v.is(K::Unknown) ? v : gap("`?` on a value that can't fail");
-}
-
-Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want) {
-    ++catching;
-    Ty v = expr(*o.value, want);
-    --catching;
-    Ty inner = v.is(K::Opt) || v.is(K::Res) ? v.inner() : v;
-    if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
-        Ty d = expr(fb->value, inner);
-        if (!accepts(inner, d)) type_mismatch(Rule::err_else_1, expr_pos(fb->value), inner, d);
-    } else if (auto* lv = std::get_if<ast::Else::Leave>(&o.otherwise->v)) {
-        stmt(*lv->stmt, false, false);
-    } else {
-        const auto& h = std::get<ast::Else::Handler>(o.otherwise->v);
-        size_t mark = locals.size();
-        if (h.err) push_local(Local{h.err->name, unknown_ty(), false, 0, h.err->pos});
-        block(h.body, false);
-        end_scope(mark);
-    }
-    return inner;
+Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>&) {
+    Ty vt = else_value(*o.value, &*o.otherwise);
+    return else_part(vt, *o.value, *o.otherwise);
 }
 
 Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) {
@@ -80,6 +53,7 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     auto saved_lits = fn_lits;
     auto saved_depth = loop_depth;
     auto saved_catching = catching;
+    auto saved_errs = lit_errs;
     size_t mark = locals.size();
     fn_lits.first = int64_t(mark);
     fn_lits.in_local_fn = false;
@@ -87,6 +61,8 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     catching = 0;
     bool infer = has_unknown(r);
     cur_ret = infer ? Ty::res(unknown_ty(), {}) : r;
+    lit_errs.reset();
+    if (infer) lit_errs.emplace();
     for (size_t k = 0; k < c.params.size(); ++k) push_local(Local{c.params[k].name, out.args[k], false, 1, c.params[k].pos});
     std::optional<Ty> hint;
     if (!infer) hint = r.is(K::Res) ? r.inner() : r;
@@ -96,7 +72,11 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     fn_lits = saved_lits;
     loop_depth = saved_depth;
     catching = saved_catching;
-    if (infer) {
+    std::vector<Ty> passed = lit_errs ? *lit_errs : std::vector<Ty>{};
+    lit_errs = saved_errs;
+    if (infer && !passed.empty() && !body.is(K::Res)) {
+        out.args.push_back(Ty::res(body, passed));
+    } else if (infer) {
         out.args.push_back(body);
     } else {
         if (!accepts(r, body)) type_mismatch(Rule::type_fn_4, expr_pos(*c.body), r, body);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/narrow.hpp"
 #include "ast/program.hpp"
 #include "check/diag.hpp"
 #include "check/patterns.hpp"
@@ -103,6 +104,12 @@ struct Agree {
 };
 Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what);
 Ty agree_result(const Agree& a);
+
+// The signature change that lets a function fail with some errors.
+struct SigFix {
+    std::string title;
+    fix::Edit edit;
+};
 
 // A loop being checked, for the break analysis.
 struct LoopMark {
@@ -283,6 +290,17 @@ struct Checker {
     bool value_needed = true;
     // The type expected of the value that ends the block being checked.
     std::optional<Ty> block_hint;
+    // Where the function being checked proves an optional local present
+    // (position key to use kind).
+    ast::NarrowMap narrow_facts;
+    // The errors that `?` passes out of a function literal whose result is
+    // inferred; none outside such a literal.
+    std::optional<std::vector<Ty>> lit_errs;
+    // The element type of the generator being checked, if it is one.
+    std::optional<Ty> gen_elem;
+    // The `next` function each `for` loop over a program type calls, by
+    // the loop's position key.
+    std::map<int64_t, int64_t> next_calls;
 
     // The impl table and the prelude traits the implementation test knows
     // by name (-1 when the program has no such trait).
@@ -638,6 +656,7 @@ struct Checker {
     void nest_wild_warn(const Ty& st, const NestState& ns, ast::Pos at);
     std::optional<int64_t> top_variant(const Ty& st, const ast::Pattern& p) const;
     NCov npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out);
+    Ty narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const;
     void nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out);
     NCov nvariant(const Ty& t, const std::optional<std::string>& qualifier, const std::string& name, ast::Pos at,
                   const SubPats& s, std::vector<Binding>& out);
@@ -653,6 +672,31 @@ struct Checker {
                                                      size_t max);
     std::string ctor_text(const Ty& t, const std::string& key, const std::vector<std::string>& args) const;
     void nest_missing(const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at);
+    // Error sets, `?` and `else` parts (errsets.cpp, try_op.cpp, elseop.cpp).
+    std::vector<Ty> add_errors(const Ty& want, const std::vector<Ty>& found);
+    std::vector<std::string> type_names_sorted(const std::vector<Ty>& ts) const;
+    std::optional<std::string> widened_errors(const std::vector<Ty>& errs) const;
+    bool alias_used(const std::string& name, ast::Pos at) const;
+    std::optional<SigFix> signature_fix(const std::vector<Ty>& errs) const;
+    void signature_fix_last(const std::vector<Ty>& errs);
+    void try_fix_at(const Ty& t, ast::Pos at);
+    bool fails_with_fail(const Ty& ret) const;
+    bool fails_with_text(const Ty& ret) const;
+    Ty else_value(const ast::Expr& value, const ast::Else* otherwise);
+    Ty else_part(const Ty& vt, const ast::Expr& value, const ast::Else& otherwise);
+    void else_operator(const ast::Expr& value, const ast::Expr& fallback);
+    void valued_else_error(const ast::Expr& value, const Ty& vt, const std::string& what);
+    void handle(const ast::Expr& value, const ast::Else& otherwise);
+
+    // Generators and user iterators (gen.cpp).
+    std::optional<Ty> seq_elem(const Ty& t) const;
+    std::optional<Ty> gen_start(const ast::FnDecl& f, const Ty& ret);
+    void gen_rules(const std::vector<ast::Stmt>& stmts, const std::string& within);
+    void gen_rules_expr(const ast::Expr& e, const std::string& within);
+    Ty yield_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    bool gen_return(const std::optional<ast::Expr>& value);
+    Ty iter_next(const Ty& t, ast::Pos at, const ast::Expr& iter);
+
     // Tuples (tuples.cpp).
     Ty tuple_lit(const std::vector<ast::Expr>& items, const std::optional<Ty>& expect);
     Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);

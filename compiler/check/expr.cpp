@@ -129,7 +129,7 @@ Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
     auto l = local(name);
     if (l && l->decl) note_read(*l->decl);
     if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
-    if (l) return l->ty;
+    if (l) return narrowed_ty(l->ty, n.pos, want);
     if (const int64_t* k = const_ids.find(name)) return const_type(*k);
     if (name == "self") {
         err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
@@ -550,18 +550,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
         end_scope(mark);
     }
     if (need && !e.els) return unknown_ty();
-    Ty t = agree_result(a);
-    if (!a.nones.empty() && !t.is(K::Opt) && !t.is(K::Unknown)) {
-        if (t.is(K::Never)) {
-            for (const auto& p : a.nones)
-                err_help(Rule::type_opt_4, p, "the type of `none` isn't known here",
-                         "every branch is `none` or leaves, so the `if` has no type: give one branch a value, or use "
-                         "the `if` where a `T?` is expected");
-            return unknown_ty();
-        }
-        return Ty::wrap(K::Opt, t);
-    }
-    return t;
+    return with_nones(a, agree_result(a), "`if`");
 }
 
 int64_t edit_distance(const std::string& a, const std::string& b) {

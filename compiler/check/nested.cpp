@@ -300,4 +300,14 @@ NCov Checker::nstruct(const Ty& t, const std::string& name, ast::Pos at, const S
     return NCov::con("rec", std::move(shapes));
 }
 
+Ty Checker::narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const {
+    if (!declared.is(K::Opt)) return declared;
+    const int64_t* kind = narrow_facts.find(ast::narrow_key(at));
+    if (!kind) return declared;
+    if (*kind == ast::NARROW_VALUE) return declared.inner();
+    if (*kind == ast::NARROW_WANTED && want && !want->is(K::Unknown) && same(*want, declared.inner()))
+        return declared.inner();
+    return declared;
+}
+
 }  // namespace zyl::check

@@ -365,7 +365,8 @@ void Checker::nest_missing(const Ty& st, const NestState& ns, const std::vector<
     missing_arms(arms, at, msg, "add an arm for each, or a `_` arm", cases);
 }
 
-// A `match` whose arms are all `none` or leave has no type of its own.
+// An `if` or `match` with `none` bodies: optional, or without a type when
+// every other body leaves.
 Ty Checker::with_nones(const Agree& a, Ty t, const std::string& what) {
     if (a.nones.empty() || t.is(K::Opt) || t.is(K::Unknown)) return t;
     if (!t.is(K::Never)) return Ty::wrap(K::Opt, t);

@@ -264,24 +264,6 @@ bool Checker::is_error_type(const Ty& t) const {
 
 // The error types of `found` that the expected error part lacks; against an
 // inferred part they are added to the function's set instead.
-static std::vector<Ty> add_errors(Checker& c, const Ty& want, const std::vector<Ty>& found) {
-    std::vector<Ty> missing;
-    if (want.errs_inferred) {
-        if (want.errs_index < 0 || size_t(want.errs_index) >= c.inferred.size()) return missing;
-        auto& set = c.inferred[size_t(want.errs_index)];
-        for (const auto& e : found) {
-            if (std::find(set.begin(), set.end(), e) != set.end()) continue;
-            set.push_back(e);
-            std::sort(set.begin(), set.end(), [&](const Ty& a, const Ty& b) { return c.ty_name(a) < c.ty_name(b); });
-        }
-        return missing;
-    }
-    if (want.errs.size() == 1 && want.errs[0].is(K::Str)) return missing;
-    for (const auto& e : found)
-        if (std::find(want.errs.begin(), want.errs.end(), e) == want.errs.end()) missing.push_back(e);
-    return missing;
-}
-
 static std::vector<Ty> found_errors(const Checker& c, const Ty& got) {
     if (got.is(K::Res)) return c.errs_of(got);
     if (got.is(K::Union)) return got.args;
@@ -296,8 +278,8 @@ bool Checker::accepts(const Ty& want, const Ty& got) {
             if (got.is(K::Opt)) return same(want.inner(), got.inner());
             return accepts(want.inner(), got);
         case K::Res:
-            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(*this, want, errs_of(got)).empty();
-            if (got.is(K::Union) || is_error_type(got)) return add_errors(*this, want, found_errors(*this, got)).empty();
+            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(want, errs_of(got)).empty();
+            if (got.is(K::Union) || is_error_type(got)) return add_errors(want, found_errors(*this, got)).empty();
             return accepts(want.inner(), got);
         case K::Union:
             if (got.is(K::Union))
@@ -347,7 +329,7 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
     std::string message = "expected " + show(want) + ", found " + show(got);
     Diag d = Diag::new_(rules::code(code), at, message);
     if (want.is(K::Res)) {
-        std::vector<Ty> missing = add_errors(*this, want, found_errors(*this, got));
+        std::vector<Ty> missing = add_errors(want, found_errors(*this, got));
         if (missing.empty()) return push(std::move(d));
         std::vector<std::string> names;
         for (const auto& m : missing) names.push_back(ty_name(m));
@@ -371,6 +353,7 @@ bool Checker::unhandled_failure(const Ty& t, ast::Pos at) {
                            : "handle it with `x := ... else d`, or declare this function's return type with `! E` "
                              "and pass the error on with `?`";
     err_help(Rule::err_use_1, at, "this can fail, and the failure isn't handled", help);
+    try_fix_at(t, at);
     return true;
 }
 

@@ -1,0 +1,113 @@
+// Error sets: adding error types to an inferred set or finding them missing
+// from a declared one, and the fixes that let a function pass an error on.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+std::vector<Ty> Checker::add_errors(const Ty& want, const std::vector<Ty>& found) {
+    std::vector<Ty> missing;
+    if (want.errs_inferred) {
+        if (want.errs_index < 0 || size_t(want.errs_index) >= inferred.size()) return missing;
+        auto& set = inferred[size_t(want.errs_index)];
+        for (const auto& e : found) {
+            if (std::find(set.begin(), set.end(), e) != set.end()) continue;
+            set.push_back(e);
+            std::sort(set.begin(), set.end(), [&](const Ty& a, const Ty& b) { return ty_name(a) < ty_name(b); });
+        }
+        return missing;
+    }
+    if (want.errs.size() == 1 && want.errs[0].is(K::Str)) return missing;
+    for (const auto& e : found)
+        if (std::find(want.errs.begin(), want.errs.end(), e) == want.errs.end()) missing.push_back(e);
+    return missing;
+}
+
+std::vector<std::string> Checker::type_names_sorted(const std::vector<Ty>& ts) const {
+    std::vector<std::string> out;
+    for (const auto& t : ts) out.push_back(ty_name(t));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::optional<std::string> Checker::widened_errors(const std::vector<Ty>& errs) const {
+    if (cur_ret.is(K::Opt)) return std::nullopt;
+    std::vector<std::string> all;
+    if (cur_ret.is(K::Res)) all = type_names_sorted(errs_of(cur_ret));
+    for (const auto& n : type_names_sorted(errs)) all.push_back(n);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    const Ty& ok = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+    std::string head = ok.is(K::Unit) ? "" : ty_name(ok);
+    return text::trim(head + " ! " + text::join(all, " | "));
+}
+
+bool Checker::alias_used(const std::string& name, ast::Pos at) const {
+    std::string file = ast::in_prelude(at) ? "" : file_path_at(at);
+    for (const auto& u : prog.uses) {
+        if (u.path.empty() || ast::in_prelude(u.pos) || file_path_at(u.pos) != file) continue;
+        if ((u.alias ? u.alias->name : u.path.back().name) == name) return true;
+    }
+    return false;
+}
+
+std::optional<SigFix> Checker::signature_fix(const std::vector<Ty>& errs) const {
+    if (cur_ret.is(K::Res) || cur_ret.is(K::Opt)) return std::nullopt;
+    if (cur_fn < 0 || size_t(cur_fn) >= prog.fns.size()) return std::nullopt;
+    const auto& f = prog.fns[size_t(cur_fn)];
+    // A written error part that didn't resolve (as `main`'s may not) gets no second one.
+    if (f.ret && f.ret->shape.kind() == ast::TypeShape::Kind::Fallible) return std::nullopt;
+    std::string home = ast::in_prelude(f.pos) ? "" : module_of(prog, f.pos.line);
+    std::vector<std::string> names;
+    for (const auto& t : errs) {
+        std::string name = error_written(t, home);
+        auto parts = text::split(name, ".");
+        if (parts.size() > 2) name = parts[parts.size() - 2] + "." + parts.back();
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const auto& n : names)
+        if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(n.substr(0, dot), f.pos)) return std::nullopt;
+    std::string joined = text::join(names, " | ");
+    // `main` names no errors of its own: it fails with what its body infers.
+    if (f.name == "main" && !f.owner) return SigFix{"make `main` fail with " + joined, fix::at_line_end(f.pos, " !")};
+    return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
+}
+
+void Checker::signature_fix_last(const std::vector<Ty>& errs) {
+    if (diags.empty()) return;
+    if (auto s = signature_fix(errs)) diags.back() = diags.back().with_fix(s->title, {s->edit});
+}
+
+void Checker::try_fix_at(const Ty& t, ast::Pos at) {
+    if (!t.is(K::Res)) return;
+    auto errs = errs_of(t);
+    bool can_pass = false;
+    if (cur_ret.is(K::Res)) {
+        can_pass = cur_ret.errs_inferred || std::all_of(errs.begin(), errs.end(), [&](const Ty& e) {
+                       return std::find(cur_ret.errs.begin(), cur_ret.errs.end(), e) != cur_ret.errs.end();
+                   });
+    }
+    std::optional<SigFix> sig;
+    if (!can_pass) sig = signature_fix(errs);
+    if (diags.empty() || diags.back().rule != rules::code(Rule::err_use_1) || !diags.back().fixes.empty()) return;
+    fix::Edit mark = fix::after_expr_fix(at, "?");
+    Diag& d = diags.back();
+    if (can_pass) {
+        d = d.with_sure_fix("pass the error on with `?`", {mark});
+    } else if (sig) {
+        std::string title = sig->title + " and pass the error on with `?`";
+        bool in_main = cur_fn >= 0 && size_t(cur_fn) < prog.fns.size() && prog.fns[size_t(cur_fn)].name == "main";
+        d = in_main ? d.with_sure_fix(title, {sig->edit, mark}) : d.with_fix(title, {sig->edit, mark});
+    }
+}
+
+}  // namespace zyl::check
