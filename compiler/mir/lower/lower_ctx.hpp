@@ -751,6 +751,12 @@ public:
     // The instance of the prelude's generic `to_json` of a map or an
     // optional, made on first use; none for any other method or type.
     std::optional<std::string> json_method(const Ty& t, const std::string& name);
+    // Texts of lists, tuples, maps, sets and optionals (lower_textof.cpp).
+    int64_t compound_text(const Val& v);
+    std::pair<int64_t, int64_t> entry_text(const Val& m, int64_t i);
+    int64_t table_word(int64_t addr, const Ty& t);
+    int64_t text_loop(int64_t n, const std::string& open, const std::string& close,
+                      const std::function<std::pair<int64_t, int64_t>(int64_t)>& piece);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
     // For the variant with fields whose tag `tag` holds, field(type, word of
@@ -1458,6 +1464,8 @@ bool is_list_edit(const std::string& name);
 bool unsigned_key(const Ty& t);
 std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
+// Lists, tuples, maps, sets and optionals: their text is built by compound_text.
+bool is_compound_text(const Ty& t);
 
 // The `for` nest that runs body for every combination of the clauses
 // (lower_comp.cpp).

@@ -125,6 +125,10 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && tag_in(t.e(), {TyTag::Tuple, TyTag::List})))
         return out_nested(v, pos);
     std::string entry = out_entry(t);
+    if (entry.empty() && is_compound_text(t) && text_gap(t).empty()) {
+        call("rt.out_str", {compound_text(v)}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
     if (entry.empty()) return unsupported(pos, "printing a `" + t.name() + "`");
     call(entry, {v.id}, Ty::Unit());
     return Val{-1, Ty::Unit()};
