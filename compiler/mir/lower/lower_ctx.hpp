@@ -896,6 +896,7 @@ public:
     bool is_error_expr(const ast::Expr& e);
     std::string resolve_fn_key(const std::string& n);
     std::optional<std::string> method_key(const ast::Expr& recv, const std::string& m);
+    std::optional<Ty> result_ty_of(const ast::Expr& e);
     bool fallible_call(const ast::Expr& e);
     Ty call_error_ty(const ast::Expr& e);
     Ty error_ty_of(const ast::TypeRef& r);
