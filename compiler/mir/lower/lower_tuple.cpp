@@ -129,6 +129,12 @@ OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
             return Val{-1, Ty::Unit()};
         }
         case TyTag::List: return out_list_walk(v, pos);
+        case TyTag::Opt:
+            if (!t.t().is_unknown() && text_gap(t).empty()) {
+                call("rt.out_str", {compound_text(v)}, Ty::Unit());
+                return Val{-1, Ty::Unit()};
+            }
+            return out(v, pos);
         default: return out(v, pos);
     }
 }
