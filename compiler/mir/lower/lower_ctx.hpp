@@ -756,6 +756,12 @@ public:
     // The instance of the prelude's generic `to_json` of a map or an
     // optional, made on first use; none for any other method or type.
     std::optional<std::string> json_method(const Ty& t, const std::string& name);
+    // Texts of lists, tuples, maps, sets and optionals (lower_textof.cpp).
+    int64_t compound_text(const Val& v);
+    std::pair<int64_t, int64_t> entry_text(const Val& m, int64_t i);
+    int64_t table_word(int64_t addr, const Ty& t);
+    int64_t text_loop(int64_t n, const std::string& open, const std::string& close,
+                      const std::function<std::pair<int64_t, int64_t>(int64_t)>& piece);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
     // For the variant with fields whose tag `tag` holds, field(type, word of
@@ -905,6 +911,7 @@ public:
     bool returns_error(const Sig* s) const;
     std::string resolve_fn_key(const std::string& n);
     std::optional<std::string> method_key(const ast::Expr& recv, const std::string& m);
+    std::optional<Ty> result_ty_of(const ast::Expr& e);
     bool fallible_call(const ast::Expr& e);
     Ty call_error_ty(const ast::Expr& e);
     Ty error_ty_of(const ast::TypeRef& r);
@@ -1400,7 +1407,6 @@ public:
     void out_lit(const std::string& s);
     OptVal out_nested(const Val& v, const ast::Pos& pos);
     OptVal out_list_walk(const Val& v, const ast::Pos& pos);
-    OptVal out_map_walk(const Val& v, const ast::Pos& pos);
     void out_sep(int64_t i);
     // The generic struct an instance key was made from, and its type arguments.
     std::optional<std::string> generic_base(const std::string& key);
@@ -1514,6 +1520,8 @@ bool is_list_edit(const std::string& name);
 bool unsigned_key(const Ty& t);
 std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
+// Lists, tuples, maps, sets and optionals: their text is built by compound_text.
+bool is_compound_text(const Ty& t);
 
 // The `for` nest that runs body for every combination of the clauses
 // (lower_comp.cpp).

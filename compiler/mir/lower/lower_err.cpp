@@ -432,7 +432,36 @@ std::optional<std::string> Lower::method_key(const ast::Expr& recv, const std::s
             if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return t.n + "." + m;
         }
     }
+    // A chain: `j.need("k")?.need_str()`, `Json.Num(1.0).need_int()`.
+    if (auto t = result_ty_of(recv); t && tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
     return std::nullopt;
+}
+
+// The type of a call's value, read from signatures without lowering it.
+std::optional<Ty> Lower::result_ty_of(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Try: return result_ty_of(*std::get<ast::Expr::Try>(e.v).expr);
+        case K::Method: {
+            const auto& mc = std::get<ast::Expr::Method>(e.v);
+            if (auto en = enum_ref(*mc.recv); en && case_index(*en, mc.name) >= 0) return Ty::Enum(*en);
+            auto key = method_key(*mc.recv, mc.name);
+            const Sig* s = key ? sigs.find(*key) : nullptr;
+            if (s) return s->ret;
+            return std::nullopt;
+        }
+        case K::Call: {
+            const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
+            if (callee.kind() != K::Name) return std::nullopt;
+            const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
+            if (lookup(n)) return std::nullopt;
+            if (structs.has(resolve_fn_key(n))) return Ty::Struct(resolve_fn_key(n));
+            const Sig* s = sigs.find(resolve_fn_key(n));
+            if (s) return s->ret;
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
 }
 
 bool Lower::fallible_call(const ast::Expr& e) {

@@ -183,7 +183,7 @@ int64_t Lower::word_call(const std::string& name, const Ids& args, const Ty& t) 
 int64_t Lower::opt_some(const Val& v) {
     if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return call("rt.boxf", {v.id}, Ty::Opt(v.ty));
     if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return call("rt.box", {v.id}, Ty::Opt(v.ty));
-    return v.id;
+    return op("copy", {v.id}, Ty::Opt(v.ty));
 }
 
 // A block with one parameter of type t, for paths that join with a value.
@@ -691,7 +691,10 @@ OptVal Lower::out_table(const Val& v, const ast::Pos& pos) {
         return Val{-1, Ty::Unit()};
     }
     std::string d = text_desc(v.ty);
-    if (d.empty() && map && kk >= 0 && !v.ty.v().is_unknown()) return out_map_walk(v, pos);
+    if (d.empty() && text_gap(v.ty).empty()) {
+        call("rt.out_str", {compound_text(v)}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
     if (d.empty()) return unsupported(pos, "printing a " + tick(v.ty.name()));
     call("rt.out_desc", {v.id, str_value(d)}, Ty::Unit());
     return Val{-1, Ty::Unit()};

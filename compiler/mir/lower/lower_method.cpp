@@ -120,6 +120,12 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     const Ty& t = r->ty;
+    // The text that printing the value shows.
+    if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
+        auto s = hole_text(*r, npos);
+        if (!s) return std::nullopt;
+        return Val{*s, Ty::Str()};
+    }
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*r, name, args, npos);
     if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);

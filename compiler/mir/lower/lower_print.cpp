@@ -94,7 +94,14 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
     if (t.tag == TyTag::List && t.e().is_sized() && t.e().n == "u64") return unsupported(pos, "printing a `List[u64]`");
     if (t.tag == TyTag::Opt) return out_opt(v, pos);
-    if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) return out_opt_list(v, pos);
+    if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) {
+        // Inside the list the values show nested: strings quoted.
+        if (!t.e().t().is_unknown() && text_gap(t).empty()) {
+            call("rt.out_str", {compound_text(v)}, Ty::Unit());
+            return Val{-1, Ty::Unit()};
+        }
+        return out_opt_list(v, pos);
+    }
     if (t.is_coll()) return out_table(v, pos);
     if (t.tag == TyTag::List) {
         int64_t levels = 0;
@@ -124,6 +131,10 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     }
     if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return out_nested(v, pos);
     std::string entry = out_entry(t);
+    if (entry.empty() && is_compound_text(t) && text_gap(t).empty()) {
+        call("rt.out_str", {compound_text(v)}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
     if (entry.empty()) return unsupported(pos, "printing a `" + t.name() + "`");
     call(entry, {v.id}, Ty::Unit());
     return Val{-1, Ty::Unit()};

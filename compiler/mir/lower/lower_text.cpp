@@ -50,6 +50,9 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
         case TyTag::Any: return plain_text(v);
         default: break;
     }
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::List, TyTag::Tuple, TyTag::Map, TyTag::Set}) &&
+        text_gap(t).empty())
+        return is_compound_text(t) ? compound_text(v) : plain_text(v);
     unsupported(pos, "the text of a `" + t.name() + "`");
     return std::nullopt;
 }

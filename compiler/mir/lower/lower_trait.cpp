@@ -258,6 +258,17 @@ std::string Lower::text_gap(const Ty& t, OrderedSet& seen) {
                     if (auto g = text_gap(f.ty, seen); !g.empty()) return g;
             return "";
         }
+        case TyTag::Opt: return text_gap(t.t(), seen);
+        case TyTag::List:
+        case TyTag::Set: return t.e().is_unknown() ? "" : text_gap(t.e(), seen);
+        case TyTag::Map: {
+            if (auto g = text_gap(t.k(), seen); !g.empty()) return g;
+            return text_gap(t.v(), seen);
+        }
+        case TyTag::Tuple:
+            for (const Ty& x : t.ts)
+                if (auto g = text_gap(x, seen); !g.empty()) return g;
+            return "";
         default: return t.name();
     }
 }
@@ -273,7 +284,7 @@ int64_t Lower::value_text(const Val& v) {
         case TyTag::Char:
             return call("rt.str_cat3", {str_value("'"), call("rt.str_char", {v.id}, Ty::Str()), str_value("'")},
                         Ty::Str());
-        default: return plain_text(v);
+        default: return is_compound_text(v.ty) ? compound_text(v) : plain_text(v);
     }
 }
 

@@ -129,6 +129,12 @@ OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
             return Val{-1, Ty::Unit()};
         }
         case TyTag::List: return out_list_walk(v, pos);
+        case TyTag::Opt:
+            if (!t.t().is_unknown() && text_gap(t).empty()) {
+                call("rt.out_str", {compound_text(v)}, Ty::Unit());
+                return Val{-1, Ty::Unit()};
+            }
+            return out(v, pos);
         default: return out(v, pos);
     }
 }
@@ -146,29 +152,6 @@ void Lower::out_sep(int64_t i) {
     out_lit(", ");
     jump(body, {});
     cur = body;
-}
-
-// {k: v, ...} in insertion order, walking snapshots of the keys and values.
-OptVal Lower::out_map_walk(const Val& v, const ast::Pos& pos) {
-    const Ty kt = v.ty.k(), vt = v.ty.v();
-    int64_t w = vt.elem_bytes();
-    int64_t keys = keys_list(v.id, kt);
-    int64_t vals = w < 8 ? call("rt.map_values_n", {v.id, konst(w, Ty::Int())}, Ty::List(vt))
-                         : call("rt.map_values", {v.id}, Ty::List(vt));
-    size_t first = blocks.size();
-    out_lit("{");
-    int64_t n = op("len", {keys}, Ty::Int());
-    bool ok = true;
-    index_loop(n, [&](int64_t i) {
-        out_sep(i);
-        ok = ok && out_nested(Val{list_elem_in_range(keys, i, kt), kt}, pos);
-        out_lit(": ");
-        ok = ok && out_nested(Val{list_elem_in_range(vals, i, vt), vt}, pos);
-    });
-    seal_from(first);
-    out_lit("}");
-    if (!ok) return std::nullopt;
-    return Val{-1, Ty::Unit()};
 }
 
 OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {

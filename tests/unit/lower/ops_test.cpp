@@ -118,8 +118,9 @@ TEST(LowerNumbers, SizedLiteralsOutsideTheirKindAreRefused) {
 }
 
 TEST(LowerText, ValuesWithoutATextAreRefusedWhereTheyArePrinted) {
-    EXPECT_EQ(problems_of("struct B\n    xs List[int]\nfn main()\n    print(B(xs: [1]))\n"),
-              "main.zyl:4:10 native.subset.1 not in the native subset yet: printing a `B`, which holds a `List[int]`");
+    EXPECT_EQ(problems_of("struct B\n    f fn(int) int\nfn id(x int) int\n    x\nfn main()\n    print(B(f: id))\n"),
+              "main.zyl:6:10 native.subset.1 not in the native subset yet: printing a `B`, which holds a `fn(int) int`");
+    EXPECT_EQ(problems_of("struct B\n    xs List[int]\nfn main()\n    print(B(xs: [1]))\n"), "lowered");
     // A value of a type that doesn't implement the trait has no tag.
     EXPECT_NE(problems_of("trait T\n    fn f(self) int\nstruct A\n    n int\nstruct C\n    n int\n"
                           "impl T for A\n    fn f(self) int\n        1\n"
