@@ -48,6 +48,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
     Ids ids;
     std::vector<Cell> cells;
+    std::vector<Val> lent;
     if (recv && recv_place && cell_ty(sig.params[0])) {
         auto c = cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
         if (!c) return std::nullopt;
@@ -74,12 +75,15 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(key, recv_place, a)))
             id = copy_value(Val{id, v->ty});
         if (a.moved) uniq_move(a.value);
+        if (uniq_lent(key, i, a, p)) lent.push_back(Val{id, p});
         ids.push_back(id);
     }
     check_mut_overlap(args, npos);
     check_requires(key, ids, npos);
     int64_t r = call_direct(contract_key(key), ids, sig.ret, npos, shown);
     cells_back(cells);
+    for (const Val& t : lent)
+        drop_call(t.id, t.ty);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }

@@ -393,9 +393,8 @@ void Lower::enter_contracts(const ast::FnDecl& f) {
             if (!v) continue;
             int64_t saved = v->id;
             if (is_uniq(v->ty)) {
-                // Never copied: the snapshot is the value itself, dropped
-                // when the call ends so that taking it leaks nothing.
-                old_drops.push_back({o.name, v->ty});
+                // Never copied: the snapshot is the value itself, which its
+                // owner drops (the caller for a borrowed parameter).
             } else if (v->ty.tag == TyTag::List || v->ty.tag == TyTag::Struct) {
                 saved = copy_value(*v);
             } else if (is_shared_ty(v->ty)) {

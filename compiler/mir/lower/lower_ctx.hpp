@@ -1373,13 +1373,17 @@ public:
         OrderedMap<std::string, std::string> flags;    // function "|" variable key -> flag
         OrderedMap<std::string, std::string> handles;  // function "|" variable key -> unwind handle
         OrderedSet consuming;                          // keys of `move self` methods
+        OrderedSet moving;                             // function key "#" index of `move` parameters
         std::vector<std::string> pending;              // owners waiting for the next defer scope
         std::vector<size_t> depths;                    // name scopes open at each defer scope
     };
     Uniq uniq;
     const std::string* uniq_flag_of(const std::string& key) const;
     void uniq_flag(const std::string& key);
-    void uniq_declared(const std::string& name);
+    void uniq_declared(const std::string& name, const ast::Expr* value = nullptr);
+    bool uniq_borrows(const ast::Expr& value);
+    void uniq_return_value(const ast::Expr& src);
+    bool uniq_lent(const std::string& fn_key, size_t i, const ast::Arg& a, const Ty& p);
     void uniq_own_param(const std::string& name);
     void uniq_release(const std::string& key);
     void uniq_move(const ast::Expr& e);

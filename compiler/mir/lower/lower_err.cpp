@@ -576,6 +576,9 @@ OptVal Lower::field_text(const Ty& t, int64_t f, const ast::Pos& pos) {
         case TyTag::Float: return Val{call("rt.fmt_float", {f}, Ty::Str()), Ty::Str()};
         case TyTag::Bool: return Val{call("rt.fmt_bool", {f}, Ty::Str()), Ty::Str()};
         case TyTag::Str: return Val{call("rt.str_quoted", {f}, Ty::Str()), Ty::Str()};
+        case TyTag::Bytes: return Val{call("rt.bytes_show", {f}, Ty::Str()), Ty::Str()};
+        case TyTag::F32: return Val{call("rt.fmt_f32", {f}, Ty::Str()), Ty::Str()};
+        case TyTag::Sized: return Val{call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {f}, Ty::Str()), Ty::Str()};
         case TyTag::Struct:
         case TyTag::Enum: {
             auto d = display_call(Val{f, t}, pos);

@@ -241,7 +241,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     // Sharing a place's value without a copy needs the move-elision facts;
     // without them every binding of a place copies.
     declare(s.name, v->ty, copy_if_place(s.value, *v));
-    uniq_declared(s.name);
+    uniq_declared(s.name, &s.value);
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
@@ -358,7 +358,7 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
 // itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
     if (is_uniq(v.ty)) {
-        uniq_move(src);
+        uniq_return_value(src);
         return v.id;
     }
     if (!is_shared_ty(v.ty) || in_rt) return v.id;

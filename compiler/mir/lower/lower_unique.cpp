@@ -21,8 +21,19 @@ void Lower::uniq_flag(const std::string& key) {
     write_var(flag, cur, konst(1, Ty::Bool()));
 }
 
-void Lower::uniq_declared(const std::string& name) {
+// A binding that reads a field or an element, or a local that owns nothing
+// (a borrowed parameter), borrows the value: its owner drops it.
+bool Lower::uniq_borrows(const ast::Expr& value) {
+    using K = ast::Expr::Kind;
+    if (value.kind() == K::Member || value.kind() == K::Index) return true;
+    if (value.kind() != K::Name) return false;
+    auto key = lookup(std::get<ast::Expr::Name>(value.v).name);
+    return key && !uniq_flag_of(*key);
+}
+
+void Lower::uniq_declared(const std::string& name, const ast::Expr* value) {
     if (uniq_types.size() == 0 || defers.empty()) return;
+    if (value && uniq_borrows(*value)) return;
     auto key = lookup(name);
     if (!key) return;
     const Ty* t = var_ty.find(*key);
@@ -75,8 +86,46 @@ void Lower::uniq_move(const ast::Expr& e) {
 
 void Lower::uniq_type(const ast::Program& prog, const std::string& name, const std::string& key) {
     uniq_types.add(key);
-    for (const auto& f : prog.fns)
+    for (const auto& f : prog.fns) {
         if (f.owner && f.owner->name == name && f.receiver && f.receiver->moved) uniq.consuming.add(key + "." + f.name);
+        std::string fk = f.owner ? prefix_name(f.owner->name, prefix) + "." + f.name : prefix + f.name;
+        for (size_t i = 0; i < f.params.size(); i++)
+            if (f.params[i].moved) uniq.moving.add(fk + "#" + std::to_string(i));
+    }
+}
+
+// A unique temporary lent to a parameter without `move` is dropped by the
+// caller once the call is over; a `move` parameter takes it over.
+bool Lower::uniq_lent(const std::string& fn_key, size_t i, const ast::Arg& a, const Ty& p) {
+    using K = ast::Expr::Kind;
+    if (a.moved || !is_uniq(p) || uniq.moving.has(fn_key + "#" + std::to_string(i))) return false;
+    K k = a.value.kind();
+    return k != K::Name && k != K::Member && k != K::Index;
+}
+
+// A returned owner hands its value to the caller. A borrowed value (a
+// parameter without `move`) or a part of a local stays its owner's:
+// returning it would give the caller a second owner, so it is refused.
+void Lower::uniq_return_value(const ast::Expr& src) {
+    using K = ast::Expr::Kind;
+    const ast::Expr* root = &src;
+    while (root->kind() == K::Member || root->kind() == K::Index)
+        root = root->kind() == K::Member ? &*std::get<ast::Expr::Member>(root->v).recv
+                                         : &*std::get<ast::Expr::Index>(root->v).recv;
+    if (root->kind() == K::Name && !in_rt) {
+        const std::string& n = std::get<ast::Expr::Name>(root->v).name;
+        auto key = lookup(n);
+        if (key && root != &src) {
+            problem(expr_pos(src), "a unique value inside `" + n + "` can't be returned: `" + n + "` still owns it");
+            return;
+        }
+        if (key && !uniq_flag_of(*key) && (param_keys.has(*key) || n == "self")) {
+            problem(expr_pos(src),
+                    "`" + n + "` is only borrowed here, so its unique value can't be returned; take it with `move`");
+            return;
+        }
+    }
+    uniq_move(src);
 }
 
 // A `move self` method takes the receiver's value over.

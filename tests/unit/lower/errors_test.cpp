@@ -116,6 +116,13 @@ TEST(LowerErrors, Refusals) {
         {"error enum Chain\n    Leaf(code int)\n    Wrap(inner Chain)\n"
          "fn f() int ! Chain\n    return Chain.Wrap(inner: Chain.Leaf(code: 1))\n",
          "main.zyl:7:5 native.subset.1 an error type needs a message in the native subset (err.msg.1)"},
+        // A second owner of a unique value would drop it twice.
+        {"unique struct Res\n    n int\nfn f(r Res) Res\n    r\n",
+         "main.zyl:6:5 native.subset.1 `r` is only borrowed here, so its unique value can't be returned; take it with "
+         "`move`"},
+        {"unique struct Res\n    n int\nunique struct Two\n    a Res\nfn f() Res\n    t := Two(a: Res(n: 1))\n"
+         "    return t.a\n",
+         "main.zyl:9:14 native.subset.1 a unique value inside `t` can't be returned: `t` still owns it"},
         {"error struct ErrAa \"a\"\n    n int\nerror struct ErrBB \"b\"\n    n int\nfn f()\n    print(1)\n",
          "main.zyl:5:14 native.tag.1 error types `ErrAa` and `ErrBB` have the same type tag, so a handler could not "
          "tell them apart; rename one"},
