@@ -701,6 +701,12 @@ struct Analysis {
     // call or struct literal, for the effect analysis.
     std::map<int64_t, std::string> std_calls;
     std::set<int64_t> std_uses;
+    // Calls of window, network and regex methods, and integer literals read
+    // as floats, by position key.
+    std::set<int64_t> ui_calls;
+    std::map<int64_t, std::string> net_calls;
+    std::set<int64_t> regex_calls;
+    std::set<int64_t> literal_keys;
 };
 
 Checker new_checker(const ast::Program& program);
