@@ -450,10 +450,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     }
     if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near")
         return assert_call(name, args, at);
-    if (name == "zip" && !targs && !fns.has("zip")) {
-        args_only(args);
-        return gap("a `zip` call");
-    }
+    if (name == "zip" && !targs && !fns.has("zip")) return zip_call(args, at);
     if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
         args_only(args);
         return gap("a concurrency constructor");

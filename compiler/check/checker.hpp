@@ -559,6 +559,9 @@ struct Checker {
     bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
     void overlapping_mut_args(const Sig& s, const std::vector<ast::Arg>& args, const std::vector<size_t>& slots,
                               const ast::Expr* recv);
+    // Tuple elements and `zip` (tuples.cpp).
+    std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
+    Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);

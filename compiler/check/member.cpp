@@ -116,12 +116,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
                  "read it with a method: " + list_names(TENSOR_METHODS()));
         return unknown_ty();
     }
-    if (t.is(K::Tuple)) {
-        if (!n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            n.size() < 10 && size_t(std::stoll(n)) < t.args.size())
-            return t.args[size_t(std::stoll(n))];
-        return gap("a tuple member");
-    }
+    if (auto e = tuple_field(t, n, at)) return *e;
     if (t.is(K::Struct)) {
         const auto& s = prog.structs[size_t(t.index)];
         int64_t i = field_index(s.fields, n);
