@@ -562,6 +562,10 @@ struct Checker {
     // Tuple elements and `zip` (tuples.cpp).
     std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
     Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    // Calls of the concurrency type names (conc.cpp).
+    bool atomic_elem_ok(const Ty& t, ast::Pos at);
+    Ty conc_constructor(const std::string& n, const std::vector<ast::TypeRef>* targs, const std::vector<ast::Arg>& args,
+                        ast::Pos at, const std::optional<Ty>& expect);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);

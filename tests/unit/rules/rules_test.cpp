@@ -30,8 +30,7 @@ const std::vector<Unreached>& UNREACHED() {
     static const std::vector<Unreached> t{
         {"reported by the checker, which is not built yet: only its tables name them",
          {
-             Rule::conc_atomic_3, Rule::conc_atomic_7, Rule::conc_share_1,
-             Rule::conc_share_4, Rule::conc_task_1, Rule::conc_task_5, Rule::conc_task_8,
+             Rule::conc_atomic_7, Rule::conc_share_1, Rule::conc_task_5, Rule::conc_task_8,
              Rule::contract_decl_2, Rule::contract_decl_3, Rule::contract_ens_2, Rule::ct_const_2,
              Rule::ct_const_4, Rule::eff_cap_6, Rule::eff_cap_7, Rule::eff_pure_1, Rule::eff_use_1, Rule::err_ctx_2,
              Rule::err_decl_2, Rule::err_else_4,
