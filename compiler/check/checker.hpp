@@ -504,6 +504,7 @@ struct Checker {
     std::optional<std::string> c_struct_why(const Ty& t, int64_t depth) const;
     bool c_param_type(const Ty& t, ast::Pos at, bool is_result);
     void check_extern(const ast::FnDecl& f, const Sig& s);
+    void check_export(const ast::FnDecl& f, const Sig& s);
     void check_externs();
     Ty check_c_call(const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                     ast::Pos at, const std::optional<Ty>& want);

@@ -40,7 +40,7 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::expr_hole_1, Rule::expr_if_6,
              Rule::expr_iter_1, Rule::expr_match_2, Rule::expr_match_3, Rule::expr_match_5, Rule::expr_match_8,
              Rule::expr_yield_1, Rule::expr_yield_2, Rule::expr_yield_3, Rule::expr_yield_4,
-             Rule::ffi_export_2, Rule::gen_const_2, Rule::gen_method_2,
+             Rule::gen_const_2, Rule::gen_method_2,
              Rule::gram_attr_5, Rule::mod_const_3, Rule::own_defer_3, Rule::own_excl_5, Rule::own_move_3,
              Rule::own_move_4, Rule::own_move_6, Rule::own_ref_2, Rule::own_ref_5, Rule::own_uniq_2, Rule::own_uniq_6,
              Rule::own_uniq_8, Rule::own_uniq_10, Rule::std_tensor_15,
