@@ -505,6 +505,8 @@ struct Checker {
     bool c_param_type(const Ty& t, ast::Pos at, bool is_result);
     void check_extern(const ast::FnDecl& f, const Sig& s);
     void check_export(const ast::FnDecl& f, const Sig& s);
+    void too_many_c_args(Rule r, const ast::FnDecl& f, int64_t ints, int64_t floats, const std::string& what,
+                         const std::string& help);
     void check_externs();
     Ty check_c_call(const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                     ast::Pos at, const std::optional<Ty>& want);
