@@ -445,10 +445,8 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near")
         return assert_call(name, args, at);
     if (name == "zip" && !targs && !fns.has("zip")) return zip_call(args, at);
-    if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
-        args_only(args);
-        return gap("a concurrency constructor");
-    }
+    if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic")
+        return conc_constructor(name, targs, args, at, want);
     if (targs && (name == "List" || name == "Set" || name == "Map")) {
         Ty t = collection_constructor(name, *targs, at);
         if (!args.empty()) {

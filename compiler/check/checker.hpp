@@ -560,6 +560,9 @@ struct Checker {
     std::optional<std::string> c_struct_why(const Ty& t, int64_t depth) const;
     bool c_param_type(const Ty& t, ast::Pos at, bool is_result);
     void check_extern(const ast::FnDecl& f, const Sig& s);
+    void check_export(const ast::FnDecl& f, const Sig& s);
+    void too_many_c_args(Rule r, const ast::FnDecl& f, int64_t ints, int64_t floats, const std::string& what,
+                         const std::string& help);
     void check_externs();
     Ty check_c_call(const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                     ast::Pos at, const std::optional<Ty>& want);
@@ -614,6 +617,13 @@ struct Checker {
     // `mut` arguments of one call that denote the same storage (overlap.cpp).
     void overlapping_mut_args(const Sig& s, const std::vector<ast::Arg>& args, const std::vector<size_t>& slots,
                               const ast::Expr* recv);
+    // Tuple elements and `zip` (tuples.cpp).
+    std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
+    Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
+    // Calls of the concurrency type names (conc.cpp).
+    bool atomic_elem_ok(const Ty& t, ast::Pos at);
+    Ty conc_constructor(const std::string& n, const std::vector<ast::TypeRef>* targs, const std::vector<ast::Arg>& args,
+                        ast::Pos at, const std::optional<Ty>& expect);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);
@@ -699,8 +709,6 @@ struct Checker {
 
     // Tuples (tuples.cpp).
     Ty tuple_lit(const std::vector<ast::Expr>& items, const std::optional<Ty>& expect);
-    Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
     void let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at);
     void unpack_clause(const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at);
     std::vector<Binding> tuple_arm(const std::vector<Ty>& elems, const ast::Pattern& p, Cov& cov);
@@ -939,6 +947,12 @@ struct Analysis {
     // call or struct literal, for the effect analysis.
     std::map<int64_t, std::string> std_calls;
     std::set<int64_t> std_uses;
+    // Calls of window, network and regex methods, and integer literals read
+    // as floats, by position key.
+    std::set<int64_t> ui_calls;
+    std::map<int64_t, std::string> net_calls;
+    std::set<int64_t> regex_calls;
+    std::set<int64_t> literal_keys;
 };
 
 // A line range left out of coverage: file-relative lines, or program-wide

@@ -84,6 +84,15 @@ bool Checker::c_param_type(const Ty& t, ast::Pos at, bool is_result) {
     return true;
 }
 
+void Checker::too_many_c_args(Rule r, const ast::FnDecl& f, int64_t ints, int64_t floats, const std::string& what,
+                              const std::string& help) {
+    if (ints <= C_MAX_INTS && floats <= C_MAX_FLOATS) return;
+    err_help(r, f.pos,
+             "`" + f.name + "` takes " + std::to_string(ints) + " integer-like and " + std::to_string(floats) +
+                 " float arguments; " + what + " takes at most 6 and 8",
+             help);
+}
+
 void Checker::check_extern(const ast::FnDecl& f, const Sig& s) {
     int64_t ints = 0, floats = 0;
     for (size_t k = 0; k < std::min(f.params.size(), s.params.size()); ++k) {
@@ -108,11 +117,8 @@ void Checker::check_extern(const ast::FnDecl& f, const Sig& s) {
                      "of those, or a `fn(...)` callback");
         ++(is_float_like(t) ? floats : ints);
     }
-    if (ints > C_MAX_INTS || floats > C_MAX_FLOATS)
-        err_help(Rule::ffi_decl_3, f.pos,
-                 "`" + f.name + "` takes " + std::to_string(ints) + " integer-like and " + std::to_string(floats) +
-                     " float arguments; a C call takes at most 6 and 8",
-                 "declare a smaller wrapper, or pass a pointer to a struct-like buffer");
+    too_many_c_args(Rule::ffi_decl_3, f, ints, floats, "a C call",
+                    "declare a smaller wrapper, or pass a pointer to a struct-like buffer");
     ast::Pos at = f.ret ? f.ret->pos : f.pos;
     if (c_param_type(s.ret, at, true)) return;
     if (!is_c_scalar(s.ret) && !s.ret.is(K::Unknown) && !s.ret.is(K::Unit))
@@ -120,10 +126,42 @@ void Checker::check_extern(const ast::FnDecl& f, const Sig& s) {
                  "return `int`, `float`, `bool`, a sized number, a raw pointer or a struct of those, or nothing");
 }
 
+void Checker::check_export(const ast::FnDecl& f, const Sig& s) {
+    if (!f.generics.empty() || f.owner || f.receiver) {
+        err_help(Rule::ffi_export_2, f.pos,
+                 "`" + f.name + "` is exported to C, so it is a plain function: no type, `self` or type parameters",
+                 "export a plain wrapper that calls the generic function or method");
+        return;
+    }
+    int64_t ints = 0, floats = 0;
+    for (size_t k = 0; k < std::min(f.params.size(), s.params.size()); ++k) {
+        const ast::Param& p = f.params[k];
+        const Ty& t = s.params[k];
+        if (p.mutable_)
+            err_help(Rule::ffi_export_2, p.pos, "an exported parameter is passed by value, not `mut`",
+                     "take a raw pointer `*T` to let the C caller see writes");
+        if (!is_c_scalar(t) && !t.is(K::Unknown))
+            err_help(Rule::ffi_export_2, p.ty.pos,
+                     show(t) + " has no C layout, so it can't be a parameter of an exported function",
+                     "use `int`, `float`, `bool`, a sized number such as `i32` or `u8`, or a raw pointer `*T`");
+        ++(is_float_like(t) ? floats : ints);
+    }
+    too_many_c_args(Rule::ffi_export_2, f, ints, floats, "an export",
+                    "pass a pointer to a buffer instead of the extra arguments");
+    if (!is_c_scalar(s.ret) && !s.ret.is(K::Unknown) && !s.ret.is(K::Unit))
+        err_help(Rule::ffi_export_2, f.ret ? f.ret->pos : f.pos,
+                 (s.ret.is(K::Never) ? std::string("`never`") : show(s.ret)) +
+                     " has no C layout, so it can't be the result of an exported function",
+                 "return `int`, `float`, `bool`, a sized number or a raw pointer, or nothing");
+}
+
 void Checker::check_externs() {
-    for (size_t i = 0; i < prog.fns.size(); ++i) {
+    for (size_t i = 0; i < prog.fns.size() && i < sigs.size(); ++i) {
         const ast::FnDecl& f = prog.fns[i];
-        if (f.ext && !ast::in_prelude(f.pos) && i < sigs.size()) check_extern(f, sigs[i]);
+        if (ast::in_prelude(f.pos)) continue;
+        if (f.ext) check_extern(f, sigs[i]);
+        if (std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "export c"; }))
+            check_export(f, sigs[i]);
     }
 }
 

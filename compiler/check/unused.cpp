@@ -15,6 +15,11 @@ bool same_pos(ast::Pos a, ast::Pos b) { return a.line == b.line && a.col == b.co
 void Checker::note_binding(const std::string& name, ast::Pos at) {
     if (name.empty() || name[0] == '_' || ast::in_prelude(at)) return;
     if (!module_of(prog, at.line).empty()) return;
+    // Code that a derive generated is no author's binding.
+    const ast::SourceFile* file = nullptr;
+    for (const auto& f : prog.files)
+        if (f.base < at.line) file = &f;
+    if (file && file->path.rfind("gen:", 0) == 0) return;
     if (!bind_seen.insert(check::pos_key(at)).second) return;
     bind_decls.push_back(BindDecl{name, at, false, false, false});
 }

@@ -108,3 +108,18 @@ TEST(ModuleFixes, PubAcrossModulesIsNeverCertain) {
     EXPECT_EQ(fixes_of(p), (std::vector<std::string>{"mod.vis.1 mark `helper` `pub` " + std::to_string(base + 1) +
                                                      ":1 pub "}));
 }
+
+// What the checker hands to the later analyses: function values by the
+// position of their name, standard calls by module, calls of function values.
+TEST(Records, HandedOnWithTheFacts) {
+    auto key = [](int64_t line, int64_t col) { return line * 65536 + col; };
+    ast::Program p = check_test::parse_program(
+        "use std.regex\n\nfn double(x int) int\n    x * 2\n\nfn apply(f fn(int) int, x int) int\n    f(x)\n\n"
+        "fn main()\n    print(apply(double, 1))\n    re := regex.compile(\"a\") else return\n    print(re == re)\n");
+    check::Analysis a = check::analyze(p, true);
+    EXPECT_TRUE(a.checked.diags.empty());
+    EXPECT_EQ(a.fn_values, (std::map<int64_t, int64_t>{{key(10, 17), 0}}));
+    EXPECT_EQ(a.std_calls.at(key(11, 17)), "regex");
+    EXPECT_GE(a.effect_marks, 1);
+    EXPECT_TRUE(check::analyze(p, false).fn_values.empty());
+}
