@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ast/narrow.hpp"
@@ -865,6 +866,11 @@ public:
 
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
+    OrderedSet movable;  // "function|variable" of locals whose copies may become moves
+    std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
+    void note_let_move(const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
+                       const Val& v, int64_t copied);
+    void note_assigned(const std::string& key, const ast::Expr& e);
     OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
     void note_failure(const Ty& e);
     void restart_sets(bool final);
@@ -1446,6 +1452,7 @@ std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::string, Ty>& b);
 std::optional<Ty> ref_inner(const Ty& t);
+Func elide_moves(const Func& f, const Ids& moves);
 
 // Mutation analysis (lower_loop.cpp).
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);
