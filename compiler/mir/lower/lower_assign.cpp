@@ -115,6 +115,11 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             id = assign_param(*key, ty, id, pos);
             uniq_reassign(*key, id);
             write_var(*key, cur, id);
+            if (opr) {
+                movable.remove(fn_name + "|" + *key);
+            } else {
+                note_assigned(*key, value);
+            }
             if (const auto* fm = for_mut.find(*key)) {
                 int64_t i = read_var(fm->second, cur);
                 emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", bounds_site(pos)));

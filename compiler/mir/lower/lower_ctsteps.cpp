@@ -7,9 +7,13 @@
 
 namespace zyl::mir {
 
+// The test reads the name alone: a function whose own key ends in ".ct"
+// passes it too.
+bool Lower::in_ct_copy() const { return text::ends_with(fn_name, CT_SUFFIX); }
+
 std::string Lower::ct_call(const std::string& key) {
     bool init = text::starts_with(fn_name, "init.consts");
-    if (!init && !text::ends_with(fn_name, CT_SUFFIX)) return key;
+    if (!init && !in_ct_copy()) return key;
     if (!fn_decl.has(key)) return key;
     if (ctsteps.steps < 0) {
         ctsteps.steps = new_global("ct.steps", Ty::Int());
@@ -32,7 +36,7 @@ std::string Lower::ct_call(const std::string& key) {
 }
 
 void Lower::ct_step(const ast::Pos& pos) {
-    if (ctsteps.steps < 0 || !text::ends_with(fn_name, CT_SUFFIX)) return;
+    if (ctsteps.steps < 0 || !in_ct_copy()) return;
     int64_t steps = global_addr(ctsteps.steps);
     int64_t limit = global_addr(ctsteps.limit);
     int64_t name = load(global_addr(ctsteps.name), 0, Ty::Str());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ast/narrow.hpp"
@@ -513,6 +514,7 @@ public:
     OptVal lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                              const std::optional<Ty>& want);
+    OptVal opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal operator_method_call(ast::BinOp opr, const Val& a, const Val& b);
 
@@ -598,6 +600,13 @@ public:
 
     // `ref` values (lower_ref.cpp).
     std::optional<Ty> ref_type(const ast::TypeRef& inner);
+    int64_t ref_recv = -1;  // the `ref` the last receiver was read through, or -1
+    OrderedMap<std::string, Ty> ref_texts;  // "text.ref." functions to generate: their parameter type
+    Val deref_use(const Val& v, const ast::Pos& pos);
+    int64_t refcell_enter(int64_t cell, const std::string& key);
+    void refcell_leave(int64_t cell, int64_t token);
+    int64_t ref_text_call(const Ty& t, int64_t v);
+    bool gen_ref_text(const std::string& name, const Ty& t);
     OptVal lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want);
 
     // Calls that never return (lower_never.cpp).
@@ -697,6 +706,7 @@ public:
     void image_consts(const std::vector<int64_t>& order);
 
     // Step-counted copies for constant evaluation (lower_ctsteps.cpp).
+    bool in_ct_copy() const;
     std::string ct_call(const std::string& key);
     void ct_step(const ast::Pos& pos);
 
@@ -875,6 +885,11 @@ public:
 
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
+    OrderedSet movable;  // "function|variable" of locals whose copies may become moves
+    std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
+    void note_let_move(const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
+                       const Val& v, int64_t copied);
+    void note_assigned(const std::string& key, const ast::Expr& e);
     OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
     void note_failure(const Ty& e);
     void restart_sets(bool final);
@@ -1495,6 +1510,8 @@ std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
 std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::string, Ty>& b);
+std::optional<Ty> ref_inner(const Ty& t);
+Func elide_moves(const Func& f, const Ids& moves);
 
 // Mutation analysis (lower_loop.cpp).
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);

@@ -325,11 +325,26 @@ OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
     return Val{call(key, {a.id, b.id}, a.ty), a.ty};
 }
 
+// `==` and `!=` with an optional on either side: a plain value is wrapped,
+// so two absent values are equal and an absent one equals no value.
+OptVal Lower::opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
+    if (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) return std::nullopt;
+    if (l.ty.tag != TyTag::Opt && r.ty.tag != TyTag::Opt) return std::nullopt;
+    Ty lt = l.ty.tag == TyTag::Opt ? l.ty.t() : l.ty;
+    Ty rt = r.ty.tag == TyTag::Opt ? r.ty.t() : r.ty;
+    if (lt.is_unknown() || !same_ty(lt, rt) || (same_ty(l.ty, r.ty) && l.ty.tag != TyTag::Opt)) return std::nullopt;
+    Ty ot = Ty::Opt(lt);
+    int64_t eq = field_eq(ot, convert(l, ot, pos), convert(r, ot, pos));
+    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    return Val{eq, Ty::Bool()};
+}
+
 OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (l.ty.is_unknown() || r.ty.is_unknown()) {
         broken = true;
         return std::nullopt;
     }
+    if (auto v = opt_compare(opr, l, r, pos)) return v;
     if (!fits(r.ty, l.ty)) {
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;

@@ -8,6 +8,7 @@ void Lower::assign_member(const ast::Expr& recv, const std::string& name, const 
                           const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos) {
     auto r = lower_value(recv, std::nullopt);
     if (!r) return;
+    r = deref_use(*r, npos);
     if (r->ty.tag != TyTag::Struct) {
         problem(npos, "assigning `." + name + "` on `" + r->ty.name() + "` isn't in the native subset yet");
         return;

@@ -110,6 +110,11 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
 }
 
 void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
+    Ids moves;
+    if (auto it = fn_moves.find(fn_name); it != fn_moves.end()) {
+        moves = std::move(it->second);
+        fn_moves.erase(it);
+    }
     if (failing()) return;
     flat_scan();
     Func fn;
@@ -119,6 +124,7 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.blocks = blocks;
     fn.vals = vals;
     fn.names = names;
+    fn = elide_moves(fn, moves);
     simplify_all(fn);
     fold_in(fn);
     simplify_all(fn);

@@ -1,5 +1,6 @@
 // `xs.join(sep)` on a list of struct or enum values: each element's text,
-// as its `to_str` method gives it, joined with the separator in one pass.
+// as its `to_str` method or printing gives it, joined with the separator in
+// one pass.
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -8,7 +9,9 @@ OptVal Lower::join_shown(const Val& list, const Ty& elem, int64_t sep) {
     if (!tag_in(elem, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     std::string show = elem.n + ".to_str";
     const Sig* sig = sigs.find(show);
-    if (!sig || sig->params.size() != 1 || sig->ret.tag != TyTag::Str) return std::nullopt;
+    bool own = sig && sig->params.size() == 1 && sig->ret.tag == TyTag::Str;
+    // Without its own `to_str`, the text that printing the value shows.
+    if (!own && (sigs.has(show) || !text_gap(elem).empty())) return std::nullopt;
     Ty i_t = Ty::Int();
     int64_t n = op("len", {list.id}, i_t);
     int64_t head = new_block();
@@ -21,7 +24,8 @@ OptVal Lower::join_shown(const Val& list, const Ty& elem, int64_t sep) {
     int64_t out = new_block();
     branch(op("lt", {i, n}, Ty::Bool()), body, {}, out, {});
     cur = body;
-    int64_t s = call(show, {op("get", {list.id, i}, elem)}, Ty::Str());
+    int64_t x = op("get", {list.id, i}, elem);
+    int64_t s = own ? call(show, {x}, Ty::Str()) : plain_text(Val{x, elem});
     // The separator goes before every piece but the first.
     int64_t with_sep = new_block();
     int64_t join = new_block();

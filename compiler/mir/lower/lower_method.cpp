@@ -119,6 +119,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
+    r = deref_use(*r, npos);
+    int64_t ref_cell = ref_recv;
     const Ty& t = r->ty;
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
@@ -149,8 +151,14 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (auto v = own_generic_method(*r, name, args, npos)) return v;
     // Only a problem of that call ends this one; earlier ones are the function's.
     if (problems.size() > before) return std::nullopt;
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name)))
-        return call_fn(t.n + "." + name, name, *r, args, npos, npos, &recv);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name))) {
+        // A `mut self` method on a value read through a `ref` changes the
+        // shared cell: other copies of the reference wait until it is done.
+        int64_t token = refcell_enter(ref_cell, t.n + "." + name);
+        auto res = call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
+        refcell_leave(ref_cell, token);
+        return res;
+    }
     if (t.tag == TyTag::Any) return any_call(t.n, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(t.n + "." + name, t, args))
         return ord_minmax(t.n + "." + name, *r, args[0], npos);

@@ -20,8 +20,7 @@ Val Lower::narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty
     bool unwrap = *kind == ast::NARROW_VALUE ||
                   (want && !want->is_unknown() && want->tag != TyTag::Opt && same_ty(*want, inner));
     if (!unwrap) return v;
-    // A present optional is its value's own word.
-    return Val{op("copy", {v.id}, inner), inner};
+    return this->unwrap(v);
 }
 
 }  // namespace zyl::mir

@@ -123,7 +123,7 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
         call("rt.out_str", {s}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any})) {
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::Ref})) {
         if (std::string gap = text_gap(t); !gap.empty())
             return unsupported(pos, "printing a `" + t.name() + "`, which holds a `" + gap + "`");
         call("rt.out_str", {plain_text(v)}, Ty::Unit());

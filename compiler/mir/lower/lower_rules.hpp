@@ -51,6 +51,8 @@ inline const std::string& RULE_EXCL_SAME = rules::code(Rule::own_excl_2);
 inline const std::string& RULE_EXCL = rules::code(Rule::own_excl_3);
 // A failed assertion.
 inline const std::string& RULE_ASSERT = rules::code(Rule::test_assert_1);
+// A read through a `ref` cell while a `mut` access to it is open.
+inline const std::string& RULE_REF_BUSY = rules::code(Rule::own_ref_7);
 // A value that no arm of a `match` takes.
 inline const std::string& RULE_MATCH_NO_ARM = rules::code(Rule::expr_match_15);
 // An exit status outside 0 to 255, and a negative sleep.

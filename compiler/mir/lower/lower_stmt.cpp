@@ -238,9 +238,13 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         declare(s.name, Ty::Unknown(), -1);
         return;
     }
-    // Sharing a place's value without a copy needs the move-elision facts;
-    // without them every binding of a place copies.
-    declare(s.name, v->ty, copy_if_place(s.value, *v));
+    // Every binding of a place copies; a copy whose source is not read
+    // again becomes a move at the end of the function.
+    std::optional<std::string> src_key;
+    if (s.value.kind() == ast::Expr::Kind::Name) src_key = lookup(std::get<ast::Expr::Name>(s.value.v).name);
+    int64_t copied = copy_if_place(s.value, *v);
+    declare(s.name, v->ty, copied);
+    note_let_move(s.name, s.value, src_key, *v, copied);
     uniq_declared(s.name, &s.value);
 }
 

@@ -160,6 +160,7 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
             return const_global_value(*mod + "." + m.name);
     auto r = lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
+    r = deref_use(*r, m.name_pos);
     if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
     if (r->ty.tag == TyTag::Tuple) return tuple_member(*r, m.name, m.name_pos);
     if (is_enum_name(r->ty, m.name, {})) return lower_enum_name(*r, m.name_pos);

@@ -33,6 +33,9 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
         case TyTag::U8: return call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(v, pos);
+        case TyTag::Ref:
+            if (!text_gap(t).empty()) break;
+            return ref_text_call(t, v.id);
         case TyTag::List: {
             // The text that printing the list shows.
             int64_t levels = 0;

@@ -236,6 +236,7 @@ std::string Lower::text_gap(const Ty& t, OrderedSet& seen) {
         case TyTag::Bool:
         case TyTag::Str:
         case TyTag::Char: return "";
+        case TyTag::Ref: return text_gap(t.t(), seen);
         case TyTag::Any:
         case TyTag::Struct:
         case TyTag::Enum: {
@@ -307,6 +308,7 @@ int64_t Lower::plain_text(const Val& v) {
             return text_fn_for(v.ty.n, v);
         }
         case TyTag::Any: return any_text(v.ty.n, v);
+        case TyTag::Ref: return ref_text_call(v.ty, v.id);
         default: return -1;
     }
 }
@@ -346,6 +348,10 @@ int64_t Lower::fields_text(const std::string& head, int64_t obj, const std::vect
 void Lower::gen_texts() {
     for (; text_next < text_queue.size(); text_next++) {
         std::string key = text_queue[text_next];
+        if (const Ty* rt = ref_texts.find("text." + key)) {
+            gen_ref_text("text." + key, *rt);
+            continue;
+        }
         bool is_enum = enums.has(key);
         Ty t = is_enum ? Ty::Enum(key) : Ty::Struct(key);
         std::string name = "text." + key;
