@@ -322,7 +322,9 @@ public:
     OptExpr comparison_expr();
     OptExpr additive();
     OptExpr multiplicative();
-    bool logical_typo(const std::string& sym, const std::string& word);
+    bool logical_typo(std::string_view sym, std::string_view word);
+    OptExpr comparison_tail(Expr lhs);
+    OptExpr bit_chain(Expr lhs, int64_t first, ChainScope& scope);
     OptExpr bit_operand();
     OptExpr bit_mix(const std::string& a, const std::string& b);
     OptExpr unary();
