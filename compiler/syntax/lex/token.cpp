@@ -72,8 +72,9 @@ constinit const std::string* const* TokText::texts_ = FIRST;
 
 uint32_t TokText::intern(std::string_view s) {
     if (s.empty()) return 0;
-    uint32_t n = table().find_or_add(s);
-    texts_ = table().texts();
+    InternTable& t = table();
+    uint32_t n = t.find_or_add(s);
+    texts_ = t.texts();
     return n;
 }
 
