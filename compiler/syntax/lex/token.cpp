@@ -78,38 +78,9 @@ uint32_t TokText::intern(std::string_view s) {
     return n;
 }
 
-Tok::Tok(const Tok& o) : tag(o.tag), text(o.text) {
-    if (tag == TokTag::Interp) parts_ = o.parts_ ? new std::vector<Part>(*o.parts_) : nullptr;
-    else std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
-}
+void Tok::copy_parts(const Tok& o) { parts_ = o.parts_ ? new std::vector<Part>(*o.parts_) : nullptr; }
 
-Tok::Tok(Tok&& o) noexcept : tag(o.tag), text(o.text) {
-    std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
-    if (tag == TokTag::Interp) o.parts_ = nullptr;
-}
-
-Tok& Tok::operator=(const Tok& o) {
-    if (this != &o) {
-        Tok copy(o);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-Tok& Tok::operator=(Tok&& o) noexcept {
-    if (this != &o) {
-        if (tag == TokTag::Interp) delete parts_;
-        tag = o.tag;
-        text = o.text;
-        std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
-        if (tag == TokTag::Interp) o.parts_ = nullptr;
-    }
-    return *this;
-}
-
-Tok::~Tok() {
-    if (tag == TokTag::Interp) delete parts_;
-}
+void Tok::drop_parts() { delete parts_; }
 
 const std::vector<Part>& Tok::parts() const {
     static const std::vector<Part> none;

@@ -2,6 +2,7 @@
 // Tokens of the lexer: layout is explicit (Newline, Indent, Dedent, Eof) and
 // an interpolated string carries the already-lexed tokens of its holes.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,12 +112,37 @@ struct Tok {
     // The parts of an Interp token.
     const std::vector<Part>& parts() const;
 
+    // Inline, with the parts of an Interp token out of line: lists of
+    // tokens are copied, moved and dropped whole.
     Tok() = default;
-    Tok(const Tok& o);
-    Tok(Tok&& o) noexcept;
-    Tok& operator=(const Tok& o);
-    Tok& operator=(Tok&& o) noexcept;
-    ~Tok();
+    Tok(const Tok& o) : tag(o.tag), text(o.text) {
+        if (tag == TokTag::Interp) copy_parts(o);
+        else std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+    }
+    Tok(Tok&& o) noexcept : tag(o.tag), text(o.text) {
+        std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+        if (tag == TokTag::Interp) o.parts_ = nullptr;
+    }
+    Tok& operator=(const Tok& o) {
+        if (this != &o) {
+            Tok copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Tok& operator=(Tok&& o) noexcept {
+        if (this != &o) {
+            if (tag == TokTag::Interp) drop_parts();
+            tag = o.tag;
+            text = o.text;
+            std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+            if (tag == TokTag::Interp) o.parts_ = nullptr;
+        }
+        return *this;
+    }
+    ~Tok() {
+        if (tag == TokTag::Interp) drop_parts();
+    }
 
     static Tok of(TokTag t) {
         Tok k;
@@ -148,6 +174,10 @@ struct Tok {
         k.f = v;
         return k;
     }
+
+private:
+    void copy_parts(const Tok& o);
+    void drop_parts();
 };
 
 struct Token {
