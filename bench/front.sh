@@ -7,12 +7,16 @@
 # Aims, on one core and in both shapes: tokens 1,000,000 lines/s, parse and
 # diagnose 300,000, load 150,000; twice the input at most twice the time and
 # memory; peak memory under 20 times the source.
-# Usage: bench/front.sh [ZYL_EXE] [COPIES] [ROUNDS]
+# Usage: bench/front.sh [ZYL_EXE] [COPIES] [ROUNDS] [FILES]
+# FILES (default COPIES) splits the same text into that many files of about
+# equal length, at the boundaries of the programs it is made of.
+# The figures last measured are in bench/README.md.
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 COPIES="${2:-300}"
 ROUNDS="${3:-3}"
+FILES="${4:-$COPIES}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 # ZYL_BENCH_DIR keeps the inputs there (for profiling) instead of a
 # temporary directory.
@@ -25,9 +29,9 @@ else
 fi
 mkdir -p "$tmp/dir"
 
-python3 - "$ROOT" "$COPIES" "$tmp" <<'PY'
+python3 - "$ROOT" "$COPIES" "$tmp" "$FILES" <<'PY'
 import re, sys, os
-root, copies, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+root, copies, out, nfiles = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 # Programs the compiler reads without a diagnostic.
 names = ["run/" + n for n in sorted(os.listdir(f"{root}/tests/cases/run")) if n.endswith(".zyl")]
 names += ["parse/" + n for n in ["closures.zyl", "declarations.zyl", "derive_trait.zyl", "else_with.zyl",
@@ -49,18 +53,28 @@ def copy(k):
         for name in sorted(set(decl.findall(t)), key=len, reverse=True):
             t = re.sub(r"\b%s\b" % re.escape(name), f"{name}_{k}_{j}", t)
         parts.append(t)
-    return "".join(parts)
-big = []
-for k in range(copies):
-    c = copy(k)
-    big.append(c)
-    open(f"{out}/dir/part{k:04d}.zyl", "w").write(c)
-open(f"{out}/big.zyl", "w").write("".join(big))
+    return parts
+programs = [p for k in range(copies) for p in copy(k)]
+open(f"{out}/big.zyl", "w").write("".join(programs))
+# Whole programs into files of about total / nfiles lines each.
+total = sum(p.count("\n") for p in programs)
+files, cur, lines = [], [], 0
+for p in programs:
+    cur.append(p)
+    lines += p.count("\n")
+    if lines * nfiles >= total * (len(files) + 1) and len(files) < nfiles - 1:
+        files.append(cur)
+        cur = []
+if cur:
+    files.append(cur)
+for k, f in enumerate(files):
+    open(f"{out}/dir/part{k:04d}.zyl", "w").write("".join(f))
 PY
 
 lines=$(wc -l <"$tmp/big.zyl")
 bytes=$(wc -c <"$tmp/big.zyl")
-echo "input: $lines lines, $bytes bytes; one file, and $COPIES files of $((lines / COPIES)) lines"
+files=("$tmp"/dir/*.zyl)
+echo "input: $lines lines, $bytes bytes; one file, and ${#files[@]} files of about $((lines / ${#files[@]})) lines"
 # Best CPU time (user + system) and largest peak memory over ROUNDS.
 measure() {
   local label="$1"
@@ -78,10 +92,9 @@ measure() {
   printf "%-22s %8d ms %10d lines/s %7d MB peak (%.1fx source)\n" "$label" "$best" $((lines * 1000 / best)) \
     $((peak / 1024)) "$(awk -v p="$peak" -v b="$bytes" 'BEGIN { print p * 1024 / b }')"
 }
-files=("$tmp"/dir/*.zyl)
 for cmd in tokens parse diagnose; do
   measure "$cmd (one file)" "$EXE" "$cmd" "$tmp/big.zyl"
-  measure "$cmd ($COPIES files)" "$EXE" "$cmd" "${files[@]}"
+  measure "$cmd (${#files[@]} files)" "$EXE" "$cmd" "${files[@]}"
 done
 measure "load (one file)" "$EXE" load "$tmp/big.zyl"
-measure "load ($COPIES files)" "$EXE" load "$tmp/dir"
+measure "load (${#files[@]} files)" "$EXE" load "$tmp/dir"

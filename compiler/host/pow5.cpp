@@ -29,33 +29,6 @@ int bit_length(const Big& a) {
 
 bool bit(const Big& a, int i) { return i >= 0 && std::size_t(i / 32) < a.size() && (a[i / 32] >> (i % 32)) & 1; }
 
-bool less(const Big& a, const Big& b) {
-    if (a.size() != b.size()) return a.size() < b.size();
-    for (std::size_t i = a.size(); i-- > 0;)
-        if (a[i] != b[i]) return a[i] < b[i];
-    return false;
-}
-
-void sub(Big& a, const Big& b) {
-    int64_t borrow = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        int64_t v = int64_t(a[i]) - (i < b.size() ? b[i] : 0) - borrow;
-        borrow = v < 0;
-        a[i] = uint32_t(v + (borrow << 32));
-    }
-    while (!a.empty() && a.back() == 0) a.pop_back();
-}
-
-void shl1(Big& a, bool in) {
-    uint32_t carry = in;
-    for (auto& limb : a) {
-        uint32_t next = limb >> 31;
-        limb = (limb << 1) | carry;
-        carry = next;
-    }
-    if (carry) a.push_back(carry);
-}
-
 // The top 128 bits of 5^q, truncated.
 unsigned __int128 top_bits(const Big& p) {
     int len = bit_length(p);
@@ -64,21 +37,22 @@ unsigned __int128 top_bits(const Big& p) {
     return r;
 }
 
-// ceil(2^(len + 127) / p) for a p that is no power of two: 128 bits with the
-// top one set.
-unsigned __int128 reciprocal(const Big& p) {
-    int len = bit_length(p);
-    Big r;
-    unsigned __int128 q = 0;
-    for (int i = 0; i < len + 128; ++i) {
-        shl1(r, i == 0);
-        q <<= 1;
-        if (!less(r, p)) {
-            sub(r, p);
-            q |= 1;
-        }
+// Divides a by 5 in place.
+void div5(Big& a) {
+    uint64_t rem = 0;
+    for (std::size_t i = a.size(); i-- > 0;) {
+        uint64_t cur = (rem << 32) | a[i];
+        a[i] = uint32_t(cur / 5);
+        rem = cur % 5;
     }
-    return r.empty() ? q : q + 1;
+    while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+// 128 bits of a from bit `low` up.
+unsigned __int128 bits_from(const Big& a, int low) {
+    unsigned __int128 r = 0;
+    for (int i = 127; i >= 0; --i) r = (r << 1) | bit(a, low + i);
+    return r;
 }
 
 struct Table {
@@ -90,11 +64,19 @@ struct Table {
             e[q - POW5_MIN] = Pow5{uint64_t(t >> 64), uint64_t(t)};
             mul_small(p, 5);
         }
-        p = Big{5};
+        // Entry q < 0 is ceil(2^(len + 127) / 5^-q), len the bit length of
+        // 5^-q: the floor plus one, as no power of five is one of two. The
+        // floor is that of 2^M / 5^-q shifted down, and each floor of 2^M
+        // over a power of five is the one before divided by 5.
+        constexpr int M = 1024;
+        Big x(M / 32 + 1, 0);
+        x.back() = 1;
+        p = Big{1};
         for (int q = -1; q >= POW5_MIN; --q) {
-            unsigned __int128 t = reciprocal(p);
-            e[q - POW5_MIN] = Pow5{uint64_t(t >> 64), uint64_t(t)};
             mul_small(p, 5);
+            div5(x);
+            unsigned __int128 t = bits_from(x, M - bit_length(p) - 127) + 1;
+            e[q - POW5_MIN] = Pow5{uint64_t(t >> 64), uint64_t(t)};
         }
     }
 };

@@ -1,6 +1,8 @@
 // Layout: indentation widths, Indent and Dedent, continuation lines, the end
 // of a logical line, brackets across lines, and the file-level checks that
 // decide on a second pass for files indented by 2 or 3.
+#include <algorithm>
+
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/tables.hpp"
@@ -105,8 +107,14 @@ static bool unfinished(const std::vector<Token>& tokens) {
     if (tokens.empty()) return false;
     const Tok& t = tokens.back().tok;
     if (t.tag == TokTag::Kw) return t.text == "and" || t.text == "or";
-    if (t.tag == TokTag::Sym) return t.text == "," || CONTINUING_OPS().has(t.text);
-    return false;
+    if (t.tag != TokTag::Sym) return false;
+    // Interned once, so each line's test compares text numbers.
+    static const std::vector<TokText> ops = [] {
+        std::vector<TokText> v{TokText(",")};
+        for (const std::string& k : CONTINUING_OPS().keys()) v.emplace_back(k);
+        return v;
+    }();
+    return std::find(ops.begin(), ops.end(), t.text) != ops.end();
 }
 
 void Lexer::end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues) {

@@ -2,6 +2,7 @@
 // Tokens of the lexer: layout is explicit (Newline, Indent, Dedent, Eof) and
 // an interpolated string carries the already-lexed tokens of its holes.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,80 +43,106 @@ struct Part {
     ast::FormatSpec spec;       // Fmt
 };
 
-// The text of a token: a pointer to the one copy of that text in a table
+// The text of a token: the number of the one copy of that text in a table
 // shared by all tokens, so a token stays small and equal texts compare by
-// address. It reads as a `const std::string&`.
+// number. It reads as a `const std::string&`.
 class TokText {
 public:
-    TokText() : p_(&EMPTY) {}
-    TokText(const std::string& s) : p_(intern(s)) {}
-    TokText(const char* s) : p_(intern(s)) {}
-    explicit TokText(std::string_view s) : p_(intern(s)) {}
+    TokText() = default;
+    TokText(const std::string& s) : n_(intern(s)) {}
+    TokText(const char* s) : n_(intern(s)) {}
+    explicit TokText(std::string_view s) : n_(intern(s)) {}
     TokText& operator=(const std::string& s) {
-        p_ = intern(s);
+        n_ = intern(s);
         return *this;
     }
     TokText& operator=(const char* s) {
-        p_ = intern(s);
+        n_ = intern(s);
         return *this;
     }
 
-    operator const std::string&() const { return *p_; }
-    const std::string& str() const { return *p_; }
-    size_t size() const { return p_->size(); }
-    size_t length() const { return p_->size(); }
-    bool empty() const { return p_->empty(); }
-    char operator[](size_t k) const { return (*p_)[k]; }
-    char front() const { return p_->front(); }
-    char back() const { return p_->back(); }
-    const char* data() const { return p_->data(); }
-    const char* c_str() const { return p_->c_str(); }
-    std::string::const_iterator begin() const { return p_->begin(); }
-    std::string::const_iterator end() const { return p_->end(); }
-    std::string substr(size_t from, size_t n = std::string::npos) const { return p_->substr(from, n); }
-    size_t find(const std::string& s, size_t from = 0) const { return p_->find(s, from); }
-    size_t find(char c, size_t from = 0) const { return p_->find(c, from); }
-    size_t rfind(char c, size_t from = std::string::npos) const { return p_->rfind(c, from); }
-    bool starts_with(const char* s) const { return p_->starts_with(s); }
-    bool ends_with(const char* s) const { return p_->ends_with(s); }
+    operator const std::string&() const { return *texts_[n_]; }
+    const std::string& str() const { return *texts_[n_]; }
+    size_t size() const { return str().size(); }
+    size_t length() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+    char operator[](size_t k) const { return (str())[k]; }
+    char front() const { return str().front(); }
+    char back() const { return str().back(); }
+    const char* data() const { return str().data(); }
+    const char* c_str() const { return str().c_str(); }
+    std::string::const_iterator begin() const { return str().begin(); }
+    std::string::const_iterator end() const { return str().end(); }
+    std::string substr(size_t from, size_t n = std::string::npos) const { return str().substr(from, n); }
+    size_t find(const std::string& s, size_t from = 0) const { return str().find(s, from); }
+    size_t find(char c, size_t from = 0) const { return str().find(c, from); }
+    size_t rfind(char c, size_t from = std::string::npos) const { return str().rfind(c, from); }
+    bool starts_with(const char* s) const { return str().starts_with(s); }
+    bool ends_with(const char* s) const { return str().ends_with(s); }
 
-    friend bool operator==(const TokText& a, const TokText& b) { return a.p_ == b.p_; }
-    friend bool operator==(const TokText& a, const std::string& b) { return *a.p_ == b; }
-    friend bool operator==(const TokText& a, const char* b) { return *a.p_ == b; }
-    friend bool operator==(const TokText& a, std::string_view b) { return std::string_view(*a.p_) == b; }
-    friend std::string operator+(const TokText& a, const char* b) { return *a.p_ + b; }
-    friend std::string operator+(const char* a, const TokText& b) { return a + *b.p_; }
-    friend std::string operator+(const TokText& a, const std::string& b) { return *a.p_ + b; }
-    friend std::string operator+(const std::string& a, const TokText& b) { return a + *b.p_; }
-    friend std::string operator+(std::string&& a, const TokText& b) { return std::move(a) + *b.p_; }
-    friend std::string operator+(const TokText& a, char b) { return *a.p_ + b; }
-    friend std::string operator+(char a, const TokText& b) { return a + *b.p_; }
+    friend bool operator==(const TokText& a, const TokText& b) { return a.n_ == b.n_; }
+    friend bool operator==(const TokText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const TokText& a, const char* b) { return a.str() == b; }
+    friend bool operator==(const TokText& a, std::string_view b) { return std::string_view(a.str()) == b; }
+    friend std::string operator+(const TokText& a, const char* b) { return a.str() + b; }
+    friend std::string operator+(const char* a, const TokText& b) { return a + b.str(); }
+    friend std::string operator+(const TokText& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const std::string& a, const TokText& b) { return a + b.str(); }
+    friend std::string operator+(std::string&& a, const TokText& b) { return std::move(a) + b.str(); }
+    friend std::string operator+(const TokText& a, char b) { return a.str() + b; }
+    friend std::string operator+(char a, const TokText& b) { return a + b.str(); }
 
 private:
-    const std::string* p_;
-    static const std::string EMPTY;
-    static const std::string* intern(std::string_view s);
+    uint32_t n_ = 0;  // 0 is the empty text
+    // The texts by number; grows, and its elements never move.
+    static const std::string* const* texts_;
+    static uint32_t intern(std::string_view s);
 };
 
 struct Tok {
     TokTag tag = TokTag::Eof;
+    TokText text;  // Ident, Kw, Sym, Str, Bytes (hex pairs)
     union {
         char32_t ch;  // Char
         int64_t i = 0;  // Int
         double f;     // Float
         std::vector<Part>* parts_;  // Interp; owned, or null once moved from
     };
-    TokText text;  // Ident, Kw, Sym, Str, Bytes (hex pairs)
 
     // The parts of an Interp token.
     const std::vector<Part>& parts() const;
 
+    // Inline, with the parts of an Interp token out of line: lists of
+    // tokens are copied, moved and dropped whole.
     Tok() = default;
-    Tok(const Tok& o);
-    Tok(Tok&& o) noexcept;
-    Tok& operator=(const Tok& o);
-    Tok& operator=(Tok&& o) noexcept;
-    ~Tok();
+    Tok(const Tok& o) : tag(o.tag), text(o.text) {
+        if (tag == TokTag::Interp) copy_parts(o);
+        else std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+    }
+    Tok(Tok&& o) noexcept : tag(o.tag), text(o.text) {
+        std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+        if (tag == TokTag::Interp) o.parts_ = nullptr;
+    }
+    Tok& operator=(const Tok& o) {
+        if (this != &o) {
+            Tok copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Tok& operator=(Tok&& o) noexcept {
+        if (this != &o) {
+            if (tag == TokTag::Interp) drop_parts();
+            tag = o.tag;
+            text = o.text;
+            std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+            if (tag == TokTag::Interp) o.parts_ = nullptr;
+        }
+        return *this;
+    }
+    ~Tok() {
+        if (tag == TokTag::Interp) drop_parts();
+    }
 
     static Tok of(TokTag t) {
         Tok k;
@@ -147,6 +174,10 @@ struct Tok {
         k.f = v;
         return k;
     }
+
+private:
+    void copy_parts(const Tok& o);
+    void drop_parts();
 };
 
 struct Token {

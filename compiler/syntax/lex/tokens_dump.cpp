@@ -47,6 +47,15 @@ public:
         n_ += n;
     }
     void text(const std::string& t) { bytes(t.data(), t.size()); }
+    // A short literal, the text and the line end, with one check for room.
+    template <size_t N>
+    void line_of(const char (&head)[N], const std::string& t) {
+        char* p = room(N + t.size());
+        std::memcpy(p, head, N - 1);
+        std::memcpy(p + N - 1, t.data(), t.size());
+        p[N - 1 + t.size()] = '\n';
+        n_ += N + t.size();
+    }
     // The text as a JSON string.
     void quoted(const std::string& t) {
         char* p = room(t.size() * 6 + 2);
@@ -129,9 +138,9 @@ void write_token(Out& o, const Token& token) {
     const Tok& t = token.tok;
     o.pos(token.pos);
     switch (t.tag) {
-        case TokTag::Ident: o.lit(" id "); o.text(t.text); break;
-        case TokTag::Kw: o.lit(" kw "); o.text(t.text); break;
-        case TokTag::Sym: o.lit(" sym "); o.text(t.text); break;
+        case TokTag::Ident: o.line_of(" id ", t.text); return;
+        case TokTag::Kw: o.line_of(" kw ", t.text); return;
+        case TokTag::Sym: o.line_of(" sym ", t.text); return;
         case TokTag::Str: o.lit(" str "); o.quoted(t.text); break;
         case TokTag::Bytes: o.lit(" bytes "); o.quoted(t.text); break;
         case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch))); break;

@@ -85,13 +85,19 @@ OptExpr Parser::range() {
 OptExpr Parser::or_expr() {
     ChainScope scope{chain, chain_peak};
     auto left = and_expr();
-    if (!left) return std::nullopt;
+    if (!left) return left;
     scope.joined();
     while (at_kw("or") || logical_typo("||", "or")) {
-        if (chain_too_long()) return std::nullopt;
+        if (chain_too_long()) {
+            left.reset();
+            return left;
+        }
         ast::Pos pos = bump().pos;
         auto right = and_expr();
-        if (!right) return std::nullopt;
+        if (!right) {
+            left.reset();
+            return left;
+        }
         scope.joined();
         left = binary(ast::BinOp::Or, std::move(*left), std::move(*right), pos);
     }
@@ -101,21 +107,29 @@ OptExpr Parser::or_expr() {
 OptExpr Parser::and_expr() {
     ChainScope scope{chain, chain_peak};
     auto left = not_expr();
-    if (!left) return std::nullopt;
+    if (!left) return left;
     scope.joined();
     while (at_kw("and") || logical_typo("&&", "and")) {
-        if (chain_too_long()) return std::nullopt;
+        if (chain_too_long()) {
+            left.reset();
+            return left;
+        }
         ast::Pos pos = bump().pos;
         auto right = not_expr();
-        if (!right) return std::nullopt;
+        if (!right) {
+            left.reset();
+            return left;
+        }
         scope.joined();
         left = binary(ast::BinOp::And, std::move(*left), std::move(*right), pos);
     }
     return left;
 }
 
-bool Parser::logical_typo(const std::string& sym, const std::string& word) {
-    if (!at_sym(sym)) return false;
+bool Parser::logical_typo(std::string_view sym_text, std::string_view word_text) {
+    if (!at_sym(sym_text)) return false;
+    std::string sym(sym_text);
+    std::string word(word_text);
     ast::Pos start = here();
     ast::Pos end{start.line, start.col + text::char_count(sym)};
     std::string with = sym == "!" ? "not " : word;
@@ -142,11 +156,17 @@ OptExpr Parser::not_expr_inner() {
     return comparison_expr();
 }
 
+// The levels return their one local, which is built in the caller's place;
+// the rarer operator part is read apart.
 OptExpr Parser::comparison_expr() {
     auto left = additive();
-    if (!left) return std::nullopt;
+    if (left && comparison_op(sym_at(0))) left = comparison_tail(std::move(*left));
+    return left;
+}
+
+OptExpr Parser::comparison_tail(Expr lhs) {
+    OptExpr left(std::move(lhs));
     auto op = comparison_op(sym_at(0));
-    if (!op) return left;
     int64_t op_index = i;
     ast::Pos pos = bump().pos;
     if (*op == ast::BinOp::Lt && at_sym(">") && adjacent(op_index)) {
@@ -180,10 +200,13 @@ OptExpr Parser::comparison_expr() {
 OptExpr Parser::additive() {
     ChainScope scope{chain, chain_peak};
     auto left = multiplicative();
-    if (!left) return std::nullopt;
+    if (!left) return left;
     scope.joined();
     while (at_sym("+") || at_sym("-")) {
-        if (chain_too_long()) return std::nullopt;
+        if (chain_too_long()) {
+            left.reset();
+            return left;
+        }
         std::string sign = sym_at(0);
         bool plus = sign == "+";
         int64_t first = i;
@@ -193,10 +216,14 @@ OptExpr Parser::additive() {
             error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
                       "write `n " + op + " 1`", "write `" + op + " 1`",
                       {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
-            return std::nullopt;
+            left.reset();
+            return left;
         }
         auto right = multiplicative();
-        if (!right) return std::nullopt;
+        if (!right) {
+            left.reset();
+            return left;
+        }
         scope.joined();
         left = binary(plus ? ast::BinOp::Add : ast::BinOp::Sub, std::move(*left), std::move(*right), pos);
     }
@@ -206,15 +233,21 @@ OptExpr Parser::additive() {
 OptExpr Parser::multiplicative() {
     ChainScope scope{chain, chain_peak};
     auto left = bit_operand();
-    if (!left) return std::nullopt;
+    if (!left) return left;
     scope.joined();
     while (at_sym("*") || at_sym("/") || at_sym("%")) {
-        if (chain_too_long()) return std::nullopt;
+        if (chain_too_long()) {
+            left.reset();
+            return left;
+        }
         std::string s = sym_at(0);
         ast::BinOp op = s == "*" ? ast::BinOp::Mul : s == "/" ? ast::BinOp::Div : ast::BinOp::Rem;
         ast::Pos pos = bump().pos;
         auto right = bit_operand();
-        if (!right) return std::nullopt;
+        if (!right) {
+            left.reset();
+            return left;
+        }
         scope.joined();
         left = binary(op, std::move(*left), std::move(*right), pos);
     }
@@ -225,10 +258,15 @@ OptExpr Parser::bit_operand() {
     int64_t first = i;
     ChainScope scope{chain, chain_peak};
     auto left = unary();
-    if (!left) return std::nullopt;
+    if (!left) return left;
     scope.joined();
+    if (!bit_method(sym_at(0)).empty()) left = bit_chain(std::move(*left), first, scope);
+    return left;
+}
+
+OptExpr Parser::bit_chain(Expr lhs, int64_t first, ChainScope& scope) {
+    OptExpr left(std::move(lhs));
     std::string sym = sym_at(0);
-    if (bit_method(sym).empty()) return left;
     if (first > 0) {
         const Tok& prev = tokens[first - 1].tok;
         if (prev.tag == TokTag::Sym && arith_or_cmp(prev.text)) return bit_mix(prev.text, sym);

@@ -167,24 +167,19 @@ public:
     bool eat_newline();
     bool eat_indent();
     bool eat_dedent();
-    bool at_sym(std::string_view s) const {
+    bool at_text(TokTag tag, std::string_view s) const {
         const Tok& t = peek();
-        return t.tag == TokTag::Sym && std::string_view(t.text.str()) == s;
+        return t.tag == tag && std::string_view(t.text.str()) == s;
     }
-    bool eat_sym(std::string_view s) {
-        if (!at_sym(s)) return false;
+    bool eat_text(TokTag tag, std::string_view s) {
+        if (!at_text(tag, s)) return false;
         i++;
         return true;
     }
-    bool at_kw(std::string_view w) const {
-        const Tok& t = peek();
-        return t.tag == TokTag::Kw && std::string_view(t.text.str()) == w;
-    }
-    bool eat_kw(std::string_view w) {
-        if (!at_kw(w)) return false;
-        i++;
-        return true;
-    }
+    bool at_sym(std::string_view s) const { return at_text(TokTag::Sym, s); }
+    bool eat_sym(std::string_view s) { return eat_text(TokTag::Sym, s); }
+    bool at_kw(std::string_view w) const { return at_text(TokTag::Kw, w); }
+    bool eat_kw(std::string_view w) { return eat_text(TokTag::Kw, w); }
     bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
     std::optional<std::string> ident() const;
     bool after_block() const;
@@ -322,7 +317,9 @@ public:
     OptExpr comparison_expr();
     OptExpr additive();
     OptExpr multiplicative();
-    bool logical_typo(const std::string& sym, const std::string& word);
+    bool logical_typo(std::string_view sym, std::string_view word);
+    OptExpr comparison_tail(Expr lhs);
+    OptExpr bit_chain(Expr lhs, int64_t first, ChainScope& scope);
     OptExpr bit_operand();
     OptExpr bit_mix(const std::string& a, const std::string& b);
     OptExpr unary();
