@@ -904,6 +904,7 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
+    impl_targets[check::pos_key(at)] = f;
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
@@ -962,6 +963,7 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
     }
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
+    impl_targets[check::pos_key(at)] = *f;
     return check_call(tn + "." + name, s, b, args, nullptr, at, want);
 }
 
@@ -1054,6 +1056,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         // have call rules of their own; any other name is a value.
         if (targs || names_module_or_kind(head)) {
             type_args_after_error(args);
+            blind_calls[check::pos_key(at)] = true;
             return gap("an associated or module call");
         }
     }
@@ -1066,6 +1069,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     std::string tn = type_name_of(rt);
     if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
         type_args_after_error(args);
+        blind_calls[check::pos_key(at)] = true;
         return gap("a method of a handle, pointer or standard type");
     }
     bool builtin = builtin_sig(rt, name).has_value();
@@ -1076,6 +1080,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
         rt.is(K::Union)) {
         type_args_after_error(args);
+        blind_calls[check::pos_key(at)] = false;
         return gap("a trait method");
     }
     bool swapped_join = false;

@@ -222,6 +222,14 @@ struct Checker {
     // call or struct literal, for the effect analysis.
     std::map<int64_t, std::string> std_calls;
     std::set<int64_t> std_uses;
+    // Calls resolved while typing, by position key, for the effect analysis:
+    // the one function a method or associated call runs, the trait a call
+    // dispatches through, and method calls left unresolved (true: anything
+    // may happen; false: any method of that name may run).
+    std::map<int64_t, int64_t> impl_targets;
+    std::map<int64_t, int64_t> trait_calls;
+    std::map<int64_t, bool> blind_calls;
+    std::set<int64_t> ref_writes;
     std::vector<std::string> denied;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.

@@ -32,8 +32,8 @@ const std::vector<Unreached>& UNREACHED() {
          {
              Rule::conc_atomic_3, Rule::conc_atomic_7, Rule::conc_share_1,
              Rule::conc_share_4, Rule::conc_task_1, Rule::conc_task_5, Rule::conc_task_8,
-             Rule::contract_decl_2, Rule::contract_decl_3, Rule::contract_ens_2, Rule::ct_const_2,
-             Rule::ct_const_4, Rule::eff_cap_6, Rule::eff_cap_7, Rule::eff_pure_1, Rule::eff_use_1, Rule::err_ctx_2,
+             Rule::contract_decl_2, Rule::contract_ens_2,
+             Rule::ct_const_4, Rule::eff_use_1, Rule::err_ctx_2,
              Rule::err_else_4,
              Rule::err_prop_1, Rule::err_prop_2, Rule::err_prop_3, Rule::err_prop_4, Rule::err_ret_1, Rule::err_ret_2,
              Rule::err_ret_3,
