@@ -27,6 +27,7 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
 
 void Checker::check_fn(int64_t i) {
     const ast::FnDecl& f = prog.fns[size_t(i)];
+    if (f.ext && !ast::in_prelude(f.pos)) check_extern(i, f);
     if (!f.body || ast::in_prelude(f.pos)) return;
     const Sig& sig = sigs[size_t(i)];
     cur_fn = i;
@@ -89,7 +90,10 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     Ty out = Ty::of(K::Unit);
     bool diverged = false;
     for (size_t k = 0; k < body.size(); ++k) {
+        int64_t marks = effect_marks;
+        dropped.reset();
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
+        if (dropped) note_discard(body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
@@ -153,6 +157,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             value_needed = value_used;
             Ty t = expr(e, want);
             if (!value_used) {
+                dropped = t;
                 unhandled_failure(t, expr_pos(e));
                 if (t.is(K::Never)) return t;
                 return Ty::of(K::Unit);
@@ -559,6 +564,7 @@ void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
 }
 
 void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wording) {
+    ++effect_marks;
     const ast::Expr::Name* root = place_root(e);
     // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
     bool caller_rule = r != Rule::expr_bind_6;

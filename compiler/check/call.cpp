@@ -1056,7 +1056,11 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         // have call rules of their own; any other name is a value.
         if (targs || names_module_or_kind(head)) {
             type_args_after_error(args);
-            blind_calls[check::pos_key(at)] = true;
+            // A type parameter, trait or built-in type runs a method of that
+            // name; a module function nobody typed may do anything.
+            blind_calls[check::pos_key(at)] = !(targs || is_builtin_type_name(head) || trait_ids.has(head) ||
+                                                std::any_of(scope.begin(), scope.end(),
+                                                            [&](const Scoped& s) { return s.name == head; }));
             return gap("an associated or module call");
         }
     }
@@ -1066,10 +1070,14 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
+    if (rt.is(K::Conc)) ++effect_marks;
     std::string tn = type_name_of(rt);
     if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
         type_args_after_error(args);
-        blind_calls[check::pos_key(at)] = true;
+        // Concurrency handles only block; a pointer reaches hardware through
+        // its volatile methods; the standard types may do anything.
+        blind_calls[check::pos_key(at)] = rt.is(K::PtrOf) ? name.ends_with("_volatile")
+                                                          : !rt.is(K::Conc) && !tn.starts_with("regex.");
         return gap("a method of a handle, pointer or standard type");
     }
     bool builtin = builtin_sig(rt, name).has_value();

@@ -160,6 +160,12 @@ struct MoveSite {
     int64_t fn = 0;
 };
 
+// A call statement whose value is dropped, for the discarded-value rule.
+struct Discard {
+    ast::Pos pos;
+    ast::Expr call;
+};
+
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
@@ -234,6 +240,9 @@ struct Checker {
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.
     std::map<int64_t, int64_t> discard_sites;
+    std::map<int64_t, Discard> discards;
+    // The type of the value the statement just checked dropped, if any.
+    std::optional<Ty> dropped;
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;
@@ -301,6 +310,9 @@ struct Checker {
     void check_fn(int64_t i);
     Ty block(const std::vector<ast::Stmt>& body, bool as_value);
     Ty stmt(const ast::Stmt& s, bool last, bool as_value);
+    void note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before);
+    // C declarations (unsafety.cpp).
+    void check_extern(int64_t i, const ast::FnDecl& f);
     void let_stmt(const ast::Stmt::Let& s);
     bool declare(const std::string& name, ast::Pos at);
     // Declares the local and, when the name may be declared, adds it.

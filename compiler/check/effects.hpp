@@ -93,6 +93,7 @@ std::vector<Diag> check_caps(const Checker& c);
 std::vector<Diag> check_denied(const Checker& c);
 std::vector<Diag> check_contract_effects(const Checker& c);
 std::vector<Diag> check_constants(const Checker& c);
+std::vector<Diag> check_discards(const Checker& c);
 
 // The effects command's report, text or JSON.
 std::string effects_report(const ast::Program& p, bool json);
