@@ -34,6 +34,7 @@ std::optional<Ty> Checker::param_assoc_call(const std::string& tn, const std::st
         auto f = assoc_fn(tr, n);
         if (!f) continue;
         symbols[check::pos_key(at)] = "method:" + prog.traits[size_t(tr)].name + "." + n;
+        trait_calls[check::pos_key(at)] = tr;
         return check_call(tn + "." + n, sigs[size_t(*f)], {Bind{trait_self[size_t(tr)], Ty::indexed(K::Param, *p)}},
                           args, nullptr, at, expect);
     }
@@ -97,6 +98,7 @@ std::optional<Ty> Checker::impl_assoc_call(const TypeDef& d, const std::optional
         b = zip_binds(owner, types);
     }
     symbols[check::pos_key(at)] = "method:" + tn + "." + n;
+    impl_targets[check::pos_key(at)] = *f;
     return check_call(tn + "." + n, s, b, args, nullptr, at, expect);
 }
 

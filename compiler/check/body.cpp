@@ -103,7 +103,10 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     Ty out = Ty::of(K::Unit);
     bool diverged = false;
     for (size_t k = 0; k < body.size(); ++k) {
+        int64_t marks = effect_marks;
+        dropped.reset();
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
+        if (dropped) note_discard(body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
@@ -167,6 +170,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             value_needed = value_used;
             Ty t = expr(e, want);
             if (!value_used) {
+                dropped = t;
                 unhandled_failure(t, expr_pos(e));
                 if (t.is(K::Never)) return t;
                 return Ty::of(K::Unit);
@@ -561,6 +565,7 @@ void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
 }
 
 void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wording) {
+    ++effect_marks;
     const ast::Expr::Name* root = place_root(e);
     // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
     bool caller_rule = r != Rule::expr_bind_6;
@@ -570,6 +575,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     }
     auto l = local(root->name);
     if (!l) return;
+    if (l->ty.is(K::RefOf)) ref_writes.insert(check::pos_key(expr_pos(e)));
     if (is_captured(root->name)) {
         err_help(Rule::type_fn_5, expr_pos(e),
                  "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,

@@ -899,6 +899,7 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
+    impl_targets[check::pos_key(at)] = f;
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
@@ -960,6 +961,7 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
     }
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
+    impl_targets[check::pos_key(at)] = *f;
     return check_call(tn + "." + name, s, b, args, nullptr, at, want);
 }
 
@@ -1058,6 +1060,11 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         // have call rules of their own; any other name is a value.
         if (targs || names_module_or_kind(head)) {
             type_args_after_error(args);
+            // A type parameter, trait or built-in type runs a method of that
+            // name; a module function nobody typed may do anything.
+            blind_calls[check::pos_key(at)] = !(targs || is_builtin_type_name(head) || trait_ids.has(head) ||
+                                                std::any_of(scope.begin(), scope.end(),
+                                                            [&](const Scoped& s) { return s.name == head; }));
             return gap("an associated or module call");
         }
     }
@@ -1067,6 +1074,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
+    if (rt.is(K::Conc)) ++effect_marks;
     std::string tn = type_name_of(rt);
     if (is_tensor(rt)) return tensor_method(recv, rt, name, at, args, want);
     if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(recv, name, at, args, want);
@@ -1076,6 +1084,10 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
     if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
         type_args_after_error(args);
+        // Concurrency handles only block; a pointer reaches hardware through
+        // its volatile methods; the standard types may do anything.
+        blind_calls[check::pos_key(at)] = rt.is(K::PtrOf) ? name.ends_with("_volatile")
+                                                          : !rt.is(K::Conc) && !tn.starts_with("regex.");
         return gap("a method of a handle, pointer or standard type");
     }
     // A key function on a collection that lacks the method is still a
@@ -1091,6 +1103,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
         rt.is(K::Union)) {
         type_args_after_error(args);
+        blind_calls[check::pos_key(at)] = false;
         return gap("a trait method");
     }
     if (distinct_base(rt)) {

@@ -85,7 +85,4 @@ Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) 
     return out;
 }
 
-// The move analysis reads `move_sites`; until it exists nothing is reported.
-std::vector<Diag> Checker::check_moves() { return {}; }
-
 }  // namespace zyl::check

@@ -150,7 +150,10 @@ std::string grant_abs(const ast::Program& prog, const std::string& base) {
         for (const auto& e : g.entries) {
             if (e.find('=') != std::string::npos) scoped = true;
             for (const auto& r : grant_rooted(e, root))
-                if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+                // The policy separates entries by ","; a directory whose
+                // name holds one would read back as other grants.
+                if (r.find(',') == std::string::npos && std::find(out.begin(), out.end(), r) == out.end())
+                    out.push_back(r);
         }
     }
     if (!own_seen || !scoped) return "";

@@ -195,6 +195,10 @@ struct Step {
 struct Place {
     std::string root;
     std::vector<Step> steps;
+// A call statement whose value is dropped, for the discarded-value rule.
+struct Discard {
+    ast::Pos pos;
+    ast::Expr call;
 };
 
 // The plain signature of a standard function.
@@ -277,10 +281,21 @@ struct Checker {
     // The bindings of the function being checked (unused.cpp).
     std::vector<BindDecl> bind_decls;
     std::set<int64_t> bind_seen;
+    // Calls resolved while typing, by position key, for the effect analysis:
+    // the one function a method or associated call runs, the trait a call
+    // dispatches through, and method calls left unresolved (true: anything
+    // may happen; false: any method of that name may run).
+    std::map<int64_t, int64_t> impl_targets;
+    std::map<int64_t, int64_t> trait_calls;
+    std::map<int64_t, bool> blind_calls;
+    std::set<int64_t> ref_writes;
     std::vector<std::string> denied;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.
     std::map<int64_t, int64_t> discard_sites;
+    std::map<int64_t, Discard> discards;
+    // The type of the value the statement just checked dropped, if any.
+    std::optional<Ty> dropped;
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;
@@ -365,6 +380,8 @@ struct Checker {
     void check_fn(int64_t i);
     Ty block(const std::vector<ast::Stmt>& body, bool as_value);
     Ty stmt(const ast::Stmt& s, bool last, bool as_value);
+    void note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before);
+    // C declarations (unsafety.cpp).
     void let_stmt(const ast::Stmt::Let& s);
     bool declare(const std::string& name, ast::Pos at);
     // Declares the local and, when the name may be declared, adds it.

@@ -8,6 +8,7 @@
 #include "main/cmd_build.hpp"
 #include "main/cmd_check.hpp"
 #include "main/cmd_diagnose.hpp"
+#include "main/cmd_effects.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
 #include "main/cmd_tokens.hpp"
@@ -100,7 +101,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         stub("pkg"),
         stub("header"),
-        stub("effects"),
+        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, std_dir()); }},
         stub("prove"),
         stub("check-errors"),
         stub("api"),

@@ -139,7 +139,9 @@ TEST(Checker, DiagnosticsByConstruct) {
           "bootstrap.unsupported 4:15 `?` isn't allowed in a constant (ct.const.3)",
           "mod.unit.1 5:1 `LIMIT` is declared more than once in this module",
           "mod.unit.1 6:1 `print` is declared more than once in this module",
-          "bootstrap.unsupported 7:14 `else` with a block or a jump isn't allowed in a constant (ct.const.1)"}},
+          "bootstrap.unsupported 7:14 `else` with a block or a jump isn't allowed in a constant (ct.const.1)",
+          "ct.const.2 4:1 `PICK` is computed at compile time but has effect `io` via PICK -> main -> print",
+          "ct.const.2 7:1 `GO` is computed at compile time but has effect `io` via GO -> main -> print"}},
         {"attributes",
          "@frob\nfn a()\n    print(1)\n\n@deprecated\nfn b()\n    print(1)\n\n@needs(fs,disk,fs)\nfn c()\n    print(1)\n\n"
          "@test\n@needs(fs,disk,fs)\nfn d() int\n    1\n\n@fixture\nfn e(x int)\n    print(x)\n\n" + std::string(MAIN),

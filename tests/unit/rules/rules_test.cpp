@@ -30,12 +30,11 @@ const std::vector<Unreached>& UNREACHED() {
     static const std::vector<Unreached> t{
         {"reported by the checker, which is not built yet: only its tables name them",
          {
-             Rule::conc_atomic_7, Rule::conc_share_1, Rule::conc_task_5, Rule::conc_task_8, Rule::contract_decl_3,
-             Rule::ct_const_2, Rule::ct_const_4, Rule::eff_cap_6, Rule::eff_cap_7, Rule::eff_pure_1, Rule::eff_use_1,
+             Rule::conc_atomic_7, Rule::conc_share_1, Rule::conc_task_5, Rule::conc_task_8, Rule::ct_const_4,
              Rule::err_ret_1, Rule::err_ret_2, Rule::err_ret_3, Rule::expr_cmp_3, Rule::expr_if_6, Rule::gen_const_2,
-             Rule::gram_attr_5, Rule::mod_const_3, Rule::own_defer_3, Rule::own_move_3,
-             Rule::own_move_4, Rule::own_move_6, Rule::own_ref_2, Rule::own_ref_5, Rule::own_uniq_2, Rule::own_uniq_6,
-             Rule::own_uniq_8, Rule::own_uniq_10, Rule::std_tensor_15,
+             Rule::gram_attr_5, Rule::mod_const_3, Rule::own_move_3, Rule::own_move_6, Rule::own_ref_2,
+             Rule::own_ref_5, Rule::own_uniq_2, Rule::own_uniq_6, Rule::own_uniq_8, Rule::own_uniq_10,
+             Rule::std_tensor_15,
              Rule::test_fixture_2,
              Rule::trait_any_2, Rule::trait_any_4,
              Rule::trait_res_1, Rule::trait_self_1, Rule::type_bytes_2, Rule::type_enum_5, Rule::type_never_1,

@@ -1,0 +1,103 @@
+#pragma once
+// Effect facts: what every function may do besides computing its result,
+// inferred from the tables body checking leaves, and the rules built on
+// them (`@pure`, `@caps`, denied capabilities, pure contracts and module
+// constants), plus the effects report.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "check/checker.hpp"
+#include "host/omap.hpp"
+
+namespace zyl::check {
+
+struct StdEffectRow {
+    std::string module;
+    std::vector<std::string> fns;
+    std::vector<std::string> effects;
+};
+const std::vector<StdEffectRow>& STD_EFFECTS();
+// Every effect that travels to callers: what an unknown call may do.
+const std::vector<std::string>& ALL_IMPURE();
+
+bool impure(const std::string& effect);
+// The effects of a standard function, or none when the table doesn't list it.
+std::optional<std::vector<std::string>> std_effects(const std::string& module, const std::string& fn);
+
+struct BodyFacts {
+    std::map<int64_t, int64_t> call_fns;
+    std::map<int64_t, int64_t> fn_values;
+    std::map<int64_t, int64_t> trait_calls;
+    std::map<int64_t, int64_t> distinct_calls;
+    std::map<int64_t, std::string> std_calls;
+    std::set<int64_t> ui_calls;
+    std::map<int64_t, std::string> net_calls;
+    std::set<int64_t> regex_calls;
+    std::set<int64_t> ref_writes;
+    std::set<int64_t> lib_calls;
+    std::map<int64_t, bool> blind_calls;
+    std::map<std::string, int64_t> free;
+    std::vector<int64_t> implicit_fns;
+    std::map<int64_t, int64_t> next_calls;
+};
+BodyFacts facts(const Checker& c);
+std::vector<int64_t> implementations(const ast::Program& prog, int64_t tr, const std::string& n);
+
+using EffectMap = OrderedMap<std::string, std::string>;
+EffectMap declared_effects(const ast::FnDecl& f);
+
+// The effect walk of one piece of code.
+struct Walked {
+    EffectMap direct;
+    std::vector<int64_t> calls;
+    int64_t depth = 0;
+
+    void add_effect(const std::string& e, const std::string& where);
+    void add_call(int64_t f);
+    void add_implicit(const BodyFacts& bf);
+    void ref_write(const BodyFacts& bf, const ast::Expr& place);
+    void block(const ast::Program& p, const BodyFacts& bf, const std::vector<ast::Stmt>& body);
+    void stmt(const ast::Program& p, const BodyFacts& bf, const ast::Stmt& s);
+    void otherwise(const ast::Program& p, const BodyFacts& bf, const ast::Else& e);
+    void expr(const ast::Program& p, const BodyFacts& bf, const ast::Expr& e);
+    void method(const ast::Program& p, const BodyFacts& bf, const ast::Expr::Method& m);
+};
+
+struct Effects {
+    std::vector<EffectMap> direct;
+    std::vector<std::vector<int64_t>> calls;
+    std::vector<std::vector<std::string>> sets;
+
+    EffectMap of_walk(const ast::Program& p, const Walked& w) const;
+    std::string chain(const ast::Program& p, int64_t from, const std::string& e) const;
+};
+Effects infer_effects(const ast::Program& p, const BodyFacts& bf);
+
+struct EffectGroup {
+    std::vector<std::string> effects;
+    std::string chain;
+};
+std::string display_name(const ast::Program& p, const ast::FnDecl& f);
+void add_to_group(std::vector<EffectGroup>& groups, const std::string& e, const std::string& ch);
+std::string group_text(const std::vector<EffectGroup>& groups);
+std::string describe_effects(const ast::Program& p, const Effects& fx, int64_t i, const std::vector<std::string>& es);
+
+// The whole-program rules; none changes the Checker.
+std::vector<Diag> check_pure(const Checker& c);
+std::vector<Diag> check_caps(const Checker& c);
+std::vector<Diag> check_denied(const Checker& c);
+std::vector<Diag> check_contract_effects(const Checker& c);
+std::vector<Diag> check_constants(const Checker& c);
+std::vector<Diag> check_discards(const Checker& c);
+
+// The effects command's report, text or JSON.
+std::string effects_report(const ast::Program& p, bool json);
+// Per generator name: "" when it may run, else what it would do.
+std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names);
+
+}  // namespace zyl::check

@@ -1,0 +1,1 @@
+check --no-fix --deny fs effects_main.zyl

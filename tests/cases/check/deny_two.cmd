@@ -1,0 +1,1 @@
+check --no-fix --deny clock,fs effects_chain.zyl

@@ -1,0 +1,1 @@
+effects --json effects_main.zyl

@@ -1,0 +1,1 @@
+effects effects_chain.zyl

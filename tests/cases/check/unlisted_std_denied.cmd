@@ -1,0 +1,1 @@
+check --no-fix --deny random unlisted_std.zyl
