@@ -195,6 +195,8 @@ struct Step {
 struct Place {
     std::string root;
     std::vector<Step> steps;
+};
+
 // A call statement whose value is dropped, for the discarded-value rule.
 struct Discard {
     ast::Pos pos;
