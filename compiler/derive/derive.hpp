@@ -59,6 +59,8 @@ std::optional<std::string> list_inner(const std::string& type_text);
 
 // Type descriptions.
 std::string last(const std::string& name);
+// Whether the last dot-separated piece of name is want, without a copy.
+bool last_is(const std::string& name, const std::string& want);
 std::string show_type(const ast::TypeRef& t);
 // Drops "MODULE." where it starts a name (not inside a longer name).
 std::string unqualify(const std::string& text, const std::string& module);
@@ -70,6 +72,8 @@ std::optional<TypeInfo> type_info(const std::vector<std::string>& modules,
 bool declares_fn(const std::vector<std::string>& modules, const std::vector<ast::Program>& progs,
                  const std::string& module, const std::string& name);
 std::vector<std::string> defaulted_fields(const std::vector<ast::Program>& progs, const std::string& name);
+// The same in one program; none when it declares no such struct.
+std::optional<std::vector<std::string>> defaulted_fields(const ast::Program& p, const std::string& name);
 
 // Source text of a TypeInfo for generators that run as programs.
 std::string str_literal(const std::string& text);

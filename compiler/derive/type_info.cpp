@@ -7,8 +7,14 @@
 namespace zyl::derive {
 
 std::string last(const std::string& name) {
-    auto parts = text::split(name, ".");
-    return parts.empty() ? name : parts.back();
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+bool last_is(const std::string& name, const std::string& want) {
+    size_t dot = name.rfind('.');
+    size_t from = dot == std::string::npos ? 0 : dot + 1;
+    return name.size() - from == want.size() && name.compare(from, want.size(), want) == 0;
 }
 
 namespace {
@@ -168,15 +174,20 @@ bool declares_fn(const std::vector<std::string>& modules, const std::vector<ast:
     return false;
 }
 
+std::optional<std::vector<std::string>> defaulted_fields(const ast::Program& p, const std::string& name) {
+    for (auto& s : p.structs)
+        if (last_is(s.name, name)) {
+            std::vector<std::string> out;
+            for (auto& f : s.fields)
+                if (f.default_) out.push_back(f.name);
+            return out;
+        }
+    return std::nullopt;
+}
+
 std::vector<std::string> defaulted_fields(const std::vector<ast::Program>& progs, const std::string& name) {
     for (auto& p : progs)
-        for (auto& s : p.structs)
-            if (last(s.name) == name) {
-                std::vector<std::string> out;
-                for (auto& f : s.fields)
-                    if (f.default_) out.push_back(f.name);
-                return out;
-            }
+        if (auto out = defaulted_fields(p, name)) return *out;
     return {};
 }
 

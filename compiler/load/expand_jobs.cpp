@@ -58,14 +58,14 @@ std::optional<derive::TypeInfo> type_info(const ast::Program& program, const std
     std::optional<size_t> si, ei;
     for (size_t i = 0; i < program.structs.size(); i++) {
         auto& s = program.structs[i];
-        if (last(s.name) != name) continue;
+        if (!derive::last_is(s.name, name)) continue;
         if (!si || (module_holding(program, s.pos) == module &&
                     module_holding(program, program.structs[*si].pos) != module))
             si = i;
     }
     for (size_t i = 0; i < program.enums.size(); i++) {
         auto& e = program.enums[i];
-        if (last(e.name) != name) continue;
+        if (!derive::last_is(e.name, name)) continue;
         if (!ei ||
             (module_holding(program, e.pos) == module && module_holding(program, program.enums[*ei].pos) != module))
             ei = i;
@@ -95,7 +95,8 @@ std::optional<derive::TypeInfo> type_info(const ast::Program& program, const std
 }
 
 std::vector<std::string> defaulted_fields(const ast::Program& program, const std::string& name) {
-    return derive::defaulted_fields({program}, name);
+    // One program: no copy of it into a list.
+    return derive::defaulted_fields(program, name).value_or(std::vector<std::string>{});
 }
 
 std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag>& diags) {
@@ -105,7 +106,7 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
         if (!imp.methods.empty()) continue;
         const ast::TraitDecl* trait = nullptr;
         for (auto& t : program.traits)
-            if (t.name == last(imp.trait_name) && t.derive) {
+            if (t.derive && derive::last_is(imp.trait_name, t.name)) {
                 trait = &t;
                 break;
             }
@@ -127,12 +128,12 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
         std::string type = last(imp.target.name);
         std::vector<std::string> params;
         auto st = std::find_if(program.structs.begin(), program.structs.end(),
-                               [&](const ast::StructDecl& s) { return last(s.name) == type; });
+                               [&](const ast::StructDecl& s) { return derive::last_is(s.name, type); });
         if (st != program.structs.end()) {
             params = generic_names(st->generics);
         } else {
             auto en = std::find_if(program.enums.begin(), program.enums.end(),
-                                   [&](const ast::EnumDecl& e) { return last(e.name) == type; });
+                                   [&](const ast::EnumDecl& e) { return derive::last_is(e.name, type); });
             if (en != program.enums.end()) params = generic_names(en->generics);
         }
         if (imp.target.params && generic_names(*imp.target.params) != params) continue;
