@@ -729,17 +729,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
                         sorted_keys(c.gapped_consts), c.gapped_impl_lines()};
-    if (facts) {
-        a.symbols = c.symbols;
-        a.fn_values = c.fn_values;
-        a.effect_marks = c.effect_marks;
-        a.std_calls = c.std_calls;
-        a.std_uses = c.std_uses;
-        a.ui_calls = c.ui_calls;
-        a.net_calls = c.net_calls;
-        a.regex_calls = c.regex_calls;
-        a.literal_keys = c.literal_keys;
-    }
+    if (facts) static_cast<BodyRecords&>(a) = c;
     return a;
 }
 

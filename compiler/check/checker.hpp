@@ -218,7 +218,27 @@ struct BindDecl {
     bool changed = false;
 };
 
-struct Checker {
+// What body checking records by position key for the analyses after it,
+// kept by the Checker and handed on in an `Analysis` when facts are asked for.
+struct BodyRecords {
+    std::map<int64_t, std::string> symbols;
+    // The function a name used as a value denotes, by position key.
+    std::map<int64_t, int64_t> fn_values;
+    // Calls of function values, for the effect analysis.
+    int64_t effect_marks = 0;
+    // Standard calls by position key: the module called, and every standard
+    // call or struct literal, for the effect analysis.
+    std::map<int64_t, std::string> std_calls;
+    std::set<int64_t> std_uses;
+    // Calls of window, network and regex methods by position key, for the
+    // effect analysis; integer literals read as floats beside a tensor.
+    std::set<int64_t> ui_calls;
+    std::map<int64_t, std::string> net_calls;
+    std::set<int64_t> regex_calls;
+    std::set<int64_t> literal_keys;
+};
+
+struct Checker : BodyRecords {
     ast::Program prog;
     std::vector<Diag> diags;
     OrderedMap<std::string, TypeDef> type_defs;
@@ -265,21 +285,6 @@ struct Checker {
     std::set<std::string> stored_params;
     std::set<int64_t> broken_loops;
     std::set<int64_t> call_marks;
-    std::map<int64_t, std::string> symbols;
-    // The function a name used as a value denotes, by position key.
-    std::map<int64_t, int64_t> fn_values;
-    // Calls of function values, for the effect analysis.
-    int64_t effect_marks = 0;
-    // Standard calls by position key: the module called, and every standard
-    // call or struct literal, for the effect analysis.
-    std::map<int64_t, std::string> std_calls;
-    std::set<int64_t> std_uses;
-    // Calls of window, network and regex methods by position key, for the
-    // effect analysis; integer literals read as floats beside a tensor.
-    std::set<int64_t> ui_calls;
-    std::map<int64_t, std::string> net_calls;
-    std::set<int64_t> regex_calls;
-    std::set<int64_t> literal_keys;
     // The bindings of the function being checked (unused.cpp).
     std::vector<BindDecl> bind_decls;
     std::set<int64_t> bind_seen;
@@ -955,23 +960,8 @@ struct Checked {
     std::vector<int64_t> gapped_impl_lines;
 };
 
-struct Analysis {
+struct Analysis : BodyRecords {
     Checked checked;
-    std::map<int64_t, std::string> symbols;
-    // The function a name used as a value denotes, by position key.
-    std::map<int64_t, int64_t> fn_values;
-    // Calls of function values, for the effect analysis.
-    int64_t effect_marks = 0;
-    // Standard calls by position key: the module called, and every standard
-    // call or struct literal, for the effect analysis.
-    std::map<int64_t, std::string> std_calls;
-    std::set<int64_t> std_uses;
-    // Calls of window, network and regex methods, and integer literals read
-    // as floats, by position key.
-    std::set<int64_t> ui_calls;
-    std::map<int64_t, std::string> net_calls;
-    std::set<int64_t> regex_calls;
-    std::set<int64_t> literal_keys;
 };
 
 // A line range left out of coverage: file-relative lines, or program-wide
