@@ -101,10 +101,12 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     std::string all = imported_text(program, *own, std_dir);
     // The loop analysis loads and checks the whole program: it runs only
     // when the text alone does not decide.
-    bool threaded = needs_threads(all) || mentions_ui(all) ||
-                    (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty());
     auto listing = fs::list_dir(rt_dir);
     if (!listing) return err(listing.error());
+    // Loops found independent need the worker pool only where the runtime has one.
+    bool pool = has(*listing, "task.zyl");
+    bool threaded = needs_threads(all) || mentions_ui(all) ||
+                    (pool && auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty());
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
     std::vector<ast::SourceFile> files;
