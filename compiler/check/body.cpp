@@ -582,7 +582,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     }
     auto l = local(root->name);
     if (!l) return;
-    if (l->ty.is(K::RefOf)) ref_writes.insert(check::pos_key(expr_pos(e)));
+    if (l->ty.is(K::RefOf) || through_ref(*this, l->ty, e)) ref_writes.insert(check::pos_key(expr_pos(e)));
     if (is_captured(root->name)) {
         err_help(Rule::type_fn_5, expr_pos(e),
                  "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,

@@ -1,6 +1,5 @@
 // The statement blocks nested in statements and expressions, every `for`
 // loop of a body and every `let` binding, for the parallel-loop analyses.
-#include "ast/visit.hpp"
 #include "ast/walk.hpp"
 #include "check/parallel.hpp"
 
@@ -27,64 +26,13 @@ void select_blocks(const ast::Stmt::Select& s, Blocks& out) {
 
 void expr_blocks_into(const ast::Expr& e, Blocks& out, int64_t nest) {
     if (nest > ast::WALK_DEPTH_LIMIT) return;
-    using E = ast::Expr;
-    auto sub = [&](const ast::Expr& x) { expr_blocks_into(x, out, nest + 1); };
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (ast::is_one_of<T, E::ListLit, E::SetLit, E::TupleLit>) {
-                for (const auto& i : x.items) sub(i);
-            } else if constexpr (std::is_same_v<T, E::MapLit>) {
-                for (const auto& en : x.entries) {
-                    sub(en.key);
-                    sub(en.value);
-                }
-            } else if constexpr (std::is_same_v<T, E::Call>) {
-                sub(*x.callee);
-                for (const auto& a : x.args) sub(a.value);
-            } else if constexpr (std::is_same_v<T, E::Method>) {
-                sub(*x.recv);
-                for (const auto& a : x.args) sub(a.value);
-            } else if constexpr (std::is_same_v<T, E::Member>) {
-                sub(*x.recv);
-            } else if constexpr (std::is_same_v<T, E::Index>) {
-                sub(*x.recv);
-                sub(*x.index);
-            } else if constexpr (std::is_same_v<T, E::Unary>) {
-                sub(*x.operand);
-            } else if constexpr (std::is_same_v<T, E::Binary>) {
-                sub(*x.lhs);
-                sub(*x.rhs);
-            } else if constexpr (std::is_same_v<T, E::Try>) {
-                sub(*x.expr);
-            } else if constexpr (std::is_same_v<T, E::If>) {
-                for (const auto& b : x.branches) {
-                    if (auto* t = std::get_if<ast::Cond::Test>(&b.cond.v)) sub(t->value);
-                    if (auto* bd = std::get_if<ast::Cond::Bind>(&b.cond.v)) sub(bd->value);
-                    out.push_back(&b.body);
-                }
-                if (x.els) out.push_back(&*x.els);
-            } else if constexpr (std::is_same_v<T, E::Match>) {
-                sub(*x.scrutinee);
-                for (const auto& arm : x.arms) {
-                    if (arm.guard) sub(*arm.guard);
-                    out.push_back(&arm.body);
-                }
-            } else if constexpr (std::is_same_v<T, E::Comp>) {
-                for (const auto& cl : x.clauses) {
-                    sub(cl.iter);
-                    if (cl.cond) sub(*cl.cond);
-                }
-                sub(*x.elem);
-                if (x.value) sub(**x.value);
-            } else if constexpr (std::is_same_v<T, E::OrElse>) {
-                sub(*x.value);
-                append(out, else_blocks(*x.otherwise));
-            } else if constexpr (std::is_same_v<T, E::Closure>) {
-                sub(*x.body);
-            }
-        },
-        e.v);
+    // Range bounds, `ref` values and interpolated strings are not searched.
+    if (std::holds_alternative<ast::Expr::Range>(e.v) || std::holds_alternative<ast::Expr::NewRef>(e.v) ||
+        std::holds_alternative<ast::Expr::Interp>(e.v))
+        return;
+    each_child(
+        e, [&](const ast::Expr& x) { expr_blocks_into(x, out, nest + 1); }, [&](const Block& b) { out.push_back(&b); },
+        [&](const ast::Else& x) { append(out, else_blocks(x)); });
 }
 
 }  // namespace

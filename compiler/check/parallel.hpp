@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "ast/program.hpp"
@@ -142,6 +144,134 @@ const std::vector<std::string>& BLOCKING_EFFECTS();
 // through one of them runs a function value.
 std::vector<std::string> outer_values(const ast::FnDecl& f);
 
+// The direct child expressions, blocks and `else` parts of an expression,
+// in source order.
+template <class OnExpr, class OnBlock, class OnElse>
+void each_child(const ast::Expr& e, OnExpr on_expr, OnBlock on_block, OnElse on_else) {
+    using E = ast::Expr;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, E::Interp>) {
+                for (const auto& part : x.parts) {
+                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&part.v)) on_expr(h->value);
+                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v)) on_expr(f->value);
+                }
+            } else if constexpr (std::is_same_v<T, E::ListLit> || std::is_same_v<T, E::SetLit> ||
+                                 std::is_same_v<T, E::TupleLit>) {
+                for (const auto& i : x.items) on_expr(i);
+            } else if constexpr (std::is_same_v<T, E::MapLit>) {
+                for (const auto& en : x.entries) {
+                    on_expr(en.key);
+                    on_expr(en.value);
+                }
+            } else if constexpr (std::is_same_v<T, E::Call>) {
+                on_expr(*x.callee);
+                for (const auto& a : x.args) on_expr(a.value);
+            } else if constexpr (std::is_same_v<T, E::Method>) {
+                on_expr(*x.recv);
+                for (const auto& a : x.args) on_expr(a.value);
+            } else if constexpr (std::is_same_v<T, E::Member>) {
+                on_expr(*x.recv);
+            } else if constexpr (std::is_same_v<T, E::Index>) {
+                on_expr(*x.recv);
+                on_expr(*x.index);
+            } else if constexpr (std::is_same_v<T, E::Unary>) {
+                on_expr(*x.operand);
+            } else if constexpr (std::is_same_v<T, E::Binary>) {
+                on_expr(*x.lhs);
+                on_expr(*x.rhs);
+            } else if constexpr (std::is_same_v<T, E::Range>) {
+                if (x.lo) on_expr(**x.lo);
+                if (x.hi) on_expr(**x.hi);
+            } else if constexpr (std::is_same_v<T, E::If>) {
+                for (const auto& b : x.branches) {
+                    if (auto* t = std::get_if<ast::Cond::Test>(&b.cond.v)) on_expr(t->value);
+                    if (auto* bd = std::get_if<ast::Cond::Bind>(&b.cond.v)) on_expr(bd->value);
+                    on_block(b.body);
+                }
+                if (x.els) on_block(*x.els);
+            } else if constexpr (std::is_same_v<T, E::Match>) {
+                on_expr(*x.scrutinee);
+                for (const auto& arm : x.arms) {
+                    if (arm.guard) on_expr(*arm.guard);
+                    on_block(arm.body);
+                }
+            } else if constexpr (std::is_same_v<T, E::Try>) {
+                on_expr(*x.expr);
+                if (x.context) on_expr(**x.context);
+            } else if constexpr (std::is_same_v<T, E::Comp>) {
+                for (const auto& cl : x.clauses) {
+                    on_expr(cl.iter);
+                    if (cl.cond) on_expr(*cl.cond);
+                }
+                on_expr(*x.elem);
+                if (x.value) on_expr(**x.value);
+            } else if constexpr (std::is_same_v<T, E::OrElse>) {
+                on_expr(*x.value);
+                on_else(*x.otherwise);
+            } else if constexpr (std::is_same_v<T, E::NewRef>) {
+                on_expr(*x.value);
+            } else if constexpr (std::is_same_v<T, E::Closure>) {
+                on_expr(*x.body);
+            }
+        },
+        e.v);
+}
+
+// The direct expressions, blocks, statements and `else` parts of a
+// statement, in source order; a local function gives its body.
+template <class OnExpr, class OnBlock, class OnStmt, class OnElse>
+void each_stmt_child(const ast::Stmt& s, OnExpr on_expr, OnBlock on_block, OnStmt on_stmt, OnElse on_else) {
+    using S = ast::Stmt;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, S::Let>) {
+                on_expr(x.value);
+                if (x.otherwise) on_else(*x.otherwise);
+            } else if constexpr (std::is_same_v<T, S::Assign>) {
+                on_expr(x.target);
+                on_expr(x.value);
+            } else if constexpr (std::is_same_v<T, S::While>) {
+                on_expr(x.cond);
+                on_block(x.body);
+            } else if constexpr (std::is_same_v<T, S::For>) {
+                on_expr(x.iter);
+                on_block(x.body);
+            } else if constexpr (std::is_same_v<T, S::Return>) {
+                if (x.value) on_expr(*x.value);
+            } else if constexpr (std::is_same_v<T, S::Eval>) {
+                on_expr(x.value);
+            } else if constexpr (std::is_same_v<T, S::Handle>) {
+                on_expr(x.value);
+                on_else(x.otherwise);
+            } else if constexpr (std::is_same_v<T, S::Defer>) {
+                on_stmt(*x.stmt);
+            } else if constexpr (std::is_same_v<T, S::With>) {
+                on_expr(x.mutex);
+                on_block(x.body);
+            } else if constexpr (std::is_same_v<T, S::Unsafe>) {
+                on_block(x.body);
+            } else if constexpr (std::is_same_v<T, S::LetTuple>) {
+                on_expr(x.value);
+            } else if constexpr (std::is_same_v<T, S::LocalFn>) {
+                if (x.decl->body) on_block(*x.decl->body);
+            } else if constexpr (std::is_same_v<T, S::Select>) {
+                for (const auto& arm : x.arms) {
+                    if (auto* r = std::get_if<ast::SelectOp::Recv>(&arm.op.v)) on_expr(r->chan);
+                    if (auto* d = std::get_if<ast::SelectOp::Send>(&arm.op.v)) {
+                        on_expr(d->chan);
+                        on_expr(d->value);
+                    }
+                    if (auto* a = std::get_if<ast::SelectOp::After>(&arm.op.v)) on_expr(a->ms);
+                }
+                for (const auto& arm : x.arms) on_block(arm.body);
+            }
+        },
+        s.v);
+}
+
 // Nested blocks, loops and let bindings.
 using Block = std::vector<ast::Stmt>;
 std::vector<const Block*> each_block(const ast::Stmt& s);
@@ -226,6 +356,10 @@ struct ParSites {
 ParSites parallel_sites(const ast::Program& p);
 std::vector<LoopRow> parallel_report_rows(const ast::Program& p);
 std::vector<ForkRow> fork_report_rows(const ast::Program& p);
+
+// Whether writing `place`, whose root variable has type `root`, passes
+// through a `ref` cell before the part it writes.
+bool through_ref(const Checker& c, const Ty& root, const ast::Expr& place);
 
 // Whether a read-only parameter is only ever stored into, never read back.
 bool store_only_param(const ast::FnDecl& f, const std::string& name);

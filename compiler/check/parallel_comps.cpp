@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "ast/visit.hpp"
 #include "ast/walk.hpp"
 #include "check/parallel.hpp"
 #include "rules/rules.hpp"
@@ -30,130 +29,19 @@ struct Finder {
     void stmt(const ast::Stmt& s) {
         if (nest > ast::WALK_DEPTH_LIMIT) return;
         WalkDepth g(nest);
-        std::visit(
-            [&](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                using S = ast::Stmt;
-                if constexpr (std::is_same_v<T, S::Let>) {
-                    expr(x.value);
-                    if (x.otherwise) otherwise(*x.otherwise);
-                } else if constexpr (std::is_same_v<T, S::Assign>) {
-                    expr(x.target);
-                    expr(x.value);
-                } else if constexpr (std::is_same_v<T, S::While>) {
-                    expr(x.cond);
-                    block(x.body);
-                } else if constexpr (std::is_same_v<T, S::For>) {
-                    expr(x.iter);
-                    block(x.body);
-                } else if constexpr (std::is_same_v<T, S::Return>) {
-                    if (x.value) expr(*x.value);
-                } else if constexpr (std::is_same_v<T, S::Eval>) {
-                    expr(x.value);
-                } else if constexpr (std::is_same_v<T, S::Handle>) {
-                    expr(x.value);
-                    otherwise(x.otherwise);
-                } else if constexpr (std::is_same_v<T, S::Defer>) {
-                    stmt(*x.stmt);
-                } else if constexpr (std::is_same_v<T, S::With>) {
-                    expr(x.mutex);
-                    block(x.body);
-                } else if constexpr (std::is_same_v<T, S::Unsafe>) {
-                    block(x.body);
-                } else if constexpr (std::is_same_v<T, S::LetTuple>) {
-                    expr(x.value);
-                } else if constexpr (std::is_same_v<T, S::LocalFn>) {
-                    if (x.decl->body) block(*x.decl->body);
-                } else if constexpr (std::is_same_v<T, S::Select>) {
-                    for (const auto& arm : x.arms) {
-                        if (auto* r = std::get_if<ast::SelectOp::Recv>(&arm.op.v)) expr(r->chan);
-                        if (auto* d = std::get_if<ast::SelectOp::Send>(&arm.op.v)) {
-                            expr(d->chan);
-                            expr(d->value);
-                        }
-                        if (auto* a = std::get_if<ast::SelectOp::After>(&arm.op.v)) expr(a->ms);
-                    }
-                    for (const auto& arm : x.arms) block(arm.body);
-                }
-            },
-            s.v);
+        each_stmt_child(
+            s, [&](const ast::Expr& x) { expr(x); }, [&](const Block& b) { block(b); },
+            [&](const ast::Stmt& x) { stmt(x); }, [&](const ast::Else& x) { otherwise(x); });
     }
 
     void expr(const ast::Expr& e) {
         if (nest > ast::WALK_DEPTH_LIMIT) return;
         WalkDepth g(nest);
-        using E = ast::Expr;
-        std::visit(
-            [&](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, E::Comp>) {
-                    if (x.clauses.size() == 1 && x.clauses[0].is_par) out.push_back(ParComp{fi, &*x.elem, &x.clauses[0]});
-                    for (const auto& cl : x.clauses) {
-                        expr(cl.iter);
-                        if (cl.cond) expr(*cl.cond);
-                    }
-                    expr(*x.elem);
-                    if (x.value) expr(**x.value);
-                } else if constexpr (std::is_same_v<T, E::Interp>) {
-                    for (const auto& part : x.parts) {
-                        if (auto* h = std::get_if<ast::InterpPart::Hole>(&part.v)) expr(h->value);
-                        if (auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v)) expr(f->value);
-                    }
-                } else if constexpr (ast::is_one_of<T, E::ListLit, E::SetLit, E::TupleLit>) {
-                    for (const auto& i : x.items) expr(i);
-                } else if constexpr (std::is_same_v<T, E::MapLit>) {
-                    for (const auto& en : x.entries) {
-                        expr(en.key);
-                        expr(en.value);
-                    }
-                } else if constexpr (std::is_same_v<T, E::Call>) {
-                    expr(*x.callee);
-                    for (const auto& a : x.args) expr(a.value);
-                } else if constexpr (std::is_same_v<T, E::Method>) {
-                    expr(*x.recv);
-                    for (const auto& a : x.args) expr(a.value);
-                } else if constexpr (std::is_same_v<T, E::Member>) {
-                    expr(*x.recv);
-                } else if constexpr (std::is_same_v<T, E::Index>) {
-                    expr(*x.recv);
-                    expr(*x.index);
-                } else if constexpr (std::is_same_v<T, E::Unary>) {
-                    expr(*x.operand);
-                } else if constexpr (std::is_same_v<T, E::Binary>) {
-                    expr(*x.lhs);
-                    expr(*x.rhs);
-                } else if constexpr (std::is_same_v<T, E::Range>) {
-                    if (x.lo) expr(**x.lo);
-                    if (x.hi) expr(**x.hi);
-                } else if constexpr (std::is_same_v<T, E::If>) {
-                    for (const auto& b : x.branches) {
-                        expr(cond_of(b.cond));
-                        block(b.body);
-                    }
-                    if (x.els) block(*x.els);
-                } else if constexpr (std::is_same_v<T, E::Match>) {
-                    expr(*x.scrutinee);
-                    for (const auto& arm : x.arms) {
-                        if (arm.guard) expr(*arm.guard);
-                        block(arm.body);
-                    }
-                } else if constexpr (std::is_same_v<T, E::Try>) {
-                    expr(*x.expr);
-                } else if constexpr (std::is_same_v<T, E::OrElse>) {
-                    expr(*x.value);
-                    otherwise(*x.otherwise);
-                } else if constexpr (std::is_same_v<T, E::NewRef>) {
-                    expr(*x.value);
-                } else if constexpr (std::is_same_v<T, E::Closure>) {
-                    expr(*x.body);
-                }
-            },
-            e.v);
-    }
-
-    static const ast::Expr& cond_of(const ast::Cond& c) {
-        if (auto* t = std::get_if<ast::Cond::Test>(&c.v)) return t->value;
-        return std::get<ast::Cond::Bind>(c.v).value;
+        if (auto* c = std::get_if<ast::Expr::Comp>(&e.v); c && c->clauses.size() == 1 && c->clauses[0].is_par)
+            out.push_back(ParComp{fi, &*c->elem, &c->clauses[0]});
+        each_child(
+            e, [&](const ast::Expr& x) { expr(x); }, [&](const Block& b) { block(b); },
+            [&](const ast::Else& x) { otherwise(x); });
     }
 };
 

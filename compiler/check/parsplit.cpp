@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
-#include "ast/visit.hpp"
 #include "ast/walk.hpp"
 #include "check/parallel.hpp"
 
@@ -42,13 +41,6 @@ void else_writes(const ast::Else& e, Writes& w, int64_t nest) {
     if (auto* h = std::get_if<ast::Else::Handler>(&e.v)) stmts_writes(h->body, w, nest);
 }
 
-void args_writes(const std::vector<ast::Arg>& args, Writes& w, int64_t nest) {
-    for (const auto& a : args) {
-        if (a.mutable_) add_root(a.value, w);
-        expr_writes(a.value, w, nest);
-    }
-}
-
 // Too deep to follow: count it as everything that keeps a split away.
 bool too_deep(Writes& w, int64_t nest) {
     if (nest <= ast::WALK_DEPTH_LIMIT) return false;
@@ -60,79 +52,26 @@ bool too_deep(Writes& w, int64_t nest) {
 void expr_writes(const ast::Expr& e, Writes& w, int64_t nest) {
     if (too_deep(w, nest)) return;
     using E = ast::Expr;
-    auto sub = [&](const ast::Expr& x) { expr_writes(x, w, nest + 1); };
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, E::Call>) {
-                w.add("#call");
-                if (auto* n = std::get_if<E::Name>(&x.callee->v)) w.add("#fn:" + n->name);
-                if (auto* t = std::get_if<E::TypeArgs>(&x.callee->v)) w.add("#fn:" + t->name);
-                sub(*x.callee);
-                args_writes(x.args, w, nest + 1);
-            } else if constexpr (std::is_same_v<T, E::Method>) {
-                w.add("#call");
-                add_root(*x.recv, w);
-                sub(*x.recv);
-                args_writes(x.args, w, nest + 1);
-            } else if constexpr (std::is_same_v<T, E::Comp>) {
-                w.add("#loop");
-                for (const auto& cl : x.clauses) {
-                    sub(cl.iter);
-                    if (cl.cond) sub(*cl.cond);
-                }
-                sub(*x.elem);
-                if (x.value) sub(**x.value);
-            } else if constexpr (std::is_same_v<T, E::Interp>) {
-                for (const auto& part : x.parts) {
-                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&part.v)) sub(h->value);
-                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v)) sub(f->value);
-                }
-            } else if constexpr (ast::is_one_of<T, E::ListLit, E::SetLit, E::TupleLit>) {
-                for (const auto& i : x.items) sub(i);
-            } else if constexpr (std::is_same_v<T, E::MapLit>) {
-                for (const auto& en : x.entries) {
-                    sub(en.key);
-                    sub(en.value);
-                }
-            } else if constexpr (std::is_same_v<T, E::Member>) {
-                sub(*x.recv);
-            } else if constexpr (std::is_same_v<T, E::Index>) {
-                sub(*x.recv);
-                sub(*x.index);
-            } else if constexpr (std::is_same_v<T, E::Unary>) {
-                sub(*x.operand);
-            } else if constexpr (std::is_same_v<T, E::Binary>) {
-                sub(*x.lhs);
-                sub(*x.rhs);
-            } else if constexpr (std::is_same_v<T, E::Range>) {
-                if (x.lo) sub(**x.lo);
-                if (x.hi) sub(**x.hi);
-            } else if constexpr (std::is_same_v<T, E::If>) {
-                for (const auto& b : x.branches) {
-                    if (auto* t = std::get_if<ast::Cond::Test>(&b.cond.v)) sub(t->value);
-                    if (auto* bd = std::get_if<ast::Cond::Bind>(&b.cond.v)) sub(bd->value);
-                    stmts_writes(b.body, w, nest + 1);
-                }
-            } else if constexpr (std::is_same_v<T, E::Match>) {
-                sub(*x.scrutinee);
-                for (const auto& arm : x.arms) {
-                    if (arm.guard) sub(*arm.guard);
-                    stmts_writes(arm.body, w, nest + 1);
-                }
-            } else if constexpr (std::is_same_v<T, E::Try>) {
-                sub(*x.expr);
-                if (x.context) sub(**x.context);
-            } else if constexpr (std::is_same_v<T, E::OrElse>) {
-                sub(*x.value);
-                else_writes(*x.otherwise, w, nest + 1);
-            } else if constexpr (std::is_same_v<T, E::NewRef>) {
-                sub(*x.value);
-            } else if constexpr (std::is_same_v<T, E::Closure>) {
-                sub(*x.body);
-            }
-        },
-        e.v);
+    // Any method may change its receiver, and a `mut` argument changes its root.
+    auto mut_roots = [&](const std::vector<ast::Arg>& args) {
+        for (const auto& a : args)
+            if (a.mutable_) add_root(a.value, w);
+    };
+    if (auto* c = std::get_if<E::Call>(&e.v)) {
+        w.add("#call");
+        if (auto* n = std::get_if<E::Name>(&c->callee->v)) w.add("#fn:" + n->name);
+        if (auto* t = std::get_if<E::TypeArgs>(&c->callee->v)) w.add("#fn:" + t->name);
+        mut_roots(c->args);
+    } else if (auto* m = std::get_if<E::Method>(&e.v)) {
+        w.add("#call");
+        add_root(*m->recv, w);
+        mut_roots(m->args);
+    } else if (std::holds_alternative<E::Comp>(e.v)) {
+        w.add("#loop");
+    }
+    each_child(
+        e, [&](const ast::Expr& x) { expr_writes(x, w, nest + 1); },
+        [&](const Block& b) { stmts_writes(b, w, nest + 1); }, [&](const ast::Else& x) { else_writes(x, w, nest + 1); });
 }
 
 void stmt_writes(const ast::Stmt& s, Writes& w, int64_t nest) {

@@ -98,6 +98,9 @@ TEST(Parallel, CallsTheScanCantSeeInto) {
          "    c := ref Counter(n: 0)\n    for i in 0..n\n        d := c\n        d.n = i\n",
          "sequential conc.par.2: writes through the `ref` `d`, which every iteration shares",
          "struct Counter\n    n int\n\n"},
+        {"a field of a cell kept in a list", "    mut cells := [ref Counter(n: 0)]\n    for i in 0..1\n        cells[i].n += 1\n",
+         "sequential conc.par.2: writes through the `ref` `cells`, which every iteration shares",
+         "struct Counter\n    n int\n\n"},
         {"a function value from outside", "    f := |x int| print(x)\n    for i in 0..n\n        f(i)\n",
          "sequential conc.par.2: calls `f`, a function value or local function that the analysis doesn't follow"},
         {"a function literal of the body itself", "    for i in 0..n\n        f := |x int| x * 2\n        out[i] = f(i)\n",
@@ -173,3 +176,79 @@ TEST(Parallel, ShowIndexAndNestedLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const HEAVY = "fn heavy(n int) int\n    mut t := 0\n    for k in 0..n\n        t += k\n    t\n\n";
+
+// The head lengths of the split plans of `main`, whose body is `body`.
+std::vector<int64_t> heads(const std::string& body, const std::string& pre = "") {
+    check::Checker c = check::checked_fns(parse(std::string(HEAVY) + pre + "fn main()\n" + body), false, {});
+    std::vector<int64_t> out;
+    for (const auto& p : check::split_plans(c)) out.push_back(p.head_len);
+    return out;
+}
+
+}  // namespace
+
+TEST(Parallel, SplitPlans) {
+    struct Split {
+        const char* what;
+        std::string body;
+        std::vector<int64_t> want;
+        std::string pre = "";
+    };
+    const std::vector<Split> cases{
+        {"a heavy head and a printing tail", "    for i in 0..4\n        v := heavy(i)\n        print(v)\n", {1}},
+        {"a tail that uses nothing of the head", "    for i in 0..4\n        v := heavy(i)\n        print(i)\n", {}},
+        {"a cheap head", "    for i in 0..4\n        v := i * 2\n        print(v)\n", {}},
+        {"a tail that leaves the loop",
+         "    for i in 0..4\n        v := heavy(i)\n        print(v)\n        if v > 3\n            break\n", {}},
+        {"a tail that changes what the head reads",
+         "    mut k := 1\n    for i in 0..4\n        v := heavy(i + k)\n        print(v)\n        k = v\n", {}},
+        {"a tail that calls anything beside a `ref` field",
+         "    for i in 0..4\n        v := heavy(i)\n        print(v)\n", {},
+         "struct Cell\n    r ref int\n\n"},
+        {"a loop inside another loop", "    for j in 0..2\n        for i in 0..4\n            v := heavy(i)\n            print(v)\n",
+         {}},
+        {"a loop over a call's result", "    for i in range(4)\n        v := heavy(i)\n        print(v)\n", {},
+         "fn range(n int) List[int]\n    [n]\n\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(heads(c.body, c.pre), c.want) << c.what;
+}
+
+TEST(Parallel, ForkRuns) {
+    struct Fork {
+        const char* what;
+        std::string body;
+        std::vector<std::string> want;  // the reasons of the rows
+        std::string pre = "";
+    };
+    const std::string two = "heavy, heavy are pure, independent and heavy";
+    const std::vector<Fork> cases{
+        {"two independent calls", "    n := 3\n    a := heavy(n - 1)\n    b := heavy(n + 2)\n    print(a + b)\n", {two}},
+        {"the second reads the first", "    a := heavy(3)\n    b := heavy(a)\n    print(a + b)\n", {}},
+        {"only the third reads the first",
+         "    a := heavy(3)\n    b := heavy(4)\n    c := heavy(a)\n    print(a + b + c)\n", {two}},
+        {"a statement between", "    a := heavy(3)\n    print(a)\n    b := heavy(4)\n    print(b)\n", {}},
+        {"an argument that is no plain value", "    n := 3\n    a := heavy(n * 2)\n    b := heavy(4)\n    print(a + b)\n",
+         {}},
+        {"a callee that prints", "    a := loud(3)\n    b := loud(4)\n    print(a + b)\n", {},
+         "fn loud(n int) int\n    print(n)\n    heavy(n)\n\n"},
+        {"a callee whose loop sits in an `if`", "    a := light(3)\n    b := light(4)\n    print(a + b)\n", {},
+         "fn light(n int) int\n    mut t := 0\n    if n > 0\n        for i in 0..n\n            t += i\n    t\n\n"},
+        {"a callee that writes through a `ref`",
+         "    c := ref Cell(v: 0)\n    a := poke(c, 3)\n    b := poke(c, 4)\n    print(a + b)\n", {},
+         "struct Cell\n    v int\n\nfn poke(c ref Cell, n int) int\n    c.v += 1\n    heavy(n)\n\n"},
+        {"a recursive callee", "    a := fib(3)\n    b := fib(4)\n    print(a + b)\n",
+         {"fib, fib are pure, independent and heavy"},
+         "fn fib(n int) int\n    if n < 2\n        return n\n    fib(n - 1) + fib(n - 2)\n\n"},
+        {"bound to `_` twice", "    _ := heavy(3)\n    _ := heavy(4)\n", {two}},
+    };
+    for (const auto& c : cases) {
+        check::Checker chk = check::checked_fns(parse(std::string(HEAVY) + c.pre + "fn main()\n" + c.body), false, {});
+        std::vector<std::string> got;
+        for (const auto& r : check::fork_rows(chk)) got.push_back(r.reason);
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}
