@@ -1070,6 +1070,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     }
     Ty rt = expr(recv);
     if (unhandled_failure(rt, expr_pos(recv)) || rt.is(K::Unknown)) {
+        // Without the receiver's type any method of that name may run.
+        if (rt.is(K::Unknown)) blind_calls.emplace(check::pos_key(at), false);
         type_args_after_error(args);
         return unknown_ty();
     }

@@ -13,7 +13,9 @@ bool through_ref(const Checker& c, const Ty& root, const ast::Expr& place) {
     Ty t = root;
     for (const Step& s : p->steps) {
         if (t.is(K::RefOf)) return true;
-        if (t.is(K::Opt)) t = t.inner();
+        if (t.args.empty() && (t.is(K::Opt) || t.is(K::ListOf) || t.is(K::MapOf))) return false;
+        // Copy out first: assigning a type from its own part would free the part.
+        if (t.is(K::Opt)) t = Ty(t.inner());
         if (s.field && t.is(K::Struct) && size_t(t.index) < c.prog.structs.size()) {
             const auto& fields = c.prog.structs[size_t(t.index)].fields;
             std::vector<Ty> types = c.field_types_of(t);
@@ -25,9 +27,9 @@ bool through_ref(const Checker& c, const Ty& root, const ast::Expr& place) {
             size_t k = s.name.empty() || s.name.find_first_not_of("0123456789") != std::string::npos
                            ? t.args.size()
                            : size_t(std::stoll(s.name));
-            t = k < t.args.size() ? t.args[k] : Ty::of(K::Unknown);
+            t = k < t.args.size() ? Ty(t.args[k]) : Ty::of(K::Unknown);
         } else if (!s.field && (t.is(K::ListOf) || t.is(K::MapOf))) {
-            t = t.args.back();
+            t = Ty(t.args.back());
         } else {
             // A type parameter may stand for a cell; anything else we can't
             // follow holds none that the checker knows of.

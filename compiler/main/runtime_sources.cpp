@@ -99,11 +99,11 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     if (!own) return err(own.error());
     std::string std_dir = rt_dir + "/../../../std";
     std::string all = imported_text(program, *own, std_dir);
-    // The loop analysis loads and checks the whole program: it runs only
-    // when the text alone does not decide.
     auto listing = fs::list_dir(rt_dir);
     if (!listing) return err(listing.error());
-    // Loops found independent need the worker pool only where the runtime has one.
+    // The loop analysis loads and checks the whole program: it runs only
+    // when the text alone does not decide, and only where the runtime has a
+    // worker pool to run the loops it finds on.
     bool pool = has(*listing, "task.zyl");
     bool threaded = needs_threads(all) || mentions_ui(all) ||
                     (pool && auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty());
