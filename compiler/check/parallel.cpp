@@ -175,6 +175,10 @@ std::vector<LoopRow> parallel_rows(const Checker& c) {
 ParSites parallel_sites(const ast::Program& p) {
     Checker c = checked_fns(p, false, {});
     ParSites out;
+    // What body checking records of a body it rejects may miss calls and
+    // writes, so such a program runs as written.
+    for (const auto& d : c.diags)
+        if (!d.warning) return out;
     out.loops = auto_par_loops(c);
     for (const auto& s : fork_sites(c)) out.forks.emplace_back(s.pos, s.mark);
     for (const auto& plan : split_plans(c)) {

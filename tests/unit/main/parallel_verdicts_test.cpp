@@ -72,9 +72,12 @@ TEST(ParallelVerdicts, NoneForProgramsThatDontLoadCleanly) {
     main_test::EnvVar p("ZYL_PARALLEL", nullptr);
     main_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
     main_test::Tree t;
-    // The same independent loop, once beside a syntax error.
+    // The same independent loop, alone and beside a syntax error.
     const char* loop = "fn main()\n    mut out := [0, 0]\n    for i in 0..2\n        out[i] = i\n    print(out)\n";
     EXPECT_EQ(loop_verdicts(t.put("ok.zyl", loop), STD_DIR).size(), 1u);
     EXPECT_EQ(loop_verdicts(t.put("bad.zyl", std::string(loop) + "fn broken(\n"), STD_DIR), std::set<std::string>{});
     EXPECT_EQ(loop_verdicts(t.at("missing.zyl"), STD_DIR), std::set<std::string>{});
+    // It loads, but the checker rejects a body.
+    EXPECT_EQ(loop_verdicts(t.put("typed.zyl", std::string(loop) + "fn wrong() int\n    \"text\"\n"), STD_DIR),
+              std::set<std::string>{});
 }
