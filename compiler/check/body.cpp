@@ -4,6 +4,7 @@
 
 #include "check/checker.hpp"
 #include "ast/lines.hpp"
+#include "check/parallel.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -60,7 +61,10 @@ void Checker::check_fn(int64_t i) {
         push_local(Local{"self", self_ty ? *self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
     for (size_t k = 0; k < f.params.size(); ++k) {
         const auto& p = f.params[k];
-        if (!p.mutable_ && !p.moved) param_decls.set(p.name, p.pos);
+        if (!p.mutable_ && !p.moved) {
+            param_decls.set(p.name, p.pos);
+            if (store_only_param(f, p.name)) stored_params.insert(p.name);
+        }
         push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
     }
     check_param_defaults(f, sig);
@@ -423,7 +427,10 @@ Ty Checker::iterable(const ast::Expr& e, bool several) {
             return unknown_ty();
         }
         case K::Conc:
-            if (t.name == "Channel") return t.inner();
+            if (t.name == "Channel") {
+                sync_sites.insert(check::pos_key(expr_pos(e)));
+                return t.inner();
+            }
             return iter_error(t, at, e);
         case K::Str: {
             Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over a `str`")
@@ -575,7 +582,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     }
     auto l = local(root->name);
     if (!l) return;
-    if (l->ty.is(K::RefOf)) ref_writes.insert(check::pos_key(expr_pos(e)));
+    if (l->ty.is(K::RefOf) || through_ref(*this, l->ty, e)) ref_writes.insert(check::pos_key(expr_pos(e)));
     if (is_captured(root->name)) {
         err_help(Rule::type_fn_5, expr_pos(e),
                  "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,

@@ -1070,11 +1070,16 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     }
     Ty rt = expr(recv);
     if (unhandled_failure(rt, expr_pos(recv)) || rt.is(K::Unknown)) {
+        // Without the receiver's type any method of that name may run.
+        if (rt.is(K::Unknown)) blind_calls.emplace(check::pos_key(at), false);
         type_args_after_error(args);
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
-    if (rt.is(K::Conc)) ++effect_marks;
+    if (rt.is(K::Conc)) {
+        ++effect_marks;
+        (rt.name == "Atomic" ? atomic_sites : sync_sites).insert(check::pos_key(at));
+    }
     std::string tn = type_name_of(rt);
     if (is_tensor(rt)) return tensor_method(recv, rt, name, at, args, want);
     if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(recv, name, at, args, want);

@@ -296,6 +296,11 @@ struct Checker : BodyRecords {
     std::map<int64_t, int64_t> trait_calls;
     std::map<int64_t, bool> blind_calls;
     std::set<int64_t> ref_writes;
+    // Position keys of blocking concurrency operations, of `Atomic` method
+    // calls, and of integer literals typed as a float or a sized number.
+    std::set<int64_t> sync_sites;
+    std::set<int64_t> atomic_sites;
+    std::set<int64_t> typed_literals;
     std::vector<std::string> denied;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.

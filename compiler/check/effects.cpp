@@ -121,6 +121,12 @@ BodyFacts facts(const Checker& c) {
     bf.std_calls = c.std_calls;
     bf.ref_writes = c.ref_writes;
     bf.blind_calls = c.blind_calls;
+    bf.ui_calls = c.ui_calls;
+    bf.net_calls = c.net_calls;
+    bf.regex_calls = c.regex_calls;
+    bf.handle_uses = c.sync_sites;
+    bf.atomic_calls = c.atomic_sites;
+    bf.typed_literals = c.typed_literals;
     return bf;
 }
 
@@ -228,8 +234,8 @@ void Walked::method(const ast::Program& p, const BodyFacts& bf, const ast::Expr:
         for (int64_t f : implementations(p, d->second, m.name)) add_call(f);
     } else if (auto t = bf.trait_calls.find(k); t != bf.trait_calls.end()) {
         for (int64_t f : implementations(p, t->second, m.name)) add_call(f);
-    } else if (auto s = bf.std_calls.find(k); s != bf.std_calls.end() && recv_name) {
-        std::string where = recv_name->name + "." + m.name;
+    } else if (auto s = bf.std_calls.find(k); s != bf.std_calls.end()) {
+        std::string where = (recv_name ? recv_name->name : s->second) + "." + m.name;
         // A standard function the table doesn't know may do anything.
         auto listed = std_effects(s->second, m.name);
         for (const auto& e : listed ? *listed : ALL_IMPURE()) add_effect(e, where);

@@ -39,7 +39,10 @@ struct BodyFacts {
     std::map<int64_t, std::string> net_calls;
     std::set<int64_t> regex_calls;
     std::set<int64_t> ref_writes;
+    std::set<int64_t> handle_uses;
+    std::set<int64_t> atomic_calls;
     std::set<int64_t> lib_calls;
+    std::set<int64_t> typed_literals;
     std::map<int64_t, bool> blind_calls;
     std::map<std::string, int64_t> free;
     std::vector<int64_t> implicit_fns;

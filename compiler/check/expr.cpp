@@ -182,6 +182,7 @@ Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
 }
 
 Ty Checker::int_literal(const ast::Expr::Int& n, const std::optional<Ty>& want) {
+    if (want && (want->is(K::Float) || want->is(K::Sized))) typed_literals.insert(check::pos_key(n.pos));
     if (want && want->is(K::Float)) return Ty::of(K::Float);
     if (want && want->is(K::Sized)) {
         sized_literal(n.value, false, n.pos, want->name);

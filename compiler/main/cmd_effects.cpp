@@ -5,6 +5,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "main/parallel_report.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
 
@@ -37,8 +38,8 @@ int effects_command(const std::vector<std::string>& args, const std::string& std
             if (!d.warning) return 2;
     }
     if (parallel) {
-        io::eprint("error: `zyl effects --parallel` is not built yet");
-        return 2;
+        io::print(text::trim_end(parallel_report(loaded->program, paths[0], json)));
+        return 0;
     }
     io::print(text::trim_end(check::effects_report(loaded->program, json)));
     return 0;

@@ -1,6 +1,9 @@
 #include "main/parallel_verdicts.hpp"
 
+#include "check/parallel.hpp"
 #include "host/sys.hpp"
+#include "load/load.hpp"
+#include "report/report.hpp"
 
 namespace zyl::main {
 
@@ -19,9 +22,21 @@ std::set<std::string> loop_verdicts_for(const std::string& path, const std::stri
 }
 
 // The keys of the split points and fork sites that the checker's
-// parallel-loop analysis finds in the loaded program; this build has no
-// checker, so every loop stays as it is written.
-static std::set<std::string> analysed_sites(const std::string&, const std::string&) { return {}; }
+// parallel-loop analysis finds in the loaded program.
+static std::set<std::string> analysed_sites(const std::string& path, const std::string& std_dir) {
+    auto loaded = load::load(path, std_dir);
+    if (!loaded || !loaded->diags.empty()) return {};
+    const ast::Program& p = loaded->program;
+    check::ParSites sites = check::parallel_sites(p);
+    auto key = [&](ast::Pos at) {
+        auto [file, local] = report::locate(p.files, at);
+        return file + ":" + std::to_string(local.line) + ":" + std::to_string(local.col);
+    };
+    std::set<std::string> out;
+    for (ast::Pos at : sites.loops) out.insert(key(at));
+    for (const auto& [at, label] : sites.forks) out.insert(key(at) + "#" + label);
+    return out;
+}
 
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir) {
     if (!auto_parallel()) return {};

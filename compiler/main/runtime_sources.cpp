@@ -99,12 +99,14 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     if (!own) return err(own.error());
     std::string std_dir = rt_dir + "/../../../std";
     std::string all = imported_text(program, *own, std_dir);
-    // The loop analysis loads and checks the whole program: it runs only
-    // when the text alone does not decide.
-    bool threaded = needs_threads(all) || mentions_ui(all) ||
-                    (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty());
     auto listing = fs::list_dir(rt_dir);
     if (!listing) return err(listing.error());
+    // The loop analysis loads and checks the whole program: it runs only
+    // when the text alone does not decide, and only where the runtime has a
+    // worker pool to run the loops it finds on.
+    bool pool = has(*listing, "task.zyl");
+    bool threaded = needs_threads(all) || mentions_ui(all) ||
+                    (pool && auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty());
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
     std::vector<ast::SourceFile> files;

@@ -188,3 +188,13 @@ TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
                   "elsewhere.zyl:9:9: error[native.build.2]: internal error: invalid MIR after inlining: main: x",
               }));
 }
+
+TEST(LowerFile, HandsTheParallelVerdictsOn) {
+    main_test::EnvVar p("ZYL_PARALLEL", nullptr);
+    main_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
+    main_test::Tree t;
+    std::string path =
+        t.put("main.zyl", "fn main()\n    mut out := [0, 0]\n    for i in 0..2\n        out[i] = i\n    print(out)\n");
+    ASSERT_TRUE(lower_file(path, std::nullopt, std::string(ZYL_SOURCE_DIR) + "/std").ok());
+    EXPECT_EQ(main_test::last_call().auto_par, std::set<std::string>{path + ":3:5"});
+}

@@ -1,0 +1,1 @@
+effects --parallel --json par_loops.zyl

@@ -1,0 +1,1 @@
+effects --parallel effects_main.zyl

@@ -1,0 +1,1 @@
+effects --parallel par_sound.zyl
