@@ -1,13 +1,10 @@
 #include "main/cmd_effects.hpp"
 
-#include "check/checker.hpp"
 #include "check/effects.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "load/load.hpp"
+#include "main/load_checked.hpp"
 #include "main/parallel_report.hpp"
-#include "report/diag.hpp"
-#include "report/report.hpp"
 
 namespace zyl::main {
 
@@ -23,20 +20,8 @@ int effects_command(const std::vector<std::string>& args, const std::string& std
         io::eprint("usage: zyl effects [--json] FILE|DIR");
         return 2;
     }
-    auto loaded = load::load(paths[0], std_dir);
-    if (!loaded) {
-        io::eprint("error: " + loaded.error().message);
-        return 2;
-    }
-    std::vector<report::Diag> diags;
-    for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
-    if (diags.empty())
-        for (const auto& d : check::analyze_dump(loaded->program).diags) diags.push_back(report::from_check_diag(d));
-    if (!diags.empty()) {
-        io::eprint(report::report(loaded->program.files, loaded->texts, diags, json));
-        for (const auto& d : diags)
-            if (!d.warning) return 2;
-    }
+    auto loaded = load_checked(paths[0], std_dir, json);
+    if (!loaded) return 2;
     if (parallel) {
         io::print(text::trim_end(parallel_report(loaded->program, paths[0], json)));
         return 0;

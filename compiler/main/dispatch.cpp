@@ -11,6 +11,7 @@
 #include "main/cmd_effects.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
+#include "main/cmd_prove.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
@@ -102,7 +103,7 @@ static const std::vector<Route>& ROUTES() {
         stub("pkg"),
         stub("header"),
         Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, std_dir()); }},
-        stub("prove"),
+        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, std_dir()); }},
         stub("check-errors"),
         stub("api"),
         stub("diff"),

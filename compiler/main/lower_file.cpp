@@ -4,6 +4,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "check/prove.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "main/driver.hpp"
@@ -31,6 +32,25 @@ const std::vector<std::string>& PRELUDE_WORDS() {
                                             "Heap", "Deque",    "Fail",      "@derive",     "TypeInfo",
                                             "FieldInfo", "VariantInfo", "DeriveError", "FromArgs"};
     return t;
+}
+
+// The contract prover for the lowering, which leaves out the checks it
+// proves. Functions that the sources name as values may be entered without
+// a checked call, so their clauses are not assumed inside them.
+mir::ContractProver prover_for(const std::vector<ParsedSource>& sources) {
+    std::set<std::string> unchecked;
+    bool complete = true;
+    for (const ParsedSource& s : sources) complete = check::pv_fn_values(s.prog, unchecked) && complete;
+    if (!complete)
+        for (const ParsedSource& s : sources)
+            for (const auto& fn : s.prog.fns) unchecked.insert(fn.name);
+    return [unchecked](const std::vector<ast::FnDecl>& fns) {
+        check::Proofs p = check::prove_fns(fns, unchecked);
+        mir::ProvenChecks out;
+        for (const auto& k : p.requires_.keys()) out.calls.insert(k);
+        for (const auto& k : p.ensures.keys()) out.ensures.insert(k);
+        return out;
+    };
 }
 
 using Sources = std::vector<ParsedSource>;
@@ -199,6 +219,7 @@ Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const 
                                                  const std::string& mode) {
     auto g = gather_program(path, std_dir, replacement, mode);
     if (!g) return err(g.error());
+    mir::set_contract_prover(prover_for(g->sources));
     auto lowered = mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts);
     if (!lowered) {
         for (const std::string& line : refusal_lines(lowered.error(), g->sources)) io::eprint(line);

@@ -3,6 +3,7 @@
 // output) become one verified mir::Module, or every construct outside the
 // native subset comes back as a problem.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,20 @@ struct Problems {
     std::vector<Problem> items;
     std::vector<std::string> files;
 };
+
+// What a contract prover proved for the functions of one file: the keys of
+// `requires` checks at call sites ("NAME@LINE:COL@LINE:COL": the call, then
+// the clause) and of `ensures` clauses ("NAME@LINE:COL"). The lowering
+// leaves those checks out and keeps every other one.
+struct ProvenChecks {
+    std::set<std::string> calls;
+    std::set<std::string> ensures;
+};
+using ContractProver = std::function<ProvenChecks(const std::vector<ast::FnDecl>&)>;
+// The lowering has no prover of its own (it never reads the checker); the
+// driver hands it one. Without one every contract check stays.
+void set_contract_prover(ContractProver prover);
+const ContractProver& contract_prover();
 
 // auto_par holds "PATH:LINE:COL" keys of `for` loops allowed to run in
 // parallel. Sources at index lazy and later are lowered only when called.

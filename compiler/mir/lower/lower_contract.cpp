@@ -72,12 +72,21 @@ bool Lower::proving() const {
     return true;
 }
 
-// The prover's results for the current file, asked for once per file. The
-// prover does not run inside the lowering yet, so nothing counts as proved
-// and every clause is checked.
+// The prover's results for the current file's functions, asked for once per
+// file and round.
 const ProofTables& Lower::proofs_here() {
     if ((int64_t)proof_cache.size() <= file) proof_cache.resize(file + 1);
-    if (!proof_cache[file]) proof_cache[file] = ProofTables{};
+    if (proof_cache[file]) return *proof_cache[file];
+    ProofTables t;
+    if (const ContractProver& prove = contract_prover()) {
+        std::vector<ast::FnDecl> fns;
+        for (const auto& [key, decl] : fn_decl)
+            if (fn_file.get_or(key, -1) == file) fns.push_back(decl);
+        ProvenChecks got = prove(fns);
+        for (const auto& k : got.calls) t.calls.add(k);
+        for (const auto& k : got.ensures) t.ensures.add(k);
+    }
+    proof_cache[file] = std::move(t);
     return *proof_cache[file];
 }
 

@@ -1,0 +1,1 @@
+mir prove_left_out.zyl

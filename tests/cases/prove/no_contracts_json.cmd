@@ -1,0 +1,1 @@
+prove --json no_contracts.zyl --json

@@ -1,0 +1,1 @@
+prove verdicts.zyl no_contracts.zyl

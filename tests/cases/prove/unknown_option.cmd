@@ -1,0 +1,1 @@
+prove --all verdicts.zyl
