@@ -729,7 +729,10 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
                         sorted_keys(c.gapped_consts), c.gapped_impl_lines()};
-    if (facts) static_cast<BodyRecords&>(a) = c;
+    if (facts) {
+        static_cast<BodyRecords&>(a) = c;
+        a.effects = infer_effects(c.prog, check::facts(c)).sets;
+    }
     return a;
 }
 

@@ -962,6 +962,8 @@ struct Checked {
 
 struct Analysis : BodyRecords {
     Checked checked;
+    // With facts: the inferred effect names of each function, by index.
+    std::vector<std::vector<std::string>> effects;
 };
 
 // A line range left out of coverage: file-relative lines, or program-wide

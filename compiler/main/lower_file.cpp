@@ -50,11 +50,12 @@ void append(Sources& to, Sources more) {
     for (ParsedSource& s : more) to.push_back(std::move(s));
 }
 
-Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement) {
+Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement,
+                                          const FileText* over) {
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
         if (!paths) return err(paths.error());
-        return parse_module("", *paths);
+        return parse_module("", *paths, over);
     }
     if (replacement.empty()) {
         auto one = parse_source("", path);
@@ -172,9 +173,15 @@ bool wants_prelude(const std::vector<ParsedSource>& sources) {
 
 Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode) {
+    return gather_program_over(path_in, std_dir, replacement, mode, nullptr);
+}
+
+Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
+                                                  const std::string& replacement, const std::string& mode,
+                                                  const FileText* over) {
     std::string path = fwd(path_in);
-    // A directory's files are on disk; only a one-file program is replaced.
-    auto roots = root_sources(path, replacement);
+    // A directory's files are on disk unless `over` gives one of them.
+    auto roots = root_sources(path, replacement, over);
     if (!roots) return err(roots.error());
     Gathered g;
     g.sources = std::move(*roots);

@@ -53,12 +53,13 @@ ParsedSource parse_text(const std::string& module, const std::string& path, cons
 }
 
 Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
-                                                            const std::vector<std::string>& paths) {
+                                                            const std::vector<std::string>& paths,
+                                                            const FileText* over) {
     std::set<std::string> names;
     if (module.empty()) names = prelude_generics();
     std::vector<std::string> texts;
     for (const std::string& p : paths) {
-        auto t = fs::read_text(p);
+        auto t = over && over->path == p ? Result<std::string, fs::IoError>(over->text) : fs::read_text(p);
         if (!t) return err(t.error());
         for (const std::string& n : syntax::generic_names(syntax::lex(*t).tokens)) names.insert(n);
         texts.push_back(std::move(*t));
