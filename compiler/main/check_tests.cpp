@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
 #include "host/num.hpp"
@@ -32,6 +33,7 @@ using Texts = std::vector<std::string>;
 struct Outcome {
     std::string status;  // "pass", "fail" or "skip"
     std::string message;
+    std::string file;  // where the failure is, when the trap head names it
     int64_t line = 0;
     int64_t col = 0;
 };
@@ -44,30 +46,50 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
     line = line.substr(0, from) + with + line.substr(to);
 }
 
-// The root file's text with the test as the program's `main`: its `@test`
-// blanked (the lowering leaves tests out) and its name replaced, and the
-// program's own `main` renamed. Lines keep their numbers.
-std::string as_main(const ast::Program& prog, const ast::FnDecl& test, int64_t base, const std::string& root_text) {
-    Texts lines = text::split(root_text, "\n");
+// The program's texts with the test standing in for `main`: its `@test`
+// blanked (the lowering leaves tests out), the program's own `main`
+// renamed and a `main` that calls the test appended to the root file. Lines
+// keep their numbers. Answers the changed texts by file index.
+std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
+                                      const std::string& module) {
+    const auto& files = loaded.program.files;
+    std::map<size_t, Texts> lines;
     auto at = [&](ast::Pos p) -> std::string* {
-        int64_t l = p.line - base - 1;
-        return l >= 0 && l < int64_t(lines.size()) ? &lines[size_t(l)] : nullptr;
+        for (size_t k = files.size(); k-- > 0;) {
+            if (files[k].base >= p.line) continue;
+            if (k >= loaded.texts.size()) return nullptr;
+            if (!lines.count(k)) lines[k] = text::split(loaded.texts[k], "\n");
+            int64_t l = p.line - files[k].base - 1;
+            return l >= 0 && l < int64_t(lines[k].size()) ? &lines[k][size_t(l)] : nullptr;
+        }
+        return nullptr;
     };
-    for (const auto& f : prog.fns) {
+    for (const auto& f : loaded.program.fns) {
         if (f.name != "main" || f.owner || f.within.kind() != ast::Within::Kind::TopLevel) continue;
-        if (auto* l = at(f.pos)) splice(*l, f.pos.col, 4, HELD_MAIN);
+        if (ast::in_prelude(f.pos) || !files.size()) continue;
+        std::string* l = at(f.pos);
+        if (l && files[root].base < f.pos.line && f.pos.line <= files[root].base + ast::FILE_LINES)
+            splice(*l, f.pos.col, 4, HELD_MAIN);
     }
     for (const auto& a : test.attrs)
         if (a.name == "test")
             if (auto* l = at(a.pos)) splice(*l, a.pos.col - 1, 5, "     ");
-    if (auto* l = at(test.pos)) splice(*l, test.pos.col, text::char_count(test.name), "main");
-    return text::join(lines, "\n");
+    if (!lines.count(root)) lines[root] = text::split(loaded.texts[root], "\n");
+    bool fails = test.ret.has_value();
+    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
+    Texts& r = lines[root];
+    for (const std::string& l : {std::string(), std::string("fn main()") + (fails ? " !" : ""),
+                                 "    " + callee + "()" + (fails ? "?" : "")})
+        r.push_back(l);
+    std::map<size_t, std::string> out;
+    for (auto& [k, ls] : lines) out[k] = text::join(ls, "\n") + "\n";
+    return out;
 }
 
 // The first trap head "PATH:LINE:COL: trap[RULE]: MESSAGE" of a test's
 // standard error, else its first line.
-Outcome failure(const ast::Program&, const std::string& err, int status) {
-    Outcome o{"fail", "", 0, 0};
+Outcome failure(const std::string& err, int status) {
+    Outcome o{"fail", "", "", 0, 0};
     for (const auto& line : text::split(err, "\n")) {
         size_t t = line.find(": trap[");
         size_t close = t == std::string::npos ? t : line.find("]: ", t);
@@ -77,6 +99,7 @@ Outcome failure(const ast::Program&, const std::string& err, int status) {
         if (head.size() >= 3) {
             o.line = num::parse_int(head[head.size() - 2]).value_or(0);
             o.col = num::parse_int(head.back()).value_or(0);
+            o.file = text::join(Texts(head.begin(), head.end() - 2), ":");
         }
         return o;
     }
@@ -99,23 +122,22 @@ struct Runner {
 
     // The executable of one test: taken from the build cache when an
     // earlier check built it, else built and stored there.
-    std::optional<std::string> executable(const std::string& text, std::string& why) {
+    std::optional<std::string> executable(const std::map<size_t, std::string>& texts, std::string& why) {
         Build b;
         b.file = program_path();
         b.target = target;
-        std::string key = hash::sha256(cache_key_text(b) + "\ncheck test\n" + given + "\n" + text);
+        std::string key_text = cache_key_text(b) + "\ncheck test\n" + given;
+        for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
+        std::string key = hash::sha256(key_text);
         std::string entry = path::join(cache_dir(), key + exe_suffix(target));
         if (fs::exists(entry) && (cache_touch(entry) || fs::exists(entry))) return entry;
-        std::string over_path;
         std::string replacement;
-        if (text::ends_with(given, ".zyl")) {
-            replacement = text;
-        } else if (auto paths = source_paths(fwd(given))) {
-            for (const auto& p : *paths)
-                if (path::base(p) == path::base(root)) over_path = p;
+        FileTexts over;
+        for (const auto& [k, t] : texts) {
+            if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
+            else over.push_back(FileText{fwd(loaded.program.files[k].path), t});
         }
-        FileText over{over_path, text};
-        auto g = gather_program_over(given, std, replacement, "", over_path.empty() ? nullptr : &over);
+        auto g = gather_program_over(given, std, replacement, "", over);
         if (!g) {
             why = g.error().to_str();
             return std::nullopt;
@@ -150,17 +172,15 @@ struct Runner {
         return entry;
     }
 
-    Outcome run_one(const ast::FnDecl& f) {
-        if (!f.params.empty()) return Outcome{"skip", "a test with parameters runs under `zyl test`", 0, 0};
-        std::string text = as_main(loaded.program, f, loaded.program.files[size_t(root_index)].base,
-                                   loaded.texts[size_t(root_index)]);
+    Outcome run_one(const ast::FnDecl& f, const std::string& module) {
+        if (!f.params.empty()) return Outcome{"skip", "a test with parameters runs under `zyl test`", "", 0, 0};
         std::string why;
-        auto exe = executable(text, why);
-        if (!exe) return Outcome{"skip", "not built: " + why, 0, 0};
+        auto exe = executable(as_main(loaded, size_t(root_index), f, module), why);
+        if (!exe) return Outcome{"skip", "not built: " + why, "", 0, 0};
         auto r = proc::run(*exe, {});
-        if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), 0, 0};
-        if (r->status == 0) return Outcome{"pass", "", 0, 0};
-        return failure(loaded.program, r->err, r->status);
+        if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), "", 0, 0};
+        if (r->status == 0) return Outcome{"pass", "", "", 0, 0};
+        return failure(r->err, r->status);
     }
 };
 
@@ -263,13 +283,14 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
     std::string first_fail;
     for (size_t i : to_run) {
         const auto& c = cases[i];
-        Outcome o = r.run_one(prog.fns[size_t(c.fn)]);
+        size_t dot = c.c.name.find('.');
+        Outcome o = r.run_one(prog.fns[size_t(c.fn)], dot == std::string::npos ? "" : c.c.name.substr(0, dot));
         statuses.set(c.c.name, o);
         if (o.status == "fail") {
             if (first_fail.empty()) first_fail = c.c.name;
             io::eprint("FAIL " + c.c.name + ": " + o.message);
             if (o.line > 0)
-                io::eprint("  --> " + root + ":" + std::to_string(o.line) + ":" + std::to_string(o.col > 0 ? o.col : 1));
+                io::eprint("  --> " + (o.file.empty() ? root : o.file) + ":" + std::to_string(o.line) + ":" + std::to_string(o.col > 0 ? o.col : 1));
         } else if (o.status == "skip") {
             io::eprint("SKIP " + c.c.name + ": " + o.message);
         }

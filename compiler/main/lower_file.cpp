@@ -51,7 +51,7 @@ void append(Sources& to, Sources more) {
 }
 
 Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement,
-                                          const FileText* over) {
+                                          const FileTexts& over) {
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
         if (!paths) return err(paths.error());
@@ -78,7 +78,7 @@ void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
 // The sources one `use` adds; nothing for a module already followed.
 Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
                                         const load::Packages& k, const std::string& std_dir,
-                                        std::set<std::string>& seen) {
+                                        std::set<std::string>& seen, const FileTexts& over) {
     std::string module = text::join(names, ".");
     if (is_c_use(names)) {
         if (!seen.insert(module).second) return Sources{};
@@ -101,18 +101,18 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
     if (t.not_dep || !seen.insert(t.module).second) return Sources{};
     auto paths = source_paths(t.dir);
     if (!paths) return err(paths.error());
-    return parse_module(t.module, *paths);
+    return parse_module(t.module, *paths, over);
 }
 
 // Every source, those appended on the way included, has its uses followed.
-Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir) {
+Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir, const FileTexts& over) {
     std::set<std::string> seen;
     for (size_t i = 0; i < sources.size(); ++i) {
         add_implicit_std(sources[i], std_dir);
         std::vector<ast::Use> uses = sources[i].prog.uses;
         for (const ast::Use& u : uses) {
             if (u.path.empty()) continue;
-            auto more = follow_use(sources[i], path_names(u), k, std_dir, seen);
+            auto more = follow_use(sources[i], path_names(u), k, std_dir, seen, over);
             if (!more) return err(more.error());
             append(sources, std::move(*more));
         }
@@ -173,20 +173,20 @@ bool wants_prelude(const std::vector<ParsedSource>& sources) {
 
 Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode) {
-    return gather_program_over(path_in, std_dir, replacement, mode, nullptr);
+    return gather_program_over(path_in, std_dir, replacement, mode, {});
 }
 
 Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
-                                                  const FileText* over) {
+                                                  const FileTexts& over) {
     std::string path = fwd(path_in);
-    // A directory's files are on disk unless `over` gives one of them.
+    // Files are read from disk unless `over` gives their text.
     auto roots = root_sources(path, replacement, over);
     if (!roots) return err(roots.error());
     Gathered g;
     g.sources = std::move(*roots);
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
-    auto followed = follow_uses(g.sources, k, std_dir);
+    auto followed = follow_uses(g.sources, k, std_dir, over);
     if (!followed) return err(followed.error());
     reparse_generic(g.sources);
     rename_package_uses(g.sources, k);

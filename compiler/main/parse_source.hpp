@@ -27,9 +27,10 @@ struct FileText {
     std::string path;
     std::string text;
 };
+using FileTexts = std::vector<FileText>;
 Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
                                                             const std::vector<std::string>& paths,
-                                                            const FileText* over = nullptr);
+                                                            const FileTexts& over = {});
 Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path);
 
 // The generic names declared in the prelude's module sections.
