@@ -381,6 +381,9 @@ struct Checker : BodyRecords {
     void check_prop_params(const ast::FnDecl& f);
     std::optional<std::string> ungeneratable(const ast::TypeRef& t, std::vector<std::string> seen);
     bool is_unique(const Ty& t) const;
+    // Reports a unique type held where only a copyable one may be.
+    void no_unique(const Ty& t, ast::Pos at, const std::string& place);
+    Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
     void check_unique_fields();
 
     // Function bodies, statements and locals (body.cpp).

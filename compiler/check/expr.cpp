@@ -94,7 +94,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
         case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
-        case E::Kind::NewRef: return Ty::wrap(K::RefOf, expr(*std::get<E::NewRef>(e.v).value));
+        case E::Kind::NewRef: return ref_expr(*std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);
         case E::Kind::Closure: return closure(std::get<E::Closure>(e.v), want);
     }
     return unknown_ty();
