@@ -89,6 +89,7 @@ void Checker::check_fn(int64_t i) {
             }
         }
     }
+    record_locals(0);
     report_unused();
     if (gapped) gapped_fns.insert(i);
     open_braces.clear();
@@ -100,6 +101,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
     size_t mark = locals.size();
+    anchor_locals(int64_t(mark), body);
     Ty out = Ty::of(K::Unit);
     bool diverged = false;
     for (size_t k = 0; k < body.size(); ++k) {
@@ -234,6 +236,7 @@ std::string module_of(const ast::Program& p, int64_t line) {
 }
 
 bool Checker::declare(const std::string& name, ast::Pos at) {
+    if (recording) local_decls[int64_t(locals.size())] = at;
     if (name == "_") return true;
     if (auto prev = local(name)) {
         Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
@@ -322,6 +325,10 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         return;
     }
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
+    if (cur_ret.is(K::Res) && is_error_type(t))
+        note_error_flow(expr_pos(*s.value), "return", "", nullptr, {t}, false);
+    else if (cur_ret.is(K::Res) && t.is(K::Res))
+        note_error_flow(expr_pos(*s.value), "return", "", &*s.value, errs_of(t), false);
     if (!cur_ret.is(K::Res) && is_error_type(t)) {
         err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
                  "declare the failure in the return type (`T ! E`), or return a value instead");
@@ -573,6 +580,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
         return;
     }
+    record_write(e);
     auto l = local(root->name);
     if (!l) return;
     if (l->ty.is(K::RefOf)) ref_writes.insert(check::pos_key(expr_pos(e)));

@@ -707,6 +707,8 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
         c.discard_sites.clear();
         c.call_marks.clear();
         c.symbols.clear();
+        c.weak_symbols.clear();
+        c.error_flows.clear();
         if (c.inferred == before) break;
     }
     c.discard_sites.clear();
@@ -732,6 +734,9 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
         a.effects = infer_effects(c.prog, check::facts(c)).sets;
+        for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i)
+            if (!ast::in_prelude(c.prog.fns[i].pos) && c.sigs[i].ret.is(Ty::Kind::Res))
+                a.error_sets[int64_t(i)] = c.type_names_sorted(c.errs_of(c.sigs[i].ret));
     }
     return a;
 }

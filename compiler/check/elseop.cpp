@@ -103,6 +103,12 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
             else err(Rule::err_else_1, at, msg);
         }
     }
+    if (vt.is(K::Opt) || vt.is(K::Res)) {
+        const char* form = std::holds_alternative<ast::Else::Fallback>(otherwise.v) ? "default"
+                           : std::holds_alternative<ast::Else::Leave>(otherwise.v)  ? "leave"
+                                                                                     : "block";
+        note_error_flow(at, is_res ? "handle" : "absent", form, &value, errors, false);
+    }
     if (auto* fb = std::get_if<ast::Else::Fallback>(&otherwise.v)) {
         const ast::Expr& d = fb->value;
         ast::Pos dp = expr_pos(d);

@@ -723,7 +723,10 @@ std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::stri
     if (want)
         for (int64_t e : expected_enums(*want))
             if (auto v = variant_index(e, n)) found.push_back({e, *v});
-    if (found.size() == 1) return found[0];
+    if (found.size() == 1) {
+        weak_symbols[pos_key(at)] = "variant:" + prog.enums[size_t(found[0].first)].name + "." + n;
+        return found[0];
+    }
     // An expected type that isn't known is a context the checker doesn't
     // model: the name is not to blame.
     if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;
