@@ -306,6 +306,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
             t = t.inner();
         }
     }
+    consume(s.value, t);
     bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
     note_binding(s.name, s.pos);
     if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(s.pos);
@@ -325,6 +326,7 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         return;
     }
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
+    consume(*s.value, t);
     if (cur_ret.is(K::Res) && is_error_type(t))
         note_error_flow(expr_pos(*s.value), "return", "", nullptr, {t}, false);
     else if (cur_ret.is(K::Res) && t.is(K::Res))
@@ -530,6 +532,7 @@ void Checker::assign(const ast::Stmt::Assign& s) {
     }
     if (root->name != "self" || local("self")) require_mutable(s.target, Rule::expr_bind_6, "assigned");
     Ty vt = expr(s.value, tt);
+    consume(s.value, vt);
     if (s.op) {
         if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
             !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))

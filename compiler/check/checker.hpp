@@ -166,6 +166,7 @@ struct MoveSite {
     std::string name;
     ast::Pos pos;
     int64_t fn = 0;
+    Rule code = Rule::own_move_2;  // reported for a use after this move
 };
 
 // One `impl` of the program, at the impl's own index: its trait (none when
@@ -423,6 +424,13 @@ struct Checker : BodyRecords {
     // Reports a unique type held where only a copyable one may be.
     void no_unique(const Ty& t, ast::Pos at, const std::string& place);
     Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
+    // Moves of unique values and their cleanups (owning.cpp).
+    void take(const ast::Expr& e, Rule code);
+    void consume(const ast::Expr& e, const Ty& t);
+    void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
+    void move_receiver(int64_t f, const ast::Expr& recv);
+    bool explicit_drop_call(const Ty& rt, const std::string& name, ast::Pos at);
+    void check_drop_impls();
     void check_unique_fields();
 
     // Function bodies, statements and locals (body.cpp).
@@ -755,6 +763,10 @@ struct Checker : BodyRecords {
     // Error sets, `?` and `else` parts (errsets.cpp, try_op.cpp, elseop.cpp).
     std::vector<Ty> add_errors(const Ty& want, const std::vector<Ty>& found);
     std::vector<std::string> type_names_sorted(const std::vector<Ty>& ts) const;
+    // A fallback, or the end of an `else` block, that calls something that
+    // returns no value (elseop.cpp).
+    bool else_no_value(const ast::Expr& fallback, const Ty& t, const Ty& want);
+    bool else_block_returns(const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at);
     void note_error_flow(ast::Pos at, const std::string& kind, const std::string& form, const ast::Expr* e,
                          const std::vector<Ty>& errs, bool with_context);
     std::optional<std::string> widened_errors(const std::vector<Ty>& errs) const;

@@ -38,6 +38,7 @@ Ty Checker::tuple_lit(const std::vector<ast::Expr>& items, const std::optional<T
             t = unknown_ty();
         } else {
             no_unique(t, at, "an element of a tuple");
+            consume(items[k], t);
             if (w && accepts(*w, t)) t = *w;
             else if (t.is(K::Never)) t = unknown_ty();
         }
