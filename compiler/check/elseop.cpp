@@ -197,8 +197,8 @@ std::string called_name(const ast::Expr& e) {
 }
 
 std::string fallback_call_help(const std::string& n) {
-    return "if `" + n + "` always ends the program, declare it `fn " + n +
-           "(...) never` (type.never.1); otherwise make the `else` a block that calls it and then leaves:\n    else\n"
+    return "if `" + n + "` always ends the program, declare it `fn " + n + "(...) never` (" +
+           rules::code(Rule::type_never_1) + "); otherwise make the `else` a block that calls it and then leaves:\n    else\n"
            "        " + n + "(...)\n        return";
 }
 
