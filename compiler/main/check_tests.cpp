@@ -50,8 +50,30 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
 // blanked (the lowering leaves tests out), the program's own `main`
 // renamed and a `main` that calls the test appended to the root file. Lines
 // keep their numbers. Answers the changed texts by file index.
+// The arguments that fill a test's parameters from the fixtures its
+// `@needs` attributes name, each a call of the fixture; none when some
+// parameter is no fixture's (a property test).
+std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
+                                  bool& fails) {
+    Texts out;
+    std::string prefix = module.empty() ? "" : module + ".";
+    for (const auto& p : test.params) {
+        bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
+            return a.name == "needs" && a.arg.value_or("") == p.name;
+        });
+        const ast::FnDecl* fx = nullptr;
+        for (const auto& f : prog.fns)
+            if (listed && !f.owner && f.name == prefix + p.name && checktests::has_attr(f, "fixture")) fx = &f;
+        if (!fx) return std::nullopt;
+        bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
+        fails = fails || fallible;
+        out.push_back(prefix + p.name + "()" + (fallible ? "?" : ""));
+    }
+    return out;
+}
+
 std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
-                                      const std::string& module) {
+                                      const std::string& module, const Texts& args, bool fails) {
     const auto& files = loaded.program.files;
     std::map<size_t, Texts> lines;
     auto at = [&](ast::Pos p) -> std::string* {
@@ -75,11 +97,11 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
         if (a.name == "test")
             if (auto* l = at(a.pos)) splice(*l, a.pos.col - 1, 5, "     ");
     if (!lines.count(root)) lines[root] = text::split(loaded.texts[root], "\n");
-    bool fails = test.ret.has_value();
+    fails = fails || test.ret.has_value();
     std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
     Texts& r = lines[root];
     for (const std::string& l : {std::string(), std::string("fn main()") + (fails ? " !" : ""),
-                                 "    " + callee + "()" + (fails ? "?" : "")})
+                                 "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")})
         r.push_back(l);
     std::map<size_t, std::string> out;
     for (auto& [k, ls] : lines) out[k] = text::join(ls, "\n") + "\n";
@@ -173,9 +195,11 @@ struct Runner {
     }
 
     Outcome run_one(const ast::FnDecl& f, const std::string& module) {
-        if (!f.params.empty()) return Outcome{"skip", "a test with parameters runs under `zyl test`", "", 0, 0};
+        bool fails = false;
+        auto args = fixture_args(loaded.program, f, module, fails);
+        if (!args) return Outcome{"skip", "a property test runs under `zyl test`", "", 0, 0};
         std::string why;
-        auto exe = executable(as_main(loaded, size_t(root_index), f, module), why);
+        auto exe = executable(as_main(loaded, size_t(root_index), f, module, *args, fails), why);
         if (!exe) return Outcome{"skip", "not built: " + why, "", 0, 0};
         auto r = proc::run(*exe, {});
         if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), "", 0, 0};
