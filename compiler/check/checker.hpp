@@ -430,6 +430,9 @@ struct Checker : BodyRecords {
     void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
     void move_receiver(int64_t f, const ast::Expr& recv);
     bool explicit_drop_call(const Ty& rt, const std::string& name, ast::Pos at);
+    // Which parameters of a built-in method of a list or map of unique values
+    // take theirs by move; reports a method that would copy one.
+    std::vector<bool> unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t params);
     void check_drop_impls();
     void check_unique_fields();
 

@@ -2,6 +2,8 @@
 // only a whole local binding (or a `move` parameter, or `move self`) may
 // give up; the move checker then reports uses after the move. And the
 // cleanups of unique types, which run by themselves.
+#include <algorithm>
+
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
@@ -84,6 +86,41 @@ void Checker::consume_elems(const std::vector<ast::Expr>& items, const Ty& elem)
 void Checker::move_receiver(int64_t f, const ast::Expr& recv) {
     const auto& fn = prog.fns[size_t(f)];
     if (fn.receiver && fn.receiver->moved) take(recv, Rule::own_move_6);
+}
+
+std::vector<bool> Checker::unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t params) {
+    bool list = rt.is(K::ListOf);
+    if (!list && !rt.is(K::MapOf)) return {};
+    const Ty& elem = list ? rt.inner() : rt.args[1];
+    if (!is_unique(elem)) return {};
+    auto in = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char* m) { return n == m; });
+    };
+    std::vector<bool> none(size_t(std::max<int64_t>(params, 0)), false);
+    if (list) {
+        if (n == "push" || n == "extend") return {true};
+        if (n == "insert") return {false, true};
+        if (in({"pop", "remove_at", "len", "swap", "clear", "reverse", "sort", "contains", "index_of"})) return none;
+    } else {
+        if (in({"remove", "len", "contains", "keys"})) return none;
+        if (n == "push") return {false, true};
+    }
+    std::string help;
+    if (list && in({"first", "last"}))
+        help = "borrow it with `xs[0]` or `xs[xs.len() - 1]`, or take it out with `xs.pop()`";
+    else if (list && n == "get")
+        help = "test `i < xs.len()` and borrow it with `xs[i]`, or take it out with `xs.remove_at(i)`";
+    else if (list && in({"min", "max"}))
+        help = "find its index and borrow it with `xs[i]`";
+    else if (list)
+        help = "use a comprehension that reads what it needs, e.g. `[c.id for c in xs]`";
+    else if (n == "get")
+        help = "borrow it with `m[k]`, or take it out with `m.remove(k)`";
+    else
+        help = "iterate the keys and borrow each value: `for k in m.keys()` then `m[k]`";
+    err_help(Rule::own_uniq_10, at,
+             "`" + n + "` would copy " + (list ? "list elements" : "map values") + ", and " + show(elem) + " is unique", help);
+    return {};
 }
 
 bool Checker::explicit_drop_call(const Ty& rt, const std::string& name, ast::Pos at) {

@@ -33,7 +33,6 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::conc_atomic_7, Rule::conc_share_1, Rule::conc_task_5, Rule::conc_task_8, Rule::ct_const_4,
              Rule::err_ret_1, Rule::err_ret_2, Rule::err_ret_3, Rule::expr_cmp_3, Rule::expr_if_6, Rule::gen_const_2,
              Rule::gram_attr_5, Rule::mod_const_3, Rule::own_ref_2,
-             Rule::own_uniq_10,
              Rule::std_tensor_15,
              Rule::test_fixture_2,
              Rule::trait_any_2, Rule::trait_any_4,
