@@ -93,6 +93,7 @@ void Checker::check_fn(int64_t i) {
             }
         }
     }
+    record_locals(0);
     report_unused();
     if (gapped) gapped_fns.insert(i);
     open_braces.clear();
@@ -104,6 +105,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
     size_t mark = locals.size();
+    anchor_locals(int64_t(mark), body);
     Ty out = Ty::of(K::Unit);
     bool diverged = false;
     for (size_t k = 0; k < body.size(); ++k) {
@@ -111,6 +113,9 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         dropped.reset();
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
         if (dropped) note_discard(body[k], *dropped, k + 1 == body.size(), as_value, marks);
+        // The value that ends a block whose value is used is handed on.
+        if (as_value && k + 1 == body.size())
+            if (auto* ev = std::get_if<ast::Stmt::Eval>(&body[k].v)) consume(ev->value, t);
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
@@ -238,6 +243,7 @@ std::string module_of(const ast::Program& p, int64_t line) {
 }
 
 bool Checker::declare(const std::string& name, ast::Pos at) {
+    if (recording) local_decls[int64_t(locals.size())] = at;
     if (name == "_") return true;
     if (auto prev = local(name)) {
         Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
@@ -307,6 +313,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
             t = t.inner();
         }
     }
+    consume(s.value, t);
     bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
     note_binding(s.name, s.pos);
     if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(s.pos);
@@ -326,6 +333,11 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         return;
     }
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
+    consume(*s.value, t);
+    if (cur_ret.is(K::Res) && is_error_type(t))
+        note_error_flow(expr_pos(*s.value), "return", "", nullptr, {t}, false);
+    else if (cur_ret.is(K::Res) && t.is(K::Res))
+        note_error_flow(expr_pos(*s.value), "return", "", &*s.value, errs_of(t), false);
     if (!cur_ret.is(K::Res) && is_error_type(t)) {
         err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
                  "declare the failure in the return type (`T ! E`), or return a value instead");
@@ -530,6 +542,7 @@ void Checker::assign(const ast::Stmt::Assign& s) {
     }
     if (root->name != "self" || local("self")) require_mutable(s.target, Rule::expr_bind_6, "assigned");
     Ty vt = expr(s.value, tt);
+    consume(s.value, vt);
     if (s.op) {
         if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
             !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))
@@ -580,6 +593,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
         return;
     }
+    record_write(e);
     auto l = local(root->name);
     if (!l) return;
     if (l->ty.is(K::RefOf) || through_ref(*this, l->ty, e)) ref_writes.insert(check::pos_key(expr_pos(e)));

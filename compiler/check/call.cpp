@@ -84,9 +84,7 @@ void Checker::move_arg(const ast::Arg& a, bool moves) {
     } else if (!moves && a.moved) {
         err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");
     }
-    if (!a.moved) return;
-    if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v))
-        if (local(n->name)) move_sites.push_back(MoveSite{n->name, n->pos, cur_fn});
+    if (a.moved && moves) take(a.value, Rule::own_move_2);
 }
 
 std::optional<std::vector<size_t>> Checker::arg_slots(const std::string& name, const Sig& s,
@@ -665,6 +663,7 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         untyped = untyped || has_unknown(t);
         if (unhandled_failure(t, ap)) continue;
         if (a.moved) move_arg(a, true);
+        else consume(a.value, t);
         check::bind(types[f], t, b);
         Ty wanted = subst_unknown(types[f], b);
         if (!accepts(wanted, t))
@@ -760,6 +759,7 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
                 err(Rule::type_coll_2, expr_pos(item),
                     "the elements of this list are " + show(*elem) + ", but this is " + show(t));
         }
+        consume_elems(items, *elem);
         return Ty::wrap(K::ListOf, *elem);
     }
     std::optional<Ty> first;
@@ -778,7 +778,9 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
                 "list elements must all have one type: this is " + show(t) + ", the first is " + show(*first));
         }
     }
-    return Ty::wrap(K::ListOf, first ? *first : elem ? *elem : unknown_ty());
+    Ty out = first ? *first : elem ? *elem : unknown_ty();
+    consume_elems(items, out);
+    return Ty::wrap(K::ListOf, out);
 }
 
 Ty Checker::elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
@@ -897,6 +899,7 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
         return unknown_ty();
     }
     if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    move_receiver(f, recv);
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
     impl_targets[check::pos_key(at)] = f;
@@ -1099,6 +1102,10 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     // keyed call, with its own report.
     if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
         return keyed_call(recv, rt, name, at, args);
+    if (explicit_drop_call(rt, name, at)) {
+        args_only(args);
+        return unknown_ty();
+    }
     bool builtin = builtin_sig(rt, name).has_value();
     const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
     if (builtin) return builtin_call(recv, rt, name, at, args);

@@ -708,6 +708,8 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
         c.discard_sites.clear();
         c.call_marks.clear();
         c.symbols.clear();
+        c.weak_symbols.clear();
+        c.error_flows.clear();
         if (c.inferred == before) break;
     }
     c.discard_sites.clear();
@@ -722,6 +724,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = checked_fns(program, facts, deny);
+    c.check_drop_impls();
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
     for (auto rule : {check_pure, check_caps, check_discards, check_denied, check_contract_effects, check_constants,
                       check_par, check_par_comps})
@@ -731,7 +734,13 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
                         sorted_keys(c.gapped_consts), c.gapped_impl_lines()};
-    if (facts) static_cast<BodyRecords&>(a) = c;
+    if (facts) {
+        static_cast<BodyRecords&>(a) = c;
+        a.effects = infer_effects(c.prog, check::facts(c)).sets;
+        for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i)
+            if (!ast::in_prelude(c.prog.fns[i].pos) && c.sigs[i].ret.is(Ty::Kind::Res))
+                a.error_sets[int64_t(i)] = c.type_names_sorted(c.errs_of(c.sigs[i].ret));
+    }
     return a;
 }
 

@@ -166,6 +166,7 @@ struct MoveSite {
     std::string name;
     ast::Pos pos;
     int64_t fn = 0;
+    Rule code = Rule::own_move_2;  // reported for a use after this move
 };
 
 // One `impl` of the program, at the impl's own index: its trait (none when
@@ -218,10 +219,39 @@ struct BindDecl {
     bool changed = false;
 };
 
+// A local as the tools that ask for facts see it: its type as written, its
+// kind, where it is declared, and the position from which it is visible.
+struct LocalRow {
+    std::string name;
+    std::string ty;
+    bool mutable_ = false;
+    std::string kind;  // "binding", "param", "move param", "self" or "loop"
+    std::optional<ast::Pos> declared_at;
+    std::optional<ast::Pos> decl;
+    ast::Pos anchor;
+};
+
+// Where an error or an absence leaves or is handled, for the tools that ask
+// for facts.
+struct ErrorFlow {
+    int64_t fn = 0;
+    ast::Pos pos;
+    std::string kind;  // "return", "propagate", "absent" or "handle"
+    std::string form;  // for `else` parts: "default", "leave" or "block"
+    std::string callee;
+    std::vector<std::string> errors;
+    bool with_context = false;
+};
+// The short name of what a call expression calls, or "".
+std::string callee_name(const ast::Expr& e);
+
 // What body checking records by position key for the analyses after it,
 // kept by the Checker and handed on in an `Analysis` when facts are asked for.
 struct BodyRecords {
     std::map<int64_t, std::string> symbols;
+    // Like `symbols`, for what the expected type decided rather than the
+    // source wrote (bare variants).
+    std::map<int64_t, std::string> weak_symbols;
     // The function a name used as a value denotes, by position key.
     std::map<int64_t, int64_t> fn_values;
     // Calls of function values, for the effect analysis.
@@ -236,6 +266,11 @@ struct BodyRecords {
     std::map<int64_t, std::string> net_calls;
     std::set<int64_t> regex_calls;
     std::set<int64_t> literal_keys;
+    // With facts: every local of every function, and the member accesses
+    // of every changed place, the outer one first.
+    std::vector<LocalRow> local_rows;
+    std::vector<ast::Pos> write_rows;
+    std::vector<ErrorFlow> error_flows;
 };
 
 struct Checker : BodyRecords {
@@ -268,6 +303,11 @@ struct Checker : BodyRecords {
     std::map<int64_t, OpenBrace> open_braces;
     std::set<std::string> local_names;
     bool recording = false;
+    // While recording: how many locals have their anchor decided, the
+    // anchors of the others, and where `declare` saw each local declared.
+    int64_t anchored = 0;
+    std::map<int64_t, ast::Pos> local_anchor;
+    std::map<int64_t, ast::Pos> local_decls;
     Ty cur_ret = Ty::of(Ty::Kind::Unit);
     FnLits fn_lits;
     int64_t loop_depth = 0;
@@ -386,6 +426,19 @@ struct Checker : BodyRecords {
     void check_prop_params(const ast::FnDecl& f);
     std::optional<std::string> ungeneratable(const ast::TypeRef& t, std::vector<std::string> seen);
     bool is_unique(const Ty& t) const;
+    // Reports a unique type held where only a copyable one may be.
+    void no_unique(const Ty& t, ast::Pos at, const std::string& place);
+    Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
+    // Moves of unique values and their cleanups (owning.cpp).
+    void take(const ast::Expr& e, Rule code);
+    void consume(const ast::Expr& e, const Ty& t);
+    void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
+    void move_receiver(int64_t f, const ast::Expr& recv);
+    bool explicit_drop_call(const Ty& rt, const std::string& name, ast::Pos at);
+    // Which parameters of a built-in method of a list or map of unique values
+    // take theirs by move; reports a method that would copy one.
+    std::vector<bool> unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t params);
+    void check_drop_impls();
     void check_unique_fields();
 
     // Function bodies, statements and locals (body.cpp).
@@ -409,6 +462,10 @@ struct Checker : BodyRecords {
     void settle_by_assign(const ast::Stmt::Assign& s);
     void require_mutable(const ast::Expr& target, Rule r, const std::string& wording);
     void local_fn(const ast::FnDecl& f);
+    // Facts of locals and writes for the tools (coverage.cpp).
+    void anchor_locals(int64_t upto, const std::vector<ast::Stmt>& body);
+    void record_locals(int64_t from);
+    void record_write(const ast::Expr& e);
     bool leaves_literal(const std::string& word, ast::Pos at);
     bool is_captured(const std::string& name) const;
 
@@ -714,6 +771,12 @@ struct Checker : BodyRecords {
     // Error sets, `?` and `else` parts (errsets.cpp, try_op.cpp, elseop.cpp).
     std::vector<Ty> add_errors(const Ty& want, const std::vector<Ty>& found);
     std::vector<std::string> type_names_sorted(const std::vector<Ty>& ts) const;
+    // A fallback, or the end of an `else` block, that calls something that
+    // returns no value (elseop.cpp).
+    bool else_no_value(const ast::Expr& fallback, const Ty& t, const Ty& want);
+    bool else_block_returns(const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at);
+    void note_error_flow(ast::Pos at, const std::string& kind, const std::string& form, const ast::Expr* e,
+                         const std::vector<Ty>& errs, bool with_context);
     std::optional<std::string> widened_errors(const std::vector<Ty>& errs) const;
     bool alias_used(const std::string& name, ast::Pos at) const;
     std::optional<SigFix> signature_fix(const std::vector<Ty>& errs) const;
@@ -967,6 +1030,10 @@ struct Checked {
 
 struct Analysis : BodyRecords {
     Checked checked;
+    // With facts: the inferred effect names of each function, by index, and
+    // the sorted error names of each program function that can fail.
+    std::vector<std::vector<std::string>> effects;
+    std::map<int64_t, std::vector<std::string>> error_sets;
 };
 
 // A line range left out of coverage: file-relative lines, or program-wide

@@ -1,5 +1,7 @@
 // The line ranges whose checking met a case the checker does not model, so
-// that a coverage measurement can leave them out.
+// that a coverage measurement can leave them out; and, for the tools that
+// ask for facts, every local with the place it is visible from, and the
+// member accesses that changed places go through.
 #include <algorithm>
 
 #include "ast/lines.hpp"
@@ -47,6 +49,50 @@ std::vector<Skip> skipped(const ast::Program& p, const Checked& c) {
         out.push_back(local_skip(p, line, line));
     }
     return out;
+}
+
+void Checker::anchor_locals(int64_t upto, const std::vector<ast::Stmt>& body) {
+    if (!recording) return;
+    if (!body.empty()) {
+        ast::Pos first = stmt_pos(body.front());
+        for (int64_t i = anchored; i < upto; ++i)
+            if (!local_anchor.count(i)) local_anchor[i] = first;
+    }
+    anchored = std::max(anchored, upto);
+}
+
+void Checker::record_locals(int64_t from) {
+    if (!recording) return;
+    static const char* const KINDS[] = {"binding", "param", "move param", "self", "loop"};
+    for (int64_t i = from; i < int64_t(locals.size()); ++i) {
+        const Local& l = locals[size_t(i)];
+        std::optional<ast::Pos> anchor = l.decl;
+        if (!anchor)
+            if (auto it = local_anchor.find(i); it != local_anchor.end()) anchor = it->second;
+        if (!anchor) continue;
+        std::optional<ast::Pos> declared;
+        if (auto it = local_decls.find(i); it != local_decls.end()) declared = it->second;
+        std::string kind = l.kind >= 0 && l.kind < 5 ? KINDS[l.kind] : "binding";
+        local_rows.push_back(LocalRow{l.name, ty_name(l.ty), l.mutable_, kind, declared, l.decl, *anchor});
+    }
+    anchored = std::min(anchored, from);
+    local_anchor.erase(local_anchor.lower_bound(from), local_anchor.end());
+    local_decls.erase(local_decls.lower_bound(from), local_decls.end());
+}
+
+void Checker::record_write(const ast::Expr& e) {
+    if (!recording) return;
+    const ast::Expr* at = &e;
+    for (int64_t guard = 0; guard < CHAIN_LIMIT; ++guard) {
+        if (auto* m = std::get_if<ast::Expr::Member>(&at->v)) {
+            write_rows.push_back(expr_pos(*at));
+            at = &*m->recv;
+        } else if (auto* x = std::get_if<ast::Expr::Index>(&at->v)) {
+            at = &*x->recv;
+        } else {
+            return;
+        }
+    }
 }
 
 }  // namespace zyl::check

@@ -21,7 +21,7 @@ void Checker::note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_v
     discards.insert_or_assign(check::pos_key(at), Discard{at, e->value});
 }
 
-static const std::string* callee_name(const ast::Expr& call) {
+static const std::string* called_name(const ast::Expr& call) {
     const auto* c = std::get_if<ast::Expr::Call>(&call.v);
     if (!c) return nullptr;
     if (const auto* n = std::get_if<ast::Expr::Name>(&c->callee->v)) return &n->name;
@@ -31,7 +31,7 @@ static const std::string* callee_name(const ast::Expr& call) {
 
 // A call whose effects the facts can't tell.
 static bool opaque_call(const ast::Program& p, const BodyFacts& bf, const ast::Expr& call) {
-    if (const std::string* n = callee_name(call)) {
+    if (const std::string* n = called_name(call)) {
         auto f = bf.free.find(*n);
         return f != bf.free.end() && !p.fns.at(size_t(f->second)).body;
     }
@@ -55,7 +55,7 @@ std::vector<Diag> check_discards(const Checker& c) {
         found.remove("fail");
         if (!found.empty()) continue;
         const auto* m = std::get_if<ast::Expr::Method>(&d.call.v);
-        const std::string* n = callee_name(d.call);
+        const std::string* n = called_name(d.call);
         std::string what = m ? "`" + m->name + "()`" : n ? "`" + *n + "(...)`" : "this call";
         Diag diag = Diag::new_(rules::code(Rule::eff_use_1), d.pos,
                                "the value of " + what + " is thrown away, and the call does nothing else")

@@ -103,6 +103,12 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
             else err(Rule::err_else_1, at, msg);
         }
     }
+    if (vt.is(K::Opt) || vt.is(K::Res)) {
+        const char* form = std::holds_alternative<ast::Else::Fallback>(otherwise.v) ? "default"
+                           : std::holds_alternative<ast::Else::Leave>(otherwise.v)  ? "leave"
+                                                                                     : "block";
+        note_error_flow(at, is_res ? "handle" : "absent", form, &value, errors, false);
+    }
     if (auto* fb = std::get_if<ast::Else::Fallback>(&otherwise.v)) {
         const ast::Expr& d = fb->value;
         ast::Pos dp = expr_pos(d);
@@ -123,6 +129,7 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
         }
         Ty dt = expr(d, ok);
         if (accepts(ok, dt)) return ok;
+        if (else_no_value(d, dt, ok)) return ok;
         type_mismatch(Rule::err_else_1, dp, ok, dt);
         auto* f = std::get_if<ast::Expr::Float>(&d.v);
         if (f && ok.is(K::Int) && !diags.empty() && diags.back().rule == rules::code(Rule::err_else_1) &&
@@ -169,12 +176,51 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
     Ty t = block(h.body, !unit);
     block_hint = saved_hint;
     end_scope(mark);
-    if (!unit && !accepts(ok, t))
+    if (!unit && !accepts(ok, t) && !else_block_returns(h.body, t, ok, h.pos))
         err_help(Rule::err_else_2, h.pos,
                  "this `else` block must leave (with `return`, `break` or `continue`) or end with " + show(ok),
                  "end the block with `continue` (in a loop, to skip this iteration), `break` or `return`, or with a "
                  "fallback value of that type" + block_example(ok) + "; `_ := f() else err` still needs that last line");
     return ok;
+}
+
+namespace {
+
+// What a fallback or the last statement of an `else` block calls, or "".
+std::string called_name(const ast::Expr& e) {
+    if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
+        auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
+        return n ? n->name : "";
+    }
+    if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) return m->name;
+    return "";
+}
+
+std::string fallback_call_help(const std::string& n) {
+    return "if `" + n + "` always ends the program, declare it `fn " + n + "(...) never` (" +
+           rules::code(Rule::type_never_1) + "); otherwise make the `else` a block that calls it and then leaves:\n    else\n"
+           "        " + n + "(...)\n        return";
+}
+
+}  // namespace
+
+bool Checker::else_no_value(const ast::Expr& fallback, const Ty& t, const Ty& want) {
+    std::string n = called_name(fallback);
+    if (!t.is(K::Unit) || n.empty()) return false;
+    err_help(Rule::err_else_1, expr_pos(fallback), "`" + n + "(...)` returns no value, so it can't stand in for " + show(want),
+             fallback_call_help(n));
+    return true;
+}
+
+bool Checker::else_block_returns(const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at) {
+    if (!t.is(K::Unit) || body.empty()) return false;
+    auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
+    std::string n = ev ? called_name(ev->value) : "";
+    if (n.empty()) return false;
+    err_help(Rule::err_else_2, at,
+             "this `else` block ends with `" + n + "(...)`, which returns, so the block can end without " + show(want),
+             fallback_call_help(n));
+    return true;
 }
 
 void Checker::valued_else_error(const ast::Expr& value, const Ty& vt, const std::string& what) {

@@ -110,4 +110,24 @@ void Checker::try_fix_at(const Ty& t, ast::Pos at) {
     }
 }
 
+std::string callee_name(const ast::Expr& e) {
+    if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
+        if (auto* n = std::get_if<ast::Expr::Name>(&c->callee->v)) return n->name;
+        if (auto* g = std::get_if<ast::Expr::TypeArgs>(&c->callee->v)) return g->name;
+        return "";
+    }
+    if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
+        auto* r = std::get_if<ast::Expr::Name>(&m->recv->v);
+        return (r ? r->name : "") + "." + m->name;
+    }
+    return "";
+}
+
+void Checker::note_error_flow(ast::Pos at, const std::string& kind, const std::string& form, const ast::Expr* e,
+                              const std::vector<Ty>& errs, bool with_context) {
+    if (!recording) return;
+    error_flows.push_back(ErrorFlow{cur_fn, at, kind, form, e ? callee_name(*e) : "", type_names_sorted(errs),
+                                    with_context});
+}
+
 }  // namespace zyl::check

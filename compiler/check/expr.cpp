@@ -94,7 +94,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
         case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
-        case E::Kind::NewRef: return Ty::wrap(K::RefOf, expr(*std::get<E::NewRef>(e.v).value));
+        case E::Kind::NewRef: return ref_expr(*std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);
         case E::Kind::Closure: return closure(std::get<E::Closure>(e.v), want);
     }
     return unknown_ty();
@@ -724,7 +724,10 @@ std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::stri
     if (want)
         for (int64_t e : expected_enums(*want))
             if (auto v = variant_index(e, n)) found.push_back({e, *v});
-    if (found.size() == 1) return found[0];
+    if (found.size() == 1) {
+        weak_symbols[pos_key(at)] = "variant:" + prog.enums[size_t(found[0].first)].name + "." + n;
+        return found[0];
+    }
     // An expected type that isn't known is a context the checker doesn't
     // model: the name is not to blame.
     if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;

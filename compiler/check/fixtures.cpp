@@ -174,6 +174,25 @@ bool Checker::is_unique(const Ty& t) const {
     }
 }
 
+void Checker::no_unique(const Ty& t, ast::Pos at, const std::string& place) {
+    if (!is_unique(t)) return;
+    err_help(Rule::own_uniq_5, at, show(t) + " is a unique type, so it can't be " + place,
+             "hold it in a local, a `move` parameter, or a field of another `unique` type");
+}
+
+Ty Checker::ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want) {
+    std::optional<Ty> hint;
+    if (want && want->is(K::RefOf)) hint = want->inner();
+    Ty t = expr(value, hint);
+    if (unhandled_failure(t, expr_pos(value))) return unknown_ty();
+    if (t.is(K::Unit)) {
+        err(Rule::own_ref_5, expr_pos(value), "`ref` needs a value, and this expression produces none");
+        return unknown_ty();
+    }
+    no_unique(t, at, "the contents of a `ref`");
+    return Ty::wrap(K::RefOf, t);
+}
+
 // A field of a unique type makes its owner unique too, and so does a
 // `TaskGroup`, whose release waits for its tasks.
 void Checker::check_unique_fields() {

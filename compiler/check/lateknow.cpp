@@ -101,6 +101,7 @@ void Checker::end_scope(size_t mark) {
             err_help(Rule::type_coll_13, p.lit, "nothing fixes the type of `" + p.name + "`",
                      std::string("declare it with ") + (p.brace ? MAP_OR_SET : LIST_CTOR));
     }
+    record_locals(int64_t(mark));
     if (locals.size() > mark) locals.resize(mark);
 }
 

@@ -442,11 +442,12 @@ struct Mover {
 
 }  // namespace
 
-// Every recorded move is an argument handed to a `move` parameter.
+// Every recorded move: an argument handed to a `move` parameter, a unique
+// value stored or handed on, a `move self` receiver.
 std::vector<Diag> Checker::check_moves() {
     if (move_sites.empty()) return {};
     Mover m;
-    for (const auto& s : move_sites) m.moves[check::pos_key(s.pos)] = rules::code(Rule::own_move_2);
+    for (const auto& s : move_sites) m.moves[check::pos_key(s.pos)] = rules::code(s.code);
     for (const auto& f : prog.fns) {
         if (!f.body) continue;
         m.flow = fresh();

@@ -198,6 +198,7 @@ NCov Checker::nvariant(const Ty& t, const std::optional<std::string>& qualifier,
         no_variant(en, name, at);
         return give_up(s, out);
     }
+    weak_symbols[pos_key(at)] = "variant:" + en.name + "." + name;
     const auto& decl = en.variants[size_t(*v)];
     std::optional<size_t> written;
     if (!s.labels && s.fields) written = s.fields->size();

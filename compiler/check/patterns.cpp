@@ -196,6 +196,7 @@ std::vector<Binding> Checker::variant_pattern(const Ty& et, const ast::Pattern::
         no_variant(en, x.name, x.pos);
         return {};
     }
+    weak_symbols[pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
     bool mine = false;
     if (cov.wildcard || cov.variants[size_t(*v)]) {
         err(Rule::expr_match_5, x.pos, "this arm can never match; `" + x.name + "` is already covered");

@@ -42,6 +42,7 @@ Ty Checker::try_expr(const ast::Expr::Try& x) {
     if (std::find(const_busy.begin(), const_busy.end(), true) != const_busy.end())
         return t.is(K::Res) || t.is(K::Opt) ? t.inner() : t;
     if (t.is(K::Opt)) {
+        note_error_flow(at, "absent", "", &*x.expr, {}, x.context.has_value());
         if (catching > 0) {
             ++caught;
         } else if (lit_errs || cur_ret.is(K::Opt) || fails_with_text(cur_ret)) {
@@ -60,6 +61,7 @@ Ty Checker::try_expr(const ast::Expr::Try& x) {
     }
     if (t.is(K::Res)) {
         auto es = errs_of(t);
+        note_error_flow(at, "propagate", "", &*x.expr, es, x.context.has_value());
         if (lit_errs) {
             // A function literal whose result is inferred fails with what its `?` pass on.
             for (const auto& e : es)

@@ -62,10 +62,18 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             if (const int64_t* k = trait_ids.find(a.trait_name)) return Ty::indexed(K::AnyOf, *k);
             return gap("any of an unknown trait");
         }
-        case S::Kind::RefTo:
-            return Ty::wrap(K::RefOf, resolve_type(*std::get<S::RefTo>(t.shape.v).inner));
-        case S::Kind::PtrTo:
-            return Ty::wrap(K::PtrOf, resolve_type(*std::get<S::PtrTo>(t.shape.v).inner));
+        case S::Kind::RefTo: {
+            const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;
+            Ty x = resolve_type(in);
+            no_unique(x, in.pos, "the contents of a `ref`");
+            return Ty::wrap(K::RefOf, x);
+        }
+        case S::Kind::PtrTo: {
+            const ast::TypeRef& in = *std::get<S::PtrTo>(t.shape.v).inner;
+            Ty x = resolve_type(in);
+            ptr_target(x, in.pos);
+            return Ty::wrap(K::PtrOf, x);
+        }
         case S::Kind::FnType: {
             const auto& f = std::get<S::FnType>(t.shape.v);
             Ty out = Ty::of(K::FnTy);
@@ -75,7 +83,9 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
         }
         case S::Kind::TupleType: {
             Ty out = Ty::of(K::Tuple);
-            for (const auto& e : std::get<S::TupleType>(t.shape.v).elems) out.args.push_back(resolve_type(e));
+            const auto& elems = std::get<S::TupleType>(t.shape.v).elems;
+            for (const auto& e : elems) out.args.push_back(resolve_type(e));
+            for (size_t k = 0; k < elems.size(); ++k) no_unique(out.args[k], elems[k].pos, "an element of a tuple");
             return out;
         }
     }
@@ -128,10 +138,12 @@ Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRe
     if (is_sized_name(name)) return Ty::sized(name);
     if (name == "Self" && self_ty) return *self_ty;
     if (name == "List") return Ty::wrap(K::ListOf, arg(0));
-    if (name == "Set") return Ty::wrap(K::SetOf, arg(0));
-    if (name == "Map") {
+    if (name == "Set" || name == "Map") {
+        Ty key = arg(0);
+        if (!args.empty()) no_unique(key, args[0].pos, "a map key or set element");
+        if (name == "Set") return Ty::wrap(K::SetOf, key);
         Ty m = Ty::of(K::MapOf);
-        m.args = {arg(0), arg(1)};
+        m.args = {key, arg(1)};
         return m;
     }
     if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
@@ -142,6 +154,7 @@ Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRe
     if (const TypeDef* d = type_defs.find(name)) {
         std::vector<Ty> targs;
         for (size_t k = 0; k < args.size(); ++k) targs.push_back(arg(k));
+        for (size_t k = 0; k < args.size(); ++k) no_unique(targs[k], args[k].pos, "a type argument");
         const auto& ids = d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
                                                             : enum_params[size_t(d->index)];
         while (targs.size() < ids.size()) targs.push_back(unknown_ty());

@@ -16,6 +16,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/check_tests.hpp"
 #include "main/driver.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
@@ -101,15 +102,6 @@ bool fix_env(bool no_fix) {
     if (no_fix) return false;
     auto v = env::get("ZYL_FIX");
     return !(v && *v == "0");
-}
-
-// The tests a clean check reaches. Until the test runner is part of this
-// build no test runs, which is the answer for a program without tests too.
-int64_t run_tests(const load::Loaded& loaded, const std::string& path, bool force) {
-    (void)loaded;
-    (void)path;
-    (void)force;
-    return 0;
 }
 
 std::string json_text(const std::string& s) { return Json::str(s).to_text(); }
@@ -205,7 +197,7 @@ int check_cmd(const std::vector<std::string>& args) {
         for (const auto& f : loaded->program.fns)
             if (!ast::in_prelude(f.pos)) ++fns;
         io::print("ok " + path + ": " + std::to_string(fns) + " functions, " + std::to_string(warnings) + " warnings");
-        if (!s.no_tests && run_tests(*loaded, path, s.force_tests) != 0) io::exit(1);
+        if (!s.no_tests && run_check_tests(*loaded, path, s.force_tests) != 0) io::exit(1);
     }
     if (errors > 0) io::exit(2);
     if (!s.policy_out.empty()) {

@@ -70,11 +70,12 @@ void append(Sources& to, Sources more) {
     for (ParsedSource& s : more) to.push_back(std::move(s));
 }
 
-Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement) {
+Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement,
+                                          const FileTexts& over) {
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
         if (!paths) return err(paths.error());
-        return parse_module("", *paths);
+        return parse_module("", *paths, over);
     }
     if (replacement.empty()) {
         auto one = parse_source("", path);
@@ -97,7 +98,7 @@ void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
 // The sources one `use` adds; nothing for a module already followed.
 Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
                                         const load::Packages& k, const std::string& std_dir,
-                                        std::set<std::string>& seen) {
+                                        std::set<std::string>& seen, const FileTexts& over) {
     std::string module = text::join(names, ".");
     if (is_c_use(names)) {
         if (!seen.insert(module).second) return Sources{};
@@ -120,18 +121,18 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
     if (t.not_dep || !seen.insert(t.module).second) return Sources{};
     auto paths = source_paths(t.dir);
     if (!paths) return err(paths.error());
-    return parse_module(t.module, *paths);
+    return parse_module(t.module, *paths, over);
 }
 
 // Every source, those appended on the way included, has its uses followed.
-Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir) {
+Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir, const FileTexts& over) {
     std::set<std::string> seen;
     for (size_t i = 0; i < sources.size(); ++i) {
         add_implicit_std(sources[i], std_dir);
         std::vector<ast::Use> uses = sources[i].prog.uses;
         for (const ast::Use& u : uses) {
             if (u.path.empty()) continue;
-            auto more = follow_use(sources[i], path_names(u), k, std_dir, seen);
+            auto more = follow_use(sources[i], path_names(u), k, std_dir, seen, over);
             if (!more) return err(more.error());
             append(sources, std::move(*more));
         }
@@ -192,14 +193,20 @@ bool wants_prelude(const std::vector<ParsedSource>& sources) {
 
 Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode) {
+    return gather_program_over(path_in, std_dir, replacement, mode, {});
+}
+
+Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
+                                                  const std::string& replacement, const std::string& mode,
+                                                  const FileTexts& over) {
     std::string path = fwd(path_in);
-    // A directory's files are on disk; only a one-file program is replaced.
-    auto roots = root_sources(path, replacement);
+    // Files are read from disk unless `over` gives their text.
+    auto roots = root_sources(path, replacement, over);
     if (!roots) return err(roots.error());
     Gathered g;
     g.sources = std::move(*roots);
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
-    auto followed = follow_uses(g.sources, k, std_dir);
+    auto followed = follow_uses(g.sources, k, std_dir, over);
     if (!followed) return err(followed.error());
     reparse_generic(g.sources);
     rename_package_uses(g.sources, k);

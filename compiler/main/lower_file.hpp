@@ -28,6 +28,10 @@ struct Gathered {
 // the verdict set.
 Result<Gathered, fs::IoError> gather_program(const std::string& path, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode);
+// The same, with the texts of some files given instead of read.
+Result<Gathered, fs::IoError> gather_program_over(const std::string& path, const std::string& std_dir,
+                                                  const std::string& replacement, const std::string& mode,
+                                                  const FileTexts& over);
 
 // A lowering failure prints its refusals and ends the process with status 1.
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,

@@ -1,5 +1,7 @@
 #include "main/parse_source.hpp"
 
+#include <algorithm>
+
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "main/driver.hpp"
@@ -53,12 +55,14 @@ ParsedSource parse_text(const std::string& module, const std::string& path, cons
 }
 
 Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
-                                                            const std::vector<std::string>& paths) {
+                                                            const std::vector<std::string>& paths,
+                                                            const FileTexts& over) {
     std::set<std::string> names;
     if (module.empty()) names = prelude_generics();
     std::vector<std::string> texts;
     for (const std::string& p : paths) {
-        auto t = fs::read_text(p);
+        auto given = std::find_if(over.begin(), over.end(), [&](const FileText& f) { return f.path == p; });
+        auto t = given != over.end() ? Result<std::string, fs::IoError>(given->text) : fs::read_text(p);
         if (!t) return err(t.error());
         for (const std::string& n : syntax::generic_names(syntax::lex(*t).tokens)) names.insert(n);
         texts.push_back(std::move(*t));

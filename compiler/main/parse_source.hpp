@@ -22,8 +22,15 @@ ParsedSource parse_with(const std::string& module, const std::string& path, cons
 ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text);
 // Every file of one module is parsed with the generic names of all of them
 // (and, for the root module, those of the prelude).
+// A file's text given in memory instead of read from its path.
+struct FileText {
+    std::string path;
+    std::string text;
+};
+using FileTexts = std::vector<FileText>;
 Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
-                                                            const std::vector<std::string>& paths);
+                                                            const std::vector<std::string>& paths,
+                                                            const FileTexts& over = {});
 Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path);
 
 // The generic names declared in the prelude's module sections.

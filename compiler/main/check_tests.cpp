@@ -1,0 +1,353 @@
+#include "main/check_tests.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "checktests/checktests.hpp"
+#include "host/num.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "main/build_cache.hpp"
+#include "main/driver.hpp"
+#include "main/lower_file.hpp"
+#include "main/private_dirs.hpp"
+#include "main/runtime_sources.hpp"
+#include "main/target.hpp"
+#include "mir/lower/lower.hpp"
+
+namespace zyl::main {
+
+namespace {
+
+constexpr size_t KEEP_KEYS = 4096;
+constexpr int64_t LINE_LIMIT = 10000;
+// The name the program's own `main` takes while a test stands in for it.
+const char* const HELD_MAIN = "zyl_check_held_main";
+
+using Texts = std::vector<std::string>;
+
+// One test's result as the runner reports it.
+struct Outcome {
+    std::string status;  // "pass", "fail" or "skip"
+    std::string message;
+    std::string file;  // where the failure is, when the trap head names it
+    int64_t line = 0;
+    int64_t col = 0;
+};
+
+// Replaces the code points [col - 1, col - 1 + len) of one line.
+void splice(std::string& line, int64_t col, int64_t len, const std::string& with) {
+    size_t from = text::byte_offset(line, col - 1);
+    size_t to = text::byte_offset(line, col - 1 + len);
+    if (from > line.size() || to > line.size() || from > to) return;
+    line = line.substr(0, from) + with + line.substr(to);
+}
+
+// The program's texts with the test standing in for `main`: its `@test`
+// blanked (the lowering leaves tests out), the program's own `main`
+// renamed and a `main` that calls the test appended to the root file. Lines
+// keep their numbers. Answers the changed texts by file index.
+// The arguments that fill a test's parameters from the fixtures its
+// `@needs` attributes name, each a call of the fixture; none when some
+// parameter is no fixture's (a property test).
+std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
+                                  bool& fails) {
+    Texts out;
+    std::string prefix = module.empty() ? "" : module + ".";
+    for (const auto& p : test.params) {
+        bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
+            return a.name == "needs" && a.arg.value_or("") == p.name;
+        });
+        const ast::FnDecl* fx = nullptr;
+        for (const auto& f : prog.fns)
+            if (listed && !f.owner && f.name == prefix + p.name && checktests::has_attr(f, "fixture")) fx = &f;
+        if (!fx) return std::nullopt;
+        bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
+        fails = fails || fallible;
+        out.push_back(prefix + p.name + "()" + (fallible ? "?" : ""));
+    }
+    return out;
+}
+
+std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
+                                      const std::string& module, const Texts& args, bool fails) {
+    const auto& files = loaded.program.files;
+    std::map<size_t, Texts> lines;
+    auto at = [&](ast::Pos p) -> std::string* {
+        for (size_t k = files.size(); k-- > 0;) {
+            if (files[k].base >= p.line) continue;
+            if (k >= loaded.texts.size()) return nullptr;
+            if (!lines.count(k)) lines[k] = text::split(loaded.texts[k], "\n");
+            int64_t l = p.line - files[k].base - 1;
+            return l >= 0 && l < int64_t(lines[k].size()) ? &lines[k][size_t(l)] : nullptr;
+        }
+        return nullptr;
+    };
+    for (const auto& f : loaded.program.fns) {
+        if (f.name != "main" || f.owner || f.within.kind() != ast::Within::Kind::TopLevel) continue;
+        if (ast::in_prelude(f.pos) || !files.size()) continue;
+        std::string* l = at(f.pos);
+        if (l && files[root].base < f.pos.line && f.pos.line <= files[root].base + ast::FILE_LINES)
+            splice(*l, f.pos.col, 4, HELD_MAIN);
+    }
+    for (const auto& a : test.attrs)
+        if (a.name == "test")
+            if (auto* l = at(a.pos)) splice(*l, a.pos.col - 1, 5, "     ");
+    if (!lines.count(root)) lines[root] = text::split(loaded.texts[root], "\n");
+    fails = fails || test.ret.has_value();
+    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
+    Texts& r = lines[root];
+    for (const std::string& l : {std::string(), std::string("fn main()") + (fails ? " !" : ""),
+                                 "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")})
+        r.push_back(l);
+    std::map<size_t, std::string> out;
+    for (auto& [k, ls] : lines) out[k] = text::join(ls, "\n") + "\n";
+    return out;
+}
+
+// The first trap head "PATH:LINE:COL: trap[RULE]: MESSAGE" of a test's
+// standard error, else its first line.
+Outcome failure(const std::string& err, int status) {
+    Outcome o{"fail", "", "", 0, 0};
+    for (const auto& line : text::split(err, "\n")) {
+        size_t t = line.find(": trap[");
+        size_t close = t == std::string::npos ? t : line.find("]: ", t);
+        if (close == std::string::npos) continue;
+        o.message = line.substr(close + 3);
+        Texts head = text::split(line.substr(0, t), ":");
+        if (head.size() >= 3) {
+            o.line = num::parse_int(head[head.size() - 2]).value_or(0);
+            o.col = num::parse_int(head.back()).value_or(0);
+            o.file = text::join(Texts(head.begin(), head.end() - 2), ":");
+        }
+        return o;
+    }
+    o.message = first_line(err);
+    if (status > 128) o.message = "the test stopped on signal " + std::to_string(status - 128) +
+                                  (o.message.empty() ? "" : " (" + o.message + ")");
+    else if (o.message.empty()) o.message = "the test ended with status " + std::to_string(status);
+    return o;
+}
+
+struct Runner {
+    const load::Loaded& loaded;
+    std::string given;
+    std::string root;
+    int64_t root_index = 0;
+    std::string std;
+    std::string target = host_target();
+
+    std::string program_path() const { return text::ends_with(given, ".zyl") ? given : root; }
+
+    // The executable of one test: taken from the build cache when an
+    // earlier check built it, else built and stored there.
+    std::optional<std::string> executable(const std::map<size_t, std::string>& texts, std::string& why) {
+        Build b;
+        b.file = program_path();
+        b.target = target;
+        std::string key_text = cache_key_text(b) + "\ncheck test\n" + given;
+        for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
+        std::string key = hash::sha256(key_text);
+        std::string entry = path::join(cache_dir(), key + exe_suffix(target));
+        if (fs::exists(entry) && (cache_touch(entry) || fs::exists(entry))) return entry;
+        std::string replacement;
+        FileTexts over;
+        for (const auto& [k, t] : texts) {
+            if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
+            else over.push_back(FileText{fwd(loaded.program.files[k].path), t});
+        }
+        auto g = gather_program_over(given, std, replacement, "", over);
+        if (!g) {
+            why = g.error().to_str();
+            return std::nullopt;
+        }
+        auto rt = runtime_with(path::join(compiler_dir(), "rt/native"), b.file, "0", "0");
+        if (!rt) {
+            why = "can't read the runtime: " + rt.error().to_str();
+            return std::nullopt;
+        }
+        auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts);
+        if (!m) {
+            auto lines = refusal_lines(m.error(), g->sources);
+            why = lines.empty() ? "the native build refuses it" : lines[0];
+            return std::nullopt;
+        }
+        make_cache_dir(cache_dir());
+        std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random_hex(8) + ".tmp";
+        if (!fs::write_bytes(tmp, executable_bytes(*m, b.file, target)) ||
+            (!is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
+            (void)fs::remove(tmp);
+            why = "can't write " + tmp;
+            return std::nullopt;
+        }
+        if (!fs::rename(tmp, entry)) {
+            (void)fs::remove(tmp);
+            if (!fs::exists(entry)) {
+                why = "can't store " + entry;
+                return std::nullopt;
+            }
+        }
+        cache_trim(cache_dir());
+        return entry;
+    }
+
+    Outcome run_one(const ast::FnDecl& f, const std::string& module) {
+        bool fails = false;
+        auto args = fixture_args(loaded.program, f, module, fails);
+        if (!args) return Outcome{"skip", "a property test runs under `zyl test`", "", 0, 0};
+        std::string why;
+        auto exe = executable(as_main(loaded, size_t(root_index), f, module, *args, fails), why);
+        if (!exe) return Outcome{"skip", "not built: " + why, "", 0, 0};
+        auto r = proc::run(*exe, {});
+        if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), "", 0, 0};
+        if (r->status == 0) return Outcome{"pass", "", "", 0, 0};
+        return failure(r->err, r->status);
+    }
+};
+
+std::string case_key(const std::string& runner, const std::string& name, const std::string& loose_digest,
+                     Texts digests) {
+    std::sort(digests.begin(), digests.end());
+    return hash::sha256("zyl check tests 1\n" + runner + "\n" + name + "\n" + loose_digest + "\n" +
+                        text::join(digests, "\n"));
+}
+
+void store_cache(const std::string& dir, const std::string& file, const std::string& text) {
+    if (!fs::exists(dir) && !fs::make_dir(dir)) return;
+    (void)fs::write_text(file, text);
+}
+
+}  // namespace
+
+std::string file_stamp(const std::string& p) {
+    auto md = fs::metadata(p);
+    if (!md || md->is_dir) return "";
+    return p + " " + std::to_string(md->size) + " " + std::to_string(md->modified_ms);
+}
+
+std::string first_line(const std::string& t) {
+    for (const auto& l : text::split(t, "\n"))
+        if (!text::trim(l).empty()) return text::trim(l);
+    return "";
+}
+
+std::string test_runner() {
+    std::string root = env::get("ZYL_ROOT").value_or("");
+    for (const std::string& exe : {env::program(), path::join(root, ".native/zyl")}) {
+        std::string stamp = file_stamp(exe);
+        if (stamp.empty()) continue;
+        // The tests are built with the runtime and the standard library
+        // beside the compiler: a change there can change any result.
+        std::string sources = tree_digest("rt", compiler_dir()) + "\n" + tree_digest("std", std_dir());
+        return stamp + " " + hash::sha256(sources);
+    }
+    return "";
+}
+
+int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bool force) {
+    if (!force && env::get("ZYL_CHECK_TESTS").value_or("") == "0") return 0;
+    std::string root = checktests::test_file(given);
+    if (root.empty()) return 0;
+    const ast::Program& prog = loaded.program;
+    int64_t ri = checktests::root_index(prog, loaded.texts, root);
+    if (ri < 0) return 0;
+    bool any = text::contains(loaded.texts[size_t(ri)], "@test");
+    int64_t own_lines = 0;
+    for (size_t k = 0; k < prog.files.size() && k < loaded.texts.size(); ++k) {
+        if (!checktests::own_file(prog.files[k])) continue;
+        if (text::contains(loaded.texts[k], "@test")) any = true;
+        own_lines += int64_t(std::count(loaded.texts[k].begin(), loaded.texts[k].end(), '\n'));
+    }
+    if (!any) return 0;
+    if (own_lines > LINE_LIMIT) {
+        io::print("tests: not run (the program is over " + std::to_string(LINE_LIMIT) + " lines); `zyl test " + root +
+                  "` runs them");
+        return 0;
+    }
+    std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
+    checktests::Reach g = checktests::graph(prog, loaded.texts, effects, dir_of(root));
+    std::vector<checktests::FnCase> cases = checktests::cases(prog, loaded.texts, effects, g, ri);
+    if (cases.empty()) return 0;
+    std::string runner = test_runner();
+    std::string dir = cache_dir();
+    std::string file = path::join(dir, "tests-" + hash::sha256(env::cwd() + "|" + checktests::plain_path(root)) + ".txt");
+    Texts old;
+    if (auto t = fs::read_text(file))
+        for (const auto& l : text::split(*t, "\n"))
+            if (!l.empty()) old.push_back(l);
+    std::set<std::string> known(old.begin(), old.end());
+    std::string loose_digest = hash::sha256(g.loose);
+    checktests::EdgeMemo edges;
+    std::map<int64_t, std::string> digests;
+    Texts keys;
+    std::vector<size_t> to_run;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i].c;
+        bool outside = c.outside;
+        Texts reached;
+        for (int64_t b : checktests::closure(g, c.block, edges)) {
+            if (c.by_reach && checktests::touches_outside(g.blocks[size_t(b)].fx)) outside = true;
+            auto it = digests.find(b);
+            if (it == digests.end()) it = digests.emplace(b, hash::sha256(g.blocks[size_t(b)].text)).first;
+            reached.push_back(it->second);
+        }
+        std::string key = outside || runner.empty() ? "" : case_key(runner, c.name, loose_digest, reached);
+        keys.push_back(key);
+        if (key.empty() || !known.count(key)) to_run.push_back(i);
+    }
+    if (to_run.empty()) {
+        io::print("tests: 0 run (" + std::to_string(cases.size()) + " cached)");
+        return 0;
+    }
+    Runner r{loaded, given, root, ri, std_dir()};
+    OrderedMap<std::string, Outcome> statuses;
+    std::string first_fail;
+    for (size_t i : to_run) {
+        const auto& c = cases[i];
+        size_t dot = c.c.name.find('.');
+        Outcome o = r.run_one(prog.fns[size_t(c.fn)], dot == std::string::npos ? "" : c.c.name.substr(0, dot));
+        statuses.set(c.c.name, o);
+        if (o.status == "fail") {
+            if (first_fail.empty()) first_fail = c.c.name;
+            io::eprint("FAIL " + c.c.name + ": " + o.message);
+            if (o.line > 0)
+                io::eprint("  --> " + (o.file.empty() ? root : o.file) + ":" + std::to_string(o.line) + ":" + std::to_string(o.col > 0 ? o.col : 1));
+        } else if (o.status == "skip") {
+            io::eprint("SKIP " + c.c.name + ": " + o.message);
+        }
+    }
+    int64_t passed = 0, failed = 0, skipped = 0, cached = 0;
+    for (const auto& [name, o] : statuses) {
+        if (o.status == "pass") ++passed;
+        else if (o.status == "fail") ++failed;
+        else ++skipped;
+    }
+    Texts fresh;
+    std::set<std::string> bad;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string& key = keys[i];
+        if (key.empty()) continue;
+        const Outcome* o = statuses.find(cases[i].c.name);
+        bool is_known = known.count(key) > 0;
+        if (!o && is_known) ++cached;
+        if (o && o->status != "pass") bad.insert(key);
+        if ((o && o->status == "pass") || (!o && is_known))
+            if (!std::count(fresh.begin(), fresh.end(), key)) fresh.push_back(key);
+    }
+    for (const auto& key : old)
+        if (fresh.size() < KEEP_KEYS && !std::count(fresh.begin(), fresh.end(), key) && !bad.count(key))
+            fresh.push_back(key);
+    store_cache(dir, file, text::join(fresh, "\n") + "\n");
+    Texts parts{std::to_string(statuses.size()) + " run", std::to_string(passed) + " pass"};
+    if (failed > 0) parts.push_back(std::to_string(failed) + " fail");
+    if (skipped > 0) parts.push_back(std::to_string(skipped) + " skip");
+    io::print("tests: " + text::join(parts, ", ") + " (" + std::to_string(cached) + " cached)");
+    if (failed == 0) return 0;
+    io::eprint("next: zyl test " + root + " --filter " + first_fail);
+    return 1;
+}
+
+}  // namespace zyl::main
