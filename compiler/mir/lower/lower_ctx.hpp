@@ -630,7 +630,6 @@ public:
     int64_t value_text(const Val& v);
     int64_t plain_text(const Val& v);
     int64_t text_fn_for(const std::string& key, const Val& v);
-    int64_t fields_text(const std::string& head, int64_t obj, const std::vector<Slot>& fields, int64_t base);
     void gen_texts();
 
     // Labelled arguments (lower_label.cpp).
@@ -929,6 +928,10 @@ public:
     std::optional<Ty> result_ty_of(const ast::Expr& e);
     bool fallible_call(const ast::Expr& e);
     Ty call_error_ty(const ast::Expr& e);
+    std::optional<std::string> generic_method_owner(const ast::Expr& recv);
+    bool generic_method_fails(const ast::Expr& recv, const std::string& name);
+    OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                       const ast::Pos& npos);
     Ty error_ty_of(const ast::TypeRef& r);
     std::optional<Ty> ok_ty_of(const ast::TypeRef& r);
     OptVal field_text(const Ty& t, int64_t f, const ast::Pos& pos);

@@ -775,6 +775,7 @@ OptVal Lower::generic_static(const std::string& g, const std::string& name, cons
     if (!t) return unsupported(pos, "`" + g + "` with these type arguments");
     auto key = instance_method(*t, name);
     if (!key) return std::nullopt;
+    if (const Ty* e = call_errs.find(*key)) call_errs.set(g + "." + name, *e);
     Sig sig = *sigs.find(*key);
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(*this, args, vs, sig.params, 0, cells);

@@ -92,6 +92,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
         if (auto g = generic_type_key(*p); g && gen.types.find(*g)->sdecl) return generic_static(*g, name, args, npos, want);
+    if (auto g = generic_method_owner(recv); g && *g == "List") return list_static(recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
@@ -207,6 +208,24 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return Val{*s, Ty::Str()};
     }
     return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
+}
+
+// `List[int].new()`, or `T.new()` with T bound to a list: a method
+// declared on `List[T]`, called without a receiver value.
+OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                          const ast::Pos& npos) {
+    std::optional<Ty> t;
+    if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+        const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+        t = type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
+        if (!t) return unsupported(ta.pos, "this list type");
+    } else {
+        t = *gen.tsubst.find(*path_of(recv));
+    }
+    auto key = builtin_method(*t, name);
+    if (!key) return unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
+    if (const Ty* e = call_errs.find(*key)) call_errs.set("List." + name, *e);
+    return call_fn(*key, *key, std::nullopt, args, npos, npos);
 }
 
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
