@@ -495,6 +495,7 @@ public:
     void else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos);
     OptVal lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos);
     int64_t copy_if_place(const ast::Expr& src, const Val& v);
+    int64_t stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos);
     int64_t return_copy(const ast::Expr& src, const Val& v);
     int64_t copy_list(const Val& v);
     int64_t copy_value(const Val& v);
@@ -1186,6 +1187,8 @@ public:
     std::optional<int64_t> literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos);
     std::optional<int64_t> literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos);
     void bind_fields(const ast::Pattern& p, const Val& s);
+    bool tuple_test(const ast::Pattern::TuplePat& p, const Val& s, int64_t yes, int64_t no);
+    void tuple_bind(const ast::Pattern::TuplePat& p, const Val& s);
     std::vector<int64_t> match_tree(const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
                                     const std::string& en, const ast::Pos& pos);
     std::optional<std::vector<int64_t>> tree_values(const ast::Pattern& p, const Val& s);

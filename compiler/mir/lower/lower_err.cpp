@@ -121,7 +121,7 @@ std::optional<int64_t> Lower::assign_open_opt(const ast::Expr& target, const ast
     if (!r) return std::nullopt;
     Ty nt = join_arm_ty(ty, r->ty);
     if (!(nt.tag == TyTag::Opt && nt.t().is_unknown())) retype(target, nt);
-    return copy_if_place(value, Val{convert(*r, nt, pos), r->ty});
+    return stored_value(value, *r, nt, pos);
 }
 
 // A list of optionals prints as a list whose elements print as optionals.

@@ -247,7 +247,7 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
             flat_push_value(r, *s, args[0], &written[0].value);
             return Val{-1, Ty::Unit()};
         }
-        int64_t v = copy_if_place(written[0].value, Val{convert(args[0], e, expr_pos(written[0].value)), args[0].ty});
+        int64_t v = stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
         call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
