@@ -1322,7 +1322,7 @@ public:
     void lower_let_tuple(const ast::Stmt::LetTuple& t);
     void lower_select(const ast::Stmt::Select& s);
     OptVal lower_interp_value(const ast::Expr::Interp& e);
-    OptVal lower_member_expr(const ast::Expr::Member& m);
+    OptVal lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want);
     OptVal lower_map_lit(const ast::Expr::MapLit& m, const std::optional<Ty>& want);
     OptVal lower_set_lit(const ast::Expr::SetLit& s, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
@@ -1334,7 +1334,6 @@ public:
     OptVal lower_zip(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal call_member_value(const ast::Expr& callee);
     // Standard modules that reach the system (lower_os.cpp).
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& args);
