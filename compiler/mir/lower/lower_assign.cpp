@@ -85,7 +85,7 @@ std::optional<int64_t> Lower::assigned(const std::optional<ast::BinOp>& opr, int
         if (!nv) return std::nullopt;
         return nv->id;
     }
-    return copy_if_place(value, Val{convert(*r, ty, pos), r->ty});
+    return stored_value(value, *r, ty, pos);
 }
 
 void Lower::lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,

@@ -130,7 +130,6 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
         if (auto k = struct_key_of(callee)) return new_struct(*k, args, pos);
-        return call_member_value(callee);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);

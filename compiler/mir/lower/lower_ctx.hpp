@@ -495,6 +495,7 @@ public:
     void else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos);
     OptVal lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos);
     int64_t copy_if_place(const ast::Expr& src, const Val& v);
+    int64_t stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos);
     int64_t return_copy(const ast::Expr& src, const Val& v);
     int64_t copy_list(const Val& v);
     int64_t copy_value(const Val& v);
@@ -630,7 +631,6 @@ public:
     int64_t value_text(const Val& v);
     int64_t plain_text(const Val& v);
     int64_t text_fn_for(const std::string& key, const Val& v);
-    int64_t fields_text(const std::string& head, int64_t obj, const std::vector<Slot>& fields, int64_t base);
     void gen_texts();
 
     // Labelled arguments (lower_label.cpp).
@@ -929,6 +929,10 @@ public:
     std::optional<Ty> result_ty_of(const ast::Expr& e);
     bool fallible_call(const ast::Expr& e);
     Ty call_error_ty(const ast::Expr& e);
+    std::optional<std::string> generic_method_owner(const ast::Expr& recv);
+    bool generic_method_fails(const ast::Expr& recv, const std::string& name);
+    OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                       const ast::Pos& npos);
     Ty error_ty_of(const ast::TypeRef& r);
     std::optional<Ty> ok_ty_of(const ast::TypeRef& r);
     OptVal field_text(const Ty& t, int64_t f, const ast::Pos& pos);
@@ -1183,6 +1187,8 @@ public:
     std::optional<int64_t> literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos);
     std::optional<int64_t> literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos);
     void bind_fields(const ast::Pattern& p, const Val& s);
+    bool tuple_test(const ast::Pattern::TuplePat& p, const Val& s, int64_t yes, int64_t no);
+    void tuple_bind(const ast::Pattern::TuplePat& p, const Val& s);
     std::vector<int64_t> match_tree(const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
                                     const std::string& en, const ast::Pos& pos);
     std::optional<std::vector<int64_t>> tree_values(const ast::Pattern& p, const Val& s);
@@ -1316,7 +1322,7 @@ public:
     void lower_let_tuple(const ast::Stmt::LetTuple& t);
     void lower_select(const ast::Stmt::Select& s);
     OptVal lower_interp_value(const ast::Expr::Interp& e);
-    OptVal lower_member_expr(const ast::Expr::Member& m);
+    OptVal lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want);
     OptVal lower_map_lit(const ast::Expr::MapLit& m, const std::optional<Ty>& want);
     OptVal lower_set_lit(const ast::Expr::SetLit& s, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
@@ -1328,7 +1334,6 @@ public:
     OptVal lower_zip(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal call_member_value(const ast::Expr& callee);
     // Standard modules that reach the system (lower_os.cpp).
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& args);

@@ -121,7 +121,7 @@ std::optional<int64_t> Lower::assign_open_opt(const ast::Expr& target, const ast
     if (!r) return std::nullopt;
     Ty nt = join_arm_ty(ty, r->ty);
     if (!(nt.tag == TyTag::Opt && nt.t().is_unknown())) retype(target, nt);
-    return copy_if_place(value, Val{convert(*r, nt, pos), r->ty});
+    return stored_value(value, *r, nt, pos);
 }
 
 // A list of optionals prints as a list whose elements print as optionals.
@@ -488,12 +488,35 @@ bool Lower::fallible_call(const ast::Expr& e) {
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
         if (!std_receiver_module(*m.recv).empty()) return std_call_fails(*m.recv, m.name);
-        auto key = method_key(*m.recv, m.name);
-        if (!key) return false;
-        const Sig* s = sigs.find(*key);
-        return s && s->fails;
+        if (auto key = method_key(*m.recv, m.name)) {
+            if (const Sig* s = sigs.find(*key)) return s->fails;
+        }
+        return generic_method_fails(*m.recv, m.name);
     }
     return false;
+}
+
+// The generic declaration a static call on a type-like receiver reaches:
+// "List" for `List[int]` and for a type parameter bound to a list, the
+// generic type's key for `Box`, `Box[int]` and `m.Box[int]`.
+std::optional<std::string> Lower::generic_method_owner(const ast::Expr& recv) {
+    using K = ast::Expr::Kind;
+    if (recv.kind() == K::TypeArgs) {
+        const std::string& n = std::get<ast::Expr::TypeArgs>(recv.v).name;
+        if (lookup(n)) return std::nullopt;
+        if (n == "List") return "List";
+        return generic_type_key(n);
+    }
+    auto p = path_of(recv);
+    if (!p || lookup(text::split(*p, ".")[0])) return std::nullopt;
+    if (const Ty* t = gen.tsubst.find(*p)) return t->tag == TyTag::List ? std::optional<std::string>("List") : std::nullopt;
+    return generic_type_key(*p);
+}
+
+// Known from the declaration before any instance exists.
+bool Lower::generic_method_fails(const ast::Expr& recv, const std::string& name) {
+    auto g = generic_method_owner(recv);
+    return g && decl_fails(*g + "." + name);
 }
 
 Ty Lower::call_error_ty(const ast::Expr& e) {
@@ -518,6 +541,10 @@ Ty Lower::call_error_ty(const ast::Expr& e) {
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
         if (std_call_fails(*m.recv, m.name)) return std_call_error(*m.recv);
+        if (auto key = method_key(*m.recv, m.name); key && sigs.has(*key))
+            return call_errs.get_or(*key, Ty::Unknown());
+        // Instances record their error type under the generic method too.
+        if (auto g = generic_method_owner(*m.recv)) return call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto key = method_key(*m.recv, m.name)) return call_errs.get_or(*key, Ty::Unknown());
     }
     return Ty::Unknown();
@@ -563,11 +590,33 @@ std::optional<Ty> Lower::ok_ty_of(const ast::TypeRef& r) {
 
 // ---- Display text of error values ----
 
+namespace {
+
+// Standard modules whose type names are shown with their whole key.
+const std::vector<std::string>& KEPT_STD_PREFIXES() {
+    static const std::vector<std::string> t{
+        "std.app.",        "std.args.",      "std.audio.",     "std.bigint.",   "std.csv.",      "std.file.",
+        "std.gfx.",        "std.kv.",        "std.log.",       "std.mcp.",      "std.media.webm.", "std.net.http.",
+        "std.screen.",     "std.term.",      "std.net.jar.",   "std.time.date.", "std.test.",     "std.toml.",
+        "std.ui.widgets.", "std.video.",     "std.yaml."};
+    return t;
+}
+
+}  // namespace
+
+// std.m.T is m.T; deeper standard keys stay whole.
+std::string shown_key(const std::string& key) {
+    if (!text::starts_with(key, "std.")) return key;
+    std::string rest = key.substr(4);
+    return text::split(rest, ".").size() == 2 ? rest : key;
+}
+
 std::string shown_type(const std::string& key) {
-    std::string base = key.substr(0, key.find('['));
-    auto parts = text::split(base, ".");
-    if (text::starts_with(base, "std.") && parts.size() == 3) return base.substr(4);
-    return base;
+    std::string k = shown_key(key);
+    std::string base = k.substr(0, k.find('['));
+    for (const auto& p : KEPT_STD_PREFIXES())
+        if (text::starts_with(base, p)) return base;
+    return text::starts_with(base, "std.") ? base.substr(4) : base;
 }
 
 OptVal Lower::field_text(const Ty& t, int64_t f, const ast::Pos& pos) {
@@ -585,7 +634,9 @@ OptVal Lower::field_text(const Ty& t, int64_t f, const ast::Pos& pos) {
             if (!d) return std::nullopt;
             return Val{*d, Ty::Str()};
         }
-        default: return std::nullopt;
+        default:
+            if (!text_gap(t).empty()) return std::nullopt;
+            return Val{value_text(Val{f, t}), Ty::Str()};
     }
 }
 
@@ -607,6 +658,9 @@ std::optional<int64_t> Lower::display_call(const Val& v, const ast::Pos& pos) {
     if (!tag_in(v.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string k = v.ty.n;
     if (sigs.has(k + ".to_str")) return call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str");
+    // One generated function per type that can be shown; it also ends the
+    // text of a type that holds itself.
+    if (text_gap(v.ty).empty()) return text_fn_for(k, v);
     if (texts_busy.has(k)) return std::nullopt;
     texts_busy.add(k);
     auto t = default_text(k, v, pos);

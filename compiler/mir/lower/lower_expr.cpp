@@ -86,7 +86,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& m = std::get<ast::Expr::Method>(e.v);
             return lw.lower_method(*m.recv, m.name, m.name_pos, m.args, want);
         }
-        case K::Member: return lw.lower_member_expr(std::get<ast::Expr::Member>(e.v));
+        case K::Member: return lw.lower_member_expr(std::get<ast::Expr::Member>(e.v), want);
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             return lw.lower_index(*i.recv, *i.index, i.pos);

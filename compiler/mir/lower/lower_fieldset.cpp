@@ -45,7 +45,7 @@ void Lower::assign_slot(int64_t obj, const std::string& key, int64_t k, const st
     if (!v) return;
     // The value the slot held goes out of reach with the store.
     if (is_uniq(ty)) drop_call(load(obj, k, ty), ty);
-    store(obj, k, copy_if_place(value, Val{convert(*v, ty, pos), ty}));
+    store(obj, k, stored_value(value, *v, ty, pos));
 }
 
 }  // namespace zyl::mir

@@ -191,7 +191,9 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
     load_captures(entry[0], *caps);
     for (size_t k = 0; k < c.params.size(); k++)
         param_keys.add(declare(c.params[k].name, ps[k], entry[k + 1]));
-    auto v = lower_value(*c.body, r.is_unknown() || r.is_unit() ? std::nullopt : std::optional<Ty>(r));
+    // A body without a value (`|x| print(x)`) makes a literal with no result.
+    bool valued = !r.is_unknown() && !r.is_unit();
+    auto v = valued ? lower_value(*c.body, r) : lower_expr(*c.body, std::nullopt);
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {

@@ -561,7 +561,6 @@ OptVal Lower::generic_variant(const std::string& g, const std::string& name, con
     const std::vector<ast::Arg>& args = given ? *given : none;
     if (args.size() != fields.size()) return unsupported(pos, "`" + name + "(...)` without every field");
     std::vector<size_t> at;
-    std::vector<Val> vs;
     for (size_t i = 0; i < args.size(); i++) {
         size_t j = i;
         if (args[i].label) {
@@ -571,12 +570,22 @@ OptVal Lower::generic_variant(const std::string& g, const std::string& name, con
             if (j == fields.size())
                 return unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
         }
-        auto v = lower_value(args[i].value, decl_type(fields[j].ty, binds, gt.params, gt.file));
-        if (!v) return std::nullopt;
-        unify(fields[j].ty, v->ty, gt.params, binds);
         at.push_back(j);
-        vs.push_back(Val{copy_if_place(args[i].value, *v), v->ty});
     }
+    // A bare variant of a generic enum (`Tree.Leaf`) tells nothing about
+    // the type arguments: the other fields bind them first.
+    std::vector<Val> vs(args.size());
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t i = 0; i < args.size(); i++) {
+            const ast::Expr& x = args[i].value;
+            bool bare = x.kind() == ast::Expr::Kind::Member &&
+                        generic_enum_ref(*std::get<ast::Expr::Member>(x.v).recv).has_value();
+            if (bare != (pass == 1)) continue;
+            auto v = lower_value(x, decl_type(fields[at[i]].ty, binds, gt.params, gt.file));
+            if (!v) return std::nullopt;
+            unify(fields[at[i]].ty, v->ty, gt.params, binds);
+            vs[i] = Val{copy_if_place(x, *v), v->ty};
+        }
     if (!binds_complete(gt.params, binds, e.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
@@ -775,6 +784,7 @@ OptVal Lower::generic_static(const std::string& g, const std::string& name, cons
     if (!t) return unsupported(pos, "`" + g + "` with these type arguments");
     auto key = instance_method(*t, name);
     if (!key) return std::nullopt;
+    if (const Ty* e = call_errs.find(*key)) call_errs.set(g + "." + name, *e);
     Sig sig = *sigs.find(*key);
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(*this, args, vs, sig.params, 0, cells);

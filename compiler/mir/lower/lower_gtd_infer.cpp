@@ -105,9 +105,12 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
                 unify(n.args[k], (*targs)[k], params, binds);
             return;
         }
-        case K::Optional:
-            if (ty.tag == TyTag::Opt) unify(*std::get<ast::TypeShape::Optional>(t.shape.v).inner, ty.t(), params, binds);
+        case K::Optional: {
+            // A plain value passed for `T?` is wrapped, so it binds T itself.
+            const ast::TypeRef& inner = *std::get<ast::TypeShape::Optional>(t.shape.v).inner;
+            unify(inner, ty.tag == TyTag::Opt ? ty.t() : ty, params, binds);
             return;
+        }
         case K::FnType: {
             // The error part of a function type is never matched.
             const auto& f = std::get<ast::TypeShape::FnType>(t.shape.v);

@@ -68,7 +68,6 @@ OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
     return unsupported(pos, "`" + name + "`");
 }
-OptVal Lower::call_member_value(const ast::Expr& callee) { return unsupported(expr_pos(callee), "calling a member"); }
 
 // ---- Methods ----
 

@@ -191,9 +191,7 @@ bool Lower::test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, in
             branch(op(r.inclusive ? "le" : "lt", {s.id, konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
             return true;
         }
-        case K::TuplePat:
-            problem(std::get<ast::Pattern::TuplePat>(p.v).pos, "not in the native subset yet: a tuple pattern");
-            return false;
+        case K::TuplePat: return tuple_test(std::get<ast::Pattern::TuplePat>(p.v), s, yes, no);
         case K::BindName:
             problem(std::get<ast::Pattern::BindName>(p.v).pos,
                     "a name pattern outside a tuple isn't in the native subset yet");
@@ -292,6 +290,7 @@ void Lower::bind_fields_in(const ast::Pattern& p, const Val& s) {
         }
         case K::Nested: nested_bind(std::get<ast::Pattern::Nested>(p.v), s); return;
         case K::StructPat: labeled_bind(std::get<ast::Pattern::StructPat>(p.v), s); return;
+        case K::TuplePat: tuple_bind(std::get<ast::Pattern::TuplePat>(p.v), s); return;
         default: return;
     }
 }

@@ -92,6 +92,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
         if (auto g = generic_type_key(*p); g && gen.types.find(*g)->sdecl) return generic_static(*g, name, args, npos, want);
+    if (auto g = generic_method_owner(recv); g && *g == "List") return list_static(recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
@@ -209,6 +210,24 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
 }
 
+// `List[int].new()`, or `T.new()` with T bound to a list: a method
+// declared on `List[T]`, called without a receiver value.
+OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                          const ast::Pos& npos) {
+    std::optional<Ty> t;
+    if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+        const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+        t = type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
+        if (!t) return unsupported(ta.pos, "this list type");
+    } else {
+        t = *gen.tsubst.find(*path_of(recv));
+    }
+    auto key = builtin_method(*t, name);
+    if (!key) return unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
+    if (const Ty* e = call_errs.find(*key)) call_errs.set("List." + name, *e);
+    return call_fn(*key, *key, std::nullopt, args, npos, npos);
+}
+
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
@@ -228,7 +247,7 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
             flat_push_value(r, *s, args[0], &written[0].value);
             return Val{-1, Ty::Unit()};
         }
-        int64_t v = copy_if_place(written[0].value, Val{convert(args[0], e, expr_pos(written[0].value)), args[0].ty});
+        int64_t v = stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
         call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }

@@ -36,7 +36,9 @@ void Lower::bind_elem(const ast::Pattern& p, const Val& v) {
     if (p.kind() == ast::Pattern::Kind::BindName && !is_name_pat(p, v.ty)) return;
     if (is_name_pat(p, v.ty)) {
         const auto& b = std::get<ast::Pattern::BindName>(p.v);
-        if (b.name != "_") declare(b.name, v.ty, v.id);
+        if (b.name == "_") return;
+        // The name views the matched value; returning it copies.
+        param_keys.add(declare(b.name, v.ty, v.id));
         return;
     }
     bind_fields(p, v);

@@ -138,7 +138,7 @@ std::optional<int64_t> Lower::settle_coll(const std::string& key, const ast::Exp
         }
         var_ty.set(key, t);
     }
-    return copy_if_place(value, Val{convert(*r, t, pos), r->ty});
+    return stored_value(value, *r, t, pos);
 }
 
 bool Lower::settle_on_convert(const Val& v, const Ty& want) {

@@ -358,6 +358,12 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     return v.id;
 }
 
+// A value read from a place is copied as its own type, then converted to
+// the type of where it is stored (an `any`, an optional, a float).
+int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos) {
+    return convert(Val{copy_if_place(src, v), v.ty}, t, pos);
+}
+
 // A runtime function hands back the list word it computed: rt.list_copy
 // itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {

@@ -144,14 +144,16 @@ OptVal Lower::struct_field(const Val& obj, const std::string& name, const ast::P
     return std::nullopt;
 }
 
-OptVal Lower::lower_member_expr(const ast::Expr::Member& m) {
+OptVal Lower::lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want) {
     if (auto g = generic_enum_ref(*m.recv)) {
-        std::optional<Ty> want;
+        // Written type arguments win; else the wanted instance (`Tree.Leaf`
+        // where a `Tree[int]` goes) binds the parameters.
+        std::optional<Ty> w = want;
         if (m.recv->kind() == ast::Expr::Kind::TypeArgs) {
             const auto& ta = std::get<ast::Expr::TypeArgs>(m.recv->v);
-            want = generic_type(ta.name, ta.args);
+            w = generic_type(ta.name, ta.args);
         }
-        return generic_variant(*g, m.name, nullptr, m.name_pos, want);
+        return generic_variant(*g, m.name, nullptr, m.name_pos, w);
     }
     if (auto en = enum_ref(*m.recv)) return variant_member(*en, m.name, m.name_pos);
     // A module constant written with its module's alias.

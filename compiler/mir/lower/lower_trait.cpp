@@ -322,29 +322,6 @@ int64_t Lower::text_fn_for(const std::string& key, const Val& v) {
     return call(name, {v.id}, Ty::Str());
 }
 
-namespace {
-
-int64_t concat(Lower& lw, const Ids& parts) {
-    int64_t s = parts[0];
-    for (size_t k = 1; k < parts.size(); k++)
-        s = lw.call("rt.str_cat", {s, parts[k]}, Ty::Str());
-    return s;
-}
-
-}  // namespace
-
-// Name, then each field as `name: text` between parentheses.
-int64_t Lower::fields_text(const std::string& head, int64_t obj, const std::vector<Slot>& fields, int64_t base) {
-    if (fields.empty()) return str_value(head);
-    Ids parts{str_value(head + "(")};
-    for (size_t k = 0; k < fields.size(); k++) {
-        parts.push_back(str_value((k ? ", " : "") + fields[k].name + ": "));
-        parts.push_back(value_text(Val{load(obj, (int64_t)k + base, fields[k].ty), fields[k].ty}));
-    }
-    parts.push_back(str_value(")"));
-    return concat(*this, parts);
-}
-
 void Lower::gen_texts() {
     for (; text_next < text_queue.size(); text_next++) {
         std::string key = text_queue[text_next];
@@ -362,26 +339,9 @@ void Lower::gen_texts() {
             end_fn(name, {1, 1});
             continue;
         }
-        if (!is_enum) {
-            std::vector<Slot> fields;
-            for (const auto& [n, ft] : structs.get_or(key, {}))
-                fields.push_back(Slot{n, ft});
-            finish(return_of(fields_text(key, ps[0], fields, 0)));
-        } else {
-            const auto cases = enums.get_or(key, {});
-            int64_t tag = enum_tag(key, ps[0]);
-            for (size_t k = 0; k < cases.size(); k++) {
-                int64_t hit = new_block(), next = new_block();
-                branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
-                seal(hit);
-                seal(next);
-                cur = hit;
-                finish(return_of(fields_text(cases[k].name, ps[0], cases[k].fields, 1)));
-                cur = next;
-            }
-            // A tag outside the declared range has no name.
-            finish(return_of(str_value("")));
-        }
+        // The shown type name and the fields, as an error value shows.
+        auto r = default_text(key, Val{ps[0], t}, {1, 1});
+        finish(return_of(r ? *r : str_value("")));
         end_fn(name, {1, 1});
     }
 }

@@ -112,10 +112,6 @@ TEST(LowerErrors, Refusals) {
         {"fn f()\n    g := |x| x + 1\n",
          "main.zyl:4:11 native.subset.1 not in the native subset yet: a function literal whose parameter types "
          "aren't known here"},
-        // A text that would contain itself is refused, never expanded without end.
-        {"error enum Chain\n    Leaf(code int)\n    Wrap(inner Chain)\n"
-         "fn f() int ! Chain\n    return Chain.Wrap(inner: Chain.Leaf(code: 1))\n",
-         "main.zyl:7:5 native.subset.1 an error type needs a message in the native subset (err.msg.1)"},
         // A second owner of a unique value would drop it twice.
         {"unique struct Res\n    n int\nfn f(r Res) Res\n    r\n",
          "main.zyl:6:5 native.subset.1 `r` is only borrowed here, so its unique value can't be returned; take it with "
