@@ -144,6 +144,10 @@ public:
     int64_t chain = 0;
     // The deepest chain count reached inside the innermost open ChainScope.
     int64_t chain_peak = 0;
+    // The traits the list declares (`trait Name`) and those of them with type
+    // parameters, gathered when an error first asks: a scan per error would
+    // make a file with many of them quadratic.
+    mutable std::optional<std::pair<std::set<std::string>, std::set<std::string>>> declared_traits;
 
     explicit Parser(std::vector<Token> toks);
 
