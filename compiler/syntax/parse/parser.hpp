@@ -329,6 +329,8 @@ public:
     OptExpr unary();
     OptExpr unary_inner();
     OptExpr postfix();
+    // Whether a call, member, index or `?` follows.
+    bool postfix_next() const;
     OptExpr postfix_step(Expr e, bool& done);
 
     // Else fallbacks and `with`.
