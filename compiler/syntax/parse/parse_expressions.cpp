@@ -87,7 +87,7 @@ OptExpr Parser::or_expr() {
     auto left = and_expr();
     if (!left) return left;
     scope.joined();
-    while (at_kw("or") || logical_typo("||", "or")) {
+    while (at_kw("or") || (tag() == TokTag::Sym && logical_typo("||", "or"))) {
         if (chain_too_long()) {
             left.reset();
             return left;
@@ -109,7 +109,7 @@ OptExpr Parser::and_expr() {
     auto left = not_expr();
     if (!left) return left;
     scope.joined();
-    while (at_kw("and") || logical_typo("&&", "and")) {
+    while (at_kw("and") || (tag() == TokTag::Sym && logical_typo("&&", "and"))) {
         if (chain_too_long()) {
             left.reset();
             return left;
@@ -147,7 +147,7 @@ OptExpr Parser::not_expr() {
 }
 
 OptExpr Parser::not_expr_inner() {
-    if (at_kw("not") || logical_typo("!", "not")) {
+    if (at_kw("not") || (tag() == TokTag::Sym && logical_typo("!", "not"))) {
         ast::Pos pos = bump().pos;
         auto operand = not_expr();
         if (!operand) return std::nullopt;
@@ -160,7 +160,7 @@ OptExpr Parser::not_expr_inner() {
 // the rarer operator part is read apart.
 OptExpr Parser::comparison_expr() {
     auto left = additive();
-    if (left && comparison_op(sym_at(0))) left = comparison_tail(std::move(*left));
+    if (left && tag() == TokTag::Sym && comparison_op(sym_at(0))) left = comparison_tail(std::move(*left));
     return left;
 }
 
@@ -260,7 +260,7 @@ OptExpr Parser::bit_operand() {
     auto left = unary();
     if (!left) return left;
     scope.joined();
-    if (!bit_method(sym_at(0)).empty()) left = bit_chain(std::move(*left), first, scope);
+    if (tag() == TokTag::Sym && !bit_method(sym_at(0)).empty()) left = bit_chain(std::move(*left), first, scope);
     return left;
 }
 
