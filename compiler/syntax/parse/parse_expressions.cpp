@@ -15,8 +15,9 @@ Expr binary(ast::BinOp op, Expr l, Expr r, ast::Pos pos) {
 
 OptExpr Parser::expression() {
     auto v = expression_plain();
-    if (!v) return std::nullopt;
-    return else_expr(std::move(*v));
+    // Most expressions have no `else`: keep the one local, built in place.
+    if (v && at_kw("else") && !else_block_follows()) v = else_expr(std::move(*v));
+    return v;
 }
 
 bool Parser::too_deep() {
@@ -41,10 +42,8 @@ bool Parser::chain_too_long() {
 
 OptExpr Parser::expression_plain() {
     if (too_deep()) return std::nullopt;
-    nest++;
-    auto r = expression_plain_inner();
-    nest--;
-    return r;
+    Nested in{nest};
+    return expression_plain_inner();
 }
 
 OptExpr Parser::expression_plain_inner() {
@@ -140,10 +139,8 @@ bool Parser::logical_typo(std::string_view sym_text, std::string_view word_text)
 
 OptExpr Parser::not_expr() {
     if (too_deep()) return std::nullopt;
-    nest++;
-    auto r = not_expr_inner();
-    nest--;
-    return r;
+    Nested in{nest};
+    return not_expr_inner();
 }
 
 OptExpr Parser::not_expr_inner() {

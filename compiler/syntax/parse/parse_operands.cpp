@@ -6,10 +6,8 @@ namespace zyl::syntax {
 
 OptExpr Parser::unary() {
     if (too_deep()) return std::nullopt;
-    nest++;
-    auto r = unary_inner();
-    nest--;
-    return r;
+    Nested in{nest};
+    return unary_inner();
 }
 
 OptExpr Parser::unary_inner() {

@@ -109,6 +109,16 @@ private:
     std::shared_ptr<std::set<std::string>> names_;
 };
 
+// One level deeper for the lifetime of the value: a reader that returns its
+// inner reader's result directly has it built in its caller's place.
+struct Nested {
+    int64_t& depth;
+    explicit Nested(int64_t& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+};
+
 class Parser {
 public:
     // State, in the order of the record.
