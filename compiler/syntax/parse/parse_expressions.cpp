@@ -63,13 +63,18 @@ OptExpr Parser::range() {
         attach("write `.concat`", {fix::spread_list_fix(here())});
         return std::nullopt;
     }
-    std::optional<Box<Expr>> lo;
-    if (!at_sym("..") && !at_sym("..=")) {
-        auto l = or_expr();
-        if (!l) return std::nullopt;
-        if (!at_sym("..") && !at_sym("..=")) return l;
-        lo = Box<Expr>(std::move(*l));
-    }
+    if (at_sym("..") || at_sym("..=")) return range_rest(std::nullopt);
+    return range_from_low();
+}
+
+// The common case returns its one local, built in the caller's place.
+OptExpr Parser::range_from_low() {
+    auto l = or_expr();
+    if (l && (at_sym("..") || at_sym("..="))) l = range_rest(Box<Expr>(std::move(*l)));
+    return l;
+}
+
+OptExpr Parser::range_rest(std::optional<Box<Expr>> lo) {
     bool inclusive = at_sym("..=");
     ast::Pos pos = bump().pos;
     std::optional<Box<Expr>> hi;

@@ -55,7 +55,7 @@ OptExpr Parser::unary_inner() {
 OptExpr Parser::postfix() {
     ChainScope scope{chain, chain_peak};
     auto e = primary();
-    if (!e) return std::nullopt;
+    if (!e) return e;
     scope.joined();
     // The cheap token test first: most operands are followed by no `[`.
     if (at_sym("[")) {
@@ -63,18 +63,24 @@ OptExpr Parser::postfix() {
             ast::Pos p = here();
             if (auto* n = std::get_if<Expr::Name>(&e->v)) p = n->pos;
             auto args = type_args();
-            if (!args) return std::nullopt;
+            if (!args) {
+                e.reset();
+                return e;
+            }
             e = Expr{Expr::TypeArgs{*name, std::move(*args), p}};
         }
     }
     bool done = false;
     while (!done) {
         int64_t peak = chain_peak;
-        if (chain_too_long()) return std::nullopt;
+        if (chain_too_long()) {
+            e.reset();
+            return e;
+        }
         // Without a postfix token next the step would hand `e` back as it is.
         if (!postfix_next()) done = true;
         else e = postfix_step(std::move(*e), done);
-        if (!e) return std::nullopt;
+        if (!e) return e;
         if (done) {
             // No step followed: nothing was built on top.
             chain--;

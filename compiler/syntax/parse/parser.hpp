@@ -324,6 +324,9 @@ public:
     bool chain_too_long();
     OptExpr expression_plain_inner();
     OptExpr range();
+    OptExpr range_from_low();
+    // From the `..` on, after the low end if there is one.
+    OptExpr range_rest(std::optional<Box<Expr>> lo);
     OptExpr or_expr();
     OptExpr and_expr();
     OptExpr not_expr();
