@@ -114,8 +114,16 @@ SourceLines::SourceLines(const std::string& source) : src_(source) {
     while (true) {
         const void* nl = std::memchr(src + i, '\n', size - i);
         size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - src) : size;
-        bool ascii = true;
-        for (size_t k = i; k < stop; ++k) ascii &= static_cast<unsigned char>(src[k]) < 0x80;
+        // Eight bytes at a time: every byte of the file passes here.
+        uint64_t high = 0;
+        size_t k = i;
+        for (; k + 8 <= stop; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, src + k, 8);
+            high |= w;
+        }
+        for (; k < stop; ++k) high |= static_cast<unsigned char>(src[k]);
+        bool ascii = (high & 0x8080808080808080ull) == 0;
         starts_.push_back(i);
         stops_.push_back(stop);
         wide_.push_back(!ascii);
