@@ -115,7 +115,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
     } else {
         auto r = fs::read_text(p);
         if (!r) return err(LoadError{"can't read " + shown});
-        src = *r;
+        src = std::move(*r);
     }
     if (line_count(src) >= ast::FILE_LINES)
         return err(LoadError{shown + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines"});
@@ -198,11 +198,21 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
                            ? int64_t(r.files.size()) * ast::FILE_LINES
                            : r.files.back().base + line_count(r.file_texts.back()) + 1;
     r.tokens.push_back(syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}});
-    auto parsed = parse_program(r.tokens, r.files, r.lex_diags, std_dir, r.k, r.implicit);
+    // The tokens go to the parser whole unless derive expansion may need
+    // them again.
+    bool may_expand = r.lex_diags.empty() && wanted(r.tokens);
+    std::vector<syntax::Token> program_tokens;
+    if (may_expand) {
+        r.tokens.shrink_to_fit();
+        program_tokens = r.tokens;
+    } else {
+        program_tokens = std::move(r.tokens);
+    }
+    auto parsed = parse_program(std::move(program_tokens), r.files, r.lex_diags, std_dir, r.k, r.implicit);
     if (!parsed) return err(parsed.error());
     Loaded out = std::move(*parsed);
     out.texts = std::move(r.file_texts);
-    if (r.lex_diags.empty() && out.diags.empty() && wanted(r.tokens)) {
+    if (may_expand && out.diags.empty()) {
         auto expanded = expand_derives(std::move(out), std::move(r.tokens), r.files, std_dir, generators, r.k);
         if (!expanded) return err(expanded.error());
         out = std::move(*expanded);

@@ -44,7 +44,7 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
                         const std::string& std_dir, const TextMap& generators, const TextMap& texts);
 std::vector<std::string> source_files(const std::string& dir);
 
-LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::vector<ast::SourceFile>& files,
+LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<ast::SourceFile>& files,
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit);
 

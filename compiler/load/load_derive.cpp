@@ -20,7 +20,7 @@ LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
             return err(LoadError{"the program has more than " + std::to_string(s.files.size() - 1) + " files"});
         // The first parse is replaced; let it go before the second.
         loaded.program = ast::Program{};
-        auto again = parse_program(s.tokens, s.files, {}, std_dir, k, s.implicit);
+        auto again = parse_program(std::move(s.tokens), s.files, {}, std_dir, k, s.implicit);
         if (!again) return err(again.error());
         out = std::move(*again);
         finish_derives(out.program, out.diags, s);

@@ -20,10 +20,21 @@ bool is_std_word(const std::string& word) {
     return false;
 }
 
+// The words as token texts, which compare by number: every name of a file
+// is looked up.
+static bool is_std_text(const syntax::TokText& text) {
+    static const std::vector<syntax::TokText> words = [] {
+        std::vector<syntax::TokText> out;
+        for (auto& r : IMPLICIT_STD()) out.emplace_back(r.word);
+        return out;
+    }();
+    return std::find(words.begin(), words.end(), text) != words.end();
+}
+
 void mention_names(const std::vector<syntax::Token>& tokens, MemberMap& map) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         const syntax::Tok& t = tokens[i].tok;
-        if (t.tag == TokTag::Ident && is_std_word(t.text)) {
+        if (t.tag == TokTag::Ident && is_std_text(t.text)) {
             if (i > 0 && is_sym(tokens[i - 1].tok, ".")) continue;
             if (i + 2 < tokens.size() && is_sym(tokens[i + 1].tok, ".") && tokens[i + 2].tok.tag == TokTag::Ident)
                 map[t.text].push_back(tokens[i + 2].tok.text);

@@ -158,13 +158,15 @@ ast::Program link_contracts(ast::Program out) {
     return out;
 }
 
-LoadResult parse_program(const std::vector<syntax::Token>& tokens, const std::vector<ast::SourceFile>& files,
+LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<ast::SourceFile>& files,
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit) {
     syntax::Lexed pre = syntax::lex(prelude_text(tokens));
     std::vector<syntax::Token> all = shift(std::move(pre.tokens), ast::PRELUDE_BASE);
     if (!all.empty()) all.pop_back();
-    all.insert(all.end(), tokens.begin(), tokens.end());
+    all.reserve(all.size() + tokens.size());
+    all.insert(all.end(), std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
+    tokens = {};
     syntax::Parsed parsed = syntax::parse_tokens(std::move(all));
     ast::Program program = std::move(parsed.prog);
     for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);

@@ -45,15 +45,19 @@ struct Mentions {
 };
 
 Mentions mentions_of(const std::vector<syntax::Token>& tokens, const std::vector<std::vector<std::string>>& lists) {
-    std::unordered_set<std::string> asked;
-    for (auto& l : lists) asked.insert(l.begin(), l.end());
+    // Token texts are interned: one text is one address, so every name of
+    // the program is looked up without hashing its characters.
+    std::unordered_set<const std::string*> asked;
+    for (auto& l : lists)
+        for (auto& n : l) asked.insert(&syntax::TokText(n).str());
+    const syntax::TokText derive("derive");
     Mentions m;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const syntax::Tok& t = tokens[i].tok;
         if (t.tag != TokTag::Ident) continue;
-        if (i > 0 && t.text == "derive" && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "@")
+        if (i > 0 && t.text == derive && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "@")
             m.at_derive = true;
-        if (!asked.count(t.text)) continue;
+        if (!asked.count(&t.text.str())) continue;
         m.mentioned.insert(t.text);
         if (i > 0) {
             const syntax::Tok& b = tokens[i - 1].tok;

@@ -1,5 +1,6 @@
 // The diagnostic report of one source file.
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 #include "host/text.hpp"
@@ -29,13 +30,21 @@ std::vector<Diag> shown_diags(const std::vector<Diag>& diags) {
 }
 
 std::string report_text(const std::string& path, const std::string& source, const std::vector<Diag>& diags) {
-    std::vector<std::string> lines = text::split(source, "\n");
     std::vector<std::string> out;
-    for (const Diag& d : shown_diags(diags)) {
+    std::vector<Diag> shown = shown_diags(diags);
+    if (shown.empty()) return "";
+    // Where each line starts: only the lines of diagnostics are copied out.
+    std::vector<size_t> starts{0};
+    for (size_t k = source.find('\n'); k != std::string::npos; k = source.find('\n', k + 1)) starts.push_back(k + 1);
+    auto line_text = [&](size_t j) {
+        size_t end = j + 1 < starts.size() ? starts[j + 1] - 1 : source.size();
+        return std::string_view(source).substr(starts[j], end - starts[j]);
+    };
+    for (const Diag& d : shown) {
         out.push_back(path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + ": error[" +
                       d.rule + "]: " + d.message);
-        if (d.pos.line >= 1 && d.pos.line <= int64_t(lines.size())) {
-            out.push_back("    " + lines[size_t(d.pos.line - 1)]);
+        if (d.pos.line >= 1 && d.pos.line <= int64_t(starts.size())) {
+            out.push_back("    " + std::string(line_text(size_t(d.pos.line - 1))));
             out.push_back("    " + std::string(size_t(d.pos.col > 1 ? d.pos.col - 1 : 0), ' ') + "^");
         }
         if (!d.help.empty()) out.push_back("help: " + d.help);

@@ -139,7 +139,7 @@ std::string Lexer::closers() const {
     return out;
 }
 
-void Lexer::declaration_break(const std::vector<Line>& lines, int64_t li) {
+void Lexer::declaration_break(const SourceLines& lines, int64_t li) {
     int64_t k = li - 1;
     while (k > 0 && lines[k].empty()) --k;
     ast::Pos stop{k + 1, static_cast<int64_t>(lines[k].size()) + 1};
@@ -151,7 +151,7 @@ void Lexer::declaration_break(const std::vector<Line>& lines, int64_t li) {
     push(Tok::of(TokTag::Newline), stop);
 }
 
-void Lexer::end_file(const std::vector<Line>& lines, std::vector<int64_t>& indents) {
+void Lexer::end_file(const SourceLines& lines, std::vector<int64_t>& indents) {
     ast::Pos end{static_cast<int64_t>(lines.size()), 1};
     if (!open.empty()) {
         unclosed(lines);
@@ -185,7 +185,7 @@ int64_t bracket_close_at(Line line, int64_t k) {
     return -1;
 }
 
-void Lexer::unclosed(const std::vector<Line>& lines) {
+void Lexer::unclosed(const SourceLines& lines) {
     const Open last = open.back();
     bool one_line = true;
     for (auto& o : open) one_line = one_line && o.pos.line == last.pos.line;

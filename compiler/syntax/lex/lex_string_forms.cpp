@@ -147,7 +147,7 @@ static bool has_tab(Line line, int64_t to) {
     return false;
 }
 
-Resume Lexer::multiline(const std::vector<Line>& lines, int64_t first, int64_t col, bool raw) {
+Resume Lexer::multiline(const SourceLines& lines, int64_t first, int64_t col, bool raw) {
     ast::Pos pos{first + 1, col + 1};
     int64_t open_end = raw ? col + 4 : col + 3;
     Line opening = lines[first];

@@ -2,6 +2,7 @@
 // file shares.
 #include "syntax/lex/lexer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/memory.hpp"
@@ -104,63 +105,96 @@ bool names_something(Line line, int64_t k) {
     return c == '=' && at(line, k + 1) != '=';
 }
 
-// All lines as one buffer of code points; each line a span into it.
-struct SourceLines {
-    Chars buf;
-    std::vector<Line> lines;
-};
-
-static SourceLines split_source(const std::string& source) {
-    SourceLines s;
-    s.buf.reserve(source.size());
-    mem::prefer_large_pages(s.buf.data(), source.size() * sizeof(char32_t));
-    s.buf.resize(source.size());
-    char32_t* out = s.buf.data();
+SourceLines::SourceLines(const std::string& source) : src_(source) {
     const char* src = source.data();
     size_t size = source.size();
-    size_t n = 0;
-    std::vector<std::pair<size_t, size_t>> ranges;
-    ranges.reserve(size / 24 + 1);
+    starts_.reserve(size / 24 + 1);
+    stops_.reserve(size / 24 + 1);
     size_t i = 0;
     while (true) {
-        size_t start = n;
         const void* nl = std::memchr(src + i, '\n', size - i);
         size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - src) : size;
-        bool ascii = true;
-        for (size_t k = i; k < stop; ++k) ascii &= static_cast<unsigned char>(src[k]) < 0x80;
-        if (ascii) {
-            for (size_t k = i; k < stop; ++k) out[n++] = static_cast<unsigned char>(src[k]);
-            i = stop;
-        } else {
-            while (i < stop) out[n++] = text::decode(source, i);
+        // Eight bytes at a time: every byte of the file passes here.
+        uint64_t high = 0;
+        size_t k = i;
+        for (; k + 8 <= stop; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, src + k, 8);
+            high |= w;
         }
-        size_t end = n;
-        if (end > start && out[end - 1] == '\r') --end;
-        ranges.emplace_back(start, end);
+        for (; k < stop; ++k) high |= static_cast<unsigned char>(src[k]);
+        bool ascii = (high & 0x8080808080808080ull) == 0;
+        starts_.push_back(i);
+        stops_.push_back(stop);
+        wide_.push_back(!ascii);
+        // A broken sequence at the end of a line may take the line feed.
+        if (!ascii)
+            while (i < stop) text::decode(source, i);
+        else
+            i = stop;
         if (i >= size) break;
         ++i;  // the line feed
     }
-    s.buf.resize(n);
-    s.lines.reserve(ranges.size());
-    for (auto [a, b] : ranges) s.lines.emplace_back(s.buf.data() + a, b - a);
-    return s;
+}
+
+Line SourceLines::operator[](int64_t k) const {
+    if (k != last_) {
+        last_line_ = place(k);
+        last_ = k;
+    }
+    return last_line_;
+}
+
+void SourceLines::release() const {
+    used_ = 0;
+    last_ = -1;
+}
+
+Line SourceLines::place(int64_t k) const {
+    size_t from = starts_[k], stop = stops_[k];
+    size_t most = stop - from;  // a line has no more characters than bytes
+    Block* b = used_ > 0 ? &blocks_[used_ - 1] : nullptr;
+    if (!b || b->cap - b->fill < most) {
+        constexpr size_t BLOCK = size_t(1) << 14;
+        if (used_ < blocks_.size() && blocks_[used_].cap >= most) {
+            b = &blocks_[used_];
+        } else {
+            blocks_.resize(used_);
+            size_t cap = std::max(BLOCK, most);
+            blocks_.push_back(Block{std::unique_ptr<char32_t[]>(new char32_t[cap]), cap, 0});
+            b = &blocks_.back();
+        }
+        b->fill = 0;
+        ++used_;
+    }
+    char32_t* out = b->data.get() + b->fill;
+    size_t n = 0;
+    if (!wide_[k]) {
+        for (size_t i = from; i < stop; ++i) out[n++] = static_cast<unsigned char>(src_[i]);
+    } else {
+        size_t i = from;
+        while (i < stop) out[n++] = text::decode(src_, i);
+    }
+    b->fill += n;
+    if (n > 0 && out[n - 1] == '\r') --n;
+    return Line(out, n);
 }
 
 ScaledLex lex_scaled(const std::string& source, int64_t scale) {
     Lexer lx;
     lx.scale = scale;
     std::vector<int64_t> indents{0};
-    SourceLines src = split_source(source);
-    const std::vector<Line>& lines = src.lines;
+    SourceLines lines(source);
     // Dense code has a token for every three bytes or fewer; pages of the
     // reserve that stay unused are never touched, while growing past it
     // would copy every token.
     lx.tokens.reserve(source.size() / 2 + 4);
     mem::prefer_large_pages(lx.tokens.data(), lx.tokens.capacity() * sizeof(Token));
-    int64_t n = static_cast<int64_t>(lines.size());
+    int64_t n = lines.size();
     int64_t li = 0;
     bool continues = false;
     while (li < n) {
+        lines.release();
         Line line = lines[li];
         int64_t line_no = li + 1;
         int64_t len = static_cast<int64_t>(line.size());

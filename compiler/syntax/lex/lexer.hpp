@@ -2,6 +2,7 @@
 // The lexer's state and the operations its files share. Lines are spans of
 // code points; every index and column counts characters.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,35 @@ struct TrailingArgs {
     int64_t close = -1;
 };
 
+// The lines of a source text, decoded to code points one at a time as the
+// lexer reaches them: a whole file as code points would take four times its
+// size. A line's span stays valid until the next release().
+class SourceLines {
+public:
+    explicit SourceLines(const std::string& source);
+    int64_t size() const { return static_cast<int64_t>(starts_.size()); }
+    Line operator[](int64_t k) const;
+    // The main loop's lines so far are done with: their room is reused.
+    void release() const;
+
+private:
+    struct Block {
+        std::unique_ptr<char32_t[]> data;
+        size_t cap = 0;
+        size_t fill = 0;
+    };
+    const std::string& src_;
+    std::vector<size_t> starts_;  // byte offset of each line
+    std::vector<size_t> stops_;   // the offset of its line feed, or the end
+    std::vector<bool> wide_;      // holds a byte past ASCII
+    // Decoded lines since the last release, in blocks that never move.
+    mutable std::vector<Block> blocks_;
+    mutable size_t used_ = 0;    // blocks_ in use
+    mutable int64_t last_ = -1;  // the line decoded last, and its span
+    mutable Line last_line_;
+    Line place(int64_t k) const;
+};
+
 struct Lexer {
     std::vector<Token> tokens;
     std::vector<Diag> diags;
@@ -96,15 +126,15 @@ struct Lexer {
     int64_t indent_width(Line line, int64_t lead, int64_t line_no);
     int64_t indent_diags();
     int64_t file_unit();
-    void unclosed(const std::vector<Line>& lines);
+    void unclosed(const SourceLines& lines);
     std::string closers() const;
     void rust_attribute(Line line, int64_t lead, int64_t line_no);
     // Steps of the main loop around the line lexer.
-    void declaration_break(const std::vector<Line>& lines, int64_t li);
+    void declaration_break(const SourceLines& lines, int64_t li);
     bool continuation(Line line, int64_t lead, bool continues);
     void indentation(Line line, int64_t lead, int64_t line_no, std::vector<int64_t>& indents);
     void end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues);
-    void end_file(const std::vector<Line>& lines, std::vector<int64_t>& indents);
+    void end_file(const SourceLines& lines, std::vector<int64_t>& indents);
 
     // Strings.
     int64_t string(Line line, int64_t start, int64_t line_no);
@@ -114,7 +144,7 @@ struct Lexer {
     void forget_line_brackets(int64_t line_no);
     int64_t bytes_literal(Line line, int64_t start, int64_t line_no);
     int64_t raw_string(Line line, int64_t start, int64_t line_no);
-    Resume multiline(const std::vector<Line>& lines, int64_t first, int64_t col, bool raw);
+    Resume multiline(const SourceLines& lines, int64_t first, int64_t col, bool raw);
     bool quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_no);
     void placeholders(Line line, int64_t q, int64_t close, int64_t line_no, const std::vector<ast::Pos>& found);
 

@@ -180,9 +180,23 @@ private:
     void drop_parts();
 };
 
+// A token's place in 32-bit halves: a source file is at most 256 MiB and a
+// loaded program's line bases stay below 2^31, and a third less per token
+// is a third less memory for a large file's token list.
+struct TokPos {
+    int32_t line = 0;
+    int32_t col = 0;
+    TokPos() = default;
+    TokPos(int64_t l, int64_t c) : line(static_cast<int32_t>(l)), col(static_cast<int32_t>(c)) {}
+    TokPos(ast::Pos p) : TokPos(p.line, p.col) {}
+    operator ast::Pos() const { return ast::Pos{line, col}; }
+    friend bool operator==(const TokPos& a, const TokPos& b) { return a.line == b.line && a.col == b.col; }
+    friend bool operator==(const TokPos& a, const ast::Pos& b) { return a.line == b.line && a.col == b.col; }
+};
+
 struct Token {
     Tok tok;
-    ast::Pos pos;
+    TokPos pos;
 };
 
 struct Comment {

@@ -80,8 +80,23 @@ bool Parser::message_fields(const std::string& name, ast::Pos pos, const std::ve
     }
     if (missing.empty()) return false;
     int64_t indent_col = pos.col;
-    for (const Token& t : tokens) {
-        if (t.pos.line == pos.line && t.pos.col < indent_col) indent_col = t.pos.col;
+    // The tokens of the declaration's line: back from the cursor to its
+    // position, then along the line both ways; a scan of the whole list for
+    // each such error would make a file of them quadratic.
+    int64_t at = std::min<int64_t>(i, int64_t(tokens.size()) - 1);
+    while (at >= 0 && !(tokens[at].pos == pos)) --at;
+    auto on_line = [&](int64_t k) {
+        if (tokens[k].pos.line != pos.line) return false;
+        if (tokens[k].pos.col < indent_col) indent_col = tokens[k].pos.col;
+        return true;
+    };
+    if (at < 0) {
+        for (int64_t k = 0; k < int64_t(tokens.size()); k++) on_line(k);
+    } else {
+        for (int64_t k = at; k >= 0 && on_line(k); k--) {
+        }
+        for (int64_t k = at + 1; k < int64_t(tokens.size()) && on_line(k); k++) {
+        }
     }
     std::string pad(size_t(indent_col + 3), ' ');
     std::string insert;

@@ -8,7 +8,7 @@ namespace zyl::syntax {
 Parser::Parser(std::vector<Token> toks) {
     // The cursor relies on a final Eof; a caller's list without one gets it.
     if (toks.empty() || toks.back().tok.tag != TokTag::Eof) {
-        ast::Pos p = toks.empty() ? ast::Pos{1, 1} : toks.back().pos;
+        ast::Pos p = toks.empty() ? ast::Pos{1, 1} : ast::Pos(toks.back().pos);
         toks.push_back(Token{Tok::of(TokTag::Eof), p});
     }
     tokens = TokenList(std::move(toks));

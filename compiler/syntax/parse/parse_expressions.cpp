@@ -15,8 +15,9 @@ Expr binary(ast::BinOp op, Expr l, Expr r, ast::Pos pos) {
 
 OptExpr Parser::expression() {
     auto v = expression_plain();
-    if (!v) return std::nullopt;
-    return else_expr(std::move(*v));
+    // Most expressions have no `else`: keep the one local, built in place.
+    if (v && at_kw("else") && !else_block_follows()) v = else_expr(std::move(*v));
+    return v;
 }
 
 bool Parser::too_deep() {
@@ -41,10 +42,8 @@ bool Parser::chain_too_long() {
 
 OptExpr Parser::expression_plain() {
     if (too_deep()) return std::nullopt;
-    nest++;
-    auto r = expression_plain_inner();
-    nest--;
-    return r;
+    Nested in{nest};
+    return expression_plain_inner();
 }
 
 OptExpr Parser::expression_plain_inner() {
@@ -64,13 +63,18 @@ OptExpr Parser::range() {
         attach("write `.concat`", {fix::spread_list_fix(here())});
         return std::nullopt;
     }
-    std::optional<Box<Expr>> lo;
-    if (!at_sym("..") && !at_sym("..=")) {
-        auto l = or_expr();
-        if (!l) return std::nullopt;
-        if (!at_sym("..") && !at_sym("..=")) return l;
-        lo = Box<Expr>(std::move(*l));
-    }
+    if (at_sym("..") || at_sym("..=")) return range_rest(std::nullopt);
+    return range_from_low();
+}
+
+// The common case returns its one local, built in the caller's place.
+OptExpr Parser::range_from_low() {
+    auto l = or_expr();
+    if (l && (at_sym("..") || at_sym("..="))) l = range_rest(Box<Expr>(std::move(*l)));
+    return l;
+}
+
+OptExpr Parser::range_rest(std::optional<Box<Expr>> lo) {
     bool inclusive = at_sym("..=");
     ast::Pos pos = bump().pos;
     std::optional<Box<Expr>> hi;
@@ -87,7 +91,7 @@ OptExpr Parser::or_expr() {
     auto left = and_expr();
     if (!left) return left;
     scope.joined();
-    while (at_kw("or") || logical_typo("||", "or")) {
+    while (at_kw("or") || (tag() == TokTag::Sym && logical_typo("||", "or"))) {
         if (chain_too_long()) {
             left.reset();
             return left;
@@ -109,7 +113,7 @@ OptExpr Parser::and_expr() {
     auto left = not_expr();
     if (!left) return left;
     scope.joined();
-    while (at_kw("and") || logical_typo("&&", "and")) {
+    while (at_kw("and") || (tag() == TokTag::Sym && logical_typo("&&", "and"))) {
         if (chain_too_long()) {
             left.reset();
             return left;
@@ -140,14 +144,12 @@ bool Parser::logical_typo(std::string_view sym_text, std::string_view word_text)
 
 OptExpr Parser::not_expr() {
     if (too_deep()) return std::nullopt;
-    nest++;
-    auto r = not_expr_inner();
-    nest--;
-    return r;
+    Nested in{nest};
+    return not_expr_inner();
 }
 
 OptExpr Parser::not_expr_inner() {
-    if (at_kw("not") || logical_typo("!", "not")) {
+    if (at_kw("not") || (tag() == TokTag::Sym && logical_typo("!", "not"))) {
         ast::Pos pos = bump().pos;
         auto operand = not_expr();
         if (!operand) return std::nullopt;
@@ -160,7 +162,7 @@ OptExpr Parser::not_expr_inner() {
 // the rarer operator part is read apart.
 OptExpr Parser::comparison_expr() {
     auto left = additive();
-    if (left && comparison_op(sym_at(0))) left = comparison_tail(std::move(*left));
+    if (left && tag() == TokTag::Sym && comparison_op(sym_at(0))) left = comparison_tail(std::move(*left));
     return left;
 }
 
@@ -260,7 +262,7 @@ OptExpr Parser::bit_operand() {
     auto left = unary();
     if (!left) return left;
     scope.joined();
-    if (!bit_method(sym_at(0)).empty()) left = bit_chain(std::move(*left), first, scope);
+    if (tag() == TokTag::Sym && !bit_method(sym_at(0)).empty()) left = bit_chain(std::move(*left), first, scope);
     return left;
 }
 

@@ -41,7 +41,7 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
     // total limit the hole is refused instead of growing the stack.
     int64_t base = hole_base + nest;
     if (base >= HOLE_TOTAL_LIMIT) {
-        ast::Pos at = code.empty() ? here() : code[0].pos;
+        ast::Pos at = code.empty() ? here() : ast::Pos(code[0].pos);
         add_error(rules::code(Rule::gram_syntax_1), at,
                   "this string is nested more than " + std::to_string(HOLE_TOTAL_LIMIT) + " levels deep",
                   "name the inner part with `x := ...` on its own line");

@@ -6,10 +6,8 @@ namespace zyl::syntax {
 
 OptExpr Parser::unary() {
     if (too_deep()) return std::nullopt;
-    nest++;
-    auto r = unary_inner();
-    nest--;
-    return r;
+    Nested in{nest};
+    return unary_inner();
 }
 
 OptExpr Parser::unary_inner() {
@@ -57,21 +55,32 @@ OptExpr Parser::unary_inner() {
 OptExpr Parser::postfix() {
     ChainScope scope{chain, chain_peak};
     auto e = primary();
-    if (!e) return std::nullopt;
+    if (!e) return e;
     scope.joined();
-    if (auto name = expr_name(*e); name && generic_types.count(*name) && at_sym("[")) {
-        ast::Pos p = here();
-        if (auto* n = std::get_if<Expr::Name>(&e->v)) p = n->pos;
-        auto args = type_args();
-        if (!args) return std::nullopt;
-        e = Expr{Expr::TypeArgs{*name, std::move(*args), p}};
+    // The cheap token test first: most operands are followed by no `[`.
+    if (at_sym("[")) {
+        if (auto name = expr_name(*e); name && generic_types.count(*name)) {
+            ast::Pos p = here();
+            if (auto* n = std::get_if<Expr::Name>(&e->v)) p = n->pos;
+            auto args = type_args();
+            if (!args) {
+                e.reset();
+                return e;
+            }
+            e = Expr{Expr::TypeArgs{*name, std::move(*args), p}};
+        }
     }
     bool done = false;
     while (!done) {
         int64_t peak = chain_peak;
-        if (chain_too_long()) return std::nullopt;
-        e = postfix_step(std::move(*e), done);
-        if (!e) return std::nullopt;
+        if (chain_too_long()) {
+            e.reset();
+            return e;
+        }
+        // Without a postfix token next the step would hand `e` back as it is.
+        if (!postfix_next()) done = true;
+        else e = postfix_step(std::move(*e), done);
+        if (!e) return e;
         if (done) {
             // No step followed: nothing was built on top.
             chain--;
@@ -81,6 +90,12 @@ OptExpr Parser::postfix() {
         scope.joined();
     }
     return e;
+}
+
+bool Parser::postfix_next() const {
+    if (tag() != TokTag::Sym) return false;
+    const std::string& s = peek().text;
+    return s == "(" || s == "." || s == "[" || s == "?";
 }
 
 // One postfix form applied to `e`; `done` is set when none follows.
@@ -98,12 +113,14 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;
-        auto recv_name = expr_name(e);
-        if (recv_name && module_names.count(*recv_name) && at_sym("[") && generic_types.count(name->name)) {
-            ast::Pos p = std::get<Expr::Name>(e.v).pos;
-            auto args = type_args();
-            if (!args) return std::nullopt;
-            return Expr{Expr::TypeArgs{*recv_name + "." + name->name, std::move(*args), p}};
+        if (at_sym("[")) {
+            auto recv_name = expr_name(e);
+            if (recv_name && module_names.count(*recv_name) && generic_types.count(name->name)) {
+                ast::Pos p = std::get<Expr::Name>(e.v).pos;
+                auto args = type_args();
+                if (!args) return std::nullopt;
+                return Expr{Expr::TypeArgs{*recv_name + "." + name->name, std::move(*args), p}};
+            }
         }
         if (eat_sym("(")) {
             auto args = call_args();

@@ -87,24 +87,23 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
 }
 
 bool Parser::trait_declared(const std::string& name) const {
-    for (size_t k = 0; k + 1 < tokens.size(); k++) {
-        const Tok& a = tokens[k].tok;
-        const Tok& b = tokens[k + 1].tok;
-        if (a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident && b.text == name) return true;
+    if (!declared_traits) {
+        declared_traits.emplace();
+        for (size_t k = 0; k + 1 < tokens.size(); k++) {
+            const Tok& a = tokens[k].tok;
+            const Tok& b = tokens[k + 1].tok;
+            if (!(a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident)) continue;
+            declared_traits->first.insert(b.text);
+            const Tok& c = tokens[k + 2 < tokens.size() ? k + 2 : k + 1].tok;
+            if (k + 2 < tokens.size() && c.tag == TokTag::Sym && c.text == "[") declared_traits->second.insert(b.text);
+        }
     }
-    return false;
+    return declared_traits->first.count(name) > 0;
 }
 
 bool Parser::generic_trait_declared(const std::string& name) const {
-    for (size_t k = 0; k + 2 < tokens.size(); k++) {
-        const Tok& a = tokens[k].tok;
-        const Tok& b = tokens[k + 1].tok;
-        const Tok& c = tokens[k + 2].tok;
-        if (a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident && b.text == name &&
-            c.tag == TokTag::Sym && c.text == "[")
-            return true;
-    }
-    return false;
+    trait_declared(name);
+    return declared_traits->second.count(name) > 0;
 }
 
 bool Parser::uses_next() const {

@@ -109,6 +109,16 @@ private:
     std::shared_ptr<std::set<std::string>> names_;
 };
 
+// One level deeper for the lifetime of the value: a reader that returns its
+// inner reader's result directly has it built in its caller's place.
+struct Nested {
+    int64_t& depth;
+    explicit Nested(int64_t& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+};
+
 class Parser {
 public:
     // State, in the order of the record.
@@ -144,6 +154,10 @@ public:
     int64_t chain = 0;
     // The deepest chain count reached inside the innermost open ChainScope.
     int64_t chain_peak = 0;
+    // The traits the list declares (`trait Name`) and those of them with type
+    // parameters, gathered when an error first asks: a scan per error would
+    // make a file with many of them quadratic.
+    mutable std::optional<std::pair<std::set<std::string>, std::set<std::string>>> declared_traits;
 
     explicit Parser(std::vector<Token> toks);
 
@@ -310,6 +324,9 @@ public:
     bool chain_too_long();
     OptExpr expression_plain_inner();
     OptExpr range();
+    OptExpr range_from_low();
+    // From the `..` on, after the low end if there is one.
+    OptExpr range_rest(std::optional<Box<Expr>> lo);
     OptExpr or_expr();
     OptExpr and_expr();
     OptExpr not_expr();
@@ -325,6 +342,8 @@ public:
     OptExpr unary();
     OptExpr unary_inner();
     OptExpr postfix();
+    // Whether a call, member, index or `?` follows.
+    bool postfix_next() const;
     OptExpr postfix_step(Expr e, bool& done);
 
     // Else fallbacks and `with`.

@@ -126,6 +126,29 @@ TEST(Strings, MultiLine) {
     }
 }
 
+// Lines are decoded as the lexer reaches them, in blocks: a string over many
+// lines, and a line longer than a block, keep every character.
+TEST(Strings, TextsLargerThanADecodeBlock) {
+    std::string body, want;
+    for (int k = 0; k < 3000; ++k) {
+        std::string line = "line " + std::to_string(k) + " \xc3\xa9";
+        body += "    " + line + "\n";
+        want += (k > 0 ? "\n" : "") + line;
+    }
+    auto lx = zyl::syntax::lex("s := \"\"\"\n" + body + "    \"\"\"\nt := 1\n");
+    ASSERT_EQ(lx.diags.size(), 0u);
+    ASSERT_EQ(lx.tokens[2].tok.tag, zyl::syntax::TokTag::Str);
+    EXPECT_EQ(lx.tokens[2].tok.text.str(), want);
+    EXPECT_EQ(kinds({lx.tokens.begin() + 3, lx.tokens.end()}), "nl id:t sym::= int:1 nl eof");
+    EXPECT_EQ(lx.tokens[4].pos.line, 3003);
+
+    std::string wide(40000, 'x');
+    lx = zyl::syntax::lex("a := \"" + wide + "\xc3\xa9\"\nb := 2\n");
+    ASSERT_EQ(lx.diags.size(), 0u);
+    EXPECT_EQ(lx.tokens[2].tok.text.str(), wide + "\xc3\xa9");
+    EXPECT_EQ(lx.tokens[4].pos.line, 2);
+}
+
 // Hostile nesting ends in a diagnostic, not a stack overflow.
 TEST(Strings, DeepNesting) {
     std::string deep;
