@@ -65,9 +65,12 @@ void Checker::check_fn(int64_t i) {
     }
     check_param_defaults(f, sig);
     check_contracts(f, sig.ret);
+    if (f.unsafe_fn) require_unsafe_allow(f.pos);
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
-    Ty body = block(*f.body, wants_value);
+    bool never = cur_ret.is(K::Never) && !gen_elem;
+    if (never) never_falls_through(f, *f.body);
+    Ty body = never ? Ty::of(K::Never) : block(*f.body, wants_value);
     if (wants_value && !body.is(K::Never)) {
         const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
@@ -185,16 +188,11 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         case ast::Stmt::Kind::Defer:
             stmt(*std::get<ast::Stmt::Defer>(s.v).stmt, false, false);
             return Ty::of(K::Unit);
-        case ast::Stmt::Kind::With: {
-            const auto& w = std::get<ast::Stmt::With>(s.v);
-            expr(w.mutex);
-            size_t mark = locals.size();
-            push_local(Local{w.var, gap("the value a `with` holds"), true, 0, w.var_pos});
-            block(w.body, false);
-            end_scope(mark);
+        case ast::Stmt::Kind::With:
+            with_stmt(std::get<ast::Stmt::With>(s.v));
             return Ty::of(K::Unit);
-        }
         case ast::Stmt::Kind::Unsafe: {
+            require_unsafe_allow(std::get<ast::Stmt::Unsafe>(s.v).pos);
             ++unsafe_depth;
             Ty t = block(std::get<ast::Stmt::Unsafe>(s.v).body, last && as_value);
             --unsafe_depth;
@@ -209,16 +207,8 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl);
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Select: {
-            for (const auto& arm : std::get<ast::Stmt::Select>(s.v).arms) {
-                size_t mark = locals.size();
-                if (auto* r = std::get_if<ast::SelectOp::Recv>(&arm.op.v)) {
-                    expr(r->chan);
-                    if (r->var != "_") push_local(Local{r->var, gap("a received value"), false, 0, r->var_pos});
-                }
-                block(arm.body, false);
-                end_scope(mark);
-            }
-            return Ty::of(K::Unit);
+            const auto& sel = std::get<ast::Stmt::Select>(s.v);
+            return select_stmt(sel.arms, sel.pos);
         }
     }
     return Ty::of(K::Unit);
@@ -310,6 +300,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
 
 void Checker::return_stmt(const ast::Stmt::Return& s) {
     if (gen_return(s.value)) return;
+    if (never_return(s.value, s.pos)) return;
     if (!s.value) {
         if (!returns_nothing)
             err(Rule::expr_block_2, s.pos, "this function returns " + show(cur_ret) + ", so `return` needs a value");
@@ -515,6 +506,10 @@ void Checker::assign(const ast::Stmt::Assign& s) {
             copy = std::make_pair(*l->decl, *used);
     Ty tt = expr(s.target);
     if (copy) entry_copy_changed(copy->first, copy->second);
+    if (group_field_assign(s.target, tt)) {
+        expr(s.value);
+        return;
+    }
     if (!root) {
         if (!tt.is(K::Unknown))
             err(Rule::expr_bind_6, expr_pos(s.target), "only a variable, or a field or element of one, can be assigned");

@@ -1082,13 +1082,18 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(recv, name, at, args, want);
     if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
         if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
-    if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
-        type_args_after_error(args);
+    if (rt.is(K::Conc) || rt.is(K::PtrOf)) {
         // Concurrency handles only block; a pointer reaches hardware through
-        // its volatile methods; the standard types may do anything.
-        blind_calls[check::pos_key(at)] = rt.is(K::PtrOf) ? name.ends_with("_volatile")
-                                                          : !rt.is(K::Conc) && !tn.starts_with("regex.");
-        return gap("a method of a handle, pointer or standard type");
+        // its volatile methods.
+        blind_calls[check::pos_key(at)] = rt.is(K::PtrOf) && name.ends_with("_volatile");
+        if (rt.is(K::PtrOf)) return ptr_method(rt, name, at, args, want);
+        return conc_method(rt.name, rt.inner(), name, at, args);
+    }
+    if (tn.find('.') != std::string::npos) {
+        type_args_after_error(args);
+        // The standard types may do anything.
+        blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
+        return gap("a method of a standard type");
     }
     // A key function on a collection that lacks the method is still a
     // keyed call, with its own report.

@@ -600,6 +600,10 @@ struct Checker : BodyRecords {
     std::optional<Ty> mem_generic(const std::string& f, const std::vector<ast::Arg>& args, ast::Pos at,
                                   const std::optional<Ty>& want);
     Ty hw_at(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+    Ty ptr_method(const Ty& ptr, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                  const std::optional<Ty>& want);
+    std::string package_at(ast::Pos at) const;
+    void require_unsafe_allow(ast::Pos at);
 
     // Tensors (tensor.cpp).
     std::optional<Ty> tensor_elem(const Ty& t) const;
@@ -648,6 +652,25 @@ struct Checker : BodyRecords {
     bool atomic_elem_ok(const Ty& t, ast::Pos at);
     Ty conc_constructor(const std::string& n, const std::vector<ast::TypeRef>* targs, const std::vector<ast::Arg>& args,
                         ast::Pos at, const std::optional<Ty>& expect);
+    bool holds_ref(const Ty& t, int64_t depth) const;
+    Ty spawn_not_call(ast::Pos at);
+    Ty spawn_expr(const ast::Expr& operand, ast::Pos at);
+    void atomic_order(const std::string& n, const ast::Arg& arg);
+    void group_add(const ast::Expr& v, const Ty& elem);
+    Ty conc_method(const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
+                   std::vector<ast::Arg> args);
+    void with_stmt(const ast::Stmt::With& w);
+    bool group_field_assign(const ast::Expr& target, const Ty& tt);
+    // Capabilities reached beyond a package's grant (grants.cpp).
+    std::vector<Diag> check_grants() const;
+    // Functions declared `never` and `else` fallbacks that return (never.cpp).
+    void never_falls_through(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
+    bool never_return(const std::optional<ast::Expr>& value, ast::Pos at);
+    bool else_no_value(const ast::Expr& fallback, const Ty& t, const Ty& want);
+    bool else_block_returns(const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at);
+    // `select` (conc_select.cpp).
+    Ty select_channel(const ast::Expr& ch, const std::string& what);
+    Ty select_stmt(const std::vector<ast::SelectArm>& arms, ast::Pos at);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);
@@ -862,6 +885,9 @@ ast::Pos expr_pos(const ast::Expr& e);
 std::string module_of(const ast::Program& p, int64_t line);
 std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
 bool is_settled_value(const Ty& t);
+bool is_group(const Ty& t);
+bool observable(const ast::TypeRef& t, const ast::Program& p);
+std::vector<Diag> check_observe_fields(const ast::Program& p);
 // A result whose declared errors are exactly `str`.
 bool only_text_errors(const Ty& t);
 std::string was_were(int64_t n);

@@ -122,7 +122,7 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
             return vt;
         }
         Ty dt = expr(d, ok);
-        if (accepts(ok, dt)) return ok;
+        if (accepts(ok, dt) || else_no_value(d, dt, ok)) return ok;
         type_mismatch(Rule::err_else_1, dp, ok, dt);
         auto* f = std::get_if<ast::Expr::Float>(&d.v);
         if (f && ok.is(K::Int) && !diags.empty() && diags.back().rule == rules::code(Rule::err_else_1) &&
@@ -169,7 +169,7 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
     Ty t = block(h.body, !unit);
     block_hint = saved_hint;
     end_scope(mark);
-    if (!unit && !accepts(ok, t))
+    if (!unit && !accepts(ok, t) && !else_block_returns(h.body, t, ok, h.pos))
         err_help(Rule::err_else_2, h.pos,
                  "this `else` block must leave (with `return`, `break` or `continue`) or end with " + show(ok),
                  "end the block with `continue` (in a loop, to skip this iteration), `break` or `return`, or with a "

@@ -225,10 +225,7 @@ void Checker::sized_literal(const std::string& text, bool neg, ast::Pos at, cons
 }
 
 Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
-    if (u.op == ast::UnOp::Spawn) {
-        expr(*u.operand);
-        return gap("`spawn`");
-    }
+    if (u.op == ast::UnOp::Spawn) return spawn_expr(*u.operand, u.pos);
     bool neg = u.op == ast::UnOp::Neg;
     if (neg) {
         if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
