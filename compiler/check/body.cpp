@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/expr_walk.hpp"
 #include "ast/lines.hpp"
 #include "rules/rules.hpp"
 
@@ -185,9 +186,11 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             handle(h.value, h.otherwise);
             return Ty::of(K::Unit);
         }
-        case ast::Stmt::Kind::Defer:
-            stmt(*std::get<ast::Stmt::Defer>(s.v).stmt, false, false);
+        case ast::Stmt::Kind::Defer: {
+            const auto& d = std::get<ast::Stmt::Defer>(s.v);
+            defer_stmt(*d.stmt, d.pos);
             return Ty::of(K::Unit);
+        }
         case ast::Stmt::Kind::With:
             with_stmt(std::get<ast::Stmt::With>(s.v));
             return Ty::of(K::Unit);
@@ -293,6 +296,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
             t = t.inner();
         }
     }
+    consume(s.value, t);
     bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
     note_binding(s.name, s.pos);
     if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(s.pos);
@@ -313,6 +317,7 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         return;
     }
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
+    consume(*s.value, t);
     if (!cur_ret.is(K::Res) && is_error_type(t)) {
         err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
                  "declare the failure in the return type (`T ! E`), or return a value instead");
@@ -518,6 +523,7 @@ void Checker::assign(const ast::Stmt::Assign& s) {
     }
     if (root->name != "self" || local("self")) require_mutable(s.target, Rule::expr_bind_6, "assigned");
     Ty vt = expr(s.value, tt);
+    consume(s.value, vt);
     if (s.op) {
         if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
             !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))
@@ -534,7 +540,13 @@ void Checker::assign(const ast::Stmt::Assign& s) {
 void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
     if (auto* ix = std::get_if<ast::Expr::Index>(&s.target.v)) {
         auto k = pending_of_expr(*ix->recv);
+        auto* name = std::get_if<ast::Expr::Name>(&ix->recv->v);
+        if (!k && name && !s.op) settle_open_brace(name->name, *ix->index, s.value);
         if (!k || !pending[*k].brace) return;
+        if (mentions_name(s.value, name->name)) {
+            settle_self_read(name->name, quiet_type(*ix->index), *ix->index, s.value);
+            return;
+        }
         Ty kt = quiet_type(*ix->index);
         Ty vt = quiet_type(s.value);
         if (s.op && !vt.is(K::Int) && !vt.is(K::Float)) return;
@@ -579,7 +591,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         return;
     }
     if (l->mutable_) return;
-    if (l->ty.is(K::RefOf)) return;
+    if (l->ty.is(K::RefOf) || writes_through_ref(e, r == Rule::trait_method_3, 0)) return;
     Rule rule = Rule::expr_bind_3;
     std::string start, help;
     switch (l->kind) {

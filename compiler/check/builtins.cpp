@@ -428,6 +428,7 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
                          const std::vector<ast::Arg>& args) {
     auto sig = builtin_sig(rt, n);
     if (!sig) return unknown_ty();
+    std::vector<bool> moves = unique_elem_method(rt, n, at, int64_t(sig->params.size()));
     // Functions of lists and the vocabulary methods have typing rules of
     // their own, as do keyed calls.
     if (is_vocab(rt, n)) return rt.is(K::ListOf) && is_list_fn_name(n) ? list_fn_call(rt, n, at, args) : vocab_call(rt, n, at, args);
@@ -452,9 +453,7 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
         err(Rule::gen_bound_3, at, "`" + n + "` needs " + need_text(sig->needs) + ", and " + show(rt) + " has " + show(elem));
     if (sig->mutates) require_mutable(recv, Rule::trait_method_3, "the receiver of `" + n + "`");
     Sig s = plain_sig(sig->mutates, sig->params, sig->ret);
-    // A parameter that takes an element of a unique type takes it by move.
-    for (const auto& p : sig->params) s.moves.push_back(is_unique(p));
-    if (std::none_of(s.moves.begin(), s.moves.end(), [](bool b) { return b; })) s.moves.clear();
+    s.moves = moves;
     return check_call(n, s, {}, args, &recv, at, std::nullopt);
 }
 

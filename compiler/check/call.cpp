@@ -78,15 +78,14 @@ void Checker::args_only(const std::vector<ast::Arg>& args) {
 void Checker::move_arg(const ast::Arg& a, bool moves) {
     ast::Pos at = expr_pos(a.value);
     if (moves && !a.moved) {
-        push(Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
-                 .with_help("write `move` before the argument; the value can't be used after the call")
-                 .with_fix("mark the argument `move`", {fix::insert(at, "move ")}));
+        Diag d = Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
+                     .with_help("write `move` before the argument; the value can't be used after the call");
+        if (a.value.kind() == ast::Expr::Kind::Name) d = d.with_fix("mark the argument `move`", {fix::insert(at, "move ")});
+        push(std::move(d));
     } else if (!moves && a.moved) {
         err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");
     }
-    if (!a.moved) return;
-    if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v))
-        if (local(n->name)) move_sites.push_back(MoveSite{n->name, n->pos, cur_fn});
+    if (moves && a.moved) take(a.value, Rule::own_move_2);
 }
 
 std::optional<std::vector<size_t>> Checker::arg_slots(const std::string& name, const Sig& s,
@@ -665,6 +664,7 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         untyped = untyped || has_unknown(t);
         if (unhandled_failure(t, ap)) continue;
         if (a.moved) move_arg(a, true);
+        else consume(a.value, t);
         check::bind(types[f], t, b);
         Ty wanted = subst_unknown(types[f], b);
         if (!accepts(wanted, t))
@@ -900,6 +900,8 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
     impl_targets[check::pos_key(at)] = f;
+    note_unsafe_call(f, at);
+    move_receiver(f, recv);
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
@@ -1082,11 +1084,10 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(recv, name, at, args, want);
     if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
         if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
-    if (rt.is(K::Conc) || rt.is(K::PtrOf)) {
-        // Concurrency handles only block; a pointer reaches hardware through
-        // its volatile methods.
-        blind_calls[check::pos_key(at)] = rt.is(K::PtrOf) && name.ends_with("_volatile");
-        if (rt.is(K::PtrOf)) return ptr_method(rt, name, at, args, want);
+    if (rt.is(K::PtrOf)) return ptr_method(rt, name, at, args, want);
+    if (rt.is(K::Conc)) {
+        // Concurrency handles only block.
+        blind_calls[check::pos_key(at)] = false;
         return conc_method(rt.name, rt.inner(), name, at, args);
     }
     if (tn.find('.') != std::string::npos) {
@@ -1099,6 +1100,10 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     // keyed call, with its own report.
     if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
         return keyed_call(recv, rt, name, at, args);
+    if (explicit_drop_call(rt, name, at)) {
+        args_only(args);
+        return unknown_ty();
+    }
     bool builtin = builtin_sig(rt, name).has_value();
     const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
     if (builtin) return builtin_call(recv, rt, name, at, args);

@@ -722,6 +722,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = checked_fns(program, facts, deny);
+    c.check_drop_impls();
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
     for (auto rule : {check_pure, check_caps, check_discards, check_denied})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));

@@ -166,6 +166,7 @@ struct MoveSite {
     std::string name;
     ast::Pos pos;
     int64_t fn = 0;
+    Rule rule = Rule::own_move_2;
 };
 
 // One `impl` of the program, at the impl's own index: its trait (none when
@@ -236,6 +237,8 @@ struct BodyRecords {
     std::map<int64_t, std::string> net_calls;
     std::set<int64_t> regex_calls;
     std::set<int64_t> literal_keys;
+    // Raw-pointer method calls; the volatile ones reach hardware.
+    std::set<int64_t> lib_calls;
 };
 
 struct Checker : BodyRecords {
@@ -661,6 +664,25 @@ struct Checker : BodyRecords {
                    std::vector<ast::Arg> args);
     void with_stmt(const ast::Stmt::With& w);
     bool group_field_assign(const ast::Expr& target, const Ty& tt);
+    // Unique values, `move`, cleanups, `ref` cells and `defer` (ownership.cpp).
+    std::string take_out_help(const ast::Expr& e, const std::string& root);
+    void take(const ast::Expr& e, Rule code);
+    void consume(const ast::Expr& e, const Ty& t);
+    void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
+    void move_receiver(int64_t f, const ast::Expr& recv);
+    std::vector<bool> unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t count);
+    bool explicit_drop_call(const Ty& rt, const std::string& n, ast::Pos at);
+    void check_drop_impls();
+    bool writes_through_ref(const ast::Expr& e, bool receiver, int64_t depth);
+    Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
+    void defer_stmt(const ast::Stmt& s, ast::Pos at);
+    // Pending locals settled by comparisons and self-reading fills (late_settle.cpp).
+    bool pending_none_compare(ast::BinOp op, const ast::Expr& lhs, const ast::Expr& rhs);
+    void settle_from(const ast::Expr& side, const ast::Expr& other);
+    void settle_by_operand(const ast::Expr& lhs, const ast::Expr& rhs);
+    std::optional<Ty> self_read_guess(const ast::Expr& e, const std::string& n, int64_t depth);
+    void settle_self_read(const std::string& n, const Ty& kt, const ast::Expr& index, const ast::Expr& value);
+    void settle_open_brace(const std::string& n, const ast::Expr& index, const ast::Expr& value);
     // Capabilities reached beyond a package's grant (grants.cpp).
     std::vector<Diag> check_grants() const;
     // Functions declared `never` and `else` fallbacks that return (never.cpp).

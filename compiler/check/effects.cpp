@@ -121,6 +121,7 @@ BodyFacts facts(const Checker& c) {
     bf.std_calls = c.std_calls;
     bf.ref_writes = c.ref_writes;
     bf.blind_calls = c.blind_calls;
+    bf.lib_calls = c.lib_calls;
     return bf;
 }
 

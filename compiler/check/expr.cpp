@@ -60,7 +60,9 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
-            return list_literal(l.items, l.pos, want);
+            Ty t = list_literal(l.items, l.pos, want);
+            if (t.is(K::ListOf)) consume_elems(l.items, t.inner());
+            return t;
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
         case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
@@ -94,7 +96,10 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
         case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
-        case E::Kind::NewRef: return Ty::wrap(K::RefOf, expr(*std::get<E::NewRef>(e.v).value));
+        case E::Kind::NewRef: {
+            const auto& r = std::get<E::NewRef>(e.v);
+            return ref_expr(*r.value, r.pos, want);
+        }
         case E::Kind::Closure: return closure(std::get<E::Closure>(e.v), want);
     }
     return unknown_ty();
@@ -292,6 +297,8 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
         return Ty::of(K::Bool);
     }
     (void)want;
+    if (pending_none_compare(b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
+    settle_by_operand(*b.lhs, *b.rhs);
     Ty lt = expr(*b.lhs);
     Ty rt = expr(*b.rhs, lt);
     char_code_fix(*b.lhs, *b.rhs);

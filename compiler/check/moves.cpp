@@ -446,7 +446,7 @@ struct Mover {
 std::vector<Diag> Checker::check_moves() {
     if (move_sites.empty()) return {};
     Mover m;
-    for (const auto& s : move_sites) m.moves[check::pos_key(s.pos)] = rules::code(Rule::own_move_2);
+    for (const auto& s : move_sites) m.moves[check::pos_key(s.pos)] = rules::code(s.rule);
     for (const auto& f : prog.fns) {
         if (!f.body) continue;
         m.flow = fresh();

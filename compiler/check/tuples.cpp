@@ -40,6 +40,7 @@ Ty Checker::tuple_lit(const std::vector<ast::Expr>& items, const std::optional<T
             if (is_unique(t))
                 err_help(Rule::own_uniq_5, at, show(t) + " is a unique type, so it can't be an element of a tuple",
                          "hold it in a local, a `move` parameter, or a field of another `unique` type");
+            consume(items[k], t);
             if (w && accepts(*w, t)) t = *w;
             else if (t.is(K::Never)) t = unknown_ty();
         }

@@ -143,6 +143,7 @@ Ty Checker::ptr_method(const Ty& ptr, const std::string& n, ast::Pos at, const s
         args_only(args);
         return unknown_ty();
     }
+    lib_calls.insert(check::pos_key(at));
     std::string what = "`" + n + "` on a raw pointer";
     if (n != "is_null") unsafe_op(what, at);
     if (n.ends_with("_volatile")) hw_allowed(what, at);

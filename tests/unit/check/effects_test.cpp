@@ -44,6 +44,15 @@ TEST(Effects, AGeneratorWhoseCodeDoesntCheckMayNotRun) {
     EXPECT_EQ(typed[0].rfind("its code doesn't check: ", 0), 0u) << typed[0];
 }
 
+TEST(Effects, OnlyAPointersVolatileMethodsReachHardware) {
+    std::string report = check::effects_report(parse("fn poke(q *int)\n    unsafe\n        q.write(2)\n"
+                                                     "        q.write_volatile(3)\n\nfn plain(q *int)\n    unsafe\n"
+                                                     "        q.write(2)\n"),
+                                               false);
+    EXPECT_NE(report.find("fn:poke {hw, unsafe}"), std::string::npos) << report;
+    EXPECT_NE(report.find("fn:plain {unsafe}"), std::string::npos) << report;
+}
+
 TEST(Effects, GeneratorsThatMayNotRun) {
     auto texts = check::generator_effects(parse(GENERATORS), {"quiet", "loud", "reads", "fails", "missing"});
     EXPECT_EQ(texts, (std::vector<std::string>{"", "has effect `io` via loud -> print",

@@ -32,8 +32,7 @@ const std::vector<Unreached>& UNREACHED() {
          {
              Rule::ct_const_4,
              Rule::err_ret_1, Rule::err_ret_2, Rule::err_ret_3, Rule::expr_cmp_3, Rule::expr_if_6, Rule::gen_const_2,
-             Rule::gram_attr_5, Rule::mod_const_3, Rule::own_move_3, Rule::own_move_6,
-             Rule::own_ref_5, Rule::own_uniq_2, Rule::own_uniq_6, Rule::own_uniq_8, Rule::own_uniq_10,
+             Rule::gram_attr_5, Rule::mod_const_3,
              Rule::std_tensor_15,
              Rule::test_fixture_2,
              Rule::trait_any_2, Rule::trait_any_4,
