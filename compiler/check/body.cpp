@@ -583,7 +583,13 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     auto l = local(root->name);
     if (!l) return;
     if (l->ty.is(K::RefOf)) ref_writes.insert(check::pos_key(expr_pos(e)));
-    if (is_captured(root->name)) {
+    // A write into a `ref` cell changes the shared cell, which a function
+    // literal may do through its copy of the handle.
+    // Typing the parts reads them, so a mutable local's own write is never asked.
+    bool captured = is_captured(root->name);
+    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(e, r == Rule::trait_method_3, 0)))
+        return;
+    if (captured) {
         err_help(Rule::type_fn_5, expr_pos(e),
                  "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,
                  "to share a value the literal can change, make it a `ref` cell (`c := ref Counter(n: 0)`) and "
@@ -591,7 +597,6 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         return;
     }
     if (l->mutable_) return;
-    if (l->ty.is(K::RefOf) || writes_through_ref(e, r == Rule::trait_method_3, 0)) return;
     Rule rule = Rule::expr_bind_3;
     std::string start, help;
     switch (l->kind) {
