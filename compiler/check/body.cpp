@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/expr_walk.hpp"
 #include "ast/lines.hpp"
 #include "check/parallel.hpp"
 #include "rules/rules.hpp"
@@ -69,9 +70,12 @@ void Checker::check_fn(int64_t i) {
     }
     check_param_defaults(f, sig);
     check_contracts(f, sig.ret);
+    if (f.unsafe_fn) require_unsafe_allow(f.pos);
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
-    Ty body = block(*f.body, wants_value);
+    bool never = cur_ret.is(K::Never) && !gen_elem;
+    if (never) never_falls_through(f, *f.body);
+    Ty body = never ? Ty::of(K::Never) : block(*f.body, wants_value);
     if (wants_value && !body.is(K::Never)) {
         const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
@@ -191,19 +195,16 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             handle(h.value, h.otherwise);
             return Ty::of(K::Unit);
         }
-        case ast::Stmt::Kind::Defer:
-            stmt(*std::get<ast::Stmt::Defer>(s.v).stmt, false, false);
-            return Ty::of(K::Unit);
-        case ast::Stmt::Kind::With: {
-            const auto& w = std::get<ast::Stmt::With>(s.v);
-            expr(w.mutex);
-            size_t mark = locals.size();
-            push_local(Local{w.var, gap("the value a `with` holds"), true, 0, w.var_pos});
-            block(w.body, false);
-            end_scope(mark);
+        case ast::Stmt::Kind::Defer: {
+            const auto& d = std::get<ast::Stmt::Defer>(s.v);
+            defer_stmt(*d.stmt, d.pos);
             return Ty::of(K::Unit);
         }
+        case ast::Stmt::Kind::With:
+            with_stmt(std::get<ast::Stmt::With>(s.v));
+            return Ty::of(K::Unit);
         case ast::Stmt::Kind::Unsafe: {
+            require_unsafe_allow(std::get<ast::Stmt::Unsafe>(s.v).pos);
             ++unsafe_depth;
             Ty t = block(std::get<ast::Stmt::Unsafe>(s.v).body, last && as_value);
             --unsafe_depth;
@@ -218,16 +219,8 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl);
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Select: {
-            for (const auto& arm : std::get<ast::Stmt::Select>(s.v).arms) {
-                size_t mark = locals.size();
-                if (auto* r = std::get_if<ast::SelectOp::Recv>(&arm.op.v)) {
-                    expr(r->chan);
-                    if (r->var != "_") push_local(Local{r->var, gap("a received value"), false, 0, r->var_pos});
-                }
-                block(arm.body, false);
-                end_scope(mark);
-            }
-            return Ty::of(K::Unit);
+            const auto& sel = std::get<ast::Stmt::Select>(s.v);
+            return select_stmt(sel.arms, sel.pos);
         }
     }
     return Ty::of(K::Unit);
@@ -321,6 +314,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
 
 void Checker::return_stmt(const ast::Stmt::Return& s) {
     if (gen_return(s.value)) return;
+    if (never_return(s.value, s.pos)) return;
     if (!s.value) {
         if (!returns_nothing)
             err(Rule::expr_block_2, s.pos, "this function returns " + show(cur_ret) + ", so `return` needs a value");
@@ -534,6 +528,10 @@ void Checker::assign(const ast::Stmt::Assign& s) {
             copy = std::make_pair(*l->decl, *used);
     Ty tt = expr(s.target);
     if (copy) entry_copy_changed(copy->first, copy->second);
+    if (group_field_assign(s.target, tt)) {
+        expr(s.value);
+        return;
+    }
     if (!root) {
         if (!tt.is(K::Unknown))
             err(Rule::expr_bind_6, expr_pos(s.target), "only a variable, or a field or element of one, can be assigned");
@@ -559,7 +557,13 @@ void Checker::assign(const ast::Stmt::Assign& s) {
 void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
     if (auto* ix = std::get_if<ast::Expr::Index>(&s.target.v)) {
         auto k = pending_of_expr(*ix->recv);
+        auto* name = std::get_if<ast::Expr::Name>(&ix->recv->v);
+        if (!k && name && !s.op) settle_open_brace(name->name, *ix->index, s.value);
         if (!k || !pending[*k].brace) return;
+        if (mentions_name(s.value, name->name)) {
+            settle_self_read(name->name, quiet_type(*ix->index), *ix->index, s.value);
+            return;
+        }
         Ty kt = quiet_type(*ix->index);
         Ty vt = quiet_type(s.value);
         if (s.op && !vt.is(K::Int) && !vt.is(K::Float)) return;
@@ -597,7 +601,13 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     auto l = local(root->name);
     if (!l) return;
     if (l->ty.is(K::RefOf) || through_ref(*this, l->ty, e)) ref_writes.insert(check::pos_key(expr_pos(e)));
-    if (is_captured(root->name)) {
+    // A write into a `ref` cell changes the shared cell, which a function
+    // literal may do through its copy of the handle.
+    // Typing the parts reads them, so a mutable local's own write is never asked.
+    bool captured = is_captured(root->name);
+    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(e, r == Rule::trait_method_3, 0)))
+        return;
+    if (captured) {
         err_help(Rule::type_fn_5, expr_pos(e),
                  "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,
                  "to share a value the literal can change, make it a `ref` cell (`c := ref Counter(n: 0)`) and "
@@ -605,7 +615,6 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         return;
     }
     if (l->mutable_) return;
-    if (l->ty.is(K::RefOf)) return;
     Rule rule = Rule::expr_bind_3;
     std::string start, help;
     switch (l->kind) {

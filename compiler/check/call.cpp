@@ -78,9 +78,10 @@ void Checker::args_only(const std::vector<ast::Arg>& args) {
 void Checker::move_arg(const ast::Arg& a, bool moves) {
     ast::Pos at = expr_pos(a.value);
     if (moves && !a.moved) {
-        push(Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
-                 .with_help("write `move` before the argument; the value can't be used after the call")
-                 .with_fix("mark the argument `move`", {fix::insert(at, "move ")}));
+        Diag d = Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
+                     .with_help("write `move` before the argument; the value can't be used after the call");
+        if (a.value.kind() == ast::Expr::Kind::Name) d = d.with_fix("mark the argument `move`", {fix::insert(at, "move ")});
+        push(std::move(d));
     } else if (!moves && a.moved) {
         err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");
     }
@@ -903,6 +904,8 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
     impl_targets[check::pos_key(at)] = f;
+    note_unsafe_call(f, at);
+    move_receiver(f, recv);
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
@@ -1090,13 +1093,17 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(recv, name, at, args, want);
     if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
         if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
-    if (rt.is(K::Conc) || rt.is(K::PtrOf) || tn.find('.') != std::string::npos) {
+    if (rt.is(K::PtrOf)) return ptr_method(rt, name, at, args, want);
+    if (rt.is(K::Conc)) {
+        // Concurrency handles only block.
+        blind_calls[check::pos_key(at)] = false;
+        return conc_method(rt.name, rt.inner(), name, at, args);
+    }
+    if (tn.find('.') != std::string::npos) {
         type_args_after_error(args);
-        // Concurrency handles only block; a pointer reaches hardware through
-        // its volatile methods; the standard types may do anything.
-        blind_calls[check::pos_key(at)] = rt.is(K::PtrOf) ? name.ends_with("_volatile")
-                                                          : !rt.is(K::Conc) && !tn.starts_with("regex.");
-        return gap("a method of a handle, pointer or standard type");
+        // The standard types may do anything.
+        blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
+        return gap("a method of a standard type");
     }
     // A key function on a collection that lacks the method is still a
     // keyed call, with its own report.

@@ -1,6 +1,7 @@
 // The checker's state, its diagnostic helpers, declaration collection, the
 // module-level rules and the entry points with their order of checks.
 #include "check/checker.hpp"
+#include "check/expr_walk.hpp"
 #include "check/effects.hpp"
 #include "check/parallel.hpp"
 
@@ -726,8 +727,12 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     Checker c = checked_fns(program, facts, deny);
     c.check_drop_impls();
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
-    for (auto rule : {check_pure, check_caps, check_discards, check_denied, check_contract_effects, check_constants,
-                      check_par, check_par_comps})
+    for (auto rule : {check_pure, check_caps, check_discards, check_denied})
+        for (auto& d : rule(c)) c.diags.push_back(std::move(d));
+    for (auto& d : c.check_grants()) c.diags.push_back(std::move(d));
+    for (auto& d : check_task_handles(c.prog)) c.diags.push_back(std::move(d));
+    for (auto& d : check_observe_fields(c.prog)) c.diags.push_back(std::move(d));
+    for (auto rule : {check_contract_effects, check_constants, check_par, check_par_comps})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
     c.remap_generated();
     c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));

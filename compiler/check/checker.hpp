@@ -271,6 +271,8 @@ struct BodyRecords {
     std::vector<LocalRow> local_rows;
     std::vector<ast::Pos> write_rows;
     std::vector<ErrorFlow> error_flows;
+    // Raw-pointer method calls; the volatile ones reach hardware.
+    std::set<int64_t> lib_calls;
 };
 
 struct Checker : BodyRecords {
@@ -428,17 +430,6 @@ struct Checker : BodyRecords {
     bool is_unique(const Ty& t) const;
     // Reports a unique type held where only a copyable one may be.
     void no_unique(const Ty& t, ast::Pos at, const std::string& place);
-    Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
-    // Moves of unique values and their cleanups (owning.cpp).
-    void take(const ast::Expr& e, Rule code);
-    void consume(const ast::Expr& e, const Ty& t);
-    void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
-    void move_receiver(int64_t f, const ast::Expr& recv);
-    bool explicit_drop_call(const Ty& rt, const std::string& name, ast::Pos at);
-    // Which parameters of a built-in method of a list or map of unique values
-    // take theirs by move; reports a method that would copy one.
-    std::vector<bool> unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t params);
-    void check_drop_impls();
     void check_unique_fields();
 
     // Function bodies, statements and locals (body.cpp).
@@ -662,6 +653,10 @@ struct Checker : BodyRecords {
     std::optional<Ty> mem_generic(const std::string& f, const std::vector<ast::Arg>& args, ast::Pos at,
                                   const std::optional<Ty>& want);
     Ty hw_at(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+    Ty ptr_method(const Ty& ptr, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                  const std::optional<Ty>& want);
+    std::string package_at(ast::Pos at) const;
+    void require_unsafe_allow(ast::Pos at);
 
     // Tensors (tensor.cpp).
     std::optional<Ty> tensor_elem(const Ty& t) const;
@@ -710,6 +705,45 @@ struct Checker : BodyRecords {
     bool atomic_elem_ok(const Ty& t, ast::Pos at);
     Ty conc_constructor(const std::string& n, const std::vector<ast::TypeRef>* targs, const std::vector<ast::Arg>& args,
                         ast::Pos at, const std::optional<Ty>& expect);
+    bool holds_ref(const Ty& t, int64_t depth) const;
+    Ty spawn_not_call(ast::Pos at);
+    Ty spawn_expr(const ast::Expr& operand, ast::Pos at);
+    void atomic_order(const std::string& n, const ast::Arg& arg);
+    void group_add(const ast::Expr& v, const Ty& elem);
+    Ty conc_method(const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
+                   std::vector<ast::Arg> args);
+    void with_stmt(const ast::Stmt::With& w);
+    bool group_field_assign(const ast::Expr& target, const Ty& tt);
+    // Unique values, `move`, cleanups, `ref` cells and `defer` (ownership.cpp;
+    // `ref_expr` in fixtures.cpp). Which parameters of a built-in method of a
+    // list or map of unique values take theirs by move; a method that would
+    // copy one is reported.
+    std::string take_out_help(const ast::Expr& e, const std::string& root);
+    void take(const ast::Expr& e, Rule code);
+    void consume(const ast::Expr& e, const Ty& t);
+    void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
+    void move_receiver(int64_t f, const ast::Expr& recv);
+    std::vector<bool> unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t count);
+    bool explicit_drop_call(const Ty& rt, const std::string& n, ast::Pos at);
+    void check_drop_impls();
+    bool writes_through_ref(const ast::Expr& e, bool receiver, int64_t depth);
+    Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
+    void defer_stmt(const ast::Stmt& s, ast::Pos at);
+    // Pending locals settled by comparisons and self-reading fills (late_settle.cpp).
+    bool pending_none_compare(ast::BinOp op, const ast::Expr& lhs, const ast::Expr& rhs);
+    void settle_from(const ast::Expr& side, const ast::Expr& other);
+    void settle_by_operand(const ast::Expr& lhs, const ast::Expr& rhs);
+    std::optional<Ty> self_read_guess(const ast::Expr& e, const std::string& n, int64_t depth);
+    void settle_self_read(const std::string& n, const Ty& kt, const ast::Expr& index, const ast::Expr& value);
+    void settle_open_brace(const std::string& n, const ast::Expr& index, const ast::Expr& value);
+    // Capabilities reached beyond a package's grant (grants.cpp).
+    std::vector<Diag> check_grants() const;
+    // Functions declared `never` and `else` fallbacks that return (never.cpp).
+    void never_falls_through(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
+    bool never_return(const std::optional<ast::Expr>& value, ast::Pos at);
+    // `select` (conc_select.cpp).
+    Ty select_channel(const ast::Expr& ch, const std::string& what);
+    Ty select_stmt(const std::vector<ast::SelectArm>& arms, ast::Pos at);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);
@@ -930,6 +964,9 @@ ast::Pos expr_pos(const ast::Expr& e);
 std::string module_of(const ast::Program& p, int64_t line);
 std::optional<Pending> pending_literal(const ast::Stmt::Let& s, int64_t index);
 bool is_settled_value(const Ty& t);
+bool is_group(const Ty& t);
+bool observable(const ast::TypeRef& t, const ast::Program& p);
+std::vector<Diag> check_observe_fields(const ast::Program& p);
 // A result whose declared errors are exactly `str`.
 bool only_text_errors(const Ty& t);
 std::string was_were(int64_t n);

@@ -127,6 +127,7 @@ BodyFacts facts(const Checker& c) {
     bf.handle_uses = c.sync_sites;
     bf.atomic_calls = c.atomic_sites;
     bf.typed_literals = c.typed_literals;
+    bf.lib_calls = c.lib_calls;
     return bf;
 }
 

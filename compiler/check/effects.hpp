@@ -100,7 +100,8 @@ std::vector<Diag> check_discards(const Checker& c);
 
 // The effects command's report, text or JSON.
 std::string effects_report(const ast::Program& p, bool json);
-// Per generator name: "" when it may run, else what it would do.
+// Per generator name: "" when it may run, else what it would do or why
+// its code doesn't check.
 std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names);
 
 }  // namespace zyl::check

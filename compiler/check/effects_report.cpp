@@ -5,6 +5,7 @@
 #include "check/effects.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::check {
 
@@ -37,7 +38,19 @@ std::string effects_report(const ast::Program& p, bool json) {
     return out + "}}\n";
 }
 
+// The first error of the generator program's own check, as a reason not to
+// run it: code that doesn't check may do what its effects don't show, such
+// as an unsafe operation written outside an `unsafe` block. A generator
+// program needs no `main`.
+static std::string check_error(const ast::Program& p) {
+    for (const auto& d : analyze_dump(p).diags)
+        if (!d.warning && d.rule != rules::code(Rule::mod_main_1))
+            return "its code doesn't check: " + d.message + " [" + d.rule + "]";
+    return "";
+}
+
 std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names) {
+    const std::string broken = check_error(p);
     Checker c = new_checker(p);
     c.list_param = c.add_tparam("T", {});
     c.collect_traits();
@@ -58,7 +71,8 @@ std::vector<std::string> generator_effects(const ast::Program& p, const std::vec
         if (at)
             for (const auto& e : fx.sets[*at])
                 if (impure(e)) bad.push_back(e);
-        out.push_back(bad.empty() ? "" : describe_effects(c.prog, fx, int64_t(*at), bad));
+        if (at && !broken.empty()) out.push_back(broken);
+        else out.push_back(bad.empty() ? "" : describe_effects(c.prog, fx, int64_t(*at), bad));
     }
     return out;
 }

@@ -187,10 +187,14 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
 namespace {
 
 // What a fallback or the last statement of an `else` block calls, or "".
+// A built-in such as `print` is never meant to end the program, so its name
+// gets the general `else` report instead of the `never` advice.
 std::string called_name(const ast::Expr& e) {
     if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
         auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
-        return n ? n->name : "";
+        const auto& builtins = BUILTIN_FN_NAMES();
+        if (!n || std::find(builtins.begin(), builtins.end(), n->name) != builtins.end()) return "";
+        return n->name;
     }
     if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) return m->name;
     return "";

@@ -60,7 +60,9 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
-            return list_literal(l.items, l.pos, want);
+            Ty t = list_literal(l.items, l.pos, want);
+            if (t.is(K::ListOf)) consume_elems(l.items, t.inner());
+            return t;
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
         case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
@@ -226,10 +228,7 @@ void Checker::sized_literal(const std::string& text, bool neg, ast::Pos at, cons
 }
 
 Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
-    if (u.op == ast::UnOp::Spawn) {
-        expr(*u.operand);
-        return gap("`spawn`");
-    }
+    if (u.op == ast::UnOp::Spawn) return spawn_expr(*u.operand, u.pos);
     bool neg = u.op == ast::UnOp::Neg;
     if (neg) {
         if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
@@ -296,6 +295,8 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
         return Ty::of(K::Bool);
     }
     (void)want;
+    if (pending_none_compare(b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
+    settle_by_operand(*b.lhs, *b.rhs);
     Ty lt = expr(*b.lhs);
     Ty rt = expr(*b.rhs, lt);
     char_code_fix(*b.lhs, *b.rhs);

@@ -20,18 +20,38 @@ void Checker::unsafe_op(const std::string& what, ast::Pos at) {
              "wrap it in `unsafe`, ideally inside a safe ZYL function that checks the preconditions");
 }
 
-// The loader doesn't record packages yet, so every line is the root
-// package's.
+// The package of a line: a dependency declared by a `dep` line when the
+// module's first segment names one, else the program's own ("").
+std::string Checker::package_at(ast::Pos at) const {
+    if (ast::in_prelude(at)) return "";
+    std::string m = module_of(prog, at.line);
+    std::string head = m.substr(0, m.find('.'));
+    for (const auto& g : prog.grants)
+        if (!g.own && g.package == head) return head;
+    return "";
+}
+
+void Checker::require_unsafe_allow(ast::Pos at) {
+    if (!prog.unsafe_allowed || ast::in_prelude(at)) return;
+    std::string pkg = package_at(at);
+    const auto& ok = *prog.unsafe_allowed;
+    if (std::find(ok.begin(), ok.end(), pkg) != ok.end()) return;
+    std::string who = pkg.empty() ? "this package" : "dependency `" + pkg + "`";
+    err_help(Rule::unsafe_block_3, at, who + " contains `unsafe` code, which its manifest doesn't allow",
+             "add `unsafe allow` to the `package` line (or the `dep` line) of `zyl.pkg`, or remove the `unsafe` code");
+}
+
 void Checker::hw_allowed(const std::string& what, ast::Pos at) {
     if (ast::in_prelude(at)) return;
-    const std::string pkg;
+    const std::string pkg = package_at(at);
     std::string who = "this program";
     std::string help = "run or build it with `--unsafe driver`, or give it an `zyl.pkg` that says `unsafe driver`";
     if (prog.unsafe_allowed) {
         const auto& ok = *prog.unsafe_allowed;
         if (std::find(ok.begin(), ok.end(), pkg) == ok.end()) return;
-        who = "this package";
-        help = "write `unsafe driver` on the `package` line of `zyl.pkg`";
+        who = pkg.empty() ? "this package" : "dependency `" + pkg + "`";
+        help = pkg.empty() ? "write `unsafe driver` on the `package` line of `zyl.pkg`"
+                           : "write `unsafe driver` on the `dep` line that grants it";
     }
     const auto& drivers = prog.driver_allowed;
     if (std::find(drivers.begin(), drivers.end(), pkg) != drivers.end()) return;
@@ -99,6 +119,39 @@ Ty Checker::hw_at(const std::vector<ast::Arg>& args, ast::Pos at, const std::opt
     ptr_target(ex, expr_pos(args[1].value));
     Ty ret = ex.is(K::Unknown) ? unknown_ty() : Ty::wrap(K::PtrOf, ex);
     return check_call("hw.at", plain_sig(std::nullopt, {Ty::of(K::Int), ex}, ret), {}, args, nullptr, at, want);
+}
+
+}  // namespace zyl::check
+
+namespace zyl::check {
+
+// The methods of a raw pointer `*T`; all but `is_null` are unsafe, and the
+// volatile ones reach hardware.
+Ty Checker::ptr_method(const Ty& ptr, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                       const std::optional<Ty>& want) {
+    static const std::vector<std::string> METHODS{"is_null", "offset", "read", "read_volatile", "write",
+                                                  "write_volatile"};
+    if (std::find(METHODS.begin(), METHODS.end(), n) == METHODS.end()) {
+        args_only(args);
+        std::vector<std::string> quoted;
+        for (const auto& m : METHODS) quoted.push_back("`" + m + "`");
+        err_help(Rule::unsafe_ptr_3, at, "a raw pointer has no method `" + n + "`", "its methods are " + list_names(quoted));
+        return unknown_ty();
+    }
+    const Ty& t = ptr.inner();
+    if (!(t.is(K::Int) || t.is(K::Sized) || t.is(K::Float) || t.is(K::Bool) || t.is(K::PtrOf))) {
+        args_only(args);
+        return unknown_ty();
+    }
+    lib_calls.insert(check::pos_key(at));
+    std::string what = "`" + n + "` on a raw pointer";
+    if (n != "is_null") unsafe_op(what, at);
+    if (n.ends_with("_volatile")) hw_allowed(what, at);
+    Sig s = plain_sig(std::nullopt, {}, Ty::of(K::Bool));
+    if (n == "read" || n == "read_volatile") s = plain_sig(std::nullopt, {}, t);
+    else if (n == "write" || n == "write_volatile") s = plain_sig(std::nullopt, {t}, Ty::of(K::Unit));
+    else if (n == "offset") s = plain_sig(std::nullopt, {Ty::of(K::Int)}, ptr);
+    return check_call("ptr." + n, s, {}, args, nullptr, at, want);
 }
 
 }  // namespace zyl::check

@@ -9,6 +9,7 @@
 #include "main/cmd_check.hpp"
 #include "main/cmd_diagnose.hpp"
 #include "main/cmd_effects.hpp"
+#include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
 #include "main/cmd_prove.hpp"
@@ -101,7 +102,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, std_dir()); }},
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         stub("pkg"),
-        stub("header"),
+        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, std_dir()); }},
         Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, std_dir()); }},
         Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, std_dir()); }},
         stub("check-errors"),

@@ -17,7 +17,7 @@ namespace {
 ast::Program parse(const std::string& src) { return check_test::parse_program(src); }
 
 const char* GENERATORS = R"(fn quiet(s str) str
-    return s + "!"
+    return "{s}!"
 
 fn loud(s str) str
     print(s)
@@ -31,6 +31,27 @@ fn fails(s str) str ! str
         return "empty"
     return s
 )";
+
+TEST(Effects, AGeneratorWhoseCodeDoesntCheckMayNotRun) {
+    // An unsafe operation outside `unsafe` has no effect of its own.
+    auto unsafe = check::generator_effects(parse("fn poke(s str) str\n    p := mem.alloc(1, 0)\n    p.write(1)\n    return s\n"),
+                                           {"poke", "missing"});
+    EXPECT_EQ(unsafe, (std::vector<std::string>{"its code doesn't check: `mem.alloc` is an unsafe operation, allowed "
+                                                "only inside an `unsafe` block [unsafe.op.1]",
+                                                ""}));
+    auto typed = check::generator_effects(parse("fn gen(s str) str\n    return s + \"!\"\n"), {"gen"});
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].rfind("its code doesn't check: ", 0), 0u) << typed[0];
+}
+
+TEST(Effects, OnlyAPointersVolatileMethodsReachHardware) {
+    std::string report = check::effects_report(parse("fn poke(q *int)\n    unsafe\n        q.write(2)\n"
+                                                     "        q.write_volatile(3)\n\nfn plain(q *int)\n    unsafe\n"
+                                                     "        q.write(2)\n"),
+                                               false);
+    EXPECT_NE(report.find("fn:poke {hw, unsafe}"), std::string::npos) << report;
+    EXPECT_NE(report.find("fn:plain {unsafe}"), std::string::npos) << report;
+}
 
 TEST(Effects, GeneratorsThatMayNotRun) {
     auto texts = check::generator_effects(parse(GENERATORS), {"quiet", "loud", "reads", "fails", "missing"});

@@ -1,0 +1,50 @@
+#include "main/cmd_header.hpp"
+
+#include "check/checker.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "load/c_header.hpp"
+#include "load/load.hpp"
+#include "report/diag.hpp"
+#include "report/report.hpp"
+
+namespace zyl::main {
+
+int header_command(const std::vector<std::string>& args, const std::string& std_dir) {
+    std::string out;
+    std::vector<std::string> paths;
+    for (size_t k = 0; k < args.size(); ++k) {
+        if (args[k] == "-o" && k + 1 < args.size()) out = args[++k];
+        else paths.push_back(args[k]);
+    }
+    if (paths.size() != 1) {
+        io::eprint("usage: zyl header FILE|DIR [-o OUT.h]");
+        return 2;
+    }
+    auto loaded = load::load(paths[0], std_dir);
+    if (!loaded) {
+        io::eprint("error: " + loaded.error().message);
+        return 2;
+    }
+    std::vector<report::Diag> diags;
+    for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
+    if (diags.empty())
+        for (const auto& d : check::analyze_dump(loaded->program).diags) diags.push_back(report::from_check_diag(d));
+    if (!diags.empty()) {
+        io::eprint(report::report(loaded->program.files, loaded->texts, diags, false));
+        for (const auto& d : diags)
+            if (!d.warning) return 2;
+    }
+    std::string text = load::c_header(loaded->program, paths[0]);
+    if (out.empty()) {
+        io::print(text::trim_end(text));
+        return 0;
+    }
+    if (!fs::write_text(out, text)) {
+        io::eprint("error: can't write " + out);
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace zyl::main
