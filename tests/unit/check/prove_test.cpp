@@ -335,7 +335,9 @@ TEST(ProveWalk, UncheckedProgramsStaySound) {
         std::set<std::string> unchecked;
         ASSERT_TRUE(pv_fn_values(p, unchecked));
         for (const auto& r : prove_fns(p.fns, unchecked).rows) {
-            if (r.in == "f" || r.in == "main") EXPECT_FALSE(r.proved) << c.what << ": " << r.cond;
+            if (r.in == "f" || r.in == "main") {
+                EXPECT_FALSE(r.proved) << c.what << ": " << r.cond;
+            }
         }
     }
     ast::Program p = check_test::parse_program(
