@@ -45,7 +45,7 @@ const std::vector<std::string>& MUTATING_METHODS() {
 int64_t at_key(ast::Pos p) {
     int64_t out = 0;
     if (__builtin_mul_overflow(p.line, int64_t(100000), &out) || __builtin_add_overflow(out, p.col, &out))
-        throw MainError("expr.arith.1: position key out of range");
+        fail_main("internal error: rule " + rules::code(Rule::expr_arith_1) + ": a position key out of range");
     return out;
 }
 
