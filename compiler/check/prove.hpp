@@ -220,7 +220,8 @@ struct PvProver {
     PvFacts walk_block(const std::vector<ast::Stmt>& stmts, const PvFacts& f, bool tail);
     PvFacts walk_stmt(const ast::Stmt& s, const PvFacts& f, bool tail);
     PvFacts walk_let(const PvFacts& f, const std::string& name, bool mutable_, const ast::Expr& value);
-    std::optional<ast::FnDecl> callee_of(const ast::Expr& e, const PvFacts& f);
+    // The callee's declaration in `fns`, or null.
+    const ast::FnDecl* callee_of(const ast::Expr& e, const PvFacts& f) const;
     PvFacts walk_tail(const ast::Expr& e, const PvFacts& f);
     PvFacts walk_if(const ast::Expr::If& e, const PvFacts& f, bool tail);
     void walk_else(const ast::Else& e, const PvFacts& f);

@@ -214,7 +214,7 @@ PvFacts PvProver::walk_let(const PvFacts& f, const std::string& name, bool mutab
         g.sized.insert(name);
         return g;
     }
-    std::optional<ast::FnDecl> c = callee_of(value, f);
+    const ast::FnDecl* c = callee_of(value, f);
     bool ret_int_ = c && pv_ret_int(c->ret);
     if (!pv_is_int(f, value, pv_direct()) && !pv_lit_only(value) && !ret_int_) return g;
     g.ints.insert(name);
@@ -239,14 +239,14 @@ PvFacts PvProver::walk_let(const PvFacts& f, const std::string& name, bool mutab
     return g;
 }
 
-std::optional<ast::FnDecl> PvProver::callee_of(const ast::Expr& e, const PvFacts& f) {
+const ast::FnDecl* PvProver::callee_of(const ast::Expr& e, const PvFacts& f) const {
     const auto* call = std::get_if<ast::Expr::Call>(&e.v);
-    if (!call) return std::nullopt;
+    if (!call) return nullptr;
     const auto* n = std::get_if<ast::Expr::Name>(&call->callee->v);
-    if (!n || f.locals.count(n->name) || (in_method && methods.count(n->name))) return std::nullopt;
+    if (!n || f.locals.count(n->name) || (in_method && methods.count(n->name))) return nullptr;
     auto it = fns.find(n->name);
-    if (it == fns.end() || (it->second.ret && pv_fallible(*it->second.ret))) return std::nullopt;
-    return it->second;
+    if (it == fns.end() || (it->second.ret && pv_fallible(*it->second.ret))) return nullptr;
+    return &it->second;
 }
 
 PvFacts PvProver::walk_tail(const ast::Expr& e, const PvFacts& f) {
