@@ -188,6 +188,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
                 if (t.is(K::Never)) return t;
                 return Ty::of(K::Unit);
             }
+            consume(e, t);
             return t;
         }
         case ast::Stmt::Kind::Handle: {

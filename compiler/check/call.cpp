@@ -968,6 +968,7 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
     impl_targets[check::pos_key(at)] = *f;
+    note_unsafe_call(*f, at);
     return check_call(tn + "." + name, s, b, args, nullptr, at, want);
 }
 

@@ -49,7 +49,11 @@ Ty Checker::conc_constructor(const std::string& n, const std::vector<ast::TypeRe
         err_help(Rule::conc_share_4, at, "`Channel` needs its element type", "write e.g. `Channel[int](8)`");
         return unknown_ty();
     } else {
-        elem = unknown_ty();
+        // A `Mutex` or `Atomic` of no value, or of several, has no element type.
+        args_only(args);
+        err_help(Rule::conc_share_4, at, "`" + n + "` holds one value, and its type comes from that value",
+                 "write e.g. `" + n + "(0)`, or `" + n + "[int](0)` to name the type");
+        return unknown_ty();
     }
     std::vector<Ty> params;
     if (n == "Channel") params = {Ty::of(K::Int)};

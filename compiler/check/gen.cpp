@@ -94,6 +94,7 @@ Ty Checker::yield_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     const ast::Expr& v = args[0].value;
     Ty t = expr(v, *gen_elem);
     if (unhandled_failure(t, expr_pos(v))) return Ty::of(K::Unit);
+    consume(v, t);
     if (!accepts(*gen_elem, t)) type_mismatch(Rule::expr_yield_2, expr_pos(v), *gen_elem, t);
     return Ty::of(K::Unit);
 }

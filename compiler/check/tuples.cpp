@@ -54,6 +54,7 @@ Ty Checker::zip_call(const std::vector<ast::Arg>& args, ast::Pos at) {
         if (a.label || a.mutable_ || a.moved || a.param)
             err_help(Rule::type_tuple_9, vp, "`zip` takes two plain lists", "write `zip(a, b)`");
         Ty t = expr(a.value);
+        consume(a.value, t);
         if (t.is(K::ListOf)) {
             elems.push_back(t.inner());
         } else if (t.is(K::Unknown)) {
@@ -104,6 +105,7 @@ void Checker::let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& 
     bool from_for = is_for_element(value);
     Ty v = expr(value);
     if (unhandled_failure(v, expr_pos(value))) v = v.inner();
+    consume(value, v);
     size_t n = names.size();
     std::vector<Ty> types(n, unknown_ty());
     Rule rule = from_for ? Rule::type_tuple_5 : Rule::type_tuple_4;

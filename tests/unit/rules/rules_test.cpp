@@ -38,7 +38,6 @@ const std::vector<Unreached>& UNREACHED() {
              Rule::trait_any_2, Rule::trait_any_4,
              Rule::trait_res_1, Rule::trait_self_1, Rule::type_bytes_2, Rule::type_enum_5,
              Rule::type_opt_3, Rule::type_str_11,
-             Rule::unsafe_block_2,
          }},
         {"checks of `crypto` entries the runtime doesn't declare yet", {Rule::std_crypto_3, Rule::std_crypto_4}},
         {"the parser names them only where the caller has already seen the part they report missing",
