@@ -722,7 +722,10 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = checked_fns(program, facts, deny);
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
-    for (auto rule : {check_pure, check_caps, check_discards, check_denied, check_contract_effects, check_constants})
+    for (auto rule : {check_pure, check_caps, check_discards, check_denied})
+        for (auto& d : rule(c)) c.diags.push_back(std::move(d));
+    for (auto& d : c.check_tools(c.prog)) c.diags.push_back(std::move(d));
+    for (auto rule : {check_contract_effects, check_constants})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
     c.remap_generated();
     c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));

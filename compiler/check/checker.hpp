@@ -830,6 +830,9 @@ struct Checker : BodyRecords {
     void enum_text_diag(int64_t e, const std::string& s, ast::Pos at, const std::string& what);
     bool enum_text_operand(ast::BinOp op, const Ty& t, const ast::Expr& other);
 
+    // Functions offered to attached agents (tools.cpp).
+    std::vector<Diag> check_tools(const ast::Program& p) const;
+
     // After the analyses (final.cpp).
     void remap_generated();
     std::vector<int64_t> gapped_impl_lines() const;
@@ -911,6 +914,10 @@ int64_t field_index(const std::vector<ast::Field>& fields, const std::string& na
 std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const std::vector<ast::Arg>& args);
 std::string fields_help(const std::vector<ast::Field>& fields);
 ast::Pos stmt_pos(const ast::Stmt& s);
+bool has_attr(const ast::FnDecl& f, const std::string& name);
+// Tools offered to attached agents (tools.cpp).
+bool observable(const ast::TypeRef& t, const ast::Program& p);
+std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);
 // A close candidate for a misspelt name, or none.
 std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates);
