@@ -1044,6 +1044,9 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
                                       *targs, at);
             return associated(*d, given, name, at, args, want);
         }
+        if (head == "List" && targs && targs->size() == 1)
+            if (auto t = builtin_assoc_call(Ty::wrap(K::ListOf, resolve_type((*targs)[0])), name, at, args, want))
+                return *t;
         if (head == "bytes" && !targs) return bytes_assoc(name, at, args);
         if (head == "char" && !targs) {
             if (name == "from_code")
@@ -1054,6 +1057,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
             err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
             return unknown_ty();
         }
+        if (!targs)
+            if (const int64_t* tr = trait_ids.find(head)) return qualified(*tr, name, at, args);
         if (!targs)
             if (auto t = std_call(head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
@@ -1094,14 +1099,15 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     // keyed call, with its own report.
     if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
         return keyed_call(recv, rt, name, at, args);
-    bool builtin = builtin_sig(rt, name).has_value();
-    const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
-    if (builtin) return builtin_call(recv, rt, name, at, args);
-    if (inherent) return inherent_call(*inherent, recv, rt, name, at, args, want);
+    if (auto t = candidate_call(recv, rt, name, at, args, want)) return *t;
     if (auto t = enum_name_method(rt, name, at, args)) return *t;
-    // Trait methods, the impls' methods and the prelude's need the impl table.
-    if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
-        rt.is(K::Union)) {
+    // What the implementation test doesn't know yet: the prelude traits'
+    // methods on other types, impls of refused traits, unions.
+    bool prelude_method = false;
+    for (const auto& tr : prog.traits)
+        if (ast::in_prelude(tr.pos))
+            for (int64_t f : tr.methods) prelude_method = prelude_method || prog.fns[size_t(f)].name == name;
+    if (prelude_method || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Union)) {
         type_args_after_error(args);
         blind_calls[check::pos_key(at)] = false;
         return gap("a trait method");

@@ -713,6 +713,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discards.clear();
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    c.attach_text_fixes();
     c.attach_error_set_fixes();
     c.recording = false;
     return c;

@@ -460,6 +460,8 @@ void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos
     }
     if (t.is(K::Unit)) {
         a.failed = true;
+        no_value_branch = true;
+        if (!body.empty()) text_fail.no_value_ends.insert(check::pos_key(p));
         err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
                  "end every " + a.noun + " with a value, or don't use the " + a.what + " as a value");
         return;

@@ -29,6 +29,7 @@ bool Checker::fails_with_text(const Ty& ret) const {
 Ty Checker::try_expr(const ast::Expr::Try& x) {
     Ty t = expr(*x.expr);
     ast::Pos at = x.pos;
+    if (t.is(K::Res)) note_try_use(t, at);
     if (x.context) {
         const ast::Expr& ctx = **x.context;
         Ty ct = expr(ctx, Ty::of(K::Str));
