@@ -16,7 +16,7 @@ using K = Ty::Kind;
 namespace {
 
 // One level of an expression: its sub-expressions and statement blocks, in
-// source order; a comprehension yields nothing.
+// source order; a comprehension and a `ref` cell's value yield nothing.
 struct Part {
     const ast::Expr* e = nullptr;
     const std::vector<ast::Stmt>* b = nullptr;
@@ -82,8 +82,6 @@ std::vector<Part> parts_of(const ast::Expr& x) {
                 if (auto* fb = std::get_if<ast::Else::Fallback>(&v.otherwise->v)) ex(fb->value);
                 if (auto* lv = std::get_if<ast::Else::Leave>(&v.otherwise->v))
                     if (auto* r = std::get_if<ast::Stmt::Return>(&lv->stmt->v); r && r->value) ex(*r->value);
-            } else if constexpr (std::is_same_v<T, ast::Expr::NewRef>) {
-                ex(*v.value);
             } else if constexpr (std::is_same_v<T, ast::Expr::Closure>) {
                 ex(*v.body);
             }
