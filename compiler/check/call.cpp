@@ -401,6 +401,21 @@ Ty Checker::variant_literal(int64_t e, int64_t v, const std::optional<std::vecto
     return Ty::indexed(K::Enum, e, args_of(ids, b));
 }
 
+// A prelude type yields its name to the one variant of that name among the
+// enums the expected type admits, so a program's own `Fail` variant wins
+// over the prelude's `Fail` where that enum is expected.
+static std::optional<std::pair<int64_t, int64_t>> prelude_type_yields(const Checker& c, const TypeDef& d,
+                                                                      const std::string& name,
+                                                                      const std::optional<Ty>& want) {
+    ast::Pos at = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].pos : c.prog.enums[size_t(d.index)].pos;
+    if (!ast::in_prelude(at) || !want) return std::nullopt;
+    std::vector<std::pair<int64_t, int64_t>> found;
+    for (int64_t e : c.expected_enums(*want))
+        if (auto v = c.variant_index(e, name)) found.emplace_back(e, *v);
+    if (found.size() != 1) return std::nullopt;
+    return found[0];
+}
+
 Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     std::string name;
     ast::Pos at;
@@ -457,6 +472,8 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return t;
     }
     if (const TypeDef* d = type_defs.find(name)) {
+        if (auto v = prelude_type_yields(*this, *d, name, want); v && !targs)
+            return variant_literal(v->first, v->second, std::nullopt, args, at, want);
         if (d->kind == TypeDef::Kind::DStruct) {
             symbols[check::pos_key(at)] = "type:" + name;
             private_literal(d->index, at);

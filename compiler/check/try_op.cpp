@@ -77,7 +77,7 @@ Ty Checker::try_expr(const ast::Expr::Try& x) {
                 std::string help = w ? "change the return type to `" + *w + "`, use `!T` to infer it, or handle the error with `else`"
                                      : "add them to the return type (`T ! A | B`), use `!T` to infer them, or handle them with `else`";
                 if (with_fail)
-                    help = "handle it and fail with its text: `v := ... else e`, then `return Fail(msg: \"{e}\")`; or " + help;
+                    help = try_text_help(help);
                 err_help(Rule::err_prop_3, at,
                          "`?` passes on " + list_names(names) + ", which this function's error type doesn't include", help);
             }
