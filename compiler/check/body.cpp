@@ -70,6 +70,8 @@ void Checker::check_fn(int64_t i) {
     text_fail.returns.clear();
     no_value_branch = false;
     str_tails.clear();
+    text_tail_ifs.clear();
+    if (only_text_errors(cur_ret)) note_text_tail_if(*f.body);
     size_t before = diags.size();
     Ty body = block(*f.body, wants_value);
     attach_str_str_fix(i, *f.body, body);
@@ -354,6 +356,12 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
 
 bool only_text_errors(const Ty& t) {
     return t.is(K::Res) && !t.errs_inferred && t.errs.size() == 1 && t.errs[0].is(K::Str);
+}
+
+void Checker::note_text_tail_if(const std::vector<ast::Stmt>& body) {
+    auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (ev && (std::holds_alternative<ast::Expr::If>(ev->value.v) || std::holds_alternative<ast::Expr::Match>(ev->value.v)))
+        text_tail_ifs.insert(check::pos_key(expr_pos(ev->value)));
 }
 
 // A text that ends a `T ! str` body reads as the success value, though a

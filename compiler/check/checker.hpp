@@ -375,6 +375,9 @@ struct Checker : BodyRecords {
     // branch of an `if`/`match` used as a value produced none.
     TextFail text_fail;
     std::map<int64_t, int64_t> str_tails;
+    // The `if`s and `match`es that end a `T ! str` body, by position key,
+    // whose branch texts are read as meant failures too.
+    std::set<int64_t> text_tail_ifs;
     bool no_value_branch = false;
 
     // The impl table and the prelude traits the implementation test knows
@@ -908,6 +911,7 @@ struct Checker : BodyRecords {
     void attach_str_str_fix(int64_t j, const std::vector<ast::Stmt>& body, const Ty& bt);
     void bare_bang_text(const ast::FnDecl& f);
     bool text_tail(const std::vector<ast::Stmt>& body, const Ty& bt);
+    void note_text_tail_if(const std::vector<ast::Stmt>& body);
     bool no_result_text(const ast::FnDecl& f, const Ty& rt, const std::vector<ast::Stmt>& body, const Ty& bt,
                         size_t before);
     void str_tail_fixes(const std::vector<ast::Stmt>& body);
