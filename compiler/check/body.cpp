@@ -68,6 +68,8 @@ void Checker::check_fn(int64_t i) {
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
     text_fail.returns.clear();
+    // What an earlier inference pass concluded of this function is redone.
+    text_fail.fns.remove(i);
     no_value_branch = false;
     str_tails.clear();
     text_tail_ifs.clear();
