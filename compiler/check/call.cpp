@@ -905,6 +905,7 @@ bool Checker::impl_has_fn(const std::string& type, const std::string& name) cons
 
 Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
                           const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    private_fn(f, at);
     const Sig& s = sigs[size_t(f)];
     std::string tn = type_name_of(rt);
     if (!s.receiver) {
@@ -915,6 +916,8 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     }
     if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    note_deprecated(f, at);
+    note_unsafe_call(f, at);
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
     impl_targets[check::pos_key(at)] = f;
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
@@ -961,6 +964,7 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
         push(std::move(diag));
         return unknown_ty();
     }
+    private_fn(*f, at);
     const Sig& s = sigs[size_t(*f)];
     if (s.receiver) {
         args_only(args);
@@ -976,6 +980,8 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
         for (const auto& x : *given) types.push_back(x.ty);
         b = zip_binds(owner, types);
     }
+    note_deprecated(*f, at);
+    note_unsafe_call(*f, at);
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
     impl_targets[check::pos_key(at)] = *f;
