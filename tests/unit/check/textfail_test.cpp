@@ -26,6 +26,12 @@ ast::Expr returned(const std::string& expr) {
     return r && r->value ? *r->value : ast::Expr{};
 }
 
+// A body written as its lines and what a test answers of it.
+struct LinesCase {
+    const char* lines;
+    bool yes;
+};
+
 }  // namespace
 
 TEST(TextFail, ReturnedTexts) {
@@ -75,11 +81,7 @@ TEST(TextFail, ErrorWords) {
 }
 
 TEST(TextFail, HandlersThatReadTheError) {
-    struct Case {
-        const char* lines;
-        bool reads;
-    };
-    const std::vector<Case> cases{
+    const std::vector<LinesCase> cases{
         {"    print(\"failed: {err}\")\n", false},
         {"    print(err)\n", true},
         {"    print(\"{err.len()}\")\n", true},
@@ -88,15 +90,11 @@ TEST(TextFail, HandlersThatReadTheError) {
         {"    if xs.len() > 0\n        return err\n", true},
         {"    ys := [x for x in xs if x == err]\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(check::block_reads_bare(body_of(c.lines), "err"), c.reads) << c.lines;
+    for (const auto& c : cases) EXPECT_EQ(check::block_reads_bare(body_of(c.lines), "err"), c.yes) << c.lines;
 }
 
 TEST(TextFail, BareReturns) {
-    struct Case {
-        const char* lines;
-        bool bare;
-    };
-    const std::vector<Case> cases{
+    const std::vector<LinesCase> cases{
         {"    return\n", true},
         {"    return e\n", false},
         {"    for x in xs\n        if x == \"\"\n            return\n", true},
@@ -104,5 +102,5 @@ TEST(TextFail, BareReturns) {
         {"    f := |x str| x\n    print(f(e))\n", false},
         {"    fn inner()\n        return\n    inner()\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(check::has_bare_return(body_of(c.lines)), c.bare) << c.lines;
+    for (const auto& c : cases) EXPECT_EQ(check::has_bare_return(body_of(c.lines)), c.yes) << c.lines;
 }
