@@ -8,7 +8,9 @@
 # holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
 # then goes non-blocking into a pipe to it. NAME.sink holds a path that standard
 # output is written to instead (/dev/full shows what a failed write does).
-# Runs happen inside the case's folder.
+# Runs happen inside the case's folder. In an area with a file _fixed, each
+# NAME.zyl runs on a copy in a scratch folder, and the copy's text after the
+# run follows the standard output (so `fix {}` shows the fixed source).
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # Arguments, when given, are area names to run.
 # tests/cases/codegen holds MIR programs (NAME.mir) run by test_codegen, not here.
@@ -22,7 +24,7 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
 run_case() {
-  local dir="$1" name="$2" args="$3"
+  local dir="$1" name="$2" args="$3" work="${4:-$1}"
   local unset=() sets=()
   if [ -f "$dir/$name.env" ]; then
     while IFS= read -r line || [ -n "$line" ]; do
@@ -41,7 +43,7 @@ run_case() {
     # command of NAME.pipe; what the reader prints is the case's output.
     local reader
     reader="$(cat "$dir/$name.pipe")"
-    (cd "$dir" && eval "set -- $args" &&
+    (cd "$work" && eval "set -- $args" &&
       "${envs[@]}" perl -e 'use Fcntl; fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK); exec @ARGV' \
         "$EXE" "$@" 2>"$tmp/err" </dev/null | sh -c "$reader" >"$tmp/out"
       exit "${PIPESTATUS[0]}")
@@ -49,14 +51,15 @@ run_case() {
     local sink
     sink="$(cat "$dir/$name.sink")"
     : >"$tmp/out"
-    (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$tmp/err" </dev/null)
+    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$tmp/err" </dev/null)
   else
     # NAME.in, when present, is the run's standard input.
     local input=/dev/null
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
-    (cd "$dir" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" <"$input")
+    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" <"$input")
   fi
   status=$?
+  [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$tmp/out"
   echo "$status" >"$tmp/status"
   if [ "${ZYL_UPDATE:-}" = 1 ]; then
     if [ -s "$tmp/out" ]; then cp "$tmp/out" "$dir/$name.out"; else rm -f "$dir/$name.out"; fi
@@ -105,6 +108,11 @@ run_area() {
       [ -f "$f" ] || continue
       name="$(basename "$f" .zyl)"
       [ -f "$dir/$name.cmd" ] && continue
+      if [ -f "$dir/_fixed" ]; then
+        rm -rf "$tmp/work" && mkdir "$tmp/work" && cp "$f" "$tmp/work/"
+        run_case "$dir" "$name" "$(sed "s|{}|$name.zyl|g" "$dir/_cmd")" "$tmp/work"
+        continue
+      fi
       run_case "$dir" "$name" "$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
     done
   fi

@@ -10,11 +10,11 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-namespace {
 bool has_attr(const ast::FnDecl& f, const std::string& name) {
     return std::any_of(f.attrs.begin(), f.attrs.end(), [&](const ast::Attr& a) { return a.name == name; });
 }
 
+namespace {
 bool quiet(const Ty& t) { return t.is(K::Unknown) || t.is(K::Never); }
 }  // namespace
 

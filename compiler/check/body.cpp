@@ -73,10 +73,22 @@ void Checker::check_fn(int64_t i) {
     if (f.unsafe_fn) require_unsafe_allow(f.pos);
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+    text_fail.returns.clear();
+    // What an earlier inference pass concluded of this function is redone.
+    text_fail.fns.remove(i);
+    no_value_branch = false;
+    str_tails.clear();
+    text_tail_ifs.clear();
+    if (only_text_errors(cur_ret)) note_text_tail_if(*f.body);
+    size_t before = diags.size();
     bool never = cur_ret.is(K::Never) && !gen_elem;
     if (never) never_falls_through(f, *f.body);
     Ty body = never ? Ty::of(K::Never) : block(*f.body, wants_value);
-    if (wants_value && !body.is(K::Never)) {
+    attach_str_str_fix(i, *f.body, body);
+    bare_bang_text(f);
+    bool no_result = no_result_text(f, cur_ret, *f.body, body, before);
+    if (!no_result && only_text_errors(cur_ret) && text_tail(*f.body, body)) body = Ty::of(K::Never);
+    if (!no_result && wants_value && !body.is(K::Never)) {
         const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
         const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
@@ -98,6 +110,7 @@ void Checker::check_fn(int64_t i) {
         }
     }
     record_locals(0);
+    if (!no_result && only_text_errors(cur_ret)) str_tail_fixes(*f.body);
     report_unused();
     if (gapped) gapped_fns.insert(i);
     open_braces.clear();
@@ -178,6 +191,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         case ast::Stmt::Kind::Eval: {
             const auto& e = std::get<ast::Stmt::Eval>(s.v).value;
             bool value_used = last && as_value;
+            note_stmt_try(e, value_used);
             std::optional<Ty> want;
             if (value_used) want = block_hint;
             value_needed = value_used;
@@ -291,8 +305,11 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
     if (s.otherwise) {
         std::string got = pending_get_name(s.value);
         Ty vt = else_value(s.value, &*s.otherwise);
+        note_else_text(vt);
         fix_get_else(got, s.value, s.otherwise);
+        size_t before = diags.size();
         t = else_part(vt, s.value, *s.otherwise);
+        if (s.name == "_") discard_fallback_fix(vt, *s.otherwise, before);
     } else {
         t = expr(s.value);
         if (t.is(K::Unit)) {
@@ -333,6 +350,13 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         note_error_flow(expr_pos(*s.value), "return", "", nullptr, {t}, false);
     else if (cur_ret.is(K::Res) && t.is(K::Res))
         note_error_flow(expr_pos(*s.value), "return", "", &*s.value, errs_of(t), false);
+    note_text_return(*s.value, t);
+    // A bare `!` has no error type for a text; the function's check reports it.
+    if (t.is(K::Str) && fn_lits.first < 0 && cur_ret.is(K::Res) && cur_ret.errs_inferred &&
+        cur_ret.errs_index == cur_fn && cur_ret.inner().is(K::Unit)) {
+        text_fail.bang_text.insert(cur_fn);
+        return;
+    }
     if (!cur_ret.is(K::Res) && is_error_type(t)) {
         err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
                  "declare the failure in the return type (`T ! E`), or return a value instead");
@@ -345,6 +369,29 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
 
 bool only_text_errors(const Ty& t) {
     return t.is(K::Res) && !t.errs_inferred && t.errs.size() == 1 && t.errs[0].is(K::Str);
+}
+
+void Checker::note_text_tail_if(const std::vector<ast::Stmt>& body) {
+    auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (ev && (std::holds_alternative<ast::Expr::If>(ev->value.v) || std::holds_alternative<ast::Expr::Match>(ev->value.v)))
+        text_tail_ifs.insert(check::pos_key(expr_pos(ev->value)));
+}
+
+// A text that ends a `T ! str` body reads as the success value, though a
+// failure was meant; reported once, with its diagnostic's index kept for
+// the fix that adds `return`.
+bool Checker::text_tail(const std::vector<ast::Stmt>& body, const Ty& bt) {
+    if (!bt.is(K::Str) || body.empty()) return false;
+    auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (!ev || std::holds_alternative<ast::Expr::If>(ev->value.v) || std::holds_alternative<ast::Expr::Match>(ev->value.v))
+        return false;
+    ast::Pos at = expr_pos(ev->value);
+    err_help(Rule::err_str_1, at,
+             "this `str` ends a function that returns `" + ty_name(cur_ret) +
+                 "`; in a `T ! str` function the failure is `return TEXT`",
+             "write `return` before the text to fail with it; the value that ends the body is the success value");
+    str_tails[check::pos_key(at)] = int64_t(diags.size()) - 1;
+    return true;
 }
 
 void Checker::condition(const ast::Expr& e) {

@@ -400,6 +400,21 @@ Ty Checker::variant_literal(int64_t e, int64_t v, const std::optional<std::vecto
     return Ty::indexed(K::Enum, e, args_of(ids, b));
 }
 
+// A prelude type yields its name to the one variant of that name among the
+// enums the expected type admits, so a program's own `Fail` variant wins
+// over the prelude's `Fail` where that enum is expected.
+static std::optional<std::pair<int64_t, int64_t>> prelude_type_yields(const Checker& c, const TypeDef& d,
+                                                                      const std::string& name,
+                                                                      const std::optional<Ty>& want) {
+    ast::Pos at = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].pos : c.prog.enums[size_t(d.index)].pos;
+    if (!ast::in_prelude(at) || !want) return std::nullopt;
+    std::vector<std::pair<int64_t, int64_t>> found;
+    for (int64_t e : c.expected_enums(*want))
+        if (auto v = c.variant_index(e, name)) found.emplace_back(e, *v);
+    if (found.size() != 1) return std::nullopt;
+    return found[0];
+}
+
 Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
     std::string name;
     ast::Pos at;
@@ -456,6 +471,8 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return t;
     }
     if (const TypeDef* d = type_defs.find(name)) {
+        if (auto v = prelude_type_yields(*this, *d, name, want); v && !targs)
+            return variant_literal(v->first, v->second, std::nullopt, args, at, want);
         if (d->kind == TypeDef::Kind::DStruct) {
             symbols[check::pos_key(at)] = "type:" + name;
             private_literal(d->index, at);
@@ -891,6 +908,7 @@ bool Checker::impl_has_fn(const std::string& type, const std::string& name) cons
 
 Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
                           const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    private_fn(f, at);
     const Sig& s = sigs[size_t(f)];
     std::string tn = type_name_of(rt);
     if (!s.receiver) {
@@ -902,6 +920,8 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     move_receiver(f, recv);
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    note_deprecated(f, at);
+    note_unsafe_call(f, at);
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
     impl_targets[check::pos_key(at)] = f;
     note_unsafe_call(f, at);
@@ -950,6 +970,7 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
         push(std::move(diag));
         return unknown_ty();
     }
+    private_fn(*f, at);
     const Sig& s = sigs[size_t(*f)];
     if (s.receiver) {
         args_only(args);
@@ -965,6 +986,8 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
         for (const auto& x : *given) types.push_back(x.ty);
         b = zip_binds(owner, types);
     }
+    note_deprecated(*f, at);
+    note_unsafe_call(*f, at);
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
     impl_targets[check::pos_key(at)] = *f;
@@ -1051,6 +1074,9 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
                                       *targs, at);
             return associated(*d, given, name, at, args, want);
         }
+        if (head == "List" && targs && targs->size() == 1)
+            if (auto t = builtin_assoc_call(Ty::wrap(K::ListOf, resolve_type((*targs)[0])), name, at, args, want))
+                return *t;
         if (head == "bytes" && !targs) return bytes_assoc(name, at, args);
         if (head == "char" && !targs) {
             if (name == "from_code")
@@ -1061,6 +1087,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
             err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
             return unknown_ty();
         }
+        if (!targs)
+            if (const int64_t* tr = trait_ids.find(head)) return qualified(*tr, name, at, args);
         if (!targs)
             if (auto t = std_call(head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
@@ -1114,14 +1142,15 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         args_only(args);
         return unknown_ty();
     }
-    bool builtin = builtin_sig(rt, name).has_value();
-    const int64_t* inherent = tn.empty() ? nullptr : methods.find(tn + "." + name);
-    if (builtin) return builtin_call(recv, rt, name, at, args);
-    if (inherent) return inherent_call(*inherent, recv, rt, name, at, args, want);
+    if (auto t = candidate_call(recv, rt, name, at, args, want)) return *t;
     if (auto t = enum_name_method(rt, name, at, args)) return *t;
-    // Trait methods, the impls' methods and the prelude's need the impl table.
-    if (trait_has_method(name) || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Param) || rt.is(K::AnyOf) ||
-        rt.is(K::Union)) {
+    // What the implementation test doesn't know yet: the prelude traits'
+    // methods on other types, impls of refused traits, unions.
+    bool prelude_method = false;
+    for (const auto& tr : prog.traits)
+        if (ast::in_prelude(tr.pos))
+            for (int64_t f : tr.methods) prelude_method = prelude_method || prog.fns[size_t(f)].name == name;
+    if (prelude_method || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Union)) {
         type_args_after_error(args);
         blind_calls[check::pos_key(at)] = false;
         return gap("a trait method");

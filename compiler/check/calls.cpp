@@ -12,6 +12,7 @@ using K = Ty::Kind;
 
 Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>&) {
     Ty vt = else_value(*o.value, &*o.otherwise);
+    note_else_text(vt);
     return else_part(vt, *o.value, *o.otherwise);
 }
 

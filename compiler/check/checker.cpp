@@ -717,6 +717,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discards.clear();
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    c.attach_text_fixes();
     c.attach_error_set_fixes();
     c.recording = false;
     return c;
@@ -729,6 +730,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
     for (auto rule : {check_pure, check_caps, check_discards, check_denied})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
+    for (auto& d : c.check_tools(c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : c.check_grants()) c.diags.push_back(std::move(d));
     for (auto& d : check_task_handles(c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : check_observe_fields(c.prog)) c.diags.push_back(std::move(d));

@@ -245,6 +245,52 @@ struct ErrorFlow {
 // The short name of what a call expression calls, or "".
 std::string callee_name(const ast::Expr& e);
 
+// A method a call's name may denote on its receiver: a built-in one, the
+// type's own (`index` its function) or a trait's (`index` the trait).
+struct Cand {
+    enum class Kind : uint8_t { CBuiltin = 0, CInherent = 1, CTrait = 2 };
+    Kind kind = Kind::CBuiltin;
+    int64_t index = 0;
+};
+
+// Failure with text: what body checking learns about functions that fail
+// with a text, so that the rewrite to the standard `Fail` is offered only
+// where every use in the program survives it.
+struct TextReturn {
+    ast::Pos at;
+    bool quotable = false;
+    int64_t kind = 0;  // return_kind when quotable
+};
+struct TextFn {
+    ast::Pos at;
+    std::optional<std::vector<fix::Edit>> edits;
+    bool shaped = false;
+    std::vector<int64_t> tails;
+    std::vector<Diag> dropped;
+};
+struct TryUse {
+    int64_t callee = 0;
+    int64_t fn = 0;
+    int64_t key = 0;
+};
+struct HandledText {
+    int64_t callee = 0;
+    ast::Pos at;
+};
+struct TextFail {
+    std::vector<TextReturn> returns;
+    OrderedMap<int64_t, TextFn> fns;
+    std::set<int64_t> text_needed;
+    std::set<int64_t> stmt_tries;
+    std::set<int64_t> tail_tries;
+    std::set<int64_t> str_str;
+    std::map<int64_t, ast::Pos> str_str_at;
+    std::set<int64_t> bang_text;
+    std::set<int64_t> no_value_ends;
+    std::vector<TryUse> try_uses;
+    std::vector<HandledText> handled;
+};
+
 // What body checking records by position key for the analyses after it,
 // kept by the Checker and handed on in an `Analysis` when facts are asked for.
 struct BodyRecords {
@@ -370,6 +416,16 @@ struct Checker : BodyRecords {
     // The `next` function each `for` loop over a program type calls, by
     // the loop's position key.
     std::map<int64_t, int64_t> next_calls;
+
+    // Failure with text (textfail.cpp, textfix.cpp): the record, the index
+    // in `diags` of each err.str.1 by the key of its text, and whether a
+    // branch of an `if`/`match` used as a value produced none.
+    TextFail text_fail;
+    std::map<int64_t, int64_t> str_tails;
+    // The `if`s and `match`es that end a `T ! str` body, by position key,
+    // whose branch texts are read as meant failures too.
+    std::set<int64_t> text_tail_ifs;
+    bool no_value_branch = false;
 
     // The impl table and the prelude traits the implementation test knows
     // by name (-1 when the program has no such trait).
@@ -932,6 +988,51 @@ struct Checker : BodyRecords {
     void enum_text_diag(int64_t e, const std::string& s, ast::Pos at, const std::string& what);
     bool enum_text_operand(ast::BinOp op, const Ty& t, const ast::Expr& other);
 
+    // Methods found through traits and impls (traitcall.cpp).
+    std::vector<Cand> candidates(const Ty& rt, const std::string& name) const;
+    std::optional<Ty> candidate_call(const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    Ty trait_call(int64_t tr, const Ty& rt, const ast::Expr& recv, const std::string& name, ast::Pos at,
+                  const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+    void record_impl_target(ast::Pos at, int64_t impl, int64_t tr, const std::string& name);
+    Ty qualified(int64_t tr, const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
+    std::optional<Ty> builtin_assoc_call(const Ty& ty, const std::string& n, ast::Pos at,
+                                         const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
+
+    // Failure with text (textfail.cpp: recorders; textfix.cpp: the fixes
+    // of one function and their settling across the program).
+    void note_text_return(const ast::Expr& value, const Ty& vt);
+    void note_else_text(const Ty& t);
+    void note_handle_text(int64_t j, const ast::Expr& value, const ast::Else& otherwise);
+    void note_stmt_try(const ast::Expr& x, bool tail);
+    void note_try_use(const Ty& t, ast::Pos at);
+    void note_tail_tries(const std::vector<ast::Stmt>& body);
+    std::optional<int64_t> inferred_text_set(const Ty& t) const;
+    bool own_fail() const;
+    bool is_prelude_fail(const Ty& t) const;
+    void attach_str_str_fix(int64_t j, const std::vector<ast::Stmt>& body, const Ty& bt);
+    void bare_bang_text(const ast::FnDecl& f);
+    bool text_tail(const std::vector<ast::Stmt>& body, const Ty& bt);
+    void note_text_tail_if(const std::vector<ast::Stmt>& body);
+    bool no_result_text(const ast::FnDecl& f, const Ty& rt, const std::vector<ast::Stmt>& body, const Ty& bt,
+                        size_t before);
+    void str_tail_fixes(const std::vector<ast::Stmt>& body);
+    void str_branch_fixes(const std::vector<ast::Stmt>& body, int64_t line);
+    std::optional<std::vector<int64_t>> tail_try_shape(const std::vector<ast::Stmt>& body) const;
+    std::optional<std::vector<fix::Edit>> no_result_edits(const ast::TypeRef& r, const Ty& n) const;
+    void attach_text_fixes();
+    void revert_shaped();
+    std::vector<int64_t> settle_try_uses(const std::set<int64_t>& as_values) const;
+    bool text_errors_only(int64_t j) const;
+    // Fixes of `else` parts (elsefix.cpp).
+    void unused_value_help(const ast::Expr& v, const Ty& ok, const ast::Else& o);
+    void discard_fallback_fix(const Ty& vt, const ast::Else& o, size_t before);
+    void text_fallback_fix(const ast::Expr& d, const Ty& dt, const Ty& want);
+    bool else_fits(const Ty& ok, const ast::Else& o);
+
+    // Functions offered to attached agents (tools.cpp).
+    std::vector<Diag> check_tools(const ast::Program& p) const;
+
     // After the analyses (final.cpp).
     void remap_generated();
     std::vector<int64_t> gapped_impl_lines() const;
@@ -1016,6 +1117,22 @@ int64_t field_index(const std::vector<ast::Field>& fields, const std::string& na
 std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const std::vector<ast::Arg>& args);
 std::string fields_help(const std::vector<ast::Field>& fields);
 ast::Pos stmt_pos(const ast::Stmt& s);
+bool has_attr(const ast::FnDecl& f, const std::string& name);
+// Returned texts and how they read (textfail.cpp).
+int64_t return_kind(const ast::Expr& x);
+bool error_worded(const std::string& s);
+bool quotable(const ast::Expr& x);
+bool quote_safe(const ast::Expr& x, bool in_text);
+bool block_reads_bare(const std::vector<ast::Stmt>& b, const std::string& n);
+bool has_bare_return(const std::vector<ast::Stmt>& b);
+std::string try_text_help(const std::string& rest);
+// The fallback value that ends an `else` block (elsefix.cpp).
+std::optional<std::vector<fix::Edit>> fallback_fix(const Ty& t, const std::vector<ast::Stmt>& b);
+std::string fallback_literal(const Ty& t);
+std::string fallback_example(const Ty& t);
+// Tools offered to attached agents (tools.cpp).
+bool observable(const ast::TypeRef& t, const ast::Program& p);
+std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);
 // A close candidate for a misspelt name, or none.
 std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates);

@@ -131,6 +131,7 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
         if (accepts(ok, dt)) return ok;
         if (else_no_value(d, dt, ok)) return ok;
         type_mismatch(Rule::err_else_1, dp, ok, dt);
+        text_fallback_fix(d, dt, ok);
         auto* f = std::get_if<ast::Expr::Float>(&d.v);
         if (f && ok.is(K::Int) && !diags.empty() && diags.back().rule == rules::code(Rule::err_else_1) &&
             std::isfinite(f->value) && std::nearbyint(f->value) == f->value && std::fabs(f->value) < 9.2e18) {
@@ -237,14 +238,25 @@ void Checker::valued_else_error(const ast::Expr& value, const Ty& vt, const std:
 
 void Checker::handle(const ast::Expr& value, const ast::Else& otherwise) {
     Ty vt = expr(value);
+    if (auto j = inferred_text_set(vt)) {
+        note_handle_text(*j, value, otherwise);
+        // Reported as failing with text and having no result: its call
+        // has nothing to drop.
+        if (text_fail.fns.find(*j)) {
+            else_part(Ty::res(Ty::of(K::Unit), {Ty::of(K::Str)}), value, otherwise);
+            return;
+        }
+    }
     if (vt.is(K::Res)) {
         if (vt.inner().is(K::Unit)) {
             else_part(vt, value, otherwise);
             return;
         }
         valued_else_error(value, vt, "can fail");
+        unused_value_help(value, vt.inner(), otherwise);
     } else if (vt.is(K::Opt)) {
         valued_else_error(value, vt, "may be absent");
+        unused_value_help(value, vt.inner(), otherwise);
     } else if (!vt.is(K::Unknown)) {
         err_help(Rule::err_else_4, expr_pos(value), "`else` handles a failure, but this is " + show(vt) + " and can't fail",
                  "remove the `else`");

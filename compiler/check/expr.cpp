@@ -441,9 +441,13 @@ void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos
     }
     auto saved_hint = block_hint;
     block_hint = a.expect ? a.expect : a.first;
+    // A branch of the `if` or `match` that ends a `T ! str` body ends it too.
+    bool text_tail_branch = a.need && text_tail_ifs.count(check::pos_key(at)) > 0;
+    if (text_tail_branch) note_text_tail_if(body);
     Ty t = block(body, a.need);
     block_hint = saved_hint;
     if (!a.need) return;
+    if (text_tail_branch && text_tail(body, t)) t = Ty::of(K::Never);
     ast::Pos p = body.empty() ? at : stmt_pos(body.back());
     if (a.expect && !t.is(K::Unit)) {
         if (accepts(*a.expect, t)) {
@@ -462,6 +466,8 @@ void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos
     }
     if (t.is(K::Unit)) {
         a.failed = true;
+        no_value_branch = true;
+        if (!body.empty()) text_fail.no_value_ends.insert(check::pos_key(p));
         err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
                  "end every " + a.noun + " with a value, or don't use the " + a.what + " as a value");
         return;

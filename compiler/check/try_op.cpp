@@ -29,6 +29,7 @@ bool Checker::fails_with_text(const Ty& ret) const {
 Ty Checker::try_expr(const ast::Expr::Try& x) {
     Ty t = expr(*x.expr);
     ast::Pos at = x.pos;
+    if (t.is(K::Res)) note_try_use(t, at);
     if (x.context) {
         const ast::Expr& ctx = **x.context;
         Ty ct = expr(ctx, Ty::of(K::Str));
@@ -78,7 +79,7 @@ Ty Checker::try_expr(const ast::Expr::Try& x) {
                 std::string help = w ? "change the return type to `" + *w + "`, use `!T` to infer it, or handle the error with `else`"
                                      : "add them to the return type (`T ! A | B`), use `!T` to infer them, or handle them with `else`";
                 if (with_fail)
-                    help = "handle it and fail with its text: `v := ... else e`, then `return Fail(msg: \"{e}\")`; or " + help;
+                    help = try_text_help(help);
                 err_help(Rule::err_prop_3, at,
                          "`?` passes on " + list_names(names) + ", which this function's error type doesn't include", help);
             }

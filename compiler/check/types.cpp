@@ -110,6 +110,18 @@ Ty Checker::resolve_ret(const ast::TypeRef& t, int64_t fn_index) {
     for (const auto& e : *f->errors) {
         Ty et = resolve_type(e);
         if (et.is(K::Unknown)) continue;
+        if (et.is(K::Str) && f->ok && ok.is(K::Str) && f->errors->size() == 1) {
+            text_fail.str_str.insert(fn_index);
+            if (fn_index >= 0) text_fail.str_str_at[fn_index] = e.pos;
+            bool known = fn_index >= 0 && fn_index < int64_t(prog.fns.size());
+            const ast::FnDecl* fd = known ? &prog.fns[size_t(fn_index)] : nullptr;
+            std::string name = !fd ? "f" : fd->owner ? fd->owner->name + "." + fd->name : fd->name;
+            err_help(Rule::err_str_2, e.pos, "`str ! str` can't tell the result from the error",
+                     "write `fn " + name + "(...) str ! Fail`, keep the result as the last expression, and fail with "
+                     "`return Fail(msg: \"...\")` (err.fail.1), or declare another result type");
+            bad = true;
+            continue;
+        }
         if (!et.is(K::Str) && !is_error_type(et)) {
             std::string okt = ok.is(K::Unit) ? "" : ty_name(ok) + " ";
             err_help(Rule::err_decl_2, e.pos, show(et) + " isn't an error type",
