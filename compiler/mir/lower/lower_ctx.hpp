@@ -1333,6 +1333,9 @@ public:
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& args);
     OptVal os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    // Channel methods (lower_chan.cpp).
+    OptVal lower_chan_method(const Val& r, const std::string& name, const ast::Pos& pos,
+                             const std::vector<ast::Arg>& args);
     void os_range_check(bool is_exit, int64_t v, const ast::Pos& pos);
     // `hash`, `random` and `crypto` (lower_stdcall.cpp).
     OptVal lower_std_call(const std::string& module, const std::string& function, const ast::Pos& pos,
@@ -1371,6 +1374,7 @@ public:
     void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
     int64_t list_index_eq(const Val& r, const Ty& e, int64_t v);
     OptVal list_sum_loop(const Val& r, const ast::Pos& pos);
+    OptVal counts_loop(const Val& r, const Ty& e, const ast::Pos& pos);
     OptVal lower_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
     OptVal list_method_more(const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,

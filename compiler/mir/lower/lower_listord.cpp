@@ -8,8 +8,10 @@ namespace zyl::mir {
 int64_t ord_kind(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
-        case TyTag::Char:
-        case TyTag::Sized: return 0;
+        case TyTag::Char: return 0;
+        // u64 words order unsigned; the other sized kinds hold their value
+        // in a word (signed) or zero-extended in narrow storage (unsigned).
+        case TyTag::Sized: return t.n == "u64" ? 3 : 0;
         case TyTag::Str: return 1;
         case TyTag::Float:
         case TyTag::F32: return 2;
