@@ -36,4 +36,30 @@ OptVal Lower::lower_chan_method(const Val& r, const std::string& name, const ast
     return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
 
+// `for x in ch`: receives until the channel is closed and empty.
+bool Lower::lower_chan_for(const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
+                           const ast::Pos& pos) {
+    if (mutable_ || c.ty.tag != TyTag::Chan) return false;
+    const Ty e = c.ty.e();
+    Ty o = Ty::Opt(e);
+    int64_t head = new_block();
+    jump(head, {});
+    cur = head;
+    int64_t v = call("rt.chan_recv", {c.id}, o);
+    int64_t inside = new_block(), exit = new_block();
+    branch(op("ne", {v, konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
+    seal(inside);
+    cur = inside;
+    declare(var, e, unwrap_word(Val{v, o}));
+    loops.push_back(LoopRec{head, exit, pos, scopes.size()});
+    lower_block(body, false);
+    loops.pop_back();
+    jump(head, {});
+    seal(head);
+    seal(exit);
+    cur = exit;
+    pop_scope();
+    return true;
+}
+
 }  // namespace zyl::mir

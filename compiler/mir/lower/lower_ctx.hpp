@@ -1336,6 +1336,8 @@ public:
     // Channel methods (lower_chan.cpp).
     OptVal lower_chan_method(const Val& r, const std::string& name, const ast::Pos& pos,
                              const std::vector<ast::Arg>& args);
+    bool lower_chan_for(const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
+                        const ast::Pos& pos);
     void os_range_check(bool is_exit, int64_t v, const ast::Pos& pos);
     // `hash`, `random` and `crypto` (lower_stdcall.cpp).
     OptVal lower_std_call(const std::string& module, const std::string& function, const ast::Pos& pos,

@@ -108,6 +108,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         auto l0 = lower_value(iter, std::nullopt);
         if (!l0) return pop_scope();
         if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
+        if (lower_chan_for(var, *l0, body, mutable_, fpos)) return;
         if (is_pair_loop(var, *l0, body)) {
             pop_scope();
             for_pairs(var, iter, *l0, body, fpos);
