@@ -45,19 +45,14 @@ bool Lower::lower_chan_for(const std::string& var, const Val& c, const std::vect
     int64_t head = new_block();
     jump(head, {});
     cur = head;
+    loop_poll(pos);
     int64_t v = call("rt.chan_recv", {c.id}, o);
     int64_t inside = new_block(), exit = new_block();
     branch(op("ne", {v, konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
     seal(inside);
     cur = inside;
     declare(var, e, unwrap_word(Val{v, o}));
-    loops.push_back(LoopRec{head, exit, pos, scopes.size()});
-    lower_block(body, false);
-    loops.pop_back();
-    jump(head, {});
-    seal(head);
-    seal(exit);
-    cur = exit;
+    loop_back(body, head, exit, pos);
     pop_scope();
     return true;
 }
