@@ -18,11 +18,11 @@ const std::vector<std::string>& RUNTIME_FIRST() {
     return t;
 }
 
-// `fs.scan` runs on the calling thread until the pool runs its jobs.
+// `fs.scan` runs on the calling thread until the pool runs its jobs; a
+// started child is read by whoever receives from its channels.
 const std::vector<std::string>& THREAD_MARKERS() {
-    static const std::vector<std::string> t{"spawn ",        "par for",   "Atomic",     "Channel",
-                                            "Mutex",         "TaskGroup", "task.threads", "task.set_threads",
-                                            "proc.start",    "std.app",   "tensor."};
+    static const std::vector<std::string> t{"spawn ",    "par for",      "Atomic",           "Channel", "Mutex",
+                                            "TaskGroup", "task.threads", "task.set_threads", "std.app", "tensor."};
     return t;
 }
 

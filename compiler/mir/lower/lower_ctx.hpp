@@ -560,6 +560,7 @@ public:
 
     // Loops (lower_loop.cpp).
     void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
+    void loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos);
     void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                    const ast::Pos& fpos);
     void loop_poll(const ast::Pos& pos);
@@ -1338,6 +1339,11 @@ public:
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& args);
     OptVal os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+    // Channel methods (lower_chan.cpp).
+    OptVal lower_chan_method(const Val& r, const std::string& name, const ast::Pos& pos,
+                             const std::vector<ast::Arg>& args);
+    bool lower_chan_for(const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
+                        const ast::Pos& pos);
     void os_range_check(bool is_exit, int64_t v, const ast::Pos& pos);
     // `hash`, `random` and `crypto` (lower_stdcall.cpp).
     OptVal lower_std_call(const std::string& module, const std::string& function, const ast::Pos& pos,
@@ -1376,6 +1382,7 @@ public:
     void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
     int64_t list_index_eq(const Val& r, const Ty& e, int64_t v);
     OptVal list_sum_loop(const Val& r, const ast::Pos& pos);
+    OptVal counts_loop(const Val& r, const Ty& e, const ast::Pos& pos);
     OptVal lower_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
     OptVal list_method_more(const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,

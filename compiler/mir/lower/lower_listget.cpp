@@ -90,7 +90,32 @@ OptVal Lower::lower_list_build(const Val& r, const Ty& e, const std::string& nam
         if (deep_elem(e.e())) v = copy_value(Val{v, e});
         return Val{v, e};
     }
-    return unsupported(pos, "`.counts()` on `" + r.ty.name() + "`");
+    if (tag_in(e, {TyTag::Int, TyTag::Str, TyTag::Char, TyTag::Sized})) {
+        // One runtime count over words; narrow unsigned elements widen exactly.
+        Ty mt = Ty::Map(e, Ty::Int());
+        return Val{call("rt.map_counts", {kind_val(e), widen_list(r, e)}, mt), mt};
+    }
+    return counts_loop(r, e, pos);
+}
+
+// `counts` of other key types: `for x in s: m[x] += 1`, lowered as source
+// code, so each key hashes and compares as the map's own keys do.
+OptVal Lower::counts_loop(const Val& r, const Ty& e, const ast::Pos& pos) {
+    if (!is_key_type(e) && e.tag != TyTag::Bool) return unsupported(pos, "`.counts()` on `" + r.ty.name() + "`");
+    Ty mt = Ty::Map(e, Ty::Int());
+    nvars++;
+    std::string tag = "#cnt" + std::to_string(nvars);
+    std::string s = tag + "s", m = tag + "m", x = tag + "x";
+    auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
+    push_scope();
+    declare(s, r.ty, r.id);
+    declare(m, mt, new_table(mt));
+    ast::Expr slot{ast::Expr::Index{name(m), name(x), pos}};
+    ast::Stmt add{ast::Stmt::Assign{slot, ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", pos}}, pos}};
+    lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(s), {add}, pos}});
+    auto v = lower_value(name(m), mt);
+    pop_scope();
+    return v;
 }
 
 // `xs.pop()` as a statement: the last element goes, an empty list stays.

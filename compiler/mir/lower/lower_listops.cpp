@@ -58,13 +58,15 @@ OptVal Lower::list_sum_loop(const Val& r, const ast::Pos& pos) {
     nvars++;
     std::string tag = std::to_string(nvars);
     std::string list = "#sl" + tag, acc = "#sa" + tag, x = "#sx" + tag;
+    const Ty& e = r.ty.e();
     push_scope();
     declare(list, r.ty, r.id);
+    // The total has the element type, so a sized sum overflows as its kind does.
+    declare(acc, e, konst(0, e));
     auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
-    lower_stmt(ast::Stmt{ast::Stmt::Let{acc, pos, true, ast::Expr{ast::Expr::Int{"0", pos}}, std::nullopt}});
     ast::Stmt add{ast::Stmt::Assign{name(acc), ast::BinOp::Add, name(x), pos}};
     lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(list), {add}, pos}});
-    auto v = lower_value(name(acc), Ty::Int());
+    auto v = lower_value(name(acc), e);
     pop_scope();
     return v;
 }
@@ -202,7 +204,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     }
     if (name == "sum" && n_args == 0) {
         if (e.tag == TyTag::Float) return Val{call("rt.list_sum_float", {r.id}, Ty::Float()), Ty::Float()};
-        if (e.tag == TyTag::Int) return list_sum_loop(r, pos);
+        if (e.tag == TyTag::Int || e.is_sized()) return list_sum_loop(r, pos);
         return unsupported(pos, "`.sum()` on `" + r.ty.name() + "`");
     }
     if ((name == "first" || name == "last") && n_args == 0) {

@@ -8,8 +8,10 @@ namespace zyl::mir {
 int64_t ord_kind(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
-        case TyTag::Char:
-        case TyTag::Sized: return 0;
+        case TyTag::Char: return 0;
+        // u64 words order unsigned; the other sized kinds hold their value
+        // in a word (signed) or zero-extended in narrow storage (unsigned).
+        case TyTag::Sized: return t.n == "u64" ? 3 : 0;
         case TyTag::Str: return 1;
         case TyTag::Float:
         case TyTag::F32: return 2;
@@ -30,8 +32,8 @@ int64_t elem_kind(const Ty& t) {
 // Sorting and extremes of bools: false (0) before true (1) as plain words.
 int64_t sort_kind(const Ty& t) { return t.tag == TyTag::Bool ? 0 : ord_kind(t); }
 
+// The sized u8 boxes like every sized integer; only the byte of `bytes` has no optional.
 bool has_optional_form(const Ty& t) {
-    if (t.tag == TyTag::Sized && t.n == "u8") return false;
     return !tag_in(t, {TyTag::U8, TyTag::Ptr, TyTag::Any, TyTag::Unknown, TyTag::Unit, TyTag::Atomic, TyTag::Chan,
                        TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Fn, TyTag::Vec2, TyTag::Vec4});
 }

@@ -71,6 +71,13 @@ void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& bod
     }
     seal(body_b);
     cur = body_b;
+    loop_back(body, header, exit, pos);
+    if (endless && preds[exit].empty()) finish(unreachable_term());
+}
+
+// The body of a loop whose header is open: back to the header after it,
+// then on at the exit.
+void Lower::loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos) {
     loops.push_back(LoopRec{header, exit, pos, scopes.size()});
     lower_block(body, false);
     loops.pop_back();
@@ -78,7 +85,6 @@ void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& bod
     seal(header);
     seal(exit);
     cur = exit;
-    if (endless && preds[exit].empty()) finish(unreachable_term());
 }
 
 void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
@@ -108,6 +114,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         auto l0 = lower_value(iter, std::nullopt);
         if (!l0) return pop_scope();
         if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
+        if (lower_chan_for(var, *l0, body, mutable_, fpos)) return;
         if (is_pair_loop(var, *l0, body)) {
             pop_scope();
             for_pairs(var, iter, *l0, body, fpos);

@@ -47,8 +47,9 @@ bool is_storable(const Ty& t) {
 
 int64_t scalar_kind(const Ty& t) {
     switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Sized: return 0;
+        case TyTag::Int: return 0;
+        // u64 words print unsigned, through the value text.
+        case TyTag::Sized: return t.n == "u64" ? -1 : 0;
         case TyTag::Float: return 3;
         case TyTag::Bool: return 2;
         case TyTag::Str: return 1;

@@ -139,6 +139,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*r, name, args, npos);
     if (t.is_coll()) return lower_coll_method(*r, name, npos, args, want);
+    if (t.tag == TyTag::Chan) return lower_chan_method(*r, name, npos, args);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"
                       : t.tag == TyTag::Float ? "float"

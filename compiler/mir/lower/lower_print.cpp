@@ -18,6 +18,7 @@ int64_t deep_kind(const Ty& t) {
             if (t.n == "u8") return 6;
             if (t.n == "u16") return 7;
             if (t.n == "u32") return 8;
+            if (t.n == "u64") return 9;
             return t.elem_bytes() == 8 ? 0 : -1;
         default: return -1;
     }
@@ -25,7 +26,9 @@ int64_t deep_kind(const Ty& t) {
 
 namespace {
 
-bool int_like_elem(const Ty& e) { return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8); }
+bool int_like_elem(const Ty& e) {
+    return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8 && e.n != "u64");
+}
 
 }  // namespace
 
@@ -92,7 +95,6 @@ OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos
 
 OptVal Lower::out(const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
-    if (t.tag == TyTag::List && t.e().is_sized() && t.e().n == "u64") return unsupported(pos, "printing a `List[u64]`");
     if (t.tag == TyTag::Opt) return out_opt(v, pos);
     if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) {
         // Inside the list the values show nested: strings quoted.

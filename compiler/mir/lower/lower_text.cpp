@@ -44,7 +44,7 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
                 levels++;
                 inner = &inner->e();
             }
-            int64_t kind = inner->is_sized() && inner->n == "u64" ? -1 : deep_kind(*inner);
+            int64_t kind = deep_kind(*inner);
             if (kind < 0) break;
             return call("rt.fmt_list_deep", {v.id, konst(levels, Ty::Int()), konst(kind, Ty::Int())}, Ty::Str());
         }
