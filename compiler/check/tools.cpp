@@ -6,22 +6,6 @@
 
 namespace zyl::check {
 
-// Whether an agent can read a value of the written type as text.
-bool observable(const ast::TypeRef& t, const ast::Program& p) {
-    auto* n = std::get_if<ast::shape::Named>(&t.shape.v);
-    if (!n) return false;
-    if (n->name == "List" && n->args.size() == 1) return observable(n->args[0], p);
-    if (!n->args.empty()) return false;
-    if (n->name == "int" || n->name == "float" || n->name == "bool" || n->name == "str") return true;
-    for (const auto& e : p.enums) {
-        if (e.name != n->name || !e.generics.empty()) continue;
-        for (const auto& v : e.variants)
-            if (!v.fields.empty()) return false;
-        return true;
-    }
-    return false;
-}
-
 // The first rule a tool breaks, or "" for a valid tool.
 std::string tool_problem(const ast::FnDecl& f, const ast::Program& p) {
     if (!f.owner) return "is not a method; an agent calls a tool on the running app's state";
