@@ -1131,7 +1131,6 @@ std::optional<std::vector<fix::Edit>> fallback_fix(const Ty& t, const std::vecto
 std::string fallback_literal(const Ty& t);
 std::string fallback_example(const Ty& t);
 // Tools offered to attached agents (tools.cpp).
-bool observable(const ast::TypeRef& t, const ast::Program& p);
 std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);
 // A close candidate for a misspelt name, or none.
