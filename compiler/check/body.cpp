@@ -130,9 +130,6 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         dropped.reset();
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
         if (dropped) note_discard(body[k], *dropped, k + 1 == body.size(), as_value, marks);
-        // The value that ends a block whose value is used is handed on.
-        if (as_value && k + 1 == body.size())
-            if (auto* ev = std::get_if<ast::Stmt::Eval>(&body[k].v)) consume(ev->value, t);
         if (t.is(K::Never)) diverged = true;
         out = t;
     }

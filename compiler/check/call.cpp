@@ -924,8 +924,6 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
     note_unsafe_call(f, at);
     if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
     impl_targets[check::pos_key(at)] = f;
-    note_unsafe_call(f, at);
-    move_receiver(f, recv);
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
@@ -991,7 +989,6 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
     impl_targets[check::pos_key(at)] = *f;
-    note_unsafe_call(*f, at);
     return check_call(tn + "." + name, s, b, args, nullptr, at, want);
 }
 

@@ -26,10 +26,10 @@ fn loud(s str) str
 fn reads(s str) str
     return fs.read_text(s) else ""
 
-fn fails(s str) str ! str
+fn fails(s str) int ! str
     if s == ""
         return "empty"
-    return s
+    return s.len()
 )";
 
 TEST(Effects, AGeneratorWhoseCodeDoesntCheckMayNotRun) {
