@@ -94,7 +94,10 @@ void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
         self_val = param;
     }
     param_keys.add(key);
-    if (r.mutable_) mut_params.set(key, {param, is_cell_ty(t)});
+    if (r.mutable_)
+        mut_params.set(key, {param, is_cell_ty(t)});
+    else
+        note_read_only(key);
 }
 
 }  // namespace zyl::mir

@@ -887,7 +887,12 @@ public:
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
     OrderedSet movable;  // "function|variable" of locals whose copies may become moves
+    OrderedSet read_only;  // "function|variable" of locals and parameters nothing changes after binding
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
+    bool bind_shared(const ast::Stmt::Let& s, const Val& v);
+    std::optional<Ty> path_ty(const ast::Expr& e);
+    bool rooted_read_only(const ast::Expr& e);
+    void note_read_only(const std::string& key);
     void note_let_move(const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
                        const Val& v, int64_t copied);
     void note_assigned(const std::string& key, const ast::Expr& e);

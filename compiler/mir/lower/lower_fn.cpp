@@ -72,7 +72,10 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         } else {
             pk = declare(f.params[i].name, t, ps[k + i]);
         }
-        if (f.params[i].mutable_) mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
+        if (f.params[i].mutable_)
+            mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
+        else
+            note_read_only(pk);
         param_keys.add(pk);
     }
     uniq.pending.clear();

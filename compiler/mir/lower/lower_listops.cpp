@@ -77,12 +77,19 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     size_t n_args = vs.size();
     if (name == "chunks" || name == "windows" || name == "flatten" || name == "counts")
         return lower_list_build(r, e, name, pos, vs);
-    if ((name == "contains" || name == "index_of") && flat_struct_of(e)) {
-        // The search passes whole elements to the type's equality: such
-        // records are kept boxed and the round is lowered again.
-        if (flat.explain) flat.cause = "`" + fn_name + "` searches a list of them (`." + name + "()`)";
+    bool whole = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
+                 name == "sorted";
+    if (whole && flat_struct_of(e)) {
+        // The search and the ordering pass whole elements to the type's
+        // equality or order: such records are kept boxed and the round is
+        // lowered again.
+        if (flat.explain)
+            flat.cause = "`" + fn_name + "` " + (name == "contains" || name == "index_of" ? "searches" : "orders") +
+                         " a list of them (`." + name + "()`)";
         flat_box(e.n);
-        Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(Ty::Int());
+        if (name == "sort") return unit;
+        if (name == "sorted") return r;
+        Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(name == "index_of" ? Ty::Int() : e);
         return Val{konst(0, t), t};
     }
     if (flat_struct_of(e)) return unsupported(pos, "`." + name + "()` on a list of records stored in place");

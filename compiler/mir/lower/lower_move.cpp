@@ -148,6 +148,74 @@ void Lower::note_let_move(const std::string& name, const ast::Expr& e, const std
     if (key && is_move_source(e) && !is_uniq(v.ty)) movable.add(fn_name + "|" + *key);
 }
 
+void Lower::note_read_only(const std::string& key) { read_only.add(fn_name + "|" + key); }
+
+// The static type of a place, none when it is not a plain path of locals,
+// fields and elements or goes through a `ref` (storage others may change).
+std::optional<Ty> Lower::path_ty(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    std::optional<Ty> t;
+    switch (e.kind()) {
+        case K::Name: {
+            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+            if (key) t = var_ty.get_or(*key, Ty::Unknown());
+            break;
+        }
+        case K::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            auto r = path_ty(*m.recv);
+            if (!r) return std::nullopt;
+            if (r->tag == TyTag::Struct) {
+                for (const auto& [n, ft] : structs.get_or(r->n, {}))
+                    if (n == m.name) t = ft;
+            } else if (r->tag == TyTag::Tuple && !m.name.empty() &&
+                       m.name.find_first_not_of("0123456789") == std::string::npos && m.name.size() < 6) {
+                size_t k = (size_t)std::stoi(m.name);
+                if (k < r->ts.size()) t = r->ts[k];
+            }
+            break;
+        }
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            if (i.index->kind() == K::Range) return std::nullopt;
+            auto r = path_ty(*i.recv);
+            if (!r) return std::nullopt;
+            if (r->tag == TyTag::List) t = r->e();
+            if (r->tag == TyTag::Map) t = r->v();
+            break;
+        }
+        default: return std::nullopt;
+    }
+    if (!t || t->is_unknown() || t->tag == TyTag::Ref) return std::nullopt;
+    return t;
+}
+
+bool Lower::rooted_read_only(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Name: {
+            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+            return key && read_only.has(fn_name + "|" + *key) && path_ty(e).has_value();
+        }
+        case K::Member: return rooted_read_only(*std::get<ast::Expr::Member>(e.v).recv) && path_ty(e).has_value();
+        case K::Index: return rooted_read_only(*std::get<ast::Expr::Index>(e.v).recv) && path_ty(e).has_value();
+        default: return false;
+    }
+}
+
+// `a := p.items` where nothing can change p after its binding, nor a: the
+// name shares the storage it reads. It is borrowed, so returning it copies,
+// and the root's own copies are no longer moves.
+bool Lower::bind_shared(const ast::Stmt::Let& s, const Val& v) {
+    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(v.ty) || !rooted_read_only(s.value)) return false;
+    std::string key = declare(s.name, v.ty, v.id);
+    param_keys.add(key);
+    note_read_only(key);
+    if (auto root = path_root(s.value))
+        if (auto rk = lookup(*root)) movable.remove(fn_name + "|" + *rk);
+    return true;
+}
+
 void Lower::note_assigned(const std::string& key, const ast::Expr& e) {
     if (!is_move_source(e)) movable.remove(fn_name + "|" + key);
 }

@@ -240,10 +240,15 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     }
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
+    if (bind_shared(s, *v)) {
+        uniq_declared(s.name, &s.value);
+        return;
+    }
     std::optional<std::string> src_key;
     if (s.value.kind() == ast::Expr::Kind::Name) src_key = lookup(std::get<ast::Expr::Name>(s.value.v).name);
     int64_t copied = copy_if_place(s.value, *v);
-    declare(s.name, v->ty, copied);
+    std::string key = declare(s.name, v->ty, copied);
+    if (!s.mutable_) note_read_only(key);
     note_let_move(s.name, s.value, src_key, *v, copied);
     uniq_declared(s.name, &s.value);
 }

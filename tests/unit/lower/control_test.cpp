@@ -211,7 +211,8 @@ TEST(LowerControl, Functions) {
 
 TEST(LowerControl, Assignments) {
     // A compound element assignment reads and writes with a bounds site
-    // each; binding or assigning a place copies it; when the right side may
+    // each; binding a place that nothing can change shares it, assigning a
+    // place copies it; when the right side may
     // change the assigned place, the indexes are evaluated first and the
     // place is reached after the right side ran; the first push settles the
     // element type of an empty list.
@@ -234,13 +235,12 @@ TEST(LowerControl, Assignments) {
          "fn f(v0:xs List[List[int]]) unit\n"
          "  b0(v0:xs List[List[int]]):\n"
          "    v1 int = const 0\n"
-         "    v2 List[int] = get v0:xs, v1 !s0\n"
-         "    v3 int = const 8\n"
-         "    v4:ys List[int] = call rt.list_copy(v2, v3)\n"
-         "    v5 int = const 1\n"
-         "    v7:zs List[int] = call rt.list_new(v5)\n"
-         "    call rt.list_push(v7:zs, v5)\n"
-         "    v9 List[int] = call rt.list_copy(v4:ys, v3)\n"
+         "    v2:ys List[int] = get v0:xs, v1 !s0\n"
+         "    v3 int = const 1\n"
+         "    v5:zs List[int] = call rt.list_new(v3)\n"
+         "    call rt.list_push(v5:zs, v3)\n"
+         "    v6 int = const 8\n"
+         "    v7 List[int] = call rt.list_copy(v2:ys, v6)\n"
          "    return"},
         {"fn bump(mut a List[List[int]]) int\n"
          "    1\n"

@@ -500,7 +500,7 @@ TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
                       "    kids List[Node]\n"
                       "fn main()\n"
                       "    a := Node(v: 1, kids: [])\n"
-                      "    b := a\n"
+                      "    mut b := a\n"
                       "    print(a == b)\n";
     using Steps = std::vector<std::pair<const char*, const char*>>;
     const struct {
@@ -867,7 +867,7 @@ TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
     }
     // The generated copy makes a new record per element after copying the
     // element's list.
-    auto r = lower({source("struct S\n    v List[int]\nfn main()\n    xs := [S(v: [1])]\n    ys := xs\n"
+    auto r = lower({source("struct S\n    v List[int]\nfn main()\n    xs := [S(v: [1])]\n    mut ys := xs\n"
                            "    print(ys.len())\n")},
                    rt.c_str());
     ASSERT_TRUE(r.ok()) << problems(r.error());

@@ -83,7 +83,7 @@ TEST(LowerFaults, RuntimeCodeGetsTheGeneratedFunctionsItAsksFor) {
     // function of the list type, whose body calls another runtime entry.
     const char* rt =
         "fn out_nl()\n    return\n"
-        "fn out_list_deep(xs List[List[int]], depth int, kind int)\n    ys := xs\n    return\n"
+        "fn out_list_deep(xs List[List[int]], depth int, kind int)\n    mut ys := xs\n    return\n"
         "fn list_copy_deep(xs List[List[int]], depth int, size int) List[List[int]]\n"
         "    return List[List[int]]()\n";
     auto r = lower({source("fn main()\n    print([[1]])\n")}, rt);
