@@ -25,7 +25,7 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
             }
         } else {
             if (auto e = sub_expression(part.tokens)) {
-                out.push_back(ast::InterpPart{ast::InterpPart::Fmt{std::move(*e), part.spec}});
+                out.push_back(ast::InterpPart{ast::InterpPart::Fmt{std::move(*e), *part.spec}});
             } else {
                 ok = false;
             }
