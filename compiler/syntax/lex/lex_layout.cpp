@@ -51,7 +51,12 @@ int64_t Lexer::indent_width(Line line, int64_t lead, int64_t line_no) {
         }
     }
     Indentation ind{line_no, lead, raw};
-    widths.push_back(ind);
+    if (scale > 1) widths.push_back(ind);
+    if (raw > 0) {
+        width_gcd = gcd(width_gcd, raw);
+        if (width_smallest < 0 || raw < width_smallest) width_smallest = raw;
+        if (raw % UNIT != 0) width_odd = true;
+    }
     if (tab) {
         tabs.push_back(ind);
         return raw / UNIT * UNIT;
@@ -236,16 +241,8 @@ void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
 }
 
 int64_t Lexer::file_unit() {
-    int64_t g = 0;
-    int64_t smallest = -1;
-    bool odd = false;
-    for (auto& w : widths) {
-        if (w.width <= 0) continue;
-        g = gcd(g, w.width);
-        if (smallest < 0 || w.width < smallest) smallest = w.width;
-        if (w.width % UNIT != 0) odd = true;
-    }
-    return (g == 2 || g == 3) && odd && smallest == g && tabs.empty() ? g : 0;
+    int64_t g = width_gcd;
+    return (g == 2 || g == 3) && width_odd && width_smallest == g && tabs.empty() ? g : 0;
 }
 
 int64_t Lexer::indent_diags() {

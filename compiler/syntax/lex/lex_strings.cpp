@@ -121,7 +121,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             value.clear();
         }
         if (spec)
-            parts.push_back(Part{Part::Fmt, "", std::move(code), *spec});
+            parts.push_back(Part{Part::Fmt, "", std::move(code), std::move(*spec)});
         else
             parts.push_back(Part{Part::Code, "", std::move(code), {}});
         i = close + 1;

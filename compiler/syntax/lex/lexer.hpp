@@ -101,7 +101,12 @@ struct Lexer {
     int64_t in_interp = 0;
     std::vector<Comment> comments;
     int64_t scale = 1;
+    // Every indented line, kept only when re-lexing at a scale (for the
+    // re-indenting edits); the first pass keeps just what file_unit() asks.
     std::vector<Indentation> widths;
+    int64_t width_gcd = 0;
+    int64_t width_smallest = -1;
+    bool width_odd = false;
     std::vector<Indentation> tabs;
     std::vector<ast::Pos> holes;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/format_spec.hpp"
+#include "ast/opt_box.hpp"
 #include "ast/pos.hpp"
 #include "syntax/diag.hpp"
 
@@ -40,7 +41,7 @@ struct Part {
     Tag tag = Lit;
     std::string text;           // Lit
     std::vector<Token> tokens;  // Code, Fmt: the hole's tokens, ending in Eof
-    ast::FormatSpec spec;       // Fmt
+    ast::OptBox<ast::FormatSpec> spec;  // Fmt; out of line, as most parts have none
 };
 
 // The text of a token: the number of the one copy of that text in a table

@@ -162,7 +162,7 @@ void write_token(Out& o, const Token& token) {
                 }
                 if (p.tag == Part::Fmt) {
                     o.lit("fmt ");
-                    o.text(spec_json(p.spec));
+                    o.text(spec_json(*p.spec));
                     o.nl();
                 } else {
                     o.lit("code\n");

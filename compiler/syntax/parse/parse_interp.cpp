@@ -7,6 +7,9 @@ namespace zyl::syntax {
 OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
     bool ok = true;
     std::vector<ast::InterpPart> out;
+    // A tree part per lexed part: grown one at a time, the list of these wide
+    // parts would move and leave unused room.
+    out.reserve(parts.size());
     for (const Part& part : parts) {
         if (part.tag == Part::Lit) {
             out.push_back(ast::InterpPart{ast::InterpPart::Lit{part.text}});
@@ -25,7 +28,7 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
             }
         } else {
             if (auto e = sub_expression(part.tokens)) {
-                out.push_back(ast::InterpPart{ast::InterpPart::Fmt{std::move(*e), part.spec}});
+                out.push_back(ast::InterpPart{ast::InterpPart::Fmt{std::move(*e), *part.spec}});
             } else {
                 ok = false;
             }

@@ -117,6 +117,8 @@ Stmts Parser::block_rest() {
         if (i == before) i++;  // never stall on a token no reader takes
     }
     eat_dedent();
+    // The block is done growing: its doubled room would stay in the tree.
+    out.shrink_to_fit();
     return out;
 }
 
