@@ -1117,6 +1117,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(recv, name, at, args, want);
     if (tn == "ui.KeyCode" && rt.is(K::Enum)) return key_method(recv, name, at, args, want);
     if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(recv, name, at, args, want);
+    if (tn == "proc.Output" && rt.is(K::Struct)) return output_method(name, at, args);
     if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
         if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
     if (rt.is(K::PtrOf)) return ptr_method(rt, name, at, args, want);

@@ -732,7 +732,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
     for (auto& d : c.check_tools(c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : c.check_grants()) c.diags.push_back(std::move(d));
-    for (auto& d : check_task_handles(c.prog)) c.diags.push_back(std::move(d));
+    for (auto& d : check_handles(c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : check_observe_fields(c.prog)) c.diags.push_back(std::move(d));
     for (auto rule : {check_contract_effects, check_constants, check_par, check_par_comps})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));

@@ -727,10 +727,11 @@ struct Checker : BodyRecords {
     bool float_literal(const ast::Expr& e);
     bool tensor_literal_operand(const Ty& tt, const Ty& ot, const ast::Expr& oe);
     std::optional<Ty> tensor_binary(const std::string& op, bool arith, const Ty& lt, const Ty& rt, ast::Pos at);
-    // Methods of the standard regex, window, key and network values
-    // (regex_method.cpp, ui.cpp, net.cpp).
+    // Methods of the standard regex, process result, window, key and network
+    // values (regex_method.cpp, ui.cpp, net.cpp).
     Ty regex_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                     const std::optional<Ty>& expect);
+    Ty output_method(const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
     Ty ui_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                  const std::optional<Ty>& expect);
     Ty key_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,

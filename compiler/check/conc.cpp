@@ -290,6 +290,7 @@ Ty Checker::conc_method(const std::string& k, const Ty& inner, const std::string
 
 void Checker::with_stmt(const ast::Stmt::With& w) {
     Ty mt = expr(w.mutex);
+    sync_sites.insert(check::pos_key(w.pos));
     Ty held = unknown_ty();
     if (is_conc(mt, "Mutex")) held = mt.inner();
     else if (!mt.is(K::Unknown))

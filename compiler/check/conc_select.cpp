@@ -18,6 +18,7 @@ Ty Checker::select_channel(const ast::Expr& ch, const std::string& what) {
 }
 
 Ty Checker::select_stmt(const std::vector<ast::SelectArm>& arms, ast::Pos at) {
+    sync_sites.insert(check::pos_key(at));
     std::vector<Ty> elems;
     int64_t moving = 0, receiving = 0;
     std::optional<ast::Pos> first_after, first_closed, last_closed;

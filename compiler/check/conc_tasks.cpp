@@ -303,7 +303,7 @@ void handle_block(const std::vector<ast::Stmt>& body, std::vector<Diag>& diags) 
     w.block(body);
 }
 
-std::vector<Diag> check_task_handles(const ast::Program& p) {
+std::vector<Diag> check_handles(const ast::Program& p) {
     std::vector<Diag> diags;
     for (const auto& f : p.fns)
         if (!ast::in_prelude(f.pos) && f.body) handle_block(*f.body, diags);

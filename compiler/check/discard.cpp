@@ -13,6 +13,8 @@ using K = Ty::Kind;
 void Checker::note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before) {
     if ((last && as_value) || effect_marks != marks_before || unsafe_depth != 0) return;
     if (t.is(K::Unit) || t.is(K::Never) || t.is(K::Unknown) || t.is(K::Res)) return;
+    // A unique value thrown away runs its cleanup there and then.
+    if (is_unique(t)) return;
     if (last && cur_ret.is(K::Res)) return;
     const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
     if (!e || (e->value.kind() != ast::Expr::Kind::Call && e->value.kind() != ast::Expr::Kind::Method)) return;

@@ -31,6 +31,6 @@ bool held_block_names(const std::vector<ast::Stmt>& body, const std::string& n);
 
 // Every task handle consumed exactly once (conc_tasks.cpp).
 void handle_block(const std::vector<ast::Stmt>& body, std::vector<Diag>& diags);
-std::vector<Diag> check_task_handles(const ast::Program& p);
+std::vector<Diag> check_handles(const ast::Program& p);
 
 }  // namespace zyl::check

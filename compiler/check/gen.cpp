@@ -123,6 +123,7 @@ Ty Checker::iter_next(const Ty& t, ast::Pos at, const ast::Expr& iter) {
         return unknown_ty();
     }
     next_calls[check::pos_key(at)] = *f;
+    consume(iter, t);
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return subst(s.ret.inner(), zip_binds(owner, t.args));
 }

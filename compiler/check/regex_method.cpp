@@ -1,4 +1,5 @@
-// Methods of a compiled regular expression, `regex.Regex`.
+// Methods of a compiled regular expression, `regex.Regex`, and of a finished
+// process's result, `proc.Output`.
 #include <algorithm>
 
 #include "check/checker.hpp"
@@ -46,6 +47,22 @@ Ty Checker::regex_method(const ast::Expr& recv, const std::string& n, ast::Pos a
     else if (n == "split") ret = Ty::wrap(K::ListOf, s);
     else ps = {s, s};
     return check_call("regex.Regex." + n, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
+}
+
+Ty Checker::output_method(const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args) {
+    args_only(args);
+    static const std::vector<std::string> names{"ok", "text"};
+    if (std::find(names.begin(), names.end(), n) == names.end()) {
+        Diag d = Diag::new_(rules::code(Rule::std_proc_9), at, "`proc.Output` has no method `" + n + "`");
+        auto near = suggest(n, names);
+        push(near ? d.did_you_mean(*near) : d.with_help("a process result's methods are " + list_names(names)));
+        return unknown_ty();
+    }
+    if (!args.empty()) {
+        err(Rule::std_proc_9, at, "`" + n + "` takes no arguments");
+        return unknown_ty();
+    }
+    return Ty::of(n == "ok" ? K::Bool : K::Str);
 }
 
 }  // namespace zyl::check

@@ -84,6 +84,7 @@ Ty Checker::trait_call(int64_t tr, const Ty& rt, const ast::Expr& recv, const st
     }
     if (s.receiver && *s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     trait_calls[check::pos_key(at)] = tr;
+    weak_symbols[check::pos_key(at)] = "method:" + prog.traits[size_t(tr)].name + "." + name;
     if (auto key = impl_type_key(rt))
         if (const int64_t* i = impl_index.find(impl_lookup_key(tr, *key))) record_impl_target(at, *i, tr, name);
     return check_call(name, s, {Bind{trait_self[size_t(tr)], rt}}, args, &recv, at, want);

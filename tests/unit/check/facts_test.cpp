@@ -3,10 +3,12 @@
 // expected type chose, the error flows and the error sets.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "check/checker.hpp"
+#include "check/effects.hpp"
 #include "parse_program.hpp"
 
 using namespace zyl;
@@ -97,4 +99,49 @@ TEST(Facts, WritesVariantsFlowsAndErrorSets) {
         << testing::PrintToString(flows);
     ASSERT_EQ(a.error_sets.size(), 2u);
     EXPECT_EQ(a.error_sets.begin()->second, std::vector<std::string>{"Bad"});
+}
+
+TEST(Facts, BlockingSitesAndTraitCalls) {
+    const char* const src = R"(trait Named
+    fn label(self) str
+
+struct Cat
+    n int
+
+impl Named for Cat
+    fn label(self) str
+        "cat"
+
+fn main()
+    ch := Channel[int](1)
+    ch.send(1)
+    m := Mutex(1)
+    with m as mut v
+        v = v + 1
+    select
+        x := ch.recv() => print(x)
+        after 10 => print("late")
+    for y in ch
+        print(y)
+    a := Atomic(0)
+    a.add(1)
+    print(Cat(n: 1).label())
+)";
+    ast::Program p = check_test::parse_program(src);
+    check::Checker c = check::checked_fns(p, false, {});
+    check::BodyFacts fx = check::facts(c);
+    auto lines = [](const std::set<int64_t>& keys) {
+        std::vector<std::string> out;
+        for (int64_t k : keys) out.push_back(std::to_string(k / 65536) + ":" + std::to_string(k % 65536));
+        return out;
+    };
+    // The channel call, the `with`, the `select` and the channel loop block;
+    // the atomic call is kept apart.
+    EXPECT_EQ(lines(fx.handle_uses), (std::vector<std::string>{"13:8", "15:5", "17:5", "20:14"}))
+        << testing::PrintToString(lines(fx.handle_uses));
+    EXPECT_EQ(lines(fx.atomic_calls), (std::vector<std::string>{"23:7"}));
+    auto a = check::analyze(p, true);
+    std::vector<std::string> weak;
+    for (const auto& [k, v] : a.weak_symbols) weak.push_back(std::to_string(k / 65536) + " " + v);
+    EXPECT_EQ(weak, (std::vector<std::string>{"24 method:Named.label"})) << testing::PrintToString(weak);
 }
