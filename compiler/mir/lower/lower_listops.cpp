@@ -92,7 +92,12 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(name == "index_of" ? Ty::Int() : e);
         return Val{konst(0, t), t};
     }
-    if (flat_struct_of(e)) return unsupported(pos, "`." + name + "()` on a list of records stored in place");
+    if (flat_struct_of(e)) {
+        // The other edits have no in-place form either: the records are
+        // boxed, and what follows is lowered again in the next round.
+        if (flat.explain) flat.cause = "`" + fn_name + "` edits a list of them (`." + name + "()`)";
+        flat_box(e.n);
+    }
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
     if (by_fn && elem_kind(e) < 0 && !(e.tag == TyTag::Bool)) return tuple_list_edit(r, e, name, pos, vs);

@@ -14,6 +14,18 @@ const OrderedSet& LIST_VOCAB() {
     return t;
 }
 
+const OrderedSet& SET_VOCAB() {
+    static const OrderedSet t{"any",  "all",  "find", "filter",     "map",        "group_by", "count",
+                              "fold", "flat_map", "take_while", "skip_while", "take", "skip", "zip",
+                              "enumerate", "sum", "min", "max", "to_list"};
+    return t;
+}
+
+const OrderedSet& MAP_VOCAB() {
+    static const OrderedSet t{"any", "all", "count", "fold", "filter", "map", "flat_map", "map_values"};
+    return t;
+}
+
 // Methods whose one argument is a function of the element.
 const OrderedSet& LIST_FNS() {
     static const OrderedSet t{"any", "all", "find", "filter", "map", "group_by"};
@@ -130,6 +142,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return Val{*s, Ty::Str()};
     }
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*r, name, args, npos);
+    if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
+        return lower_vocab(*r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*r, name, args, npos);
     if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (auto key = json_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
