@@ -166,6 +166,22 @@ std::optional<std::string> Lower::std_alias(const std::string& name) const {
 
 namespace {
 
+bool declares_default(const ast::Program& prog, const ast::FnDecl& f) {
+    for (const auto& t : prog.traits)
+        for (int64_t m : t.methods)
+            if (prog.fns[m].name == f.name && prog.fns[m].pos == f.pos && prog.fns[m].body) return true;
+    return false;
+}
+
+// The source whose trait declares a default method that an impl of source k
+// inherited: its body names what that source sees.
+std::optional<int64_t> default_home(const std::vector<Source>& srcs, int64_t k, const ast::FnDecl& f) {
+    if (f.within.kind() != ast::Within::Kind::InTrait || declares_default(srcs[k].prog, f)) return std::nullopt;
+    for (int64_t j = 0; j < (int64_t)srcs.size(); j++)
+        if (j != k && declares_default(srcs[j].prog, f)) return j;
+    return std::nullopt;
+}
+
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
     // Distinct types, shadowed prelude sources and impl owners need the
@@ -240,6 +256,15 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
             if (is_test(f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);
+            if (auto home = default_home(srcs, k, f)) {
+                // Its qualified parameter types use the impl's aliases.
+                lw.enter_file(*home, srcs);
+                for (const auto& [name, m] : lw.file_aliases[k])
+                    if (!lw.aliases.has(name)) lw.aliases.set(name, m);
+                lw.lower_fn_as(f, key, key, owner);
+                lw.enter_file(k, srcs);
+                continue;
+            }
             lw.lower_fn_as(f, key, key, owner);
         }
         lw.note_problem_files();
