@@ -13,6 +13,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/tables.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -120,7 +121,66 @@ void Lower::enter_file(int64_t k, const std::vector<Source>& srcs) {
     aliases = file_aliases[k];
 }
 
+// The std modules whose calls the lowering makes itself.
+const std::vector<std::string>& STD_MODULES() {
+    static const std::vector<std::string> t{"compress", "env",    "fs",     "io",    "net",  "os", "path",
+                                            "proc",     "random", "regex",  "tensor", "time", "tz", "ui"};
+    return t;
+}
+
+// `use std.fs as files` records "std:files" -> "fs"; std modules compiled
+// from source keep their plain alias only.
+void Lower::share_std_aliases(const std::vector<Source>& srcs) {
+    const auto& built_in = STD_MODULES();
+    const auto& from_source = STD_ZYL();
+    for (size_t k = 0; k < srcs.size() && k < file_aliases.size(); k++)
+        for (const auto& u : srcs[k].prog.uses) {
+            if (!u.alias || u.path.size() != 2 || u.path[0].name != "std") continue;
+            const std::string& m = u.path[1].name;
+            if (std::find(built_in.begin(), built_in.end(), m) == built_in.end()) continue;
+            if (std::find(from_source.begin(), from_source.end(), "std." + m) != from_source.end()) continue;
+            file_aliases[k].set("std:" + u.alias->name, m);
+        }
+}
+
+// Generated files name whatever their module imports: they take the aliases
+// of the module's ordinary files, their own and earlier files' entries first.
+void Lower::share_gen_aliases(const std::vector<Source>& srcs) {
+    share_std_aliases(srcs);
+    for (size_t k = 0; k < srcs.size() && k < file_aliases.size(); k++) {
+        if (!text::starts_with(srcs[k].path, "gen:")) continue;
+        OrderedMap<std::string, std::string> merged = file_aliases[k];
+        for (size_t j = 0; j < srcs.size() && j < file_aliases.size(); j++) {
+            if (srcs[j].module != srcs[k].module || text::starts_with(srcs[j].path, "gen:")) continue;
+            for (const auto& [name, m] : file_aliases[j])
+                if (!merged.has(name)) merged.set(name, m);
+        }
+        file_aliases[k] = std::move(merged);
+    }
+}
+
+std::optional<std::string> Lower::std_alias(const std::string& name) const {
+    if (const std::string* m = aliases.find("std:" + name)) return *m;
+    return std::nullopt;
+}
+
 namespace {
+
+bool declares_default(const ast::Program& prog, const ast::FnDecl& f) {
+    for (const auto& t : prog.traits)
+        for (int64_t m : t.methods)
+            if (prog.fns[m].name == f.name && prog.fns[m].pos == f.pos && prog.fns[m].body) return true;
+    return false;
+}
+
+// The source whose trait declares a default method that an impl of source k
+// inherited: its body names what that source sees.
+std::optional<int64_t> default_home(const std::vector<Source>& srcs, int64_t k, const ast::FnDecl& f) {
+    if (f.within.kind() != ast::Within::Kind::InTrait || declares_default(srcs[k].prog, f)) return std::nullopt;
+    for (int64_t j = 0; j < (int64_t)srcs.size(); j++)
+        if (j != k && declares_default(srcs[j].prog, f)) return j;
+    return std::nullopt;
+}
 
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
@@ -155,6 +215,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.file_aliases.push_back(aliases_of(s.prog));
         lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");
     }
+    lw.share_gen_aliases(srcs);
     if (rt) lw.rt_files = rt->files;
     if (rt) lw.declare_all(*rt, "rt.");
     lw.threaded = lw.sigs.has("rt.task_new");
@@ -195,6 +256,15 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
             if (is_test(f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);
+            if (auto home = default_home(srcs, k, f)) {
+                // Its qualified parameter types use the impl's aliases.
+                lw.enter_file(*home, srcs);
+                for (const auto& [name, m] : lw.file_aliases[k])
+                    if (!lw.aliases.has(name)) lw.aliases.set(name, m);
+                lw.lower_fn_as(f, key, key, owner);
+                lw.enter_file(k, srcs);
+                continue;
+            }
             lw.lower_fn_as(f, key, key, owner);
         }
         lw.note_problem_files();

@@ -17,6 +17,10 @@ std::optional<std::string> Lower::type_key(const std::string& name) {
     std::string k = prefix_name(name, prefix);
     if (structs.has(k)) return k;
     if (structs.has(name)) return name;
+    // A struct of an imported module, named through the module's alias.
+    if (size_t dot = name.find('.'); dot != std::string::npos)
+        if (const std::string* m = aliases.find(name.substr(0, dot)))
+            if (structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
     return std::nullopt;
 }
 

@@ -426,6 +426,9 @@ public:
     void note_problem_files();
     void quiet_lazy(size_t mark);
     void enter_file(int64_t k, const std::vector<Source>& srcs);
+    void share_std_aliases(const std::vector<Source>& srcs);
+    void share_gen_aliases(const std::vector<Source>& srcs);
+    std::optional<std::string> std_alias(const std::string& name) const;
     void lower_rt(const ast::Program& rt);
     void lower_lazy(const std::vector<Source>& srcs);
     void run_generators();

@@ -717,11 +717,13 @@ OptVal Lower::trait_static(const std::string& name, const std::vector<ast::Arg>&
     if (args.empty() || args[0].label || args[0].mutable_) return unsupported(pos, "this trait call");
     auto v = lower_value(args[0].value, std::nullopt);
     if (!v) return std::nullopt;
+    std::vector<ast::Arg> rest(args.begin() + 1, args.end());
+    // An `any` value dispatches through its trait.
+    if (v->ty.tag == TyTag::Any) return any_call(v->ty.n, *v, name, rest, pos);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
         return unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
     std::string key = v->ty.n + "." + name;
     if (auto ik = instance_method(v->ty, name)) key = *ik;
-    std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     return call_fn(key, key, *v, rest, pos, pos, &args[0].value);
 }
 
@@ -762,7 +764,9 @@ OptVal Lower::generic_static(const std::string& g, const std::string& name, cons
     GenFn gf = *found;
     GenType gt = *gen.types.find(g);
     const ast::FnDecl& f = gf.decl;
-    if (f.receiver || args.size() != f.params.size()) return unsupported(pos, "`" + g + "." + name + "`");
+    // A static function with type parameters of its own is called by its own name only.
+    if (f.receiver || !f.generics.empty() || args.size() != f.params.size())
+        return unsupported(pos, "`" + g + "." + name + "`");
     Binds binds;
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
@@ -782,8 +786,9 @@ OptVal Lower::generic_static(const std::string& g, const std::string& name, cons
         tys.push_back(*binds.find(p));
     auto t = instance_type(g, tys);
     if (!t) return unsupported(pos, "`" + g + "` with these type arguments");
+    size_t before = problems.size();
     auto key = instance_method(*t, name);
-    if (!key) return std::nullopt;
+    if (!key) return problems.size() > before ? std::nullopt : unsupported(pos, "`" + g + "." + name + "`");
     if (const Ty* e = call_errs.find(*key)) call_errs.set(g + "." + name, *e);
     Sig sig = *sigs.find(*key);
     std::vector<Cell> cells;

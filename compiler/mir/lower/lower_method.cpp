@@ -50,6 +50,7 @@ bool Lower::std_module_of(const ast::Expr& e, const std::string& m) {
     auto n = plain_name(e);
     if (!n || lookup(*n)) return false;
     if (*n == m) return true;
+    if (auto s = std_alias(*n)) return *s == m;
     const std::string* full = aliases.find(*n);
     return full && (*full == m || *full == "std." + m);
 }

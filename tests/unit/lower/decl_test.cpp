@@ -27,6 +27,30 @@ TEST(LowerDecls, KeysAcrossModules) {
     EXPECT_EQ(text::join(fn_names(*r), " "), "main geo.area str.twice geo.helper rt.out_nl rt.out_str rt.out_int");
 }
 
+TEST(LowerDecls, GeneratedFilesTakeTheirModulesAliases) {
+    // A generated file of module m names what m's ordinary files import; its
+    // own alias of a name wins over theirs, and the earlier file wins a tie.
+    auto run = [](const std::string& gen_text) {
+        return lower({source("use m\nfn main()\n    print(m.g())\n"),
+                      source("fn twice(n int) int\n    n * 2\n", "geo"),
+                      source("fn twice(n int) int\n    n * 3\n", "alt"),
+                      source("use geo as u\nfn f() int\n    1\n", "m", "m/a.zyl"),
+                      source("use alt as u\nfn h() int\n    2\n", "m", "m/b.zyl"),
+                      source(gen_text, "m", "gen:impl:m")});
+    };
+    auto shared = run("fn g() int\n    u.twice(2)\n");
+    ASSERT_TRUE(shared.ok()) << problems(shared.error());
+    std::string calls;
+    for (const auto& f : shared->funcs)
+        if (f.name == "m.g") calls = mir::func_text(f);
+    EXPECT_NE(calls.find("geo.twice"), std::string::npos) << calls;
+    auto own = run("use alt as u\nfn g() int\n    u.twice(2)\n");
+    ASSERT_TRUE(own.ok()) << problems(own.error());
+    for (const auto& f : own->funcs)
+        if (f.name == "m.g") calls = mir::func_text(f);
+    EXPECT_NE(calls.find("alt.twice"), std::string::npos) << calls;
+}
+
 TEST(LowerDecls, TestFunctionsAreNotLowered) {
     auto r = lower({source("@test\nfn check()\n    return\nfn main()\n    return\n")});
     ASSERT_TRUE(r.ok()) << problems(r.error());

@@ -1,0 +1,1 @@
+run generic_bounds_modules/main.zyl

@@ -1,0 +1,1 @@
+run generic_modules_alias/main.zyl
