@@ -13,6 +13,7 @@
 #include "derive/types.hpp"
 #include "host/omap.hpp"
 #include "host/result.hpp"
+#include "load/load.hpp"
 #include "syntax/diag.hpp"
 #include "syntax/lex/token.hpp"
 
@@ -49,6 +50,16 @@ bool line_start(const syntax::Token& t);
 bool is_indent(const syntax::Token& t);
 bool is_dedent(const syntax::Token& t);
 
+// One job's generated methods, for adding them without a second parse.
+struct Piece {
+    int64_t imp = 0;
+    size_t at = 0;                       // the token after the impl's header line
+    ast::Pos at_pos;
+    bool at_indent = false;              // the impl has an indented block already
+    std::vector<syntax::Token> header;   // the header line, `impl` to its newline
+    std::vector<syntax::Token> tokens;   // as spliced: the block of methods, then the rest
+};
+
 // What the expansion hands to the second parse, and keeps for after it.
 struct Spliced {
     bool any_job = false;                 // without jobs there is no second parse
@@ -58,11 +69,16 @@ struct Spliced {
     std::vector<ast::Generated> generated;
     std::vector<std::string> texts;       // generated texts, in job order
     std::vector<syntax::Diag> diags;      // the expansion's own diagnostics
+    std::vector<Piece> pieces;            // in job order, as `generated`
 };
 
 // Steps up to the second parse: jobs, texts, checks and the splice.
 Spliced splice_derives(const ast::Program& program, std::vector<syntax::Token> tokens,
                        const std::vector<ast::SourceFile>& files, const Gens& gens);
+// Adds the generated methods to the first pass's program, parsing and
+// resolving only them; false, with the program no longer usable, where
+// they would read differently in a parse of the spliced tokens.
+bool merge_generated(Loaded& loaded, const Spliced& s);
 // After the second parse: records the generated code and moves the
 // diagnostics that lie in it to their impls; the expansion's own come last.
 void finish_derives(ast::Program& program, std::vector<syntax::Diag>& diags, const Spliced& s);

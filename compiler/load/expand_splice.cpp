@@ -164,6 +164,10 @@ Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
             spliced.push_back(layout(TokTag::Dedent, inside.back().pos));
         }
         spliced.insert(spliced.end(), outside.begin(), outside.end());
+        s.pieces.push_back(Piece{job.imp, newline + 1, tokens[newline + 1].pos, is_indent(tokens[newline + 1]),
+                                 std::vector<Token>(tokens.begin() + long(header->second),
+                                                    tokens.begin() + long(newline + 1)),
+                                 spliced});
         inserts.push_back(Insertion{newline + 1, std::move(spliced)});
         s.generated.push_back(ast::Generated{index, imp.pos, job.label, job.generator});
         s.texts.push_back(text);

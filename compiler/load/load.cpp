@@ -217,6 +217,9 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
         if (!expanded) return err(expanded.error());
         out = std::move(*expanded);
     }
+    out.tables.reset();
+    out.prelude = {};
+    out.generic_types.clear();
     finish(r.k, out.program, out.diags, out.texts);
     return out;
 }

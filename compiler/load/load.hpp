@@ -2,9 +2,11 @@
 // Loading a program: a file or a module directory becomes one parsed and
 // resolved ast::Program, every file at its program-wide line base.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ast/lines.hpp"
@@ -25,11 +27,28 @@ struct LoadError {
     std::string to_str() const;  // load.LoadError(message: "...")
 };
 
+// Which names the prelude's parts hang on the tokens mention, and which they
+// declare themselves; the names of two lists of tokens are those of the two.
+struct PreludeNames {
+    std::unordered_set<std::string> mentioned;
+    std::unordered_set<std::string> declared;
+    bool at_derive = false;
+    void add(const PreludeNames& more);
+};
+
+struct ResolveTables;
+
 struct Loaded {
     ast::Program program;
     std::vector<syntax::Diag> diags;
     int64_t syntax_count = 0;
     std::vector<std::string> texts;  // texts[k] belongs to program.files[k]
+    // What the first pass read with, kept while derive expansion may add to
+    // the program: the resolution's tables, the prelude's names and what the
+    // parser took as generic.
+    std::shared_ptr<ResolveTables> tables;
+    PreludeNames prelude;
+    std::set<std::string> generic_types;
 };
 
 using LoadResult = Result<Loaded, LoadError>;
@@ -74,6 +93,8 @@ const std::string& PRELUDE();
 std::vector<std::string> prelude_parts(const std::string& text);
 bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names);
 std::string prelude_text(const std::vector<syntax::Token>& tokens);
+PreludeNames prelude_names(const std::vector<syntax::Token>& tokens);
+std::string prelude_text(const PreludeNames& names);
 Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir);
 
 // Implicit standard-module uses.

@@ -1,5 +1,6 @@
-// Where loading hands over to derive expansion: the generated texts are
-// spliced into the tokens and the program is parsed a second time.
+// Where loading hands over to derive expansion: the generated methods are
+// added to the program, or, where that can't be done alone, spliced into the
+// tokens and the program is parsed a second time.
 #include "load/expand.hpp"
 #include "load/load.hpp"
 
@@ -18,6 +19,10 @@ LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
         // lines would run into the prelude's.
         if (int64_t(s.files.size()) * ast::FILE_LINES >= ast::PRELUDE_BASE)
             return err(LoadError{"the program has more than " + std::to_string(s.files.size() - 1) + " files"});
+        if (merge_generated(loaded, s)) {
+            loaded.syntax_count = int64_t(loaded.diags.size());
+            return std::move(loaded);
+        }
         // The first parse is replaced; let it go before the second.
         loaded.program = ast::Program{};
         auto again = parse_program(std::move(s.tokens), s.files, {}, std_dir, k, s.implicit);

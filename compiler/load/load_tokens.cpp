@@ -161,7 +161,8 @@ ast::Program link_contracts(ast::Program out) {
 LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<ast::SourceFile>& files,
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit) {
-    syntax::Lexed pre = syntax::lex(prelude_text(tokens));
+    PreludeNames names = prelude_names(tokens);
+    syntax::Lexed pre = syntax::lex(prelude_text(names));
     std::vector<syntax::Token> all = shift(std::move(pre.tokens), ast::PRELUDE_BASE);
     if (!all.empty()) all.pop_back();
     all.reserve(all.size() + tokens.size());
@@ -175,7 +176,10 @@ LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<as
     program.files = files;
     std::vector<syntax::Diag> all_diags = diags;
     all_diags.insert(all_diags.end(), parsed.diags.begin(), parsed.diags.end());
-    return resolve(std::move(program), one_per_line(all_diags), k);
+    Loaded out = resolve(std::move(program), one_per_line(all_diags), k);
+    out.prelude = std::move(names);
+    out.generic_types = std::move(parsed.generic_types);
+    return out;
 }
 
 }  // namespace zyl::load

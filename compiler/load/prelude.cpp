@@ -36,13 +36,7 @@ std::vector<std::string> prelude_parts(const std::string& text) {
 
 namespace {
 
-// Which names of interest the tokens mention, and which they declare
-// themselves, gathered in one pass.
-struct Mentions {
-    std::unordered_set<std::string> mentioned;
-    std::unordered_set<std::string> declared;
-    bool at_derive = false;
-};
+using Mentions = PreludeNames;
 
 Mentions mentions_of(const std::vector<syntax::Token>& tokens, const std::vector<std::vector<std::string>>& lists) {
     // Token texts are interned: one text is one address, so every name of
@@ -84,14 +78,31 @@ bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::stri
     return wants(mentions_of(tokens, {names}), names);
 }
 
-std::string prelude_text(const std::vector<syntax::Token>& tokens) {
-    auto parts = prelude_parts(PRELUDE());
-    parts.resize(11);
-    const char* singles[] = {"Grid", "Heap", "Deque", "Seq", "Fail"};
+namespace {
+
+const char* const SINGLES[] = {"Grid", "Heap", "Deque", "Seq", "Fail"};
+
+}  // namespace
+
+void PreludeNames::add(const PreludeNames& more) {
+    mentioned.insert(more.mentioned.begin(), more.mentioned.end());
+    declared.insert(more.declared.begin(), more.declared.end());
+    at_derive = at_derive || more.at_derive;
+}
+
+PreludeNames prelude_names(const std::vector<syntax::Token>& tokens) {
     std::vector<std::vector<std::string>> lists{JSONDERIVE_NAMES(), JSON_NAMES(), {"Default"}, ARGSDERIVE_NAMES(),
                                                 DERIVE_NAMES()};
-    for (const char* s : singles) lists.push_back({s});
-    Mentions m = mentions_of(tokens, lists);
+    for (const char* s : SINGLES) lists.push_back({s});
+    return mentions_of(tokens, lists);
+}
+
+std::string prelude_text(const std::vector<syntax::Token>& tokens) { return prelude_text(prelude_names(tokens)); }
+
+std::string prelude_text(const PreludeNames& m) {
+    auto parts = prelude_parts(PRELUDE());
+    parts.resize(11);
+    const char* const* singles = SINGLES;
     bool jsonderive = wants(m, JSONDERIVE_NAMES());
     bool json = jsonderive || wants(m, JSON_NAMES());
     bool at_derive = m.at_derive;

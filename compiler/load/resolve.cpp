@@ -215,6 +215,14 @@ void Pass::bind_use(const ast::Use& u) {
     }
 }
 
+void first_walk_fn(Resolver& r, ast::FnDecl& f) {
+    if (!r.enter(f.pos, {}) || f.within.kind() != ast::Within::Kind::TopLevel) return;
+    if (f.owner)
+        f.owner->name = r.type_name(f.owner->name, f.owner->pos);
+    else
+        f.name = report::qualified_name(r.module, f.name);
+}
+
 void first_walk(Resolver& r, ast::Program& out) {
     for (auto& s : out.structs)
         if (r.enter(s.pos, {})) s.name = report::qualified_name(r.module, s.name);
@@ -229,18 +237,33 @@ void first_walk(Resolver& r, ast::Program& out) {
         i.trait_name = r.type_name(i.trait_name, i.trait_pos);
         i.target.name = r.type_name(i.target.name, i.target.pos);
     }
-    for (auto& f : out.fns) {
-        if (!r.enter(f.pos, {}) || f.within.kind() != ast::Within::Kind::TopLevel) continue;
-        if (f.owner)
-            f.owner->name = r.type_name(f.owner->name, f.owner->pos);
-        else
-            f.name = report::qualified_name(r.module, f.name);
-    }
+    for (auto& f : out.fns) first_walk_fn(r, f);
 }
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+void second_walk_fn(Resolver& r, ast::FnDecl& f, const std::vector<std::vector<std::string>>& impl_generics) {
+    std::vector<std::string> names = generic_names(f.generics);
+    if (f.owner) names = concat(names, owner_generics(*f.owner));
+    if (auto* in = std::get_if<ast::Within::InImpl>(&f.within.v))
+        if (in->index >= 0 && size_t(in->index) < impl_generics.size())
+            names = concat(names, impl_generics[size_t(in->index)]);
+    if (!r.enter(f.pos, names)) return;
+    f.generics = r.generic_bounds(f.generics);
+    if (f.owner && f.owner->params) f.owner->params = r.generic_bounds(*f.owner->params);
+    for (auto& prm : f.params) {
+        r.bind(prm.name, prm.pos);
+        prm.ty = r.type_ref(prm.ty);
+    }
+    if (f.ret) f.ret = r.type_ref(*f.ret);
+    for (auto& c : f.contracts) {
+        r.expr_in(c.cond);
+        for (auto& o : c.olds) r.expr_in(o.value);
+    }
+    if (f.body) r.block_in(*f.body);
 }
 
 void second_walk(Resolver& r, ast::Program& out) {
@@ -260,26 +283,7 @@ void second_walk(Resolver& r, ast::Program& out) {
         if (r.enter(c.pos, {})) r.expr_in(c.value);
     std::vector<std::vector<std::string>> impl_generics;
     for (auto& i : out.impls) impl_generics.push_back(owner_generics(i.target));
-    for (auto& f : out.fns) {
-        std::vector<std::string> names = generic_names(f.generics);
-        if (f.owner) names = concat(names, owner_generics(*f.owner));
-        if (auto* in = std::get_if<ast::Within::InImpl>(&f.within.v))
-            if (in->index >= 0 && size_t(in->index) < impl_generics.size())
-                names = concat(names, impl_generics[size_t(in->index)]);
-        if (!r.enter(f.pos, names)) continue;
-        f.generics = r.generic_bounds(f.generics);
-        if (f.owner && f.owner->params) f.owner->params = r.generic_bounds(*f.owner->params);
-        for (auto& prm : f.params) {
-            r.bind(prm.name, prm.pos);
-            prm.ty = r.type_ref(prm.ty);
-        }
-        if (f.ret) f.ret = r.type_ref(*f.ret);
-        for (auto& c : f.contracts) {
-            r.expr_in(c.cond);
-            for (auto& o : c.olds) r.expr_in(o.value);
-        }
-        if (f.body) r.block_in(*f.body);
-    }
+    for (auto& f : out.fns) second_walk_fn(r, f, impl_generics);
     for (auto& i : out.impls) {
         if (!i.target.params || !r.enter(i.pos, generic_names(*i.target.params))) continue;
         i.target.params = r.generic_bounds(*i.target.params);
@@ -288,23 +292,30 @@ void second_walk(Resolver& r, ast::Program& out) {
 
 }  // namespace
 
+// Generated code sees the imports of the other files of its module.
+static void generated_imports(const std::vector<ast::SourceFile>& files,
+                              std::vector<OrderedMap<std::string, Import>>& imports) {
+    imports.resize(files.size());
+    for (size_t gi = 0; gi < files.size(); ++gi) {
+        if (!text::starts_with(files[gi].path, "gen:impl:")) continue;
+        OrderedMap<std::string, Import> merged;
+        for (size_t fi = 0; fi < files.size(); ++fi) {
+            const auto& f = files[fi];
+            if (fi == gi || f.module != files[gi].module || text::starts_with(f.path, "gen:")) continue;
+            for (auto& [name, imp] : imports[fi])
+                if (!merged.has(name)) merged.set(name, imp);
+        }
+        imports[gi] = merged;
+    }
+}
+
 Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, const Packages& k) {
     std::vector<syntax::Diag> diags = given;
     Pass pass{program, k, diags, ascending(program.files), {}, {}, {}, {}, {}, {}, {}, {}, {}};
     pass.tables();
     for (auto& u : program.uses) pass.bind_use(u);
     report_cycles(pass.edges, diags);
-    for (size_t gi = 0; gi < program.files.size(); ++gi) {
-        if (!text::starts_with(program.files[gi].path, "gen:impl:")) continue;
-        OrderedMap<std::string, Import> merged;
-        for (size_t fi = 0; fi < program.files.size(); ++fi) {
-            const auto& f = program.files[fi];
-            if (fi == gi || f.module != program.files[gi].module || text::starts_with(f.path, "gen:")) continue;
-            for (auto& [name, imp] : pass.imports[fi])
-                if (!merged.has(name)) merged.set(name, imp);
-        }
-        pass.imports[gi] = merged;
-    }
+    generated_imports(program.files, pass.imports);
     Resolver r;
     r.items = pass.items;
     r.declared = pass.declared;
@@ -324,7 +335,31 @@ Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, con
     res.program = link_contracts(std::move(out));
     res.diags = std::move(r.diags);
     res.syntax_count = int64_t(given.size());
+    res.tables = std::make_shared<ResolveTables>(
+        ResolveTables{std::move(r.items), std::move(r.declared), std::move(r.imports), std::move(r.fns)});
     return res;
+}
+
+std::vector<syntax::Diag> resolve_added(ast::Program& program, const std::vector<size_t>& fresh,
+                                        ResolveTables&& t) {
+    Resolver r;
+    r.items = std::move(t.items);
+    r.declared = std::move(t.declared);
+    r.imports = std::move(t.imports);
+    generated_imports(program.files, r.imports);
+    r.public_ = std::set<int64_t>(program.public_.begin(), program.public_.end());
+    r.files = program.files;
+    r.files_ascending = ascending(program.files);
+    r.fns = std::move(t.fns);
+    for (size_t k : fresh) first_walk_fn(r, program.fns[k]);
+    syntax::SelfRewrite rewritten = syntax::rewrite_self_fns(std::move(program), fresh);
+    program = std::move(rewritten.prog);
+    r.diags.insert(r.diags.end(), rewritten.diags.begin(), rewritten.diags.end());
+    std::vector<std::vector<std::string>> impl_generics;
+    for (auto& i : program.impls) impl_generics.push_back(owner_generics(i.target));
+    for (size_t k : fresh) second_walk_fn(r, program.fns[k], impl_generics);
+    program = link_contracts(std::move(program));
+    return std::move(r.diags);
 }
 
 }  // namespace zyl::load

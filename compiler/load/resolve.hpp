@@ -91,6 +91,20 @@ private:
 syntax::Diag resolve_diag(std::string rule, ast::Pos pos, std::string message, std::string help);
 
 Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& diags, const Packages& k);
+
+// The tables a resolution built, kept for functions added afterwards.
+struct ResolveTables {
+    OrderedMap<std::string, ItemMap> items;
+    ItemMap declared;
+    std::vector<OrderedMap<std::string, Import>> imports;  // by file
+    std::set<std::string> fns;
+};
+
+// Resolves the functions at `fresh`, added to a program already resolved
+// with tables `t` (files and `pub` lines may have grown since); their
+// diagnostics, and those of the self rewrite.
+std::vector<syntax::Diag> resolve_added(ast::Program& program, const std::vector<size_t>& fresh,
+                                        ResolveTables&& t);
 void report_cycles(const std::vector<Edge>& edges, std::vector<syntax::Diag>& diags);
 std::optional<std::vector<std::string>> find_path(const std::vector<Edge>& edges, const std::string& start,
                                                   const std::string& goal);

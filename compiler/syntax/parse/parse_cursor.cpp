@@ -32,12 +32,12 @@ Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::s
 }
 
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
-    std::set<std::string> generic = generic_names(tokens);
-    Parser p(std::move(tokens));
-    p.generic_types = std::move(generic);
-    for (const auto& n : extra) p.generic_types.insert(n);
-    p.top_level();
     Parsed out;
+    out.generic_types = generic_names(tokens);
+    out.generic_types.insert(extra.begin(), extra.end());
+    Parser p(std::move(tokens));
+    p.generic_types = out.generic_types;
+    p.top_level();
     out.prog.fns = std::move(p.fns);
     out.prog.structs = std::move(p.structs);
     out.prog.enums = std::move(p.enums);

@@ -38,6 +38,7 @@ struct LoopLabel {
 struct Parsed {
     ast::Program prog;
     std::vector<Diag> diags;
+    std::set<std::string> generic_types;  // the names the parse read as generic types
 };
 
 // The result of a function body reader.

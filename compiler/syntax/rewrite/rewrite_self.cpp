@@ -420,7 +420,11 @@ Members members_of(const ast::Program& prog, int64_t fn_index, MembersCache& cac
     return Members{};
 }
 
-SelfRewrite rewrite_self(ast::Program given) {
+namespace {
+
+// The rewrite of the functions `only` names (every function and invariant
+// when it is null).
+SelfRewrite rewrite_some(ast::Program given, const std::vector<size_t>* only) {
     SelfRewrite out;
     out.prog = std::move(given);
     // The rewrite changes only bodies; the names the members come from stay.
@@ -446,7 +450,9 @@ SelfRewrite rewrite_self(ast::Program given) {
         out.made_explicit = std::move(cx.made_explicit);
     };
 
-    for (size_t k = 0; k < out.prog.fns.size(); k++) {
+    size_t count = only ? only->size() : out.prog.fns.size();
+    for (size_t n = 0; n < count; n++) {
+        size_t k = only ? (*only)[n] : n;
         ast::FnDecl& f = out.prog.fns[k];
         if (!f.receiver || (!f.body && f.contracts.empty())) continue;
         Members m = members_of(prog, (int64_t)k, cache);
@@ -460,6 +466,7 @@ SelfRewrite rewrite_self(ast::Program given) {
         if (f.body) cx.block_in(*f.body);
         finish(cx);
     }
+    if (only) return out;
     for (auto& s : out.prog.structs) {
         if (s.invariants.empty()) continue;
         SelfCx cx = start(type_members(prog, s.name, cache));
@@ -467,6 +474,14 @@ SelfRewrite rewrite_self(ast::Program given) {
         finish(cx);
     }
     return out;
+}
+
+}  // namespace
+
+SelfRewrite rewrite_self(ast::Program given) { return rewrite_some(std::move(given), nullptr); }
+
+SelfRewrite rewrite_self_fns(ast::Program given, const std::vector<size_t>& fns) {
+    return rewrite_some(std::move(given), &fns);
 }
 
 }  // namespace zyl::syntax

@@ -69,6 +69,9 @@ struct SelfRewrite {
 };
 
 SelfRewrite rewrite_self(ast::Program given);
+// The same for the functions at these indexes only, struct invariants left
+// alone: for functions added to a program already rewritten.
+SelfRewrite rewrite_self_fns(ast::Program given, const std::vector<size_t>& fns);
 Members members_of(const ast::Program& prog, int64_t fn_index, MembersCache& cache);
 Members type_members(const ast::Program& prog, const std::string& name, MembersCache& cache);
 std::vector<std::string> method_names(const ast::Program& prog, const std::vector<int64_t>& fns);

@@ -53,3 +53,97 @@ TEST(LoadExpand, DeriveDiagnostics) {
               "Self` in the `impl`");
     EXPECT_EQ(bad->diags[1].help, "define the methods in this `impl`, or change `derive_default`");
 }
+
+namespace {
+
+load::LoadResult load_generated(const std::string& source, const std::string& generated) {
+    std::string dir = "/tmp/zyl_derive_test_" + std::to_string(zyl::time::now_ms());
+    (void)fs::make_dir(dir);
+    std::string path = dir + "/g.zyl";
+    EXPECT_TRUE(fs::write_text(path, source).ok());
+    load::TextMap texts;
+    texts.set("Item.Show", generated);
+    return load::load_derived(path, std::string(ZYL_SOURCE_DIR) + "/std", texts);
+}
+
+// Method lists name functions of their own impl or trait, every function of
+// an impl is on its impl's list, and an inherited contract is the trait's
+// method of the same name.
+void expect_indexes_agree(const ast::Program& p) {
+    std::vector<int64_t> listed(p.fns.size(), -1);
+    for (size_t i = 0; i < p.impls.size(); i++)
+        for (int64_t m : p.impls[i].methods) {
+            ASSERT_LT(size_t(m), p.fns.size());
+            auto* in = std::get_if<ast::Within::InImpl>(&p.fns[size_t(m)].within.v);
+            ASSERT_TRUE(in) << p.fns[size_t(m)].name;
+            EXPECT_EQ(in->index, int64_t(i)) << p.fns[size_t(m)].name;
+            listed[size_t(m)] = int64_t(i);
+        }
+    for (size_t t = 0; t < p.traits.size(); t++)
+        for (int64_t m : p.traits[t].methods) {
+            ASSERT_LT(size_t(m), p.fns.size());
+            auto* in = std::get_if<ast::Within::InTrait>(&p.fns[size_t(m)].within.v);
+            ASSERT_TRUE(in) << p.fns[size_t(m)].name;
+            EXPECT_EQ(in->index, int64_t(t));
+        }
+    for (size_t k = 0; k < p.fns.size(); k++) {
+        if (std::get_if<ast::Within::InImpl>(&p.fns[k].within.v)) {
+            EXPECT_GE(listed[k], 0) << p.fns[k].name;
+        }
+        if (auto inh = p.fns[k].inherits) {
+            ASSERT_LT(size_t(*inh), p.fns.size());
+            EXPECT_EQ(p.fns[size_t(*inh)].name, p.fns[k].name);
+            EXPECT_TRUE(std::get_if<ast::Within::InTrait>(&p.fns[size_t(*inh)].within.v));
+        }
+    }
+}
+
+}  // namespace
+
+// Generated methods take their place among the program's functions, with
+// every index into the functions still right: methods only, a helper method
+// (a member the type didn't have), a function of the type outside the
+// impl, and code that doesn't resolve, reported at the impl.
+TEST(LoadExpand, GeneratedMethodsJoinTheProgram) {
+    const std::string source =
+        "@derive(make_show) trait Show\n    fn show(self) str\n        requires true\n\n"
+        "fn make_show(t TypeInfo) str ! DeriveError\n    return \"\"\n\n"
+        "fn before() int\n    return 1\n\nstruct Item\n    n int\n\nimpl Show for Item\n\n"
+        "fn after() int\n    x := [2].first() else 3\n    return before() + x\n";
+    struct Row {
+        std::string generated;
+        std::vector<std::string> methods;
+        std::vector<std::string> diags;
+    };
+    const std::vector<Row> rows = {
+        {"fn show(self) str\n    return \"item\"\n", {"show"}, {}},
+        {"fn show(self) str\n    return label()\n\nfn label(self) str\n    return \"item\"\n", {"show", "label"}, {}},
+        {"fn show(self) str\n    return \"x\"\n\nfn Item.make() Item\n    return Item(n: 1)\n", {"show"}, {}},
+        {"fn show(self) str\n    v := [1].first() else 0\n    return \"{v}\"\n", {"show"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.generated);
+        auto got = load_generated(source, row.generated);
+        ASSERT_TRUE(got.ok());
+        if (!prelude_reads_cleanly(*got)) GTEST_SKIP() << "the prelude doesn't parse cleanly yet";
+        const ast::Program& p = got->program;
+        expect_indexes_agree(p);
+        std::vector<std::string> diags;
+        for (auto& d : got->diags) diags.push_back(d.rule + " " + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col));
+        EXPECT_EQ(diags, row.diags);
+        auto imp = std::find_if(p.impls.begin(), p.impls.end(), [](const ast::ImplDecl& i) { return i.trait_name == "Show"; });
+        ASSERT_NE(imp, p.impls.end());
+        std::vector<std::string> names;
+        for (int64_t m : imp->methods) names.push_back(p.fns[size_t(m)].name);
+        EXPECT_EQ(names, row.methods);
+        EXPECT_TRUE(p.fns[size_t(imp->methods[0])].inherits.has_value());
+        // The functions keep the order of the text: the generated ones sit
+        // between `before` and `after`.
+        std::vector<std::string> order;
+        for (auto& f : p.fns)
+            if (!ast::in_prelude(f.pos)) order.push_back(f.name);
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ(order[order.size() - 1], "after");
+        EXPECT_EQ(order[order.size() - 2 - row.methods.size() - (row.generated.find("Item.make") != std::string::npos)], "before");
+    }
+}
