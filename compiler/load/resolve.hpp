@@ -101,8 +101,8 @@ struct ResolveTables {
 };
 
 // Resolves the functions at `fresh`, added to a program already resolved
-// with tables `t` (files and `pub` lines may have grown since); their
-// diagnostics, and those of the self rewrite.
+// with tables `t`, which it uses up (files and `pub` lines may have grown
+// since); their diagnostics, and those of the self rewrite.
 std::vector<syntax::Diag> resolve_added(ast::Program& program, const std::vector<size_t>& fresh,
                                         ResolveTables&& t);
 void report_cycles(const std::vector<Edge>& edges, std::vector<syntax::Diag>& diags);
