@@ -940,6 +940,7 @@ public:
     Ty call_error_ty(const ast::Expr& e);
     std::optional<std::string> generic_method_owner(const ast::Expr& recv);
     bool generic_method_fails(const ast::Expr& recv, const std::string& name);
+    OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
     OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& npos);
     Ty error_ty_of(const ast::TypeRef& r);

@@ -177,6 +177,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return res;
     }
     if (t.tag == TyTag::Any) return any_call(t.n, *r, name, args, npos);
+    if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
+        return output_method(*r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(t.n + "." + name, t, args))
         return ord_minmax(t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
@@ -268,6 +270,20 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
         return Val{-1, Ty::Unit()};
     }
     return list_method_more(elem, r, name, pos, args, written);
+}
+
+// `ok()` of a process result is a zero exit status; `text()` is its output
+// followed by its error output.
+OptVal Lower::output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                            const ast::Pos& npos) {
+    if (!args.empty()) return unsupported(npos, "`proc.Output." + name + "` takes no arguments");
+    if (name == "ok") {
+        int64_t status = load(r.id, 0, Ty::Int());
+        return Val{op("eq", {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    }
+    int64_t out = load(r.id, 1, Ty::Str());
+    int64_t err = load(r.id, 2, Ty::Str());
+    return Val{call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
 }
 
 }  // namespace zyl::mir
