@@ -109,10 +109,12 @@ OptVal Lower::opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag,
 void Lower::else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
     switch (els.kind()) {
         case ast::Else::Kind::Fallback: fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
-        case ast::Else::Kind::Leave:
+        case ast::Else::Kind::Leave: {
+            int64_t at = cur;
             lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
-            if (!done()) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            if (!left_since(at)) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
+        }
         case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(els.v), t, join); break;
     }
 }
