@@ -935,6 +935,8 @@ public:
     bool returns_error(const Sig* s) const;
     std::string resolve_fn_key(const std::string& n);
     std::optional<std::string> method_key(const ast::Expr& recv, const std::string& m);
+    std::optional<Ty> held_ty(const ast::Expr& e);
+    std::optional<Ty> slot_ty(const std::optional<Ty>& r, const std::string& field);
     std::optional<Ty> result_ty_of(const ast::Expr& e);
     bool fallible_call(const ast::Expr& e);
     Ty call_error_ty(const ast::Expr& e);

@@ -204,6 +204,21 @@ bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::
     const ast::Expr& e = *value;
     if (str_error_return(e, pos)) return true;
     if (fails && fallible_call(e)) return return_fallible_call(e);
+    if (fails) {
+        // A caught union error raised again keeps its text, value and tag.
+        if (auto n = union_scrutinee(e)) {
+            auto text = lower_value(e, Ty::Str());
+            auto value = lower_value(ast::Expr{ast::Expr::Name{*n + "$v", pos}}, Ty::Int());
+            auto tag = lower_value(ast::Expr{ast::Expr::Name{*n + "$t", pos}}, Ty::Int());
+            if (!text || !value || !tag) return true;
+            note_failure(Ty::Unknown());
+            call("rt.err_set", {text->id, trace_line(pos)}, Ty::Unit());
+            call("rt.err_value", {value->id}, Ty::Unit());
+            call("rt.err_tag", {tag->id}, Ty::Unit());
+            return_zero();
+            return true;
+        }
+    }
     if (!is_error_expr(e)) return false;
     if (!fails) {
         if (is_error_ty(ret) || (ret.tag == TyTag::Opt && is_error_ty(ret.t()))) return false;
@@ -422,6 +437,19 @@ std::string Lower::resolve_fn_key(const std::string& n) {
     return prefix + n;
 }
 
+// The type of a variable, a field of one or an element of a list held
+// there, read without lowering anything.
+std::optional<Ty> Lower::held_ty(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Index) {
+        auto l = held_ty(*std::get<ast::Expr::Index>(e.v).recv);
+        if (l && l->tag == TyTag::List) return l->e();
+        return std::nullopt;
+    }
+    if (e.kind() != ast::Expr::Kind::Member) return place_ty(e);
+    const auto& mb = std::get<ast::Expr::Member>(e.v);
+    return slot_ty(held_ty(*mb.recv), mb.name);
+}
+
 std::optional<std::string> Lower::method_key(const ast::Expr& recv, const std::string& m) {
     if (auto mod = is_module_expr(recv)) return *mod + "." + m;
     if (auto k = struct_key_of(recv)) return *k + "." + m;
@@ -432,6 +460,9 @@ std::optional<std::string> Lower::method_key(const ast::Expr& recv, const std::s
             if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return t.n + "." + m;
         }
     }
+    // A field or a list element: `self.inner.take(n)?`, `xs[i].inner.check()?`.
+    if (recv.kind() == ast::Expr::Kind::Member || recv.kind() == ast::Expr::Kind::Index)
+        if (auto held = held_ty(recv); held && tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
     // A chain: `j.need("k")?.need_str()`, `Json.Num(1.0).need_int()`.
     if (auto t = result_ty_of(recv); t && tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
     return std::nullopt;

@@ -22,9 +22,12 @@ std::optional<Ty> Lower::place_ty(const ast::Expr& e) {
     }
     if (e.kind() != ast::Expr::Kind::Member) return std::nullopt;
     const auto& m = std::get<ast::Expr::Member>(e.v);
-    auto r = place_ty(*m.recv);
+    return slot_ty(place_ty(*m.recv), m.name);
+}
+
+std::optional<Ty> Lower::slot_ty(const std::optional<Ty>& r, const std::string& field) {
     if (!r || r->tag != TyTag::Struct) return std::nullopt;
-    int64_t k = slot_of(r->n, m.name);
+    int64_t k = slot_of(r->n, field);
     if (k < 0) return std::nullopt;
     return (*structs.find(r->n))[(size_t)k].second;
 }
