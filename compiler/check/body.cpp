@@ -540,7 +540,7 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
 }
 
 // The name of the local at the root of a place: `x`, `x.f`, `x[i].f`.
-static const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard = 0) {
+const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard) {
     if (guard > WALK_DEPTH_LIMIT) return nullptr;
     if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n;
     if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return place_root(*m->recv, guard + 1);

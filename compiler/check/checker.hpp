@@ -244,6 +244,11 @@ struct ErrorFlow {
 };
 // The short name of what a call expression calls, or "".
 std::string callee_name(const ast::Expr& e);
+// The function a callee expression names, plainly or with type arguments;
+// null for any other callee.
+const std::string* named_callee(const ast::Expr& callee);
+// The local a place (a name, or a field or element of one) starts from.
+const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard = 0);
 
 // A method a call's name may denote on its receiver: a built-in one, the
 // type's own (`index` its function) or a trait's (`index` the trait).

@@ -25,10 +25,7 @@ void Checker::note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_v
 
 static const std::string* called_name(const ast::Expr& call) {
     const auto* c = std::get_if<ast::Expr::Call>(&call.v);
-    if (!c) return nullptr;
-    if (const auto* n = std::get_if<ast::Expr::Name>(&c->callee->v)) return &n->name;
-    if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&c->callee->v)) return &ta->name;
-    return nullptr;
+    return c ? named_callee(*c->callee) : nullptr;
 }
 
 // A call whose effects the facts can't tell.

@@ -110,11 +110,16 @@ void Checker::try_fix_at(const Ty& t, ast::Pos at) {
     }
 }
 
+const std::string* named_callee(const ast::Expr& callee) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&callee.v)) return &n->name;
+    if (auto* t = std::get_if<ast::Expr::TypeArgs>(&callee.v)) return &t->name;
+    return nullptr;
+}
+
 std::string callee_name(const ast::Expr& e) {
     if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
-        if (auto* n = std::get_if<ast::Expr::Name>(&c->callee->v)) return n->name;
-        if (auto* g = std::get_if<ast::Expr::TypeArgs>(&c->callee->v)) return g->name;
-        return "";
+        const std::string* n = named_callee(*c->callee);
+        return n ? *n : "";
     }
     if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
         auto* r = std::get_if<ast::Expr::Name>(&m->recv->v);

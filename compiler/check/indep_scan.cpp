@@ -16,12 +16,6 @@ const char* const SYNC_HELP = "synchronisation orders the iterations; keep the l
 
 bool top_free(const ast::FnDecl& f) { return !f.owner && f.within.kind() == ast::Within::Kind::TopLevel; }
 
-const std::string* scan_callee_name(const ast::Expr& callee) {
-    if (auto* n = std::get_if<ast::Expr::Name>(&callee.v)) return &n->name;
-    if (auto* t = std::get_if<ast::Expr::TypeArgs>(&callee.v)) return &t->name;
-    return nullptr;
-}
-
 }  // namespace
 
 bool is_whole(const WriteKind& k) { return k.tag == WriteTag::Whole; }
@@ -373,7 +367,7 @@ void Scan::arg(bool mutable_, const ast::Expr& value) {
 }
 
 void Scan::walk_call(const ast::Expr::Call& c) {
-    const std::string* n = scan_callee_name(*c.callee);
+    const std::string* n = named_callee(*c.callee);
     auto free = n ? cx->fx.free.find(*n) : cx->fx.free.end();
     bool value_call = n && std::find(outer_values.begin(), outer_values.end(), *n) != outer_values.end() &&
                       std::find(seen_fns.begin(), seen_fns.end(), *n) == seen_fns.end();

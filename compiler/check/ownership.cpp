@@ -11,18 +11,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-namespace {
-
-const ast::Expr::Name* root_name(const ast::Expr& e, int64_t depth = 0) {
-    if (depth > EXPR_DEPTH_LIMIT) return nullptr;
-    if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n;
-    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return root_name(*m->recv, depth + 1);
-    if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) return root_name(*i->recv, depth + 1);
-    return nullptr;
-}
-
-}  // namespace
-
 std::string Checker::take_out_help(const ast::Expr& e, const std::string& root) {
     if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
         if (quiet_type(*i->recv).is(K::MapOf))
@@ -67,7 +55,7 @@ void Checker::take(const ast::Expr& e, Rule code) {
                 return;
         }
     }
-    const ast::Expr::Name* root = root_name(e);
+    const ast::Expr::Name* root = place_root(e);
     if (!root || !local(root->name)) return;
     ast::Pos at = expr_pos(e);
     if (code == Rule::own_move_2 || code == Rule::own_move_6)
