@@ -119,6 +119,12 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
     }
     load::Target t = load::target(k, src.module, names);
     if (t.not_dep || !seen.insert(t.module).second) return Sources{};
+    // The lowering reads `rt.NAME` as the runtime's own function, so a
+    // program's module of that name would mix with the runtime and reach
+    // its internals past the access checks.
+    if (t.module == "rt")
+        return err(fs::IoError(t.dir, fs::IoKind::Other,
+                               "`rt` is the runtime's module name; a program's module needs another name"));
     auto paths = source_paths(t.dir);
     if (!paths) return err(paths.error());
     return parse_module(t.module, *paths, over);

@@ -1,0 +1,1 @@
+run module_named_rt/main.zyl
