@@ -1,0 +1,174 @@
+// The access policy's network and listening rules, run for real: a small
+// program lowered with the whole runtime calls its entries through the
+// runtime's module name (the lowering resolves `rt.NAME` to the runtime's
+// NAME; user programs have no `use rt`, so only a test can), is built for
+// x86-64 Linux and run under chosen grants.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "main/runtime_sources.hpp"
+#include "main/target.hpp"
+#include "mir/lower/lower.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+
+using namespace zyl;
+
+namespace {
+
+const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+
+class Built {
+public:
+    explicit Built(const std::string& program) {
+        char tmpl[] = "/tmp/zyl-rtpol-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        exe_ = dir_ + "/main";
+        why_ = build(program);
+    }
+    ~Built() { std::filesystem::remove_all(dir_); }
+    Built(const Built&) = delete;
+    Built& operator=(const Built&) = delete;
+
+    const std::string& why() const { return why_; }
+
+    proc::Output run(const std::string& grants, const std::string& gc_stress = "") const {
+        proc::Options opts;
+        opts.timeout_ms = 20000;
+        opts.env = {{"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
+        auto out = proc::run(exe_, {}, opts);
+        if (!out.ok()) return proc::Output{-1, "", "can't run: " + out.error().to_str()};
+        return *out;
+    }
+
+private:
+    // Empty when the program was built.
+    std::string build(const std::string& program) const {
+        std::string src = dir_ + "/main.zyl";
+        if (!fs::write_text(src, program).ok()) return "can't write " + src;
+        auto rt = main::runtime(RT_DIR, src);
+        if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
+        ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
+        auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);
+        if (!m.ok()) {
+            const auto& p = m.error().items.front();
+            return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
+        }
+        std::string bytes = main::executable_bytes(*m, src, main::TARGET_X64_LINUX);
+        if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
+        return "";
+    }
+
+    std::string dir_, exe_, why_;
+};
+
+struct Cover {
+    const char* grants;
+    const char* kind;
+    int form;  // 2 connecting, 4 listening
+    const char* host;
+    int port;
+    bool covered;
+};
+
+// Listening is checked here under the kind word "listen".
+const std::vector<Cover>& COVER_CASES() {
+    static const std::vector<Cover> t{
+        {"net=*.b.c:443", "net", 2, "a.b.c", 443, true},
+        {"net=*.b.c:443", "net", 2, "x.y.b.c", 443, true},
+        {"net=*.b.c:443", "net", 2, "b.c", 443, false},
+        {"net=*.b.c:443", "net", 2, ".b.c", 443, false},
+        {"net=*.b.c:443", "net", 2, "ab.c", 443, false},
+        {"net=*.b.c:443", "net", 2, "a.b.c", 80, false},
+        {"net=*.B.C.:443", "net", 2, "A.b.c..", 443, true},
+        {"net=[::1]", "net", 2, "::1", 8080, true},
+        {"net=[::1]", "net", 2, "[::1]", 1, true},
+        {"net=[::1]", "net", 2, "::2", 8080, false},
+        {"net=[::1]:443", "net", 2, "::1", 443, true},
+        {"net=[::1]:443", "net", 2, "::1", 444, false},
+        {"net=a.b:*", "net", 2, "a.b", 65535, true},
+        {"net=a.b:*", "net", 2, "c.b", 65535, false},
+        {"net=*", "net", 2, "anything.example", 7, true},
+        {"net=*:443", "net", 2, "x.example", 80, false},
+        {"net", "net", 2, "x.example", 80, true},
+        // Port texts that are no port from 0 to 65535 cover nothing, not even
+        // the number they wrap to.
+        {"net=a.b:99999", "net", 2, "a.b", 99999, false},
+        {"net=a.b:99999", "net", 2, "a.b", 34463, false},
+        {"net=a.b:65536", "net", 2, "a.b", 0, false},
+        {"net=a.b:-1", "net", 2, "a.b", -1, false},
+        {"net=a.b:", "net", 2, "a.b", 0, false},
+        {"net=a.b:8o", "net", 2, "a.b", 8, false},
+        {"net=a.b:0", "net", 2, "a.b", 0, true},
+        // Items are trimmed and add up; other kinds say nothing.
+        {"fs, net=c.d:80 ,\\tnet=e.f:81 ", "net", 2, "e.f", 81, true},
+        {"netx=c.d, fs=c.d, net.get=c.d", "net", 2, "c.d", 80, false},
+        {"listen=*", "listen", 4, "0.0.0.0", 9, true},
+        {"listen=8080", "listen", 4, "0.0.0.0", 8080, true},
+        {"listen=8080", "listen", 4, "0.0.0.0", 8081, false},
+        {"listen=99999", "listen", 4, "0.0.0.0", 34463, false},
+        {"listen=localhost:8080", "listen", 4, "LocalHost", 8080, true},
+        {"listen=localhost:8080", "listen", 4, "other", 8080, false},
+        {"listen=[::1]", "listen", 4, "::1", 8080, false},
+        {"listen=[::1]:*", "listen", 4, "::1", 8080, true},
+    };
+    return t;
+}
+
+}  // namespace
+
+TEST(RuntimePolicy, NetworkAndPortRulesCoverExactlyTheirEndpoints) {
+    std::string program = "use rt\nfn main()\n";
+    for (const Cover& c : COVER_CASES())
+        program += std::string("    print(rt.pol_covered(\"") + c.grants + "\", \"" + c.kind + "\", " +
+                   std::to_string(c.form) + ", \"" + c.host + "\", " + std::to_string(c.port) + "))\n";
+    Built b(program);
+    ASSERT_EQ(b.why(), "");
+    // Collections after every allocation must not change an answer.
+    for (const char* stress : {"", "1"}) {
+        proc::Output out = b.run("", stress);
+        ASSERT_EQ(out.status, 0) << out.err;
+        std::vector<std::string> lines = text::split(out.out, "\n");
+        ASSERT_EQ(lines.size(), COVER_CASES().size() + 1) << out.out;
+        for (size_t k = 0; k < COVER_CASES().size(); ++k) {
+            const Cover& c = COVER_CASES()[k];
+            EXPECT_EQ(lines[k], c.covered ? "true" : "false")
+                << c.grants << " for " << c.kind << " " << c.host << ":" << c.port << " (stress " << stress << ")";
+        }
+    }
+}
+
+TEST(RuntimePolicy, AConnectionNoGrantCoversEndsWithTheGrantThatWouldAllowIt) {
+    Built b("use rt\nfn main()\n    print(\"before\")\n    rt.pol_net(\"net.get\", \"b.c\", 443)\n"
+            "    print(\"after\")\n");
+    ASSERT_EQ(b.why(), "");
+    struct Case {
+        const char* grants;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const std::vector<Case> cases{
+        {"", 0, "before\nafter\n", ""},
+        {"net=*.c:443", 0, "before\nafter\n", ""},
+        {"fs.read=/tmp, net=*.b.c:443", 1, "before\n",
+         "trap[eff.allow.4]: net: net.get to `b.c:443` is not allowed; allow it with --allow net=b.c:443 (this run "
+         "allows: fs.read=/tmp, net=*.b.c:443)\n"},
+        {"manifest=/p/zyl.pkg, net=b.c:80", 1, "before\n",
+         "trap[eff.allow.4]: net: net.get to `b.c:443` is not allowed; add `net=b.c:443` to the `caps` of the "
+         "`package` line in /p/zyl.pkg if the program should reach it (this run allows: net=b.c:80)\n"},
+    };
+    for (const Case& c : cases) {
+        proc::Output out = b.run(c.grants);
+        EXPECT_EQ(out.status, c.status) << c.grants << "\n" << out.err;
+        EXPECT_EQ(out.out, c.out) << c.grants;
+        EXPECT_EQ(out.err, c.err) << c.grants;
+    }
+}
