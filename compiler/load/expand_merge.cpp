@@ -105,7 +105,7 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
         moved[next] = int64_t(program.fns.size());
         program.fns.push_back(std::move(old[next]));
     }
-    old = {};
+    std::vector<ast::FnDecl>().swap(old);
     auto renumber = [&](std::vector<int64_t>& xs) {
         for (auto& x : xs)
             if (x >= 0 && size_t(x) < moved.size()) x = moved[size_t(x)];

@@ -167,7 +167,8 @@ LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<as
     if (!all.empty()) all.pop_back();
     all.reserve(all.size() + tokens.size());
     all.insert(all.end(), std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
-    tokens = {};
+    // Clearing would keep the buffer through the parse.
+    std::vector<syntax::Token>().swap(tokens);
     syntax::Parsed parsed = syntax::parse_tokens(std::move(all));
     ast::Program program = std::move(parsed.prog);
     for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);
