@@ -94,7 +94,7 @@ struct Reader {
     OrderedMap<std::string, std::string> made;
     std::vector<ast::SourceFile> files;
     std::vector<std::string> file_texts;
-    std::vector<syntax::Token> tokens;
+    std::vector<std::vector<syntax::Token>> tokens;  // by file
     std::vector<syntax::Diag> lex_diags;
     std::vector<ast::Use> implicit;
 
@@ -135,7 +135,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         }
         for (auto& u : implicit_uses(rows, base + 1)) implicit.push_back(u);
     }
-    tokens.insert(tokens.end(), std::make_move_iterator(toks.begin()), std::make_move_iterator(toks.end()));
+    tokens.push_back(std::move(toks));
     file_texts.push_back(std::move(src));
     files.push_back(ast::SourceFile{shown, module, base});
     return Unit{};
@@ -185,6 +185,22 @@ syntax::Token end_token(const std::vector<ast::SourceFile>& files, const std::ve
     return syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}};
 }
 
+// The files' tokens as one stream, each file's list let go once moved, with
+// room in front for the prelude's: the list is sized once, and neither it nor
+// the parser's input is copied to grow.
+std::vector<syntax::Token> joined(std::vector<std::vector<syntax::Token>>& parts, syntax::Token end) {
+    size_t total = 1 + prelude_room();
+    for (auto& p : parts) total += p.size();
+    std::vector<syntax::Token> out;
+    out.reserve(total);
+    for (auto& p : parts) {
+        out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+        std::vector<syntax::Token>().swap(p);
+    }
+    out.push_back(std::move(end));
+    return out;
+}
+
 }  // namespace
 
 syntax::Lexed lex_at(const std::string& text, int64_t base) {
@@ -196,13 +212,10 @@ syntax::Lexed lex_at(const std::string& text, int64_t base) {
 }
 
 std::vector<syntax::Token> lex_files(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts) {
-    std::vector<syntax::Token> out;
-    for (size_t k = 0; k < files.size() && k < texts.size(); ++k) {
-        std::vector<syntax::Token> toks = std::move(lex_at(texts[k], files[k].base).tokens);
-        out.insert(out.end(), std::make_move_iterator(toks.begin()), std::make_move_iterator(toks.end()));
-    }
-    out.push_back(end_token(files, texts));
-    return out;
+    std::vector<std::vector<syntax::Token>> parts;
+    for (size_t k = 0; k < files.size() && k < texts.size(); ++k)
+        parts.push_back(std::move(lex_at(texts[k], files[k].base).tokens));
+    return joined(parts, end_token(files, texts));
 }
 
 LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
@@ -218,13 +231,13 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
             if (!ok) return err(ok.error());
         }
     }
-    r.tokens.push_back(end_token(r.files, r.file_texts));
+    std::vector<syntax::Token> tokens = joined(r.tokens, end_token(r.files, r.file_texts));
     // The tokens go to the parser whole; derive expansion keeps only where
     // each impl's methods would go.
-    bool may_expand = r.lex_diags.empty() && wanted(r.tokens);
+    bool may_expand = r.lex_diags.empty() && wanted(tokens);
     std::vector<ImplHead> heads;
-    if (may_expand) heads = impl_heads(r.tokens);
-    auto parsed = parse_program(std::move(r.tokens), r.files, r.lex_diags, std_dir, r.k, r.implicit);
+    if (may_expand) heads = impl_heads(tokens);
+    auto parsed = parse_program(std::move(tokens), r.files, r.lex_diags, std_dir, r.k, r.implicit);
     if (!parsed) return err(parsed.error());
     Loaded out = std::move(*parsed);
     out.texts = std::move(r.file_texts);

@@ -94,6 +94,8 @@ std::vector<std::string> prelude_parts(const std::string& text);
 bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names);
 std::string prelude_text(const std::vector<syntax::Token>& tokens);
 PreludeNames prelude_names(const std::vector<syntax::Token>& tokens);
+// The tokens of the whole prelude: room enough for the parts a program takes.
+size_t prelude_room();
 std::string prelude_text(const PreludeNames& names);
 Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir);
 
