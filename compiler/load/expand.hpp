@@ -50,6 +50,17 @@ bool line_start(const syntax::Token& t);
 bool is_indent(const syntax::Token& t);
 bool is_dedent(const syntax::Token& t);
 
+// Where an impl's generated methods would go in the token stream, taken
+// before the parse so that the stream itself need not be kept.
+struct ImplHead {
+    int64_t key = 0;                     // ast::pos_key of the `impl` token
+    size_t at = 0;                       // the token after the header line
+    ast::Pos at_pos;
+    bool at_indent = false;
+    std::vector<syntax::Token> header;   // `impl` to its newline
+};
+std::vector<ImplHead> impl_heads(const std::vector<syntax::Token>& tokens);
+
 // One job's generated methods, for adding them without a second parse.
 struct Piece {
     int64_t imp = 0;
@@ -63,7 +74,6 @@ struct Piece {
 // What the expansion hands to the second parse, and keeps for after it.
 struct Spliced {
     bool any_job = false;                 // without jobs there is no second parse
-    std::vector<syntax::Token> tokens;    // the first pass's tokens with the generated ones
     std::vector<ast::SourceFile> files;   // the first pass's files, then the pseudo-files
     std::vector<ast::Use> implicit;       // implicit standard uses of the first pass
     std::vector<ast::Generated> generated;
@@ -72,9 +82,11 @@ struct Spliced {
     std::vector<Piece> pieces;            // in job order, as `generated`
 };
 
-// Steps up to the second parse: jobs, texts, checks and the splice.
-Spliced splice_derives(const ast::Program& program, std::vector<syntax::Token> tokens,
+// Steps up to the second parse: jobs, texts, checks and the pieces.
+Spliced splice_derives(const ast::Program& program, const std::vector<ImplHead>& heads,
                        const std::vector<ast::SourceFile>& files, const Gens& gens);
+// The first pass's tokens with the pieces' put in, for the second parse.
+std::vector<syntax::Token> splice_tokens(std::vector<syntax::Token>&& tokens, const std::vector<Piece>& pieces);
 // Adds the generated methods to the first pass's program, parsing and
 // resolving only them; false, with the program no longer usable, where
 // they would read differently in a parse of the spliced tokens.

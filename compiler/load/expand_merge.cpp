@@ -79,33 +79,42 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
         return a.piece->at != b.piece->at ? a.piece->at < b.piece->at : a.piece > b.piece;
     });
 
-    std::vector<ast::FnDecl> old = std::move(program.fns);
-    std::vector<int64_t> moved(old.size());
-    std::vector<size_t> fresh;
-    program.fns.clear();
-    program.fns.reserve(old.size() + s.pieces.size() * 4);
+    // Where each piece goes among the functions, then the functions moved up
+    // in place, from the last, to make room: no second list of them.
+    size_t count = program.fns.size();
+    std::vector<size_t> cut;
     size_t next = 0;
-    std::vector<std::pair<int64_t, std::vector<int64_t>>> methods;  // impl, its new methods
     for (auto& a : added) {
-        while (next < old.size() && before(old[next].pos, a.piece->at_pos)) {
-            moved[next] = int64_t(program.fns.size());
-            program.fns.push_back(std::move(old[next++]));
-        }
-        int64_t base = int64_t(program.fns.size());
-        for (auto& f : a.parsed.prog.fns) {
+        while (next < count && before(program.fns[next].pos, a.piece->at_pos)) next++;
+        cut.push_back(next);
+    }
+    std::vector<int64_t> moved(count);
+    size_t shift = 0, passed = 0;
+    for (size_t j = 0; j < count; j++) {
+        for (; passed < added.size() && cut[passed] <= j; passed++) shift += added[passed].parsed.prog.fns.size();
+        moved[j] = int64_t(j + shift);
+    }
+    for (; passed < added.size(); passed++) shift += added[passed].parsed.prog.fns.size();
+    program.fns.resize(count + shift);
+    for (size_t j = count; j-- > 0;)
+        if (size_t(moved[j]) != j) program.fns[size_t(moved[j])] = std::move(program.fns[j]);
+    std::vector<size_t> fresh;
+    std::vector<std::pair<int64_t, std::vector<int64_t>>> methods;  // impl, its new methods
+    size_t placed = 0;
+    for (size_t n = 0; n < added.size(); n++) {
+        Added& a = added[n];
+        size_t base = cut[n] + placed;
+        for (size_t m = 0; m < a.parsed.prog.fns.size(); m++) {
+            ast::FnDecl& f = a.parsed.prog.fns[m];
             if (f.within.kind() == ast::Within::Kind::InImpl) f.within = ast::Within{ast::Within::InImpl{a.piece->imp}};
-            fresh.push_back(program.fns.size());
-            program.fns.push_back(std::move(f));
+            fresh.push_back(base + m);
+            program.fns[base + m] = std::move(f);
         }
+        placed += a.parsed.prog.fns.size();
         std::vector<int64_t> own = a.parsed.prog.impls[0].methods;
-        for (auto& m : own) m += base;
+        for (auto& m : own) m += int64_t(base);
         methods.push_back({a.piece->imp, std::move(own)});
     }
-    for (; next < old.size(); next++) {
-        moved[next] = int64_t(program.fns.size());
-        program.fns.push_back(std::move(old[next]));
-    }
-    old = {};
     auto renumber = [&](std::vector<int64_t>& xs) {
         for (auto& x : xs)
             if (x >= 0 && size_t(x) < moved.size()) x = moved[size_t(x)];

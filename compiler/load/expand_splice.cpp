@@ -113,7 +113,21 @@ std::vector<syntax::Diag> remap(const ast::Program& program, const std::vector<s
     return out;
 }
 
-Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
+std::vector<ImplHead> impl_heads(const std::vector<Token>& tokens) {
+    std::vector<ImplHead> out;
+    for (size_t i = 0; i < tokens.size(); i++) {
+        if (tokens[i].tok.tag != TokTag::Kw || tokens[i].tok.text != "impl") continue;
+        size_t newline = i;
+        while (newline < tokens.size() && tokens[newline].tok.tag != TokTag::Newline) newline++;
+        if (newline + 1 >= tokens.size()) continue;
+        const Token& next = tokens[newline + 1];
+        out.push_back(ImplHead{ast::pos_key(tokens[i].pos), newline + 1, next.pos, is_indent(next),
+                               std::vector<Token>(tokens.begin() + long(i), tokens.begin() + long(newline + 1))});
+    }
+    return out;
+}
+
+Spliced splice_derives(const ast::Program& program, const std::vector<ImplHead>& heads,
                        const std::vector<ast::SourceFile>& files, const Gens& gens) {
     Spliced s;
     std::vector<Job> jobs = find_jobs(program, s.diags);
@@ -121,16 +135,9 @@ Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
     s.files = files;
     if (jobs.empty()) return s;
 
-    std::unordered_map<int64_t, size_t> header_at;
-    for (size_t i = 0; i < tokens.size(); i++)
-        if (tokens[i].tok.tag == TokTag::Kw && tokens[i].tok.text == "impl")
-            header_at.emplace(ast::pos_key(tokens[i].pos), i);
+    std::unordered_map<int64_t, const ImplHead*> header_at;
+    for (auto& h : heads) header_at.emplace(h.key, &h);
 
-    struct Insertion {
-        size_t at;
-        std::vector<Token> tokens;
-    };
-    std::vector<Insertion> inserts;
     for (const Job& job : jobs) {
         const ast::ImplDecl& imp = program.impls[job.imp];
         auto got = generated_text(job, gens);
@@ -153,9 +160,7 @@ Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
         if (!parts) continue;
         auto header = header_at.find(ast::pos_key(imp.pos));
         if (header == header_at.end()) continue;
-        size_t newline = header->second;
-        while (newline < tokens.size() && tokens[newline].tok.tag != TokTag::Newline) newline++;
-        if (newline == tokens.size()) continue;
+        const ImplHead& h = *header->second;
         auto& [inside, outside] = *parts;
         std::vector<Token> spliced;
         if (!inside.empty()) {
@@ -164,40 +169,39 @@ Spliced splice_derives(const ast::Program& program, std::vector<Token> tokens,
             spliced.push_back(layout(TokTag::Dedent, inside.back().pos));
         }
         spliced.insert(spliced.end(), outside.begin(), outside.end());
-        s.pieces.push_back(Piece{job.imp, newline + 1, tokens[newline + 1].pos, is_indent(tokens[newline + 1]),
-                                 std::vector<Token>(tokens.begin() + long(header->second),
-                                                    tokens.begin() + long(newline + 1)),
-                                 spliced});
-        inserts.push_back(Insertion{newline + 1, std::move(spliced)});
+        s.pieces.push_back(Piece{job.imp, h.at, h.at_pos, h.at_indent, h.header, std::move(spliced)});
         s.generated.push_back(ast::Generated{index, imp.pos, job.label, job.generator});
         s.texts.push_back(text);
         s.files.push_back(ast::SourceFile{"gen:impl:" + job.label, module_holding(files, imp.pos), base});
     }
-
-    // One pass over the tokens; of two insertions at one place, the later
-    // job's comes first.
-    std::vector<size_t> order(inserts.size());
-    for (size_t n = 0; n < order.size(); n++) order[n] = n;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return inserts[a].at != inserts[b].at ? inserts[a].at < inserts[b].at : a > b;
-    });
-    size_t total = tokens.size();
-    for (auto& ins : inserts) total += ins.tokens.size();
-    s.tokens.reserve(total);
-    size_t from = 0;
-    for (size_t n : order) {
-        Insertion& ins = inserts[n];
-        s.tokens.insert(s.tokens.end(), std::make_move_iterator(tokens.begin() + long(from)),
-                        std::make_move_iterator(tokens.begin() + long(ins.at)));
-        from = ins.at;
-        s.tokens.insert(s.tokens.end(), std::make_move_iterator(ins.tokens.begin()),
-                        std::make_move_iterator(ins.tokens.end()));
-    }
-    s.tokens.insert(s.tokens.end(), std::make_move_iterator(tokens.begin() + long(from)),
-                    std::make_move_iterator(tokens.end()));
     for (auto& u : program.uses)
         if (u.pos.col == 0) s.implicit.push_back(u);
     return s;
+}
+
+std::vector<Token> splice_tokens(std::vector<Token>&& tokens, const std::vector<Piece>& pieces) {
+    // One pass over the tokens; of two pieces at one place, the later job's
+    // comes first.
+    std::vector<size_t> order(pieces.size());
+    for (size_t n = 0; n < order.size(); n++) order[n] = n;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return pieces[a].at != pieces[b].at ? pieces[a].at < pieces[b].at : a > b;
+    });
+    size_t total = tokens.size();
+    for (auto& p : pieces) total += p.tokens.size();
+    std::vector<Token> out;
+    out.reserve(total);
+    size_t from = 0;
+    for (size_t n : order) {
+        const Piece& p = pieces[n];
+        size_t at = std::min(p.at, tokens.size());
+        out.insert(out.end(), std::make_move_iterator(tokens.begin() + long(from)),
+                   std::make_move_iterator(tokens.begin() + long(at)));
+        from = at;
+        out.insert(out.end(), p.tokens.begin(), p.tokens.end());
+    }
+    out.insert(out.end(), std::make_move_iterator(tokens.begin() + long(from)), std::make_move_iterator(tokens.end()));
+    return out;
 }
 
 void finish_derives(ast::Program& program, std::vector<syntax::Diag>& diags, const Spliced& s) {

@@ -6,6 +6,7 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "load/expand.hpp"
 #include "load/tables.hpp"
 #include "syntax/lex/lexer.hpp"
 
@@ -93,7 +94,7 @@ struct Reader {
     OrderedMap<std::string, std::string> made;
     std::vector<ast::SourceFile> files;
     std::vector<std::string> file_texts;
-    std::vector<syntax::Token> tokens;
+    std::vector<std::vector<syntax::Token>> tokens;  // by file
     std::vector<syntax::Diag> lex_diags;
     std::vector<ast::Use> implicit;
 
@@ -120,10 +121,9 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
     if (line_count(src) >= ast::FILE_LINES)
         return err(LoadError{shown + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines"});
     int64_t base = count * ast::FILE_LINES;
-    syntax::Lexed lexed = syntax::lex(src);
-    std::vector<syntax::Token> toks = shift(std::move(lexed.tokens), base);
-    if (!toks.empty()) toks.pop_back();
-    for (auto& d : lexed.diags) lex_diags.push_back(at_line(d, base));
+    syntax::Lexed lexed = lex_at(src, base);
+    std::vector<syntax::Token>& toks = lexed.tokens;
+    lex_diags.insert(lex_diags.end(), lexed.diags.begin(), lexed.diags.end());
     for (auto& use : scan_uses(toks)) follow(module, p, use);
     if (!text::starts_with(module, "std.")) {
         auto rows = std_mentions(toks, std_dir);
@@ -135,7 +135,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         }
         for (auto& u : implicit_uses(rows, base + 1)) implicit.push_back(u);
     }
-    tokens.insert(tokens.end(), std::make_move_iterator(toks.begin()), std::make_move_iterator(toks.end()));
+    tokens.push_back(std::move(toks));
     file_texts.push_back(std::move(src));
     files.push_back(ast::SourceFile{shown, module, base});
     return Unit{};
@@ -179,7 +179,44 @@ void Reader::follow(const std::string& module, const std::string& p, const std::
     queue.push_back({t2.module, source_files(t2.dir)});
 }
 
+syntax::Token end_token(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts) {
+    int64_t end_line = files.empty() || texts.empty() ? int64_t(files.size()) * ast::FILE_LINES
+                                                      : files.back().base + line_count(texts.back()) + 1;
+    return syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}};
+}
+
+// The files' tokens as one stream, each file's list let go once moved, with
+// room in front for the prelude's: the list is sized once, and neither it nor
+// the parser's input is copied to grow.
+std::vector<syntax::Token> joined(std::vector<std::vector<syntax::Token>>& parts, syntax::Token end) {
+    size_t total = 1 + prelude_room();
+    for (auto& p : parts) total += p.size();
+    std::vector<syntax::Token> out;
+    out.reserve(total);
+    for (auto& p : parts) {
+        out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+        std::vector<syntax::Token>().swap(p);
+    }
+    out.push_back(std::move(end));
+    return out;
+}
+
 }  // namespace
+
+syntax::Lexed lex_at(const std::string& text, int64_t base) {
+    syntax::Lexed lexed = syntax::lex(text);
+    lexed.tokens = shift(std::move(lexed.tokens), base);
+    if (!lexed.tokens.empty()) lexed.tokens.pop_back();
+    for (auto& d : lexed.diags) d = at_line(d, base);
+    return lexed;
+}
+
+std::vector<syntax::Token> lex_files(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts) {
+    std::vector<std::vector<syntax::Token>> parts;
+    for (size_t k = 0; k < files.size() && k < texts.size(); ++k)
+        parts.push_back(std::move(lex_at(texts[k], files[k].base).tokens));
+    return joined(parts, end_token(files, texts));
+}
 
 LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
                         const std::string& std_dir, const TextMap& generators, const TextMap& texts) {
@@ -194,26 +231,18 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
             if (!ok) return err(ok.error());
         }
     }
-    int64_t end_line = r.files.empty()
-                           ? int64_t(r.files.size()) * ast::FILE_LINES
-                           : r.files.back().base + line_count(r.file_texts.back()) + 1;
-    r.tokens.push_back(syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}});
-    // The tokens go to the parser whole unless derive expansion may need
-    // them again.
-    bool may_expand = r.lex_diags.empty() && wanted(r.tokens);
-    std::vector<syntax::Token> program_tokens;
-    if (may_expand) {
-        r.tokens.shrink_to_fit();
-        program_tokens = r.tokens;
-    } else {
-        program_tokens = std::move(r.tokens);
-    }
-    auto parsed = parse_program(std::move(program_tokens), r.files, r.lex_diags, std_dir, r.k, r.implicit);
+    std::vector<syntax::Token> tokens = joined(r.tokens, end_token(r.files, r.file_texts));
+    // The tokens go to the parser whole; derive expansion keeps only where
+    // each impl's methods would go.
+    bool may_expand = r.lex_diags.empty() && wanted(tokens);
+    std::vector<ImplHead> heads;
+    if (may_expand) heads = impl_heads(tokens);
+    auto parsed = parse_program(std::move(tokens), r.files, r.lex_diags, std_dir, r.k, r.implicit);
     if (!parsed) return err(parsed.error());
     Loaded out = std::move(*parsed);
     out.texts = std::move(r.file_texts);
     if (may_expand && out.diags.empty()) {
-        auto expanded = expand_derives(std::move(out), std::move(r.tokens), r.files, std_dir, generators, r.k);
+        auto expanded = expand_derives(std::move(out), heads, r.files, std_dir, generators, r.k);
         if (!expanded) return err(expanded.error());
         out = std::move(*expanded);
     }

@@ -94,6 +94,8 @@ std::vector<std::string> prelude_parts(const std::string& text);
 bool wants(const std::vector<syntax::Token>& tokens, const std::vector<std::string>& names);
 std::string prelude_text(const std::vector<syntax::Token>& tokens);
 PreludeNames prelude_names(const std::vector<syntax::Token>& tokens);
+// The tokens of the whole prelude: room enough for the parts a program takes.
+size_t prelude_room();
 std::string prelude_text(const PreludeNames& names);
 Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir);
 
@@ -127,9 +129,15 @@ std::optional<std::string> c_module_for(const std::string& header, const std::st
 // Derive expansion, called after a clean load (`wanted` lives with the
 // expansion, load/expand.hpp).
 bool wanted(const std::vector<syntax::Token>& tokens);
-LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
+struct ImplHead;
+LoadResult expand_derives(Loaded&& loaded, const std::vector<ImplHead>& heads,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k);
+// One file's tokens at its line base, without the end token.
+syntax::Lexed lex_at(const std::string& text, int64_t base);
+// The token stream of a program's files from their texts (texts[k] of
+// files[k]), as loading built it, the end token last.
+std::vector<syntax::Token> lex_files(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts);
 
 // `zyl load PATH...`: each program as JSON, then its syntax diagnostics.
 int load_dump(const std::vector<std::string>& args, const std::string& std_dir);

@@ -6,10 +6,10 @@
 
 namespace zyl::load {
 
-LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
+LoadResult expand_derives(Loaded&& loaded, const std::vector<ImplHead>& heads,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k) {
-    Spliced s = splice_derives(loaded.program, std::move(tokens), files, generators);
+    Spliced s = splice_derives(loaded.program, heads, files, generators);
     Loaded out;
     if (!s.any_job) {
         out = std::move(loaded);
@@ -23,9 +23,11 @@ LoadResult expand_derives(Loaded&& loaded, std::vector<syntax::Token> tokens,
             loaded.syntax_count = int64_t(loaded.diags.size());
             return std::move(loaded);
         }
-        // The first parse is replaced; let it go before the second.
+        // The first parse is replaced; let it go before the second. Its
+        // tokens weren't kept: lexing the texts again gives them back.
         loaded.program = ast::Program{};
-        auto again = parse_program(std::move(s.tokens), s.files, {}, std_dir, k, s.implicit);
+        std::vector<syntax::Token> tokens = splice_tokens(lex_files(files, loaded.texts), s.pieces);
+        auto again = parse_program(std::move(tokens), s.files, {}, std_dir, k, s.implicit);
         if (!again) return err(again.error());
         out = std::move(*again);
         finish_derives(out.program, out.diags, s);

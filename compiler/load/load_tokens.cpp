@@ -162,13 +162,14 @@ LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<as
                          const std::vector<syntax::Diag>& diags, const std::string& std_dir, const Packages& k,
                          const std::vector<ast::Use>& implicit) {
     PreludeNames names = prelude_names(tokens);
-    syntax::Lexed pre = syntax::lex(prelude_text(names));
-    std::vector<syntax::Token> all = shift(std::move(pre.tokens), ast::PRELUDE_BASE);
-    if (!all.empty()) all.pop_back();
-    all.reserve(all.size() + tokens.size());
-    all.insert(all.end(), std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
-    tokens = {};
-    syntax::Parsed parsed = syntax::parse_tokens(std::move(all));
+    {
+        std::vector<syntax::Token> lead = shift(std::move(syntax::lex(prelude_text(names)).tokens), ast::PRELUDE_BASE);
+        if (!lead.empty()) lead.pop_back();
+        // Within the room the loader leaves, the program's tokens move up in
+        // place instead of into a second list.
+        tokens.insert(tokens.begin(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));
+    }
+    syntax::Parsed parsed = syntax::parse_tokens(std::move(tokens));
     ast::Program program = std::move(parsed.prog);
     for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);
     auto added = add_std_types(program, std_dir);

@@ -99,6 +99,11 @@ PreludeNames prelude_names(const std::vector<syntax::Token>& tokens) {
 
 std::string prelude_text(const std::vector<syntax::Token>& tokens) { return prelude_text(prelude_names(tokens)); }
 
+size_t prelude_room() {
+    static const size_t n = syntax::lex(PRELUDE()).tokens.size();
+    return n;
+}
+
 std::string prelude_text(const PreludeNames& m) {
     auto parts = prelude_parts(PRELUDE());
     parts.resize(11);

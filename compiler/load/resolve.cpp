@@ -317,13 +317,13 @@ Loaded resolve(ast::Program program, const std::vector<syntax::Diag>& given, con
     report_cycles(pass.edges, diags);
     generated_imports(program.files, pass.imports);
     Resolver r;
-    r.items = pass.items;
-    r.declared = pass.declared;
-    r.imports = pass.imports;
+    r.items = std::move(pass.items);
+    r.declared = std::move(pass.declared);
+    r.imports = std::move(pass.imports);
     r.public_ = std::set<int64_t>(program.public_.begin(), program.public_.end());
     r.files = program.files;
     r.files_ascending = pass.ascending;
-    r.fns = pass.fns;
+    r.fns = std::move(pass.fns);
     r.diags = std::move(diags);
     ast::Program out = std::move(program);
     first_walk(r, out);

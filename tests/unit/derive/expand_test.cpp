@@ -222,7 +222,8 @@ TEST(Expand, SpliceAfterHeader) {
     written.pos = ast::Pos{1, 1};
     p.uses = {implicit, written};
     auto toks = tokens_of(POINT_SOURCE);
-    auto s = load::splice_derives(p, toks, p.files, {});
+    auto s = load::splice_derives(p, load::impl_heads(toks), p.files, {});
+    auto spliced = load::splice_tokens(std::vector<syntax::Token>(toks), s.pieces);
     ASSERT_TRUE(s.any_job);
     EXPECT_EQ(s.implicit, std::vector<ast::Use>{implicit});  // the second parse adds them again
     EXPECT_TRUE(s.diags.empty());
@@ -234,24 +235,24 @@ TEST(Expand, SpliceAfterHeader) {
 
     // The generated block opens right after the header's newline.
     size_t impl = 0;
-    while (!(s.tokens[impl].tok.tag == syntax::TokTag::Kw && s.tokens[impl].tok.text == "impl")) impl++;
+    while (!(spliced[impl].tok.tag == syntax::TokTag::Kw && spliced[impl].tok.text == "impl")) impl++;
     size_t nl = impl;
-    while (s.tokens[nl].tok.tag != syntax::TokTag::Newline) nl++;
-    EXPECT_EQ(s.tokens[nl + 1].tok.tag, syntax::TokTag::Indent);
-    EXPECT_EQ(s.tokens[nl + 1].pos, (ast::Pos{FILE_LINES + 1, 1}));
-    EXPECT_EQ(s.tokens[nl + 2].tok.text, "fn");
-    EXPECT_EQ(s.tokens[nl + 2].pos, (ast::Pos{FILE_LINES + 1, 1}));
+    while (spliced[nl].tok.tag != syntax::TokTag::Newline) nl++;
+    EXPECT_EQ(spliced[nl + 1].tok.tag, syntax::TokTag::Indent);
+    EXPECT_EQ(spliced[nl + 1].pos, (ast::Pos{FILE_LINES + 1, 1}));
+    EXPECT_EQ(spliced[nl + 2].tok.text, "fn");
+    EXPECT_EQ(spliced[nl + 2].pos, (ast::Pos{FILE_LINES + 1, 1}));
     int64_t depth = 0;
     size_t i = nl + 1;
-    for (; i < s.tokens.size(); i++) {
-        depth += s.tokens[i].tok.tag == syntax::TokTag::Indent;
-        depth -= s.tokens[i].tok.tag == syntax::TokTag::Dedent;
+    for (; i < spliced.size(); i++) {
+        depth += spliced[i].tok.tag == syntax::TokTag::Indent;
+        depth -= spliced[i].tok.tag == syntax::TokTag::Dedent;
         if (depth == 0) break;
     }
-    ASSERT_LT(i + 1, s.tokens.size());
-    EXPECT_LT(s.tokens[i].pos.line, 2 * FILE_LINES);
-    EXPECT_EQ(s.tokens[i + 1].pos.line < FILE_LINES, true);  // the source goes on after the block
-    EXPECT_EQ(s.tokens.size(), toks.size() + (i - nl));
+    ASSERT_LT(i + 1, spliced.size());
+    EXPECT_LT(spliced[i].pos.line, 2 * FILE_LINES);
+    EXPECT_EQ(spliced[i + 1].pos.line < FILE_LINES, true);  // the source goes on after the block
+    EXPECT_EQ(spliced.size(), toks.size() + (i - nl));
 }
 
 TEST(Expand, FailedJobsTakeNoIndex) {
@@ -261,7 +262,7 @@ TEST(Expand, FailedJobsTakeNoIndex) {
     add_derive_trait(p, "Default", "derive_default");
     p.impls = {ast_impl("ToJson", "Point", 1), ast_impl("Default", "Mode", 2), ast_impl("ToJson", "Point", 3)};
     auto toks = tokens_of("impl ToJson for Point\nimpl Default for Mode\nimpl ToJson for Point\n");
-    auto s = load::splice_derives(p, toks, p.files, {});
+    auto s = load::splice_derives(p, load::impl_heads(toks), p.files, {});
     EXPECT_EQ(diag_rules(s.diags), std::vector<std::string>{"ct.derive.4"});
     ASSERT_EQ(s.generated.size(), 2u);
     EXPECT_EQ(s.generated[0].file, 1);
@@ -274,7 +275,7 @@ TEST(Expand, FailedJobsTakeNoIndex) {
     p.impls = {ast_impl("Show", "Point", 1)};
     load::Gens gens;
     gens.set("Point.Show", "fn f()\n    \"open\n");
-    s = load::splice_derives(p, tokens_of("impl Show for Point\n"), p.files, gens);
+    s = load::splice_derives(p, load::impl_heads(tokens_of("impl Show for Point\n")), p.files, gens);
     ASSERT_EQ(diag_rules(s.diags), std::vector<std::string>{"ct.gen.1"});
     EXPECT_TRUE(text::contains(s.diags[0].message, ": the generated text doesn't lex: ")) << s.diags[0].message;
     EXPECT_TRUE(s.generated.empty());

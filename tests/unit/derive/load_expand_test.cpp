@@ -1,5 +1,6 @@
 // Derive expansion inside a whole load.
 #include "fixture.hpp"
+#include "host/json.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
 
@@ -146,4 +147,39 @@ TEST(LoadExpand, GeneratedMethodsJoinTheProgram) {
         EXPECT_EQ(order[order.size() - 1], "after");
         EXPECT_EQ(order[order.size() - 2 - row.methods.size() - (row.generated.find("Item.make") != std::string::npos)], "before");
     }
+}
+
+// A generated helper method leaves the program to a second parse of the
+// tokens of every file with the generated ones spliced in; that parse reads
+// each file's own code exactly as the first did, the later file at its own
+// line base.
+TEST(LoadExpand, SecondParseReadsTheFilesAgain) {
+    std::string dir = "/tmp/zyl_derive_test_dir_" + std::to_string(zyl::time::now_ms());
+    (void)fs::make_dir(dir);
+    ASSERT_TRUE(fs::write_text(dir + "/a.zyl",
+                               "@derive(make_show) trait Show\n    fn show(self) str\n\n"
+                               "fn make_show(t TypeInfo) str ! DeriveError\n    return \"\"\n\n"
+                               "struct Item\n    n int\n\nimpl Show for Item\n\n"
+                               "fn after(i Item) str\n    return \"{i.n + 1} of {later()}\"\n")
+                    .ok());
+    ASSERT_TRUE(fs::write_text(dir + "/b.zyl", "fn later() str\n    x := [2].first() else 3\n    return \"<{x}>\"\n").ok());
+    std::string std_dir = std::string(ZYL_SOURCE_DIR) + "/std";
+    load::TextMap texts;
+    texts.set("Item.Show", "fn show(self) str\n    return label()\n\nfn label(self) str\n    return \"item\"\n");
+    auto again = load::load_derived(dir, std_dir, texts);
+    auto plain = load::load(dir, std_dir);
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(plain.ok());
+    if (!prelude_reads_cleanly(*again)) GTEST_SKIP() << "the prelude doesn't parse cleanly yet";
+    EXPECT_TRUE(again->diags.empty()) << again->diags[0].rule;
+    ASSERT_EQ(again->program.generated.size(), 1u);
+    std::vector<std::string> own, first;
+    int64_t gen_base = again->program.files[size_t(again->program.generated[0].file)].base;
+    for (auto& f : again->program.fns)
+        if (f.pos.line <= gen_base || f.pos.line > gen_base + ast::FILE_LINES) own.push_back(f.to_json().to_text());
+    for (auto& f : plain->program.fns) first.push_back(f.to_json().to_text());
+    EXPECT_EQ(own, first);
+    EXPECT_EQ(again->program.files.size(), 3u);
+    EXPECT_EQ(again->program.asks, plain->program.asks);
+    EXPECT_EQ(again->program.else_ops, plain->program.else_ops);
 }
