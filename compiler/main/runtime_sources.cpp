@@ -105,8 +105,10 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // when the text alone does not decide, and only where the runtime has a
     // worker pool to run the loops it finds on.
     bool pool = has(*listing, "task.zyl");
-    bool threaded = needs_threads(all) || mentions_ui(all) ||
-                    (pool && auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty());
+    // Without the threaded runtime in the checkout the task-free one serves,
+    // so a program that only names a type such as `Channel` still builds.
+    bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
+                             (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty()));
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
     std::vector<ast::SourceFile> files;

@@ -16,6 +16,17 @@ OptVal Lower::lower_bytes_lit(const std::string& hex) {
     return Val{call("rt.bytes_from_hex", {str_value(hex)}, Ty::Bytes()), Ty::Bytes()};
 }
 
+// The runtime traps with the call's own texts when the count can't be made.
+OptVal Lower::lower_bytes_zeros(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label || args[0].mutable_) return unsupported(pos, "`bytes.zeros` with these arguments");
+    auto n = lower_value(args[0].value, Ty::Int());
+    if (!n) return std::nullopt;
+    int64_t count = convert(*n, Ty::Int(), expr_pos(args[0].value));
+    int64_t head = trap_head(rules::code(Rule::type_bytes_13), pos);
+    int64_t tail = trap_tail(pos);
+    return Val{call("rt.bytes_zeros", {count, head, tail}, Ty::Bytes()), Ty::Bytes()};
+}
+
 OptVal Lower::bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& pos) {
     if (index.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(index.v);

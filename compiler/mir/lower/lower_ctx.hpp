@@ -804,6 +804,7 @@ public:
     OptVal bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& pos);
     OptVal bytes_slice(const Val& b, const ast::Expr::Range& r, const ast::Pos& pos);
     Val bytes_concat(const Val& l, const Val& r);
+    OptVal lower_bytes_zeros(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal bytes_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal bytes_method(const Val& r, const std::string& name, const std::vector<Val>& args, const ast::Pos& pos);
 

@@ -147,6 +147,7 @@ OptVal Lower::lower_os_method(const std::string& m, const std::string& name, con
                               const std::vector<ast::Arg>& args) {
     if (m == "io" && name == "eprint") return lower_eprint(args, pos);
     if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(m, name, pos, args);
+    if (m == "bytes" && name == "zeros") return lower_bytes_zeros(args, pos);
     if (structs.has(m + "." + name)) return new_struct(m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.

@@ -113,7 +113,9 @@ OptVal Lower::sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast
         return Val{op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
     }
     if (opr > ast::BinOp::Rem) return unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
-    return Val{sized_arith(names[(int)opr], kind, a.id, b.id, pos), a.ty};
+    // The checks keep the result in range, so it is the sized type itself:
+    // a list of it stores its own width.
+    return Val{op("copy", {sized_arith(names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
 }
 
 int64_t Lower::sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y,
@@ -164,7 +166,7 @@ Val Lower::sized_neg(const Val& a, const ast::Pos& pos) {
     sized_trap_unless(lo, rule_num14(), "rt.sized_neg_msg", args, pos);
     int64_t hi = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(hi, rule_num14(), "rt.sized_neg_msg", args, pos);
-    return Val{n, a.ty};
+    return Val{op("copy", {n}, a.ty), a.ty};
 }
 
 int64_t Lower::sized_wrap(const std::string& kind, int64_t v) {

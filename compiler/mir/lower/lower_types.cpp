@@ -84,6 +84,12 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         return Ty::List(*e);
     }
     if (name == "Map" || name == "Set") return coll_type_of(name, n.args);
+    if (name == "Channel") {
+        if (n.args.size() != 1) return std::nullopt;
+        auto e = type_of(n.args[0]);
+        if (!e) return std::nullopt;
+        return Ty::Chan(*e);
+    }
     if (name == "Atomic") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = type_of(n.args[0]);
