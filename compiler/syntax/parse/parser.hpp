@@ -222,6 +222,8 @@ public:
 
     // Top level.
     void top_level();
+    // Gives up the tokens of the lines before the declaration at the cursor.
+    void release_behind();
     void use_decl();
     void export_function();
     void impl_decl();
