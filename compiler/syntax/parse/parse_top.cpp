@@ -141,9 +141,15 @@ void Parser::release_behind() {
     int64_t keep = i - 1;
     for (int64_t n = 0; keep > lowest && tokens[size_t(keep)].pos.line == line; keep--)
         if (++n > LINE_LOOK) return;
-    // The one reader of the whole list gathers its table first.
-    if (!declared_traits) trait_declared("");
-    tokens.release(size_t(keep));
+    if (declared_traits) {
+        tokens.release(size_t(keep));
+        return;
+    }
+    // The one reader of the whole list takes note of what goes.
+    static const TokText trait("trait");
+    tokens.release(size_t(keep), [&](size_t k, const Token& t) {
+        if (t.tok.tag == TokTag::Kw && t.tok.text == trait) trait_at(k, released_traits);
+    });
 }
 
 void Parser::const_keyword(const std::string& w) {

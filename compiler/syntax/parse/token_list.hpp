@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -46,17 +47,30 @@ public:
 
     // Drops the tokens before index `upto`: nothing reads them again. Each
     // reads as an empty name at line 0 from then on, and whole stretches of
-    // their memory go back to the system.
-    void release(size_t upto) {
+    // their memory go back to the system. `visit(k, token)` sees each one
+    // before it goes, with the tokens after it still in place.
+    template <typename Visit>
+    void release(size_t upto, Visit&& visit) {
         if (upto > size()) upto = size();
         if (upto <= released_) return;
         if (lo_ < upto) move_gap(upto);
-        const Token gone{Tok::with_text(TokTag::Ident, ""), TokPos{}};
-        for (size_t k = released_; k < upto; k++) at(k) = gone;
-        char* first = reinterpret_cast<char*>(buf_.data());
-        void* end = mem::return_pages(first + returned_, buf_.data() + (upto - base_));
-        returned_ = size_t(static_cast<char*>(end) - first);
+        Token* first = &at(released_);
+        size_t count = upto - released_;
+        for (size_t n = 0; n < count; n++) {
+            visit(released_ + n, std::as_const(first[n]));
+            if (first[n].tok.tag == TokTag::Interp) first[n].tok = Tok();
+        }
+        // Zero bytes are the empty name at line 0, what returned pages read
+        // as: the same whether or not a page went back.
+        static_assert(TokTag::Ident == TokTag{0});
+        std::memset(static_cast<void*>(first), 0, count * sizeof(Token));
+        char* start = reinterpret_cast<char*>(buf_.data());
+        void* end = mem::return_pages(start + returned_, buf_.data() + (upto - base_));
+        returned_ = size_t(static_cast<char*>(end) - start);
         released_ = upto;
+    }
+    void release(size_t upto) {
+        release(upto, [](size_t, const Token&) {});
     }
     size_t released() const { return released_; }
 
