@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace zyl::mem {
@@ -18,6 +19,21 @@ void prefer_large_pages(void* data, size_t bytes) {
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void* return_pages(void* from, void* to) {
+#if defined(__linux__)
+    constexpr uintptr_t STRETCH = uintptr_t(2) << 20;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(STRETCH - 1);
+    if (end <= start || STRETCH % page != 0) return from;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) return from;
+    return reinterpret_cast<void*>(end);
+#else
+    (void)to;
+    return from;
 #endif
 }
 

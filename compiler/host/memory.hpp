@@ -9,4 +9,10 @@ namespace zyl::mem {
 // page costs more than lexing them. Does nothing where it is not supported.
 void prefer_large_pages(void* data, size_t bytes);
 
+// Gives the memory between `from` and `to`, whose contents are no longer
+// needed, back to the system in whole stretches of 2 MiB; the pages read
+// as zero bytes afterwards where it is supported. Answers the end of what
+// it gave back, or `from` when the stretch was too short.
+void* return_pages(void* from, void* to);
+
 }  // namespace zyl::mem

@@ -25,8 +25,8 @@ syntax::Tok shift_tok(const syntax::Tok& tok, int64_t base) {
 std::vector<syntax::Token> shift(std::vector<syntax::Token>&& tokens, int64_t base) {
     for (auto& t : tokens) {
         t.pos.line += base;
-        if (t.tok.tag == TokTag::Interp && t.tok.parts_)
-            for (auto& p : *t.tok.parts_)
+        if (auto* parts = t.tok.parts_mut())
+            for (auto& p : *parts)
                 if (p.tag != syntax::Part::Lit) p.tokens = shift(std::move(p.tokens), base);
     }
     return std::move(tokens);

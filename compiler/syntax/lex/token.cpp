@@ -1,5 +1,7 @@
 #include "syntax/lex/token.hpp"
 
+#include "host/fail.hpp"
+
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -78,19 +80,103 @@ uint32_t TokText::intern(std::string_view s) {
     return n;
 }
 
-void Tok::copy_parts(const Tok& o) { parts_ = o.parts_ ? new std::vector<Part>(*o.parts_) : nullptr; }
+namespace {
 
-void Tok::drop_parts() { delete parts_; }
+// The side tables of tokens whose value doesn't fit their word. Never
+// destroyed, like the texts: tokens in static tables may outlive any
+// ordering of destructors at exit.
+struct ValueTable {
+    // Integers of 2^30 and above and floats (as their bits), in order of
+    // lexing; append-only, as copies of a token share its entry.
+    std::vector<int64_t> values;
+    // The parts of each Interp token, owned by it; entry 0 stands for none.
+    // The vectors are out of line so that a reference to one survives the
+    // making of other tokens.
+    std::vector<std::vector<Part>*> parts{nullptr};
+    std::vector<uint32_t> free_parts;
+};
+
+ValueTable& values() {
+    static ValueTable* t = new ValueTable;
+    return *t;
+}
+
+constexpr uint32_t NUMBER_MASK = (uint32_t(1) << 30) - 1;
+
+uint32_t add_parts(std::vector<Part>* ps) {
+    ValueTable& t = values();
+    if (!t.free_parts.empty()) {
+        uint32_t n = t.free_parts.back();
+        t.free_parts.pop_back();
+        t.parts[n] = ps;
+        return n;
+    }
+    if (t.parts.size() > NUMBER_MASK) fail_main("internal error: too many interpolated strings for the token table");
+    t.parts.push_back(ps);
+    return static_cast<uint32_t>(t.parts.size() - 1);
+}
+
+}  // namespace
+
+uint32_t Tok::add_value(int64_t v) {
+    ValueTable& t = values();
+    if (t.values.size() > NUMBER_MASK) fail_main("internal error: too many large literals for the token table");
+    t.values.push_back(v);
+    return static_cast<uint32_t>(t.values.size() - 1);
+}
+
+int64_t Tok::value_at(uint32_t n) { return values().values[n]; }
+
+double Tok::f() const {
+    int64_t bits = small_or_big();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+Tok Tok::floating(double v) {
+    int64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Tok k;
+    k.tag = TokTag::Float;
+    k.text.n_ = TokText::VALUE | BIG | add_value(bits);
+    return k;
+}
+
+// The entry of an Interp token's parts; 0 (none) for a word that holds none.
+uint32_t Tok::parts_number() const { return text.n_ & TokText::VALUE ? text.n_ & NUMBER_MASK : 0; }
+
+void Tok::copy_parts() {
+    uint32_t n = parts_number();
+    std::vector<Part>* from = values().parts[n];
+    text.n_ = TokText::VALUE | (from ? add_parts(new std::vector<Part>(*from)) : 0);
+}
+
+void Tok::drop_parts() {
+    uint32_t n = parts_number();
+    if (n == 0) return;
+    ValueTable& t = values();
+    delete t.parts[n];
+    t.parts[n] = nullptr;
+    t.free_parts.push_back(n);
+    text.n_ = TokText::VALUE;
+}
 
 const std::vector<Part>& Tok::parts() const {
     static const std::vector<Part> none;
-    return tag == TokTag::Interp && parts_ ? *parts_ : none;
+    if (tag != TokTag::Interp) return none;
+    std::vector<Part>* ps = values().parts[parts_number()];
+    return ps ? *ps : none;
+}
+
+std::vector<Part>* Tok::parts_mut() {
+    return tag == TokTag::Interp ? values().parts[parts_number()] : nullptr;
 }
 
 Tok Tok::interp(std::vector<Part> ps) {
     Tok k;
     k.tag = TokTag::Interp;
-    k.parts_ = new std::vector<Part>(std::move(ps));
+    k.text.n_ = TokText::VALUE | add_parts(new std::vector<Part>(std::move(ps)));
     return k;
 }
 

@@ -46,7 +46,9 @@ struct Part {
 
 // The text of a token: the number of the one copy of that text in a table
 // shared by all tokens, so a token stays small and equal texts compare by
-// number. It reads as a `const std::string&`.
+// number. It reads as a `const std::string&`. A token without text keeps
+// its value's number in the same word, marked by the top bit; such a word
+// reads as the empty text.
 class TokText {
 public:
     TokText() = default;
@@ -62,8 +64,8 @@ public:
         return *this;
     }
 
-    operator const std::string&() const { return *texts_[n_]; }
-    const std::string& str() const { return *texts_[n_]; }
+    operator const std::string&() const { return *texts_[number()]; }
+    const std::string& str() const { return *texts_[number()]; }
     size_t size() const { return str().size(); }
     size_t length() const { return str().size(); }
     bool empty() const { return str().empty(); }
@@ -81,7 +83,7 @@ public:
     bool starts_with(const char* s) const { return str().starts_with(s); }
     bool ends_with(const char* s) const { return str().ends_with(s); }
 
-    friend bool operator==(const TokText& a, const TokText& b) { return a.n_ == b.n_; }
+    friend bool operator==(const TokText& a, const TokText& b) { return a.number() == b.number(); }
     friend bool operator==(const TokText& a, const std::string& b) { return a.str() == b; }
     friend bool operator==(const TokText& a, const char* b) { return a.str() == b; }
     friend bool operator==(const TokText& a, std::string_view b) { return std::string_view(a.str()) == b; }
@@ -94,35 +96,37 @@ public:
     friend std::string operator+(char a, const TokText& b) { return a + b.str(); }
 
 private:
+    friend struct Tok;
+    static constexpr uint32_t VALUE = uint32_t(1) << 31;
     uint32_t n_ = 0;  // 0 is the empty text
+    // The text's number; 0 for a word that holds a value.
+    uint32_t number() const { return n_ & ~static_cast<uint32_t>(static_cast<int32_t>(n_) >> 31); }
     // The texts by number; grows, and its elements never move.
     static const std::string* const* texts_;
     static uint32_t intern(std::string_view s);
 };
 
+// A token is a tag and one 32-bit word: the text's number, or for the other
+// kinds a value (a character, a small integer) or the number of an entry in
+// a side table (a large integer or a float, the parts of an interpolated
+// string), so that a token with its position takes 16 bytes.
 struct Tok {
     TokTag tag = TokTag::Eof;
     TokText text;  // Ident, Kw, Sym, Str, Bytes (hex pairs)
-    union {
-        char32_t ch;  // Char
-        int64_t i = 0;  // Int
-        double f;     // Float
-        std::vector<Part>* parts_;  // Interp; owned, or null once moved from
-    };
 
-    // The parts of an Interp token.
+    char32_t ch() const { return static_cast<char32_t>(small_or_big()); }  // Char
+    int64_t i() const { return small_or_big(); }                           // Int
+    double f() const;                                                      // Float
+    // The parts of an Interp token; none once moved from.
     const std::vector<Part>& parts() const;
+    std::vector<Part>* parts_mut();
 
-    // Inline, with the parts of an Interp token out of line: lists of
-    // tokens are copied, moved and dropped whole.
     Tok() = default;
     Tok(const Tok& o) : tag(o.tag), text(o.text) {
-        if (tag == TokTag::Interp) copy_parts(o);
-        else std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
+        if (tag == TokTag::Interp) copy_parts();
     }
     Tok(Tok&& o) noexcept : tag(o.tag), text(o.text) {
-        std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
-        if (tag == TokTag::Interp) o.parts_ = nullptr;
+        if (tag == TokTag::Interp) o.text.n_ = TokText::VALUE;
     }
     Tok& operator=(const Tok& o) {
         if (this != &o) {
@@ -136,8 +140,7 @@ struct Tok {
             if (tag == TokTag::Interp) drop_parts();
             tag = o.tag;
             text = o.text;
-            std::memcpy(static_cast<void*>(&i), static_cast<const void*>(&o.i), sizeof i);
-            if (tag == TokTag::Interp) o.parts_ = nullptr;
+            if (tag == TokTag::Interp) o.text.n_ = TokText::VALUE;
         }
         return *this;
     }
@@ -157,27 +160,29 @@ struct Tok {
         return k;
     }
     static Tok interp(std::vector<Part> ps);
-    static Tok character(char32_t c) {
-        Tok k;
-        k.tag = TokTag::Char;
-        k.ch = c;
-        return k;
-    }
-    static Tok integer(int64_t v) {
-        Tok k;
-        k.tag = TokTag::Int;
-        k.i = v;
-        return k;
-    }
-    static Tok floating(double v) {
-        Tok k;
-        k.tag = TokTag::Float;
-        k.f = v;
-        return k;
-    }
+    static Tok character(char32_t c) { return valued(TokTag::Char, static_cast<int64_t>(c)); }
+    static Tok integer(int64_t v) { return valued(TokTag::Int, v); }
+    static Tok floating(double v);
 
 private:
-    void copy_parts(const Tok& o);
+    // Values below 2^30 sit in the word; bit 30 marks the number of a
+    // 64-bit entry in the table of values.
+    static constexpr uint32_t BIG = uint32_t(1) << 30;
+    static Tok valued(TokTag t, int64_t v) {
+        Tok k;
+        k.tag = t;
+        k.text.n_ = TokText::VALUE | (v >= 0 && v < int64_t(BIG) ? static_cast<uint32_t>(v) : BIG | add_value(v));
+        return k;
+    }
+    int64_t small_or_big() const {
+        uint32_t w = text.n_;
+        if (!(w & TokText::VALUE)) return 0;
+        return w & BIG ? value_at(w & (BIG - 1)) : int64_t(w & (BIG - 1));
+    }
+    static uint32_t add_value(int64_t v);
+    static int64_t value_at(uint32_t n);
+    uint32_t parts_number() const;
+    void copy_parts();
     void drop_parts();
 };
 
@@ -199,6 +204,7 @@ struct Token {
     Tok tok;
     TokPos pos;
 };
+static_assert(sizeof(Token) == 16);
 
 struct Comment {
     ast::Pos pos;

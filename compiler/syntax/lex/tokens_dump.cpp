@@ -143,10 +143,10 @@ void write_token(Out& o, const Token& token) {
         case TokTag::Sym: o.line_of(" sym ", t.text); return;
         case TokTag::Str: o.lit(" str "); o.quoted(t.text); break;
         case TokTag::Bytes: o.lit(" bytes "); o.quoted(t.text); break;
-        case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch))); break;
-        case TokTag::Int: o.lit(" int "); o.num(t.i); break;
+        case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch()))); break;
+        case TokTag::Int: o.lit(" int "); o.num(t.i()); break;
         case TokTag::IntMin: o.lit(" intmin"); break;
-        case TokTag::Float: o.lit(" float "); o.text(num::float_text(t.f)); break;
+        case TokTag::Float: o.lit(" float "); o.text(num::float_text(t.f())); break;
         case TokTag::Newline: o.lit(" nl"); break;
         case TokTag::Indent: o.lit(" indent"); break;
         case TokTag::Dedent: o.lit(" dedent"); break;

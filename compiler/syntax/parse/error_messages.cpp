@@ -83,17 +83,19 @@ bool Parser::message_fields(const std::string& name, ast::Pos pos, const std::ve
     // The tokens of the declaration's line: back from the cursor to its
     // position, then along the line both ways; a scan of the whole list for
     // each such error would make a file of them quadratic.
+    // The tokens before the declaration's line may have been released.
+    int64_t lowest = int64_t(tokens.released());
     int64_t at = std::min<int64_t>(i, int64_t(tokens.size()) - 1);
-    while (at >= 0 && !(tokens[at].pos == pos)) --at;
+    while (at >= lowest && !(tokens[at].pos == pos)) --at;
     auto on_line = [&](int64_t k) {
         if (tokens[k].pos.line != pos.line) return false;
         if (tokens[k].pos.col < indent_col) indent_col = tokens[k].pos.col;
         return true;
     };
-    if (at < 0) {
-        for (int64_t k = 0; k < int64_t(tokens.size()); k++) on_line(k);
+    if (at < lowest) {
+        for (int64_t k = lowest; k < int64_t(tokens.size()); k++) on_line(k);
     } else {
-        for (int64_t k = at; k >= 0 && on_line(k); k--) {
+        for (int64_t k = at; k >= lowest && on_line(k); k--) {
         }
         for (int64_t k = at + 1; k < int64_t(tokens.size()) && on_line(k); k++) {
         }

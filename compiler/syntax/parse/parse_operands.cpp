@@ -109,7 +109,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
     if (eat_sym(".")) {
         if (tag() == TokTag::Int) {
             Token t = bump();
-            return Expr{Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i), t.pos}};
+            return Expr{Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos}};
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;

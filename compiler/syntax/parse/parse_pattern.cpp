@@ -124,7 +124,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
     case TokTag::Sym:
         if (t.text == "(") return tuple_pattern(pos);
         if (t.text == "-" && tag_of(1) == TokTag::Int) {
-            int64_t v = peek_at(1).i;
+            int64_t v = peek_at(1).i();
             i += 2;
             return literal(int_lit(negated(v)), pos);
         }
@@ -144,12 +144,12 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
                   "bind the value and test it in a guard: `x if x == 1.5 =>`, or `Lit(v) if v == 1.5 =>`");
         return std::nullopt;
     case TokTag::Char: {
-        std::string c = text::from_code(t.ch);
+        std::string c = text::from_code(t.ch());
         i++;
         return literal(ast::Literal{ast::Literal::CharLit{std::move(c)}}, pos);
     }
     case TokTag::Int: {
-        std::string v = std::to_string(t.i);
+        std::string v = std::to_string(t.i());
         i++;
         return literal(int_lit(std::move(v)), pos);
     }

@@ -14,15 +14,15 @@ OptExpr Parser::primary() {
             const Token& tok = bump();
             return interpolation(tok.tok.parts(), pos);
         }
-        case TokTag::Int: return Expr{Expr::Int{std::to_string(bump().tok.i), pos}};
+        case TokTag::Int: return Expr{Expr::Int{std::to_string(bump().tok.i()), pos}};
         case TokTag::IntMin:
             i++;
             intmin_error(pos);
             return Expr{Expr::Int{"0", pos}};
-        case TokTag::Float: return Expr{Expr::Float{bump().tok.f, pos}};
+        case TokTag::Float: return Expr{Expr::Float{bump().tok.f(), pos}};
         case TokTag::Char: {
             std::string s;
-            text::append_utf8(s, bump().tok.ch);
+            text::append_utf8(s, bump().tok.ch());
             return Expr{Expr::Char{s, pos}};
         }
         case TokTag::Ident: return Expr{Expr::Name{bump().tok.text, pos}};

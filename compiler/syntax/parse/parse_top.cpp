@@ -20,6 +20,7 @@ bool Parser::at_export_fn() const { return extern_head_at(*this, 0); }
 
 void Parser::top_level() {
     while (true) {
+        release_behind();
         const Tok& t = peek();
         int64_t before = i;
         if (t.tag == TokTag::Eof) return;
@@ -124,6 +125,31 @@ void Parser::top_level() {
         if (i == before && tag() != TokTag::Eof) skip_statement();
         if (i == before && tag() != TokTag::Eof) i++;
     }
+}
+
+void Parser::release_behind() {
+    // Released in batches, at the first token of a declaration: the readers
+    // of a declaration look back no further than the start of its first line
+    // and one token before it.
+    constexpr int64_t BATCH = 4096;
+    constexpr int64_t LINE_LOOK = 64;
+    int64_t lowest = int64_t(tokens.released());
+    if (i - lowest < BATCH) return;
+    TokTag t = tag();
+    if (t == TokTag::Eof || t == TokTag::Newline || t == TokTag::Dedent) return;
+    int32_t line = tokens[size_t(i)].pos.line;
+    int64_t keep = i - 1;
+    for (int64_t n = 0; keep > lowest && tokens[size_t(keep)].pos.line == line; keep--)
+        if (++n > LINE_LOOK) return;
+    if (declared_traits) {
+        tokens.release(size_t(keep));
+        return;
+    }
+    // The one reader of the whole list takes note of what goes.
+    static const TokText trait("trait");
+    tokens.release(size_t(keep), [&](size_t k, const Token& t) {
+        if (t.tok.tag == TokTag::Kw && t.tok.text == trait) trait_at(k, released_traits);
+    });
 }
 
 void Parser::const_keyword(const std::string& w) {

@@ -88,17 +88,19 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
 
 bool Parser::trait_declared(const std::string& name) const {
     if (!declared_traits) {
-        declared_traits.emplace();
-        for (size_t k = 0; k + 1 < tokens.size(); k++) {
-            const Tok& a = tokens[k].tok;
-            const Tok& b = tokens[k + 1].tok;
-            if (!(a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident)) continue;
-            declared_traits->first.insert(b.text);
-            const Tok& c = tokens[k + 2 < tokens.size() ? k + 2 : k + 1].tok;
-            if (k + 2 < tokens.size() && c.tag == TokTag::Sym && c.text == "[") declared_traits->second.insert(b.text);
-        }
+        declared_traits.emplace(released_traits);
+        for (size_t k = tokens.released(); k + 1 < tokens.size(); k++) trait_at(k, *declared_traits);
     }
     return declared_traits->first.count(name) > 0;
+}
+
+void Parser::trait_at(size_t k, TraitNames& out) const {
+    const Tok& a = tokens[k].tok;
+    const Tok& b = tokens[k + 1].tok;
+    if (!(a.tag == TokTag::Kw && a.text == "trait" && b.tag == TokTag::Ident)) return;
+    out.first.insert(b.text);
+    const Tok& c = tokens[k + 2 < tokens.size() ? k + 2 : k + 1].tok;
+    if (k + 2 < tokens.size() && c.tag == TokTag::Sym && c.text == "[") out.second.insert(b.text);
 }
 
 bool Parser::generic_trait_declared(const std::string& name) const {

@@ -236,7 +236,7 @@ std::optional<std::vector<ast::TypeRef>> Parser::type_args() {
 std::optional<ast::TypeRef> Parser::type_arg(const std::string& rule) {
     if (tag() == TokTag::Int) {
         Token t = bump();
-        return make(ast::TypeShape::Named{std::to_string(t.tok.i), {}}, t.pos);
+        return make(ast::TypeShape::Named{std::to_string(t.tok.i()), {}}, t.pos);
     }
     return type_ref("a type argument", rule);
 }

@@ -157,8 +157,11 @@ public:
     int64_t chain_peak = 0;
     // The traits the list declares (`trait Name`) and those of them with type
     // parameters, gathered when an error first asks: a scan per error would
-    // make a file with many of them quadratic.
-    mutable std::optional<std::pair<std::set<std::string>, std::set<std::string>>> declared_traits;
+    // make a file with many of them quadratic. Until then the tokens
+    // released leave theirs in `released_traits`.
+    using TraitNames = std::pair<std::set<std::string>, std::set<std::string>>;
+    mutable std::optional<TraitNames> declared_traits;
+    TraitNames released_traits;
 
     explicit Parser(std::vector<Token> toks);
 
@@ -222,6 +225,8 @@ public:
 
     // Top level.
     void top_level();
+    // Gives up the tokens of the lines before the declaration at the cursor.
+    void release_behind();
     void use_decl();
     void export_function();
     void impl_decl();
@@ -267,6 +272,8 @@ public:
     void trait_decl();
     std::vector<int64_t> fn_block(const ast::Within& within, const std::string& after);
     bool trait_declared(const std::string& name) const;
+    // Adds the trait declared at token k, if one is, to `out`.
+    void trait_at(size_t k, TraitNames& out) const;
     bool generic_trait_declared(const std::string& name) const;
     bool uses_next() const;
     std::vector<ast::Ident> hash_uses();

@@ -49,13 +49,13 @@ std::string word_depth(const Tok& tok, int64_t depth) {
         return out + "\"";
     }
     case TokTag::Char:
-        return "'" + escape_text(text::from_code(tok.ch)) + "'";
+        return "'" + escape_text(text::from_code(tok.ch())) + "'";
     case TokTag::Int:
-        return std::to_string(tok.i);
+        return std::to_string(tok.i());
     case TokTag::IntMin:
         return "9223372036854775808";
     case TokTag::Float:
-        return debug_float(tok.f);
+        return debug_float(tok.f());
     default:
         return "";
     }

@@ -3,14 +3,17 @@
 // declaration can be inserted at the cursor. Insertions come at rising
 // indexes, so the gap only moves forward over the list and a whole file's
 // insertions cost time linear in its length, where a plain vector would move
-// its whole tail for each.
+// its whole tail for each. The tokens the parser is done with can be
+// released: their memory goes back to the system while the tree grows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
 
+#include "host/memory.hpp"
 #include "syntax/lex/token.hpp"
 
 namespace zyl::syntax {
@@ -20,31 +23,56 @@ public:
     TokenList() = default;
     explicit TokenList(std::vector<Token> toks) : buf_(std::move(toks)), lo_(buf_.size()) {}
 
-    size_t size() const { return buf_.size() - gap_; }
+    size_t size() const { return base_ + buf_.size() - gap_; }
     bool empty() const { return size() == 0; }
-    const Token& operator[](size_t k) const { return buf_[k < lo_ ? k : k + gap_]; }
-    Token& operator[](size_t k) { return buf_[k < lo_ ? k : k + gap_]; }
+    const Token& operator[](size_t k) const { return buf_[(k < lo_ ? k : k + gap_) - base_]; }
+    Token& operator[](size_t k) { return buf_[(k < lo_ ? k : k + gap_) - base_]; }
     const Token& back() const { return (*this)[size() - 1]; }
 
     void push_back(Token t) {
+        if (gap_ == 0) grow(1);
         move_gap(size());
-        if (gap_ > 0) {
-            buf_[lo_++] = std::move(t);
-            gap_--;
-        } else {
-            buf_.push_back(std::move(t));
-            lo_++;
-        }
+        at(lo_++) = std::move(t);
+        gap_--;
     }
 
-    // Inserts the tokens before index `at`.
+    // Inserts the tokens before index `at`, which is not below released().
     void insert(size_t at, std::vector<Token>&& toks) {
         if (toks.empty()) return;
         if (gap_ < toks.size()) grow(toks.size());
         move_gap(at);
-        for (Token& t : toks) buf_[lo_++] = std::move(t);
+        for (Token& t : toks) this->at(lo_++) = std::move(t);
         gap_ -= toks.size();
     }
+
+    // Drops the tokens before index `upto`: nothing reads them again. Each
+    // reads as an empty name at line 0 from then on, and whole stretches of
+    // their memory go back to the system. `visit(k, token)` sees each one
+    // before it goes, with the tokens after it still in place.
+    template <typename Visit>
+    void release(size_t upto, Visit&& visit) {
+        if (upto > size()) upto = size();
+        if (upto <= released_) return;
+        if (lo_ < upto) move_gap(upto);
+        Token* first = &at(released_);
+        size_t count = upto - released_;
+        for (size_t n = 0; n < count; n++) {
+            visit(released_ + n, std::as_const(first[n]));
+            if (first[n].tok.tag == TokTag::Interp) first[n].tok = Tok();
+        }
+        // Zero bytes are the empty name at line 0, what returned pages read
+        // as: the same whether or not a page went back.
+        static_assert(TokTag::Ident == TokTag{0});
+        std::memset(static_cast<void*>(first), 0, count * sizeof(Token));
+        char* start = reinterpret_cast<char*>(buf_.data());
+        void* end = mem::return_pages(start + returned_, buf_.data() + (upto - base_));
+        returned_ = size_t(static_cast<char*>(end) - start);
+        released_ = upto;
+    }
+    void release(size_t upto) {
+        release(upto, [](size_t, const Token&) {});
+    }
+    size_t released() const { return released_; }
 
     class const_iterator {
     public:
@@ -78,38 +106,59 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-    // Physical layout: [0, lo_) and [lo_ + gap_, buf_.size()) hold tokens;
-    // the gap between holds moved-from ones.
+    // Physical layout, in places counted from the list's first token ever:
+    // [0, lo_) and [lo_ + gap_, base_ + buf_.size()) hold tokens, the gap
+    // between holds moved-from ones, and place p is buf_[p - base_]. The
+    // released tokens come first; a widening leaves them behind.
     std::vector<Token> buf_;
+    size_t base_ = 0;
     size_t lo_ = 0;
     size_t gap_ = 0;
+    size_t released_ = 0;
+    // The bytes at the start of buf_ given back to the system; an offset, so
+    // that copies and moves of the list keep it right.
+    size_t returned_ = 0;
 
-    void move_gap(size_t at) {
+    Token& at(size_t p) { return buf_[p - base_]; }
+
+    void move_gap(size_t to) {
         if (gap_ == 0) {
-            lo_ = at;
+            lo_ = to;
             return;
         }
-        while (lo_ < at) {
-            buf_[lo_] = std::move(buf_[lo_ + gap_]);
+        while (lo_ < to) {
+            at(lo_) = std::move(at(lo_ + gap_));
             lo_++;
         }
-        while (lo_ > at) {
+        while (lo_ > to) {
             lo_--;
-            buf_[lo_ + gap_] = std::move(buf_[lo_]);
+            at(lo_ + gap_) = std::move(at(lo_));
         }
     }
 
-    // Widens the gap to at least `need`. Each widening adds an eighth of the
-    // list, so a file whose declarations all generate code (a fixed share
-    // of their own size) widens a fixed number of times.
+    // Widens the gap to at least `need`: in place while the vector has room
+    // (the lexer leaves some), else in a new vector that holds only the
+    // tokens not released. Each widening adds an eighth of the list, so a
+    // file whose declarations all generate code (a fixed share of their own
+    // size) widens a fixed number of times.
     void grow(size_t need) {
-        size_t extra = std::max(need - gap_, buf_.size() / 8 + 64);
-        size_t old_size = buf_.size();
-        size_t tail = old_size - (lo_ + gap_);
-        buf_.reserve(old_size + extra);
-        buf_.resize(old_size + extra);
-        // Move the tail to the new end, from its last token back.
-        for (size_t k = 0; k < tail; k++) buf_[old_size + extra - 1 - k] = std::move(buf_[old_size - 1 - k]);
+        size_t extra = std::max(need - gap_, (size() - released_) / 8 + 64);
+        size_t head = lo_ - released_;
+        size_t tail = base_ + buf_.size() - (lo_ + gap_);
+        if (buf_.capacity() - buf_.size() >= extra) {
+            size_t old_size = buf_.size();
+            buf_.resize(old_size + extra);
+            // Move the tail to the new end, from its last token back.
+            for (size_t k = 0; k < tail; k++) buf_[old_size + extra - 1 - k] = std::move(buf_[old_size - 1 - k]);
+            gap_ += extra;
+            return;
+        }
+        std::vector<Token> wider(head + gap_ + extra + tail);
+        for (size_t k = 0; k < head; k++) wider[k] = std::move(at(released_ + k));
+        for (size_t k = 0; k < tail; k++) wider[head + gap_ + extra + k] = std::move(at(lo_ + gap_ + k));
+        buf_ = std::move(wider);
+        base_ = released_;
+        returned_ = 0;
         gap_ += extra;
     }
 };

@@ -23,10 +23,10 @@ inline std::string kinds(const std::vector<syntax::Token>& toks) {
             case syntax::TokTag::Sym: out.push_back("sym:" + k.text); break;
             case syntax::TokTag::Str: out.push_back("str:" + syntax::quote(k.text)); break;
             case syntax::TokTag::Bytes: out.push_back("bytes:" + k.text); break;
-            case syntax::TokTag::Char: out.push_back("char:" + syntax::quote(text::from_code(k.ch))); break;
-            case syntax::TokTag::Int: out.push_back("int:" + std::to_string(k.i)); break;
+            case syntax::TokTag::Char: out.push_back("char:" + syntax::quote(text::from_code(k.ch()))); break;
+            case syntax::TokTag::Int: out.push_back("int:" + std::to_string(k.i())); break;
             case syntax::TokTag::IntMin: out.push_back("intmin"); break;
-            case syntax::TokTag::Float: out.push_back("float:" + num::float_text(k.f)); break;
+            case syntax::TokTag::Float: out.push_back("float:" + num::float_text(k.f())); break;
             case syntax::TokTag::Newline: out.push_back("nl"); break;
             case syntax::TokTag::Indent: out.push_back("indent"); break;
             case syntax::TokTag::Dedent: out.push_back("dedent"); break;

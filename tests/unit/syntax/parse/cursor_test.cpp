@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "syntax/lex/dump.hpp"
 
 using namespace parser_test;
 
@@ -132,4 +133,79 @@ TEST(ParserCursor, TokenListInsertsLikeAVector) {
     list.push_back(ident("last"));
     EXPECT_EQ(list.back().tok.text.str(), "last");
     EXPECT_EQ(names(list).substr(0, 15), "g7 g8 t0 t1 t2 ");
+}
+
+// Released tokens leave the rest of the list as it was: reads, insertions
+// at and after the cursor (past the room of the gap, which widens in place
+// when the vector has room and else leaves the released tokens behind), and
+// appends.
+TEST(ParserCursor, TokenListReleasesItsHead) {
+    for (size_t room : {size_t(0), size_t(1000)}) {
+        std::vector<syntax::Token> base;
+        base.reserve(room);
+        for (int k = 0; k < 300; k++) base.push_back(ident("t" + std::to_string(k)));
+        std::vector<syntax::Token> want = base;
+        syntax::TokenList list(std::move(base));
+        list.insert(10, {ident("a"), ident("b")});
+        want.insert(want.begin() + 10, {ident("a"), ident("b")});
+        list.release(50);
+        list.release(20);  // never back
+        EXPECT_EQ(list.released(), 50u);
+        std::vector<syntax::Token> wide;
+        for (int k = 0; k < 150; k++) wide.push_back(ident("w" + std::to_string(k)));
+        want.insert(want.begin() + 60, wide.begin(), wide.end());
+        list.insert(60, std::vector<syntax::Token>(wide));
+        list.release(100);
+        list.insert(120, {ident("c")});
+        want.insert(want.begin() + 120, ident("c"));
+        list.push_back(ident("last"));
+        want.push_back(ident("last"));
+        ASSERT_EQ(list.size(), want.size());
+        for (size_t k = list.released(); k < want.size(); k++)
+            ASSERT_EQ(list[k].tok.text.str(), want[k].tok.text.str()) << room << " " << k;
+        list.release(want.size() + 5);
+        EXPECT_EQ(list.released(), want.size());
+    }
+}
+
+// The parser gives up the tokens of earlier declarations as it goes; what
+// it reports about a declaration, looking back or at the whole file, stays
+// the same however many declarations come before it.
+TEST(ParserCursor, ReleasedTokensDontChangeLaterReports) {
+    const std::string head = "trait Shape\n    fn area(self) float\n";
+    const std::string tail =
+        "impl Shape\n    fn area(self) float\n        return 1.0\n"
+        "error struct Oops \"failed: {why}\"\n    code int\n"
+        "error enum Many\n    A \"a {x}\"\n    B(int) \"b\"\n"
+        "pub\nexport c fn ping() int\n    return 1\n"
+        "fn f(match int) int\n    return match + 1\n"
+        "impl Other\n    fn g(self) int\n        return 2\n";
+    std::string filler;
+    int64_t filler_lines = 0;
+    for (int k = 0; k < 600; k++) {
+        filler += "fn f" + std::to_string(k) + "(a int) int\n    return a + " + std::to_string(k) + "\n";
+        filler_lines += 2;
+    }
+    auto report = [](const std::string& src, int64_t shift, size_t* released) {
+        syntax::Parser p(syntax::lex(src).tokens);
+        p.top_level();
+        *released = p.tokens.released();
+        for (syntax::Diag& d : p.diags) {
+            d.pos.line -= shift;
+            for (fix::Edit& e : d.edits) {
+                e.pos.line -= shift;
+                e.end.line -= shift;
+            }
+        }
+        std::vector<std::string> lines;
+        syntax::diag_lines(p.diags, lines);
+        return text::join(lines, "\n");
+    };
+    size_t released_short = 0, released_long = 0;
+    std::string alone = report(head + tail, 0, &released_short);
+    std::string after = report(head + filler + tail, filler_lines, &released_long);
+    EXPECT_GT(released_long, 4000u);
+    EXPECT_NE(alone.find("err.msg.3"), std::string::npos);
+    EXPECT_NE(alone.find("trait.impl.1"), std::string::npos);
+    EXPECT_EQ(after, alone);
 }
