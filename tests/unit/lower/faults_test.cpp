@@ -56,6 +56,36 @@ TEST(LowerFaults, ListWalkNeverReadsPastTheCurrentEnd) {
     }
 }
 
+TEST(LowerFaults, StructListWalkCopiesOnlyWhatACallMayChange) {
+    // A call may change the list through storage it was given: a `mut`
+    // argument or a method's receiver, or any call once the program has ref
+    // cells. A plain call can't, nor can a function value (it captures by
+    // value), so no copy is walked.
+    struct Case {
+        const char* extra;
+        const char* body;
+        int64_t copies;
+    };
+    const Case cases[] = {
+        {"", "    for x in b.xs\n        t += look(x)\n", 0},
+        {"", "    for x in b.xs\n        shrink(mut c)\n", 1},
+        {"", "    for x in b.xs\n        c.touch()\n", 1},
+        {"", "    g := look\n    for x in b.xs\n        t += g(x)\n", 0},
+        {"", "    for x in b.xs\n        b.xs.push(x)\n", 1},
+        {"fn keep(r ref B)\n    return\n", "    for x in b.xs\n        t += look(x)\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::string src = "struct B\n    xs List[int]\nfn shrink(mut b B)\n    return\nfn B.touch(mut self)\n"
+                          "    return\nfn look(x int) int\n    x\n" +
+                          std::string(c.extra) + "fn f(b B, mut c B)\n    mut t := 0\n" + c.body;
+        auto r = lower({source(src)});
+        ASSERT_TRUE(r.ok()) << c.body << problems(r.error());
+        const mir::Func* f = find_fn(*r, "f");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(count_ops(*f, "call", "rt.list_copy"), c.copies) << c.extra << c.body;
+    }
+}
+
 TEST(LowerFaults, ProblemsInFileLineColumnOrder) {
     // A packed key (line * 1000 + column) would put a problem at column 1015
     // of line 2 after one at column 10 of line 3.
