@@ -87,6 +87,14 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
                 pick = r;
                 break;
             }
+    // A free callee-saved register costs one save in the prologue, far less
+    // than a stack slot that every use loads and stores.
+    if (pick < 0 && !cross && !func.vals.at(v).is_vec())
+        for (int64_t r : fl ? t.callee_floats : t.callee_ints)
+            if (free(r, v)) {
+                pick = r;
+                break;
+            }
     if (pick < 0) {
         if (!weighed) {
             weight = use_weights(func);

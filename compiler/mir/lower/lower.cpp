@@ -219,6 +219,9 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     if (rt) lw.rt_files = rt->files;
     if (rt) lw.declare_all(*rt, "rt.");
     lw.threaded = lw.sigs.has("rt.task_new");
+    lw.cells = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
+        return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
+    });
     lw.problem_files.assign(lw.problems.size(), RT_FILE);
 
     int64_t n = (int64_t)srcs.size();

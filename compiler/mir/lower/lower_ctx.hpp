@@ -324,6 +324,7 @@ public:
     std::string prefix;
     bool in_rt = false;
     bool threaded = false;  // the runtime declares rt.task_new
+    bool cells = true;  // the program may make ref cells or run unsafe code
     std::vector<std::string> remarks;
     OrderedMap<std::string, std::vector<std::pair<std::string, Ty>>> structs;
     std::string self_ty;
@@ -1538,7 +1539,11 @@ std::optional<Ty> ref_inner(const Ty& t);
 Func elide_moves(const Func& f, const Ids& moves);
 
 // Mutation analysis (lower_loop.cpp).
-bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter);
+// `cells`: the program may make ref cells or run unsafe code, so any call
+// may change any place.
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells);
+// Whether the text holds the word with no letter, digit or `_` beside it.
+bool mentions_word(const std::string& text, const std::string& word);
 std::optional<std::string> path_root(const ast::Expr& e);
 bool root_is(const ast::Expr& e, const std::string& name);
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);

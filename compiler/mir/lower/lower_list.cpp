@@ -46,9 +46,19 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
     if (auto s = flat_struct_of(e)) {
         // Records go into the list's own storage.
         int64_t eb = konst(8 * (int64_t)structs.get_or(*s, {}).size(), Ty::Int());
-        int64_t list = call(flat_has_refs(*s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
+        // The new list has room for them all: the records' words, read
+        // first so the records themselves are not held across the call, are
+        // stored in place and the length is set once.
+        const auto slots = structs.get_or(*s, {});
+        Ids words;
         for (int64_t id : kept)
-            flat_push_value(Val{list, lt}, *s, Val{id, e}, nullptr);
+            for (size_t j = 0; j < slots.size(); j++)
+                words.push_back(load(id, (int64_t)j, slots[j].second));
+        int64_t list = call(flat_has_refs(*s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
+        int64_t data = op("data", {list}, Ty::Int());
+        for (size_t k = 0; k < words.size(); k++)
+            store(data, (int64_t)k, words[k]);
+        if (!kept.empty()) store(list, 0, count);
         return Val{list, lt};
     }
     int64_t list = call("rt.list_new", {count}, lt);

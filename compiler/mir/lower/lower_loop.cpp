@@ -1,5 +1,7 @@
 // `while` and sequential `for` loops, and the syntactic analysis of whether
 // a loop body may change the collection it walks.
+#include <cctype>
+
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -139,7 +141,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
             return pop_scope();
         }
         bool copied = false;
-        if (!fresh && !mutable_ && iter_mutated(body, iter)) {
+        if (!fresh && !mutable_ && iter_mutated(body, iter, cells || in_rt)) {
             walked = Val{copy_list(walked), walked.ty};
             copied = true;
         }
@@ -229,6 +231,16 @@ bool else_mut(const ast::Else& e, const std::string& name, int64_t depth) {
     return true;
 }
 
+// A call of a function by name that takes nothing `mut`: without ref cells
+// or unsafe code it can change no storage of its caller.
+bool plain_call(const ast::Expr::Call& c) {
+    using K = ast::Expr::Kind;
+    if (c.callee->kind() != K::Name && c.callee->kind() != K::TypeArgs) return false;
+    for (const auto& a : c.args)
+        if (a.mutable_) return false;
+    return true;
+}
+
 bool args_mut(const std::vector<ast::Arg>& args, const std::string& name, int64_t depth) {
     for (const auto& a : args) {
         if (a.mutable_ && root_is(a.value, name)) return true;
@@ -286,11 +298,12 @@ bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
             return false;
         case K::Call: {
             const auto& c = std::get<ast::Expr::Call>(e.v);
-            return name == "#call" || args_mut(c.args, name, depth) || expr_mut(*c.callee, name, depth);
+            if (name == "#call" || (name == "#reach" && !plain_call(c))) return true;
+            return args_mut(c.args, name, depth) || expr_mut(*c.callee, name, depth);
         }
         case K::Method: {
             const auto& m = std::get<ast::Expr::Method>(e.v);
-            if (name == "#call") return true;
+            if (name == "#call" || name == "#reach") return true;
             if (root_is(*m.recv, name) && m.name != "len") return true;
             return args_mut(m.args, name, depth) || expr_mut(*m.recv, name, depth);
         }
@@ -422,12 +435,26 @@ bool stmt_mutates(const ast::Stmt& s, const std::string& name) { return stmt_mut
 
 bool expr_mutates(const ast::Expr& e, const std::string& name) { return expr_mut(e, name, 0); }
 
-bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells) {
     if (iter.kind() == ast::Expr::Kind::Name) return block_mutates(body, std::get<ast::Expr::Name>(iter.v).name);
     if (iter.kind() == ast::Expr::Kind::Member || iter.kind() == ast::Expr::Kind::Index) {
         auto root = path_root(iter);
         if (!root) return false;
-        return block_mutates(body, *root) || block_mutates(body, "#call");
+        // A call may change the nested list through another reference: any
+        // call where ref cells or unsafe code exist, else a method call (its
+        // receiver may share storage with the root) or a call given a
+        // `mut` argument or made through a value.
+        return block_mutates(body, *root) || block_mutates(body, cells ? "#call" : "#reach");
+    }
+    return false;
+}
+
+bool mentions_word(const std::string& text, const std::string& word) {
+    auto ident = [](char ch) { return std::isalnum((unsigned char)ch) || ch == '_'; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool starts = at == 0 || !ident(text[at - 1]);
+        bool ends = at + word.size() >= text.size() || !ident(text[at + word.size()]);
+        if (starts && ends) return true;
     }
     return false;
 }

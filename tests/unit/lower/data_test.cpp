@@ -805,8 +805,9 @@ int64_t count_op(const mir::Func& f, const std::string& opc) {
 }
 
 TEST(LowerFlat, StructsUpToSixteenFieldsLiveInTheList) {
-    // Each struct is built into a list literal; the entry that appends says
-    // whether its records live in the list.
+    // Each struct is built into a list literal; the entry that makes the
+    // list says whether its records live in it. Records that do are stored
+    // in place, with no call that appends.
     auto fields = [](int n, const char* ty) {
         std::string decl = "struct S\n", lit = "S(";
         for (int k = 0; k < n; k++) {
@@ -817,18 +818,22 @@ TEST(LowerFlat, StructsUpToSixteenFieldsLiveInTheList) {
     };
     const struct {
         std::string src;
+        const char* make;
         const char* push;
+        size_t pushes;
     } cases[] = {
-        {fields(16, "int"), "rt.flat_push"},
-        {fields(17, "int"), "rt.list_push"},
-        {fields(1, "str"), "rt.flat_push_refs"},
-        {fields(1, "f32"), "rt.list_push"},
+        {fields(16, "int"), "rt.flat_new", "rt.flat_push", 0},
+        {fields(17, "int"), "rt.list_new", "rt.list_push", 1},
+        {fields(1, "str"), "rt.flat_new_refs", "rt.flat_push_refs", 0},
+        {fields(1, "f32"), "rt.list_new", "rt.list_push", 1},
     };
     std::string rt = flat_rt();
     for (const auto& c : cases) {
         auto r = lower({source(c.src)}, rt.c_str());
         ASSERT_TRUE(r.ok()) << problems(r.error());
-        EXPECT_EQ(calls_of(*find_fn(*r, "main"), c.push).size(), 1u) << c.src;
+        const mir::Func& f = *find_fn(*r, "main");
+        EXPECT_EQ(calls_of(f, c.make).size(), 1u) << c.src;
+        EXPECT_EQ(calls_of(f, c.push).size(), c.pushes) << c.src;
     }
 }
 

@@ -56,6 +56,33 @@ TEST(LowerFaults, ListWalkNeverReadsPastTheCurrentEnd) {
     }
 }
 
+TEST(LowerFaults, StructListWalkCopiesOnlyWhatACallMayChange) {
+    // A call may change the list through storage it was given: a `mut`
+    // argument or a method's receiver, or any call once the program has ref
+    // cells. A plain call can't, nor can a function value (it captures by
+    // value), so no copy is walked. Each row: the code of `f`, then the
+    // copies it makes.
+    const std::string head = "struct B\n    xs List[int]\nfn shrink(mut b B)\n    return\nfn B.touch(mut self)\n"
+                             "    return\nfn look(x int) int\n    x\n";
+    const std::string f = "fn f(b B, mut c B)\n    mut t := 0\n";
+    const std::string walk = "    for x in b.xs\n        ";
+    const std::pair<std::string, int64_t> rows[] = {
+        {f + walk + "t += look(x)\n", 0},
+        {f + walk + "shrink(mut c)\n", 1},
+        {f + walk + "c.touch()\n", 1},
+        {f + "    g := look\n" + walk + "t += g(x)\n", 0},
+        {f + walk + "b.xs.push(x)\n", 1},
+        {"fn keep(r ref B)\n    return\n" + f + walk + "t += look(x)\n", 1},
+    };
+    for (const auto& [code, copies] : rows) {
+        auto r = lower({source(head + code)});
+        ASSERT_TRUE(r.ok()) << code << problems(r.error());
+        const mir::Func* fn = find_fn(*r, "f");
+        ASSERT_NE(fn, nullptr);
+        EXPECT_EQ(count_ops(*fn, "call", "rt.list_copy"), copies) << code;
+    }
+}
+
 TEST(LowerFaults, ProblemsInFileLineColumnOrder) {
     // A packed key (line * 1000 + column) would put a problem at column 1015
     // of line 2 after one at column 10 of line 3.
