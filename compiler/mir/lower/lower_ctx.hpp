@@ -1561,6 +1561,7 @@ int64_t elem_kind(const Ty& t);
 int64_t sort_kind(const Ty& t);
 bool has_optional_form(const Ty& t);
 bool is_list_edit(const std::string& name);
+bool is_main_text_fail(const ast::FnDecl& f);
 bool unsigned_key(const Ty& t);
 std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);

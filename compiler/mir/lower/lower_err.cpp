@@ -600,7 +600,8 @@ Ty Lower::error_ty_of(const ast::TypeRef& r) {
     return type_of(**f.ok).value_or(Ty::Unknown());
 }
 
-// `!T` with T no error type, and a bare `!`: the errors are inferred.
+// `!T` with T no error type (`! str` too: a `str` result), and a bare `!`:
+// the errors are inferred.
 bool Lower::infers_errors(const ast::TypeRef& r) {
     if (r.shape.kind() != ast::TypeShape::Kind::Fallible) return false;
     const auto& f = std::get<ast::TypeShape::Fallible>(r.shape.v);
@@ -609,7 +610,16 @@ bool Lower::infers_errors(const ast::TypeRef& r) {
     const ast::TypeRef& ok = **f.ok;
     if (ok.shape.kind() != ast::TypeShape::Kind::Named) return true;
     const auto& n = std::get<ast::TypeShape::Named>(ok.shape.v);
-    return !n.args.empty() || (n.name != "str" && !is_error_name(n.name));
+    return !n.args.empty() || !is_error_name(n.name);
+}
+
+// `fn main() ! str`: main has no result to give, so it fails with text.
+bool is_main_text_fail(const ast::FnDecl& f) {
+    if (f.owner || f.name != "main" || !f.ret || f.ret->shape.kind() != ast::TypeShape::Kind::Fallible) return false;
+    const auto& fl = std::get<ast::TypeShape::Fallible>(f.ret->shape.v);
+    if (fl.errors || !fl.ok || (*fl.ok)->shape.kind() != ast::TypeShape::Kind::Named) return false;
+    const auto& n = std::get<ast::TypeShape::Named>((*fl.ok)->shape.v);
+    return n.name == "str" && n.args.empty();
 }
 
 std::optional<Ty> Lower::ok_ty_of(const ast::TypeRef& r) {
