@@ -875,6 +875,13 @@ void Checker::type_args_after_error(const std::vector<ast::Arg>& args) {
     --fn_lits.after_error;
 }
 
+// A type of the standard library (declared in the prelude or a `std`
+// module), as opposed to one of the program's own modules.
+bool Checker::std_declared(const Ty& t) const {
+    ast::Pos at = t.is(K::Struct) ? prog.structs[size_t(t.index)].pos : t.is(K::Enum) ? prog.enums[size_t(t.index)].pos : ast::Pos{};
+    return ast::in_prelude(at) || type_name_of(t).starts_with("std.");
+}
+
 std::string Checker::type_name_of(const Ty& t) const {
     if (t.is(K::Struct)) return prog.structs[size_t(t.index)].name;
     if (t.is(K::Enum)) return prog.enums[size_t(t.index)].name;
@@ -1126,7 +1133,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         blind_calls[check::pos_key(at)] = false;
         return conc_method(rt.name, rt.inner(), name, at, args);
     }
-    if (tn.find('.') != std::string::npos) {
+    if (tn.find('.') != std::string::npos && std_declared(rt)) {
         type_args_after_error(args);
         // The standard types may do anything.
         blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");

@@ -578,6 +578,7 @@ struct Checker : BodyRecords {
     // Method calls and the help for unknown methods (call.cpp).
     Ty method_call(const ast::Expr::Method& m, const std::optional<Ty>& want);
     std::string type_name_of(const Ty& t) const;
+    bool std_declared(const Ty& t) const;
     bool trait_has_method(const std::string& name) const;
     bool names_module_or_kind(const std::string& head) const;
     bool impl_has_fn(const std::string& type, const std::string& name) const;
