@@ -905,6 +905,7 @@ public:
     void settle_inferred(const std::vector<Source>& srcs, int64_t n);
     void note_generic_errs(const ast::FnDecl& f, const std::string& key);
     bool infers_errors(const ast::TypeRef& r);
+    std::optional<Ty> callee_fn_ty(const ast::Expr& callee);
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
     Val some(const Val& v);

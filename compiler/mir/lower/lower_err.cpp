@@ -495,6 +495,19 @@ std::optional<Ty> Lower::result_ty_of(const ast::Expr& e) {
     }
 }
 
+// The function type of a function value read from a field or a list
+// element, as in `(s.run)(x)` or `fs[0](x)`.
+std::optional<Ty> Lower::callee_fn_ty(const ast::Expr& callee) {
+    std::optional<Ty> t;
+    if (callee.kind() == ast::Expr::Kind::Member) t = place_ty(callee);
+    if (callee.kind() == ast::Expr::Kind::Index) {
+        auto r = place_ty(*std::get<ast::Expr::Index>(callee.v).recv);
+        if (r && r->tag == TyTag::List) t = r->e();
+    }
+    if (t && t->is_fn()) return t;
+    return std::nullopt;
+}
+
 bool Lower::fallible_call(const ast::Expr& e) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Call) {
@@ -514,7 +527,8 @@ bool Lower::fallible_call(const ast::Expr& e) {
             auto g = generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
             return g && decl_fails(*g);
         }
-        return false;
+        auto t = callee_fn_ty(callee);
+        return t && !t->err().is_unit();
     }
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
@@ -559,7 +573,10 @@ Ty Lower::call_error_ty(const ast::Expr& e) {
             auto g = generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
             return g ? call_errs.get_or(*g, Ty::Unknown()) : Ty::Unknown();
         }
-        if (callee.kind() != K::Name) return Ty::Unknown();
+        if (callee.kind() != K::Name) {
+            auto t = callee_fn_ty(callee);
+            return t && !t->err().is_unit() ? t->err() : Ty::Unknown();
+        }
         const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
         if (auto key = lookup(n)) {
             Ty t = var_ty.get_or(*key, Ty::Unknown());
