@@ -73,6 +73,7 @@ void Checker::check_fn(int64_t i) {
     if (f.unsafe_fn) require_unsafe_allow(f.pos);
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+    hint_res = cur_ret.is(K::Res) ? std::optional<Ty>(cur_ret) : std::nullopt;
     text_fail.returns.clear();
     // What an earlier inference pass concluded of this function is redone.
     text_fail.fns.remove(i);
@@ -191,6 +192,8 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             note_stmt_try(e, value_used);
             std::optional<Ty> want;
             if (value_used) want = block_hint;
+            tail_res.reset();
+            if (value_used && (e.kind() == ast::Expr::Kind::If || e.kind() == ast::Expr::Kind::Match)) tail_res = hint_res;
             value_needed = value_used;
             Ty t = expr(e, want);
             if (!value_used) {
@@ -745,6 +748,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
     auto saved_catching = catching;
     auto saved_nothing = returns_nothing;
     auto saved_hint = block_hint;
+    auto saved_hint_res = hint_res;
     auto saved_loops = loops;
     auto saved_errs = lit_errs;
     lit_errs.reset();
@@ -759,6 +763,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
         bind(Local{f.params[k].name, params[k], false, 1, f.params[k].pos}, f.params[k].pos);
     returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
     block_hint = ret.is(K::Res) ? ret.inner() : ret;
+    hint_res = ret.is(K::Res) ? std::optional<Ty>(ret) : std::nullopt;
     Ty body = block(*f.body, !returns_nothing);
     if (!returns_nothing && !accepts(ret, body)) {
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
@@ -772,6 +777,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
     catching = saved_catching;
     returns_nothing = saved_nothing;
     block_hint = saved_hint;
+    hint_res = saved_hint_res;
     loops = saved_loops;
     lit_errs = saved_errs;
 }

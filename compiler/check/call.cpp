@@ -58,7 +58,7 @@ Ty subst_unknown(const Ty& t, const std::vector<Bind>& b) { return substituted(t
 
 void bind(const Ty& decl, const Ty& got, std::vector<Bind>& b) {
     if (decl.is(K::Param)) {
-        if (!bound_to(b, decl.index) && !has_unknown(got) && !got.is(K::Never) && !(got == decl))
+        if (!bound_to(b, decl.index) && !has_unknown(got) && !got.is(K::Never) && !got.is(K::Unit))
             b.push_back(Bind{decl.index, got});
         return;
     }
@@ -875,6 +875,13 @@ void Checker::type_args_after_error(const std::vector<ast::Arg>& args) {
     --fn_lits.after_error;
 }
 
+// A type of the standard library (declared in the prelude or a `std`
+// module), as opposed to one of the program's own modules.
+bool Checker::std_declared(const Ty& t) const {
+    ast::Pos at = t.is(K::Struct) ? prog.structs[size_t(t.index)].pos : t.is(K::Enum) ? prog.enums[size_t(t.index)].pos : ast::Pos{};
+    return ast::in_prelude(at) || type_name_of(t).starts_with("std.");
+}
+
 std::string Checker::type_name_of(const Ty& t) const {
     if (t.is(K::Struct)) return prog.structs[size_t(t.index)].name;
     if (t.is(K::Enum)) return prog.enums[size_t(t.index)].name;
@@ -1126,7 +1133,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         blind_calls[check::pos_key(at)] = false;
         return conc_method(rt.name, rt.inner(), name, at, args);
     }
-    if (tn.find('.') != std::string::npos) {
+    if (tn.find('.') != std::string::npos && std_declared(rt)) {
         type_args_after_error(args);
         // The standard types may do anything.
         blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
@@ -1235,8 +1242,14 @@ bool rename_keeps_meaning(const std::string& name, int64_t argc) {
 void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                         int64_t argc) {
     std::vector<std::string> known = known_methods(rt);
-    if (rt.is(K::Struct) && field_index(prog.structs[size_t(rt.index)].fields, name) >= 0) {
-        err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + show(rt) + ", not a method", "remove the `()`");
+    if (int64_t fi = rt.is(K::Struct) ? field_index(prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
+        // A field that holds a function is called through parentheses.
+        bool holds_fn = struct_fields(rt)[size_t(fi)].is(K::FnTy);
+        auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+        std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
+        err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + show(rt) + ", not a method",
+                 holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
+                          : "remove the `()`");
         return;
     }
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, show(rt) + " has no method `" + name + "`");

@@ -101,6 +101,9 @@ struct Agree {
     std::string noun;  // "branch" or "arm"
     std::string what;  // "`if`" or "`match`"
     std::vector<ast::Pos> nones;
+    // At a failable function's tail: the result whose ok part `expect` is, so
+    // that an error value (or a failable value) ends a branch too.
+    std::optional<Ty> res;
 };
 Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what);
 Ty agree_result(const Agree& a);
@@ -410,6 +413,10 @@ struct Checker : BodyRecords {
     bool value_needed = true;
     // The type expected of the value that ends the block being checked.
     std::optional<Ty> block_hint;
+    // The failable result whose ok part block_hint is, at a function's tail.
+    std::optional<Ty> hint_res;
+    // Handed from a block's last statement to the `if` or `match` it holds.
+    std::optional<Ty> tail_res;
     // Where the function being checked proves an optional local present
     // (position key to use kind).
     ast::NarrowMap narrow_facts;
@@ -571,6 +578,7 @@ struct Checker : BodyRecords {
     // Method calls and the help for unknown methods (call.cpp).
     Ty method_call(const ast::Expr::Method& m, const std::optional<Ty>& want);
     std::string type_name_of(const Ty& t) const;
+    bool std_declared(const Ty& t) const;
     bool trait_has_method(const std::string& name) const;
     bool names_module_or_kind(const std::string& head) const;
     bool impl_has_fn(const std::string& type, const std::string& name) const;

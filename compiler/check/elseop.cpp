@@ -173,9 +173,11 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
     }
     bool unit = ok.is(K::Unit);
     auto saved_hint = block_hint;
+    auto saved_res = std::exchange(hint_res, std::nullopt);
     if (!unit) block_hint = ok;
     Ty t = block(h.body, !unit);
     block_hint = saved_hint;
+    hint_res = saved_res;
     end_scope(mark);
     if (!unit && !accepts(ok, t) && !else_block_returns(h.body, t, ok, h.pos))
         err_help(Rule::err_else_2, h.pos,

@@ -126,6 +126,7 @@ std::optional<Ty> Checker::member_arm(const std::vector<Ty>& members, const ast:
 
 Ty Checker::union_match(const ast::Expr& scrutinee, const std::vector<Ty>& members, const std::vector<ast::Arm>& arms,
                         ast::Pos at, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(tail_res, std::nullopt);
     std::string bound;
     auto* n = std::get_if<ast::Expr::Name>(&scrutinee.v);
     if (auto l = n ? local(n->name) : std::nullopt; l && l->kind == 0) {
@@ -143,6 +144,7 @@ Ty Checker::union_match(const ast::Expr& scrutinee, const std::vector<Ty>& membe
     }
     bool wildcard = false;
     Agree a = new_agree(want, need, "arm", "`match`");
+    a.res = std::move(res);
     for (const auto& arm : arms) {
         UnionState before = u;
         bool cell = wildcard;

@@ -440,17 +440,20 @@ void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos
         return;
     }
     auto saved_hint = block_hint;
+    auto saved_res = hint_res;
     block_hint = a.expect ? a.expect : a.first;
+    hint_res = a.expect ? a.res : std::nullopt;
     // A branch of the `if` or `match` that ends a `T ! str` body ends it too.
     bool text_tail_branch = a.need && text_tail_ifs.count(check::pos_key(at)) > 0;
     if (text_tail_branch) note_text_tail_if(body);
     Ty t = block(body, a.need);
     block_hint = saved_hint;
+    hint_res = saved_res;
     if (!a.need) return;
     if (text_tail_branch && text_tail(body, t)) t = Ty::of(K::Never);
     ast::Pos p = body.empty() ? at : stmt_pos(body.back());
     if (a.expect && !t.is(K::Unit)) {
-        if (accepts(*a.expect, t)) {
+        if (accepts(*a.expect, t) || (a.res && accepts(*a.res, t))) {
             if (!t.is(K::Never)) a.first = *a.expect;
         } else {
             a.failed = true;
@@ -496,9 +499,11 @@ static std::string bind_help(const Checker& c, const ast::Expr& value, const std
 }
 
 Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(tail_res, std::nullopt);
     if (need && !e.els)
         err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
     Agree a = new_agree(want, need, "branch", "`if`");
+    a.res = std::move(res);
     bool bound_result = false, bound_optional = false, bound_unknown = false;
     std::vector<Ty> last_errors;
     for (const auto& br : e.branches) {

@@ -11,6 +11,8 @@ using K = Ty::Kind;
 void Checker::require_key(const Ty& t, ast::Pos at) {
     if (is_unique(t)) return no_unique(t, at, "a map key or set element");
     if (t.is(K::Unknown) || hashable(t)) return;
+    // A type parameter is a key through a `Hash` bound.
+    if (t.is(K::Param) && std_hash >= 0 && implements(t, std_hash)) return;
     err_help(Rule::type_map_2, at, show(t) + " can't be a map key or set element (it isn't `Hash`)",
              "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
 }

@@ -379,11 +379,15 @@ Ty Checker::with_nones(const Agree& a, Ty t, const std::string& what) {
 }
 
 Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(tail_res, std::nullopt);
     Ty st = expr(*m.scrutinee);
     ast::Pos sp = expr_pos(*m.scrutinee);
     enum class Route : uint8_t { Literal, Enum, Nested, Tuple, Other };
     Route route = Route::Other;
-    if (st.is(K::Union)) return union_match(*m.scrutinee, st.args, m.arms, m.pos, want, need);
+    if (st.is(K::Union)) {
+        tail_res = std::move(res);
+        return union_match(*m.scrutinee, st.args, m.arms, m.pos, want, need);
+    }
     if (literal_matchable(st)) {
         route = Route::Literal;
     } else if (st.is(K::Enum)) {
@@ -406,6 +410,7 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
         ns.named = cov.variants;
     }
     Agree a = new_agree(want, need, "arm", "`match`");
+    a.res = std::move(res);
     for (const auto& arm : m.arms) {
         Cov before = cov;
         size_t first_diag = diags.size();

@@ -212,7 +212,8 @@ OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& 
             return;
         }
         mt = Ty::Map(kt, Ty::List(e));
-        int64_t kid = is_scalar_key(kt) ? k->id : copy_value(*k);
+        // Enum keys are values that never change in place: no copy.
+        int64_t kid = is_scalar_key(kt) || !is_shared_ty(kt) ? k->id : copy_value(*k);
         int64_t xv = is_shared_ty(e) ? copy_value(x) : x.id;
         Val m{group_table(tbl, *mt), *mt};
         if (!map_push_word(m, mt->v(), kid, Val{xv, e}, pos)) ok = false;

@@ -121,7 +121,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     bool fallible = false;
     if (f.ret) {
         fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
-        auto t = fallible ? ok_ty_of(*f.ret) : type_of(*f.ret);
+        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*f.ret) : type_of(*f.ret);
         if (!t) {
             problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
@@ -133,7 +133,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
         problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
     sigs.set(key, Sig{params, result, fallible});
     if (fallible) call_errs.set(key, error_ty_of(*f.ret));
-    if (fallible && pfx != "rt." && infers_errors(*f.ret)) infer_errs.set(key, Ty::Unknown());
+    if (fallible && pfx != "rt." && infers_errors(*f.ret) && !is_main_text_fail(f)) infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
         fn_decl.set(key, f);
         fn_file.set(key, file);

@@ -907,6 +907,7 @@ public:
     void settle_inferred(const std::vector<Source>& srcs, int64_t n);
     void note_generic_errs(const ast::FnDecl& f, const std::string& key);
     bool infers_errors(const ast::TypeRef& r);
+    std::optional<Ty> callee_fn_ty(const ast::Expr& callee);
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
     Val some(const Val& v);
@@ -1567,6 +1568,7 @@ int64_t elem_kind(const Ty& t);
 int64_t sort_kind(const Ty& t);
 bool has_optional_form(const Ty& t);
 bool is_list_edit(const std::string& name);
+bool is_main_text_fail(const ast::FnDecl& f);
 bool unsigned_key(const Ty& t);
 std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);

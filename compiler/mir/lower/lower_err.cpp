@@ -495,6 +495,19 @@ std::optional<Ty> Lower::result_ty_of(const ast::Expr& e) {
     }
 }
 
+// The function type of a function value read from a field or a list
+// element, as in `(s.run)(x)` or `fs[0](x)`.
+std::optional<Ty> Lower::callee_fn_ty(const ast::Expr& callee) {
+    std::optional<Ty> t;
+    if (callee.kind() == ast::Expr::Kind::Member) t = place_ty(callee);
+    if (callee.kind() == ast::Expr::Kind::Index) {
+        auto r = place_ty(*std::get<ast::Expr::Index>(callee.v).recv);
+        if (r && r->tag == TyTag::List) t = r->e();
+    }
+    if (t && t->is_fn()) return t;
+    return std::nullopt;
+}
+
 bool Lower::fallible_call(const ast::Expr& e) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Call) {
@@ -514,7 +527,8 @@ bool Lower::fallible_call(const ast::Expr& e) {
             auto g = generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
             return g && decl_fails(*g);
         }
-        return false;
+        auto t = callee_fn_ty(callee);
+        return t && !t->err().is_unit();
     }
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
@@ -559,7 +573,10 @@ Ty Lower::call_error_ty(const ast::Expr& e) {
             auto g = generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
             return g ? call_errs.get_or(*g, Ty::Unknown()) : Ty::Unknown();
         }
-        if (callee.kind() != K::Name) return Ty::Unknown();
+        if (callee.kind() != K::Name) {
+            auto t = callee_fn_ty(callee);
+            return t && !t->err().is_unit() ? t->err() : Ty::Unknown();
+        }
         const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
         if (auto key = lookup(n)) {
             Ty t = var_ty.get_or(*key, Ty::Unknown());
@@ -600,7 +617,8 @@ Ty Lower::error_ty_of(const ast::TypeRef& r) {
     return type_of(**f.ok).value_or(Ty::Unknown());
 }
 
-// `!T` with T no error type, and a bare `!`: the errors are inferred.
+// `!T` with T no error type (`! str` too: a `str` result), and a bare `!`:
+// the errors are inferred.
 bool Lower::infers_errors(const ast::TypeRef& r) {
     if (r.shape.kind() != ast::TypeShape::Kind::Fallible) return false;
     const auto& f = std::get<ast::TypeShape::Fallible>(r.shape.v);
@@ -609,7 +627,16 @@ bool Lower::infers_errors(const ast::TypeRef& r) {
     const ast::TypeRef& ok = **f.ok;
     if (ok.shape.kind() != ast::TypeShape::Kind::Named) return true;
     const auto& n = std::get<ast::TypeShape::Named>(ok.shape.v);
-    return !n.args.empty() || (n.name != "str" && !is_error_name(n.name));
+    return !n.args.empty() || !is_error_name(n.name);
+}
+
+// `fn main() ! str`: main has no result to give, so it fails with text.
+bool is_main_text_fail(const ast::FnDecl& f) {
+    if (f.owner || f.name != "main" || !f.ret || f.ret->shape.kind() != ast::TypeShape::Kind::Fallible) return false;
+    const auto& fl = std::get<ast::TypeShape::Fallible>(f.ret->shape.v);
+    if (fl.errors || !fl.ok || (*fl.ok)->shape.kind() != ast::TypeShape::Kind::Named) return false;
+    const auto& n = std::get<ast::TypeShape::Named>((*fl.ok)->shape.v);
+    return n.name == "str" && n.args.empty();
 }
 
 std::optional<Ty> Lower::ok_ty_of(const ast::TypeRef& r) {

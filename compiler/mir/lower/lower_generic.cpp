@@ -647,7 +647,9 @@ OptVal Lower::generic_method_call(const std::string& gk, const std::string& mkey
     for (size_t k = 0; k < args.size(); k++) {
         if (args[k].label) return unsupported(pos, "calling `" + mkey + "` with a labelled argument");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto v = lower_value(args[k].value, decl_type(pt, binds, mnames, gf.file));
+        auto w = decl_type(pt, binds, mnames, gf.file);
+        if (!w) w = partial_fn_want(pt, binds, mnames, gf.file);
+        auto v = lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(pt, v->ty, mnames, binds);
         if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);

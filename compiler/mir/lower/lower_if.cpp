@@ -81,7 +81,13 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::opti
         if (bound) {
             // Opened only where it is present.
             Val inner = failed_call ? *bound : unwrap(*bound);
-            declare(std::get<ast::Cond::Bind>(b.cond.v).name, inner.ty, inner.id);
+            const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
+            declare(bd.name, inner.ty, inner.id);
+            // A value made by the condition (a call) is owned by the name
+            // it binds; one read from a place stays with that place.
+            using EK = ast::Expr::Kind;
+            if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
+                uniq_declared(bd.name, &bd.value);
         }
         arm(b.body);
         pop_scope();

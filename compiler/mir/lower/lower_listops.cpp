@@ -11,7 +11,8 @@ namespace {
 const OrderedSet& LIST_EDITS() {
     static const OrderedSet t{"extend", "remove_at", "insert", "clear", "reverse", "reversed", "pop",
                               "contains", "sort", "sorted", "swap", "take", "sum", "min", "max", "first",
-                              "last", "index_of", "chunks", "windows", "flatten", "counts"};
+                              "last", "index_of", "chunks", "windows", "flatten", "counts", "union", "intersect",
+                              "difference"};
     return t;
 }
 
@@ -77,6 +78,8 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     size_t n_args = vs.size();
     if (name == "chunks" || name == "windows" || name == "flatten" || name == "counts")
         return lower_list_build(r, e, name, pos, vs);
+    if ((name == "union" || name == "intersect" || name == "difference") && n_args == 1)
+        return set_op(r, name, vs[0], pos);
     bool whole = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
     if (whole && flat_struct_of(e)) {

@@ -35,7 +35,7 @@ int64_t sort_kind(const Ty& t) { return t.tag == TyTag::Bool ? 0 : ord_kind(t); 
 // The sized u8 boxes like every sized integer; only the byte of `bytes` has no optional.
 bool has_optional_form(const Ty& t) {
     return !tag_in(t, {TyTag::U8, TyTag::Ptr, TyTag::Any, TyTag::Unknown, TyTag::Unit, TyTag::Atomic, TyTag::Chan,
-                       TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Fn, TyTag::Vec2, TyTag::Vec4});
+                       TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Vec2, TyTag::Vec4});
 }
 
 int64_t Lower::width_of(const Ty& e) { return konst(e.elem_bytes(), Ty::Int()); }

@@ -295,9 +295,13 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
     OptVal got;
     if (list_or_else(value, otherwise, pos, got)) {
         declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+        // A popped element leaves the list: the binding owns it. The other
+        // reads leave it in the list, which stays its owner.
+        if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(name, &value);
         return;
     }
     lower_bind_else(name, pos, value, otherwise);
+    uniq_declared(name, &value);
 }
 
 OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {

@@ -156,10 +156,13 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m, const std::optional<
         return generic_variant(*g, m.name, nullptr, m.name_pos, w);
     }
     if (auto en = enum_ref(*m.recv)) return variant_member(*en, m.name, m.name_pos);
-    // A module constant written with its module's alias.
-    if (auto mod = is_module_expr(*m.recv))
-        if (const_files.has(*mod + "." + m.name) && globals.has(*mod + "." + m.name))
-            return const_global_value(*mod + "." + m.name);
+    // A module constant written with its module's alias: a scalar one is
+    // its defining expression, any other a global slot.
+    if (auto mod = is_module_expr(*m.recv)) {
+        std::string key = *mod + "." + m.name;
+        if (consts.has(key)) return lower_const(key, want);
+        if (const_files.has(key) && globals.has(key)) return const_global_value(key);
+    }
     auto r = lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
     r = deref_use(*r, m.name_pos);

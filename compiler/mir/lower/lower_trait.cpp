@@ -282,9 +282,7 @@ std::string Lower::text_gap(const Ty& t) {
 int64_t Lower::value_text(const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Str: return call("rt.str_quoted", {v.id}, Ty::Str());
-        case TyTag::Char:
-            return call("rt.str_cat3", {str_value("'"), call("rt.str_char", {v.id}, Ty::Str()), str_value("'")},
-                        Ty::Str());
+        case TyTag::Char: return call("rt.char_quoted", {v.id}, Ty::Str());
         default: return is_compound_text(v.ty) ? compound_text(v) : plain_text(v);
     }
 }

@@ -15,7 +15,7 @@ bool list_elem_ok(const Ty& t) {
 bool can_be_optional(const Ty& t) {
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
                       TyTag::Map, TyTag::Set, TyTag::Opt, TyTag::Struct, TyTag::Enum, TyTag::Tensor, TyTag::F32,
-                      TyTag::Tuple, TyTag::Ref, TyTag::Sized});
+                      TyTag::Tuple, TyTag::Ref, TyTag::Sized, TyTag::Fn});
 }
 
 std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {

@@ -1,0 +1,1 @@
+run prog_shape_modules
