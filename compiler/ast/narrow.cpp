@@ -10,7 +10,7 @@ namespace zyl::ast {
 
 int64_t narrow_key(const Pos& p) {
     if (p.line < 0 || p.line >= (int64_t(1) << 31) || p.col < 0 || p.col >= 65536) return NARROW_NO_KEY;
-    return p.line * 65536 + p.col;
+    return int64_t(p.line) * 65536 + p.col;
 }
 
 std::string none_test_name(const Expr& lhs, const Expr& rhs) {

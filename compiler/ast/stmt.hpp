@@ -136,7 +136,7 @@ struct Continue {
     bool operator==(const Continue&) const = default;
 };
 struct Return {
-    std::optional<Expr> value;
+    OptBox<Expr> value;
     Pos pos;
     bool operator==(const Return&) const = default;
 };

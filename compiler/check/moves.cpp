@@ -62,7 +62,7 @@ struct MoveLoop {
     ast::Pos at;
 };
 
-int64_t at_key(ast::Pos p) { return p.line * 100000 + p.col; }
+int64_t at_key(ast::Pos p) { return int64_t(p.line) * 100000 + p.col; }
 
 struct Mover {
     std::map<int64_t, std::string> moves;
@@ -300,7 +300,7 @@ struct Mover {
             p.v);
     }
 
-    void if_flow(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els) {
+    void if_flow(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els) {
         MoveFlow result = dead();
         for (const auto& b : branches) {
             size_t mark = names_in.size();
