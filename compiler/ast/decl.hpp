@@ -120,13 +120,13 @@ struct FnDecl {
     OptBox<std::string> doc;
     std::vector<GenericParam> generics;
     std::optional<Receiver> receiver;
+    bool unsafe_fn = false;  // beside the receiver's flags, in one word
     std::vector<Param> params;
     OptBox<TypeRef> ret;
     std::optional<std::vector<Stmt>> body;
     Within within;
     std::vector<Contract> contracts;
     std::optional<int64_t> inherits;  // into Program::fns
-    bool unsafe_fn = false;
     OptBox<Extern> ext;
     ZYL_AST_MEMBERS(FnDecl)
     ZYL_AST_JSON(FnDecl)
