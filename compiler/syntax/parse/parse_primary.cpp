@@ -230,6 +230,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
             entries.push_back(ast::MapEntry{std::move(*k), std::move(*v)});
         }
         if (!expect_sym("}", "`}` or `,` in the map", rules::code(Rule::type_coll_2))) return std::nullopt;
+        entries.shrink_to_fit();
         return Expr{Expr::MapLit{std::move(entries), pos}};
     }
     if (at_comp_for()) {

@@ -123,6 +123,7 @@ std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
             if (i == before) i++;
         }
         eat_dedent();
+        e.variants.shrink_to_fit();
     }
     splice_messages(e.name, e.pos, !e.generics.empty(), messages, std::nullopt);
     return e;

@@ -168,11 +168,16 @@ TEST(ParserStatements, ListsHaveNoSpareRoom) {
         "        k(1, 2, 3, 4, 5)\n"
         "        k()\n"
         "    c := (1, 2, 3)\n"
+        "    m := {1: 2, 3: 4, 5: 6}\n"
         "fn g()\n"
-        "    h(1, 2, 3)\n");
+        "    h(1, 2, 3)\n"
+        "enum E\n"
+        "    A\n"
+        "    B\n"
+        "    C\n");
     ASSERT_GE(p.prog.fns.size(), 2u);
     const auto& body = *p.prog.fns[0].body;
-    ASSERT_EQ(body.size(), 4u);
+    ASSERT_EQ(body.size(), 5u);
     EXPECT_EQ(body.capacity(), body.size());
     auto value = [&](size_t k) -> const ast::Expr& { return std::get<ast::Stmt::Let>(body[k].v).value; };
     const auto& call = std::get<ast::Expr::Call>(value(0).v);
@@ -191,5 +196,8 @@ TEST(ParserStatements, ListsHaveNoSpareRoom) {
         EXPECT_EQ(std::get<ast::Expr::Call>(e.v).args.capacity(), want[k]) << k;
     }
     EXPECT_EQ(std::get<ast::Expr::TupleLit>(value(3).v).items.capacity(), 3u);
+    EXPECT_EQ(std::get<ast::Expr::MapLit>(value(4).v).entries.capacity(), 3u);
     EXPECT_EQ(p.prog.fns[1].body->capacity(), 1u);
+    ASSERT_EQ(p.prog.enums.size(), 1u);
+    EXPECT_EQ(p.prog.enums[0].variants.capacity(), 3u);
 }
