@@ -66,7 +66,7 @@ public:
         p_ = fresh;
         return *p_;
     }
-    // A copy as a std::optional, for readers that take one.
+    // A copy as a std::optional, made only where a reader asks for one.
     explicit operator std::optional<T>() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
 
     friend bool operator==(const OptBox& a, const OptBox& b) { return a.p_ ? b.p_ && *a.p_ == *b.p_ : !b.p_; }
