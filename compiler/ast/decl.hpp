@@ -10,6 +10,7 @@
 
 #include "ast/pos.hpp"
 #include "ast/node.hpp"
+#include "ast/opt_box.hpp"
 #include "ast/stmt.hpp"
 #include "ast/type.hpp"
 
@@ -55,7 +56,7 @@ struct Param {
     bool mutable_ = false;
     bool moved = false;
     TypeRef ty;
-    std::optional<Expr> default_;
+    OptBox<Expr> default_;
     bool operator==(const Param&) const = default;
     ZYL_AST_JSON(Param)
 };
@@ -113,20 +114,20 @@ struct Extern {
 
 struct FnDecl {
     std::vector<Attr> attrs;
-    std::optional<Owner> owner;
+    OptBox<Owner> owner;
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     std::vector<GenericParam> generics;
     std::optional<Receiver> receiver;
+    bool unsafe_fn = false;  // beside the receiver's flags, in one word
     std::vector<Param> params;
-    std::optional<TypeRef> ret;
+    OptBox<TypeRef> ret;
     std::optional<std::vector<Stmt>> body;
     Within within;
     std::vector<Contract> contracts;
     std::optional<int64_t> inherits;  // into Program::fns
-    bool unsafe_fn = false;
-    std::optional<Extern> ext;
+    OptBox<Extern> ext;
     ZYL_AST_MEMBERS(FnDecl)
     ZYL_AST_JSON(FnDecl)
 };
@@ -134,10 +135,10 @@ struct FnDecl {
 struct Field {
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     TypeRef ty;
     bool observe = false;
-    std::optional<Expr> default_;
+    OptBox<Expr> default_;
     bool operator==(const Field&) const = default;
     ZYL_AST_JSON(Field)
 };
@@ -145,7 +146,7 @@ struct Field {
 struct StructDecl {
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     bool is_error = false;
     bool is_unique = false;
     bool is_distinct = false;  // one field "value" holding the base type
@@ -159,7 +160,7 @@ struct StructDecl {
 struct Variant {
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     std::vector<Field> fields;
     bool operator==(const Variant&) const = default;
     ZYL_AST_JSON(Variant)
@@ -168,7 +169,7 @@ struct Variant {
 struct EnumDecl {
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     bool is_error = false;
     bool is_unique = false;
     std::vector<GenericParam> generics;
@@ -180,7 +181,7 @@ struct EnumDecl {
 struct TraitDecl {
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     std::vector<int64_t> methods;  // into Program::fns
     std::optional<Ident> derive;
     std::vector<Ident> supers;
@@ -202,7 +203,7 @@ struct ImplDecl {
 struct ConstDecl {
     std::string name;
     Pos pos;
-    std::optional<std::string> doc;
+    OptBox<std::string> doc;
     Expr value;
     bool operator==(const ConstDecl&) const = default;
     ZYL_AST_JSON(ConstDecl)

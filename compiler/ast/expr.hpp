@@ -74,7 +74,7 @@ struct Binder {
 struct ClosureParam {
     std::string name;
     Pos pos;
-    std::optional<TypeRef> ty;
+    OptBox<TypeRef> ty;
     bool operator==(const ClosureParam&) const = default;
     ZYL_AST_JSON(ClosureParam)
 };
@@ -203,8 +203,8 @@ struct TupleLit {
 };
 struct If {
     std::vector<Branch> branches;         // the `if` itself first
-    std::optional<std::vector<Stmt>> els;  // absent without `else`
-    OptBox<Ident> else_err;                // the name of `else err`
+    OptBox<std::vector<Stmt>> els;  // absent without `else`
+    OptBox<Ident> else_err;         // the name of `else err`
     Pos pos;
     bool operator==(const If&) const = default;
 };
@@ -348,7 +348,7 @@ struct Hole {
 };
 struct Fmt {
     Expr value;
-    FormatSpec spec;
+    Box<FormatSpec> spec;  // out of line: most holes are plain
     bool operator==(const Fmt&) const = default;
 };
 }  // namespace interp
@@ -401,7 +401,7 @@ struct Branch {
 
 struct Arm {
     Pattern pat;
-    std::optional<Expr> guard;
+    OptBox<Expr> guard;
     std::vector<Stmt> body;
     bool operator==(const Arm&) const = default;
     ZYL_AST_JSON(Arm)
@@ -414,7 +414,7 @@ struct CompFor {
     std::string var;
     Pos var_pos;
     Expr iter;
-    std::optional<Expr> cond;
+    OptBox<Expr> cond;
     std::vector<Binder> unpack;
     bool operator==(const CompFor&) const = default;
     ZYL_AST_JSON(CompFor)

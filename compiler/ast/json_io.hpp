@@ -56,8 +56,8 @@ template <class I>
 struct Coord {
     I& v;
 };
-inline Coord<int64_t> coord(int64_t& v) { return {v}; }
-inline Coord<const int64_t> coord(const int64_t& v) { return {v}; }
+inline Coord<int32_t> coord(int32_t& v) { return {v}; }
+inline Coord<const int32_t> coord(const int32_t& v) { return {v}; }
 
 // Every syntax tree type with its own writer and reader.
 #define ZYL_AST_JSON_TYPES(X) \
@@ -160,7 +160,7 @@ Json write(double d);
 Json write(BinOp op);
 Json write(UnOp op);
 Json write(CompKind k);
-Json write(Coord<const int64_t> n);
+Json write(Coord<const int32_t> n);
 void emit(Sink& o, const std::string& s);
 void emit(Sink& o, int64_t n);
 void emit(Sink& o, bool b);
@@ -168,7 +168,7 @@ void emit(Sink& o, double d);
 void emit(Sink& o, BinOp op);
 void emit(Sink& o, UnOp op);
 void emit(Sink& o, CompKind k);
-void emit(Sink& o, Coord<const int64_t> n);
+void emit(Sink& o, Coord<const int32_t> n);
 template <class T>
 void emit(Sink& o, const std::vector<T>& xs);
 template <class T>
@@ -184,7 +184,7 @@ Err read(const Json& j, double& out, Ctx& c);
 Err read(const Json& j, BinOp& out, Ctx& c);
 Err read(const Json& j, UnOp& out, Ctx& c);
 Err read(const Json& j, CompKind& out, Ctx& c);
-Err read(const Json& j, Coord<int64_t> out, Ctx& c);
+Err read(const Json& j, Coord<int32_t> out, Ctx& c);
 
 template <class T>
 Json write(const std::vector<T>& xs);

@@ -17,6 +17,6 @@ inline bool in_prelude(Pos p) { return p.line >= PRELUDE_BASE; }
 
 // Orders positions by line, then column, as one number; columns stay below
 // 100000.
-inline int64_t pos_key(Pos p) { return p.line * 100000 + p.col; }
+inline int64_t pos_key(Pos p) { return int64_t(p.line) * 100000 + p.col; }
 
 }  // namespace zyl::ast

@@ -160,9 +160,9 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
             }
         }
         scan_expr(s, a.value);
-        switch (a.target.kind()) {
+        switch (a.target->kind()) {
         case Expr::Kind::Name: {
-            auto& n = std::get<Expr::Name>(a.target.v).name;
+            auto& n = std::get<Expr::Name>(a.target->v).name;
             s.touched.add(n);
             // Only a top-level `+=` is an accumulation a chunk can sum up.
             if (is_sum_op(a.op) && depth == 0)
@@ -172,12 +172,12 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
             break;
         }
         case Expr::Kind::Index: {
-            auto& x = std::get<Expr::Index>(a.target.v);
+            auto& x = std::get<Expr::Index>(a.target->v);
             scan_expr(s, *x.index);
             scan_place(s, *x.recv);
             break;
         }
-        case Expr::Kind::Member: scan_place(s, a.target); break;
+        case Expr::Kind::Member: scan_place(s, *a.target); break;
         case Expr::Kind::Str:
         case Expr::Kind::Bytes:
         case Expr::Kind::Interp:
@@ -218,7 +218,7 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
     }
     case Stmt::Kind::For: {
         auto& f = std::get<Stmt::For>(st.v);
-        scan_expr(s, f.iter);
+        scan_expr(s, *f.iter);
         s.decls.add(f.var);
         Inner in(s);
         scan_block(s, f.body, depth + 1);
@@ -607,8 +607,8 @@ std::string lanes_target(const std::vector<Stmt>& body, const std::string& var) 
     if (body.size() != 1) return "";
     auto* a = std::get_if<Stmt::Assign>(&body[0].v);
     if (!a || a->op) return "";
-    if (!lane_index(a->target, var) || !lanes_expr(a->value, var)) return "";
-    return plain_name(*std::get<Expr::Index>(a->target.v).recv);
+    if (!lane_index(*a->target, var) || !lanes_expr(a->value, var)) return "";
+    return plain_name(*std::get<Expr::Index>(a->target->v).recv);
 }
 
 }  // namespace zyl::ast

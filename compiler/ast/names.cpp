@@ -178,7 +178,7 @@ struct Names {
         }
         case Stmt::Kind::Assign: {
             auto& a = std::get<Stmt::Assign>(s.v);
-            expr(a.target);
+            expr(*a.target);
             expr(a.value);
             break;
         }
@@ -190,7 +190,7 @@ struct Names {
         }
         case Stmt::Kind::For: {
             auto& f = std::get<Stmt::For>(s.v);
-            expr(f.iter);
+            expr(*f.iter);
             block(f.body);
             break;
         }
@@ -205,13 +205,13 @@ struct Names {
         case Stmt::Kind::Handle: {
             auto& h = std::get<Stmt::Handle>(s.v);
             expr(h.value);
-            else_part(h.otherwise);
+            else_part(*h.otherwise);
             break;
         }
         case Stmt::Kind::Defer: stmt(*std::get<Stmt::Defer>(s.v).stmt); break;
         case Stmt::Kind::With: {
             auto& w = std::get<Stmt::With>(s.v);
-            expr(w.mutex);
+            expr(*w.mutex);
             block(w.body);
             break;
         }

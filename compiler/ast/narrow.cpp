@@ -10,7 +10,7 @@ namespace zyl::ast {
 
 int64_t narrow_key(const Pos& p) {
     if (p.line < 0 || p.line >= (int64_t(1) << 31) || p.col < 0 || p.col >= 65536) return NARROW_NO_KEY;
-    return p.line * 65536 + p.col;
+    return int64_t(p.line) * 65536 + p.col;
 }
 
 std::string none_test_name(const Expr& lhs, const Expr& rhs) {
@@ -235,7 +235,7 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
     }
     case Stmt::Kind::Assign: {
         auto& a = std::get<Stmt::Assign>(s.v);
-        expr(a.target, 0, out);
+        expr(*a.target, 0, out);
         expr(a.value, a.op ? NARROW_VALUE : NARROW_WANTED, out);
         break;
     }
@@ -248,7 +248,7 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
     }
     case Stmt::Kind::For: {
         auto& f = std::get<Stmt::For>(s.v);
-        expr(f.iter, 0, out);
+        expr(*f.iter, 0, out);
         Scope at{names.size(), known.size()};
         bind(f.var, !f.mutable_);
         block(f.body, out);
@@ -266,13 +266,13 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
     case Stmt::Kind::Handle: {
         auto& h = std::get<Stmt::Handle>(s.v);
         expr(h.value, 0, out);
-        else_part(h.otherwise, out);
+        else_part(*h.otherwise, out);
         break;
     }
     case Stmt::Kind::Defer: stmt(*std::get<Stmt::Defer>(s.v).stmt, out); break;
     case Stmt::Kind::With: {
         auto& w = std::get<Stmt::With>(s.v);
-        expr(w.mutex, 0, out);
+        expr(*w.mutex, 0, out);
         Scope at{names.size(), known.size()};
         bind(w.var, false);
         block(w.body, out);

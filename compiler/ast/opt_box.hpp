@@ -5,6 +5,7 @@
 // does not carry their room. Reads like std::optional; copying copies the
 // value.
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace zyl::ast {
@@ -15,8 +16,12 @@ public:
     using value_type = T;
     OptBox() = default;
     OptBox(std::nullopt_t) {}
-    OptBox(const T& v) : p_(new T(v)) {}
-    OptBox(T&& v) : p_(new T(std::move(v))) {}
+    // From anything a T is made of, as std::optional takes it.
+    template <class U = T>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, OptBox> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && std::is_constructible_v<T, U &&>)
+    explicit(!std::is_convertible_v<U&&, T>) OptBox(U&& v) : p_(new T(std::forward<U>(v))) {}
     OptBox(const std::optional<T>& o) : p_(o ? new T(*o) : nullptr) {}
     OptBox(std::optional<T>&& o) : p_(o ? new T(std::move(*o)) : nullptr) {}
     OptBox(const OptBox& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
@@ -46,6 +51,10 @@ public:
     const T* operator->() const { return p_; }
     T& value() { return *p_; }
     const T& value() const { return *p_; }
+    template <class U>
+    T value_or(U&& fallback) const {
+        return p_ ? *p_ : static_cast<T>(std::forward<U>(fallback));
+    }
     void reset() {
         delete p_;
         p_ = nullptr;
@@ -57,8 +66,8 @@ public:
         p_ = fresh;
         return *p_;
     }
-    // A copy as a std::optional, for readers that take one.
-    operator std::optional<T>() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
+    // A copy as a std::optional, made only where a reader asks for one.
+    explicit operator std::optional<T>() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
 
     friend bool operator==(const OptBox& a, const OptBox& b) { return a.p_ ? b.p_ && *a.p_ == *b.p_ : !b.p_; }
     friend bool operator==(const OptBox& a, std::nullopt_t) { return !a.p_; }

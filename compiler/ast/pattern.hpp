@@ -7,6 +7,7 @@
 
 #include "ast/pos.hpp"
 #include "ast/node.hpp"
+#include "ast/opt_box.hpp"
 
 namespace zyl::ast {
 
@@ -61,9 +62,9 @@ struct Alt {
     bool operator==(const Alt&) const = default;
 };
 struct Variant {
-    std::optional<std::string> qualifier;
+    OptBox<std::string> qualifier;
     std::string name;
-    std::optional<std::vector<Ident>> bindings;  // absent without parentheses
+    OptBox<std::vector<Ident>> bindings;  // absent without parentheses
     Pos pos;
     bool operator==(const Variant&) const = default;
 };
@@ -85,14 +86,14 @@ struct BindName {
     bool operator==(const BindName&) const = default;
 };
 struct Nested {
-    std::optional<std::string> qualifier;
+    OptBox<std::string> qualifier;
     std::string name;
     std::vector<Pattern> fields;
     Pos pos;
     bool operator==(const Nested&) const = default;
 };
 struct StructPat {
-    std::optional<std::string> qualifier;
+    OptBox<std::string> qualifier;
     std::string name;
     std::vector<std::string> labels;  // labels[k] names the field fields[k] matches
     std::vector<Pattern> fields;

@@ -7,9 +7,13 @@
 namespace zyl::ast {
 
 // A source position: line and column from 1; the column counts characters.
+// Two 32-bit halves: a source is at most 256 MiB and program-wide line
+// bases stay below 2^31, so every position fits.
 struct Pos {
-    int64_t line = 0;
-    int64_t col = 0;
+    int32_t line = 0;
+    int32_t col = 0;
+    constexpr Pos() = default;
+    constexpr Pos(int64_t l, int64_t c) : line(int32_t(l)), col(int32_t(c)) {}
     bool operator==(const Pos&) const = default;
     ZYL_AST_JSON(Pos)
 };

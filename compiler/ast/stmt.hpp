@@ -102,7 +102,7 @@ struct Let {
     bool operator==(const Let&) const = default;
 };
 struct Assign {
-    Expr target;
+    Box<Expr> target;  // out of line, as in For, With and Handle: a statement is as wide as its widest form
     std::optional<BinOp> op;  // absent for plain `=`
     Expr value;
     Pos pos;  // of the operator
@@ -119,7 +119,7 @@ struct For {
     std::string var;  // "(a, b)" for a tuple loop
     Pos var_pos;
     bool mutable_ = false;
-    Expr iter;
+    Box<Expr> iter;
     std::vector<Stmt> body;
     Pos pos;  // of `for`, or of `par`
     bool operator==(const For&) const = default;
@@ -136,7 +136,7 @@ struct Continue {
     bool operator==(const Continue&) const = default;
 };
 struct Return {
-    std::optional<Expr> value;
+    OptBox<Expr> value;
     Pos pos;
     bool operator==(const Return&) const = default;
 };
@@ -146,7 +146,7 @@ struct Eval {
 };
 struct Handle {
     Expr value;
-    Else otherwise;
+    Box<Else> otherwise;
     bool operator==(const Handle&) const = default;
 };
 struct Defer {
@@ -155,7 +155,7 @@ struct Defer {
     bool operator==(const Defer&) const = default;
 };
 struct With {
-    Expr mutex;
+    Box<Expr> mutex;
     std::string var;
     Pos var_pos;
     std::vector<Stmt> body;

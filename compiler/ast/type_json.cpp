@@ -14,7 +14,7 @@ Json write(const std::string& s) { return Json::str(s); }
 Json write(int64_t n) { return Json::num(static_cast<double>(n)); }
 Json write(bool b) { return Json::boolean(b); }
 Json write(double d) { return Json::num(d); }
-Json write(Coord<const int64_t> n) { return write(n.v); }
+Json write(Coord<const int32_t> n) { return write(int64_t(n.v)); }
 
 void Sink::widen(size_t need) { buf.resize(std::max(need, buf.size() * 2 + (size_t(1) << 17))); }
 
@@ -72,7 +72,7 @@ void emit(Sink& o, bool b) {
     else o.lit("false");
 }
 void emit(Sink& o, double d) { emit_num(o, d); }
-void emit(Sink& o, Coord<const int64_t> n) { emit(o, n.v); }
+void emit(Sink& o, Coord<const int32_t> n) { emit(o, int64_t(n.v)); }
 
 Err read(const Json& j, std::string& out, Ctx&) {
     auto r = json_need_str(j);
@@ -103,11 +103,13 @@ Err read(const Json& j, double& out, Ctx&) {
 }
 
 // Later stages index source lines by position; keep them in a sane range.
-Err read(const Json& j, Coord<int64_t> out, Ctx& c) {
-    if (Err e = read(j, out.v, c)) return e;
-    if (out.v < 0 || out.v > MAX_COORD)
+Err read(const Json& j, Coord<int32_t> out, Ctx& c) {
+    int64_t n = 0;
+    if (Err e = read(j, n, c)) return e;
+    if (n < 0 || n > MAX_COORD)
         return JsonError{-1, "expected a whole number from 0 to " + std::to_string(MAX_COORD) + ", found " +
-                                 std::to_string(out.v)};
+                                 std::to_string(n)};
+    out.v = int32_t(n);
     return {};
 }
 
@@ -117,9 +119,9 @@ Json write(const Pos& x) { return write_record(x); }
 // The most written record of all, with its fields spelt out.
 void emit(Sink& o, const Pos& x) {
     o.lit("{\"line\":");
-    emit(o, x.line);
+    emit(o, int64_t(x.line));
     o.lit(",\"col\":");
-    emit(o, x.col);
+    emit(o, int64_t(x.col));
     o.ch('}');
     o.step();
 }

@@ -104,7 +104,7 @@ struct Yields {
         case Stmt::Kind::Eval: return expr(std::get<Stmt::Eval>(s.v).value);
         case Stmt::Kind::Handle: {
             auto& h = std::get<Stmt::Handle>(s.v);
-            return expr(h.value) || else_part(h.otherwise);
+            return expr(h.value) || else_part(*h.otherwise);
         }
         case Stmt::Kind::Defer: return stmt(*std::get<Stmt::Defer>(s.v).stmt);
         case Stmt::Kind::Select:

@@ -19,7 +19,7 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, ast::Stmt::Eval>) return expr_pos(x.value);
             else if constexpr (std::is_same_v<T, ast::Stmt::Handle>) return expr_pos(x.value);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) return expr_pos(x.target);
+            else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) return expr_pos(*x.target);
             else if constexpr (std::is_same_v<T, ast::Stmt::LocalFn>) return x.decl->pos;
             else if constexpr (std::is_same_v<T, ast::Stmt::For>) return x.pos;
             else return x.pos;
@@ -207,7 +207,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            handle(h.value, h.otherwise);
+            handle(h.value, *h.otherwise);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Defer: {
@@ -522,7 +522,7 @@ Ty Checker::mut_iterable(const ast::Expr& e) {
 
 void Checker::for_stmt(const ast::Stmt::For& s) {
     bool several = s.var.size() > 1 && s.var[0] == '(';
-    Ty it = s.mutable_ ? mut_iterable(s.iter) : iterable(s.iter, several);
+    Ty it = s.mutable_ ? mut_iterable(*s.iter) : iterable(*s.iter, several);
     size_t mark = locals.size();
     if (several) {
         // The first statement of the body takes the tuple apart.
@@ -531,7 +531,7 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
         bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
     if (s.mutable_ && !it.is(K::Unknown))
-        if (auto use = overlapping_use(s.iter, s.body))
+        if (auto use = overlapping_use(*s.iter, s.body))
             err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
                      "change the current element through `" + s.var + "`");
     loops.push_back(LoopMark{check::pos_key(s.pos), false});
@@ -553,10 +553,10 @@ const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard) {
 
 void Checker::assign(const ast::Stmt::Assign& s) {
     settle_by_assign(s);
-    if (auto* n = std::get_if<ast::Expr::Name>(&s.target.v); n && !local(n->name)) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&s.target->v); n && !local(n->name)) {
         expr(s.value);
         if (n->name == "self") {
-            expr(s.target);
+            expr(*s.target);
             return;
         }
         Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
@@ -568,25 +568,25 @@ void Checker::assign(const ast::Stmt::Assign& s) {
         push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
         return;
     }
-    const ast::Expr::Name* root = place_root(s.target);
+    const ast::Expr::Name* root = place_root(*s.target);
     // Writing into a copy of an entry changes it without reading it.
     std::optional<std::pair<ast::Pos, bool>> copy;
     if (auto l = root ? local(root->name) : std::nullopt; l && l->decl)
-        if (auto used = entry_copy_used(*l->decl); used && target_only_roots(s.target, root->name))
+        if (auto used = entry_copy_used(*l->decl); used && target_only_roots(*s.target, root->name))
             copy = std::make_pair(*l->decl, *used);
-    Ty tt = expr(s.target);
+    Ty tt = expr(*s.target);
     if (copy) entry_copy_changed(copy->first, copy->second);
-    if (group_field_assign(s.target, tt)) {
+    if (group_field_assign(*s.target, tt)) {
         expr(s.value);
         return;
     }
     if (!root) {
         if (!tt.is(K::Unknown))
-            err(Rule::expr_bind_6, expr_pos(s.target), "only a variable, or a field or element of one, can be assigned");
+            err(Rule::expr_bind_6, expr_pos(*s.target), "only a variable, or a field or element of one, can be assigned");
         expr(s.value);
         return;
     }
-    if (root->name != "self" || local("self")) require_mutable(s.target, Rule::expr_bind_6, "assigned");
+    if (root->name != "self" || local("self")) require_mutable(*s.target, Rule::expr_bind_6, "assigned");
     Ty vt = expr(s.value, tt);
     consume(s.value, vt);
     if (s.op) {
@@ -603,7 +603,7 @@ void Checker::assign(const ast::Stmt::Assign& s) {
 // An assignment that settles a pending local: `x = v`, or `m[k] = v` on a
 // `{}` local. The statement is then checked as any other.
 void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
-    if (auto* ix = std::get_if<ast::Expr::Index>(&s.target.v)) {
+    if (auto* ix = std::get_if<ast::Expr::Index>(&s.target->v)) {
         auto k = pending_of_expr(*ix->recv);
         auto* name = std::get_if<ast::Expr::Name>(&ix->recv->v);
         if (!k && name && !s.op) settle_open_brace(name->name, *ix->index, s.value);
@@ -623,10 +623,10 @@ void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
         settle(*k, map);
         return;
     }
-    auto k = pending_of_expr(s.target);
+    auto k = pending_of_expr(*s.target);
     if (!k || s.op) return;
     Ty vt = quiet_type(s.value);
-    k = pending_of_expr(s.target);
+    k = pending_of_expr(*s.target);
     if (!k) return;
     const Pending& p = pending[*k];
     if (p.opt) {

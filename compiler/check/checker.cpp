@@ -55,7 +55,7 @@ static bool has(const std::vector<std::string>& xs, const std::string& x) {
     return std::find(xs.begin(), xs.end(), x) != xs.end();
 }
 
-int64_t pos_key(ast::Pos p) { return p.line * 65536 + p.col; }
+int64_t pos_key(ast::Pos p) { return int64_t(p.line) * 65536 + p.col; }
 
 const std::vector<std::string>& BUILTIN_FN_NAMES() {
     static const std::vector<std::string> t{"print", "unreachable", "assert", "assert_eq", "assert_err", "assert_near"};

@@ -545,7 +545,7 @@ struct Checker : BodyRecords {
     // The type of a method call that a pending receiver decides, if any.
     std::optional<Ty> pending_method(const ast::Expr::Method& m);
     std::string pending_get_name(const ast::Expr& e) const;
-    void fix_get_else(const std::string& name, const ast::Expr& value, const std::optional<ast::Else>& otherwise);
+    void fix_get_else(const std::string& name, const ast::Expr& value, const ast::OptBox<ast::Else>& otherwise);
 
     // Types (types.cpp).
     Ty resolve_type(const ast::TypeRef& t);
@@ -810,7 +810,7 @@ struct Checker : BodyRecords {
     std::vector<Diag> check_grants() const;
     // Functions declared `never` and `else` fallbacks that return (never.cpp).
     void never_falls_through(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
-    bool never_return(const std::optional<ast::Expr>& value, ast::Pos at);
+    bool never_return(const ast::OptBox<ast::Expr>& value, ast::Pos at);
     // `select` (conc_select.cpp).
     Ty select_channel(const ast::Expr& ch, const std::string& what);
     Ty select_stmt(const std::vector<ast::SelectArm>& arms, ast::Pos at);
@@ -858,7 +858,7 @@ struct Checker : BodyRecords {
     NCov npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out);
     Ty narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const;
     void nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out);
-    NCov nvariant(const Ty& t, const std::optional<std::string>& qualifier, const std::string& name, ast::Pos at,
+    NCov nvariant(const Ty& t, const ast::OptBox<std::string>& qualifier, const std::string& name, ast::Pos at,
                   const SubPats& s, std::vector<Binding>& out);
     NCov nstruct(const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out);
     std::vector<NCov> by_label(const std::vector<std::string>& names, const std::vector<Ty>& types,
@@ -900,7 +900,7 @@ struct Checker : BodyRecords {
     void gen_rules(const std::vector<ast::Stmt>& stmts, const std::string& within);
     void gen_rules_expr(const ast::Expr& e, const std::string& within);
     Ty yield_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    bool gen_return(const std::optional<ast::Expr>& value);
+    bool gen_return(const ast::OptBox<ast::Expr>& value);
     Ty iter_next(const Ty& t, ast::Pos at, const ast::Expr& iter);
 
     // Tuples (tuples.cpp).

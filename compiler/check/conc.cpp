@@ -289,14 +289,14 @@ Ty Checker::conc_method(const std::string& k, const Ty& inner, const std::string
 }
 
 void Checker::with_stmt(const ast::Stmt::With& w) {
-    Ty mt = expr(w.mutex);
+    Ty mt = expr(*w.mutex);
     sync_sites.insert(check::pos_key(w.pos));
     Ty held = unknown_ty();
     if (is_conc(mt, "Mutex")) held = mt.inner();
     else if (!mt.is(K::Unknown))
-        err_help(Rule::conc_share_6, expr_pos(w.mutex), "`with` holds a `Mutex`, but this is " + show(mt),
+        err_help(Rule::conc_share_6, expr_pos(*w.mutex), "`with` holds a `Mutex`, but this is " + show(mt),
                  "make it with `Mutex(value)`");
-    if (auto use = overlapping_use(w.mutex, w.body))
+    if (auto use = overlapping_use(*w.mutex, w.body))
         err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
                  "use `" + w.var + "`, which is stored back into the mutex when the block ends");
     size_t mark = locals.size();

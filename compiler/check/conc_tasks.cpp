@@ -90,13 +90,13 @@ void Walk::stmt(const S& s) {
                 spawns(x.value);
                 if (x.otherwise) els(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Assign>) {
-                spawns(x.target);
+                spawns(*x.target);
                 spawns(x.value);
             } else if constexpr (std::is_same_v<T, S::While>) {
                 spawns(x.cond);
                 block(x.body);
             } else if constexpr (std::is_same_v<T, S::For>) {
-                spawns(x.iter);
+                spawns(*x.iter);
                 block(x.body);
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) spawns(*x.value);
@@ -104,11 +104,11 @@ void Walk::stmt(const S& s) {
                 spawns(x.value);
             } else if constexpr (std::is_same_v<T, S::Handle>) {
                 spawns(x.value);
-                els(x.otherwise);
+                els(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Defer>) {
                 stmt(*x.stmt);
             } else if constexpr (std::is_same_v<T, S::With>) {
-                spawns(x.mutex);
+                spawns(*x.mutex);
                 block(x.body);
             } else if constexpr (std::is_same_v<T, S::Unsafe>) {
                 block(x.body);
@@ -207,13 +207,13 @@ void Uses::stmt(const S& s, bool cond) {
                 expr(x.value, cond);
                 if (x.otherwise) els(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Assign>) {
-                expr(x.target, cond);
+                expr(*x.target, cond);
                 expr(x.value, cond);
             } else if constexpr (std::is_same_v<T, S::While>) {
                 expr(x.cond, true);
                 stmts(x.body, true);
             } else if constexpr (std::is_same_v<T, S::For>) {
-                expr(x.iter, cond);
+                expr(*x.iter, cond);
                 stmts(x.body, true);
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) expr(*x.value, cond);
@@ -221,11 +221,11 @@ void Uses::stmt(const S& s, bool cond) {
                 expr(x.value, cond);
             } else if constexpr (std::is_same_v<T, S::Handle>) {
                 expr(x.value, cond);
-                els(x.otherwise);
+                els(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Defer>) {
                 stmt(*x.stmt, true);
             } else if constexpr (std::is_same_v<T, S::With>) {
-                expr(x.mutex, cond);
+                expr(*x.mutex, cond);
                 stmts(x.body, cond);
             } else if constexpr (std::is_same_v<T, S::Unsafe>) {
                 stmts(x.body, cond);

@@ -182,15 +182,15 @@ void Walked::stmt(const ast::Program& p, const BodyFacts& bf, const ast::Stmt& s
                 expr(p, bf, x.value);
                 if (x.otherwise) otherwise(p, bf, *x.otherwise);
             } else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) {
-                ref_write(bf, x.target);
-                expr(p, bf, x.target);
+                ref_write(bf, *x.target);
+                expr(p, bf, *x.target);
                 expr(p, bf, x.value);
             } else if constexpr (std::is_same_v<T, ast::Stmt::While>) {
                 expr(p, bf, x.cond);
                 block(p, bf, x.body);
             } else if constexpr (std::is_same_v<T, ast::Stmt::For>) {
-                expr(p, bf, x.iter);
-                if (auto it = bf.next_calls.find(check::pos_key(expr_pos(x.iter))); it != bf.next_calls.end())
+                expr(p, bf, *x.iter);
+                if (auto it = bf.next_calls.find(check::pos_key(expr_pos(*x.iter))); it != bf.next_calls.end())
                     add_call(it->second);
                 block(p, bf, x.body);
             } else if constexpr (std::is_same_v<T, ast::Stmt::Return>) {
@@ -199,11 +199,11 @@ void Walked::stmt(const ast::Program& p, const BodyFacts& bf, const ast::Stmt& s
                 expr(p, bf, x.value);
             } else if constexpr (std::is_same_v<T, ast::Stmt::Handle>) {
                 expr(p, bf, x.value);
-                otherwise(p, bf, x.otherwise);
+                otherwise(p, bf, *x.otherwise);
             } else if constexpr (std::is_same_v<T, ast::Stmt::Defer>) {
                 stmt(p, bf, *x.stmt);
             } else if constexpr (std::is_same_v<T, ast::Stmt::With>) {
-                expr(p, bf, x.mutex);
+                expr(p, bf, *x.mutex);
                 block(p, bf, x.body);
             } else if constexpr (std::is_same_v<T, ast::Stmt::Unsafe>) {
                 add_effect("unsafe", "an `unsafe` block");

@@ -145,7 +145,7 @@ bool stmt_mentions_in(const ast::Stmt& s, const std::string& n, int64_t depth) {
         case S::Kind::Let: return mentions_in(std::get<S::Let>(s.v).value, n, depth);
         case S::Kind::Assign: {
             const auto& a = std::get<S::Assign>(s.v);
-            return mentions_in(a.target, n, depth) || mentions_in(a.value, n, depth);
+            return mentions_in(*a.target, n, depth) || mentions_in(a.value, n, depth);
         }
         case S::Kind::Return: {
             const auto& r = std::get<S::Return>(s.v);
@@ -203,7 +203,7 @@ bool held_block_names(const std::vector<ast::Stmt>& body, const std::string& n) 
             }
             case S::Kind::Assign: {
                 const auto& a = std::get<S::Assign>(s.v);
-                if (held(a.target, n) || held(a.value, n)) return true;
+                if (held(*a.target, n) || held(a.value, n)) return true;
                 break;
             }
             case S::Kind::Break:

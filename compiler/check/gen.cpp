@@ -100,7 +100,7 @@ Ty Checker::yield_call(const std::vector<ast::Arg>& args, ast::Pos at) {
 }
 
 // A `return` inside a generator; false when the ordinary rules apply.
-bool Checker::gen_return(const std::optional<ast::Expr>& value) {
+bool Checker::gen_return(const ast::OptBox<ast::Expr>& value) {
     if (!gen_elem || fn_lits.first >= 0) return false;
     if (value) {
         expr(*value);

@@ -60,13 +60,13 @@ std::vector<const Block*> each_block(const ast::Stmt& s) {
                 append(out, expr_blocks(x.value));
                 if (x.otherwise) append(out, else_blocks(*x.otherwise));
             } else if constexpr (std::is_same_v<T, S::Assign>) {
-                append(out, expr_blocks(x.target));
+                append(out, expr_blocks(*x.target));
                 append(out, expr_blocks(x.value));
             } else if constexpr (std::is_same_v<T, S::While>) {
                 append(out, expr_blocks(x.cond));
                 out.push_back(&x.body);
             } else if constexpr (std::is_same_v<T, S::For>) {
-                append(out, expr_blocks(x.iter));
+                append(out, expr_blocks(*x.iter));
                 out.push_back(&x.body);
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) append(out, expr_blocks(*x.value));
@@ -74,11 +74,11 @@ std::vector<const Block*> each_block(const ast::Stmt& s) {
                 append(out, expr_blocks(x.value));
             } else if constexpr (std::is_same_v<T, S::Handle>) {
                 append(out, expr_blocks(x.value));
-                append(out, else_blocks(x.otherwise));
+                append(out, else_blocks(*x.otherwise));
             } else if constexpr (std::is_same_v<T, S::Defer>) {
                 append(out, each_block(*x.stmt));
             } else if constexpr (std::is_same_v<T, S::With>) {
-                append(out, expr_blocks(x.mutex));
+                append(out, expr_blocks(*x.mutex));
                 out.push_back(&x.body);
             } else if constexpr (std::is_same_v<T, S::Unsafe>) {
                 out.push_back(&x.body);

@@ -183,7 +183,7 @@ void Scan::stmt(const ast::Stmt& s) {
                 bind(x.name);
                 if (std::holds_alternative<ast::Expr::Closure>(x.value.v)) seen_fns.push_back(x.name);
             } else if constexpr (std::is_same_v<T, S::Assign>) {
-                write(x.target, x.op, expr_pos(x.target));
+                write(*x.target, x.op, expr_pos(*x.target));
                 expr(x.value);
             } else if constexpr (std::is_same_v<T, S::While>) {
                 expr(x.cond);
@@ -192,10 +192,10 @@ void Scan::stmt(const ast::Stmt& s) {
                 --depth;
             } else if constexpr (std::is_same_v<T, S::For>) {
                 if (x.mutable_) {
-                    write(x.iter, std::nullopt, expr_pos(x.iter));
+                    write(*x.iter, std::nullopt, expr_pos(*x.iter));
                 } else {
-                    expr(x.iter);
-                    channel_loop(x.iter);
+                    expr(*x.iter);
+                    channel_loop(*x.iter);
                 }
                 loop_body(x.var, x.body);
             } else if constexpr (std::is_same_v<T, S::Break>) {
@@ -209,11 +209,11 @@ void Scan::stmt(const ast::Stmt& s) {
                 expr(x.value);
             } else if constexpr (std::is_same_v<T, S::Handle>) {
                 expr(x.value);
-                otherwise(x.otherwise);
+                otherwise(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Defer>) {
                 stmt(*x.stmt);
             } else if constexpr (std::is_same_v<T, S::With>) {
-                expr(x.mutex);
+                expr(*x.mutex);
                 sync_problem(x.pos, "holds a mutex with `with`");
                 scoped({x.var}, x.body);
             } else if constexpr (std::is_same_v<T, S::Unsafe>) {

@@ -30,7 +30,7 @@ bool wants_key(const std::vector<ast::Arg>& args, const std::string& n) {
 std::optional<ast::TypeRef> key_written_type(const ast::Arg& a) {
     auto* c = std::get_if<ast::Expr::Closure>(&a.value.v);
     if (!c || c->params.size() != 1 || !c->params[0].ty) return std::nullopt;
-    return c->params[0].ty;
+    return *c->params[0].ty;
 }
 
 void Checker::key_param_type(const ast::Arg& a, const std::string& x, const Ty& e) {

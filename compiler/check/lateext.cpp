@@ -95,7 +95,7 @@ std::string Checker::pending_get_name(const ast::Expr& e) const {
     return pending[*k].name;
 }
 
-void Checker::fix_get_else(const std::string& name, const ast::Expr& value, const std::optional<ast::Else>& otherwise) {
+void Checker::fix_get_else(const std::string& name, const ast::Expr& value, const ast::OptBox<ast::Else>& otherwise) {
     if (name.empty() || !otherwise) return;
     auto* m = std::get_if<ast::Expr::Method>(&value.v);
     auto* fb = std::get_if<ast::Else::Fallback>(&otherwise->v);

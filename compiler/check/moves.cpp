@@ -62,7 +62,7 @@ struct MoveLoop {
     ast::Pos at;
 };
 
-int64_t at_key(ast::Pos p) { return p.line * 100000 + p.col; }
+int64_t at_key(ast::Pos p) { return int64_t(p.line) * 100000 + p.col; }
 
 struct Mover {
     std::map<int64_t, std::string> moves;
@@ -208,17 +208,17 @@ struct Mover {
                     bind(x.name);
                 } else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) {
                     expr(x.value);
-                    if (auto* n = std::get_if<ast::Expr::Name>(&x.target.v)) {
-                        if (x.op) expr(x.target);
+                    if (auto* n = std::get_if<ast::Expr::Name>(&x.target->v)) {
+                        if (x.op) expr(*x.target);
                         forget(flow, n->name);
                     } else {
-                        expr(x.target);
+                        expr(*x.target);
                     }
                 } else if constexpr (std::is_same_v<T, ast::Stmt::While>) {
                     expr(x.cond);
                     loop_body(x.body, std::nullopt, x.pos);
                 } else if constexpr (std::is_same_v<T, ast::Stmt::For>) {
-                    expr(x.iter);
+                    expr(*x.iter);
                     loop_body(x.body, x.var, x.pos);
                 } else if constexpr (std::is_same_v<T, ast::Stmt::Break> || std::is_same_v<T, ast::Stmt::Continue>) {
                     MoveFlow copy = flow;
@@ -236,9 +236,9 @@ struct Mover {
                     expr(x.value);
                 } else if constexpr (std::is_same_v<T, ast::Stmt::Handle>) {
                     expr(x.value);
-                    otherwise(x.otherwise);
+                    otherwise(*x.otherwise);
                 } else if constexpr (std::is_same_v<T, ast::Stmt::With>) {
-                    expr(x.mutex);
+                    expr(*x.mutex);
                     block(x.body);
                 } else if constexpr (std::is_same_v<T, ast::Stmt::Unsafe>) {
                     block(x.body);
@@ -300,7 +300,7 @@ struct Mover {
             p.v);
     }
 
-    void if_flow(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els) {
+    void if_flow(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els) {
         MoveFlow result = dead();
         for (const auto& b : branches) {
             size_t mark = names_in.size();

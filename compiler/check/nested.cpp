@@ -180,7 +180,7 @@ static NCov give_up(const SubPats& s, std::vector<Binding>& out) {
     return NCov::wild();
 }
 
-NCov Checker::nvariant(const Ty& t, const std::optional<std::string>& qualifier, const std::string& name, ast::Pos at,
+NCov Checker::nvariant(const Ty& t, const ast::OptBox<std::string>& qualifier, const std::string& name, ast::Pos at,
                        const SubPats& s, std::vector<Binding>& out) {
     if (t.is(K::Unknown)) return give_up(s, out);
     if (!t.is(K::Enum)) {

@@ -20,7 +20,7 @@ void Checker::never_falls_through(const ast::FnDecl& f, const std::vector<ast::S
              "result type instead of `never`");
 }
 
-bool Checker::never_return(const std::optional<ast::Expr>& value, ast::Pos at) {
+bool Checker::never_return(const ast::OptBox<ast::Expr>& value, ast::Pos at) {
     if (!cur_ret.is(K::Never)) return false;
     if (value) expr(*value);
     err_help(Rule::type_never_3, at, "this function is declared `never`, so it can't `return`",

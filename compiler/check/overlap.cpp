@@ -208,7 +208,7 @@ std::optional<ast::Pos> Checker::overlap_in_stmt(const ast::Expr& target, const 
         }
         case S::Kind::Assign: {
             const auto& a = std::get<S::Assign>(s.v);
-            auto t = overlap_in_expr(target, a.target);
+            auto t = overlap_in_expr(target, *a.target);
             return either(t, overlap_in_expr(target, a.value));
         }
         case S::Kind::While: {
@@ -218,7 +218,7 @@ std::optional<ast::Pos> Checker::overlap_in_stmt(const ast::Expr& target, const 
         }
         case S::Kind::For: {
             const auto& f = std::get<S::For>(s.v);
-            auto i = overlap_in_expr(target, f.iter);
+            auto i = overlap_in_expr(target, *f.iter);
             return either(i, overlapping_use(target, f.body));
         }
         case S::Kind::Return: {
@@ -229,12 +229,12 @@ std::optional<ast::Pos> Checker::overlap_in_stmt(const ast::Expr& target, const 
         case S::Kind::Handle: {
             const auto& h = std::get<S::Handle>(s.v);
             auto v = overlap_in_expr(target, h.value);
-            return either(v, overlap_in_else(target, h.otherwise));
+            return either(v, overlap_in_else(target, *h.otherwise));
         }
         case S::Kind::Defer: return overlap_in_stmt(target, *std::get<S::Defer>(s.v).stmt);
         case S::Kind::With: {
             const auto& w = std::get<S::With>(s.v);
-            auto m = overlap_in_expr(target, w.mutex);
+            auto m = overlap_in_expr(target, *w.mutex);
             return either(m, overlapping_use(target, w.body));
         }
         case S::Kind::Unsafe: return overlapping_use(target, std::get<S::Unsafe>(s.v).body);

@@ -106,7 +106,7 @@ std::vector<Diag> check_par(const Checker& c) {
     for (const auto& f : p.fns) {
         if (!own_body(f)) continue;
         for (const auto* l : loops(*f.body))
-            verdicts.push_back(judge_for(cx, f, l->is_par, l->var, l->mutable_, l->iter, l->body, l->pos));
+            verdicts.push_back(judge_for(cx, f, l->is_par, l->var, l->mutable_, *l->iter, l->body, l->pos));
     }
     std::vector<Diag> out;
     std::vector<int64_t> failed;
@@ -125,7 +125,7 @@ std::vector<Diag> check_par(const Checker& c) {
         for (const auto* l : loops(*f.body)) {
             if (!l->is_par || l->mutable_ || std::count(failed.begin(), failed.end(), at_key(l->pos))) continue;
             std::string reason;
-            if (!over_range_or_list(l->iter)) {
+            if (!over_range_or_list(*l->iter)) {
                 reason = "the loop is not over `lo..hi` or a list variable";
             } else {
                 ast::LoopScan s = ast::new_scan();
@@ -149,7 +149,7 @@ std::vector<ast::Pos> auto_par_loops(const Checker& c) {
         if (!own_body(f) || ast::has_yield(*f.body)) continue;
         for (const auto* l : loops(*f.body)) {
             if (l->mutable_) continue;
-            if (!judge_for(cx, f, l->is_par, l->var, false, l->iter, l->body, l->pos).sequential) out.push_back(l->pos);
+            if (!judge_for(cx, f, l->is_par, l->var, false, *l->iter, l->body, l->pos).sequential) out.push_back(l->pos);
         }
     }
     return out;
@@ -162,7 +162,7 @@ std::vector<LoopRow> parallel_rows(const Checker& c) {
         if (!own_body(f)) continue;
         std::string name = report_name(c.prog, f);
         for (const auto* l : loops(*f.body)) {
-            ParVerdict v = judge_for(cx, f, l->is_par, l->var, l->mutable_, l->iter, l->body, l->pos);
+            ParVerdict v = judge_for(cx, f, l->is_par, l->var, l->mutable_, *l->iter, l->body, l->pos);
             std::string verdict = v.sequential ? "sequential" : v.asserted ? "asserted" : "parallel";
             rows.push_back(LoopRow{v.pos, name, v.var, v.par, verdict, v.rule, v.reason, v.reason_at});
         }

@@ -231,13 +231,13 @@ void each_stmt_child(const ast::Stmt& s, OnExpr on_expr, OnBlock on_block, OnStm
                 on_expr(x.value);
                 if (x.otherwise) on_else(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Assign>) {
-                on_expr(x.target);
+                on_expr(*x.target);
                 on_expr(x.value);
             } else if constexpr (std::is_same_v<T, S::While>) {
                 on_expr(x.cond);
                 on_block(x.body);
             } else if constexpr (std::is_same_v<T, S::For>) {
-                on_expr(x.iter);
+                on_expr(*x.iter);
                 on_block(x.body);
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) on_expr(*x.value);
@@ -245,11 +245,11 @@ void each_stmt_child(const ast::Stmt& s, OnExpr on_expr, OnBlock on_block, OnStm
                 on_expr(x.value);
             } else if constexpr (std::is_same_v<T, S::Handle>) {
                 on_expr(x.value);
-                on_else(x.otherwise);
+                on_else(*x.otherwise);
             } else if constexpr (std::is_same_v<T, S::Defer>) {
                 on_stmt(*x.stmt);
             } else if constexpr (std::is_same_v<T, S::With>) {
-                on_expr(x.mutex);
+                on_expr(*x.mutex);
                 on_block(x.body);
             } else if constexpr (std::is_same_v<T, S::Unsafe>) {
                 on_block(x.body);

@@ -58,9 +58,9 @@ struct Ps {
         using S = ast::Stmt;
         if (auto* a = std::get_if<S::Assign>(&s.v)) {
             expr(st, a->value);
-            auto place = place_path(a->target);
+            auto place = place_path(*a->target);
             if (!place || place->root != n) {
-                expr(st, a->target);
+                expr(st, *a->target);
                 return;
             }
             for (const auto& step : place->steps)
@@ -105,7 +105,7 @@ struct Ps {
         WalkDepth g(nest);
         using S = ast::Stmt;
         if (auto* a = std::get_if<S::Assign>(&s.v)) {
-            auto place = place_path(a->target);
+            auto place = place_path(*a->target);
             return place && place->root == n;
         }
         if (auto* w = std::get_if<S::While>(&s.v)) return has_store(w->body);

@@ -85,27 +85,27 @@ void stmt_writes(const ast::Stmt& s, Writes& w, int64_t nest) {
                 sub(x.value);
                 if (x.otherwise) else_writes(*x.otherwise, w, nest + 1);
             } else if constexpr (std::is_same_v<T, S::Assign>) {
-                add_root(x.target, w);
-                sub(x.target);
+                add_root(*x.target, w);
+                sub(*x.target);
                 sub(x.value);
             } else if constexpr (std::is_same_v<T, S::While>) {
                 w.add("#loop");
                 sub(x.cond);
             } else if constexpr (std::is_same_v<T, S::For>) {
                 w.add("#loop");
-                if (x.mutable_) add_root(x.iter, w);
-                sub(x.iter);
+                if (x.mutable_) add_root(*x.iter, w);
+                sub(*x.iter);
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) sub(*x.value);
             } else if constexpr (std::is_same_v<T, S::Eval>) {
                 sub(x.value);
             } else if constexpr (std::is_same_v<T, S::Handle>) {
                 sub(x.value);
-                else_writes(x.otherwise, w, nest + 1);
+                else_writes(*x.otherwise, w, nest + 1);
             } else if constexpr (std::is_same_v<T, S::Defer>) {
                 stmt_writes(*x.stmt, w, nest + 1);
             } else if constexpr (std::is_same_v<T, S::With>) {
-                sub(x.mutex);
+                sub(*x.mutex);
             } else if constexpr (std::is_same_v<T, S::LetTuple>) {
                 sub(x.value);
             } else {
@@ -238,9 +238,9 @@ std::vector<SplitPlan> split_plans(const Checker& c) {
         std::vector<const ast::Stmt::For*> fors;
         outer_fors(*f.body, fors, 0);
         for (const auto* l : fors) {
-            if (l->is_par || l->mutable_ || !over_range_or_list(l->iter)) continue;
-            if (!judge_for(cx, f, false, l->var, false, l->iter, l->body, l->pos).sequential) continue;
-            if (int64_t n = split_point(cx, f, refs, l->var, l->iter, l->body, l->pos); n > 0)
+            if (l->is_par || l->mutable_ || !over_range_or_list(*l->iter)) continue;
+            if (!judge_for(cx, f, false, l->var, false, *l->iter, l->body, l->pos).sequential) continue;
+            if (int64_t n = split_point(cx, f, refs, l->var, *l->iter, l->body, l->pos); n > 0)
                 out.push_back(SplitPlan{l->pos, n});
         }
     }

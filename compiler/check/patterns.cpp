@@ -30,7 +30,7 @@ int64_t char_code(const std::string& s) {
     return int64_t(text::decode(s, i));
 }
 
-bool binds_any(const std::optional<std::vector<ast::Ident>>& names) {
+bool binds_any(const ast::OptBox<std::vector<ast::Ident>>& names) {
     if (!names) return false;
     return std::any_of(names->begin(), names->end(), [](const ast::Ident& n) { return n.name != "_"; });
 }

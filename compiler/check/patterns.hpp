@@ -77,7 +77,7 @@ std::vector<NRow> default_rows(const std::vector<NRow>& rows);
 std::vector<Binding> tuple_pattern_names(const ast::Pattern& p);
 bool literal_matchable(const Ty& t);
 int64_t char_code(const std::string& s);
-bool binds_any(const std::optional<std::vector<ast::Ident>>& names);
+bool binds_any(const ast::OptBox<std::vector<ast::Ident>>& names);
 
 struct LitRange {
     Ty ty;

@@ -147,7 +147,7 @@ std::optional<std::map<std::string, PvBind>> pv_call_env(const PvFacts& f, const
 bool pv_int_type(const ast::TypeRef& t);
 bool pv_sized_type(const ast::TypeRef& t);
 bool pv_fallible(const ast::TypeRef& t);
-bool pv_ret_int(const std::optional<ast::TypeRef>& ret);
+bool pv_ret_int(const ast::OptBox<ast::TypeRef>& ret);
 bool pv_top_level(const ast::FnDecl& fn);
 bool pv_provable(const ast::FnDecl& fn);
 bool pv_sized_expr(const PvFacts& f, const ast::Expr& e);

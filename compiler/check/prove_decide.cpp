@@ -159,7 +159,7 @@ bool pv_sized_type(const ast::TypeRef& t) {
 
 bool pv_fallible(const ast::TypeRef& t) { return t.shape.kind() == ast::TypeShape::Kind::Fallible; }
 
-bool pv_ret_int(const std::optional<ast::TypeRef>& ret) { return ret && pv_int_type(*ret); }
+bool pv_ret_int(const ast::OptBox<ast::TypeRef>& ret) { return ret && pv_int_type(*ret); }
 
 bool pv_top_level(const ast::FnDecl& fn) { return fn.within.kind() == ast::Within::Kind::TopLevel; }
 

@@ -130,7 +130,7 @@ PvFacts PvProver::walk_stmt(const ast::Stmt& s, const PvFacts& f, bool tail) {
         }
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            walk_expr(a.target, f);
+            walk_expr(*a.target, f);
             walk_expr(a.value, f);
             return f;
         }
@@ -142,8 +142,8 @@ PvFacts PvProver::walk_stmt(const ast::Stmt& s, const PvFacts& f, bool tail) {
         }
         case K::For: {
             const auto& x = std::get<ast::Stmt::For>(s.v);
-            walk_expr(x.iter, f);
-            walk_block(x.body, pv_loop(f, x.var, x.mutable_ || written.has(x.var), x.iter), false);
+            walk_expr(*x.iter, f);
+            walk_block(x.body, pv_loop(f, x.var, x.mutable_ || written.has(x.var), *x.iter), false);
             return f;
         }
         case K::Break:
@@ -168,13 +168,13 @@ PvFacts PvProver::walk_stmt(const ast::Stmt& s, const PvFacts& f, bool tail) {
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
             walk_expr(h.value, f);
-            walk_else(h.otherwise, f);
+            walk_else(*h.otherwise, f);
             return f;
         }
         case K::Defer: walk_stmt(*std::get<ast::Stmt::Defer>(s.v).stmt, f, false); return f;
         case K::With: {
             const auto& w = std::get<ast::Stmt::With>(s.v);
-            walk_expr(w.mutex, f);
+            walk_expr(*w.mutex, f);
             walk_block(w.body, pv_forget(f, w.var), false);
             return f;
         }

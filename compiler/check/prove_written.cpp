@@ -62,8 +62,8 @@ struct Scan {
             }
             case K::Assign: {
                 const auto& a = std::get<ast::Stmt::Assign>(s.v);
-                place(a.target);
-                expr(a.target);
+                place(*a.target);
+                expr(*a.target);
                 expr(a.value);
                 break;
             }
@@ -75,7 +75,7 @@ struct Scan {
             }
             case K::For: {
                 const auto& x = std::get<ast::Stmt::For>(s.v);
-                expr(x.iter);
+                expr(*x.iter);
                 block(x.body);
                 break;
             }
@@ -88,13 +88,13 @@ struct Scan {
             case K::Handle: {
                 const auto& h = std::get<ast::Stmt::Handle>(s.v);
                 expr(h.value);
-                els(h.otherwise);
+                els(*h.otherwise);
                 break;
             }
             case K::Defer: stmt(*std::get<ast::Stmt::Defer>(s.v).stmt); break;
             case K::With: {
                 const auto& x = std::get<ast::Stmt::With>(s.v);
-                expr(x.mutex);
+                expr(*x.mutex);
                 block(x.body);
                 break;
             }

@@ -129,16 +129,16 @@ bool stmt_reads_bare(const ast::Stmt& s, const std::string& n, int64_t depth) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, ast::Stmt::Let>)
                 return e(v.value) || else_reads_bare(v.otherwise ? &*v.otherwise : nullptr, n, depth + 1);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) return e(v.target) || e(v.value);
+            else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) return e(*v.target) || e(v.value);
             else if constexpr (std::is_same_v<T, ast::Stmt::While>) return e(v.cond) || b(v.body);
-            else if constexpr (std::is_same_v<T, ast::Stmt::For>) return e(v.iter) || b(v.body);
+            else if constexpr (std::is_same_v<T, ast::Stmt::For>) return e(*v.iter) || b(v.body);
             else if constexpr (ast::is_one_of<T, ast::Stmt::Break, ast::Stmt::Continue>) return false;
             else if constexpr (std::is_same_v<T, ast::Stmt::Return>) return v.value && e(*v.value);
             else if constexpr (std::is_same_v<T, ast::Stmt::Eval>) return e(v.value);
             else if constexpr (std::is_same_v<T, ast::Stmt::Handle>)
-                return e(v.value) || else_reads_bare(&v.otherwise, n, depth + 1);
+                return e(v.value) || else_reads_bare(&*v.otherwise, n, depth + 1);
             else if constexpr (std::is_same_v<T, ast::Stmt::Defer>) return stmt_reads_bare(*v.stmt, n, depth + 1);
-            else if constexpr (std::is_same_v<T, ast::Stmt::With>) return e(v.mutex) || b(v.body);
+            else if constexpr (std::is_same_v<T, ast::Stmt::With>) return e(*v.mutex) || b(v.body);
             else if constexpr (std::is_same_v<T, ast::Stmt::Unsafe>) return b(v.body);
             else if constexpr (std::is_same_v<T, ast::Stmt::LetTuple>) return e(v.value);
             else if constexpr (std::is_same_v<T, ast::Stmt::LocalFn>) return v.decl->body && b(*v.decl->body);
@@ -187,7 +187,7 @@ bool stmt_bare_return(const ast::Stmt& s, int64_t depth) {
             else if constexpr (std::is_same_v<T, ast::Stmt::Return>) return !v.value;
             else if constexpr (std::is_same_v<T, ast::Stmt::Eval>) return e(v.value);
             else if constexpr (std::is_same_v<T, ast::Stmt::Handle>)
-                return e(v.value) || else_bare_return(&v.otherwise, depth + 1);
+                return e(v.value) || else_bare_return(&*v.otherwise, depth + 1);
             else if constexpr (std::is_same_v<T, ast::Stmt::Defer>) return stmt_bare_return(*v.stmt, depth + 1);
             else if constexpr (ast::is_one_of<T, ast::Stmt::LetTuple, ast::Stmt::LocalFn, ast::Stmt::Select>)
                 return false;

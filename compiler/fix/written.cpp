@@ -16,8 +16,8 @@ std::optional<std::vector<WrittenLine>> written_lines(const Fix& f, const Lines&
     if (f.edits.empty()) return std::nullopt;
     int64_t first = f.edits[0].pos.line, last = f.edits[0].end.line;
     for (const Edit& e : f.edits) {
-        first = std::min(first, e.pos.line);
-        last = std::max(last, e.end.line);
+        first = std::min<int64_t>(first, e.pos.line);
+        last = std::max<int64_t>(last, e.end.line);
     }
     if (first < 1 || last > static_cast<int64_t>(lines.size())) return std::nullopt;
     Line run;

@@ -123,7 +123,7 @@ void Pass::tables() {
     unresolved.assign(nf, {});
     first_decl.assign(nf, int64_t(1) << 62);
     auto lower = [&](ast::Pos pos) {
-        if (auto fi = file_at(p.files, pos, ascending)) first_decl[size_t(*fi)] = std::min(first_decl[size_t(*fi)], pos.line);
+        if (auto fi = file_at(p.files, pos, ascending)) first_decl[size_t(*fi)] = std::min<int64_t>(first_decl[size_t(*fi)], pos.line);
     };
     for (auto& f : p.fns)
         if (f.within.kind() == ast::Within::Kind::TopLevel) lower(f.pos);

@@ -57,13 +57,13 @@ void Resolver::stmt_inner(Stmt& s) {
                 if (v.otherwise) else_in(*v.otherwise);
                 bind(v.name, v.pos);
             } else if constexpr (std::is_same_v<T, Stmt::Assign>) {
-                expr_in(v.target);
+                expr_in(*v.target);
                 expr_in(v.value);
             } else if constexpr (std::is_same_v<T, Stmt::While>) {
                 expr_in(v.cond);
                 block_in(v.body);
             } else if constexpr (std::is_same_v<T, Stmt::For>) {
-                expr_in(v.iter);
+                expr_in(*v.iter);
                 Scope scope(*this);
                 bind(v.var, v.var_pos);
                 // A loop over pairs carries its names as "(a, b)"; each is a
@@ -78,11 +78,11 @@ void Resolver::stmt_inner(Stmt& s) {
                 expr_in(v.value);
             } else if constexpr (std::is_same_v<T, Stmt::Handle>) {
                 expr_in(v.value);
-                else_in(v.otherwise);
+                else_in(*v.otherwise);
             } else if constexpr (std::is_same_v<T, Stmt::Defer>) {
                 stmt_in(*v.stmt);
             } else if constexpr (std::is_same_v<T, Stmt::With>) {
-                expr_in(v.mutex);
+                expr_in(*v.mutex);
                 Scope scope(*this);
                 bind(v.var, v.var_pos);
                 block_in(v.body);

@@ -35,7 +35,7 @@ OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
 OptVal Lower::icall_vals(const Val& f, const Ids& args, const ast::Pos& pos) {
     Ids ops = icall_head(f);
     ops.insert(ops.end(), args.begin(), args.end());
-    int64_t word = (file << 44) | (pos.line << 20) | pos.col;
+    int64_t word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, "icall", ops, in_rt ? 0 : word, 0.0, "", -1);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {

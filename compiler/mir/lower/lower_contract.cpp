@@ -46,7 +46,7 @@ ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body) {
     switch (s.kind()) {
         case ast::Stmt::Kind::Eval: return start_pos(std::get<ast::Stmt::Eval>(s.v).value);
         case ast::Stmt::Kind::Handle: return start_pos(std::get<ast::Stmt::Handle>(s.v).value);
-        case ast::Stmt::Kind::Assign: return start_pos(std::get<ast::Stmt::Assign>(s.v).target);
+        case ast::Stmt::Kind::Assign: return start_pos(*std::get<ast::Stmt::Assign>(s.v).target);
         default: return stmt_pos(s);
     }
 }

@@ -655,8 +655,8 @@ public:
     int64_t int_minmax(const std::string& name, int64_t a, int64_t b);
 
     // If (lower_if.cpp).
-    OptVal lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
-                    const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
+    OptVal lower_if(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
+                    const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
     Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
 
     // Lists (lower_list.cpp).
@@ -923,7 +923,7 @@ public:
     void add_context(const ast::Expr* context);
     void return_zero();
     Val propagate_result(const Val& v, const ast::Expr* context, const ast::Pos& pos);
-    bool lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos);
+    bool lower_fail_return(const ast::OptBox<ast::Expr>& value, const ast::Pos& pos);
     bool return_fallible_call(const ast::Expr& e);
     bool tail_error(const ast::Expr& e);
     OptVal lower_try(const ast::Expr::Try& t);

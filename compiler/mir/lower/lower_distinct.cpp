@@ -149,7 +149,7 @@ struct DistinctErase {
             }
             case K::Assign: {
                 auto& a = std::get<ast::Stmt::Assign>(s.v);
-                expr(a.target);
+                expr(*a.target);
                 expr(a.value);
                 return;
             }
@@ -161,7 +161,7 @@ struct DistinctErase {
             }
             case K::For: {
                 auto& f = std::get<ast::Stmt::For>(s.v);
-                expr(f.iter);
+                expr(*f.iter);
                 block(f.body);
                 return;
             }
@@ -174,13 +174,13 @@ struct DistinctErase {
             case K::Handle: {
                 auto& h = std::get<ast::Stmt::Handle>(s.v);
                 expr(h.value);
-                otherwise(h.otherwise);
+                otherwise(*h.otherwise);
                 return;
             }
             case K::Defer: stmt(*std::get<ast::Stmt::Defer>(s.v).stmt); return;
             case K::With: {
                 auto& w = std::get<ast::Stmt::With>(s.v);
-                expr(w.mutex);
+                expr(*w.mutex);
                 block(w.body);
                 return;
             }

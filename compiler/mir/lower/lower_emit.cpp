@@ -59,7 +59,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
                            const std::string& shown) {
     int64_t site = add_site(RULE_CALL, "call", shown, pos);
     int64_t word = 0;
-    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (pos.line << 20) | pos.col;
+    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, "call", args, word, 0.0, in_rt ? callee : ct_call(callee), site);
     if (t.is_unit()) {
         emit_void(i);
@@ -73,7 +73,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
 // trap site.
 int64_t Lower::call_at(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos) {
     int64_t word = 0;
-    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (pos.line << 20) | pos.col;
+    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, "call", args, word, 0.0, callee, -1);
     if (t.is_unit()) {
         emit_void(i);

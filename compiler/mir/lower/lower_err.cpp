@@ -199,7 +199,7 @@ Val Lower::propagate_result(const Val& v, const ast::Expr* context, const ast::P
 
 // ---- Raising ----
 
-bool Lower::lower_fail_return(const std::optional<ast::Expr>& value, const ast::Pos& pos) {
+bool Lower::lower_fail_return(const ast::OptBox<ast::Expr>& value, const ast::Pos& pos) {
     if (!value) return false;
     const ast::Expr& e = *value;
     if (str_error_return(e, pos)) return true;

@@ -26,7 +26,7 @@ OptVal Lower::call_fn_value(const Val& f, const std::vector<ast::Arg>& args, con
         ops.push_back(convert(*v, ps[k], expr_pos(args[k].value)));
     }
     int64_t word = 0;
-    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (pos.line << 20) | pos.col;
+    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, "icall", ops, word, 0.0, "", -1);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {

@@ -258,7 +258,7 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
         bool any_default = false;
         for (const auto& f : gt.sdecl->fields) {
             slots.push_back({f.name, field_ty(f)});
-            defaults.push_back(f.default_);
+            defaults.push_back(std::optional<ast::Expr>(f.default_));
             any_default = any_default || f.default_.has_value();
         }
         structs.set(key, slots);

@@ -47,7 +47,7 @@ void Lower::lower_par_for(const ast::Stmt::For& f, bool auto_) {
     // Without the worker pool a loop the analysis found independent still
     // runs, in order.
     if (auto_) {
-        lower_for(f.var, f.iter, f.body, f.mutable_, f.pos);
+        lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
         return;
     }
     unsupported(f.pos, "`par for`");

@@ -17,7 +17,7 @@ bool pending_coll(const Ty& t) { return (t.tag == TyTag::List || t.tag == TyTag:
 // The join type before any branch: the wanted type, else an optional when
 // some body ends with `none`, else open.
 Ty arms_start(const std::optional<Ty>& want, const std::vector<ast::Branch>& branches,
-              const std::optional<std::vector<ast::Stmt>>& els) {
+              const ast::OptBox<std::vector<ast::Stmt>>& els) {
     if (want && !pending_coll(*want)) return *want;
     bool none = els && ends_with_none(*els);
     for (const auto& b : branches)
@@ -35,8 +35,8 @@ Ty join_arm_ty(const Ty& t, const Ty& v) {
     return v;
 }
 
-OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const std::optional<std::vector<ast::Stmt>>& els,
-                       const std::optional<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
+OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
+                       const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
     int64_t join = new_block();
     bool gives = els.has_value() && !(want && want->is_unit());
     int64_t param = -1;

@@ -375,7 +375,7 @@ bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
         }
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            return root_is(a.target, name) || expr_mut(a.value, name, depth);
+            return root_is(*a.target, name) || expr_mut(a.value, name, depth);
         }
         case K::While: {
             const auto& w = std::get<ast::Stmt::While>(s.v);
@@ -383,7 +383,7 @@ bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
         }
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
-            return (f.mutable_ && root_is(f.iter, name)) || expr_mut(f.iter, name, depth) ||
+            return (f.mutable_ && root_is(*f.iter, name)) || expr_mut(*f.iter, name, depth) ||
                    block_mut(f.body, name, depth);
         }
         case K::Break:
@@ -395,12 +395,12 @@ bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
         case K::Eval: return expr_mut(std::get<ast::Stmt::Eval>(s.v).value, name, depth);
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            return expr_mut(h.value, name, depth) || else_mut(h.otherwise, name, depth);
+            return expr_mut(h.value, name, depth) || else_mut(*h.otherwise, name, depth);
         }
         case K::Defer: return stmt_mut(*std::get<ast::Stmt::Defer>(s.v).stmt, name, depth + 1);
         case K::With: {
             const auto& w = std::get<ast::Stmt::With>(s.v);
-            return expr_mut(w.mutex, name, depth) || block_mut(w.body, name, depth);
+            return expr_mut(*w.mutex, name, depth) || block_mut(w.body, name, depth);
         }
         case K::LetTuple: return expr_mut(std::get<ast::Stmt::LetTuple>(s.v).value, name, depth);
         case K::Unsafe:

@@ -80,7 +80,7 @@ OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos
                     const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
                     auto v = lower_value(f.value, std::nullopt);
                     if (!v) return std::nullopt;
-                    if (!lower_fmt_print(*v, f.spec, pos)) return std::nullopt;
+                    if (!lower_fmt_print(*v, *f.spec, pos)) return std::nullopt;
                     break;
                 }
             }

@@ -33,7 +33,7 @@ std::optional<ast::Expr> final_expr(const ast::Stmt& s) {
     if (s.kind() == ast::Stmt::Kind::Eval) return std::get<ast::Stmt::Eval>(s.v).value;
     if (s.kind() == ast::Stmt::Kind::Handle) {
         const auto& h = std::get<ast::Stmt::Handle>(s.v);
-        return ast::handle_expr(h.value, h.otherwise);
+        return ast::handle_expr(h.value, *h.otherwise);
     }
     return std::nullopt;
 }
@@ -171,7 +171,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         case K::Let: lower_let(std::get<ast::Stmt::Let>(s.v)); break;
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            lower_assign(a.target, a.op, a.value, a.pos);
+            lower_assign(*a.target, a.op, a.value, a.pos);
             break;
         }
         case K::While: {
@@ -189,7 +189,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                     lower_par_for(f, !f.is_par);
                 break;
             }
-            lower_for(f.var, f.iter, f.body, f.mutable_, f.pos);
+            lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
             break;
         }
         case K::Break: {
@@ -211,7 +211,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             break;
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            lower_handle(h.value, h.otherwise);
+            lower_handle(h.value, *h.otherwise);
             break;
         }
         case K::Defer: defer_note(std::get<ast::Stmt::Defer>(s.v)); break;

@@ -58,7 +58,7 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
                 const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
                 auto v = lower_value(f.value, std::nullopt);
                 if (!v) return std::nullopt;
-                auto t = fmt_text(*v, f.spec, expr_pos(f.value));
+                auto t = fmt_text(*v, *f.spec, expr_pos(f.value));
                 if (!t) return std::nullopt;
                 p.first = t->id;
                 break;

@@ -41,7 +41,7 @@ void Lower::struct_fields(const ast::Program& prog) {
                 t = Ty::Unknown();
             }
             slots.push_back({f.name, *t});
-            defaults.push_back(f.default_);
+            defaults.push_back(std::optional<ast::Expr>(f.default_));
             any_default = any_default || f.default_.has_value();
         }
         structs.set(key, slots);

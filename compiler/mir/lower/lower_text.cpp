@@ -251,7 +251,7 @@ OptVal Lower::lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& po
                     break;
                 case ast::InterpPart::Kind::Hole: r = out(shown[k], interp->pos); break;
                 case ast::InterpPart::Kind::Fmt:
-                    r = lower_fmt_print(shown[k], std::get<ast::InterpPart::Fmt>(part.v).spec, interp->pos);
+                    r = lower_fmt_print(shown[k], *std::get<ast::InterpPart::Fmt>(part.v).spec, interp->pos);
                     break;
             }
             if (!r) return std::nullopt;

@@ -27,6 +27,24 @@ std::set<std::string> generic_names(const std::vector<Token>& tokens) {
     return out;
 }
 
+namespace {
+
+// Room for the function list: a `fn` before a name starts one (local
+// functions are few, function types have no name), and an error type with
+// messages gets its `to_str`; so the list of these wide records does not
+// double as it grows and keep the unused half.
+size_t fn_room(const std::vector<Token>& tokens) {
+    size_t n = 0;
+    for (size_t k = 1; k < tokens.size(); k++) {
+        const Tok& a = tokens[k - 1].tok;
+        if (a.tag != TokTag::Kw) continue;
+        if (a.text == "error" || (a.text == "fn" && tokens[k].tok.tag == TokTag::Ident)) n++;
+    }
+    return n;
+}
+
+}  // namespace
+
 Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::string>& extra) {
     return parse_tokens_with(std::vector<Token>(tokens), extra);
 }
@@ -35,7 +53,9 @@ Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string
     Parsed out;
     out.generic_types = generic_names(tokens);
     out.generic_types.insert(extra.begin(), extra.end());
+    size_t room = fn_room(tokens);
     Parser p(std::move(tokens));
+    p.fns.reserve(room);
     p.generic_types = out.generic_types;
     p.top_level();
     out.prog.fns = std::move(p.fns);

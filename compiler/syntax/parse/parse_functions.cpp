@@ -114,6 +114,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         sig.ret = p.type_ref("a return type", rules::code(Rule::gram_fn_2));
         if (!sig.ret) return std::nullopt;
     }
+    sig.params.shrink_to_fit();
     return sig;
 }
 

@@ -48,6 +48,7 @@ OptExpr Parser::if_expr() {
         els = block("`else`", rules::code(Rule::expr_if_1));
         if (!els) return std::nullopt;
     }
+    branches.shrink_to_fit();
     return Expr{Expr::If{std::move(branches), std::move(els), std::move(else_err), pos}};
 }
 
@@ -77,6 +78,7 @@ OptExpr Parser::if_then(ast::Cond first, ast::Pos pos) {
     }
     auto b = expression_plain();
     if (!b) return std::nullopt;
+    branches.shrink_to_fit();
     return Expr{Expr::If{std::move(branches), eval_body(std::move(*b)), std::nullopt, pos}};
 }
 

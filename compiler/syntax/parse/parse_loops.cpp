@@ -40,6 +40,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
             auto b = block("the `while` condition", rules::code(Rule::expr_loop_8));
             if (!b) return std::nullopt;
             Stmts body;
+            body.reserve(b->size() + 1);
             ast::Else leave{ast::Else::Leave{Box<Stmt>(Stmt{Stmt::Break{pos, std::nullopt}})}};
             body.push_back(Stmt{Stmt::Let{name.tok.text, name.pos, false, std::move(*v), std::move(leave)}});
             for (auto& s : *b) body.push_back(std::move(s));
@@ -105,9 +106,13 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     auto b = block("the `for` header", rules::code(Rule::expr_loop_1));
     if (!b) return std::nullopt;
     Stmts body;
-    if (!unpack.empty())
+    if (unpack.empty()) {
+        body = std::move(*b);
+    } else {
+        body.reserve(b->size() + 1);
         body.push_back(Stmt{Stmt::LetTuple{unpack, Expr{Expr::Name{var, first->pos}}, first->pos}});
-    for (auto& s : *b) body.push_back(std::move(s));
+        for (auto& s : *b) body.push_back(std::move(s));
+    }
     return Stmt{Stmt::For{is_par, var, first->pos, mutable_, std::move(*iter), std::move(body), pos}};
 }
 

@@ -38,6 +38,7 @@ OptExpr Parser::match_expr() {
         }
     }
     eat_dedent();
+    arms.shrink_to_fit();
     return Expr{Expr::Match{Box<Expr>(std::move(*scrutinee)), std::move(arms), pos}};
 }
 

@@ -100,7 +100,7 @@ std::optional<Stmts> Parser::block(const std::string& after, const std::string& 
 }
 
 Stmts Parser::block_rest() {
-    Stmts out;
+    auto out = stmt_pool.list();
     while (true) {
         TokTag t = tag();
         if (t == TokTag::Dedent || t == TokTag::Eof) break;
@@ -110,16 +110,14 @@ Stmts Parser::block_rest() {
         }
         int64_t before = i;
         if (auto s = statement()) {
-            out.push_back(std::move(*s));
-            for (auto& q : queued) out.push_back(std::move(q));
+            out->push_back(std::move(*s));
+            for (auto& q : queued) out->push_back(std::move(q));
             queued.clear();
         }
         if (i == before) i++;  // never stall on a token no reader takes
     }
     eat_dedent();
-    // The block is done growing: its doubled room would stay in the tree.
-    out.shrink_to_fit();
-    return out;
+    return out.take();
 }
 
 std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {

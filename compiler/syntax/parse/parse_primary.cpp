@@ -105,21 +105,21 @@ OptExpr Parser::paren_group(ast::Pos pos) {
     inner = else_expr(std::move(*inner));
     if (!inner) return std::nullopt;
     if (at_sym(",")) {
-        std::vector<Expr> items;
-        items.push_back(std::move(*inner));
+        auto items = item_pool.list();
+        items->push_back(std::move(*inner));
         while (eat_sym(",")) {
             if (at_sym(")")) break;
             auto more = expression();
             if (!more) return std::nullopt;
-            items.push_back(std::move(*more));
+            items->push_back(std::move(*more));
         }
         if (!expect_sym(")", "`)` or `,` in the tuple", rules::code(Rule::type_tuple_2))) return std::nullopt;
-        if (items.size() < 2) {
+        if (items->size() < 2) {
             add_error(rules::code(Rule::type_tuple_2), pos, "a tuple has two or more elements",
                       "write the value alone, without `(` `,` `)`");
             return std::nullopt;
         }
-        return Expr{Expr::TupleLit{std::move(items), pos}};
+        return Expr{Expr::TupleLit{items.take(), pos}};
     }
     if (at_kw("in")) {
         ast::Pos ip = here();
@@ -139,7 +139,7 @@ std::optional<ast::Ident> typed_key_param(const Expr& e) {
 }
 
 std::optional<std::vector<ast::Arg>> Parser::call_args() {
-    std::vector<ast::Arg> args;
+    auto args = arg_pool.list();
     while (!at_sym(")")) {
         std::optional<ast::Ident> label;
         if ((tag() == TokTag::Ident || kw_name_at(0)) && sym_at(1) == ":") {
@@ -182,31 +182,31 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             return std::nullopt;
         }
         if (label && !param && label->name == "by") param = typed_key_param(*value);
-        args.push_back(ast::Arg{std::move(label), mutable_, moved, std::move(*value), std::move(param)});
+        args->push_back(ast::Arg{std::move(label), mutable_, moved, std::move(*value), std::move(param)});
         if (!eat_sym(",")) break;
     }
     if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) return std::nullopt;
-    return args;
+    return args.take();
 }
 
 OptExpr Parser::list_literal(ast::Pos pos) {
     i++;  // [
-    std::vector<Expr> items;
+    auto items = item_pool.list();
     while (!at_sym("]")) {
         auto e = expression();
         if (!e) return std::nullopt;
-        items.push_back(std::move(*e));
-        if (items.size() == 1 && at_comp_for()) {
+        items->push_back(std::move(*e));
+        if (items->size() == 1 && at_comp_for()) {
             auto clauses = comp_clauses();
             if (!clauses) return std::nullopt;
             if (!expect_sym("]", "`]` after the comprehension", rules::code(Rule::expr_comp_1))) return std::nullopt;
-            return Expr{Expr::Comp{ast::CompKind::ListComp, Box<Expr>(std::move(items[0])), std::nullopt,
+            return Expr{Expr::Comp{ast::CompKind::ListComp, Box<Expr>(std::move((*items)[0])), std::nullopt,
                                    std::move(*clauses), pos}};
         }
         if (!eat_sym(",")) break;
     }
     if (!expect_sym("]", "`]` or `,` in the list", rules::code(Rule::type_coll_2))) return std::nullopt;
-    return Expr{Expr::ListLit{std::move(items), pos}};
+    return Expr{Expr::ListLit{items.take(), pos}};
 }
 
 OptExpr Parser::brace_literal(ast::Pos pos) {
@@ -239,6 +239,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
             entries.push_back(ast::MapEntry{std::move(*k), std::move(*v)});
         }
         if (!expect_sym("}", "`}` or `,` in the map", rules::code(Rule::type_coll_2))) return std::nullopt;
+        entries.shrink_to_fit();
         return Expr{Expr::MapLit{std::move(entries), pos}};
     }
     if (at_comp_for()) {
@@ -248,16 +249,16 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
         return Expr{Expr::Comp{ast::CompKind::SetComp, Box<Expr>(std::move(*first)), std::nullopt, std::move(*clauses),
                                pos}};
     }
-    std::vector<Expr> items;
-    items.push_back(std::move(*first));
+    auto items = item_pool.list();
+    items->push_back(std::move(*first));
     while (eat_sym(",")) {
         if (at_sym("}")) break;
         auto e = expression();
         if (!e) return std::nullopt;
-        items.push_back(std::move(*e));
+        items->push_back(std::move(*e));
     }
     if (!expect_sym("}", "`}` or `,` in the set", rules::code(Rule::type_coll_2))) return std::nullopt;
-    return Expr{Expr::SetLit{std::move(items), pos}};
+    return Expr{Expr::SetLit{items.take(), pos}};
 }
 
 }  // namespace zyl::syntax

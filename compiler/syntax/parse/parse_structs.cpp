@@ -79,6 +79,8 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
             }
             current_struct.clear();
             eat_dedent();
+            // Done growing: the room doubled for the fields would stay in the tree.
+            s.fields.shrink_to_fit();
         }
     }
     if (message) {
@@ -121,6 +123,7 @@ std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
             if (i == before) i++;
         }
         eat_dedent();
+        e.variants.shrink_to_fit();
     }
     splice_messages(e.name, e.pos, !e.generics.empty(), messages, std::nullopt);
     return e;
@@ -139,6 +142,7 @@ std::optional<ast::Variant> Parser::variant(bool is_error, std::vector<MessageEn
             if (!eat_sym(",")) break;
         }
         if (!expect_sym(")", "`)` or `,` in the variant's fields", rules::code(Rule::type_enum_2))) return std::nullopt;
+        v.fields.shrink_to_fit();
     }
     auto message = error_message(is_error);
     MessageEntry entry{v.name, {}, message};

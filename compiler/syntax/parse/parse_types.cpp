@@ -216,6 +216,7 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
             break;
         }
         if (!expect_sym("]", "`]` after the type arguments", rules::code(Rule::gram_generic_1))) return std::nullopt;
+        n.args.shrink_to_fit();
     }
     return make(std::move(n), name->pos);
 }

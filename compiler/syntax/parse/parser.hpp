@@ -17,6 +17,7 @@
 #include "host/omap.hpp"
 #include "syntax/diag.hpp"
 #include "syntax/lex/token.hpp"
+#include "syntax/parse/scratch.hpp"
 #include "syntax/parse/token_list.hpp"
 
 namespace zyl::syntax {
@@ -155,6 +156,10 @@ public:
     int64_t chain = 0;
     // The deepest chain count reached inside the innermost open ChainScope.
     int64_t chain_peak = 0;
+    // Reused buffers of the lists being built.
+    ScratchPool<ast::Stmt> stmt_pool;
+    ScratchPool<ast::Arg> arg_pool;
+    ScratchPool<ast::Expr> item_pool;
     // The traits the list declares (`trait Name`) and those of them with type
     // parameters, gathered when an error first asks: a scan per error would
     // make a file with many of them quadratic. Until then the tokens

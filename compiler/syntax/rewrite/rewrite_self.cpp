@@ -173,13 +173,13 @@ void SelfCx::stmt_in(Stmt& s) {
                 if (n.otherwise) else_in(*n.otherwise);
                 bind(n.name);
             } else if constexpr (std::is_same_v<T, Stmt::Assign>) {
-                expr_in(n.target);
+                expr_in(*n.target);
                 expr_in(n.value);
             } else if constexpr (std::is_same_v<T, Stmt::While>) {
                 expr_in(n.cond);
                 block_in(n.body);
             } else if constexpr (std::is_same_v<T, Stmt::For>) {
-                expr_in(n.iter);
+                expr_in(*n.iter);
                 size_t mark = shadowed.size();
                 bind(n.var);
                 block_in(n.body);
@@ -190,11 +190,11 @@ void SelfCx::stmt_in(Stmt& s) {
                 expr_in(n.value);
             } else if constexpr (std::is_same_v<T, Stmt::Handle>) {
                 expr_in(n.value);
-                else_in(n.otherwise);
+                else_in(*n.otherwise);
             } else if constexpr (std::is_same_v<T, Stmt::Defer>) {
                 stmt_in(n.stmt.get());
             } else if constexpr (std::is_same_v<T, Stmt::With>) {
-                expr_in(n.mutex);
+                expr_in(*n.mutex);
                 size_t mark = shadowed.size();
                 bind(n.var);
                 block_in(n.body);

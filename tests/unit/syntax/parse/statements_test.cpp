@@ -154,3 +154,50 @@ TEST(ParserStatements, RecoveryKeepsTheRest) {
 }
 
 }  // namespace
+
+// The lists the parser builds are exactly as long as their room, nested
+// ones and those after a broken line too: spare room would stay in the tree.
+TEST(ParserStatements, ListsHaveNoSpareRoom) {
+    auto p = parse(
+        "fn f()\n"
+        "    a := g(1, 2, 3)\n"
+        "    b := [1, 2, 3, h(4, 5, 6, 7, 8)]\n"
+        "    x := )\n"
+        "    for x in xs\n"
+        "        k(1, 2, 3)\n"
+        "        k(1, 2, 3, 4, 5)\n"
+        "        k()\n"
+        "    c := (1, 2, 3)\n"
+        "    m := {1: 2, 3: 4, 5: 6}\n"
+        "fn g()\n"
+        "    h(1, 2, 3)\n"
+        "enum E\n"
+        "    A\n"
+        "    B\n"
+        "    C\n");
+    ASSERT_GE(p.prog.fns.size(), 2u);
+    const auto& body = *p.prog.fns[0].body;
+    ASSERT_EQ(body.size(), 5u);
+    EXPECT_EQ(body.capacity(), body.size());
+    auto value = [&](size_t k) -> const ast::Expr& { return std::get<ast::Stmt::Let>(body[k].v).value; };
+    const auto& call = std::get<ast::Expr::Call>(value(0).v);
+    EXPECT_EQ(call.args.size(), 3u);
+    EXPECT_EQ(call.args.capacity(), 3u);
+    const auto& list = std::get<ast::Expr::ListLit>(value(1).v);
+    EXPECT_EQ(list.items.capacity(), 4u);
+    const auto& inner = std::get<ast::Expr::Call>(list.items[3].v);
+    EXPECT_EQ(inner.args.capacity(), 5u);
+    const auto& loop = std::get<ast::Stmt::For>(body[2].v);
+    ASSERT_EQ(loop.body.size(), 3u);
+    EXPECT_EQ(loop.body.capacity(), 3u);
+    size_t want[] = {3, 5, 0};
+    for (size_t k = 0; k < 3; k++) {
+        const auto& e = std::get<ast::Stmt::Eval>(loop.body[k].v).value;
+        EXPECT_EQ(std::get<ast::Expr::Call>(e.v).args.capacity(), want[k]) << k;
+    }
+    EXPECT_EQ(std::get<ast::Expr::TupleLit>(value(3).v).items.capacity(), 3u);
+    EXPECT_EQ(std::get<ast::Expr::MapLit>(value(4).v).entries.capacity(), 3u);
+    EXPECT_EQ(p.prog.fns[1].body->capacity(), 1u);
+    ASSERT_EQ(p.prog.enums.size(), 1u);
+    EXPECT_EQ(p.prog.enums[0].variants.capacity(), 3u);
+}

@@ -67,7 +67,7 @@ TEST(RewriteSelf, CounterAssignmentListedOnce) {
     Stmt st{Stmt::Assign{nm("count", 2, 5), ast::BinOp::Add, num(2, 14), Pos{2, 11}}};
     auto r = rewrite_self(counter({method("Counter", "bump", {st})}));
     const auto& a = std::get<Stmt::Assign>((*r.prog.fns[0].body)[0].v);
-    EXPECT_EQ(shape(a.target), "self.count");
+    EXPECT_EQ(shape(*a.target), "self.count");
     EXPECT_EQ(r.made_explicit, (std::vector<Pos>{{2, 5}}));
     EXPECT_TRUE(r.diags.empty());
 }
