@@ -858,6 +858,7 @@ struct Checker : BodyRecords {
     NCov npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out);
     Ty narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const;
     void nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out);
+    bool lone_name_binds(const Ty& t, const ast::Pattern::Variant& v) const;
     NCov nvariant(const Ty& t, const std::optional<std::string>& qualifier, const std::string& name, ast::Pos at,
                   const SubPats& s, std::vector<Binding>& out);
     NCov nstruct(const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out);
