@@ -630,6 +630,7 @@ struct Checker : BodyRecords {
     Ty list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
     Ty map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
     Ty set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
+    std::optional<Ty> settled_opt(const Ty& first, const Ty& t) const;
     Ty elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
     void duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun);
     bool failed_element(const Ty& t, const ast::Expr& e);
