@@ -791,6 +791,8 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
         if (t.is(K::Never)) continue;
         if (!first) {
             first = t;
+        } else if (auto o = settled_opt(*first, t)) {
+            first = o;
         } else if (!same(*first, t)) {
             err(Rule::type_coll_2, expr_pos(item),
                 "list elements must all have one type: this is " + show(t) + ", the first is " + show(*first));
@@ -799,6 +801,17 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
     Ty out = first ? *first : elem ? *elem : unknown_ty();
     consume_elems(items, out);
     return Ty::wrap(K::ListOf, out);
+}
+
+// `none` alone types as an optional of nothing known; a later element says
+// what it holds, so `[none, 2]` and `[2, none]` are lists of `int?`.
+std::optional<Ty> Checker::settled_opt(const Ty& first, const Ty& t) const {
+    if (t.is(K::Opt) && t.inner().is(K::Unknown) && !first.is(K::Opt)) return settled_opt(t, first);
+    if (!first.is(K::Opt) || !first.inner().is(K::Unknown)) return std::nullopt;
+    if (t.is(K::Unknown) || t.is(K::Never) || t.is(K::Unit)) return std::nullopt;
+    Ty o = t.is(K::Opt) ? t : Ty::wrap(K::Opt, t);
+    if (o.inner().is(K::Unknown)) return std::nullopt;
+    return o;
 }
 
 Ty Checker::elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
@@ -814,6 +827,8 @@ Ty Checker::elements(const std::vector<const ast::Expr*>& es, const std::optiona
         }
         if (!want) {
             if (!t.is(K::Never)) first = t;
+        } else if (auto o = use ? std::nullopt : settled_opt(*want, t)) {
+            first = o;
         } else if (!accepts(*want, t)) {
             err(Rule::type_coll_2, expr_pos(*e),
                 noun + " must all have one type: this is " + show(t) + ", the others are " + show(*want));

@@ -630,6 +630,7 @@ struct Checker : BodyRecords {
     Ty list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
     Ty map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
     Ty set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
+    std::optional<Ty> settled_opt(const Ty& first, const Ty& t) const;
     Ty elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
     void duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun);
     bool failed_element(const Ty& t, const ast::Expr& e);
@@ -858,6 +859,7 @@ struct Checker : BodyRecords {
     NCov npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out);
     Ty narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const;
     void nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out);
+    bool lone_name_binds(const Ty& t, const ast::Pattern::Variant& v) const;
     NCov nvariant(const Ty& t, const ast::OptBox<std::string>& qualifier, const std::string& name, ast::Pos at,
                   const SubPats& s, std::vector<Binding>& out);
     NCov nstruct(const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out);

@@ -132,6 +132,10 @@ NCov Checker::npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out
                 }
                 return NCov::alts(std::move(parts));
             } else if constexpr (std::is_same_v<T, P::Variant>) {
+                if (lone_name_binds(t, x)) {
+                    nbind(t, x.name, x.pos, out);
+                    return NCov::wild();
+                }
                 SubPats s{nullptr, x.bindings ? &*x.bindings : nullptr, nullptr};
                 if (t.is(K::Struct)) return nstruct(t, x.name, x.pos, s, out);
                 return nvariant(t, x.qualifier, x.name, x.pos, s, out);
@@ -170,13 +174,30 @@ NCov Checker::npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out
         p.v);
 }
 
+// A bare word inside a pattern, as in `Pt(x: a)`, binds the field unless it
+// names a variant of the value's enum or the struct of the value.
+bool Checker::lone_name_binds(const Ty& t, const ast::Pattern::Variant& v) const {
+    if (v.qualifier || v.bindings) return false;
+    if (t.is(K::Enum)) return !variant_index(t.index, v.name);
+    if (t.is(K::Struct)) return prog.structs[size_t(t.index)].name != v.name;
+    return true;
+}
+
+// The names a sub-pattern declares when it can't be typed; a lone word
+// after a label counts as a name.
+static std::vector<Binding> sub_names(const ast::Pattern& p) {
+    const auto* v = std::get_if<ast::Pattern::Variant>(&p.v);
+    if (v && !v->qualifier && !v->bindings) return {Binding{v->name, v->pos, unknown_ty()}};
+    return tuple_pattern_names(p);
+}
+
 // A pattern that can't be typed still declares its names.
 static NCov give_up(const SubPats& s, std::vector<Binding>& out) {
     if (s.given)
         for (const auto& n : *s.given)
             if (n.name != "_") out.push_back(Binding{n.name, n.pos, unknown_ty()});
     if (s.fields)
-        for (const auto& f : *s.fields) append(out, tuple_pattern_names(f));
+        for (const auto& f : *s.fields) append(out, s.labels ? sub_names(f) : tuple_pattern_names(f));
     return NCov::wild();
 }
 
@@ -239,14 +260,14 @@ std::vector<NCov> Checker::by_label(const std::vector<std::string>& names, const
             else
                 d = d.with_help("its fields are " + list_names(names));
             push(std::move(d));
-            append(out, tuple_pattern_names(fields[k]));
+            append(out, sub_names(fields[k]));
             continue;
         }
         size_t j = size_t(it - names.begin());
         if (used[j]) {
             err_help(Rule::expr_match_14, at, "the field `" + label + "` is matched twice",
                      "join the two patterns into one, or use `|` between them");
-            append(out, tuple_pattern_names(fields[k]));
+            append(out, sub_names(fields[k]));
             continue;
         }
         used[j] = true;

@@ -908,6 +908,7 @@ public:
     void note_generic_errs(const ast::FnDecl& f, const std::string& key);
     bool infers_errors(const ast::TypeRef& r);
     std::optional<Ty> callee_fn_ty(const ast::Expr& callee);
+    std::optional<Ty> fn_item_ty(const ast::Expr& e);
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
     Val some(const Val& v);

@@ -497,12 +497,28 @@ std::optional<Ty> Lower::result_ty_of(const ast::Expr& e) {
 
 // The function type of a function value read from a field or a list
 // element, as in `(s.run)(x)` or `fs[0](x)`.
+// The type of a function named or held by a variable, without lowering it.
+std::optional<Ty> Lower::fn_item_ty(const ast::Expr& e) {
+    if (auto t = place_ty(e)) return t;
+    const auto* n = std::get_if<ast::Expr::Name>(&e.v);
+    if (!n || lookup(n->name)) return std::nullopt;
+    std::string key = resolve_fn_key(n->name);
+    const Sig* s = sigs.find(key);
+    if (!s) return std::nullopt;
+    return Ty::Fn(s->params, s->ret, s->fails ? call_errs.get_or(key, Ty::Unknown()) : Ty::Unit());
+}
+
 std::optional<Ty> Lower::callee_fn_ty(const ast::Expr& callee) {
     std::optional<Ty> t;
     if (callee.kind() == ast::Expr::Kind::Member) t = place_ty(callee);
     if (callee.kind() == ast::Expr::Kind::Index) {
-        auto r = place_ty(*std::get<ast::Expr::Index>(callee.v).recv);
+        const ast::Expr& recv = *std::get<ast::Expr::Index>(callee.v).recv;
+        auto r = place_ty(recv);
         if (r && r->tag == TyTag::List) t = r->e();
+        // A literal list of functions, `[step][0](1)`: its first element
+        // gives the element type.
+        const auto* lit = std::get_if<ast::Expr::ListLit>(&recv.v);
+        if (lit && !lit->items.empty()) t = fn_item_ty(lit->items[0]);
     }
     if (t && t->is_fn()) return t;
     return std::nullopt;

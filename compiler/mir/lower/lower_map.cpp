@@ -236,22 +236,28 @@ OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m, const std::optional<Ty>&
     if (w && w->tag == TyTag::Set && m.entries.empty()) return Val{new_table(*w), *w};
     if (m.entries.empty() && kt.is_unknown()) return pending_table();
     Ids keys, values;
+    bool has_none = false;
+    for (const auto& en : m.entries)
+        has_none = has_none || en.value.kind() == ast::Expr::Kind::NoneLit;
+    std::vector<Val> got;
     for (const auto& en : m.entries) {
         auto k = lower_value(en.key, kt.is_unknown() ? std::nullopt : std::optional<Ty>(kt));
         if (!k) return std::nullopt;
         if (kt.is_unknown()) kt = k->ty;
+        bool open = vt.is_unknown() || (vt.tag == TyTag::Opt && vt.t().is_unknown());
         auto v = lower_value(en.value, vt.is_unknown() ? std::nullopt : std::optional<Ty>(vt));
         if (!v) return std::nullopt;
-        if (vt.is_unknown()) vt = v->ty;
-        if (!is_key_type(kt) || !is_storable(vt))
-            return unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+        // `none` among the values makes them optional: `{"a": none, "b": 2}`.
+        if (open) vt = has_none && v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        if (!is_key_type(kt)) return unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
         int64_t kid = key_word(convert(*k, kt, expr_pos(en.key)), kt);
         if (!is_scalar_key(kt)) kid = copy_if_place(en.key, Val{kid, kt});
         keys.push_back(kid);
-        int64_t vid = copy_if_place(en.value, *v);
-        vid = convert(Val{vid, v->ty}, vt, expr_pos(en.value));
-        values.push_back(value_word(vid, vt));
+        got.push_back(Val{copy_if_place(en.value, *v), v->ty});
     }
+    if (!is_storable(vt)) return unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+    for (size_t i = 0; i < got.size(); i++)
+        values.push_back(value_word(convert(got[i], vt, expr_pos(m.entries[i].value)), vt));
     Ty t = Ty::Map(kt, vt);
     int64_t tab = new_table(t);
     for (size_t i = 0; i < keys.size(); i++)

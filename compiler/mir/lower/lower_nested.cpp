@@ -10,8 +10,14 @@ namespace {
 }  // namespace
 
 // A bare word among sub-patterns binds a name, unless it names a variant of
-// the field's enum.
+// the field's enum; so does a lone word after a label (`x: a`), which may
+// also name the field's struct.
 bool Lower::is_name_pat(const ast::Pattern& p, const Ty& t) const {
+    if (const auto* v = std::get_if<ast::Pattern::Variant>(&p.v)) {
+        if (v->qualifier || v->bindings) return false;
+        if (t.tag == TyTag::Enum) return case_index(t.n, v->name) < 0;
+        return t.tag != TyTag::Struct || (t.n != v->name && t.n.rfind(v->name + "[", 0) != 0);
+    }
     if (p.kind() != ast::Pattern::Kind::BindName) return false;
     return t.tag != TyTag::Enum || case_index(t.n, std::get<ast::Pattern::BindName>(p.v).name) < 0;
 }
@@ -35,10 +41,11 @@ bool Lower::elem_test(const ast::Pattern& p, const Val& v, int64_t yes, int64_t 
 void Lower::bind_elem(const ast::Pattern& p, const Val& v) {
     if (p.kind() == ast::Pattern::Kind::BindName && !is_name_pat(p, v.ty)) return;
     if (is_name_pat(p, v.ty)) {
-        const auto& b = std::get<ast::Pattern::BindName>(p.v);
-        if (b.name == "_") return;
+        const auto* b = std::get_if<ast::Pattern::BindName>(&p.v);
+        const std::string& name = b ? b->name : std::get<ast::Pattern::Variant>(p.v).name;
+        if (name == "_") return;
         // The name views the matched value; returning it copies.
-        param_keys.add(declare(b.name, v.ty, v.id));
+        param_keys.add(declare(name, v.ty, v.id));
         return;
     }
     bind_fields(p, v);
