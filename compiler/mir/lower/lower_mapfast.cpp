@@ -141,7 +141,7 @@ int64_t Lower::map_entry_str(int64_t m, int64_t k, bool remember) {
     seal(b2);
     cur = b2;
     probe_hit(mp, kw, c, remember, join, slow);
-    jump(join, {call("rt.map_find", {m, k}, Ty::Int())});
+    jump(join, {call("rt.map_find_str", {m, k}, Ty::Int())});
     seal(join);
     cur = join;
     return r;
@@ -212,12 +212,13 @@ void Lower::set_found(int64_t m, int64_t k, int64_t e, int64_t w) {
     set_entry(m, k, e, w);
 }
 
-// An entry of 0 (the key was absent) takes the runtime's insertion.
+// An entry of 0 (the key was absent) takes the runtime's insertion, which
+// need not probe again: nothing since the lookup has touched the map.
 void Lower::set_entry(int64_t m, int64_t k, int64_t e, int64_t w) {
     Split sp = split_entry(e, Ty::Unit());
     store_word(e, 16, w);
     split_miss(sp, {});
-    call("rt.map_set", {m, k, w}, Ty::Unit());
+    call("rt.map_set_absent", {m, k, w}, Ty::Unit());
     split_end(sp, Ids{});
 }
 

@@ -16,6 +16,8 @@ const char* MAP_RT =
     "fn map_set(m int, k int, v int)\n    return\n"
     "fn map_at(m int, k int, h str, t str) int\n    return 0\n"
     "fn map_find(m int, k int) int\n    return 0\n"
+    "fn map_find_str(m int, k int) int\n    return 0\n"
+    "fn map_set_absent(m int, k int, v int)\n    return\n"
     "fn map_has(m int, k int) bool\n    return false\n"
     "fn map_probe_from(m int, k int, h int, s int) int\n    return 0\n"
     "fn out_int(n int)\n    return\n"
@@ -126,7 +128,10 @@ TEST(LowerKeys, InlineProbingAndItsSwitch) {
     const std::string shaped = "    m := {1.5: 2}\n    print(m[1.5])\n";
     EXPECT_EQ(entries_called(word),
               "rt.map_at rt.map_new rt.map_probe_from rt.map_set rt.out_bool rt.out_int rt.out_nl");
-    EXPECT_EQ(entries_called(text), "rt.map_at rt.map_find rt.map_new rt.map_set rt.out_int rt.out_nl");
+    EXPECT_EQ(entries_called(text), "rt.map_at rt.map_find_str rt.map_new rt.map_set rt.out_int rt.out_nl");
+    // A count of a missing key inserts without probing again.
+    EXPECT_EQ(entries_called("    mut m := {\"a\": 2}\n    m[\"b\"] += 1\n"),
+              "rt.map_find_str rt.map_new rt.map_set rt.map_set_absent");
     EXPECT_EQ(entries_called(shaped), "rt.map_at rt.map_new rt.map_set rt.out_int rt.out_nl");
     setenv("ZYL_OPT_OFF", "mapfast", 1);
     EXPECT_EQ(entries_called(word), "rt.map_at rt.map_has rt.map_new rt.map_set rt.out_bool rt.out_int rt.out_nl");
