@@ -51,6 +51,10 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
     const std::set<std::string>& generic = loaded.generic_types;
     ast::Program& program = loaded.program;
     syntax::MembersCache members;
+    members.limited = true;
+    for (const Piece& piece : s.pieces)
+        if (piece.imp >= 0 && size_t(piece.imp) < program.impls.size())
+            members.only.insert(program.impls[size_t(piece.imp)].target.name);
     std::vector<Added> added;
     for (const Piece& piece : s.pieces) {
         if (piece.at_indent) return false;
@@ -72,6 +76,8 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
                 !syntax::type_members(program, type, members).methods.count(f.name))
                 return false;
         }
+        // Each parse carries its own copy of the program's generic names.
+        std::set<std::string>().swap(parsed.generic_types);
         added.push_back(Added{&piece, std::move(parsed)});
     }
     // Of two pieces at one place, the later job's comes first.

@@ -32,13 +32,16 @@ namespace {
 // Room for the function list: a `fn` before a name starts one (local
 // functions are few, function types have no name), and an error type with
 // messages gets its `to_str`; so the list of these wide records does not
-// double as it grows and keep the unused half.
+// double as it grows and keep the unused half. An `impl` may be derived
+// later, its methods put in among the others: room for two each, so that
+// doesn't copy the whole list either (room never written isn't touched).
 size_t fn_room(const std::vector<Token>& tokens) {
     size_t n = 0;
     for (size_t k = 1; k < tokens.size(); k++) {
         const Tok& a = tokens[k - 1].tok;
         if (a.tag != TokTag::Kw) continue;
         if (a.text == "error" || (a.text == "fn" && tokens[k].tok.tag == TokTag::Ident)) n++;
+        else if (a.text == "impl") n += 2;
     }
     return n;
 }

@@ -363,12 +363,15 @@ namespace {
 void build_members(const ast::Program& prog, MembersCache& cache) {
     cache.built = true;
     auto& by = cache.by_name;
+    Members unwanted;
     auto of = [&](const std::string& name) -> Members& {
+        if (cache.limited && !cache.only.count(name)) return unwanted;
         Members& m = by[name];
         m.owner = name;
         return m;
     };
     for (const auto& s : prog.structs) {
+        if (cache.limited && !cache.only.count(s.name)) continue;
         Members& m = of(s.name);
         for (const auto& f : s.fields) m.fields.insert(f.name);
     }

@@ -23,6 +23,10 @@ struct Members {
 struct MembersCache {
     bool built = false;
     std::map<std::string, Members> by_name;
+    // With `limited`, only the types in `only` are gathered: a caller that
+    // asks about a few types doesn't hold every type's members.
+    bool limited = false;
+    std::set<std::string> only;
 };
 
 // Names that are always functions, never methods called bare.
