@@ -1,5 +1,7 @@
 #include "main/cmd_parse.hpp"
 
+#include <memory>
+
 #include "host/fail.hpp"
 #include "host/sys.hpp"
 #include "syntax/parse/parser.hpp"
@@ -8,13 +10,17 @@ namespace zyl::main {
 
 int parse_command(const std::vector<std::string>& rest, const std::vector<std::string>& all) {
     bool several = all.size() > 2;
-    for (const std::string& path : rest) {
+    for (size_t k = 0; k < rest.size(); ++k) {
+        const std::string& path = rest[k];
         if (several) io::print("== " + path);
         auto source = fs::read_text(path);
         if (!source) fail_main(source.error().to_str());
         syntax::Lexed lexed = syntax::lex(*source);
-        syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
-        syntax::print_parse(lexed, parsed);
+        auto parsed = std::make_unique<syntax::Parsed>(syntax::parse_tokens(std::move(lexed.tokens)));
+        syntax::print_parse(lexed, *parsed);
+        // The last tree is left to the end of the process: taking a large
+        // tree apart node by node costs a tenth of the command's time.
+        if (k + 1 == rest.size()) (void)parsed.release();
     }
     return 0;
 }
