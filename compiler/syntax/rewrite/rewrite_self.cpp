@@ -358,31 +358,30 @@ std::vector<std::string> method_names(const ast::Program& prog, const std::vecto
 
 namespace {
 
-// One pass over the program for the members of every type; asking type by
-// type would walk the whole program once per type.
+// One pass over the program for the members of every type (or of those in
+// `only`); asking type by type would walk the whole program once per type.
 void build_members(const ast::Program& prog, MembersCache& cache) {
     cache.built = true;
     auto& by = cache.by_name;
-    Members unwanted;
-    auto of = [&](const std::string& name) -> Members& {
-        if (cache.limited && !cache.only.count(name)) return unwanted;
+    // The entry of a type, or null for a type the cache leaves out.
+    auto of = [&](const std::string& name) -> Members* {
+        if (cache.limited && !cache.only.count(name)) return nullptr;
         Members& m = by[name];
         m.owner = name;
-        return m;
+        return &m;
     };
-    for (const auto& s : prog.structs) {
-        if (cache.limited && !cache.only.count(s.name)) continue;
-        Members& m = of(s.name);
-        for (const auto& f : s.fields) m.fields.insert(f.name);
-    }
+    for (const auto& s : prog.structs)
+        if (Members* m = of(s.name))
+            for (const auto& f : s.fields) m->fields.insert(f.name);
     for (const auto& f : prog.fns) {
         if (!f.receiver) continue;
+        Members* m = nullptr;
         if (auto* in = std::get_if<ast::Within::InImpl>(&f.within.v)) {
-            if (in->index >= 0 && in->index < (int64_t)prog.impls.size())
-                of(prog.impls[in->index].target.name).methods.insert(f.name);
-        } else if (f.within.kind() == ast::Within::Kind::TopLevel) {
-            if (f.owner) of(f.owner->name).methods.insert(f.name);
+            if (in->index >= 0 && in->index < (int64_t)prog.impls.size()) m = of(prog.impls[in->index].target.name);
+        } else if (f.within.kind() == ast::Within::Kind::TopLevel && f.owner) {
+            m = of(f.owner->name);
         }
+        if (m) m->methods.insert(f.name);
     }
     // The first trait of each name counts.
     std::map<std::string, const ast::TraitDecl*> traits;
@@ -390,8 +389,9 @@ void build_members(const ast::Program& prog, MembersCache& cache) {
     for (const auto& im : prog.impls) {
         auto t = traits.find(im.trait_name);
         if (t == traits.end()) continue;
-        Members& m = of(im.target.name);
-        for (const auto& n : method_names(prog, t->second->methods)) m.methods.insert(n);
+        Members* m = of(im.target.name);
+        if (!m) continue;
+        for (const auto& n : method_names(prog, t->second->methods)) m->methods.insert(n);
     }
 }
 
