@@ -1,9 +1,9 @@
 // Blocks and statements, and the value-copy rules of bindings and returns.
 #include <functional>
 
+#include "ast/limits.hpp"
 #include "ast/walk.hpp"
 #include "mir/lower/lower_ctx.hpp"
-#include "syntax/parse/parser.hpp"
 
 namespace zyl::mir {
 
@@ -14,7 +14,7 @@ namespace zyl::mir {
 // statement, so it spends at most two on each of those; four leaves a margin,
 // and only a tree built by hand reaches the bound.
 int64_t lower_depth_limit() {
-    return syntax::CHAIN_LIMIT + 4 * (syntax::EXPR_DEPTH_LIMIT + syntax::BLOCK_DEPTH_LIMIT + syntax::HOLE_TOTAL_LIMIT);
+    return ast::CHAIN_LIMIT + 4 * (ast::EXPR_DEPTH_LIMIT + ast::BLOCK_DEPTH_LIMIT + ast::HOLE_TOTAL_LIMIT);
 }
 
 bool Lower::enter_nest(const ast::Pos& pos) {

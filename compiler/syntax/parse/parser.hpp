@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ast/limits.hpp"
 #include "ast/lines.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
@@ -58,20 +59,13 @@ struct MessageEntry {
 // What the block-header habit check answers.
 enum class HeaderTail : uint8_t { Colon = 0, Reported = 1, Nothing = 2 };
 
-// Expressions nest at most this deep (parentheses, prefix operators, `not`).
-constexpr int64_t EXPR_DEPTH_LIMIT = 200;
-// Types and blocks nest at most this deep; they have no limit of their own in
-// the grammar, so this only guards the stack.
-constexpr int64_t TYPE_DEPTH_LIMIT = 200;
-constexpr int64_t BLOCK_DEPTH_LIMIT = 200;
-// Patterns nest through parentheses; holes of strings inside holes carry
-// the depth of every enclosing expression, up to this total.
-constexpr int64_t PATTERN_DEPTH_LIMIT = 200;
-constexpr int64_t HOLE_TOTAL_LIMIT = 200;
-// Operator and postfix chains (`a + b + ...`, `x.f.g...`) build trees as deep
-// as they are long; the readers and writers of trees recurse, so the chain
-// nodes on any path of one expression's tree stop here.
-constexpr int64_t CHAIN_LIMIT = 4000;
+// The parser and its callers name the limits from here.
+using ast::BLOCK_DEPTH_LIMIT;
+using ast::CHAIN_LIMIT;
+using ast::EXPR_DEPTH_LIMIT;
+using ast::HOLE_TOTAL_LIMIT;
+using ast::PATTERN_DEPTH_LIMIT;
+using ast::TYPE_DEPTH_LIMIT;
 
 // The count of chain links above and below the point being parsed. A loop
 // builds its node over parts already parsed (the left operand, earlier right
