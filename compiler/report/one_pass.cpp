@@ -2,14 +2,15 @@
 // the text is cut into top-level segments, and the segment, body and
 // statement around each broken diagnostic, with the names they declare,
 // import or bind, mark the checker diagnostics that are only its echoes.
+#include "report/one_pass.hpp"
+
 #include <algorithm>
 
 #include "ast/lines.hpp"
 #include "host/text.hpp"
-#include "main/cmd_check.hpp"
 #include "rules/rules.hpp"
 
-namespace zyl::main {
+namespace zyl::report {
 
 namespace {
 
@@ -224,21 +225,22 @@ int64_t file_of(const std::vector<ast::SourceFile>& files, int64_t line) {
 
 // The top-level segments that mention a name a broken `use` line should
 // have brought in, spreading through the names those segments declare.
-std::vector<Range> tainted(const load::Loaded& loaded, const std::vector<std::string>& unknown) {
+std::vector<Range> tainted(const ast::Program& program, const std::vector<std::string>& file_texts,
+                           const std::vector<std::string>& unknown) {
     if (unknown.empty()) return {};
     struct Seg {
         int64_t file;
         Range rows;
         bool hit = false;
     };
-    const auto& files = loaded.program.files;
+    const auto& files = program.files;
     std::vector<Seg> segs;
     std::vector<Lines> texts(files.size());
     for (size_t k = 0; k < files.size(); ++k) {
-        if (k >= loaded.texts.size() || text::starts_with(files[k].path, "<std>") ||
+        if (k >= file_texts.size() || text::starts_with(files[k].path, "<std>") ||
             text::starts_with(files[k].path, "gen:"))
             continue;
-        texts[k] = text::split(loaded.texts[k], "\n");
+        texts[k] = text::split(file_texts[k], "\n");
         const Lines& lines = texts[k];
         for (size_t r = 1; r <= lines.size();) {
             if (opens_segment(lines, r) && !is_import(lines[r - 1])) {
@@ -281,18 +283,18 @@ std::vector<Range> tainted(const load::Loaded& loaded, const std::vector<std::st
 
 }  // namespace
 
-std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector<report::Diag>& checks,
-                                   const std::vector<report::Diag>& broken) {
-    const auto& files = loaded.program.files;
+std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::string>& file_texts,
+                           int64_t syntax_count, const std::vector<Diag>& checks, const std::vector<Diag>& broken) {
+    const auto& files = program.files;
     std::vector<Range> ranges, stmts, bodies;
     std::vector<std::string> lost, unknown, bound;
     std::vector<int64_t> broken_lines;
     for (size_t k = 0; k < broken.size(); ++k) {
         const auto& d = broken[k];
-        bool parsed = int64_t(k) < loaded.syntax_count;
+        bool parsed = int64_t(k) < syntax_count;
         int64_t fi = file_of(files, d.pos.line);
-        if (fi < 0 || size_t(fi) >= loaded.texts.size()) return {};
-        Lines lines = text::split(loaded.texts[size_t(fi)], "\n");
+        if (fi < 0 || size_t(fi) >= file_texts.size()) return {};
+        Lines lines = text::split(file_texts[size_t(fi)], "\n");
         int64_t base = files[size_t(fi)].base;
         int64_t own = d.pos.line - base;
         Range seg = segment_around(lines, own);
@@ -311,7 +313,7 @@ std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector
         bool lexical = text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
                        d.rule == rules::code(Rule::lex_stmt_2);
         if (!lexical && !lines.empty()) {
-            if (auto body = body_around(loaded.program, lines, seg, own, base)) {
+            if (auto body = body_around(program, lines, seg, own, base)) {
                 Range st = statement_lines(lines, std::clamp<int64_t>(own, 1, int64_t(lines.size())), body->first + 1);
                 stmts.push_back({st.first + base, st.second + base});
                 bodies.push_back({body->first + base, body->second + base});
@@ -328,13 +330,13 @@ std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector
                     for (auto& n : declared_names(t)) lost.push_back(n);
             }
     }
-    for (const auto& r : tainted(loaded, unknown)) ranges.push_back(r);
+    for (const auto& r : tainted(program, file_texts, unknown)) ranges.push_back(r);
     auto inside = [](const std::vector<Range>& rs, int64_t line) {
         return std::any_of(rs.begin(), rs.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
     };
     const std::vector<std::string> body_rules = rules::codes(
         {Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3});
-    std::vector<report::Diag> kept;
+    std::vector<Diag> kept;
     for (const auto& c : checks) {
         std::string txt = c.message + " " + c.help.value_or("");
         int64_t line = c.pos.line;
@@ -352,4 +354,4 @@ std::vector<report::Diag> one_pass(const load::Loaded& loaded, const std::vector
     return kept;
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::report

@@ -5,10 +5,11 @@
 
 #include <filesystem>
 
+#include "fixture.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/cmd_check.hpp"
-#include "fixture.hpp"
+#include "report/one_pass.hpp"
 
 using namespace zyl;
 using main_test::Tree;
@@ -137,7 +138,7 @@ TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {
     // A broken diagnostic outside the program's files keeps nothing.
     report::Diag outside;
     outside.pos = {ast::PRELUDE_BASE + 1, 1};
-    EXPECT_TRUE(main::one_pass(*loaded, found, {outside}).empty());
+    EXPECT_TRUE(report::one_pass(loaded->program, loaded->texts, loaded->syntax_count, found, {outside}).empty());
 }
 
 TEST(CheckCommand, FixSummaryCountsRepeats) {
