@@ -1,20 +1,20 @@
-#include "main/build_cache.hpp"
+#include "build/build_cache.hpp"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "build/build_rules.hpp"
+#include "build/parallel_verdicts.hpp"
+#include "build/private_dirs.hpp"
+#include "build/runtime_sources.hpp"
+#include "build/target.hpp"
+#include "build/toolchain_dirs.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "main/build_rules.hpp"
-#include "main/driver.hpp"
-#include "main/parallel_verdicts.hpp"
-#include "main/private_dirs.hpp"
-#include "main/runtime_sources.hpp"
-#include "main/target.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
@@ -246,4 +246,4 @@ void cache_trim(const std::string& dir) {
         (void)fs::remove(path::join(dir, lines[i].substr(lines[i].find(' ') + 1)));
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -4,9 +4,9 @@
 // used kept.
 #include <string>
 
-#include "main/cmd_build.hpp"
+#include "build/compile.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 inline constexpr int CACHE_KEEP = 64;
 
@@ -46,4 +46,4 @@ void cache_trim(const std::string& dir);
 // reported and the build goes on.
 void make_cache_dir(const std::string& dir);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

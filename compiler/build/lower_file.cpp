@@ -1,23 +1,23 @@
-#include "main/lower_file.hpp"
+#include "build/lower_file.hpp"
 
 #include <algorithm>
 #include <numeric>
 #include <tuple>
 
+#include "build/parallel_verdicts.hpp"
+#include "build/prelude_text.hpp"
+#include "build/runtime_sources.hpp"
+#include "build/toolchain_dirs.hpp"
 #include "check/prove.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
-#include "main/driver.hpp"
-#include "main/parallel_verdicts.hpp"
-#include "main/prelude_text.hpp"
-#include "main/runtime_sources.hpp"
 #include "mir/lower/lower.hpp"
 #include "mir/lower/subset_hint.hpp"
 #include "mir/lower/tables.hpp"
 #include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
@@ -289,4 +289,4 @@ std::vector<std::string> refusal_lines(const mir::Problems& problems, const std:
     return out;
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

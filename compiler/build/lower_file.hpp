@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "ast/program.hpp"
+#include "build/parse_source.hpp"
 #include "host/result.hpp"
 #include "host/sys.hpp"
-#include "main/parse_source.hpp"
 #include "mir/ir/mir.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 // What the lowering receives besides the runtime.
 struct Gathered {
@@ -52,4 +52,4 @@ std::vector<std::string> refusal_lines(const mir::Problems& problems, const std:
 // The help after a native-subset refusal.
 std::string subset_help(const std::string& message);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -1,11 +1,11 @@
-#include "main/parallel_verdicts.hpp"
+#include "build/parallel_verdicts.hpp"
 
 #include "check/parallel.hpp"
 #include "host/sys.hpp"
 #include "load/load.hpp"
 #include "report/report.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 bool auto_parallel() {
     auto par = env::get("ZYL_PARALLEL");
@@ -43,4 +43,4 @@ std::set<std::string> loop_verdicts(const std::string& path, const std::string& 
     return analysed_sites(path, std_dir);
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

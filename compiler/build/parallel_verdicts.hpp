@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace zyl::main {
+namespace zyl::build {
 
 // Programs with more source text than this (in characters) get no verdicts.
 constexpr int64_t VERDICT_SIZE_LIMIT = 1500000;
@@ -18,4 +18,4 @@ std::set<std::string> loop_verdicts_for(const std::string& path, const std::stri
 // Never fails: a program that the analysis cannot take gets no verdicts.
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -1,15 +1,14 @@
-#include "main/parse_source.hpp"
+#include "build/parse_source.hpp"
 
 #include <algorithm>
 
+#include "build/prelude_text.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
-#include "main/driver.hpp"
-#include "main/prelude_text.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/report.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
@@ -29,6 +28,11 @@ ast::Use implicit_use(const std::string& name) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& PRELUDE_GENERIC_FNS() {
+    static const std::vector<std::string> t{"load_json", "print_json"};
+    return t;
+}
 
 ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
                         const std::set<std::string>& names) {
@@ -105,4 +109,4 @@ bool mentions_ui(const std::string& text) {
     return false;
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

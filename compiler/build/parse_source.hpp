@@ -10,7 +10,7 @@
 #include "host/sys.hpp"
 #include "mir/lower/lower.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 // One parsed text: module ("" for the root), path, the text, its program.
 using ParsedSource = mir::Source;
@@ -33,6 +33,8 @@ Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& m
                                                             const FileTexts& over = {});
 Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path);
 
+// The prelude functions whose names open type arguments, not an index.
+const std::vector<std::string>& PRELUDE_GENERIC_FNS();
 // The generic names declared in the prelude's module sections.
 const std::set<std::string>& prelude_generics();
 bool uses_regex(const ast::Program& prog);
@@ -40,4 +42,4 @@ bool uses_ui(const ast::Program& prog);
 // "ui." not preceded by a letter, a digit, "_" or ".".
 bool mentions_ui(const std::string& text);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

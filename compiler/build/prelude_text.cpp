@@ -1,10 +1,10 @@
-#include "main/prelude_text.hpp"
+#include "build/prelude_text.hpp"
 
 #include <set>
 
 #include "host/text.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::string prelude_text_for(const std::string& prelude, const std::vector<mir::
     return joined(secs, removed);
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -7,7 +7,7 @@
 
 #include "mir/lower/lower.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 // The ten module sections ("json" to "fail") kept, every other line empty;
 // one line per input line, then a line end.
@@ -19,4 +19,4 @@ std::string prelude_text_for(const std::string& prelude, const std::vector<mir::
 // The struct and enum names a section declares.
 std::vector<std::string> section_words(const std::vector<std::string>& lines);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

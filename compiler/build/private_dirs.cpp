@@ -1,4 +1,4 @@
-#include "main/private_dirs.hpp"
+#include "build/private_dirs.hpp"
 
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string random_hex(int n) {
     return out;
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

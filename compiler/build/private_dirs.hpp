@@ -8,7 +8,7 @@
 #include "host/result.hpp"
 #include "host/sys.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 // Makes the directory and its missing parents with mode 0700; directories
 // that already exist are left as they are.
@@ -21,4 +21,4 @@ bool remove_private_dir(const std::string& path);
 // n bytes of the system's random source as 2n lower-case hexadecimal digits.
 std::string random_hex(int n);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -1,15 +1,15 @@
-#include "main/runtime_sources.hpp"
+#include "build/runtime_sources.hpp"
 
 #include <algorithm>
 #include <set>
 
+#include "build/parallel_verdicts.hpp"
+#include "build/parse_source.hpp"
+#include "build/toolchain_dirs.hpp"
 #include "host/text.hpp"
-#include "main/driver.hpp"
-#include "main/parallel_verdicts.hpp"
-#include "main/parse_source.hpp"
 #include "syntax/parse/parser.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
@@ -195,4 +195,4 @@ void check_runtime_file(const std::string& path, const std::string& text) {
     io::exit(1);
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -9,7 +9,7 @@
 #include "host/result.hpp"
 #include "host/sys.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 using RuntimeResult = Result<ast::Program, fs::IoError>;
 
@@ -43,4 +43,4 @@ std::vector<std::string> source_names(const std::vector<std::string>& listing);
 // The sources below a directory, each as DIR/NAME.
 Result<std::vector<std::string>, fs::IoError> source_paths(const std::string& dir);
 
-}  // namespace zyl::main
+}  // namespace zyl::build

@@ -1,25 +1,32 @@
-#include "main/target.hpp"
+#include "build/target.hpp"
 
 #include <sys/utsname.h>
 
+#include "build/build_rules.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "main/build_rules.hpp"
 #include "obj/elf.hpp"
 #include "obj/link.hpp"
 #include "x64/gen.hpp"
 
-namespace zyl::main {
+namespace zyl::build {
 
 namespace {
 
-constexpr int ELF_X86_64 = 62;
+using Generated = Result<codegen::Image, codegen::Fault>;
+using Written = Result<codegen::Bytes, codegen::Fault>;
+using Generator = Generated (*)(const mir::Module&);
+// The image, the target's row and the program's source path (the Mach-O
+// writer names the executable after it).
+using WriterFn = Written (*)(const codegen::Image&, const Target&, const std::string&);
 
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
 }
+
+std::string name_of(TargetId id) { return target_row(id).name; }
 
 [[noreturn]] void unknown_target(const std::string& target) {
     io::eprint("error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`");
@@ -31,19 +38,74 @@ std::string lower(std::string s) {
     io::exit(2);
 }
 
+int elf_machine(BackEnd b) {
+    switch (b) {
+    case BackEnd::X64: return 62;
+    case BackEnd::A64: return 183;
+    }
+    return 0;
+}
+
+Generated generate_x64(const mir::Module& m) { return x64::generate(m); }
+
+Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
+    return obj::elf(img, elf_machine(t.back_end));
+}
+
+// The code generator of a back end and the writer of a file format; none
+// while its module is not in this build. No `default:`: a new row of
+// targets.def is answered here before it builds.
+Generator generator(BackEnd b) {
+    switch (b) {
+    case BackEnd::X64: return generate_x64;
+    case BackEnd::A64: return nullptr;
+    }
+    return nullptr;
+}
+
+WriterFn writer(Writer w) {
+    switch (w) {
+    case Writer::Elf: return write_elf;
+    case Writer::Macho: return nullptr;
+    case Writer::Pe: return nullptr;
+    }
+    return nullptr;
+}
+
+// The row of a name, else the first row whose system word ends it.
+const Target* system_row(const std::string& name) {
+    if (const Target* t = find_target(name)) return t;
+    for (const Target& t : TARGETS)
+        if (text::ends_with(name, system_word(t.system))) return &t;
+    return nullptr;
+}
+
 }  // namespace
 
+const Target* find_target(const std::string& name) {
+    for (const Target& t : TARGETS)
+        if (name == t.name) return &t;
+    return nullptr;
+}
+
+std::string target_names(const std::string& sep) {
+    std::string out;
+    for (const Target& t : TARGETS) out += (out.empty() ? "" : sep) + std::string(t.name);
+    return out;
+}
+
 std::string target_from(const std::string& os, const std::string& arch, const std::optional<std::string>& uname) {
-    if (os == "Windows_NT") return lower(arch) == "arm64" ? "aarch64-windows" : "x86_64-windows";
-    if (!uname) return TARGET_X64_LINUX;
+    if (os == "Windows_NT") return name_of(lower(arch) == "arm64" ? TargetId::A64Windows : TargetId::X64Windows);
+    if (!uname) return name_of(TargetId::X64Linux);
     const std::string& reply = *uname;
     if (text::starts_with(reply, "MINGW") || text::starts_with(reply, "MSYS") || text::starts_with(reply, "CYGWIN")) {
         std::string l = lower(reply);
-        return text::ends_with(l, "arm64") || text::ends_with(l, "aarch64") ? "aarch64-windows" : "x86_64-windows";
+        bool arm = text::ends_with(l, "arm64") || text::ends_with(l, "aarch64");
+        return name_of(arm ? TargetId::A64Windows : TargetId::X64Windows);
     }
-    if (reply == "Darwin arm64") return "aarch64-macos";
-    if (reply == "Linux aarch64" || reply == "Linux arm64") return "aarch64-linux";
-    return TARGET_X64_LINUX;
+    if (reply == "Darwin arm64") return name_of(TargetId::A64Macos);
+    if (reply == "Linux aarch64" || reply == "Linux arm64") return name_of(TargetId::A64Linux);
+    return name_of(TargetId::X64Linux);
 }
 
 std::string host_target() {
@@ -58,17 +120,24 @@ std::string host_target() {
     return target_from(os, arch, reply);
 }
 
-bool is_windows_target(const std::string& target) { return text::ends_with(target, "windows"); }
+bool is_windows_target(const std::string& target) {
+    const Target* t = system_row(target);
+    return t && t->system == System::Windows;
+}
 
-std::string exe_suffix(const std::string& target) { return is_windows_target(target) ? ".exe" : ""; }
+std::string exe_suffix(const std::string& target) {
+    const Target* t = system_row(target);
+    return t ? t->suffix : "";
+}
 
-// Only x86-64 Linux has its back end and writer in this build; the other
-// four names of the table answer as an unknown target until theirs exist.
-codegen::Bytes executable_list(const mir::Module& m, const std::string&, const std::string& target) {
-    if (target != TARGET_X64_LINUX) unknown_target(target);
-    auto img = x64::generate(m);
+codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target) {
+    const Target* t = find_target(target);
+    Generator gen = t ? generator(t->back_end) : nullptr;
+    WriterFn write = t ? writer(t->writer) : nullptr;
+    if (!gen || !write) unknown_target(target);
+    auto img = gen(m);
     if (!img) back_end_fault(img.error());
-    auto bytes = obj::elf(*img, ELF_X86_64);
+    auto bytes = write(*img, *t, path);
     if (!bytes) back_end_fault(bytes.error());
     return std::move(*bytes);
 }
@@ -82,4 +151,4 @@ std::string executable_bytes(const mir::Module& m, const std::string& path, cons
     return std::string(b.begin(), b.end());
 }
 
-}  // namespace zyl::main
+}  // namespace zyl::build

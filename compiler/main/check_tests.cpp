@@ -5,17 +5,18 @@
 #include <set>
 
 #include "ast/lines.hpp"
+#include "build/build_cache.hpp"
+#include "build/lower_file.hpp"
+#include "build/private_dirs.hpp"
+#include "build/runtime_sources.hpp"
+#include "build/target.hpp"
+#include "build/toolchain_dirs.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "main/build_cache.hpp"
 #include "main/driver.hpp"
-#include "main/lower_file.hpp"
-#include "main/private_dirs.hpp"
-#include "main/runtime_sources.hpp"
-#include "main/target.hpp"
 #include "mir/lower/lower.hpp"
 
 namespace zyl::main {
@@ -138,47 +139,47 @@ struct Runner {
     std::string root;
     int64_t root_index = 0;
     std::string std;
-    std::string target = host_target();
+    std::string target = build::host_target();
 
     std::string program_path() const { return text::ends_with(given, ".zyl") ? given : root; }
 
     // The executable of one test: taken from the build cache when an
     // earlier check built it, else built and stored there.
     std::optional<std::string> executable(const std::map<size_t, std::string>& texts, std::string& why) {
-        Build b;
+        build::Build b;
         b.file = program_path();
         b.target = target;
-        std::string key_text = cache_key_text(b) + "\ncheck test\n" + given;
+        std::string key_text = build::cache_key_text(b) + "\ncheck test\n" + given;
         for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
         std::string key = hash::sha256(key_text);
-        std::string entry = path::join(cache_dir(), key + exe_suffix(target));
-        if (fs::exists(entry) && (cache_touch(entry) || fs::exists(entry))) return entry;
+        std::string entry = path::join(build::cache_dir(), key + build::exe_suffix(target));
+        if (fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
         std::string replacement;
-        FileTexts over;
+        build::FileTexts over;
         for (const auto& [k, t] : texts) {
             if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
-            else over.push_back(FileText{fwd(loaded.program.files[k].path), t});
+            else over.push_back(build::FileText{build::fwd(loaded.program.files[k].path), t});
         }
-        auto g = gather_program_over(given, std, replacement, "", over);
+        auto g = build::gather_program_over(given, std, replacement, "", over);
         if (!g) {
             why = g.error().to_str();
             return std::nullopt;
         }
-        auto rt = runtime_with(path::join(compiler_dir(), "rt/native"), b.file, "0", "0");
+        auto rt = build::runtime_with(path::join(build::compiler_dir(), "rt/native"), b.file, "0", "0");
         if (!rt) {
             why = "can't read the runtime: " + rt.error().to_str();
             return std::nullopt;
         }
         auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts);
         if (!m) {
-            auto lines = refusal_lines(m.error(), g->sources);
+            auto lines = build::refusal_lines(m.error(), g->sources);
             why = lines.empty() ? "the native build refuses it" : lines[0];
             return std::nullopt;
         }
-        make_cache_dir(cache_dir());
-        std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random_hex(8) + ".tmp";
-        if (!fs::write_bytes(tmp, executable_bytes(*m, b.file, target)) ||
-            (!is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
+        build::make_cache_dir(build::cache_dir());
+        std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + build::random_hex(8) + ".tmp";
+        if (!fs::write_bytes(tmp, build::executable_bytes(*m, b.file, target)) ||
+            (!build::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
             (void)fs::remove(tmp);
             why = "can't write " + tmp;
             return std::nullopt;
@@ -190,7 +191,7 @@ struct Runner {
                 return std::nullopt;
             }
         }
-        cache_trim(cache_dir());
+        build::cache_trim(build::cache_dir());
         return entry;
     }
 
@@ -241,7 +242,8 @@ std::string test_runner() {
         if (stamp.empty()) continue;
         // The tests are built with the runtime and the standard library
         // beside the compiler: a change there can change any result.
-        std::string sources = tree_digest("rt", compiler_dir()) + "\n" + tree_digest("std", std_dir());
+        std::string sources =
+            build::tree_digest("rt", build::compiler_dir()) + "\n" + build::tree_digest("std", build::std_dir());
         return stamp + " " + hash::sha256(sources);
     }
     return "";
@@ -268,11 +270,11 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         return 0;
     }
     std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
-    checktests::Reach g = checktests::graph(prog, loaded.texts, effects, dir_of(root));
+    checktests::Reach g = checktests::graph(prog, loaded.texts, effects, build::dir_of(root));
     std::vector<checktests::FnCase> cases = checktests::cases(prog, loaded.texts, effects, g, ri);
     if (cases.empty()) return 0;
     std::string runner = test_runner();
-    std::string dir = cache_dir();
+    std::string dir = build::cache_dir();
     std::string file = path::join(dir, "tests-" + hash::sha256(env::cwd() + "|" + checktests::plain_path(root)) + ".txt");
     Texts old;
     if (auto t = fs::read_text(file))
@@ -302,7 +304,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         io::print("tests: 0 run (" + std::to_string(cases.size()) + " cached)");
         return 0;
     }
-    Runner r{loaded, given, root, ri, std_dir()};
+    Runner r{loaded, given, root, ri, build::std_dir()};
     OrderedMap<std::string, Outcome> statuses;
     std::string first_fail;
     for (size_t i : to_run) {

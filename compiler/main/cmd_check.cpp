@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "build/toolchain_dirs.hpp"
 #include "check/caps.hpp"
 #include "check/checker.hpp"
 #include "check/tables_driver.hpp"
@@ -18,6 +19,7 @@
 #include "host/text.hpp"
 #include "main/check_tests.hpp"
 #include "main/driver.hpp"
+#include "report/one_pass.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
@@ -130,7 +132,8 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
         checks.push_back(report::from_check_diag(d));
     if (broken.empty()) return checks;
     std::vector<report::Diag> out = broken;
-    for (auto& d : one_pass(loaded, checks, broken)) out.push_back(std::move(d));
+    for (auto& d : report::one_pass(loaded.program, loaded.texts, loaded.syntax_count, checks, broken))
+        out.push_back(std::move(d));
     return out;
 }
 
@@ -143,7 +146,7 @@ int check_cmd(const std::vector<std::string>& args) {
         s.denied.insert(s.denied.end(), p.caps.begin(), p.caps.end());
     }
     const std::string& path = s.paths[0];
-    const std::string std = std_dir();
+    const std::string std = build::std_dir();
     if (s.fix) {
         Repaired r = repair(path, std);
         if (r.code != 0) io::exit(r.code);

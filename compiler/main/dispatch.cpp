@@ -1,6 +1,7 @@
 // Start-up rules and the command dispatch of `main`.
 #include <functional>
 
+#include "build/toolchain_dirs.hpp"
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -26,11 +27,6 @@ static const std::vector<std::string>& LAUNCHER_WORDS() {
     static const std::vector<std::string> w{"test",  "task",  "try",   "mcp",      "lsp",    "sanitize",
                                             "leak",  "infer", "merge", "selftest", "version"};
     return w;
-}
-
-const std::vector<std::string>& PRELUDE_GENERIC_FNS() {
-    static const std::vector<std::string> t{"load_json", "print_json"};
-    return t;
 }
 
 // A command whose handler is not part of this build yet.
@@ -84,7 +80,7 @@ static const std::vector<Route>& ROUTES() {
     };
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
-        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, std_dir()); }},
+        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
         stub("fmt"),
         stub("edit"),
         stub("budget"),
@@ -99,12 +95,12 @@ static const std::vector<Route>& ROUTES() {
         Route{"mir", [](const Args& rest, const Args& all) { return mir_command(rest, all); }},
         stub("pe-mir-sample"),
         stub("pe-sample"),
-        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, std_dir()); }},
+        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, build::std_dir()); }},
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         stub("pkg"),
-        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, std_dir()); }},
-        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, std_dir()); }},
-        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, std_dir()); }},
+        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, build::std_dir()); }},
+        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, build::std_dir()); }},
+        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, build::std_dir()); }},
         stub("check-errors"),
         stub("api"),
         stub("diff"),
@@ -138,7 +134,7 @@ int run_main(const std::vector<std::string>& args) {
         standalone(args);
     if (word == "doctor") {
         auto root = env::get("ZYL_ROOT");
-        std::string r = root ? *root : path::dir(compiler_dir());
+        std::string r = root ? *root : path::dir(build::compiler_dir());
         (void)r;
         return not_built("doctor");
     }

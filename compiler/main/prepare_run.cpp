@@ -1,11 +1,11 @@
 #include "main/prepare_run.hpp"
 
+#include "build/build_cache.hpp"
+#include "build/build_rules.hpp"
+#include "build/target.hpp"
 #include "host/sys.hpp"
-#include "main/build_cache.hpp"
-#include "main/build_rules.hpp"
 #include "main/cmd_build.hpp"
 #include "main/driver.hpp"
-#include "main/target.hpp"
 
 namespace zyl::main {
 
@@ -28,19 +28,19 @@ constexpr bool ATTACH_DEFAULT = false;
 }  // namespace
 
 std::string cli_prepare_with(const std::string& file, const std::string& ms, const std::string& mb, bool attach) {
-    Build b;
+    build::Build b;
     b.file = file;
-    b.target = host_target();
+    b.target = build::host_target();
     b.ms = ms;
     b.mb = mb;
     b.attach = attach;
-    std::string entry = cache_entry(b);
+    std::string entry = build::cache_entry(b);
     // Explanations come from the lowering, so a run that asks for them builds.
     bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
-    if (!explain && fs::exists(entry) && (cache_touch(entry) || fs::exists(entry))) return entry;
-    make_cache_dir(cache_dir());
-    cache_store(b, entry);
-    cache_trim(cache_dir());
+    if (!explain && fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
+    build::make_cache_dir(build::cache_dir());
+    build::cache_store(b, entry);
+    build::cache_trim(build::cache_dir());
     return entry;
 }
 
@@ -89,7 +89,7 @@ int cli_run(const std::vector<std::string>& args) {
     opts.inherit_stdin = true;
     auto r = proc::run(exe, rest, opts);
     if (!r) {
-        io::eprint("error[" + std::string(RULE_BUILD_IO) + "]: can't start " + exe + ": " + r.error().to_str());
+        io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't start " + exe + ": " + r.error().to_str());
         return 2;
     }
     // The program's output may be large and standard output non-blocking.

@@ -1,5 +1,6 @@
 // Finding the toolchain checkout, and handing launcher commands to it when
 // the compiler was started on its own.
+#include "build/toolchain_dirs.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
@@ -7,28 +8,13 @@
 
 namespace zyl::main {
 
-const char* const REPO_URL = "https://github.com/zyl-lang/zyl";
-
 std::string standalone_help(const std::string& word) {
     std::string t =
         "zyl CMD: this file is the compiler alone, with no toolchain beside it. `zyl CMD` needs the launcher `zyl` "
         "(`zyl.ps1` on Windows) at the root of an ZYL checkout or release, which holds the standard library and the "
         "tools: get one with `git clone " +
-        std::string(REPO_URL) + "` and run `./zyl CMD ...` from it.";
+        std::string(build::REPO_URL) + "` and run `./zyl CMD ...` from it.";
     return text::replace_all(t, "CMD", word);
-}
-
-std::string missing_toolchain_text() {
-    return "error[" + rules::code(Rule::native_build_3) +
-           "]: can't find the `compiler/` directory: this file is the compiler alone. Run the "
-           "`zyl` launcher (`zyl.ps1` on Windows) at the root of an ZYL checkout (`git clone " +
-           std::string(REPO_URL) + "`), or set ZYL_ROOT to the directory that holds `compiler/` and `std/`";
-}
-
-std::string fwd(const std::string& p) {
-    auto os = env::get("OS");
-    if (os && *os == "Windows_NT") return text::replace_all(p, "\\", "/");
-    return p;
 }
 
 std::string chop(const std::string& s) {
@@ -36,22 +22,11 @@ std::string chop(const std::string& s) {
     return s;
 }
 
-std::string compiler_dir() {
-    auto c = env::get("ZYL_COMPILER");
-    if (c && !c->empty()) return *c;
-    auto r = env::get("ZYL_ROOT");
-    if (r) return path::join(*r, "compiler");
-    io::eprint(missing_toolchain_text());
-    io::exit(2);
-}
-
-std::string std_dir() { return path::join(path::dir(compiler_dir()), "std"); }
-
 // The checkout is marked by the compiler's C++ entry file and the launcher.
 static const char* const CHECKOUT_MARKER = "compiler/main/entry.cpp";
 
 std::string checkout_root() {
-    std::string prog = fwd(env::program());
+    std::string prog = build::fwd(env::program());
     std::string d = path::dir(prog);
     if (path::base(d) != ".native") return "";
     std::string root = path::dir(d);

@@ -8,16 +8,17 @@
 #include <array>
 #include <functional>
 
+#include "build/build_cache.hpp"
+#include "build/private_dirs.hpp"
+#include "build/target.hpp"
 #include "fixture.hpp"
 #include "host/sys.hpp"
-#include "main/build_cache.hpp"
 #include "main/cmd_build.hpp"
 #include "main/prepare_run.hpp"
-#include "main/private_dirs.hpp"
-#include "main/target.hpp"
 #include "mir/ir/mir_read.hpp"
 
 using namespace zyl;
+using namespace zyl::build;
 using namespace zyl::main;
 
 namespace {
@@ -71,11 +72,11 @@ const char* const RUNTIME_FILE = "fn rt_one() int\n    1\n";
 // compiler executable of its own for the key, and a cache directory.
 class BuildRoad : public ::testing::Test {
 protected:
-    main_test::Tree t;
-    main_test::EnvVar compiler{"ZYL_COMPILER", t.at("compiler").c_str()};
-    main_test::EnvVar cache{"ZYL_CACHE_DIR", t.at("cache/zyl/build").c_str()};
+    build_test::Tree t;
+    build_test::EnvVar compiler{"ZYL_COMPILER", t.at("compiler").c_str()};
+    build_test::EnvVar cache{"ZYL_CACHE_DIR", t.at("cache/zyl/build").c_str()};
     // The loop analysis would load the program: these tests do not need it.
-    main_test::EnvVar parallel{"ZYL_PARALLEL", "0"};
+    build_test::EnvVar parallel{"ZYL_PARALLEL", "0"};
     std::string app;
 
     void SetUp() override {
@@ -86,11 +87,11 @@ protected:
         t.put("prog/inner.h", "#define INNER 1\n");
         app = t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(1)\n");
         set_key_compiler_exe(t.put("zylc", "compiler one"));
-        main_test::standing_module() = program(3, "hi\n");
-        main_test::lower_calls() = 0;
+        build_test::standing_module() = program(3, "hi\n");
+        build_test::lower_calls() = 0;
     }
     void TearDown() override {
-        main_test::standing_module().reset();
+        build_test::standing_module().reset();
         set_key_compiler_exe("");
     }
 
@@ -130,15 +131,15 @@ TEST_F(BuildRoad, RunPassesTheStatusThroughAndHitsTheCacheTheSecondTime) {
         std::fflush(stdout);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "hi\n");
         EXPECT_EQ(status, 3);
-        EXPECT_EQ(main_test::lower_calls(), 1) << "round " << round;
+        EXPECT_EQ(build_test::lower_calls(), 1) << "round " << round;
     }
     // A changed program is built again and its own status comes back.
-    main_test::standing_module() = program(0, "");
+    build_test::standing_module() = program(0, "");
     t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(2)\n");
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(cli_run({"--no-attach", app}), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(main_test::lower_calls(), 2);
+    EXPECT_EQ(build_test::lower_calls(), 2);
 }
 
 TEST_F(BuildRoad, AttachIsOffByDefault) {
@@ -173,17 +174,17 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string before = cli_prepare_with(app, "0", "0", false);
-        int64_t calls = main_test::lower_calls();
+        int64_t calls = build_test::lower_calls();
         c.edit();
         std::string after = cli_prepare_with(app, "0", "0", false);
         EXPECT_EQ(before != after, c.misses);
-        EXPECT_EQ(main_test::lower_calls(), calls + (c.misses ? 1 : 0));
+        EXPECT_EQ(build_test::lower_calls(), calls + (c.misses ? 1 : 0));
         EXPECT_TRUE(fs::exists(after));
     }
 }
 
 TEST_F(BuildRoad, KeyHeaderAndSwitches) {
-    main_test::EnvVar i("ZYL_INSTRUMENT", nullptr), s("ZYL_SANITIZE", nullptr), o("ZYL_OPT_OFF", nullptr),
+    build_test::EnvVar i("ZYL_INSTRUMENT", nullptr), s("ZYL_SANITIZE", nullptr), o("ZYL_OPT_OFF", nullptr),
         sch("ZYL_SCHEDULE", nullptr);
     Build plain = build_of("app.zyl");
     std::string text = cache_key_text(plain);
@@ -200,13 +201,13 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     EXPECT_NE(with([](Build& b) { b.target = "x86_64-windows"; }), key);
     EXPECT_NE(with([](Build& b) { b.file = "./app.zyl"; }), key);
     for (const char* var : {"ZYL_INSTRUMENT", "ZYL_SANITIZE", "ZYL_OPT_OFF"}) {
-        main_test::EnvVar v(var, "x");
+        build_test::EnvVar v(var, "x");
         EXPECT_NE(cache_key(plain), key) << var;
     }
-    main_test::EnvVar r1("ZYL_SCHEDULE", "random");
+    build_test::EnvVar r1("ZYL_SCHEDULE", "random");
     std::string random = cache_key(plain);
     EXPECT_NE(random, key);
-    main_test::EnvVar r2("ZYL_SCHEDULE", "random:7");
+    build_test::EnvVar r2("ZYL_SCHEDULE", "random:7");
     EXPECT_EQ(cache_key(plain), random);
 }
 
@@ -244,7 +245,7 @@ TEST_F(BuildRoad, WhatTheBuildCreatesIsPrivate) {
     ASSERT_TRUE(entries.ok() && entries->size() == 1);
     EXPECT_EQ(mode_of(path::join(cache_dir(), (*entries)[0])), 0755);
 
-    main_test::EnvVar tmp("TMPDIR", t.at("").c_str());
+    build_test::EnvVar tmp("TMPDIR", t.at("").c_str());
     auto a = make_private_temp_dir("zyl-image-");
     auto b = make_private_temp_dir("zyl-image-");
     ASSERT_TRUE(a.ok() && b.ok());
@@ -369,7 +370,7 @@ TEST(BuildCache, DirectoryChoice) {
         {{nullptr, nullptr, nullptr, nullptr}, "./.cache/zyl/build"},
     };
     for (const auto& [v, dir] : cases) {
-        main_test::EnvVar a("ZYL_CACHE_DIR", v[0]), b("XDG_CACHE_HOME", v[1]), l("LOCALAPPDATA", v[2]),
+        build_test::EnvVar a("ZYL_CACHE_DIR", v[0]), b("XDG_CACHE_HOME", v[1]), l("LOCALAPPDATA", v[2]),
             h("HOME", v[3]);
         EXPECT_EQ(cache_dir(), dir);
     }

@@ -3,7 +3,7 @@
 // the place of the driver's stand-in.
 #include "fixture.hpp"
 
-namespace main_test {
+namespace build_test {
 
 LowerCall& last_call() {
     static LowerCall c;
@@ -25,21 +25,21 @@ int64_t& lower_calls() {
     return n;
 }
 
-}  // namespace main_test
+}  // namespace build_test
 
 namespace zyl::mir {
 
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                            int64_t lazy, const std::set<std::string>& auto_par) {
-    main_test::last_call() = main_test::LowerCall{input, rt, lazy, auto_par};
-    ++main_test::lower_calls();
-    auto& answer = main_test::next_answer();
+    build_test::last_call() = build_test::LowerCall{input, rt, lazy, auto_par};
+    ++build_test::lower_calls();
+    auto& answer = build_test::next_answer();
     if (answer) {
         auto a = std::move(*answer);
         answer.reset();
         return a;
     }
-    if (main_test::standing_module()) return *main_test::standing_module();
+    if (build_test::standing_module()) return *build_test::standing_module();
     Module m;
     m.path = input.empty() ? "" : input[0].path;
     return m;

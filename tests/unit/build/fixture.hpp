@@ -12,12 +12,12 @@
 
 #include "mir/lower/lower.hpp"
 
-namespace main_test {
+namespace build_test {
 
 class Tree {
 public:
     Tree() {
-        char tmpl[] = "/tmp/zyl-main-XXXXXX";
+        char tmpl[] = "/tmp/zyl-build-XXXXXX";
         root_ = ::mkdtemp(tmpl);
     }
     ~Tree() { std::filesystem::remove_all(root_); }
@@ -79,4 +79,4 @@ private:
     std::optional<std::string> old_;
 };
 
-}  // namespace main_test
+}  // namespace build_test

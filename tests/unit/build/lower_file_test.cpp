@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "build/lower_file.hpp"
+#include "build/parse_source.hpp"
 #include "fixture.hpp"
-#include "main/lower_file.hpp"
-#include "main/parse_source.hpp"
 
 using namespace zyl;
-using namespace zyl::main;
+using namespace zyl::build;
 
 namespace {
 
@@ -15,7 +15,7 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-std::vector<Seen> seen(const main_test::Tree& t, const Gathered& g) {
+std::vector<Seen> seen(const build_test::Tree& t, const Gathered& g) {
     std::vector<Seen> out;
     std::string root = t.at("");
     for (const ParsedSource& s : g.sources)
@@ -37,7 +37,7 @@ mir::Problem problem(const char* rule, int64_t line, int64_t col, const char* me
 }  // namespace
 
 TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
-    main_test::Tree t;
+    build_test::Tree t;
     t.put("app/b.zyl", "use util\nfn g()\n    util.f()\n");
     t.put("app/a.zyl", "use util\nuse std.regex\nuse std.fs\nfn main()\n    util.f()\n");
     t.put("app/util/u.zyl", "use deep\npub fn f()\n    deep.h()\n");
@@ -56,7 +56,7 @@ TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
 }
 
 TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {
-    main_test::Tree t;
+    build_test::Tree t;
     const std::string main = "use geo\nfn main()\n    p := geo.Pair[int](1)\n    r := csv.read(\"x\")\n";
     std::string path = t.put("app/main.zyl", main);
     t.put("app/geo/pair.zyl", "pub struct Pair[T]\n    x T\n");
@@ -75,7 +75,7 @@ TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {
 }
 
 TEST(GatherProgram, PreludeComesLastAndOutsideTheProgramCount) {
-    main_test::Tree t;
+    build_test::Tree t;
     Gathered plain = gather(t.put("plain.zyl", "fn main()\n    print(1)\n"));
     EXPECT_EQ(plain.sources.size(), 1u);
     EXPECT_EQ(plain.program_count, 1);
@@ -89,7 +89,7 @@ TEST(GatherProgram, PreludeComesLastAndOutsideTheProgramCount) {
 }
 
 TEST(GatherProgram, ReplacementTextAndModeWord) {
-    main_test::Tree t;
+    build_test::Tree t;
     std::string path = t.at("never_written.zyl");
     Gathered g = gather(path, "", "fn main()\n    print(2)\n", "<const-image>");
     ASSERT_EQ(g.sources.size(), 1u);
@@ -101,7 +101,7 @@ TEST(GatherProgram, ReplacementTextAndModeWord) {
 }
 
 TEST(GatherProgram, UnreadableInputIsAnError) {
-    main_test::Tree t;
+    build_test::Tree t;
     EXPECT_FALSE(gather_program(t.at("none.zyl"), "", "", "").ok());
     EXPECT_FALSE(gather_program(t.at("nodir"), "", "", "").ok());
     std::string missing_module = t.put("m.zyl", "use gone\nfn main()\n    gone.f()\n");
@@ -114,42 +114,42 @@ TEST(GatherProgram, UnreadableInputIsAnError) {
 }
 
 TEST(LowerFile, HandsTheSourcesAndTheRuntimeToTheLowering) {
-    main_test::Tree t;
+    build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    j := Json.Null\n");
     ast::Program rt = parse_text("", "rt", "fn init()\n    print(0)\n").prog;
     auto m = lower_file(path, rt, "");
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->path, path);
-    const main_test::LowerCall& call = main_test::last_call();
+    const build_test::LowerCall& call = build_test::last_call();
     ASSERT_TRUE(call.rt);
     EXPECT_EQ(*call.rt, rt);
     ASSERT_EQ(call.input.size(), 2u);
     EXPECT_EQ(call.lazy, 1);
     EXPECT_TRUE(call.auto_par.empty());
     EXPECT_TRUE(lower_file(path, std::nullopt, "").ok());
-    EXPECT_FALSE(main_test::last_call().rt);
+    EXPECT_FALSE(build_test::last_call().rt);
 }
 
 TEST(LowerFile, NotesGoToStandardErrorExceptRemarksAndTheImageMarker) {
-    main_test::Tree t;
+    build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    print(1)\n");
     mir::Module m;
     m.remarks = {"perf\tmain.zyl\t2\tloop\tx", "warning: a note", "image\tdump", "perf x"};
-    main_test::next_answer() = m;
+    build_test::next_answer() = m;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(lower_file(path, std::nullopt, "").ok());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: a note\nperf x\n");
 }
 
 TEST(LowerFile, RefusalsEndTheRun) {
-    main_test::Tree t;
+    build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    print(1)\n");
     mir::Problems p;
     p.items = {problem("native.subset.1", 2, 5, "`for mut` isn't in the native subset yet")};
     p.files = {path};
     EXPECT_EXIT(
         {
-            main_test::next_answer() = zyl::err(p);
+            build_test::next_answer() = zyl::err(p);
             (void)lower_file(path, std::nullopt, "");
         },
         testing::ExitedWithCode(1),
@@ -190,11 +190,11 @@ TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
 }
 
 TEST(LowerFile, HandsTheParallelVerdictsOn) {
-    main_test::EnvVar p("ZYL_PARALLEL", nullptr);
-    main_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
-    main_test::Tree t;
+    build_test::EnvVar p("ZYL_PARALLEL", nullptr);
+    build_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
+    build_test::Tree t;
     std::string path =
         t.put("main.zyl", "fn main()\n    mut out := [0, 0]\n    for i in 0..2\n        out[i] = i\n    print(out)\n");
     ASSERT_TRUE(lower_file(path, std::nullopt, std::string(ZYL_SOURCE_DIR) + "/std").ok());
-    EXPECT_EQ(main_test::last_call().auto_par, std::set<std::string>{path + ":3:5"});
+    EXPECT_EQ(build_test::last_call().auto_par, std::set<std::string>{path + ":3:5"});
 }

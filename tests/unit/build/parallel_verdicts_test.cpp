@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "build/parallel_verdicts.hpp"
 #include "fixture.hpp"
-#include "main/parallel_verdicts.hpp"
 
-using namespace zyl::main;
+using namespace zyl::build;
 
 TEST(ParallelVerdicts, Switches) {
     struct Case {
@@ -17,8 +17,8 @@ TEST(ParallelVerdicts, Switches) {
         {"00", nullptr, true},
     };
     for (const Case& c : cases) {
-        main_test::EnvVar p("ZYL_PARALLEL", c.parallel);
-        main_test::EnvVar d("ZYL_DETERMINISTIC", c.deterministic);
+        build_test::EnvVar p("ZYL_PARALLEL", c.parallel);
+        build_test::EnvVar d("ZYL_DETERMINISTIC", c.deterministic);
         EXPECT_EQ(auto_parallel(), c.on) << (c.parallel ? c.parallel : "unset") << " / "
                                          << (c.deterministic ? c.deterministic : "unset");
     }
@@ -56,22 +56,22 @@ const std::string STD_DIR = std::string(ZYL_SOURCE_DIR) + "/std";
 }  // namespace
 
 TEST(ParallelVerdicts, KeysOfLoopsForksAndSplits) {
-    main_test::EnvVar p("ZYL_PARALLEL", nullptr);
-    main_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
-    main_test::Tree t;
+    build_test::EnvVar p("ZYL_PARALLEL", nullptr);
+    build_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
+    build_test::Tree t;
     std::string path = t.put("sites.zyl", SITES);
     auto at = [&](const std::string& pos) { return path + ":" + pos; };
     EXPECT_EQ(loop_verdicts(path, STD_DIR), (std::set<std::string>{at("3:5"), at("12:5"), at("8:5"), at("14:10#F"),
                                                                    at("15:10#C"), at("8:5#S1")}));
     EXPECT_EQ(loop_verdicts_for(path, STD_DIR, 1500001), std::set<std::string>{});
-    main_test::EnvVar off("ZYL_PARALLEL", "0");
+    build_test::EnvVar off("ZYL_PARALLEL", "0");
     EXPECT_EQ(loop_verdicts(path, STD_DIR), std::set<std::string>{});
 }
 
 TEST(ParallelVerdicts, NoneForProgramsThatDontLoadCleanly) {
-    main_test::EnvVar p("ZYL_PARALLEL", nullptr);
-    main_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
-    main_test::Tree t;
+    build_test::EnvVar p("ZYL_PARALLEL", nullptr);
+    build_test::EnvVar d("ZYL_DETERMINISTIC", nullptr);
+    build_test::Tree t;
     // The same independent loop, alone and beside a syntax error.
     const char* loop = "fn main()\n    mut out := [0, 0]\n    for i in 0..2\n        out[i] = i\n    print(out)\n";
     EXPECT_EQ(loop_verdicts(t.put("ok.zyl", loop), STD_DIR).size(), 1u);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "build/parse_source.hpp"
 #include "fixture.hpp"
-#include "main/parse_source.hpp"
 
 using namespace zyl;
-using namespace zyl::main;
+using namespace zyl::build;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(ParseSource, SyntaxErrorEndsTheRunWithTheReport) {
 }
 
 TEST(ParseSource, ModuleFilesShareTheirGenericNames) {
-    main_test::Tree t;
+    build_test::Tree t;
     const std::string user = "fn f()\n    b := Pair[int](1)\n";
     std::string a = t.put("m/a.zyl", user);
     std::string b = t.put("m/b.zyl", "pub struct Pair[T]\n    x T\n");
@@ -88,7 +88,7 @@ TEST(ParseSource, ModuleFilesShareTheirGenericNames) {
 TEST(ParseSource, RootModuleKnowsThePreludeGenerics) {
     ASSERT_FALSE(prelude_generics().empty());
     EXPECT_TRUE(prelude_generics().count("Grid"));
-    main_test::Tree t;
+    build_test::Tree t;
     const std::string user = "fn f()\n    g := Grid[int](1)\n";
     std::string p = t.put("a.zyl", user);
     EXPECT_EQ(parse_source("", p)->prog, parse_with("", p, user, {"Grid"}).prog);

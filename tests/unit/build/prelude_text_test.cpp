@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "build/parse_source.hpp"
+#include "build/prelude_text.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
-#include "main/parse_source.hpp"
-#include "main/prelude_text.hpp"
 
 using namespace zyl;
-using namespace zyl::main;
+using namespace zyl::build;
 
 namespace {
 

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "build/runtime_sources.hpp"
 #include "fixture.hpp"
-#include "main/runtime_sources.hpp"
 
 using namespace zyl;
-using namespace zyl::main;
+using namespace zyl::build;
 
 namespace {
 
 // A checkout whose runtime folder holds one function per file, named after
 // the file, so the joined program shows which files came in which order.
 struct Checkout {
-    main_test::Tree tree;
+    build_test::Tree tree;
     std::string rt;
     Checkout() {
         for (const char* name : {"prim", "core", "math", "sched", "task", "notask", "str"})
@@ -104,7 +104,7 @@ TEST(RuntimeSources, ReadFailuresArePassedOn) {
 }
 
 TEST(RuntimeSources, ImportedTextFollowsUseLinesOnce) {
-    main_test::Tree t;
+    build_test::Tree t;
     std::string prog = "use geo\nuse std.regex\nuse std.time.date\n  use skipped\nuse missing\nuse geo\n";
     std::string main = t.put("app/main.zyl", prog);
     t.put("app/geo/b.zyl", "B\nuse geo.inner\n");
@@ -126,7 +126,7 @@ TEST(RuntimeSources, StdFile) {
 }
 
 TEST(RuntimeSources, DirectoryProgramText) {
-    main_test::Tree t;
+    build_test::Tree t;
     t.put("app/b.zyl", "B");
     t.put("app/a.zyl", "A");
     t.put("app/.zyl", "never");

@@ -59,15 +59,3 @@ TEST(Toolchain, StandaloneTexts) {
     EXPECT_EQ(t.rfind("zyl test: this file is the compiler alone", 0), 0u);
     EXPECT_NE(t.find("run `./zyl test ...` from it."), std::string::npos);
 }
-
-TEST(Toolchain, CompilerDir) {
-    setenv("ZYL_COMPILER", "/x/compiler", 1);
-    setenv("ZYL_ROOT", "/r", 1);
-    EXPECT_EQ(main::compiler_dir(), "/x/compiler");
-    setenv("ZYL_COMPILER", "", 1);  // empty counts as unset
-    EXPECT_EQ(main::compiler_dir(), "/r/compiler");
-    setenv("ZYL_ROOT", "", 1);  // empty but set: joined as it is
-    EXPECT_EQ(main::compiler_dir(), "compiler");
-    unsetenv("ZYL_COMPILER");
-    unsetenv("ZYL_ROOT");
-}

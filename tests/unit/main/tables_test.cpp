@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "build/parse_source.hpp"
 #include "check/tables_driver.hpp"
-#include "main/driver.hpp"
 #include "mir/lower/tables.hpp"
 
 using namespace zyl;
@@ -27,5 +27,5 @@ TEST(Tables, DriverTablesKeepTheirOrder) {
     EXPECT_EQ(std_zyl.size(), 32u);
     EXPECT_GE(index_of(std_zyl, "std.regex"), 0);
     EXPECT_GE(index_of(std_zyl, "std.ui"), 0);
-    EXPECT_EQ(main::PRELUDE_GENERIC_FNS(), (std::vector<std::string>{"load_json", "print_json"}));
+    EXPECT_EQ(build::PRELUDE_GENERIC_FNS(), (std::vector<std::string>{"load_json", "print_json"}));
 }

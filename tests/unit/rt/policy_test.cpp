@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "build/runtime_sources.hpp"
+#include "build/target.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "main/runtime_sources.hpp"
-#include "main/target.hpp"
 #include "mir/lower/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
@@ -53,7 +53,7 @@ private:
     std::string build(const std::string& program) const {
         std::string src = dir_ + "/main.zyl";
         if (!fs::write_text(src, program).ok()) return "can't write " + src;
-        auto rt = main::runtime(RT_DIR, src);
+        auto rt = build::runtime(RT_DIR, src);
         if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
         ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
         auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);
@@ -61,7 +61,7 @@ private:
             const auto& p = m.error().items.front();
             return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
         }
-        std::string bytes = main::executable_bytes(*m, src, main::TARGET_X64_LINUX);
+        std::string bytes = build::executable_bytes(*m, src, build::TARGET_X64_LINUX);
         if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
         return "";
     }

@@ -1,0 +1,110 @@
+#include "build/compile.hpp"
+
+#include "build/build_rules.hpp"
+#include "build/lower_file.hpp"
+#include "build/runtime_sources.hpp"
+#include "build/target.hpp"
+#include "build/toolchain_dirs.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+
+namespace zyl::build {
+
+namespace {
+
+const char* const CONST_IMAGE_MODE = "<const-image>";
+
+std::string error_head(const std::string& rule) { return "error[" + rule + "]: "; }
+
+bool set_nonempty(const char* name) { return !env::get(name).value_or("").empty(); }
+
+// The text the attach rewrite gives; the rewrite joins here once the app
+// framework's attach server exists, and until then it changes nothing.
+std::string attach_retarget(const std::string& text) { return text; }
+
+std::string rt_dir_of(const std::string& root) { return path::join(root, "rt/native"); }
+
+ast::Program runtime_or_exit(const Build& b, const std::string& root) {
+    auto rt = runtime_with(rt_dir_of(root), b.file, b.ms, b.mb);
+    if (!rt) {
+        io::eprint(error_head(RULE_BUILD_IO) + "can't read the runtime: " + rt.error().to_str());
+        io::exit(2);
+    }
+    return std::move(*rt);
+}
+
+}  // namespace
+
+std::string default_out(const std::string& file) {
+    std::string out = path::stem(file);
+    if (out.empty() || fs::is_dir(out)) {
+        std::string what = out.empty() ? "can't name the executable after " + file
+                                       : "can't write the executable over the directory " + out;
+        io::eprint(error_head(RULE_BUILD_IO) + what + ": name it with -o OUT");
+        io::exit(2);
+    }
+    return out;
+}
+
+// The start-up image travels in the extra bytes of the Mach-O writer.
+bool wants_const_image(const std::string& target) {
+    const Target* t = find_target(target);
+    return t && t->writer == Writer::Macho && !mir::OptSwitches::from_env().off("constimage") &&
+           !set_nonempty("ZYL_INSTRUMENT") && !set_nonempty("ZYL_SANITIZE") && host_target() == target;
+}
+
+void compile_fresh(const Build& b) {
+    std::string root = compiler_dir();
+    ast::Program rt = runtime_or_exit(b, root);
+    std::string std = path::join(path::dir(root), "std");
+    std::string text;
+    if (b.attach) {
+        // A directory or an unreadable file has nothing to rewrite.
+        auto own = fs::read_text(b.file);
+        text = attach_retarget(own ? *own : std::string());
+    }
+    if (!text.empty()) {
+        auto m = lower_file_text(b.file, rt, std, text);
+        if (m) {
+            emit_executable(*m, b.file, b.out, b.target);
+            return;
+        }
+        io::eprint("warning[" + std::string(RULE_ATTACH_OFF) + "]: attach is off for this run: " + m.error().to_str());
+        Build again = b;
+        again.attach = false;
+        compile_fresh(again);
+        return;
+    }
+    std::string mode = wants_const_image(b.target) ? CONST_IMAGE_MODE : "";
+    auto m = lower_file_mode(b.file, rt, std, "", mode);
+    if (!m) {
+        io::eprint(error_head(RULE_BUILD_IO) + m.error().to_str());
+        io::exit(1);
+    }
+    // A module with the image functions ("image\tdump" among its notes) is
+    // only asked for on AArch64 macOS, whose back end is not in this build:
+    // written as any other module, it reports the target.
+    emit_executable(*m, b.file, b.out, b.target);
+}
+
+void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
+                     const std::string& target) {
+    write_executable(executable_bytes(m, file, target), out, target);
+}
+
+void write_executable(const std::string& bytes, const std::string& out, const std::string& target) {
+    auto w = fs::write_bytes(out, bytes);
+    if (!w) {
+        io::eprint(error_head(RULE_BUILD_IO) + "can't write " + out + ": " + w.error().to_str());
+        io::exit(2);
+    }
+    if (is_windows_target(target)) return;
+    auto s = fs::set_mode(out, 0755);
+    if (!s) {
+        io::eprint(error_head(RULE_BUILD_IO) + "can't make " + out + " executable: " + s.error().to_str());
+        io::exit(2);
+    }
+}
+
+}  // namespace zyl::build

@@ -1,0 +1,35 @@
+#include "build/toolchain_dirs.hpp"
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::build {
+
+const char* const REPO_URL = "https://github.com/zyl-lang/zyl";
+
+std::string missing_toolchain_text() {
+    return "error[" + rules::code(Rule::native_build_3) +
+           "]: can't find the `compiler/` directory: this file is the compiler alone. Run the "
+           "`zyl` launcher (`zyl.ps1` on Windows) at the root of an ZYL checkout (`git clone " +
+           std::string(REPO_URL) + "`), or set ZYL_ROOT to the directory that holds `compiler/` and `std/`";
+}
+
+std::string fwd(const std::string& p) {
+    auto os = env::get("OS");
+    if (os && *os == "Windows_NT") return text::replace_all(p, "\\", "/");
+    return p;
+}
+
+std::string compiler_dir() {
+    auto c = env::get("ZYL_COMPILER");
+    if (c && !c->empty()) return *c;
+    auto r = env::get("ZYL_ROOT");
+    if (r) return path::join(*r, "compiler");
+    io::eprint(missing_toolchain_text());
+    io::exit(2);
+}
+
+std::string std_dir() { return path::join(path::dir(compiler_dir()), "std"); }
+
+}  // namespace zyl::build

@@ -1,0 +1,20 @@
+#pragma once
+// Where the toolchain's parts are: the compiler directory (the runtime's
+// sources below it) and the standard library beside it.
+#include <string>
+
+namespace zyl::build {
+
+// The repository address named in the compiler-alone texts.
+extern const char* const REPO_URL;
+
+std::string missing_toolchain_text();
+// ZYL_COMPILER, else ZYL_ROOT/compiler; with neither, the missing-toolchain
+// text ends the process with status 2.
+std::string compiler_dir();
+// The standard library directory of the toolchain.
+std::string std_dir();
+// Windows paths with forward slashes; elsewhere the path as it is.
+std::string fwd(const std::string& path);
+
+}  // namespace zyl::build
