@@ -1,1 +1,1 @@
-build nonblocking_run.zyl -o nonblocking_run.bin
+build nonblocking_run.zyl -o "$TMPDIR/nonblocking_run.bin"
