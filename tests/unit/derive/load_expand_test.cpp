@@ -1,4 +1,6 @@
 // Derive expansion inside a whole load.
+#include <cstdlib>
+
 #include "fixture.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
@@ -8,9 +10,15 @@ using namespace zyl;
 
 namespace {
 
+// A fresh directory no other run can know the name of.
+std::string private_dir() {
+    char tmpl[] = "/tmp/zyl-derive-XXXXXX";
+    const char* d = ::mkdtemp(tmpl);
+    return d ? d : "";
+}
+
 load::LoadResult load_text(const std::string& name, const std::string& source) {
-    std::string dir = "/tmp/zyl_derive_test_" + std::to_string(zyl::time::now_ms());
-    (void)fs::make_dir(dir);
+    std::string dir = private_dir();
     std::string path = dir + "/" + name;
     EXPECT_TRUE(fs::write_text(path, source).ok());
     return load::load(path, std::string(ZYL_SOURCE_DIR) + "/std");
@@ -58,8 +66,7 @@ TEST(LoadExpand, DeriveDiagnostics) {
 namespace {
 
 load::LoadResult load_generated(const std::string& source, const std::string& generated) {
-    std::string dir = "/tmp/zyl_derive_test_" + std::to_string(zyl::time::now_ms());
-    (void)fs::make_dir(dir);
+    std::string dir = private_dir();
     std::string path = dir + "/g.zyl";
     EXPECT_TRUE(fs::write_text(path, source).ok());
     load::TextMap texts;
@@ -154,8 +161,8 @@ TEST(LoadExpand, GeneratedMethodsJoinTheProgram) {
 // each file's own code exactly as the first did, the later file at its own
 // line base.
 TEST(LoadExpand, SecondParseReadsTheFilesAgain) {
-    std::string dir = "/tmp/zyl_derive_test_dir_" + std::to_string(zyl::time::now_ms());
-    (void)fs::make_dir(dir);
+    std::string dir = private_dir();
+    ASSERT_FALSE(dir.empty());
     ASSERT_TRUE(fs::write_text(dir + "/a.zyl",
                                "@derive(make_show) trait Show\n    fn show(self) str\n\n"
                                "fn make_show(t TypeInfo) str ! DeriveError\n    return \"\"\n\n"
