@@ -159,6 +159,7 @@ if [ "${1:-}" = --find ]; then
   exit 0
 fi
 
+EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
 if [ $# -eq 0 ]; then
   for d in "$CASES"/*/; do queue_target "$(basename "$d")" || true; done
 fi
@@ -184,7 +185,6 @@ if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
   ZYL_GC_STRESS=1 queue_again
 fi
 
-EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
 JOBS="${ZYL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 tmp="$(mktemp -d)"
 # An interrupted run takes its running cases with it.
