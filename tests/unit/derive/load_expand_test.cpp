@@ -1,5 +1,6 @@
 // Derive expansion inside a whole load.
 #include <cstdlib>
+#include <filesystem>
 
 #include "fixture.hpp"
 #include "host/json.hpp"
@@ -21,7 +22,9 @@ load::LoadResult load_text(const std::string& name, const std::string& source) {
     std::string dir = private_dir();
     std::string path = dir + "/" + name;
     EXPECT_TRUE(fs::write_text(path, source).ok());
-    return load::load(path, std::string(ZYL_SOURCE_DIR) + "/std");
+    auto r = load::load(path, std::string(ZYL_SOURCE_DIR) + "/std");
+    std::filesystem::remove_all(dir);
+    return r;
 }
 
 // Expansion runs only after a clean first pass, prelude included.
@@ -71,7 +74,9 @@ load::LoadResult load_generated(const std::string& source, const std::string& ge
     EXPECT_TRUE(fs::write_text(path, source).ok());
     load::TextMap texts;
     texts.set("Item.Show", generated);
-    return load::load_derived(path, std::string(ZYL_SOURCE_DIR) + "/std", texts);
+    auto r = load::load_derived(path, std::string(ZYL_SOURCE_DIR) + "/std", texts);
+    std::filesystem::remove_all(dir);
+    return r;
 }
 
 // Method lists name functions of their own impl or trait, every function of
@@ -175,6 +180,7 @@ TEST(LoadExpand, SecondParseReadsTheFilesAgain) {
     texts.set("Item.Show", "fn show(self) str\n    return label()\n\nfn label(self) str\n    return \"item\"\n");
     auto again = load::load_derived(dir, std_dir, texts);
     auto plain = load::load(dir, std_dir);
+    std::filesystem::remove_all(dir);
     ASSERT_TRUE(again.ok());
     ASSERT_TRUE(plain.ok());
     if (!prelude_reads_cleanly(*again)) GTEST_SKIP() << "the prelude doesn't parse cleanly yet";
