@@ -10,7 +10,9 @@ const std::vector<Row>& ROWS() {
     constexpr Lowering ROW = Lowering::Row, DECLARED = Lowering::Declared, OTHER = Lowering::Other;
     static const std::vector<Row> t{
 #define STD_FN(module, name, params, result, effects, entry, typing, lowering, optional) \
-    Row{module, name, params, result, effects, entry, typing, lowering, optional},
+    Row{module, name, params, result, effects, entry, typing, lowering, optional, false},
+#define STD_FN_LATER(module, name, params, result, effects, entry, typing, lowering, optional) \
+    Row{module, name, params, result, effects, entry, typing, lowering, optional, true},
 #include "stdfn/stdfns.def"
 #undef STD_FN
     };

@@ -19,10 +19,11 @@ struct Row {
     const char* params;   // "none" for no parameters
     const char* result;   // "T ! E", "! E", "no value", ...
     const char* effects;  // "" for none, "unlisted" when the table doesn't know
-    const char* entry;    // "rt.x", or "" when the runtime has none
+    const char* entry;    // "rt.x", or "" when there is none
     Typing typing;
     Lowering lowering;
     int64_t optional;
+    bool later = false;   // the runtime has no `entry` yet
 };
 
 // Every row, in the order of stdfns.def.

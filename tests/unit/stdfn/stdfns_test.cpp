@@ -34,7 +34,12 @@ TEST(StdFns, EveryEntryIsAFunctionOfTheRuntime) {
     ASSERT_TRUE(have.count("rt.fs_read_text")) << "the runtime sources were not found";
     for (const auto& r : stdfn::ROWS()) {
         if (!*r.entry) continue;
-        EXPECT_TRUE(have.count(r.entry)) << key(r) << ": the runtime has no `fn " << (r.entry + 3) << "`";
+        if (r.later) {
+            EXPECT_FALSE(have.count(r.entry)) << key(r) << ": the runtime has `fn " << (r.entry + 3)
+                                              << "` now, so the row is no longer STD_FN_LATER";
+        } else {
+            EXPECT_TRUE(have.count(r.entry)) << key(r) << ": the runtime has no `fn " << (r.entry + 3) << "`";
+        }
     }
 }
 
