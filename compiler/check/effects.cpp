@@ -9,47 +9,26 @@
 #include "host/fail.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::check {
 
+// The listed rows of the standard function table, those of one module with
+// the same effects together, in the order the table first names them.
 const std::vector<StdEffectRow>& STD_EFFECTS() {
-    static const std::vector<StdEffectRow> t{
-        {"fs",
-         {"read_text", "write_text", "append_text", "read_bytes", "write_bytes", "append_bytes", "exists", "list_dir",
-          "remove", "make_dir", "rename", "copy", "walk", "glob", "metadata", "volume", "read_range", "trash",
-          "temp_dir", "make_temp_dir", "scan", "scan_count", "map", "mode", "set_mode", "set_modified", "read_link",
-          "symlink", "truncate", "sync", "write_at"},
-         {"fs", "io"}},
-        {"hash",
-         {"crc32", "hash64", "hmac_sha256", "hmac_sha384", "hmac_sha512", "md5_legacy", "sha1_legacy", "sha256",
-          "sha3_256", "sha3_512", "sha384", "sha512"},
-         {}},
-        {"crypto", {"ct_eq", "hkdf_sha256", "pbkdf2_sha256"}, {}},
-        {"crypto", {"random_bytes"}, {"random"}},
-        {"hw", {"at", "fence", "fence_io"}, {"hw"}},
-        {"compress", {"gzip_file", "gunzip_file", "zip_dir", "unzip"}, {"fs", "io"}},
-        {"compress", {"deflate", "gunzip", "gzip", "inflate", "unzlib", "zlib"}, {}},
-        {"env", {"args", "get", "cwd", "home", "program", "vars"}, {"env"}},
-        {"proc", {"run", "run_bytes", "which", "start", "wait", "kill"}, {"proc", "io"}},
-        {"io", {"read_line", "read_all", "read_bytes", "read_exact", "write_bytes", "eprint", "exit"}, {"io"}},
-        {"net", {"serve", "listen"}, {"net", "net.serve", "io"}},
-        {"net",
-         {"get", "post", "request", "get_bytes", "post_bytes", "request_bytes", "options", "connect", "connect_tls"},
-         {"net", "io"}},
-        {"path", {"base", "dir", "ext", "join", "stem"}, {}},
-        {"random", {"int", "float", "seed", "shuffle"}, {"random"}},
-        {"regex",
-         {"compile", "is_match", "find", "find_all", "group_all", "captures", "replace", "replace_first", "split",
-          "escape"},
-         {}},
-        {"time", {"now_ms", "sleep_ms"}, {"clock"}},
-        {"os", {"signals"}, {"proc"}},
-        {"tz", {"offset", "system"}, {"fs", "env"}},
-        {"tensor", {"from", "from_fn", "zeros"}, {}},
-        {"task", {"cancelled", "check", "select", "threads"}, {}},
-        {"task", {"set_threads"}, {"io"}},
-        {"ui", {"open", "clipboard_get", "clipboard_set", "Window"}, {"ui", "io"}},
-    };
+    static const std::vector<StdEffectRow> t = [] {
+        std::vector<StdEffectRow> out;
+        for (const auto& r : stdfn::ROWS()) {
+            if (!stdfn::effects_listed(r)) continue;
+            std::vector<std::string> effects = stdfn::effect_names(r);
+            auto at = std::find_if(out.begin(), out.end(), [&](const StdEffectRow& o) {
+                return o.module == r.module && o.effects == effects;
+            });
+            if (at == out.end()) at = out.insert(out.end(), StdEffectRow{r.module, {}, effects});
+            at->fns.push_back(r.name);
+        }
+        return out;
+    }();
     return t;
 }
 

@@ -6,6 +6,7 @@
 
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::check {
 
@@ -17,35 +18,19 @@ struct StdRow {
     std::vector<std::string> fns;
 };
 
+// The modules in the order the standard function table first names them,
+// each with its functions in table order.
 const std::vector<StdRow>& STD_FUNCTIONS() {
-    static const std::vector<StdRow> t{
-        {"compress", {"deflate", "gunzip", "gunzip_file", "gzip", "gzip_file", "inflate", "unzip", "unzlib", "zip_dir", "zlib"}},
-        {"env", {"args", "cwd", "get", "home", "program", "vars"}},
-        {"fs", {"append_bytes", "append_text", "copy",       "exists",        "glob",      "list_dir",    "make_dir",
-                "metadata",     "read_bytes",  "read_text",  "remove",        "rename",    "scan",        "scan_count",
-                "map",          "walk",        "volume",     "read_range",    "trash",     "temp_dir",    "make_temp_dir",
-                "mode",         "set_mode",    "set_modified", "read_link",   "symlink",   "truncate",    "sync",
-                "write_at",     "write_bytes", "write_text"}},
-        {"hash", {"crc32", "hash64", "hmac_sha256", "hmac_sha384", "hmac_sha512", "md5_legacy", "sha1_legacy", "sha256",
-                  "sha3_256", "sha3_512", "sha384", "sha512"}},
-        {"crypto", {"ct_eq", "hkdf_sha256", "pbkdf2_sha256", "random_bytes"}},
-        {"hw", {"at", "fence", "fence_io"}},
-        {"mem", {"alloc", "c_fn", "cast", "cstr", "free", "from_cstr", "null"}},
-        {"io", {"eprint", "exit", "read_all", "read_bytes", "read_exact", "read_line", "write_bytes"}},
-        {"net", {"connect", "connect_tls", "get", "get_bytes", "listen", "open", "options", "post", "post_bytes", "request",
-                 "request_bytes", "serve"}},
-        {"os", {"signals"}},
-        {"path", {"base", "dir", "ext", "join", "stem"}},
-        {"proc", {"kill", "run", "run_bytes", "start", "wait", "which"}},
-        {"random", {"float", "int", "seed", "shuffle"}},
-        {"regex", {"captures", "compile", "escape", "find", "find_all", "group_all", "is_match", "replace", "replace_first",
-                   "split"}},
-        {"tensor", {"from", "from_fn", "zeros"}},
-        {"task", {"cancelled", "check", "select", "set_threads", "threads"}},
-        {"time", {"now_ms", "sleep_ms"}},
-        {"tz", {"offset", "system"}},
-        {"ui", {"clipboard_get", "clipboard_set", "key_code", "open"}},
-    };
+    static const std::vector<StdRow> t = [] {
+        std::vector<StdRow> out;
+        for (const auto& r : stdfn::ROWS()) {
+            if (r.typing == stdfn::Typing::NotFn) continue;
+            auto at = std::find_if(out.begin(), out.end(), [&](const StdRow& o) { return o.module == r.module; });
+            if (at == out.end()) at = out.insert(out.end(), StdRow{r.module, {}});
+            at->fns.push_back(r.name);
+        }
+        return out;
+    }();
     return t;
 }
 
@@ -157,10 +142,10 @@ std::optional<Ty> Checker::std_call(const std::string& head, const std::string& 
     }
     if (*m == "tensor") return tensor_call(n, args, at, want);
     StdSig t = std_signature(*m, n);
-    size_t keep = t.params.size();
-    if (*m == "proc" && (n == "run" || n == "run_bytes")) keep = std::clamp<size_t>(args.size(), 2, 4);
-    if (*m == "proc" && n == "start") keep = std::clamp<size_t>(args.size(), 2, 3);
-    t.params.resize(std::min(keep, t.params.size()));
+    // Trailing parameters the call leaves out are not checked.
+    const stdfn::Row* row = stdfn::find(*m, n);
+    size_t all = t.params.size(), optional = row ? std::min(size_t(row->optional), all) : 0;
+    t.params.resize(std::clamp(args.size(), all - optional, all));
     Sig s = plain_sig(std::nullopt, t.params, t.ret);
     if (*m == "proc" && (n == "wait" || n == "kill")) s.moves = {true};
     return check_call(head + "." + n, s, {}, args, nullptr, at, want);

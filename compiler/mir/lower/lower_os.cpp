@@ -1,94 +1,36 @@
-// Calls of the standard modules that reach the operating system: the table
-// of their runtime entries, the recognition of a receiver as one of those
-// modules, and the lowering of a call to one runtime call.
+// Calls of the standard modules that reach the operating system: their rows
+// of the standard function table as runtime entries, the recognition of a
+// receiver as one of those modules, and the lowering of a call to one
+// runtime call.
 #include "mir/lower/lower_os.hpp"
 
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {
 
 namespace {
 
-struct StdRow {
-    const char* module;
-    std::vector<const char*> fns;
-    std::vector<Ty> params;
-    Ty ret;
-    bool fails;
-    int64_t optional;
-};
-
-const std::vector<StdRow>& STD_ROWS() {
-    static const std::vector<StdRow> t = [] {
-        const Ty S = Ty::Str(), I = Ty::Int(), B = Ty::Bool(), Y = Ty::Bytes(), U = Ty::Unit();
-        const Ty LS = Ty::List(S), MS = Ty::Map(S, S), OS = Ty::Opt(S), OI = Ty::Opt(I), OY = Ty::Opt(Y);
-        const Ty child = Ty::Struct("proc.Child");
-        return std::vector<StdRow>{
-            {"fs", {"exists"}, {S}, B, false, 0},
-            {"fs", {"read_text", "make_temp_dir", "read_link"}, {S}, S, true, 0},
-            {"fs", {"read_bytes", "map"}, {S}, Y, true, 0},
-            {"fs", {"write_text", "append_text", "symlink", "copy", "rename"}, {S, S}, U, true, 0},
-            {"fs", {"write_bytes", "append_bytes"}, {S, Y}, U, true, 0},
-            {"fs", {"metadata"}, {S}, Ty::Struct("fs.Metadata"), true, 0},
-            {"fs", {"volume"}, {S}, Ty::Struct("fs.Volume"), true, 0},
-            {"fs", {"read_range"}, {S, I, I}, Y, true, 0},
-            {"fs", {"temp_dir"}, {}, S, false, 0},
-            {"fs", {"trash", "sync", "remove", "make_dir"}, {S}, U, true, 0},
-            {"fs", {"mode"}, {S}, I, true, 0},
-            {"fs", {"set_mode", "set_modified", "truncate"}, {S, I}, U, true, 0},
-            {"fs", {"write_at"}, {S, I, Y}, U, true, 0},
-            {"fs", {"list_dir", "walk"}, {S}, LS, true, 0},
-            {"fs", {"glob"}, {S}, LS, false, 0},
-            {"fs", {"scan"}, {S, B}, Ty::Struct("fs.Scan"), true, 0},
-            {"fs", {"scan_count"}, {}, Ty::Struct("fs.ScanCount"), false, 0},
-            {"env", {"get"}, {S}, OS, false, 0},
-            {"env", {"vars"}, {}, MS, false, 0},
-            {"env", {"home"}, {}, OS, false, 0},
-            {"env", {"cwd", "program"}, {}, S, false, 0},
-            {"path", {"dir", "base", "ext", "stem"}, {S}, S, false, 0},
-            {"path", {"join"}, {S, S}, S, false, 0},
-            {"compress", {"gzip_file", "gunzip_file", "zip_dir", "unzip"}, {S, S}, U, true, 0},
-            {"compress", {"gzip", "zlib", "deflate"}, {S}, Y, false, 0},
-            {"compress", {"inflate", "gunzip", "unzlib"}, {Y}, Y, true, 0},
-            {"bytes", {"from_list"}, {Ty::List(Ty::Sized("u8"))}, Y, false, 0},
-            {"bytes", {"from_hex", "from_base64"}, {S}, OY, false, 0},
-            {"proc", {"run"}, {S, LS, OS, OI}, Ty::Struct("proc.Output"), true, 2},
-            {"proc", {"run_bytes"}, {S, LS, OY, OI}, Ty::Struct("proc.RawOutput"), true, 2},
-            {"proc", {"start"}, {S, LS, OI}, child, true, 1},
-            {"proc", {"wait"}, {child}, I, true, 0},
-            {"proc", {"kill"}, {child}, I, false, 0},
-            {"proc", {"which"}, {S}, OS, false, 0},
-            {"io", {"read_line"}, {}, OS, false, 0},
-            {"io", {"read_bytes"}, {}, Y, false, 0},
-            {"io", {"read_all"}, {}, S, false, 0},
-            {"io", {"read_exact"}, {I}, OY, false, 0},
-            {"io", {"write_bytes"}, {Y}, U, false, 0},
-            {"io", {"exit"}, {I}, U, false, 0},
-            {"os", {"signals"}, {LS}, Ty::Chan(S), false, 0},
-            {"tz", {"offset"}, {S, I}, OI, false, 0},
-            {"tz", {"system"}, {}, S, false, 0},
-            {"task", {"cancelled"}, {}, B, false, 0},
-            {"task", {"check"}, {}, U, true, 0},
-            {"task", {"threads"}, {}, I, false, 0},
-            {"task", {"set_threads"}, {I}, U, false, 0},
-            {"time", {"now_ms"}, {}, I, false, 0},
-            {"time", {"sleep_ms"}, {I}, U, false, 0},
-        };
-    }();
-    return t;
-}
-
-// Entries whose name doesn't follow "rt." + module + "_" + function.
-const char* renamed_entry(const std::string& key) {
-    static const char* const t[][2] = {{"bytes.from_hex", "rt.bytes_parse_hex"},
-                                       {"bytes.from_base64", "rt.bytes_parse_base64"},
-                                       {"proc.wait", "rt.proc_wait_child"},
-                                       {"proc.kill", "rt.proc_kill_child"}};
-    for (const auto& r : t)
-        if (key == r[0]) return r[1];
-    return nullptr;
+// A type of the standard function table as the lowering sees it: a result
+// that doesn't return is no value, and a qualified name is a standard record.
+Ty table_ty(const std::string& t) {
+    if (t == "int") return Ty::Int();
+    if (t == "str") return Ty::Str();
+    if (t == "bool") return Ty::Bool();
+    if (t == "bytes") return Ty::Bytes();
+    if (t == "u8") return Ty::Sized("u8");
+    if (t.empty() || t == "no value" || t == "Never") return Ty::Unit();
+    if (t.back() == '?') return Ty::Opt(table_ty(t.substr(0, t.size() - 1)));
+    auto inside = [&](size_t skip) { return t.substr(skip, t.size() - skip - 1); };
+    if (text::starts_with(t, "List[")) return Ty::List(table_ty(inside(5)));
+    if (text::starts_with(t, "Channel[")) return Ty::Chan(table_ty(inside(8)));
+    if (text::starts_with(t, "Map[")) {
+        auto kv = stdfn::top_parts(inside(4));
+        return Ty::Map(table_ty(kv.at(0)), table_ty(kv.at(1)));
+    }
+    return Ty::Struct(t);
 }
 
 // The receiver modules of table calls, in the order they are tried.
@@ -105,16 +47,14 @@ StdFn std_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& 
 }
 
 std::optional<StdFn> std_fn(const std::string& module, const std::string& function) {
-    std::string key = module + "." + function;
-    for (const auto& r : STD_ROWS())
-        for (const char* f : r.fns) {
-            if (std::string(r.module) + "." + f != key) continue;
-            const char* renamed = renamed_entry(key);
-            StdFn e = std_entry(renamed ? renamed : "rt." + module + "_" + function, r.params, r.ret, r.fails);
-            e.optional = r.optional;
-            return e;
-        }
-    return std::nullopt;
+    const stdfn::Row* r = stdfn::find(module, function);
+    if (!r || r->lowering != stdfn::Lowering::Row) return std::nullopt;
+    std::vector<Ty> params;
+    for (const auto& p : stdfn::param_texts(*r)) params.push_back(table_ty(p));
+    stdfn::ResultText ret = stdfn::result_text(r->result);
+    StdFn e = std_entry(r->entry, params, table_ty(ret.ok), ret.fails);
+    e.optional = r->optional;
+    return e;
 }
 
 std::string Lower::std_receiver_module(const ast::Expr& recv) {

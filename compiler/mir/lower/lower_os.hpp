@@ -10,7 +10,7 @@
 namespace zyl::mir {
 
 struct StdFn {
-    std::string rt;          // runtime entry, "rt." + module + "_" + function
+    std::string rt;          // runtime entry ("rt.fs_read_text"); "" while the runtime has none
     std::vector<Ty> params;  // parameter types in order
     Ty ret;                  // unit for entries without a result
     bool fails = false;      // sets the thread's error state on failure

@@ -1,0 +1,62 @@
+#include "stdfn/stdfns.hpp"
+
+#include "host/text.hpp"
+
+namespace zyl::stdfn {
+
+const std::vector<Row>& ROWS() {
+    // The words of the typing and lowering columns.
+    constexpr Typing SIG = Typing::Sig, OWN = Typing::Own, NOT_FN = Typing::NotFn;
+    constexpr Lowering ROW = Lowering::Row, DECLARED = Lowering::Declared, OTHER = Lowering::Other;
+    static const std::vector<Row> t{
+#define STD_FN(module, name, params, result, effects, entry, typing, lowering, optional) \
+    Row{module, name, params, result, effects, entry, typing, lowering, optional, false},
+#define STD_FN_LATER(module, name, params, result, effects, entry, typing, lowering, optional) \
+    Row{module, name, params, result, effects, entry, typing, lowering, optional, true},
+#include "stdfn/stdfns.def"
+#undef STD_FN
+    };
+    return t;
+}
+
+const Row* find(std::string_view module, std::string_view name) {
+    for (const auto& r : ROWS())
+        if (module == r.module && name == r.name) return &r;
+    return nullptr;
+}
+
+std::vector<std::string> top_parts(std::string_view s) {
+    std::vector<std::string> out;
+    int64_t depth = 0;
+    size_t from = 0;
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k] == '[') ++depth;
+        if (s[k] == ']') --depth;
+        if (s[k] == ',' && depth == 0) {
+            out.push_back(text::trim(s.substr(from, k - from)));
+            from = k + 1;
+        }
+    }
+    out.push_back(text::trim(s.substr(from)));
+    return out;
+}
+
+std::vector<std::string> param_texts(const Row& r) {
+    if (std::string_view(r.params) == "none") return {};
+    return top_parts(r.params);
+}
+
+ResultText result_text(std::string_view text) {
+    auto bang = text.find('!');
+    if (bang == std::string_view::npos) return ResultText{text::trim(text), "", false};
+    return ResultText{text::trim(text.substr(0, bang)), text::trim(text.substr(bang + 1)), true};
+}
+
+bool effects_listed(const Row& r) { return std::string_view(r.effects) != "unlisted"; }
+
+std::vector<std::string> effect_names(const Row& r) {
+    if (std::string_view(r.effects).empty()) return {};
+    return top_parts(r.effects);
+}
+
+}  // namespace zyl::stdfn

@@ -1,0 +1,96 @@
+#include "stdfn/stdfns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace zyl {
+namespace {
+
+// The names of the top-level functions of the runtime sources: `fn x(...)`
+// at the start of a line is the entry "rt.x".
+std::set<std::string> runtime_entries() {
+    std::set<std::string> out;
+    std::filesystem::path dir = std::filesystem::path(ZYL_SOURCE_DIR) / "compiler" / "rt" / "native";
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+        if (f.path().extension() != ".zyl") continue;
+        std::ifstream in(f.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("fn ", 0) != 0) continue;
+            size_t end = line.find_first_of("([ ", 3);
+            out.insert("rt." + line.substr(3, end == std::string::npos ? std::string::npos : end - 3));
+        }
+    }
+    return out;
+}
+
+std::string key(const stdfn::Row& r) { return std::string(r.module) + "." + r.name; }
+
+TEST(StdFns, EveryEntryIsAFunctionOfTheRuntime) {
+    std::set<std::string> have = runtime_entries();
+    ASSERT_TRUE(have.count("rt.fs_read_text")) << "the runtime sources were not found";
+    for (const auto& r : stdfn::ROWS()) {
+        if (!*r.entry) continue;
+        if (r.later) {
+            EXPECT_FALSE(have.count(r.entry)) << key(r) << ": the runtime has `fn " << (r.entry + 3)
+                                              << "` now, so the row is no longer STD_FN_LATER";
+        } else {
+            EXPECT_TRUE(have.count(r.entry)) << key(r) << ": the runtime has no `fn " << (r.entry + 3) << "`";
+        }
+    }
+}
+
+TEST(StdFns, RowsAreWhatTheirReadersNeed) {
+    std::set<std::string> seen;
+    for (const auto& r : stdfn::ROWS()) {
+        SCOPED_TRACE(key(r));
+        // A second row of a name would never be found.
+        EXPECT_TRUE(seen.insert(key(r)).second);
+        if (*r.entry) {
+            EXPECT_EQ(std::string(r.entry).rfind("rt.", 0), 0u);
+        }
+        if (r.typing == stdfn::Typing::Sig || r.lowering == stdfn::Lowering::Row) {
+            EXPECT_STRNE(r.params, "");
+            EXPECT_STRNE(r.result, "");
+        }
+        EXPECT_LE(size_t(r.optional), stdfn::param_texts(r).size());
+        // The lowering finds a declared entry by this name, not by the row.
+        if (r.lowering == stdfn::Lowering::Declared && *r.entry) {
+            EXPECT_EQ(r.entry, "rt." + std::string(r.module) + "_" + r.name);
+        }
+    }
+}
+
+TEST(StdFns, TypeAndEffectTexts) {
+    struct Case {
+        const char* text;
+        std::string ok, error;
+        bool fails;
+    } cases[] = {
+        {"str ! fs.IoError", "str", "fs.IoError", true},
+        {"! compress.CompressError", "", "compress.CompressError", true},
+        {"Map[str, str]", "Map[str, str]", "", false},
+        {"no value", "no value", "", false},
+    };
+    for (const auto& c : cases) {
+        stdfn::ResultText r = stdfn::result_text(c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.text;
+        EXPECT_EQ(r.error, c.error) << c.text;
+        EXPECT_EQ(r.fails, c.fails) << c.text;
+    }
+    EXPECT_EQ(stdfn::top_parts("str, Map[str, List[int]], int?"),
+              (std::vector<std::string>{"str", "Map[str, List[int]]", "int?"}));
+    const stdfn::Row* listen = stdfn::find("net", "listen");
+    ASSERT_NE(listen, nullptr);
+    EXPECT_EQ(stdfn::effect_names(*listen), (std::vector<std::string>{"net", "net.serve", "io"}));
+    EXPECT_TRUE(stdfn::param_texts(*stdfn::find("fs", "temp_dir")).empty());
+    EXPECT_FALSE(stdfn::effects_listed(*stdfn::find("ui", "key_code")));
+    EXPECT_TRUE(stdfn::effects_listed(*stdfn::find("path", "join")));
+    EXPECT_EQ(stdfn::find("fs", "no_such"), nullptr);
+}
+
+}  // namespace
+}  // namespace zyl
