@@ -17,12 +17,12 @@ std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":"
 }  // namespace
 
 void Lower::trap_open(const std::string& rule, const ast::Pos& pos) {
-    std::string p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
-    int64_t head = str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
-    call("rt.trap_begin", {head}, Ty::Unit());
+    std::string p = this->file >= 0 && this->file < (int64_t)this->src_paths.size() ? this->src_paths[this->file] : this->path;
+    int64_t head = this->str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
+    this->call("rt.trap_begin", {head}, Ty::Unit());
 }
 
-void Lower::say(const std::string& text) { call("rt.out_str", {str_value(text)}, Ty::Unit()); }
+void Lower::say(const std::string& text) { this->call("rt.out_str", {this->str_value(text)}, Ty::Unit()); }
 
 namespace {
 
@@ -83,32 +83,32 @@ void Lower::describe(const Val& v, const ast::Pos& pos) {
 
 void Lower::describe_args(const std::vector<NameKey>& args, const ast::Pos& pos) {
     if (args.empty()) {
-        say("no arguments");
+        this->say("no arguments");
         return;
     }
     for (size_t k = 0; k < args.size(); k++) {
-        say((k > 0 ? ", " : "") + args[k].name + " = ");
-        describe(Val{read_var(args[k].key, cur), var_ty.get_or(args[k].key, Ty::Unknown())}, pos);
+        this->say((k > 0 ? ", " : "") + args[k].name + " = ");
+        this->describe(Val{this->read_var(args[k].key, this->cur), this->var_ty.get_or(args[k].key, Ty::Unknown())}, pos);
     }
 }
 
 std::string Lower::frame_name() {
-    bool params = !blocks.empty() && !blocks[0].params.empty();
-    return plain_name(fn_name) + (params ? "(..)" : "()");
+    bool params = !this->blocks.empty() && !this->blocks[0].params.empty();
+    return plain_name(this->fn_name) + (params ? "(..)" : "()");
 }
 
 std::string Lower::trap_frame(const ast::Pos& pos) {
-    std::string where = file != 0 && file < (int64_t)src_paths.size() ? src_paths[file] + ":" : "";
-    return "  at " + where + at_text(pos) + " in " + frame_name() + "\n";
+    std::string where = this->file != 0 && this->file < (int64_t)this->src_paths.size() ? this->src_paths[this->file] + ":" : "";
+    return "  at " + where + at_text(pos) + " in " + this->frame_name() + "\n";
 }
 
 void Lower::trap_close(const ast::Pos& pos) {
-    const auto* lines = file >= 0 && file < (int64_t)src_lines.size() ? &src_lines[file] : nullptr;
+    const auto* lines = this->file >= 0 && this->file < (int64_t)this->src_lines.size() ? &this->src_lines[this->file] : nullptr;
     std::string line;
     if (lines && pos.line >= 1 && pos.line <= (int64_t)lines->size()) line = (*lines)[pos.line - 1];
-    int64_t trace = str_value(excerpt(line, pos.line, pos.col) + trap_frame(pos));
-    call("rt.trap_end", {trace}, Ty::Unit());
-    finish(unreachable_term());
+    int64_t trace = this->str_value(excerpt(line, pos.line, pos.col) + this->trap_frame(pos));
+    this->call("rt.trap_end", {trace}, Ty::Unit());
+    this->finish(unreachable_term());
 }
 
 namespace {
@@ -123,18 +123,18 @@ std::string source_line(const Lower& lw, const ast::Pos& pos) {
 
 void Lower::trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
                               const std::vector<NameKey>& keys) {
-    call("rt.out_byte", {konst(10, Ty::Int())}, Ty::Unit());
-    say(excerpt(source_line(*this, pos), pos.line, pos.col));
+    this->call("rt.out_byte", {this->konst(10, Ty::Int())}, Ty::Unit());
+    this->say(excerpt(source_line(*this, pos), pos.line, pos.col));
     if (!keys.empty()) {
-        say("  values: ");
+        this->say("  values: ");
         for (size_t k = 0; k < keys.size(); k++) {
-            say((k > 0 ? ", " : "") + labels[k] + " = ");
-            describe(Val{read_var(keys[k].key, cur), var_ty.get_or(keys[k].key, Ty::Unknown())}, pos);
+            this->say((k > 0 ? ", " : "") + labels[k] + " = ");
+            this->describe(Val{this->read_var(keys[k].key, this->cur), this->var_ty.get_or(keys[k].key, Ty::Unknown())}, pos);
         }
-        say("\n");
+        this->say("\n");
     }
-    call("rt.trap_rest", {str_value(trap_frame(pos)), konst(keys.empty() ? 0 : 1, Ty::Int())}, Ty::Unit());
-    finish(unreachable_term());
+    this->call("rt.trap_rest", {this->str_value(this->trap_frame(pos)), this->konst(keys.empty() ? 0 : 1, Ty::Int())}, Ty::Unit());
+    this->finish(unreachable_term());
 }
 
 // The arguments the clause's text names, by name; equal names keep their order.
@@ -150,7 +150,7 @@ void Lower::trap_close_values(const ast::Pos& pos, const std::string& text, cons
     std::vector<std::string> labels;
     for (const auto& n : named)
         labels.push_back(n.name);
-    trap_close_listed(pos, labels, named);
+    this->trap_close_listed(pos, labels, named);
 }
 
 bool word_in(const std::string& text, const std::string& name) {
@@ -185,12 +185,12 @@ std::vector<std::string> old_texts(const std::string& text) {
 }
 
 int64_t Lower::check_branch(int64_t cond) {
-    int64_t ok = new_block();
-    int64_t bad = new_block();
-    branch(cond, ok, {}, bad, {});
-    seal(ok);
-    seal(bad);
-    cur = bad;
+    int64_t ok = this->new_block();
+    int64_t bad = this->new_block();
+    this->branch(cond, ok, {}, bad, {});
+    this->seal(ok);
+    this->seal(bad);
+    this->cur = bad;
     return ok;
 }
 
@@ -198,72 +198,72 @@ int64_t Lower::check_branch(int64_t cond) {
 // others go on to lower_assert_more. A message is evaluated only once the
 // assertion has failed.
 OptVal Lower::lower_assert(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (name == "assert_err" || name == "assert_near") return lower_assert_more(name, args, pos);
+    if (name == "assert_err" || name == "assert_near") return this->lower_assert_more(name, args, pos);
     bool plain = name == "assert";
     if (plain ? args.empty() || args.size() > 2 : args.size() != 2)
-        return unsupported(pos, "this call of `" + name + "`");
+        return this->unsupported(pos, "this call of `" + name + "`");
     if (plain) {
-        auto c = lower_value(args[0].value, Ty::Bool());
+        auto c = this->lower_value(args[0].value, Ty::Bool());
         if (!c) return std::nullopt;
-        int64_t cont = check_branch(convert(*c, Ty::Bool(), expr_pos(args[0].value)));
-        trap_open(RULE_ASSERT, pos);
-        say("assertion failed");
+        int64_t cont = this->check_branch(this->convert(*c, Ty::Bool(), expr_pos(args[0].value)));
+        this->trap_open(RULE_ASSERT, pos);
+        this->say("assertion failed");
         if (args.size() == 2) {
-            auto m = lower_value(args[1].value, Ty::Str());
+            auto m = this->lower_value(args[1].value, Ty::Str());
             if (!m) return std::nullopt;
-            say(": ");
-            call("rt.out_str", {convert(*m, Ty::Str(), expr_pos(args[1].value))}, Ty::Unit());
+            this->say(": ");
+            this->call("rt.out_str", {this->convert(*m, Ty::Str(), expr_pos(args[1].value))}, Ty::Unit());
         }
-        trap_close(pos);
-        cur = cont;
+        this->trap_close(pos);
+        this->cur = cont;
         return Val{-1, Ty::Unit()};
     }
-    auto a = lower_value(args[0].value, std::nullopt);
+    auto a = this->lower_value(args[0].value, std::nullopt);
     if (!a) return std::nullopt;
-    auto b = lower_value(args[1].value, a->ty);
+    auto b = this->lower_value(args[1].value, a->ty);
     if (!b) return std::nullopt;
-    auto eq = binary(ast::BinOp::Eq, *a, *b, pos);
+    auto eq = this->binary(ast::BinOp::Eq, *a, *b, pos);
     if (!eq) return std::nullopt;
-    int64_t cont = check_branch(eq->id);
-    trap_open(RULE_ASSERT, pos);
-    say("assertion failed: left is ");
-    describe(*a, pos);
-    say(", right is ");
-    describe(*b, pos);
-    trap_close(pos);
-    cur = cont;
+    int64_t cont = this->check_branch(eq->id);
+    this->trap_open(RULE_ASSERT, pos);
+    this->say("assertion failed: left is ");
+    this->describe(*a, pos);
+    this->say(", right is ");
+    this->describe(*b, pos);
+    this->trap_close(pos);
+    this->cur = cont;
     return Val{-1, Ty::Unit()};
 }
 
 // `assert_near(a, b, eps)`: both differences at most eps, so a NaN anywhere
 // fails. `assert_err` needs the pending error of a failed call.
 OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (name == "assert_err") return lower_assert_err(args, pos);
-    if (name != "assert_near") return unsupported(pos, "`" + name + "`");
-    if (args.size() != 3) return unsupported(pos, "this call of `assert_near`");
+    if (name == "assert_err") return this->lower_assert_err(args, pos);
+    if (name != "assert_near") return this->unsupported(pos, "`" + name + "`");
+    if (args.size() != 3) return this->unsupported(pos, "this call of `assert_near`");
     std::vector<Val> vs;
     for (const auto& a : args) {
-        auto v = lower_value(a.value, Ty::Float());
+        auto v = this->lower_value(a.value, Ty::Float());
         if (!v) return std::nullopt;
-        vs.push_back(Val{convert(*v, Ty::Float(), expr_pos(a.value)), Ty::Float()});
+        vs.push_back(Val{this->convert(*v, Ty::Float(), expr_pos(a.value)), Ty::Float()});
     }
     for (int k = 0; k < 2; k++) {
         const Val& x = vs[k];
         const Val& y = vs[1 - k];
-        auto d = binary(ast::BinOp::Sub, x, y, pos);
+        auto d = this->binary(ast::BinOp::Sub, x, y, pos);
         if (!d) return std::nullopt;
-        auto c = binary(ast::BinOp::Le, *d, vs[2], pos);
+        auto c = this->binary(ast::BinOp::Le, *d, vs[2], pos);
         if (!c) return std::nullopt;
-        int64_t ok = check_branch(c->id);
-        trap_open(RULE_ASSERT, pos);
-        say("assertion failed: ");
-        describe(vs[0], pos);
-        say(" and ");
-        describe(vs[1], pos);
-        say(" differ by more than ");
-        describe(vs[2], pos);
-        trap_close(pos);
-        cur = ok;
+        int64_t ok = this->check_branch(c->id);
+        this->trap_open(RULE_ASSERT, pos);
+        this->say("assertion failed: ");
+        this->describe(vs[0], pos);
+        this->say(" and ");
+        this->describe(vs[1], pos);
+        this->say(" differ by more than ");
+        this->describe(vs[2], pos);
+        this->trap_close(pos);
+        this->cur = ok;
     }
     return Val{-1, Ty::Unit()};
 }
@@ -271,10 +271,10 @@ OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::
 std::optional<int64_t> Lower::bare_data_variant(const ast::Expr& e, const Ty& err) {
     if (e.kind() != ast::Expr::Kind::Member) return std::nullopt;
     const auto& m = std::get<ast::Expr::Member>(e.v);
-    auto en = enum_ref(*m.recv);
+    auto en = this->enum_ref(*m.recv);
     if (!en || err.tag != TyTag::Enum || err.n != *en) return std::nullopt;
-    int64_t k = case_index(*en, m.name);
-    const auto* cases = enums.find(*en);
+    int64_t k = this->case_index(*en, m.name);
+    const auto* cases = this->enums.find(*en);
     if (k < 0 || !cases || (*cases)[(size_t)k].fields.empty()) return std::nullopt;
     return k;
 }
@@ -283,43 +283,43 @@ std::optional<int64_t> Lower::bare_data_variant(const ast::Expr& e, const Ty& er
 // that error when one is given; the failure is handled here, so it never
 // reaches the caller.
 OptVal Lower::lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.empty() || args.size() > 2) return unsupported(pos, "this call of `assert_err`");
-    auto m = lower_maybe(args[0].value);
+    if (args.empty() || args.size() > 2) return this->unsupported(pos, "this call of `assert_err`");
+    auto m = this->lower_maybe(args[0].value);
     if (!m) return std::nullopt;
-    if (m->opt) return unsupported(pos, "`assert_err` of an optional");
-    int64_t fail = new_block();
-    int64_t cont = new_block();
-    branch(m->ok, fail, {}, cont, {});
-    seal(fail);
-    seal(cont);
-    cur = fail;
-    trap_open(RULE_ASSERT, pos);
-    say("assertion failed: expected the call to fail, but it returned a value");
-    trap_close(pos);
-    cur = cont;
+    if (m->opt) return this->unsupported(pos, "`assert_err` of an optional");
+    int64_t fail = this->new_block();
+    int64_t cont = this->new_block();
+    this->branch(m->ok, fail, {}, cont, {});
+    this->seal(fail);
+    this->seal(cont);
+    this->cur = fail;
+    this->trap_open(RULE_ASSERT, pos);
+    this->say("assertion failed: expected the call to fail, but it returned a value");
+    this->trap_close(pos);
+    this->cur = cont;
     if (args.size() == 1) {
-        call("rt.err_clear", {}, Ty::Unit());
+        this->call("rt.err_clear", {}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (m->err.is_unknown()) return unsupported(pos, "`assert_err` with an error whose type isn't known here");
-    int64_t t = call("rt.err_take_value", {}, Ty::Int());
-    Val got{op("copy", {t}, m->err), m->err};
+    if (m->err.is_unknown()) return this->unsupported(pos, "`assert_err` with an error whose type isn't known here");
+    int64_t t = this->call("rt.err_take_value", {}, Ty::Int());
+    Val got{this->op("copy", {t}, m->err), m->err};
     int64_t c = -1;
-    if (auto k = bare_data_variant(args[1].value, m->err)) {
-        int64_t tag = enum_tag(m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
-        c = op("eq", {tag, konst(*k, Ty::Int())}, Ty::Bool());
+    if (auto k = this->bare_data_variant(args[1].value, m->err)) {
+        int64_t tag = this->enum_tag(m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
+        c = this->op("eq", {tag, this->konst(*k, Ty::Int())}, Ty::Bool());
     } else {
-        auto want = lower_value(args[1].value, m->err);
+        auto want = this->lower_value(args[1].value, m->err);
         if (!want) return std::nullopt;
-        auto eq = binary(ast::BinOp::Eq, got, *want, pos);
+        auto eq = this->binary(ast::BinOp::Eq, got, *want, pos);
         if (!eq) return std::nullopt;
         c = eq->id;
     }
-    int64_t ok = check_branch(c);
-    trap_open(RULE_ASSERT, pos);
-    say("assertion failed: the call failed with a different error than the one expected");
-    trap_close(pos);
-    cur = ok;
+    int64_t ok = this->check_branch(c);
+    this->trap_open(RULE_ASSERT, pos);
+    this->say("assertion failed: the call failed with a different error than the one expected");
+    this->trap_close(pos);
+    this->cur = ok;
     return Val{-1, Ty::Unit()};
 }
 

@@ -78,19 +78,19 @@ ast::Expr name_expr(const std::string& name, const ast::Pos& pos) { return ast::
 // place's type and copied when it reads another place.
 std::optional<int64_t> Lower::assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
                                        const Ty& ty, const ast::Pos& pos) {
-    auto r = lower_value(value, ty);
+    auto r = this->lower_value(value, ty);
     if (!r) return std::nullopt;
     if (opr) {
-        auto nv = binary(*opr, Val{old, ty}, *r, pos);
+        auto nv = this->binary(*opr, Val{old, ty}, *r, pos);
         if (!nv) return std::nullopt;
         return nv->id;
     }
-    return stored_value(value, *r, ty, pos);
+    return this->stored_value(value, *r, ty, pos);
 }
 
 void Lower::lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                          const ast::Pos& pos) {
-    lower_assign_body(target, opr, value, pos);
+    this->lower_assign_body(target, opr, value, pos);
 }
 
 void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
@@ -98,70 +98,70 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
     switch (target.kind()) {
         case ast::Expr::Kind::Name: {
             const auto& n = std::get<ast::Expr::Name>(target.v);
-            auto key = lookup(n.name);
+            auto key = this->lookup(n.name);
             if (!key) {
-                problem(n.pos, "unknown name `" + n.name + "`");
+                this->problem(n.pos, "unknown name `" + n.name + "`");
                 return;
             }
-            Ty ty = var_ty.get_or(*key, Ty::Unknown());
+            Ty ty = this->var_ty.get_or(*key, Ty::Unknown());
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = !opr && is_pending_map(ty) ? settle_coll(*key, value, pos)
+            auto stored = !opr && is_pending_map(ty) ? this->settle_coll(*key, value, pos)
                           : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
-                              ? assign_open_opt(target, value, ty, pos)
-                              : assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
+                              ? this->assign_open_opt(target, value, ty, pos)
+                              : this->assigned(opr, opr ? this->read_var(*key, this->cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;
-            id = assign_param(*key, ty, id, pos);
-            uniq_reassign(*key, id);
-            write_var(*key, cur, id);
+            id = this->assign_param(*key, ty, id, pos);
+            this->uniq_reassign(*key, id);
+            this->write_var(*key, this->cur, id);
             if (opr) {
-                movable.remove(fn_name + "|" + *key);
+                this->movable.remove(this->fn_name + "|" + *key);
             } else {
-                note_assigned(*key, value);
+                this->note_assigned(*key, value);
             }
-            if (const auto* fm = for_mut.find(*key)) {
-                int64_t i = read_var(fm->second, cur);
-                emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", bounds_site(pos)));
+            if (const auto* fm = this->for_mut.find(*key)) {
+                int64_t i = this->read_var(fm->second, this->cur);
+                this->emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", this->bounds_site(pos)));
             }
             return;
         }
         case ast::Expr::Kind::Index: {
             const auto& ix = std::get<ast::Expr::Index>(target.v);
-            if (auto cell = grid_place(*ix.recv, *ix.index, ix.pos)) {
-                lower_assign_body(*cell, opr, value, pos);
+            if (auto cell = this->grid_place(*ix.recv, *ix.index, ix.pos)) {
+                this->lower_assign_body(*cell, opr, value, pos);
                 return;
             }
-            if (assign_after_rhs(target, opr, value, pos)) return;
-            auto r = lower_value(*ix.recv, std::nullopt);
+            if (this->assign_after_rhs(target, opr, value, pos)) return;
+            auto r = this->lower_value(*ix.recv, std::nullopt);
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                lower_map_assign(*r, *ix.index, opr, value, pos, ipos);
+                this->lower_map_assign(*r, *ix.index, opr, value, pos, ipos);
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {
-                problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
+                this->problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
                 return;
             }
-            if (flat_assign(*r, *ix.index, opr, value, pos)) return;
-            auto i = lower_value(*ix.index, Ty::Int());
+            if (this->flat_assign(*r, *ix.index, opr, value, pos)) return;
+            auto i = this->lower_value(*ix.index, Ty::Int());
             if (!i) return;
-            int64_t iv = convert(*i, Ty::Int(), ipos);
+            int64_t iv = this->convert(*i, Ty::Int(), ipos);
             Ty e = r->ty.e();
-            int64_t old = opr ? checked("get", {r->id, iv}, bounds_site(ipos), e) : -1;
-            auto stored = assigned(opr, old, value, e, pos);
+            int64_t old = opr ? this->checked("get", {r->id, iv}, this->bounds_site(ipos), e) : -1;
+            auto stored = this->assigned(opr, old, value, e, pos);
             if (!stored) return;
-            if (!opr) uniq_drop_elem(r->id, iv, e, ipos);
-            emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
+            if (!opr) this->uniq_drop_elem(r->id, iv, e, ipos);
+            this->emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", this->bounds_site(ipos)));
             return;
         }
         case ast::Expr::Kind::Member: {
             const auto& m = std::get<ast::Expr::Member>(target.v);
-            assign_member(*m.recv, m.name, opr, value, m.name_pos, pos);
+            this->assign_member(*m.recv, m.name, opr, value, m.name_pos, pos);
             return;
         }
-        default: problem(pos, "this assignment target isn't in the native subset yet"); return;
+        default: this->problem(pos, "this assignment target isn't in the native subset yet"); return;
     }
 }
 
@@ -172,31 +172,31 @@ bool Lower::assign_after_rhs(const ast::Expr& target, const std::optional<ast::B
     if (!is_part_place(*ix.recv)) return false;
     auto path = place_path(target);
     if (!path || !rhs_touches(value, *path)) return false;
-    auto recv = hoist_place(*ix.recv);
+    auto recv = this->hoist_place(*ix.recv);
     if (!recv) return true;
-    auto index = hoist_value(*ix.index);
+    auto index = this->hoist_value(*ix.index);
     if (!index) return true;
-    auto r = lower_value(value, std::nullopt);
+    auto r = this->lower_value(value, std::nullopt);
     if (!r) return true;
-    std::string hidden = "~r" + std::to_string(nvars);
-    declare(hidden, r->ty, r->id);
+    std::string hidden = "~r" + std::to_string(this->nvars);
+    this->declare(hidden, r->ty, r->id);
     ast::Expr elem{ast::Expr::Index{*recv, *index, ix.pos}};
-    lower_assign_body(elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
+    this->lower_assign_body(elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
     return true;
 }
 
 std::optional<ast::Expr> Lower::hoist_place(const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Index) {
         const auto& ix = std::get<ast::Expr::Index>(e.v);
-        auto recv = hoist_place(*ix.recv);
+        auto recv = this->hoist_place(*ix.recv);
         if (!recv) return std::nullopt;
-        auto index = hoist_value(*ix.index);
+        auto index = this->hoist_value(*ix.index);
         if (!index) return std::nullopt;
         return ast::Expr{ast::Expr::Index{*recv, *index, ix.pos}};
     }
     if (e.kind() == ast::Expr::Kind::Member) {
         const auto& m = std::get<ast::Expr::Member>(e.v);
-        auto recv = hoist_place(*m.recv);
+        auto recv = this->hoist_place(*m.recv);
         if (!recv) return std::nullopt;
         return ast::Expr{ast::Expr::Member{*recv, m.name, m.name_pos}};
     }
@@ -204,10 +204,10 @@ std::optional<ast::Expr> Lower::hoist_place(const ast::Expr& e) {
 }
 
 std::optional<ast::Expr> Lower::hoist_value(const ast::Expr& e) {
-    auto v = lower_value(e, std::nullopt);
+    auto v = this->lower_value(e, std::nullopt);
     if (!v) return std::nullopt;
-    std::string hidden = "~h" + std::to_string(nvars);
-    declare(hidden, v->ty, v->id);
+    std::string hidden = "~h" + std::to_string(this->nvars);
+    this->declare(hidden, v->ty, v->id);
     return name_expr(hidden, expr_pos(e));
 }
 

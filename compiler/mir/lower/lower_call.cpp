@@ -14,80 +14,80 @@ const OrderedSet& ASSERT_NAMES() {
 }  // namespace
 
 std::optional<std::string> Lower::type_key(const std::string& name) {
-    std::string k = prefix_name(name, prefix);
-    if (structs.has(k)) return k;
-    if (structs.has(name)) return name;
+    std::string k = prefix_name(name, this->prefix);
+    if (this->structs.has(k)) return k;
+    if (this->structs.has(name)) return name;
     // A struct of an imported module, named through the module's alias.
     if (size_t dot = name.find('.'); dot != std::string::npos)
-        if (const std::string* m = aliases.find(name.substr(0, dot)))
-            if (structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
+        if (const std::string* m = this->aliases.find(name.substr(0, dot)))
+            if (this->structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
     return std::nullopt;
 }
 
 std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Name) {
         const auto& n = std::get<ast::Expr::Name>(e.v).name;
-        if (lookup(n)) return std::nullopt;
-        return type_key(n);
+        if (this->lookup(n)) return std::nullopt;
+        return this->type_key(n);
     }
-    if (auto p = path_of(e)) return type_key(*p);
+    if (auto p = path_of(e)) return this->type_key(*p);
     return std::nullopt;
 }
 
 OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                       const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                       const ast::Expr* recv_place) {
-    if (refused.has(key)) {
-        release_held(key);
-        broken = true;
+    if (this->refused.has(key)) {
+        this->release_held(key);
+        this->broken = true;
         return std::nullopt;
     }
-    const Sig* found = sigs.find(key);
-    if (!found) return unsupported(npos, "calling `" + shown + "`");
-    if (!labels_known(key, args)) return std::nullopt;
-    if (auto ordered = ordered_key_args(key, args))
-        return call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
+    const Sig* found = this->sigs.find(key);
+    if (!found) return this->unsupported(npos, "calling `" + shown + "`");
+    if (!this->labels_known(key, args)) return std::nullopt;
+    if (auto ordered = this->ordered_key_args(key, args))
+        return this->call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
     Sig sig = *found;
     size_t k = recv ? 1 : 0;
-    if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
+    if (args.size() + k != sig.params.size()) return this->unsupported(pos, "this call");
     Ids ids;
     std::vector<Cell> cells;
     std::vector<Val> lent;
     if (recv && recv_place && cell_ty(sig.params[0])) {
-        auto c = cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
+        auto c = this->cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
-        ids.push_back(shield_recv(key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
-        uniq_consume(key, recv_place);
+        ids.push_back(this->shield_recv(key, recv_place, args, Val{this->convert(*recv, sig.params[0], npos), recv->ty}));
+        this->uniq_consume(key, recv_place);
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
         const Ty& p = sig.params[k + i];
-        if (a.label) return unsupported(pos, "labelled arguments");
+        if (a.label) return this->unsupported(pos, "labelled arguments");
         if (auto ct = cell_ty(p)) {
-            auto c = cell_arg(a, *ct, cells);
+            auto c = this->cell_arg(a, *ct, cells);
             if (!c) return std::nullopt;
             ids.push_back(c->id);
             continue;
         }
-        auto v = lower_value(a.value, p);
+        auto v = this->lower_value(a.value, p);
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
-            retype(a.value, p);
-        int64_t id = convert(*v, p, expr_pos(a.value));
-        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(key, recv_place, a)))
-            id = copy_value(Val{id, v->ty});
-        if (a.moved) uniq_move(a.value);
-        if (uniq_lent(key, i, a, p)) lent.push_back(Val{id, p});
+            this->retype(a.value, p);
+        int64_t id = this->convert(*v, p, expr_pos(a.value));
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || this->overlaps_recv(key, recv_place, a)))
+            id = this->copy_value(Val{id, v->ty});
+        if (a.moved) this->uniq_move(a.value);
+        if (this->uniq_lent(key, i, a, p)) lent.push_back(Val{id, p});
         ids.push_back(id);
     }
-    check_mut_overlap(args, npos);
-    check_requires(key, ids, npos);
-    int64_t r = call_direct(contract_key(key), ids, sig.ret, npos, shown);
-    cells_back(cells);
+    this->check_mut_overlap(args, npos);
+    this->check_requires(key, ids, npos);
+    int64_t r = this->call_direct(this->contract_key(key), ids, sig.ret, npos, shown);
+    this->cells_back(cells);
     for (const Val& t : lent)
-        drop_call(t.id, t.ty);
+        this->drop_call(t.id, t.ty);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }
@@ -97,59 +97,59 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const auto& nm = std::get<ast::Expr::Name>(callee.v);
         const std::string& n = nm.name;
         const ast::Pos& npos = nm.pos;
-        auto local = lookup(n);
-        if (n == "print" && !in_rt) return lower_print(args, pos);
-        if (n == "yield" && !in_rt) return lower_yield(pos);
-        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, args, npos);
-        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
-        if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
-        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(args, pos);
+        auto local = this->lookup(n);
+        if (n == "print" && !this->in_rt) return this->lower_print(args, pos);
+        if (n == "yield" && !this->in_rt) return this->lower_yield(pos);
+        if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return this->lower_assert(n, args, npos);
+        if (n == "Atomic" && this->threaded && !this->in_rt) return this->lower_atomic_new(pos);
+        if (this->in_rt && PRIMS().has(n)) return this->lower_prim(n, args);
+        if (n == "unreachable" && !this->in_rt && !local) return this->lower_unreachable(args, pos);
         // A local whose binding was refused has reported its problem already.
-        if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
-            broken = true;
+        if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
+            this->broken = true;
             return std::nullopt;
         }
-        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
-            auto f = lower_name(n, npos, std::nullopt);
+        if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
+            auto f = this->lower_name(n, npos, std::nullopt);
             if (!f) return std::nullopt;
-            return call_fn_value(*f, args, npos);
+            return this->call_fn_value(*f, args, npos);
         }
-        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(n, pos);
+        if ((n == "TaskGroup" || n == "Mutex") && this->threaded && !this->in_rt && !local) return this->lower_sync_new(n, pos);
         if (!local) {
-            if (auto tk = type_key(n)) return new_struct(*tk, args, pos);
+            if (auto tk = this->type_key(n)) return this->new_struct(*tk, args, pos);
         }
-        if (!self_ty.empty()) {
-            std::string tk = self_ty + "." + n;
-            if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
-            if (refused.has(tk)) {
-                release_held(tk);
-                broken = true;
+        if (!this->self_ty.empty()) {
+            std::string tk = this->self_ty + "." + n;
+            if (this->sigs.has(tk)) return this->call_fn(tk, n, Val{this->self_val, this->named_ty(this->self_ty)}, args, pos, npos);
+            if (this->refused.has(tk)) {
+                this->release_held(tk);
+                this->broken = true;
                 return std::nullopt;
             }
         }
-        std::string key = prefix + n;
-        if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
-        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(args, pos);
-        return call_fn(key, n, std::nullopt, args, pos, npos);
+        std::string key = this->prefix + n;
+        if (!this->sigs.has(key) && !this->refused.has(key) && !this->prefix.empty() && this->lazy_names.has(n)) key = n;
+        if (n == "zip" && !this->sigs.has(key) && !this->refused.has(key)) return this->lower_zip(args, pos);
+        return this->call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
-        if (auto k = struct_key_of(callee)) return new_struct(*k, args, pos);
+        if (auto k = this->struct_key_of(callee)) return this->new_struct(*k, args, pos);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
         if (ta.name == "List" && ta.args.size() == 1 && args.empty()) {
             ast::TypeRef tr{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos};
-            auto t = type_of(tr);
-            if (!t) return unsupported(ta.pos, "this list type");
-            int64_t zero = konst(0, Ty::Int());
-            return Val{call("rt.list_new", {zero}, *t), *t};
+            auto t = this->type_of(tr);
+            if (!t) return this->unsupported(ta.pos, "this list type");
+            int64_t zero = this->konst(0, Ty::Int());
+            return Val{this->call("rt.list_new", {zero}, *t), *t};
         }
-        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(ta.name, ta.args, ta.pos);
-        return unsupported(ta.pos, "`" + ta.name + "[...]`");
+        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return this->lower_coll_new(ta.name, ta.args, ta.pos);
+        return this->unsupported(ta.pos, "`" + ta.name + "[...]`");
     }
-    auto f = lower_value(callee, std::nullopt);
+    auto f = this->lower_value(callee, std::nullopt);
     if (!f) return std::nullopt;
-    return call_fn_value(*f, args, expr_pos(callee));
+    return this->call_fn_value(*f, args, expr_pos(callee));
 }
 
 }  // namespace zyl::mir

@@ -20,65 +20,65 @@ std::optional<Ty> cell_ty(const Ty& t) {
 }
 
 int64_t Lower::new_cell(int64_t v) {
-    int64_t size = konst(8, Ty::Int());
+    int64_t size = this->konst(8, Ty::Int());
     // A string, optional or enum in the cell is a pointer: the cell must be
     // of a kind whose words the collector follows.
-    int64_t kind = konst(CELL_KIND, Ty::Int());
-    int64_t c = call("rt.alloc", {size, kind}, Ty::Int());
-    emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
+    int64_t kind = this->konst(CELL_KIND, Ty::Int());
+    int64_t c = this->call("rt.alloc", {size, kind}, Ty::Int());
+    this->emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
     return c;
 }
 
 OptVal Lower::cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells) {
     ast::Pos pos = expr_pos(a.value);
     if (!a.mutable_) {
-        problem(pos, "an argument for a `mut` parameter without `mut`");
+        this->problem(pos, "an argument for a `mut` parameter without `mut`");
         return std::nullopt;
     }
     Cell rec;
     rec.ty = t;
     rec.pos = pos;
     std::optional<std::string> key;
-    if (a.value.kind() == ast::Expr::Kind::Name) key = lookup(std::get<ast::Expr::Name>(a.value.v).name);
+    if (a.value.kind() == ast::Expr::Kind::Name) key = this->lookup(std::get<ast::Expr::Name>(a.value.v).name);
     if (key) {
         rec.key = *key;
     } else if (place_path(a.value) && a.value.kind() != ast::Expr::Kind::Name) {
         // The indexes are computed once: the write-back after the call
         // reaches the same element the call read.
-        rec.place = hoist_place(a.value);
+        rec.place = this->hoist_place(a.value);
         if (!rec.place) return std::nullopt;
     } else {
-        problem(pos, "this `mut` argument isn't a variable, field or element");
+        this->problem(pos, "this `mut` argument isn't a variable, field or element");
         return std::nullopt;
     }
-    auto v = lower_value(rec.place ? *rec.place : a.value, t);
+    auto v = this->lower_value(rec.place ? *rec.place : a.value, t);
     if (!v) return std::nullopt;
-    int64_t id = convert(*v, t, pos);
-    rec.cell = new_cell(id);
+    int64_t id = this->convert(*v, t, pos);
+    rec.cell = this->new_cell(id);
     cells.push_back(rec);
     return Val{rec.cell, Ty::Ptr(Ty::Tuple({t}))};
 }
 
 void Lower::cells_back(const std::vector<Cell>& cells) {
     for (const auto& c : cells) {
-        int64_t v = emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
+        int64_t v = this->emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
         if (c.place) {
-            nvars++;
-            std::string tmp = "#cell" + std::to_string(nvars);
-            declare(tmp, c.ty, v);
-            lower_assign_body(*c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
+            this->nvars++;
+            std::string tmp = "#cell" + std::to_string(this->nvars);
+            this->declare(tmp, c.ty, v);
+            this->lower_assign_body(*c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
             continue;
         }
         // A `mut` parameter passed on: the write travels on to our caller.
-        if (const auto* mp = mut_params.find(c.key); mp && mp->second)
-            emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
-        write_var(c.key, cur, v);
+        if (const auto* mp = this->mut_params.find(c.key); mp && mp->second)
+            this->emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
+        this->write_var(c.key, this->cur, v);
     }
 }
 
 // A `mut self` of an enum method travels in a cell like any `mut` enum.
 Ty Lower::receiver_ty(const ast::FnDecl& f, const std::string& owner) {
-    Ty t = named_ty(owner);
+    Ty t = this->named_ty(owner);
     if (f.receiver && f.receiver->mutable_ && t.tag == TyTag::Enum) return *cell_of(t);
     return t;
 }
@@ -86,18 +86,18 @@ Ty Lower::receiver_ty(const ast::FnDecl& f, const std::string& owner) {
 void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
     std::string key;
     if (auto u = cell_ty(t)) {
-        int64_t v = emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
-        key = declare("self", *u, v);
-        self_val = v;
+        int64_t v = this->emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
+        key = this->declare("self", *u, v);
+        this->self_val = v;
     } else {
-        key = declare("self", t, param);
-        self_val = param;
+        key = this->declare("self", t, param);
+        this->self_val = param;
     }
-    param_keys.add(key);
+    this->param_keys.add(key);
     if (r.mutable_)
-        mut_params.set(key, {param, is_cell_ty(t)});
+        this->mut_params.set(key, {param, is_cell_ty(t)});
     else
-        note_read_only(key);
+        this->note_read_only(key);
 }
 
 }  // namespace zyl::mir

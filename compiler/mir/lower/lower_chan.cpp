@@ -9,31 +9,31 @@ OptVal Lower::lower_chan_method(const Val& r, const std::string& name, const ast
                                 const std::vector<ast::Arg>& args) {
     const Ty e = r.ty.e();
     for (const auto& a : args)
-        if (a.label || a.mutable_) return unsupported(pos, "this method call");
+        if (a.label || a.mutable_) return this->unsupported(pos, "this method call");
     Ty o = Ty::Opt(e);
     if (name == "send" && args.size() == 1) {
-        auto v = lower_value(args[0].value, e);
+        auto v = this->lower_value(args[0].value, e);
         if (!v) return std::nullopt;
         if (!same_ty(v->ty, e))
-            return unsupported(pos, "`send` of `" + v->ty.name() + "` on `" + r.ty.name() + "`");
-        int64_t w = copy_if_place(args[0].value, *v);
-        if (e.tag != TyTag::Str) w = present(Val{w, e}).id;
-        call("rt.chan_send", {r.id, w}, Ty::Int());
+            return this->unsupported(pos, "`send` of `" + v->ty.name() + "` on `" + r.ty.name() + "`");
+        int64_t w = this->copy_if_place(args[0].value, *v);
+        if (e.tag != TyTag::Str) w = this->present(Val{w, e}).id;
+        this->call("rt.chan_send", {r.id, w}, Ty::Int());
         return Val{-1, Ty::Unit()};
     }
     if ((name == "recv" || name == "try_recv") && args.empty())
-        return Val{call(name == "recv" ? "rt.chan_recv" : "rt.chan_try_recv", {r.id}, o), o};
+        return Val{this->call(name == "recv" ? "rt.chan_recv" : "rt.chan_try_recv", {r.id}, o), o};
     if (name == "recv_for" && args.size() == 1) {
-        auto ms = lower_value(args[0].value, Ty::Int());
+        auto ms = this->lower_value(args[0].value, Ty::Int());
         if (!ms) return std::nullopt;
-        if (ms->ty.tag != TyTag::Int) return unsupported(pos, "`recv_for` of `" + ms->ty.name() + "`");
-        return Val{call("rt.chan_recv_for", {r.id, ms->id}, o), o};
+        if (ms->ty.tag != TyTag::Int) return this->unsupported(pos, "`recv_for` of `" + ms->ty.name() + "`");
+        return Val{this->call("rt.chan_recv_for", {r.id, ms->id}, o), o};
     }
     if (name == "close" && args.empty()) {
-        call("rt.chan_close", {r.id}, Ty::Int());
+        this->call("rt.chan_close", {r.id}, Ty::Int());
         return Val{-1, Ty::Unit()};
     }
-    return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
 
 // `for x in ch`: receives until the channel is closed and empty.
@@ -42,18 +42,18 @@ bool Lower::lower_chan_for(const std::string& var, const Val& c, const std::vect
     if (mutable_ || c.ty.tag != TyTag::Chan) return false;
     const Ty e = c.ty.e();
     Ty o = Ty::Opt(e);
-    int64_t head = new_block();
-    jump(head, {});
-    cur = head;
-    loop_poll(pos);
-    int64_t v = call("rt.chan_recv", {c.id}, o);
-    int64_t inside = new_block(), exit = new_block();
-    branch(op("ne", {v, konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
-    seal(inside);
-    cur = inside;
-    declare(var, e, unwrap_word(Val{v, o}));
-    loop_back(body, head, exit, pos);
-    pop_scope();
+    int64_t head = this->new_block();
+    this->jump(head, {});
+    this->cur = head;
+    this->loop_poll(pos);
+    int64_t v = this->call("rt.chan_recv", {c.id}, o);
+    int64_t inside = this->new_block(), exit = this->new_block();
+    this->branch(this->op("ne", {v, this->konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
+    this->seal(inside);
+    this->cur = inside;
+    this->declare(var, e, this->unwrap_word(Val{v, o}));
+    this->loop_back(body, head, exit, pos);
+    this->pop_scope();
     return true;
 }
 

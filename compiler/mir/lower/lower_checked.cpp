@@ -51,52 +51,52 @@ bool args_fit(int64_t code, const std::vector<Val>& vs, const Ty& t) {
 OptVal Lower::int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs) {
     if (int64_t s = saturating_index(name); s >= 0) {
         if (r.ty.tag != TyTag::Int || vs.size() != 1 || vs[0].ty.tag != TyTag::Int) return std::nullopt;
-        int64_t code = konst(s, Ty::Int());
-        return Val{call("rt.saturating", {code, r.id, vs[0].id}, Ty::Int()), Ty::Int()};
+        int64_t code = this->konst(s, Ty::Int());
+        return Val{this->call("rt.saturating", {code, r.id, vs[0].id}, Ty::Int()), Ty::Int()};
     }
     int64_t c = checked_index(name);
     if (c < 0) return std::nullopt;
-    if (r.ty.tag == TyTag::Sized) return sized_checked(r, c, vs);
+    if (r.ty.tag == TyTag::Sized) return this->sized_checked(r, c, vs);
     if (r.ty.tag != TyTag::Int || !args_fit(c, vs, Ty::Int())) return std::nullopt;
     int64_t a = r.id;
     int64_t b = c == 5 ? a : vs[0].id;
     Ty i = Ty::Int();
     Ty b_ = Ty::Bool();
-    int64_t zero = konst(0, i);
+    int64_t zero = this->konst(0, i);
     int64_t ok = -1;
     int64_t w = -1;
     if (c == 0 || c == 1) {
         // Overflow exactly when the result's sign differs from what both
         // operands (add) or the minuend against the subtrahend (sub) allow.
-        w = op(c == 0 ? "add" : "sub", {a, b}, i);
-        int64_t x = op("bxor", {a, c == 0 ? w : b}, i);
-        int64_t y = op("bxor", {c == 0 ? b : a, w}, i);
-        ok = op("ge", {op("band", {x, y}, i), zero}, b_);
+        w = this->op(c == 0 ? "add" : "sub", {a, b}, i);
+        int64_t x = this->op("bxor", {a, c == 0 ? w : b}, i);
+        int64_t y = this->op("bxor", {c == 0 ? b : a, w}, i);
+        ok = this->op("ge", {this->op("band", {x, y}, i), zero}, b_);
     } else if (c == 5) {
-        w = op("neg", {a}, i);
-        ok = op("ne", {a, konst(INT64_MIN, i)}, b_);
+        w = this->op("neg", {a}, i);
+        ok = this->op("ne", {a, this->konst(INT64_MIN, i)}, b_);
     } else {
-        int64_t code = konst(c, i);
-        ok = op("ne", {call("rt.checked_ok", {code, a, b}, i), zero}, b_);
+        int64_t code = this->konst(c, i);
+        ok = this->op("ne", {this->call("rt.checked_ok", {code, a, b}, i), zero}, b_);
     }
     Ty ot = Ty::Opt(i);
-    int64_t some_b = new_block();
-    int64_t none_b = new_block();
-    int64_t join = new_block();
-    int64_t res = new_value(ot, "");
-    blocks[join].params.push_back(res);
-    branch(ok, some_b, {}, none_b, {});
-    seal(some_b);
-    seal(none_b);
-    cur = some_b;
+    int64_t some_b = this->new_block();
+    int64_t none_b = this->new_block();
+    int64_t join = this->new_block();
+    int64_t res = this->new_value(ot, "");
+    this->blocks[join].params.push_back(res);
+    this->branch(ok, some_b, {}, none_b, {});
+    this->seal(some_b);
+    this->seal(none_b);
+    this->cur = some_b;
     // Division runs only after the test, so a zero divisor never reaches it.
-    if (c == 2 || c == 3) w = op(OPS[c], {a, b}, i);
-    if (c == 4) w = call("rt.rem_safe", {a, b}, i);
-    jump(join, {call("rt.box", {w}, ot)});
-    cur = none_b;
-    jump(join, {konst(0, ot)});
-    seal(join);
-    cur = join;
+    if (c == 2 || c == 3) w = this->op(OPS[c], {a, b}, i);
+    if (c == 4) w = this->call("rt.rem_safe", {a, b}, i);
+    this->jump(join, {this->call("rt.box", {w}, ot)});
+    this->cur = none_b;
+    this->jump(join, {this->konst(0, ot)});
+    this->seal(join);
+    this->cur = join;
     return Val{res, ot};
 }
 
@@ -106,35 +106,35 @@ OptVal Lower::sized_checked(const Val& r, int64_t code, const std::vector<Val>& 
     if (!range) return std::nullopt;
     Ty i = Ty::Int();
     Ty ot = Ty::Opt(r.ty);
-    int64_t a = op("copy", {r.id}, i);
-    int64_t b = code == 5 ? a : op("copy", {vs[0].id}, i);
-    int64_t calc = new_block();
-    int64_t high = new_block();
-    int64_t fail = new_block();
-    int64_t join = new_block();
-    int64_t res = new_value(ot, "");
-    blocks[join].params.push_back(res);
+    int64_t a = this->op("copy", {r.id}, i);
+    int64_t b = code == 5 ? a : this->op("copy", {vs[0].id}, i);
+    int64_t calc = this->new_block();
+    int64_t high = this->new_block();
+    int64_t fail = this->new_block();
+    int64_t join = this->new_block();
+    int64_t res = this->new_value(ot, "");
+    this->blocks[join].params.push_back(res);
     if (code == 3 || code == 4)
-        branch(op("ne", {b, konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
+        this->branch(this->op("ne", {b, this->konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
     else
-        jump(calc, {});
-    seal(calc);
-    cur = calc;
+        this->jump(calc, {});
+    this->seal(calc);
+    this->cur = calc;
     // The kinds up to 32 bits can't wrap in a 64-bit word.
-    int64_t w = code == 5 ? op("neg", {a}, i) : op(OPS[code], {a, b}, i);
-    branch(op("ge", {w, konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
-    seal(high);
-    cur = high;
-    int64_t ok = new_block();
-    branch(op("le", {w, konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
-    seal(ok);
-    seal(fail);
-    cur = ok;
-    jump(join, {call("rt.box", {w}, ot)});
-    cur = fail;
-    jump(join, {konst(0, ot)});
-    seal(join);
-    cur = join;
+    int64_t w = code == 5 ? this->op("neg", {a}, i) : this->op(OPS[code], {a, b}, i);
+    this->branch(this->op("ge", {w, this->konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
+    this->seal(high);
+    this->cur = high;
+    int64_t ok = this->new_block();
+    this->branch(this->op("le", {w, this->konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
+    this->seal(ok);
+    this->seal(fail);
+    this->cur = ok;
+    this->jump(join, {this->call("rt.box", {w}, ot)});
+    this->cur = fail;
+    this->jump(join, {this->konst(0, ot)});
+    this->seal(join);
+    this->cur = join;
     return Val{res, ot};
 }
 

@@ -69,87 +69,87 @@ std::vector<std::string> const_names_in(const ast::Expr& e) {
 
 int64_t Lower::new_global(const std::string& key, const Ty& t) {
     int64_t slot = FIRST_GLOBAL;
-    for (const auto& [k, g] : globals.entries()) {
+    for (const auto& [k, g] : this->globals.entries()) {
         (void)k;
         slot = std::max(slot, g.slot + 1);
     }
-    globals.set(key, GlobalSlot{slot, t});
+    this->globals.set(key, GlobalSlot{slot, t});
     return slot;
 }
 
 int64_t Lower::global_addr(int64_t slot) {
-    int64_t k = konst(slot, Ty::Int());
-    return emit(packed(-1, "prim", {k}, 0, 0.0, "global", -1), Ty::Int());
+    int64_t k = this->konst(slot, Ty::Int());
+    return this->emit(packed(-1, "prim", {k}, 0, 0.0, "global", -1), Ty::Int());
 }
 
 OptVal Lower::const_global_value(const std::string& key) {
-    const GlobalSlot* g = globals.find(key);
+    const GlobalSlot* g = this->globals.find(key);
     if (!g || g->slot < 0) return std::nullopt;
     GlobalSlot s = *g;
-    int64_t addr = global_addr(s.slot);
-    return Val{load(addr, 0, s.ty), s.ty};
+    int64_t addr = this->global_addr(s.slot);
+    return Val{this->load(addr, 0, s.ty), s.ty};
 }
 
 void Lower::switch_file(int64_t k) {
-    note_problem_files();
-    file = k;
-    if (k >= 0 && k < (int64_t)file_paths.size()) {
-        path = file_paths[k];
-        prefix = file_prefix[k];
-        aliases = file_aliases[k];
+    this->note_problem_files();
+    this->file = k;
+    if (k >= 0 && k < (int64_t)this->file_paths.size()) {
+        this->path = this->file_paths[k];
+        this->prefix = this->file_prefix[k];
+        this->aliases = this->file_aliases[k];
     }
 }
 
 void Lower::const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order) {
     if (marks[k] != 0) return;
     marks[k] = 1;
-    int64_t f = const_files.get_or(global_consts[k].first, 0);
-    std::string pfx = f >= 0 && f < (int64_t)file_prefix.size() ? file_prefix[f] : "";
-    for (const auto& n : const_names_in(global_consts[k].second.value))
-        for (size_t j = 0; j < global_consts.size(); j++)
-            if (global_consts[j].first == pfx + n) const_order((int64_t)j, marks, order);
+    int64_t f = this->const_files.get_or(this->global_consts[k].first, 0);
+    std::string pfx = f >= 0 && f < (int64_t)this->file_prefix.size() ? this->file_prefix[f] : "";
+    for (const auto& n : const_names_in(this->global_consts[k].second.value))
+        for (size_t j = 0; j < this->global_consts.size(); j++)
+            if (this->global_consts[j].first == pfx + n) this->const_order((int64_t)j, marks, order);
     marks[k] = 2;
     order.push_back(k);
 }
 
 void Lower::gen_const_init() {
-    if (global_consts.empty()) return;
-    std::vector<int64_t> marks(global_consts.size(), 0), order;
-    for (size_t k = 0; k < global_consts.size(); k++)
-        const_order((int64_t)k, marks, order);
-    if (auto_par.count("<const-image>")) {
-        image_consts(order);
+    if (this->global_consts.empty()) return;
+    std::vector<int64_t> marks(this->global_consts.size(), 0), order;
+    for (size_t k = 0; k < this->global_consts.size(); k++)
+        this->const_order((int64_t)k, marks, order);
+    if (this->auto_par.count("<const-image>")) {
+        this->image_consts(order);
         return;
     }
-    sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.consts", Ty::Unit(), {});
+    this->sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
+    this->begin_fn("init.consts", Ty::Unit(), {});
     for (int64_t k : order) {
-        const auto& [key, c] = global_consts[k];
-        switch_file(const_files.get_or(key, 0));
-        ct_const = c.name;
-        auto v = lower_value(c.value, std::nullopt);
-        if (!v || done()) {
-            globals.set(key, GlobalSlot{-1, Ty::Unknown()});
+        const auto& [key, c] = this->global_consts[k];
+        this->switch_file(this->const_files.get_or(key, 0));
+        this->ct_const = c.name;
+        auto v = this->lower_value(c.value, std::nullopt);
+        if (!v || this->done()) {
+            this->globals.set(key, GlobalSlot{-1, Ty::Unknown()});
             continue;
         }
-        int64_t slot = new_global(key, v->ty);
-        store(global_addr(slot), 0, v->id);
+        int64_t slot = this->new_global(key, v->ty);
+        this->store(this->global_addr(slot), 0, v->id);
     }
-    ct_const.clear();
-    if (!done()) finish(return_of(-1));
-    end_fn("init.consts", {1, 1});
-    switch_file(0);
+    this->ct_const.clear();
+    if (!this->done()) this->finish(return_of(-1));
+    this->end_fn("init.consts", {1, 1});
+    this->switch_file(0);
 }
 
 void Lower::call_inits() {
     std::vector<Inst> calls;
     for (const char* name : {"init.enums", "init.consts"})
-        if (sigs.has(name) && !inits_called.has(name)) {
+        if (this->sigs.has(name) && !this->inits_called.has(name)) {
             calls.push_back(packed(-1, "call", {}, 0, 0.0, name, -1));
-            inits_called.add(name);
+            this->inits_called.add(name);
         }
     if (calls.empty()) return;
-    for (auto& f : funcs)
+    for (auto& f : this->funcs)
         if (f.name == "main") {
             auto& insts = f.blocks[0].insts;
             // "init.enums" stays first even when it comes in a later call.

@@ -64,7 +64,7 @@ bool Lower::nocontracts() const {
 // Proven clauses may be left out unless tracing wants every verdict or
 // ZYL_OPT_OFF names "prove".
 bool Lower::proving() const {
-    if (in_rt || opts.off("prove")) return false;
+    if (this->in_rt || this->opts.off("prove")) return false;
     auto v = env::get("ZYL_INSTRUMENT");
     if (!v) return true;
     for (const auto& part : text::split(*v, ","))
@@ -75,35 +75,35 @@ bool Lower::proving() const {
 // The prover's results for the current file's functions, asked for once per
 // file and round.
 const ProofTables& Lower::proofs_here() {
-    if ((int64_t)proof_cache.size() <= file) proof_cache.resize(file + 1);
-    if (proof_cache[file]) return *proof_cache[file];
+    if ((int64_t)this->proof_cache.size() <= this->file) this->proof_cache.resize(this->file + 1);
+    if (this->proof_cache[this->file]) return *this->proof_cache[this->file];
     ProofTables t;
     if (const ContractProver& prove = contract_prover()) {
         std::vector<ast::FnDecl> fns;
-        for (const auto& [key, decl] : fn_decl)
-            if (fn_file.get_or(key, -1) == file) fns.push_back(decl);
+        for (const auto& [key, decl] : this->fn_decl)
+            if (this->fn_file.get_or(key, -1) == this->file) fns.push_back(decl);
         ProvenChecks got = prove(fns);
         for (const auto& k : got.calls) t.calls.add(k);
         for (const auto& k : got.ensures) t.ensures.add(k);
     }
-    proof_cache[file] = std::move(t);
-    return *proof_cache[file];
+    this->proof_cache[this->file] = std::move(t);
+    return *this->proof_cache[this->file];
 }
 
 bool Lower::proved_call(const std::string& key, const ast::Pos& call, const ast::Contract& c) {
-    const ast::FnDecl* d = fn_decl.find(key);
-    if (!proving() || !d || fn_file.get_or(key, -1) != file || inherited.decls.has(key)) return false;
-    return proofs_here().calls.has(d->name + "@" + at_text(call) + "@" + at_text(c.pos));
+    const ast::FnDecl* d = this->fn_decl.find(key);
+    if (!proving() || !d || this->fn_file.get_or(key, -1) != this->file || this->inherited.decls.has(key)) return false;
+    return this->proofs_here().calls.has(d->name + "@" + at_text(call) + "@" + at_text(c.pos));
 }
 
 bool Lower::proved_ensures(const ast::Contract& c) {
-    const ast::FnDecl* d = fn_decl.find(ens_label);
-    if (!proving() || !d || fn_file.get_or(ens_label, -1) != file) return false;
-    return proofs_here().ensures.has(d->name + "@" + at_text(c.pos));
+    const ast::FnDecl* d = this->fn_decl.find(this->ens_label);
+    if (!proving() || !d || this->fn_file.get_or(this->ens_label, -1) != this->file) return false;
+    return this->proofs_here().ensures.has(d->name + "@" + at_text(c.pos));
 }
 
 void Lower::note_contracts(const ast::FnDecl& f, const std::string& key) {
-    if (!f.contracts.empty()) contract_fns.set(key, f);
+    if (!f.contracts.empty()) this->contract_fns.set(key, f);
 }
 
 // A method of an `impl Trait for T` block inherits the clauses of the
@@ -120,58 +120,58 @@ void Lower::note_inherited(const ast::FnDecl& f, const ast::Program& prog, const
             for (int64_t m : t.methods) {
                 const ast::FnDecl& tf = p.fns[m];
                 if (tf.name != f.name || tf.contracts.empty()) continue;
-                inherited.labels.set(key, t.name + "." + tf.name);
-                inherited.decls.set(key, tf);
-                inherited.files.set(key, in_file);
-                contract_fns.set(key, f);
+                this->inherited.labels.set(key, t.name + "." + tf.name);
+                this->inherited.decls.set(key, tf);
+                this->inherited.files.set(key, in_file);
+                this->contract_fns.set(key, f);
                 return true;
             }
         }
         return false;
     };
-    if (search(prog, impl.trait_name, file) || !inherited.srcs) return;
+    if (search(prog, impl.trait_name, this->file) || !this->inherited.srcs) return;
     // A trait of another module, written through its alias: its clauses
     // stand in that module's file.
     auto dot = impl.trait_name.rfind('.');
     if (dot == std::string::npos) return;
-    std::string module = aliases.get_or(impl.trait_name.substr(0, dot), "");
-    const auto& srcs = *inherited.srcs;
+    std::string module = this->aliases.get_or(impl.trait_name.substr(0, dot), "");
+    const auto& srcs = *this->inherited.srcs;
     for (size_t j = 0; j < srcs.size(); j++)
-        if ((int64_t)j != file && !module.empty() && srcs[j].module == module &&
+        if ((int64_t)j != this->file && !module.empty() && srcs[j].module == module &&
             search(srcs[j].prog, impl.trait_name.substr(dot + 1), (int64_t)j))
             return;
 }
 
 std::string Lower::contract_key(const std::string& key) {
-    if (!unchecked) return key;
-    if (text::starts_with(key, "rt.") || text::starts_with(key, "copy.") || !fn_decl.has(key)) return key;
-    if (!unchecked_set.has(key)) {
-        unchecked_set.add(key);
-        unchecked_list.push_back(key);
-        sigs.set(key + ".nc", *sigs.find(key));
+    if (!this->unchecked) return key;
+    if (text::starts_with(key, "rt.") || text::starts_with(key, "copy.") || !this->fn_decl.has(key)) return key;
+    if (!this->unchecked_set.has(key)) {
+        this->unchecked_set.add(key);
+        this->unchecked_list.push_back(key);
+        this->sigs.set(key + ".nc", *this->sigs.find(key));
     }
     return key + ".nc";
 }
 
 void Lower::gen_unchecked() {
     // Each round of generators lowers the copies asked for since the last.
-    while (unchecked_made < unchecked_list.size()) {
-        std::string key = unchecked_list[unchecked_made++];
-        const ast::FnDecl* found = fn_decl.find(key);
+    while (this->unchecked_made < this->unchecked_list.size()) {
+        std::string key = this->unchecked_list[this->unchecked_made++];
+        const ast::FnDecl* found = this->fn_decl.find(key);
         if (!found) continue;
         ast::FnDecl decl = *found;
-        int64_t saved_file = file;
-        DeclCtx ctx = enter_decl(fn_file.get_or(key, 0), gen.tsubst);
-        size_t mark = problems.size();
-        unchecked = true;
-        std::string owner = decl.owner ? prefix_name(decl.owner->name, prefix) : "";
-        lower_fn_as(decl, key + ".nc", key, owner);
-        unchecked = false;
+        int64_t saved_file = this->file;
+        DeclCtx ctx = this->enter_decl(this->fn_file.get_or(key, 0), this->gen.tsubst);
+        size_t mark = this->problems.size();
+        this->unchecked = true;
+        std::string owner = decl.owner ? prefix_name(decl.owner->name, this->prefix) : "";
+        this->lower_fn_as(decl, key + ".nc", key, owner);
+        this->unchecked = false;
         // The copy's problems are those of the function itself, reported once.
-        problems.resize(std::min(problems.size(), mark));
-        if (problem_files.size() > problems.size()) problem_files.resize(problems.size());
-        leave_decl(ctx);
-        file = saved_file;
+        this->problems.resize(std::min(this->problems.size(), mark));
+        if (this->problem_files.size() > this->problems.size()) this->problem_files.resize(this->problems.size());
+        this->leave_decl(ctx);
+        this->file = saved_file;
     }
 }
 
@@ -248,239 +248,239 @@ std::vector<ast::Contract> clauses_of(const ast::FnDecl& f, bool ensures) {
 }  // namespace
 
 void Lower::check_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos) {
-    if (unchecked || in_rt || nocontracts()) return;
-    if (any_requires(key, args_v, pos)) return;
+    if (this->unchecked || this->in_rt || nocontracts()) return;
+    if (this->any_requires(key, args_v, pos)) return;
     // A generic's instance carries the clauses of its declaration.
     std::string decl_key_ = key;
-    Binds binds = gen.tsubst;
-    if (const auto* inst = gen.inst_of.find(key)) {
+    Binds binds = this->gen.tsubst;
+    if (const auto* inst = this->gen.inst_of.find(key)) {
         decl_key_ = inst->first;
         binds = inst->second;
     }
-    const ast::FnDecl* found = contract_fns.find(decl_key_);
-    const Sig* sig = sigs.find(key);
+    const ast::FnDecl* found = this->contract_fns.find(decl_key_);
+    const Sig* sig = this->sigs.find(key);
     if (!found || !sig) return;
     ast::FnDecl f = *found;
     std::vector<ast::Contract> own;
     for (const auto& c : clauses_of(f, false))
-        if (!proved_call(key, pos, c)) own.push_back(c);
+        if (!this->proved_call(key, pos, c)) own.push_back(c);
     std::optional<ast::FnDecl> t;
     std::vector<ast::Contract> theirs;
-    if (const auto* td = inherited.decls.find(decl_key_)) {
+    if (const auto* td = this->inherited.decls.find(decl_key_)) {
         t = *td;
         theirs = clauses_of(*td, false);
     }
     if (own.empty() && theirs.empty()) return;
-    int64_t callee_file = fn_file.get_or(decl_key_, file);
-    if (const auto* gf = gen.fns.find(decl_key_)) callee_file = gf->file;
-    Scopes saved = scopes;
-    std::string saved_self = self_ty;
-    scopes.assign(1, {});
-    self_ty = "";
+    int64_t callee_file = this->fn_file.get_or(decl_key_, this->file);
+    if (const auto* gf = this->gen.fns.find(decl_key_)) callee_file = gf->file;
+    Scopes saved = this->scopes;
+    std::string saved_self = this->self_ty;
+    this->scopes.assign(1, {});
+    this->self_ty = "";
     std::vector<NameKey> args;
     size_t k = 0;
     Sig s = *sig;
     auto bind_params = [&](const ast::FnDecl& d) {
-        scopes.assign(1, {});
-        if (d.receiver && k == 1) declare("self", s.params[0], args_v[0]);
+        this->scopes.assign(1, {});
+        if (d.receiver && k == 1) this->declare("self", s.params[0], args_v[0]);
         for (size_t i = 0; i < d.params.size() && k + i < args_v.size(); i++) {
             const Ty& pt = s.params[k + i];
             Ty vt = cell_ty(pt) ? *cell_ty(pt) : pt;
-            int64_t v = cell_ty(pt) ? load(args_v[k + i], 0, vt) : args_v[k + i];
-            declare(d.params[i].name, vt, v);
+            int64_t v = cell_ty(pt) ? this->load(args_v[k + i], 0, vt) : args_v[k + i];
+            this->declare(d.params[i].name, vt, v);
         }
     };
     if (f.owner && f.receiver && !args_v.empty()) {
         const Ty& st = s.params[0];
-        self_ty = st.tag == TyTag::Struct ? st.n : "";
+        this->self_ty = st.tag == TyTag::Struct ? st.n : "";
         k = 1;
     }
     bind_params(f);
     if (k == 1) args.push_back(NameKey{"self", *lookup("self")});
     for (const auto& p : f.params)
         if (auto pk = lookup(p.name)) args.push_back(NameKey{p.name, *pk});
-    Scopes own_scope = scopes;
+    Scopes own_scope = this->scopes;
     Scopes their_scope = own_scope;
     if (t) {
         bind_params(*t);
-        their_scope = scopes;
+        their_scope = this->scopes;
     }
-    std::string label = " (inherited from `" + inherited.labels.get_or(decl_key_, decl_key_) + "`)";
-    int64_t their_file = inherited.files.get_or(decl_key_, callee_file);
-    unchecked = true;
+    std::string label = " (inherited from `" + this->inherited.labels.get_or(decl_key_, decl_key_) + "`)";
+    int64_t their_file = this->inherited.files.get_or(decl_key_, callee_file);
+    this->unchecked = true;
     // Describing the arguments reads them as variables of the call's scope.
     auto report = [&](const ast::Contract& c, const std::string& lbl, bool neither, int64_t cf) {
-        Scopes keep = scopes;
-        scopes = own_scope;
+        Scopes keep = this->scopes;
+        this->scopes = own_scope;
         req_trap(*this, c, key, lbl, neither, args, pos, cf);
-        scopes = keep;
+        this->scopes = keep;
     };
     if (!theirs.empty() && !own.empty()) {
         // An implementation may weaken its trait's precondition: the call is
         // fine when either side's clauses hold.
-        int64_t done_b = new_block();
+        int64_t done_b = this->new_block();
         for (const auto& c : theirs) {
             auto v = req_cond(*this, c, their_scope, their_file, binds);
             if (!v) break;
-            int64_t pass = new_block();
-            int64_t fail = new_block();
-            branch(*v, pass, {}, fail, {});
-            seal(pass);
-            seal(fail);
-            cur = fail;
+            int64_t pass = this->new_block();
+            int64_t fail = this->new_block();
+            this->branch(*v, pass, {}, fail, {});
+            this->seal(pass);
+            this->seal(fail);
+            this->cur = fail;
             for (const auto& oc : own) {
                 auto w = req_cond(*this, oc, own_scope, callee_file, binds);
                 if (!w) break;
-                int64_t ok = check_branch(*w);
+                int64_t ok = this->check_branch(*w);
                 report(c, label, true, their_file);
-                cur = ok;
+                this->cur = ok;
             }
-            jump(done_b, {});
-            cur = pass;
+            this->jump(done_b, {});
+            this->cur = pass;
         }
-        jump(done_b, {});
-        seal(done_b);
-        cur = done_b;
+        this->jump(done_b, {});
+        this->seal(done_b);
+        this->cur = done_b;
     } else {
         for (const auto& c : theirs) {
             auto v = req_cond(*this, c, their_scope, their_file, binds);
             if (!v) break;
-            int64_t ok = check_branch(*v);
+            int64_t ok = this->check_branch(*v);
             report(c, label, false, their_file);
-            cur = ok;
+            this->cur = ok;
         }
         for (const auto& c : own) {
             auto v = req_cond(*this, c, own_scope, callee_file, binds);
             if (!v) break;
-            int64_t ok = check_branch(*v);
+            int64_t ok = this->check_branch(*v);
             report(c, "", false, callee_file);
-            cur = ok;
+            this->cur = ok;
         }
     }
-    unchecked = false;
-    scopes = saved;
-    self_ty = saved_self;
+    this->unchecked = false;
+    this->scopes = saved;
+    this->self_ty = saved_self;
 }
 
 // ---- Postconditions ----
 
 void Lower::enter_contracts(const ast::FnDecl& f) {
-    ens.clear();
-    ens_vars.clear();
-    ens_nargs = 0;
-    inv_key.clear();
-    old_drops.clear();
-    inherited.cur.reset();
-    inherited.count = 0;
-    ens_label = fn_name;
-    if (in_rt || unchecked || nocontracts()) return;
-    if (f.receiver && f.receiver->mutable_ && !self_ty.empty() && invariants.has(self_ty)) inv_key = self_ty;
-    std::string key = fn_name;
-    if (const auto* inst = gen.inst_of.find(key)) key = inst->first;
-    if (const auto* td = inherited.decls.find(key)) {
-        inherited.cur = *td;
-        inherited.label = " (inherited from `" + inherited.labels.get_or(key, key) + "`)";
-        inherited.file = inherited.files.get_or(key, file);
+    this->ens.clear();
+    this->ens_vars.clear();
+    this->ens_nargs = 0;
+    this->inv_key.clear();
+    this->old_drops.clear();
+    this->inherited.cur.reset();
+    this->inherited.count = 0;
+    this->ens_label = this->fn_name;
+    if (this->in_rt || this->unchecked || nocontracts()) return;
+    if (f.receiver && f.receiver->mutable_ && !this->self_ty.empty() && this->invariants.has(this->self_ty)) this->inv_key = this->self_ty;
+    std::string key = this->fn_name;
+    if (const auto* inst = this->gen.inst_of.find(key)) key = inst->first;
+    if (const auto* td = this->inherited.decls.find(key)) {
+        this->inherited.cur = *td;
+        this->inherited.label = " (inherited from `" + this->inherited.labels.get_or(key, key) + "`)";
+        this->inherited.file = this->inherited.files.get_or(key, this->file);
         for (const auto& c : clauses_of(*td, true)) {
-            if (!c.olds.empty()) problem(c.pos, "`old(..)` in an inherited `ensures` isn't in the native subset yet");
-            ens.push_back(c);
+            if (!c.olds.empty()) this->problem(c.pos, "`old(..)` in an inherited `ensures` isn't in the native subset yet");
+            this->ens.push_back(c);
         }
-        inherited.count = ens.size();
+        this->inherited.count = this->ens.size();
     }
     for (const auto& c : clauses_of(f, true))
-        ens.push_back(c);
-    if (ens.empty() && inv_key.empty()) return;
+        this->ens.push_back(c);
+    if (this->ens.empty() && this->inv_key.empty()) return;
     if (f.owner && f.receiver)
-        if (auto k = lookup("self")) ens_vars.push_back(NameKey{"self", *k});
+        if (auto k = lookup("self")) this->ens_vars.push_back(NameKey{"self", *k});
     for (const auto& p : f.params)
-        ens_vars.push_back(NameKey{p.name, lookup(p.name).value_or("")});
-    ens_nargs = ens_vars.size();
-    unchecked = true;
-    for (const auto& c : ens)
+        this->ens_vars.push_back(NameKey{p.name, lookup(p.name).value_or("")});
+    this->ens_nargs = this->ens_vars.size();
+    this->unchecked = true;
+    for (const auto& c : this->ens)
         for (const auto& o : c.olds) {
-            auto v = lower_value(o.value, std::nullopt);
+            auto v = this->lower_value(o.value, std::nullopt);
             if (!v) continue;
             int64_t saved = v->id;
             if (is_uniq(v->ty)) {
                 // Never copied: the snapshot is the value itself, which its
                 // owner drops (the caller for a borrowed parameter).
             } else if (v->ty.tag == TyTag::List || v->ty.tag == TyTag::Struct) {
-                saved = copy_value(*v);
+                saved = this->copy_value(*v);
             } else if (is_shared_ty(v->ty)) {
-                unsupported(expr_pos(o.value), "`old(..)` of a `" + v->ty.name() + "`");
+                this->unsupported(expr_pos(o.value), "`old(..)` of a `" + v->ty.name() + "`");
             }
-            std::string hk = declare(o.name, v->ty, saved);
-            ens_vars.push_back(NameKey{o.name, hk});
+            std::string hk = this->declare(o.name, v->ty, saved);
+            this->ens_vars.push_back(NameKey{o.name, hk});
         }
-    unchecked = false;
+    this->unchecked = false;
 }
 
 void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
-    if (ens_label != fn_name || unchecked || in_rt) return;
-    if (ens.empty() && inv_key.empty() && old_drops.empty()) return;
-    Scopes saved = scopes;
+    if (this->ens_label != this->fn_name || this->unchecked || this->in_rt) return;
+    if (this->ens.empty() && this->inv_key.empty() && this->old_drops.empty()) return;
+    Scopes saved = this->scopes;
     OrderedMap<std::string, std::string> names_in;
-    for (const auto& nk : ens_vars)
+    for (const auto& nk : this->ens_vars)
         if (!nk.key.empty()) names_in.set(nk.name, nk.key);
-    scopes.assign(1, names_in);
-    if (!ret.is_unit() && value >= 0) declare("result", ret, value);
-    Scopes own_scope = scopes;
+    this->scopes.assign(1, names_in);
+    if (!this->ret.is_unit() && value >= 0) this->declare("result", this->ret, value);
+    Scopes own_scope = this->scopes;
     Scopes their_scope = own_scope;
-    if (inherited.cur) {
+    if (this->inherited.cur) {
         OrderedMap<std::string, std::string> m;
-        size_t skip = !ens_vars.empty() && ens_vars[0].name == "self" ? 1 : 0;
-        if (inherited.cur->receiver && skip == 1) m.set("self", ens_vars[0].key);
-        for (size_t i = 0; i < inherited.cur->params.size() && skip + i < ens_nargs; i++)
-            m.set(inherited.cur->params[i].name, ens_vars[skip + i].key);
+        size_t skip = !this->ens_vars.empty() && this->ens_vars[0].name == "self" ? 1 : 0;
+        if (this->inherited.cur->receiver && skip == 1) m.set("self", this->ens_vars[0].key);
+        for (size_t i = 0; i < this->inherited.cur->params.size() && skip + i < this->ens_nargs; i++)
+            m.set(this->inherited.cur->params[i].name, this->ens_vars[skip + i].key);
         if (const std::string* r = own_scope[0].find("result")) m.set("result", *r);
         their_scope.assign(1, m);
     }
-    unchecked = true;
-    for (size_t i = 0; i < ens.size(); i++) {
-        const ast::Contract& c = ens[i];
-        bool inh = i < inherited.count;
-        if (!inh && proved_ensures(c)) continue;
-        scopes = inh ? their_scope : own_scope;
+    this->unchecked = true;
+    for (size_t i = 0; i < this->ens.size(); i++) {
+        const ast::Contract& c = this->ens[i];
+        bool inh = i < this->inherited.count;
+        if (!inh && this->proved_ensures(c)) continue;
+        this->scopes = inh ? their_scope : own_scope;
         // An inherited clause is written in the trait's file: its names,
         // its report's head and excerpt belong there.
-        DeclCtx ctx = enter_decl(inh ? inherited.file : file, gen.tsubst);
-        auto v = lower_value(c.cond, Ty::Bool());
+        DeclCtx ctx = this->enter_decl(inh ? this->inherited.file : this->file, this->gen.tsubst);
+        auto v = this->lower_value(c.cond, Ty::Bool());
         if (!v) {
-            leave_decl(ctx);
+            this->leave_decl(ctx);
             break;
         }
-        int64_t ok = check_branch(convert(*v, Ty::Bool(), c.pos));
-        trap_open(RULE_ENSURES, c.pos);
-        say("`" + ens_label + "` ensures `" + c.text + "`" + (inh ? inherited.label : "") + ", but it returned");
-        if (!ret.is_unit() && value >= 0) {
-            say(" ");
-            describe(Val{value, ret}, c.pos);
+        int64_t ok = this->check_branch(this->convert(*v, Ty::Bool(), c.pos));
+        this->trap_open(RULE_ENSURES, c.pos);
+        this->say("`" + this->ens_label + "` ensures `" + c.text + "`" + (inh ? this->inherited.label : "") + ", but it returned");
+        if (!this->ret.is_unit() && value >= 0) {
+            this->say(" ");
+            this->describe(Val{value, this->ret}, c.pos);
         }
-        say(" at " + at_text(pos) + " with ");
-        scopes = own_scope;
+        this->say(" at " + at_text(pos) + " with ");
+        this->scopes = own_scope;
         std::vector<NameKey> shown;
-        for (size_t k = 0; k < ens_nargs; k++)
-            if (!ens_vars[k].key.empty()) shown.push_back(ens_vars[k]);
-        describe_args(shown, c.pos);
-        if (instr.vals) {
+        for (size_t k = 0; k < this->ens_nargs; k++)
+            if (!this->ens_vars[k].key.empty()) shown.push_back(this->ens_vars[k]);
+        this->describe_args(shown, c.pos);
+        if (this->instr.vals) {
             auto [labels, keys] = ens_values(*this, c);
-            trap_close_listed(c.pos, labels, keys);
+            this->trap_close_listed(c.pos, labels, keys);
         } else {
-            trap_close(c.pos);
+            this->trap_close(c.pos);
         }
-        leave_decl(ctx);
-        cur = ok;
+        this->leave_decl(ctx);
+        this->cur = ok;
     }
-    unchecked = false;
-    scopes = own_scope;
-    if (!inv_key.empty())
-        if (auto k = lookup("self")) check_invariants(inv_key, read_var(*k, cur), pos, ens_label, pos);
-    for (const auto& [name, t] : old_drops)
+    this->unchecked = false;
+    this->scopes = own_scope;
+    if (!this->inv_key.empty())
+        if (auto k = lookup("self")) this->check_invariants(this->inv_key, this->read_var(*k, this->cur), pos, this->ens_label, pos);
+    for (const auto& [name, t] : this->old_drops)
         if (auto k = lookup(name)) {
-            int64_t snap = read_var(*k, cur);
-            if (snap != value) drop_call(snap, t);
+            int64_t snap = this->read_var(*k, this->cur);
+            if (snap != value) this->drop_call(snap, t);
         }
-    scopes = saved;
+    this->scopes = saved;
 }
 
 // ---- Invariants ----
@@ -488,55 +488,55 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
 void Lower::note_invariants(const ast::Program& prog) {
     for (const auto& s : prog.structs)
         if (!s.invariants.empty() && s.generics.empty()) {
-            invariants.set(prefix + s.name, s.invariants);
-            inv_file.set(prefix + s.name, file);
+            this->invariants.set(this->prefix + s.name, s.invariants);
+            this->inv_file.set(this->prefix + s.name, this->file);
         }
 }
 
 void Lower::check_invariants(const std::string& key, int64_t obj, const ast::Pos& at, const std::string& label,
                              const ast::Pos& returned_at) {
-    if (unchecked || in_rt || nocontracts()) return;
-    const auto* found = invariants.find(key);
+    if (this->unchecked || this->in_rt || nocontracts()) return;
+    const auto* found = this->invariants.find(key);
     if (!found) return;
-    if (inv_file.get_or(key, file) != file) {
-        problem(at, "`" + key + "`: invariants of a struct in another module aren't in the native subset yet");
+    if (this->inv_file.get_or(key, this->file) != this->file) {
+        this->problem(at, "`" + key + "`: invariants of a struct in another module aren't in the native subset yet");
         return;
     }
     std::vector<ast::Contract> clauses = *found;
-    Scopes saved = scopes;
-    std::string saved_self = self_ty;
-    scopes.assign(1, {});
-    self_ty = key;
-    declare("self", Ty::Struct(key), obj);
+    Scopes saved = this->scopes;
+    std::string saved_self = this->self_ty;
+    this->scopes.assign(1, {});
+    this->self_ty = key;
+    this->declare("self", Ty::Struct(key), obj);
     // The clauses name the fields bare.
-    const auto slots = structs.get_or(key, {});
+    const auto slots = this->structs.get_or(key, {});
     for (size_t k = 0; k < slots.size(); k++)
-        declare(slots[k].first, slots[k].second, load(obj, (int64_t)k, slots[k].second));
+        this->declare(slots[k].first, slots[k].second, this->load(obj, (int64_t)k, slots[k].second));
     size_t dot = key.rfind('.');
     std::string short_name = dot == std::string::npos ? key : key.substr(dot + 1);
-    unchecked = true;
+    this->unchecked = true;
     for (const auto& c : clauses) {
-        auto v = lower_value(c.cond, Ty::Bool());
+        auto v = this->lower_value(c.cond, Ty::Bool());
         if (!v) break;
-        int64_t ok = check_branch(convert(*v, Ty::Bool(), c.pos));
+        int64_t ok = this->check_branch(this->convert(*v, Ty::Bool(), c.pos));
         if (!label.empty()) {
-            trap_open(RULE_INV_METHOD, c.pos);
-            say("`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +
+            this->trap_open(RULE_INV_METHOD, c.pos);
+            this->say("`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +
                 at_text(returned_at) + " with self = ");
-            describe(Val{obj, Ty::Struct(key)}, c.pos);
-            say(" (invariant at " + at_text(c.pos) + ")");
+            this->describe(Val{obj, Ty::Struct(key)}, c.pos);
+            this->say(" (invariant at " + at_text(c.pos) + ")");
         } else {
-            trap_open(RULE_INV_BUILT, c.pos);
-            say("`" + short_name + "` invariant `" + c.text + "` doesn't hold for ");
-            describe(Val{obj, Ty::Struct(key)}, c.pos);
-            say(", built at " + at_text(at) + " (invariant at " + at_text(c.pos) + ")");
+            this->trap_open(RULE_INV_BUILT, c.pos);
+            this->say("`" + short_name + "` invariant `" + c.text + "` doesn't hold for ");
+            this->describe(Val{obj, Ty::Struct(key)}, c.pos);
+            this->say(", built at " + at_text(at) + " (invariant at " + at_text(c.pos) + ")");
         }
-        trap_close(c.pos);
-        cur = ok;
+        this->trap_close(c.pos);
+        this->cur = ok;
     }
-    unchecked = false;
-    scopes = saved;
-    self_ty = saved_self;
+    this->unchecked = false;
+    this->scopes = saved;
+    this->self_ty = saved_self;
 }
 
 }  // namespace zyl::mir

@@ -53,57 +53,57 @@ InstrModes new_instr() {
 void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
     for (const auto& c : prog.consts) {
         if (is_const_expr(c.value)) {
-            if (pfx == "rt." && consts.has(pfx + c.name))
-                problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
-            consts.set(pfx + c.name, c.value);
-            const_files.set(pfx + c.name, file);
+            if (pfx == "rt." && this->consts.has(pfx + c.name))
+                this->problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
+            this->consts.set(pfx + c.name, c.value);
+            this->const_files.set(pfx + c.name, this->file);
         } else if (pfx == "rt.") {
-            problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
+            this->problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
         } else {
-            const_files.set(pfx + c.name, file);
-            global_consts.push_back({pfx + c.name, c});
+            this->const_files.set(pfx + c.name, this->file);
+            this->global_consts.push_back({pfx + c.name, c});
         }
     }
     for (const auto& f : pfx == "rt." ? prog.fns : program_fns(prog)) {
         if (is_test(f)) continue;
-        size_t mark = problems.size();
-        declare_fn(f, pfx);
-        note_contracts(f, decl_key(f, pfx));
-        note_inherited(f, prog, pfx);
-        if (problems.size() > mark) {
+        size_t mark = this->problems.size();
+        this->declare_fn(f, pfx);
+        this->note_contracts(f, decl_key(f, pfx));
+        this->note_inherited(f, prog, pfx);
+        if (this->problems.size() > mark) {
             std::string key = decl_key(f, pfx);
-            refused.add(key);
-            sigs.remove(key);
-            if (file >= lazy_from && pfx != "rt.") hold_lazy(key, mark);
+            this->refused.add(key);
+            this->sigs.remove(key);
+            if (this->file >= this->lazy_from && pfx != "rt.") this->hold_lazy(key, mark);
         }
     }
-    self_ty = "";
+    this->self_ty = "";
 }
 
 void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
-    if (declare_generic_fn(f)) return;
-    self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
+    if (this->declare_generic_fn(f)) return;
+    this->self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
         static const OrderedSet builtin{"int", "float", "bool", "str"};
         bool generic_owner = f.owner->params && !f.owner->params->empty();
-        if (generic_owner || !(structs.has(self_ty) || enums.has(self_ty) || builtin.has(f.owner->name))) {
-            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
+        if (generic_owner || !(this->structs.has(this->self_ty) || this->enums.has(this->self_ty) || builtin.has(f.owner->name))) {
+            this->problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(receiver_ty(f, self_ty));
+        if (f.receiver) params.push_back(this->receiver_ty(f, this->self_ty));
     } else if (f.receiver) {
-        problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
+        this->problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;
     }
     for (const auto& a : f.attrs)
-        if (!KNOWN_ATTRS().has(a.name)) problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
+        if (!KNOWN_ATTRS().has(a.name)) this->problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
     int64_t floats = 0;
     for (const auto& p : f.params) {
-        auto t = type_of(p.ty);
+        auto t = this->type_of(p.ty);
         if (!t) {
-            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            this->problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
             t = Ty::Unknown();
         }
         if (auto c = cell_of(*t); p.mutable_ && c) {
@@ -111,111 +111,111 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
             continue;
         }
         if (p.mutable_ && !mut_keeps_type(*t))
-            problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
+            this->problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
         if (t->is_float()) floats++;
         params.push_back(*t);
     }
     if (floats > 8 && !(pfx == "rt." && PRIMS().has(f.name)))
-        problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
+        this->problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
     Ty result = Ty::Unit();
     bool fallible = false;
     if (f.ret) {
         fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
-        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*f.ret) : type_of(*f.ret);
+        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? this->ok_ty_of(*f.ret) : this->type_of(*f.ret);
         if (!t) {
-            problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
+            this->problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
         }
         result = *t;
     }
     std::string key = decl_key(f, pfx);
-    if (pfx == "rt." && sigs.has(key))
-        problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
-    sigs.set(key, Sig{params, result, fallible});
-    if (fallible) call_errs.set(key, error_ty_of(*f.ret));
-    if (fallible && pfx != "rt." && infers_errors(*f.ret) && !is_main_text_fail(f)) infer_errs.set(key, Ty::Unknown());
+    if (pfx == "rt." && this->sigs.has(key))
+        this->problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
+    this->sigs.set(key, Sig{params, result, fallible});
+    if (fallible) this->call_errs.set(key, this->error_ty_of(*f.ret));
+    if (fallible && pfx != "rt." && this->infers_errors(*f.ret) && !is_main_text_fail(f)) this->infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
-        fn_decl.set(key, f);
-        fn_file.set(key, file);
+        this->fn_decl.set(key, f);
+        this->fn_file.set(key, this->file);
     }
 }
 
 void Lower::hold_lazy(const std::string& key, size_t mark) {
-    std::vector<Problem> mine(problems.begin() + (int64_t)mark, problems.end());
-    held.set(key, {std::move(mine), file});
-    problems.resize(mark);
-    if (problem_files.size() > mark) problem_files.resize(mark);
+    std::vector<Problem> mine(this->problems.begin() + (int64_t)mark, this->problems.end());
+    this->held.set(key, {std::move(mine), this->file});
+    this->problems.resize(mark);
+    if (this->problem_files.size() > mark) this->problem_files.resize(mark);
 }
 
 void Lower::release_held(const std::string& key) {
-    auto* h = held.find(key);
+    auto* h = this->held.find(key);
     if (!h) return;
-    note_problem_files();
+    this->note_problem_files();
     for (const auto& p : h->first) {
-        problems.push_back(p);
-        problem_files.push_back(h->second);
+        this->problems.push_back(p);
+        this->problem_files.push_back(h->second);
     }
-    held.remove(key);
+    this->held.remove(key);
 }
 
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
-    for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
+    for (int64_t k = this->lazy_from; k < (int64_t)srcs.size(); k++)
         for (const auto& f : program_fns(srcs[k].prog))
-            decls.set(decl_key(f, file_prefix[k]), {k, f});
+            decls.set(decl_key(f, this->file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;
     // The text methods of the types the program holds come first: display
     // code calls them by name.
-    std::vector<std::string> named = lazy_texts(decls);
-    while (!named.empty() || scan < (int64_t)funcs.size()) {
-        if (scan < (int64_t)funcs.size()) {
-            for (const auto& b : funcs[scan].blocks)
+    std::vector<std::string> named = this->lazy_texts(decls);
+    while (!named.empty() || scan < (int64_t)this->funcs.size()) {
+        if (scan < (int64_t)this->funcs.size()) {
+            for (const auto& b : this->funcs[scan].blocks)
                 for (const auto& i : b.insts)
-                    if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !lazy_done.has(i.name))
+                    if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !this->lazy_done.has(i.name))
                         named.push_back(i.name);
             scan++;
         }
         std::vector<std::string> now = std::move(named);
         named.clear();
         for (const auto& key : now) {
-            if (lazy_done.has(key)) continue;
-            lazy_done.add(key);
+            if (this->lazy_done.has(key)) continue;
+            this->lazy_done.add(key);
             auto [k, f] = *decls.find(key);
-            enter_file(k, srcs);
-            release_held(key);
-            std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
-            lower_fn_as(f, key, key, owner);
+            this->enter_file(k, srcs);
+            this->release_held(key);
+            std::string owner = f.owner ? prefix_name(f.owner->name, this->prefix) : "";
+            this->lower_fn_as(f, key, key, owner);
         }
     }
 }
 
 // Generators in their fixed order, each draining its own queue.
 void Lower::run_generators() {
-    gen_instances();
-    build_task_fns();
-    gen_ct_copies();
-    gen_unchecked();
-    gen_dispatch();
-    gen_drops();
-    gen_copies();
-    gen_enum_eqs();
-    gen_init_enums();
-    call_inits();
-    build_task_fns();
-    gen_task_dispatch();
+    this->gen_instances();
+    this->build_task_fns();
+    this->gen_ct_copies();
+    this->gen_unchecked();
+    this->gen_dispatch();
+    this->gen_drops();
+    this->gen_copies();
+    this->gen_enum_eqs();
+    this->gen_init_enums();
+    this->call_inits();
+    this->build_task_fns();
+    this->gen_task_dispatch();
 }
 
 void Lower::gen_copies() {
     bool more = true;
     while (more) {
         more = false;
-        for (const auto& [name, t] : copy_tys.entries()) {
-            if (copies_done.has(name)) continue;
+        for (const auto& [name, t] : this->copy_tys.entries()) {
+            if (this->copies_done.has(name)) continue;
             std::string nm = name;
             Ty ty = t;
-            copies_done.add(nm);
-            gen_copy(nm, ty);
+            this->copies_done.add(nm);
+            this->gen_copy(nm, ty);
             more = true;
             break;  // the queue may have grown
         }

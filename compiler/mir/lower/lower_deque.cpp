@@ -3,13 +3,13 @@
 
 namespace zyl::mir {
 
-bool Lower::is_deque(const Ty& t) { return is_prelude_instance(t, "Deque"); }
+bool Lower::is_deque(const Ty& t) { return this->is_prelude_instance(t, "Deque"); }
 
 OptVal Lower::deque_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    auto t = place_ty(recv);
-    if (!t || !is_deque(*t)) return std::nullopt;
+    auto t = this->place_ty(recv);
+    if (!t || !this->is_deque(*t)) return std::nullopt;
     std::vector<ast::Arg> args{ast::Arg{std::nullopt, false, false, index, std::nullopt}};
-    return lower_value(ast::Expr{ast::Expr::Method{recv, "at", pos, args}}, std::nullopt);
+    return this->lower_value(ast::Expr{ast::Expr::Method{recv, "at", pos, args}}, std::nullopt);
 }
 
 }  // namespace zyl::mir

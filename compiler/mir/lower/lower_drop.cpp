@@ -8,13 +8,13 @@ namespace zyl::mir {
 bool Lower::is_uniq(const Ty& t) const {
     switch (t.tag) {
         case TyTag::Struct:
-        case TyTag::Enum: return uniq_types.has(t.n);
+        case TyTag::Enum: return this->uniq_types.has(t.n);
         case TyTag::List:
-        case TyTag::Opt: return is_uniq(t.ts[0]);
-        case TyTag::Map: return is_uniq(t.v());
+        case TyTag::Opt: return this->is_uniq(t.ts[0]);
+        case TyTag::Map: return this->is_uniq(t.v());
         case TyTag::Tuple:
             for (const Ty& e : t.ts)
-                if (is_uniq(e)) return true;
+                if (this->is_uniq(e)) return true;
             return false;
         default: return false;
     }
@@ -23,113 +23,113 @@ bool Lower::is_uniq(const Ty& t) const {
 // The drop function of t, queued for generation on first use.
 std::string Lower::drop_fn(const Ty& t) {
     std::string name = "drop." + t.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t}, Ty::Unit(), false});
-        drop_tys.set(name, t);
+    if (!this->sigs.has(name)) {
+        this->sigs.set(name, Sig{{t}, Ty::Unit(), false});
+        this->drop_tys.set(name, t);
     }
     return name;
 }
 
-void Lower::drop_call(int64_t v, const Ty& t) { call(drop_fn(t), {v}, Ty::Unit()); }
+void Lower::drop_call(int64_t v, const Ty& t) { this->call(this->drop_fn(t), {v}, Ty::Unit()); }
 
 void Lower::gen_drops() {
-    drain(drop_tys, drops_done, [&](const std::string& name, const Ty& t) { gen_drop(name, t); });
+    drain(this->drop_tys, this->drops_done, [&](const std::string& name, const Ty& t) { this->gen_drop(name, t); });
 }
 
 void Lower::gen_drop(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Unit(), {t});
+    Ids ps = this->begin_fn(name, Ty::Unit(), {t});
     int64_t x = ps[0];
     auto own_drop = [&](const std::string& key) {
-        if (sigs.has(key + ".drop")) call(key + ".drop", {x}, Ty::Unit());
+        if (this->sigs.has(key + ".drop")) this->call(key + ".drop", {x}, Ty::Unit());
     };
     switch (t.tag) {
         case TyTag::List: {
             // Last element first.
-            int64_t head = new_block();
-            int64_t i = new_value(Ty::Int(), "");
-            blocks[head].params.push_back(i);
-            jump(head, {op("sub", {op("len", {x}, Ty::Int()), konst(1, Ty::Int())}, Ty::Int())});
-            cur = head;
-            int64_t body = new_block(), out = new_block();
-            branch(op("ge", {i, konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
-            cur = body;
-            drop_call(op("get", {x, i}, t.e()), t.e());
-            jump(head, {op("sub", {i, konst(1, Ty::Int())}, Ty::Int())});
-            cur = out;
+            int64_t head = this->new_block();
+            int64_t i = this->new_value(Ty::Int(), "");
+            this->blocks[head].params.push_back(i);
+            this->jump(head, {this->op("sub", {this->op("len", {x}, Ty::Int()), this->konst(1, Ty::Int())}, Ty::Int())});
+            this->cur = head;
+            int64_t body = this->new_block(), out = this->new_block();
+            this->branch(this->op("ge", {i, this->konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
+            this->cur = body;
+            this->drop_call(this->op("get", {x, i}, t.e()), t.e());
+            this->jump(head, {this->op("sub", {i, this->konst(1, Ty::Int())}, Ty::Int())});
+            this->cur = out;
             break;
         }
         case TyTag::Opt: {
             if (!is_shared_ty(t.t()) && t.t().tag != TyTag::Enum) {
-                problem({0, 0}, "dropping a `" + t.name() + "` isn't in the native subset yet");
+                this->problem({0, 0}, "dropping a `" + t.name() + "` isn't in the native subset yet");
                 break;
             }
             // A present optional of an object is the object itself.
-            int64_t some = new_block(), done_b = new_block();
-            branch(op("eq", {x, konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
-            cur = some;
-            drop_call(x, t.t());
-            jump(done_b, {});
-            cur = done_b;
+            int64_t some = this->new_block(), done_b = this->new_block();
+            this->branch(this->op("eq", {x, this->konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
+            this->cur = some;
+            this->drop_call(x, t.t());
+            this->jump(done_b, {});
+            this->cur = done_b;
             break;
         }
         case TyTag::Map: {
             // Every live entry's value; keys are never unique.
-            int64_t n = call("rt.map_used", {x}, Ty::Int());
-            index_loop(n, [&](int64_t i) {
-                int64_t e = call("rt.map_live", {x, i}, Ty::Int());
-                int64_t live = new_block(), next = new_block();
-                branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
-                seal(live);
-                cur = live;
-                drop_call(entry_value(e, t.v()), t.v());
-                jump(next, {});
-                seal(next);
-                cur = next;
+            int64_t n = this->call("rt.map_used", {x}, Ty::Int());
+            this->index_loop(n, [&](int64_t i) {
+                int64_t e = this->call("rt.map_live", {x, i}, Ty::Int());
+                int64_t live = this->new_block(), next = this->new_block();
+                this->branch(this->op("ne", {e, this->konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+                this->seal(live);
+                this->cur = live;
+                this->drop_call(this->entry_value(e, t.v()), t.v());
+                this->jump(next, {});
+                this->seal(next);
+                this->cur = next;
             });
             break;
         }
         case TyTag::Tuple:
             for (size_t k = t.ts.size(); k-- > 0;)
-                if (is_uniq(t.ts[k])) drop_call(load(x, (int64_t)k, t.ts[k]), t.ts[k]);
+                if (this->is_uniq(t.ts[k])) this->drop_call(this->load(x, (int64_t)k, t.ts[k]), t.ts[k]);
             break;
         case TyTag::Struct: {
             own_drop(t.n);
-            const auto slots = structs.get_or(t.n, {});
+            const auto slots = this->structs.get_or(t.n, {});
             for (size_t k = slots.size(); k-- > 0;) {
                 const Ty& st = slots[k].second;
-                if (is_uniq(st)) drop_call(load(x, (int64_t)k, st), st);
-                if (st.tag == TyTag::Group) call("rt.group_release", {load(x, (int64_t)k, st)}, Ty::Unit());
+                if (this->is_uniq(st)) this->drop_call(this->load(x, (int64_t)k, st), st);
+                if (st.tag == TyTag::Group) this->call("rt.group_release", {this->load(x, (int64_t)k, st)}, Ty::Unit());
             }
             break;
         }
         case TyTag::Enum: {
             own_drop(t.n);
-            if (is_flat(t.n)) break;
-            int64_t tag = load(x, 0, Ty::Int());
-            const auto cases = enums.get_or(t.n, {});
+            if (this->is_flat(t.n)) break;
+            int64_t tag = this->load(x, 0, Ty::Int());
+            const auto cases = this->enums.get_or(t.n, {});
             for (size_t c = 0; c < cases.size(); c++) {
                 bool any = false;
                 for (const auto& f : cases[c].fields)
-                    any = any || is_uniq(f.ty);
+                    any = any || this->is_uniq(f.ty);
                 if (!any) continue;
-                int64_t here = new_block(), next = new_block();
-                branch(op("eq", {tag, konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
-                cur = here;
+                int64_t here = this->new_block(), next = this->new_block();
+                this->branch(this->op("eq", {tag, this->konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+                this->cur = here;
                 for (size_t j = cases[c].fields.size(); j-- > 0;) {
                     const Ty& ft = cases[c].fields[j].ty;
-                    if (is_uniq(ft)) drop_call(load(x, (int64_t)j + 1, ft), ft);
+                    if (this->is_uniq(ft)) this->drop_call(this->load(x, (int64_t)j + 1, ft), ft);
                 }
-                jump(next, {});
-                cur = next;
+                this->jump(next, {});
+                this->cur = next;
             }
             break;
         }
-        default: problem({0, 0}, "dropping a `" + t.name() + "` isn't in the native subset yet"); break;
+        default: this->problem({0, 0}, "dropping a `" + t.name() + "` isn't in the native subset yet"); break;
     }
-    finish(return_of(-1));
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
-    end_fn(name, {0, 0});
+    this->finish(return_of(-1));
+    for (size_t b = 0; b < this->sealed.size(); b++)
+        this->sealed[b] = true;
+    this->end_fn(name, {0, 0});
 }
 
 }  // namespace zyl::mir

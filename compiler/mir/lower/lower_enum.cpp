@@ -8,42 +8,42 @@
 namespace zyl::mir {
 
 void Lower::declare_enums(const ast::Program& prog) {
-    declare_std_kinds();
+    this->declare_std_kinds();
     for (const auto& e : prog.enums) {
         if (!e.generics.empty()) continue;
-        enums.set(prefix + e.name, {});
-        if (e.is_unique) uniq_type(prog, e.name, prefix + e.name);
+        this->enums.set(this->prefix + e.name, {});
+        if (e.is_unique) this->uniq_type(prog, e.name, this->prefix + e.name);
     }
 }
 
 void Lower::declare_ordering() {
-    if (enums.has("Ordering")) return;
-    enums.set("Ordering", {Case{"Less", {}}, Case{"Equal", {}}, Case{"Greater", {}}});
+    if (this->enums.has("Ordering")) return;
+    this->enums.set("Ordering", {Case{"Less", {}}, Case{"Equal", {}}, Case{"Greater", {}}});
 }
 
 void Lower::enum_fields(const ast::Program& prog) {
     for (const auto& e : prog.enums) {
-        std::string key = prefix + e.name;
-        if (!e.generics.empty() || !enums.has(key)) continue;
+        std::string key = this->prefix + e.name;
+        if (!e.generics.empty() || !this->enums.has(key)) continue;
         std::vector<Case> cases;
         for (const auto& v : e.variants) {
             Case c{v.name, {}};
             for (const auto& f : v.fields) {
-                auto t = type_of(f.ty);
+                auto t = this->type_of(f.ty);
                 if (!t) {
-                    problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+                    this->problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
                     t = Ty::Unknown();
                 }
                 c.fields.push_back(Slot{f.name, *t});
             }
             cases.push_back(c);
         }
-        enums.set(key, cases);
+        this->enums.set(key, cases);
     }
 }
 
 bool Lower::is_flat(const std::string& en) const {
-    const auto* cs = enums.find(en);
+    const auto* cs = this->enums.find(en);
     if (!cs) return true;
     for (const auto& c : *cs)
         if (!c.fields.empty()) return false;
@@ -51,7 +51,7 @@ bool Lower::is_flat(const std::string& en) const {
 }
 
 int64_t Lower::case_index(const std::string& en, const std::string& name) const {
-    const auto* cs = enums.find(en);
+    const auto* cs = this->enums.find(en);
     if (!cs) return -1;
     for (size_t k = 0; k < cs->size(); k++)
         if ((*cs)[k].name == name) return (int64_t)k;
@@ -60,23 +60,23 @@ int64_t Lower::case_index(const std::string& en, const std::string& name) const 
 
 int64_t Lower::enum_tag(const std::string& en, int64_t v) {
     if (is_flat(en)) return v;
-    return load(v, 0, Ty::Int());
+    return this->load(v, 0, Ty::Int());
 }
 
 std::optional<std::string> Lower::enum_key(const std::string& name) {
     auto parts = text::split(name, ".");
-    if (auto k = std_kind_key(parts)) return k;
+    if (auto k = this->std_kind_key(parts)) return k;
     if (parts.size() >= 2) {
-        const std::string* mod = aliases.find(parts[0]);
+        const std::string* mod = this->aliases.find(parts[0]);
         if (!mod) return std::nullopt;
         std::vector<std::string> rest(parts.begin() + 1, parts.end());
         std::string cand = *mod + "." + text::join(rest, ".");
-        if (enums.has(cand)) return cand;
+        if (this->enums.has(cand)) return cand;
         return std::nullopt;
     }
-    if (enums.has(prefix + name)) return prefix + name;
-    if (!prefix.empty() && lazy_names.has(name) && enums.has(name)) return name;
-    if (name == "Ordering" && enums.has(name)) return name;
+    if (this->enums.has(this->prefix + name)) return this->prefix + name;
+    if (!this->prefix.empty() && this->lazy_names.has(name) && this->enums.has(name)) return name;
+    if (name == "Ordering" && this->enums.has(name)) return name;
     return std::nullopt;
 }
 
@@ -84,7 +84,7 @@ std::optional<std::string> Lower::enum_ref(const ast::Expr& e) {
     auto p = path_of(e);
     if (!p) return std::nullopt;
     if (lookup(text::split(*p, ".")[0])) return std::nullopt;
-    return enum_key(*p);
+    return this->enum_key(*p);
 }
 
 std::optional<VariantRef> Lower::bare_variant(const std::string& name, const std::optional<Ty>& want) {
@@ -93,12 +93,12 @@ std::optional<VariantRef> Lower::bare_variant(const std::string& name, const std
         if (k >= 0) return VariantRef{want->n, k};
     }
     std::vector<VariantRef> found, local;
-    for (const auto& [key, cases] : enums.entries()) {
+    for (const auto& [key, cases] : this->enums.entries()) {
         int64_t k = case_index(key, name);
         if (k < 0) continue;
         found.push_back({key, k});
         auto parts = text::split(key, ".");
-        if (key == prefix + parts.back()) local.push_back({key, k});
+        if (key == this->prefix + parts.back()) local.push_back({key, k});
     }
     if (local.size() == 1) return local[0];
     if (found.size() == 1) return found[0];
@@ -113,27 +113,27 @@ std::optional<VariantRef> Lower::callee_variant(const ast::Expr& callee, const s
         int64_t k = case_index(want->n, n);
         if (k >= 0) return VariantRef{want->n, k};
     }
-    if (type_key(n) || sigs.has(prefix + n) || refused.has(prefix + n)) return std::nullopt;
-    return bare_variant(n, std::nullopt);
+    if (this->type_key(n) || this->sigs.has(this->prefix + n) || this->refused.has(this->prefix + n)) return std::nullopt;
+    return this->bare_variant(n, std::nullopt);
 }
 
 OptVal Lower::variant_member(const std::string& en, const std::string& name, const ast::Pos& pos) {
     int64_t k = case_index(en, name);
-    if (k < 0) return unsupported(pos, "`" + en + "` has no variant `" + name + "`");
-    return new_variant(VariantRef{en, k}, nullptr, pos);
+    if (k < 0) return this->unsupported(pos, "`" + en + "` has no variant `" + name + "`");
+    return this->new_variant(VariantRef{en, k}, nullptr, pos);
 }
 
 OptVal Lower::new_variant(const VariantRef& v, const std::vector<ast::Arg>* args, const ast::Pos& pos) {
     Ty t = Ty::Enum(v.en);
-    const Case c = (*enums.find(v.en))[v.k];
+    const Case c = (*this->enums.find(v.en))[v.k];
     if (c.fields.empty()) {
-        if (args && !args->empty()) return unsupported(pos, "arguments to variant `" + c.name + "`");
-        if (is_flat(v.en)) return Val{konst(v.k, t), t};
-        int64_t addr = global_addr(singleton(v));
-        return Val{load(addr, 0, t), t};
+        if (args && !args->empty()) return this->unsupported(pos, "arguments to variant `" + c.name + "`");
+        if (is_flat(v.en)) return Val{this->konst(v.k, t), t};
+        int64_t addr = this->global_addr(this->singleton(v));
+        return Val{this->load(addr, 0, t), t};
     }
-    if (!args) return unsupported(pos, "variant `" + c.name + "` without its fields");
-    if (args->size() != c.fields.size()) return unsupported(pos, "`" + c.name + "(...)` without every field");
+    if (!args) return this->unsupported(pos, "variant `" + c.name + "` without its fields");
+    if (args->size() != c.fields.size()) return this->unsupported(pos, "`" + c.name + "(...)` without every field");
     // Labelled arguments and plain names of a field go to that field, the
     // rest to the first free field in order.
     std::vector<int64_t> at(args->size(), -1);
@@ -166,40 +166,40 @@ OptVal Lower::new_variant(const VariantRef& v, const std::vector<ast::Arg>* args
         const ast::Arg& arg = (*args)[a];
         if (at[a] < 0) {
             ast::Pos lp = arg.label ? arg.label->pos : expr_pos(arg.value);
-            return unsupported(lp, "field `" + (arg.label ? arg.label->name : std::string()) + "` of `" + c.name +
+            return this->unsupported(lp, "field `" + (arg.label ? arg.label->name : std::string()) + "` of `" + c.name +
                                        "`");
         }
         // Two arguments for one field would leave another field unset.
         if (vs[at[a]] != -1) {
             ast::Pos lp = arg.label ? arg.label->pos : expr_pos(arg.value);
-            problem(lp, "field `" + c.fields[at[a]].name + "` of `" + c.name + "` is given twice");
+            this->problem(lp, "field `" + c.fields[at[a]].name + "` of `" + c.name + "` is given twice");
             return std::nullopt;
         }
         const Ty& ft = c.fields[at[a]].ty;
-        auto x = lower_value(arg.value, ft);
+        auto x = this->lower_value(arg.value, ft);
         if (!x) return std::nullopt;
-        int64_t id = convert(*x, ft, expr_pos(arg.value));
-        vs[at[a]] = copy_if_place(arg.value, Val{id, ft});
+        int64_t id = this->convert(*x, ft, expr_pos(arg.value));
+        vs[at[a]] = this->copy_if_place(arg.value, Val{id, ft});
     }
-    return build_variant(v, vs);
+    return this->build_variant(v, vs);
 }
 
 Val Lower::build_variant(const VariantRef& v, const Ids& fields) {
     Ty t = Ty::Enum(v.en);
-    int64_t size = konst(8 * ((int64_t)fields.size() + 1), Ty::Int());
-    int64_t kind = konst(VARIANT_KIND, Ty::Int());
-    int64_t o = call("rt.obj_new", {size, kind}, t);
-    store(o, 0, konst(v.k, Ty::Int()));
+    int64_t size = this->konst(8 * ((int64_t)fields.size() + 1), Ty::Int());
+    int64_t kind = this->konst(VARIANT_KIND, Ty::Int());
+    int64_t o = this->call("rt.obj_new", {size, kind}, t);
+    this->store(o, 0, this->konst(v.k, Ty::Int()));
     for (size_t j = 0; j < fields.size(); j++)
-        store(o, (int64_t)j + 1, fields[j]);
+        this->store(o, (int64_t)j + 1, fields[j]);
     return Val{o, t};
 }
 
 int64_t Lower::singleton(const VariantRef& v) {
-    std::string name = "enum:" + v.en + "." + (*enums.find(v.en))[v.k].name;
-    if (const auto* g = globals.find(name)) return g->slot;
-    int64_t s = new_global(name, Ty::Enum(v.en));
-    singletons.push_back(v);
+    std::string name = "enum:" + v.en + "." + (*this->enums.find(v.en))[v.k].name;
+    if (const auto* g = this->globals.find(name)) return g->slot;
+    int64_t s = this->new_global(name, Ty::Enum(v.en));
+    this->singletons.push_back(v);
     return s;
 }
 
@@ -208,30 +208,30 @@ int64_t Lower::singleton(const VariantRef& v) {
 // functions they reach), so a later call makes the function again with
 // every variant listed by then.
 void Lower::gen_init_enums() {
-    if (singletons.empty() || singletons_done == (int64_t)singletons.size()) return;
+    if (this->singletons.empty() || this->singletons_done == (int64_t)this->singletons.size()) return;
     int64_t old = -1;
-    for (size_t k = 0; k < funcs.size(); k++)
-        if (funcs[k].name == "init.enums") old = (int64_t)k;
-    singletons_done = (int64_t)singletons.size();
-    sigs.set("init.enums", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.enums", Ty::Unit(), {});
-    for (const auto& v : singletons) {
+    for (size_t k = 0; k < this->funcs.size(); k++)
+        if (this->funcs[k].name == "init.enums") old = (int64_t)k;
+    this->singletons_done = (int64_t)this->singletons.size();
+    this->sigs.set("init.enums", Sig{{}, Ty::Unit(), false});
+    this->begin_fn("init.enums", Ty::Unit(), {});
+    for (const auto& v : this->singletons) {
         Ty t = Ty::Enum(v.en);
-        int64_t size = konst(8, Ty::Int());
-        int64_t kind = konst(VARIANT_KIND, Ty::Int());
-        int64_t o = call("rt.obj_new", {size, kind}, t);
-        store(o, 0, konst(v.k, Ty::Int()));
-        const GlobalSlot* g = globals.find("enum:" + v.en + "." + (*enums.find(v.en))[v.k].name);
-        store(global_addr(g->slot), 0, o);
+        int64_t size = this->konst(8, Ty::Int());
+        int64_t kind = this->konst(VARIANT_KIND, Ty::Int());
+        int64_t o = this->call("rt.obj_new", {size, kind}, t);
+        this->store(o, 0, this->konst(v.k, Ty::Int()));
+        const GlobalSlot* g = this->globals.find("enum:" + v.en + "." + (*this->enums.find(v.en))[v.k].name);
+        this->store(this->global_addr(g->slot), 0, o);
     }
-    finish(return_of(-1));
-    size_t before = funcs.size();
-    end_fn("init.enums", {1, 1});
+    this->finish(return_of(-1));
+    size_t before = this->funcs.size();
+    this->end_fn("init.enums", {1, 1});
     // The new body takes the old one's place, so scans that already passed
     // it stay valid: it calls nothing the old one did not.
-    if (old >= 0 && funcs.size() > before) {
-        funcs[old] = std::move(funcs.back());
-        funcs.pop_back();
+    if (old >= 0 && this->funcs.size() > before) {
+        this->funcs[old] = std::move(this->funcs.back());
+        this->funcs.pop_back();
     }
 }
 

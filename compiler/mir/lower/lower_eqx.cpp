@@ -23,16 +23,16 @@ int64_t param_block(Lower& lw, const std::vector<Ty>& params) {
 std::string Lower::eq_fn_name(const Ty& t) {
     // A declared `eq` serves only with the shape of an equality test.
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}))
-        if (const Sig* own = sigs.find(t.n + ".eq"))
+        if (const Sig* own = this->sigs.find(t.n + ".eq"))
             if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return t.n + ".eq";
-    return queued_pair_fn("eq.", t, Ty::Bool());
+    return this->queued_pair_fn("eq.", t, Ty::Bool());
 }
 
 std::string Lower::queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result) {
     std::string name = prefix + t.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t, t}, result, false});
-        eq_tys.set(name, t);
+    if (!this->sigs.has(name)) {
+        this->sigs.set(name, Sig{{t, t}, result, false});
+        this->eq_tys.set(name, t);
     }
     return name;
 }
@@ -40,22 +40,22 @@ std::string Lower::queued_pair_fn(const std::string& prefix, const Ty& t, const 
 int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return op("feq", {x, y}, Ty::Bool());
-        case TyTag::Str: return call("rt.str_eq", {x, y}, Ty::Bool());
-        case TyTag::Bytes: return call("rt.bytes_eq", {x, y}, Ty::Bool());
+        case TyTag::F32: return this->op("feq", {x, y}, Ty::Bool());
+        case TyTag::Str: return this->call("rt.str_eq", {x, y}, Ty::Bool());
+        case TyTag::Bytes: return this->call("rt.bytes_eq", {x, y}, Ty::Bool());
         case TyTag::List:
-        case TyTag::Struct: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Struct: return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Enum:
-            if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
-            return op("eq", {x, y}, Ty::Bool());
+            if (!this->is_flat(t.n)) return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
+            return this->op("eq", {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:
         case TyTag::Set:
-        case TyTag::Tuple: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Tuple: return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Tensor:
-            problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
-            return op("eq", {x, y}, Ty::Bool());
-        default: return op("eq", {x, y}, Ty::Bool());
+            this->problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
+            return this->op("eq", {x, y}, Ty::Bool());
+        default: return this->op("eq", {x, y}, Ty::Bool());
     }
 }
 
@@ -65,153 +65,153 @@ OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast:
         return std::nullopt;
     if (l.ty.tag == TyTag::List && l.ty.e().is_unknown()) return std::nullopt;
     if (!same_ty(l.ty, r.ty)) {
-        problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
+        this->problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
-    if (auto v = list_equal(opr, l, r)) return v;
-    if (l.ty.tag == TyTag::Enum && !is_flat(l.ty.n) && eq_fn_name(l.ty) == "eq." + l.ty.name())
-        return Val{enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
-    int64_t eq = field_eq(l.ty, l.id, r.id);
-    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    if (auto v = this->list_equal(opr, l, r)) return v;
+    if (l.ty.tag == TyTag::Enum && !this->is_flat(l.ty.n) && this->eq_fn_name(l.ty) == "eq." + l.ty.name())
+        return Val{this->enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
+    int64_t eq = this->field_eq(l.ty, l.id, r.id);
+    if (opr == ast::BinOp::Ne) eq = this->op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
 void Lower::end_eq(const std::string& name, int64_t yes, int64_t no) {
-    cur = yes;
-    finish(return_of(konst(1, Ty::Bool())));
-    cur = no;
-    finish(return_of(konst(0, Ty::Bool())));
-    end_generated(name);
+    this->cur = yes;
+    this->finish(return_of(this->konst(1, Ty::Bool())));
+    this->cur = no;
+    this->finish(return_of(this->konst(0, Ty::Bool())));
+    this->end_generated(name);
 }
 
 void Lower::end_generated(const std::string& name) {
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
-    end_fn(name, {1, 1});
+    for (size_t b = 0; b < this->sealed.size(); b++)
+        this->sealed[b] = true;
+    this->end_fn(name, {1, 1});
 }
 
 void Lower::gen_list_eq(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
-    int64_t n = op("len", {ps[0]}, Ty::Int());
+    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = this->new_block(), no = this->new_block();
+    int64_t n = this->op("len", {ps[0]}, Ty::Int());
     int64_t head = param_block(*this, {Ty::Int()});
-    int64_t nb = op("len", {ps[1]}, Ty::Int());
-    branch(op("eq", {n, nb}, Ty::Bool()), head, {konst(0, Ty::Int())}, no, {});
-    cur = head;
-    int64_t i = blocks[head].params[0];
-    int64_t body = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
-    cur = body;
-    int64_t x = list_elem_in_range(ps[0], i, t.e());
-    int64_t y = list_elem_in_range(ps[1], i, t.e());
-    int64_t next = new_block();
-    branch(field_eq(t.e(), x, y), next, {}, no, {});
-    cur = next;
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
-    end_eq(name, yes, no);
+    int64_t nb = this->op("len", {ps[1]}, Ty::Int());
+    this->branch(this->op("eq", {n, nb}, Ty::Bool()), head, {this->konst(0, Ty::Int())}, no, {});
+    this->cur = head;
+    int64_t i = this->blocks[head].params[0];
+    int64_t body = this->new_block();
+    this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
+    this->cur = body;
+    int64_t x = this->list_elem_in_range(ps[0], i, t.e());
+    int64_t y = this->list_elem_in_range(ps[1], i, t.e());
+    int64_t next = this->new_block();
+    this->branch(this->field_eq(t.e(), x, y), next, {}, no, {});
+    this->cur = next;
+    this->jump(head, {this->op("add", {i, this->konst(1, Ty::Int())}, Ty::Int())});
+    this->end_eq(name, yes, no);
 }
 
 // Two nones are equal, a none and a value are not, and two values compare
 // their contents. There is no identity shortcut: one boxed NaN is not equal
 // to itself, as with plain floats.
 void Lower::gen_opt_eq(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
-    int64_t zero = konst(0, Ty::Int());
-    int64_t first_none = new_block(), first_some = new_block(), both = new_block();
-    branch(op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
-    cur = first_none;
-    branch(op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
-    cur = first_some;
-    branch(op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
-    cur = both;
+    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = this->new_block(), no = this->new_block();
+    int64_t zero = this->konst(0, Ty::Int());
+    int64_t first_none = this->new_block(), first_some = this->new_block(), both = this->new_block();
+    this->branch(this->op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
+    this->cur = first_none;
+    this->branch(this->op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
+    this->cur = first_some;
+    this->branch(this->op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
+    this->cur = both;
     const Ty& in = t.t();
     bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
                              TyTag::Opt}) ||
-                 (in.tag == TyTag::Enum && is_flat(in.n));
-    int64_t a = boxed ? load(ps[0], 0, in) : op("copy", {ps[0]}, in);
-    int64_t b = boxed ? load(ps[1], 0, in) : op("copy", {ps[1]}, in);
-    branch(field_eq(in, a, b), yes, {}, no, {});
-    end_eq(name, yes, no);
+                 (in.tag == TyTag::Enum && this->is_flat(in.n));
+    int64_t a = boxed ? this->load(ps[0], 0, in) : this->op("copy", {ps[0]}, in);
+    int64_t b = boxed ? this->load(ps[1], 0, in) : this->op("copy", {ps[1]}, in);
+    this->branch(this->field_eq(in, a, b), yes, {}, no, {});
+    this->end_eq(name, yes, no);
 }
 
 void Lower::gen_struct_eq(const std::string& name, const std::string& key) {
     Ty t = Ty::Struct(key);
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
-    const auto slots = structs.get_or(key, {});
+    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = this->new_block(), no = this->new_block();
+    const auto slots = this->structs.get_or(key, {});
     for (size_t k = 0; k < slots.size(); k++) {
-        int64_t x = load(ps[0], (int64_t)k, slots[k].second);
-        int64_t y = load(ps[1], (int64_t)k, slots[k].second);
-        int64_t next = new_block();
-        branch(field_eq(slots[k].second, x, y), next, {}, no, {});
-        cur = next;
+        int64_t x = this->load(ps[0], (int64_t)k, slots[k].second);
+        int64_t y = this->load(ps[1], (int64_t)k, slots[k].second);
+        int64_t next = this->new_block();
+        this->branch(this->field_eq(slots[k].second, x, y), next, {}, no, {});
+        this->cur = next;
     }
-    jump(yes, {});
-    end_eq(name, yes, no);
+    this->jump(yes, {});
+    this->end_eq(name, yes, no);
 }
 
 // No shortcut on identity: a value whose fields hold a NaN is unequal to
 // itself, as the float is.
 void Lower::gen_eq(const std::string& name, const std::string& en) {
     Ty t = Ty::Enum(en);
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
-    int64_t ta = load(ps[0], 0, Ty::Int());
-    int64_t tb = load(ps[1], 0, Ty::Int());
-    int64_t same = new_block();
-    branch(op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
-    cur = same;
-    variant_walk(en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
-        int64_t ok = new_block();
-        branch(field_eq(ft, x, y), ok, {}, no, {});
-        cur = ok;
+    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = this->new_block(), no = this->new_block();
+    int64_t ta = this->load(ps[0], 0, Ty::Int());
+    int64_t tb = this->load(ps[1], 0, Ty::Int());
+    int64_t same = this->new_block();
+    this->branch(this->op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
+    this->cur = same;
+    this->variant_walk(en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
+        int64_t ok = this->new_block();
+        this->branch(this->field_eq(ft, x, y), ok, {}, no, {});
+        this->cur = ok;
     });
-    end_eq(name, yes, no);
+    this->end_eq(name, yes, no);
 }
 
 void Lower::variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
                          const std::function<void(const Ty&, int64_t, int64_t)>& field) {
-    const auto cases = enums.get_or(en, {});
+    const auto cases = this->enums.get_or(en, {});
     for (size_t k = 0; k < cases.size(); k++) {
         if (cases[k].fields.empty()) continue;
-        int64_t here = new_block(), next = new_block();
-        branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
-        cur = here;
+        int64_t here = this->new_block(), next = this->new_block();
+        this->branch(this->op("eq", {tag, this->konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        this->cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;
-            field(ft, load(a, (int64_t)j + 1, ft), load(b, (int64_t)j + 1, ft));
+            field(ft, this->load(a, (int64_t)j + 1, ft), this->load(b, (int64_t)j + 1, ft));
         }
-        jump(done, {});
-        cur = next;
+        this->jump(done, {});
+        this->cur = next;
     }
-    jump(done, {});
+    this->jump(done, {});
 }
 
 void Lower::gen_enum_eqs() {
-    drain(eq_tys, eqs_done, [&](const std::string& name, const Ty& t) {
+    drain(this->eq_tys, this->eqs_done, [&](const std::string& name, const Ty& t) {
         if (text::starts_with(name, "cmp.")) {
-            gen_cmp(name, t);
+            this->gen_cmp(name, t);
             return;
         }
         if (text::starts_with(name, "sort.")) {
-            gen_list_sort(name, t);
+            this->gen_list_sort(name, t);
             return;
         }
         if (text::starts_with(name, "lt.")) {
-            gen_lt(name, t);
+            this->gen_lt(name, t);
             return;
         }
         switch (t.tag) {
-            case TyTag::List: gen_list_eq(name, t); break;
-            case TyTag::Struct: gen_struct_eq(name, t.n); break;
-            case TyTag::Enum: gen_eq(name, t.n); break;
-            case TyTag::Opt: gen_opt_eq(name, t); break;
+            case TyTag::List: this->gen_list_eq(name, t); break;
+            case TyTag::Struct: this->gen_struct_eq(name, t.n); break;
+            case TyTag::Enum: this->gen_eq(name, t.n); break;
+            case TyTag::Opt: this->gen_opt_eq(name, t); break;
             case TyTag::Map:
-            case TyTag::Set: gen_table_eq(name, t); break;
-            case TyTag::Tuple: gen_tuple_eq(name, t); break;
+            case TyTag::Set: this->gen_table_eq(name, t); break;
+            case TyTag::Tuple: this->gen_tuple_eq(name, t); break;
             default:
-                problems.push_back(
+                this->problems.push_back(
                     Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});
                 break;
         }

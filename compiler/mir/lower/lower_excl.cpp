@@ -44,16 +44,16 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
 }
 
 bool Lower::takes_mut_self(const std::string& key) const {
-    const ast::FnDecl* f = fn_decl.find(key);
-    if (const auto* inst = gen.inst_of.find(key))
-        if (const GenFn* gf = gen.fns.find(inst->first)) f = &gf->decl;
+    const ast::FnDecl* f = this->fn_decl.find(key);
+    if (const auto* inst = this->gen.inst_of.find(key))
+        if (const GenFn* gf = this->gen.fns.find(inst->first)) f = &gf->decl;
     return f && f->receiver && f->receiver->mutable_;
 }
 
 // A plain argument that the `mut self` method could change under it while
 // it reads it.
 bool Lower::overlaps_recv(const std::string& key, const ast::Expr* recv, const ast::Arg& a) const {
-    if (!recv || a.mutable_ || !takes_mut_self(key)) return false;
+    if (!recv || a.mutable_ || !this->takes_mut_self(key)) return false;
     auto rp = place_path(*recv);
     auto ap = place_path(a.value);
     return rp && ap && paths_overlap(*rp, *ap);
@@ -63,13 +63,13 @@ bool Lower::overlaps_recv(const std::string& key, const ast::Expr* recv, const a
 // the call could change while the method reads it: a copy as it was.
 int64_t Lower::shield_recv(const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
                            const Val& v) {
-    if (!recv || takes_mut_self(key) || !is_shared_ty(v.ty)) return v.id;
+    if (!recv || this->takes_mut_self(key) || !is_shared_ty(v.ty)) return v.id;
     auto rp = place_path(*recv);
     if (!rp) return v.id;
     for (const auto& a : args) {
         if (!a.mutable_) continue;
         auto ap = place_path(a.value);
-        if (ap && paths_overlap(*rp, *ap)) return copy_value(v);
+        if (ap && paths_overlap(*rp, *ap)) return this->copy_value(v);
     }
     return v.id;
 }
@@ -77,7 +77,7 @@ int64_t Lower::shield_recv(const std::string& key, const ast::Expr* recv, const 
 void Lower::check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     for (size_t i = 0; i < args.size(); i++)
         for (size_t j = i + 1; j < args.size(); j++)
-            if (args[i].mutable_ && args[j].mutable_) overlap_check(args[i].value, args[j].value, pos);
+            if (args[i].mutable_ && args[j].mutable_) this->overlap_check(args[i].value, args[j].value, pos);
 }
 
 void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos) {
@@ -93,7 +93,7 @@ void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos
     if (!indexed) {
         // The same storage whatever the values: the callee would see its
         // writes through one argument appear in the other.
-        problems.push_back(Problem{RULE_EXCL_SAME, expr_pos(b),
+        this->problems.push_back(Problem{RULE_EXCL_SAME, expr_pos(b),
                                    "this `mut` argument overlaps another `mut` argument of the same call"});
         return;
     }
@@ -107,31 +107,31 @@ void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos
             const ast::Expr& ea = *(*xa)[ka];
             const ast::Expr& eb = *(*xb)[kb];
             if (!simple_index(ea) || !simple_index(eb)) return;
-            auto va = lower_value(ea, std::nullopt);
+            auto va = this->lower_value(ea, std::nullopt);
             if (!va) return;
-            auto vb = lower_value(eb, va->ty);
+            auto vb = this->lower_value(eb, va->ty);
             if (!vb) return;
             if (va->ty.tag == TyTag::Str)
-                conds.push_back(call("rt.str_eq", {va->id, vb->id}, Ty::Bool()));
+                conds.push_back(this->call("rt.str_eq", {va->id, vb->id}, Ty::Bool()));
             else
-                conds.push_back(op("eq", {va->id, convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
+                conds.push_back(this->op("eq", {va->id, this->convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
         }
         if (ia) ka++;
         if (ib) kb++;
     }
     if (conds.empty()) return;
-    int64_t ok = new_block();
+    int64_t ok = this->new_block();
     for (int64_t c : conds) {
-        int64_t next = new_block();
-        branch(c, next, {}, ok, {});
-        seal(next);
-        cur = next;
+        int64_t next = this->new_block();
+        this->branch(c, next, {}, ok, {});
+        this->seal(next);
+        this->cur = next;
     }
-    trap_open(RULE_EXCL, pos);
-    say("two `mut` arguments of this call overlap");
-    trap_close(pos);
-    seal(ok);
-    cur = ok;
+    this->trap_open(RULE_EXCL, pos);
+    this->say("two `mut` arguments of this call overlap");
+    this->trap_close(pos);
+    this->seal(ok);
+    this->cur = ok;
 }
 
 }  // namespace zyl::mir

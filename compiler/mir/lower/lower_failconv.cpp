@@ -6,7 +6,7 @@
 namespace zyl::mir {
 
 std::optional<std::vector<ast::TypeRef>> Lower::declared_errors() {
-    const ast::FnDecl* d = fn_decl.find(fn_name);
+    const ast::FnDecl* d = this->fn_decl.find(this->fn_name);
     if (!d || !d->ret || d->ret->shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::Fallible>(d->ret->shape.v);
     if (f.errors) return *f.errors;
@@ -24,15 +24,15 @@ std::optional<std::string> named(const ast::TypeRef& t) {
 }  // namespace
 
 std::optional<std::vector<int64_t>> Lower::fail_union_tags() {
-    if (!fails) return std::nullopt;
-    auto errs = declared_errors();
+    if (!this->fails) return std::nullopt;
+    auto errs = this->declared_errors();
     if (!errs) return std::nullopt;
     std::vector<int64_t> tags;
     bool has_fail = false;
     for (const auto& t : *errs) {
         auto n = named(t);
         if (!n) return std::nullopt;
-        auto key = member_key(*n);
+        auto key = this->member_key(*n);
         if (!key) return std::nullopt;
         has_fail = has_fail || *key == "Fail";
         tags.push_back(err_tag_hash(*key));
@@ -42,60 +42,60 @@ std::optional<std::vector<int64_t>> Lower::fail_union_tags() {
 }
 
 bool Lower::fails_with_str() {
-    auto errs = declared_errors();
-    if (!fails || !errs) return false;
+    auto errs = this->declared_errors();
+    if (!this->fails || !errs) return false;
     for (const auto& t : *errs)
         if (named(t) == std::optional<std::string>("str")) return true;
     return false;
 }
 
 void Lower::text_to_fail() {
-    auto tags = fail_union_tags();
+    auto tags = this->fail_union_tags();
     if (!tags) return;
-    int64_t t = call("rt.err_tag_get", {}, Ty::Int());
-    int64_t keep = new_block();
+    int64_t t = this->call("rt.err_tag_get", {}, Ty::Int());
+    int64_t keep = this->new_block();
     for (int64_t h : *tags) {
-        int64_t next = new_block();
-        branch(op("eq", {t, konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
-        seal(next);
-        cur = next;
+        int64_t next = this->new_block();
+        this->branch(this->op("eq", {t, this->konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
+        this->seal(next);
+        this->cur = next;
     }
-    call("rt.err_as_fail", {konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
-    jump(keep, {});
-    seal(keep);
-    cur = keep;
+    this->call("rt.err_as_fail", {this->konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
+    this->jump(keep, {});
+    this->seal(keep);
+    this->cur = keep;
 }
 
 // A text raised by a function that fails with `str`: the text is both the
 // message and the error value.
 bool Lower::str_error_return(const ast::Expr& e, const ast::Pos& pos) {
-    if (!fails_with_str() || ret.tag == TyTag::Str) return false;
-    auto t = recv_ty(e);
+    if (!this->fails_with_str() || this->ret.tag == TyTag::Str) return false;
+    auto t = this->recv_ty(e);
     if (!t || t->tag != TyTag::Str) return false;
-    auto v = lower_value(e, Ty::Str());
+    auto v = this->lower_value(e, Ty::Str());
     if (!v) return true;
-    call("rt.err_set", {v->id, trace_line(pos)}, Ty::Unit());
-    call("rt.err_value", {v->id}, Ty::Unit());
-    return_zero();
+    this->call("rt.err_set", {v->id, this->trace_line(pos)}, Ty::Unit());
+    this->call("rt.err_value", {v->id}, Ty::Unit());
+    this->return_zero();
     return true;
 }
 
 // `?` on an absent value in a function that fails with `Fail` or `str`.
 bool Lower::absent_as_text(const ast::Expr* context, const ast::Pos& pos) {
-    auto tags = fail_union_tags();
-    if (!tags && !fails_with_str()) return false;
-    int64_t text = str_value("a value is absent");
+    auto tags = this->fail_union_tags();
+    if (!tags && !this->fails_with_str()) return false;
+    int64_t text = this->str_value("a value is absent");
     if (context) {
-        auto c = lower_value(*context, Ty::Str());
+        auto c = this->lower_value(*context, Ty::Str());
         if (!c) return true;
-        text = convert(*c, Ty::Str(), expr_pos(*context));
+        text = this->convert(*c, Ty::Str(), expr_pos(*context));
     }
-    call("rt.err_set", {text, trace_line(pos)}, Ty::Unit());
+    this->call("rt.err_set", {text, this->trace_line(pos)}, Ty::Unit());
     if (tags)
-        call("rt.err_as_fail", {konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
+        this->call("rt.err_as_fail", {this->konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
     else
-        call("rt.err_value", {text}, Ty::Unit());
-    return_zero();
+        this->call("rt.err_value", {text}, Ty::Unit());
+    this->return_zero();
     return true;
 }
 

@@ -73,38 +73,38 @@ std::vector<ast::FnDecl> program_fns(const ast::Program& prog) {
 
 void Lower::declare_generic_types(const ast::Program& prog) {
     for (const auto& t : prog.traits)
-        trait_keys.add(prefix + t.name);
+        this->trait_keys.add(this->prefix + t.name);
     for (const auto& s : prog.structs)
-        if (!s.generics.empty()) gen.types.set(prefix + s.name, GenType{generic_names(s.generics), file, s, {}});
+        if (!s.generics.empty()) this->gen.types.set(this->prefix + s.name, GenType{generic_names(s.generics), this->file, s, {}});
     for (const auto& e : prog.enums)
-        if (!e.generics.empty()) gen.types.set(prefix + e.name, GenType{generic_names(e.generics), file, {}, e});
+        if (!e.generics.empty()) this->gen.types.set(this->prefix + e.name, GenType{generic_names(e.generics), this->file, {}, e});
 }
 
-bool Lower::declare_generic_fn(const ast::FnDecl& f) { return declare_generic(f, prefix); }
+bool Lower::declare_generic_fn(const ast::FnDecl& f) { return this->declare_generic(f, this->prefix); }
 
 bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt.") return false;
     if (f.owner) {
-        if (gen.types.has(pfx + f.owner->name)) {
-            gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+        if (this->gen.types.has(pfx + f.owner->name)) {
+            this->gen.fns.set(decl_key(f, pfx), GenFn{f, this->file});
             return true;
         }
         if (f.owner->name == "List" && f.owner->params && f.owner->params->size() == 1 && f.generics.empty()) {
             // A method of every list, `fn List[T].sum(self) T`.
-            gen.fns.set("List." + f.name, GenFn{f, file});
+            this->gen.fns.set("List." + f.name, GenFn{f, this->file});
             return true;
         }
         if (f.generics.empty()) return false;
         if (builtin_owner(f.owner->name)) {
-            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
+            this->problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
             return true;
         }
-        gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+        this->gen.fns.set(decl_key(f, pfx), GenFn{f, this->file});
         return true;
     }
     if (f.generics.empty()) return false;
-    gen.fns.set(decl_key(f, pfx), GenFn{f, file});
-    note_generic_errs(f, decl_key(f, pfx));
+    this->gen.fns.set(decl_key(f, pfx), GenFn{f, this->file});
+    this->note_generic_errs(f, decl_key(f, pfx));
     return true;
 }
 
@@ -175,14 +175,14 @@ std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
 }
 
 std::optional<std::string> Lower::generic_type_key(const std::string& name) {
-    std::string cand = prefix + name;
+    std::string cand = this->prefix + name;
     auto parts = text::split(name, ".");
     if (parts.size() >= 2) {
-        const std::string* m = aliases.find(parts[0]);
+        const std::string* m = this->aliases.find(parts[0]);
         if (!m) return std::nullopt;
         cand = *m + "." + name.substr(parts[0].size() + 1);
     }
-    if (gen.types.has(cand)) return cand;
+    if (this->gen.types.has(cand)) return cand;
     return std::nullopt;
 }
 
@@ -190,69 +190,69 @@ std::optional<std::string> Lower::generic_fn_key(const std::string& name) {
     if (lookup(name)) return std::nullopt;
     auto parts = text::split(name, ".");
     if (parts.size() >= 2) {
-        const std::string* m = aliases.find(parts[0]);
+        const std::string* m = this->aliases.find(parts[0]);
         if (!m) return std::nullopt;
         std::string cand = *m + "." + name.substr(parts[0].size() + 1);
-        if (gen.fns.has(cand)) return cand;
+        if (this->gen.fns.has(cand)) return cand;
         return std::nullopt;
     }
-    if (!self_ty.empty() && sigs.has(self_ty + "." + name)) return std::nullopt;
-    if (gen.fns.has(prefix + name) && !gen.fns.find(prefix + name)->decl.owner) return prefix + name;
+    if (!this->self_ty.empty() && this->sigs.has(this->self_ty + "." + name)) return std::nullopt;
+    if (this->gen.fns.has(this->prefix + name) && !this->gen.fns.find(this->prefix + name)->decl.owner) return this->prefix + name;
     return std::nullopt;
 }
 
 std::optional<Ty> Lower::generic_type(const std::string& name, const std::vector<ast::TypeRef>& args) {
     if (args.empty()) {
-        if (const Ty* t = gen.tsubst.find(name)) return *t;
+        if (const Ty* t = this->gen.tsubst.find(name)) return *t;
         return std::nullopt;
     }
-    auto g = generic_type_key(name);
+    auto g = this->generic_type_key(name);
     if (!g) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& a : args) {
-        auto t = type_of(a);
+        auto t = this->type_of(a);
         if (!t) return std::nullopt;
         tys.push_back(*t);
     }
-    return instance_type(*g, tys);
+    return this->instance_type(*g, tys);
 }
 
 std::optional<std::string> Lower::generic_base(const std::string& key) {
-    const std::string* g = gen.bases.find(key);
+    const std::string* g = this->gen.bases.find(key);
     if (!g) return std::nullopt;
     return *g;
 }
 
-std::vector<Ty> Lower::generic_args(const std::string& key) { return gen.targs.get_or(key, {}); }
+std::vector<Ty> Lower::generic_args(const std::string& key) { return this->gen.targs.get_or(key, {}); }
 
 std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<Ty>& tys) {
-    const GenType* found = gen.types.find(g);
+    const GenType* found = this->gen.types.find(g);
     if (!found || found->params.size() != tys.size()) return std::nullopt;
     GenType gt = *found;
     std::string key = instance_key(g, tys);
-    if (structs.has(key)) return Ty::Struct(key);
-    if (enums.has(key)) return Ty::Enum(key);
+    if (this->structs.has(key)) return Ty::Struct(key);
+    if (this->enums.has(key)) return Ty::Enum(key);
     if (too_nested(key)) {
-        if (!failed.has(g)) problem(gt.sdecl ? gt.sdecl->pos : gt.edecl->pos,
+        if (!this->failed.has(g)) this->problem(gt.sdecl ? gt.sdecl->pos : gt.edecl->pos,
                                     "`" + g + "` needs ever deeper type arguments of itself");
-        failed.add(g);
+        this->failed.add(g);
         return std::nullopt;
     }
-    gen.bases.set(key, g);
-    gen.targs.set(key, tys);
+    this->gen.bases.set(key, g);
+    this->gen.targs.set(key, tys);
     Binds binds;
     for (size_t k = 0; k < tys.size(); k++)
         binds.set(gt.params[k], tys[k]);
-    DeclCtx ctx = enter_decl(gt.file, binds);
+    DeclCtx ctx = this->enter_decl(gt.file, binds);
     auto field_ty = [&](const ast::Field& f) {
-        auto t = type_of(f.ty);
+        auto t = this->type_of(f.ty);
         if (t) return *t;
-        problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+        this->problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
         return Ty::Unknown();
     };
     if (gt.sdecl) {
         // Entered first, so that a field naming the instance itself finds it.
-        structs.set(key, {});
+        this->structs.set(key, {});
         std::vector<std::pair<std::string, Ty>> slots;
         std::vector<std::optional<ast::Expr>> defaults;
         bool any_default = false;
@@ -261,15 +261,15 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
             defaults.push_back(std::optional<ast::Expr>(f.default_));
             any_default = any_default || f.default_.has_value();
         }
-        structs.set(key, slots);
-        if (any_default) field_defaults.set(key, defaults);
-        if (gt.sdecl->is_unique) uniq_types.add(key);
+        this->structs.set(key, slots);
+        if (any_default) this->field_defaults.set(key, defaults);
+        if (gt.sdecl->is_unique) this->uniq_types.add(key);
         if (!gt.sdecl->invariants.empty()) {
-            invariants.set(key, gt.sdecl->invariants);
-            inv_file.set(key, gt.file);
+            this->invariants.set(key, gt.sdecl->invariants);
+            this->inv_file.set(key, gt.file);
         }
     } else {
-        enums.set(key, {});
+        this->enums.set(key, {});
         std::vector<Case> cases;
         for (const auto& v : gt.edecl->variants) {
             Case c{v.name, {}};
@@ -277,11 +277,11 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
                 c.fields.push_back(Slot{f.name, field_ty(f)});
             cases.push_back(c);
         }
-        enums.set(key, cases);
-        if (gt.edecl->is_unique) uniq_types.add(key);
+        this->enums.set(key, cases);
+        if (gt.edecl->is_unique) this->uniq_types.add(key);
     }
-    leave_decl(ctx);
-    if (structs.has(key)) return Ty::Struct(key);
+    this->leave_decl(ctx);
+    if (this->structs.has(key)) return Ty::Struct(key);
     return Ty::Enum(key);
 }
 
@@ -293,8 +293,8 @@ bool Lower::is_generic_callee(const ast::Expr& callee) {
     else if (callee.kind() == ast::Expr::Kind::TypeArgs) name = std::get<ast::Expr::TypeArgs>(callee.v).name;
     else if (callee.kind() == ast::Expr::Kind::Member) name = path_of(callee).value_or("");
     if (name.empty()) return false;
-    if (generic_fn_key(name)) return true;
-    return !lookup(name) && generic_type_key(name).has_value();
+    if (this->generic_fn_key(name)) return true;
+    return !lookup(name) && this->generic_type_key(name).has_value();
 }
 
 OptVal Lower::lower_generic_callee(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
@@ -315,11 +315,11 @@ OptVal Lower::lower_generic_callee(const ast::Expr& callee, const std::vector<as
         name = *p;
         at = std::get<ast::Expr::Member>(callee.v).name_pos;
     } else {
-        return unsupported(pos, "this call");
+        return this->unsupported(pos, "this call");
     }
-    if (auto g = generic_fn_key(name)) return generic_call(*g, name, targs, args, at, want);
-    if (auto g = generic_type_key(name)) return generic_struct(*g, targs, args, at, want);
-    return unsupported(pos, "this call");
+    if (auto g = this->generic_fn_key(name)) return this->generic_call(*g, name, targs, args, at, want);
+    if (auto g = this->generic_type_key(name)) return this->generic_struct(*g, targs, args, at, want);
+    return this->unsupported(pos, "this call");
 }
 
 namespace {
@@ -354,66 +354,66 @@ Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vec
 
 OptVal Lower::generic_call(const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
                            const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want) {
-    GenFn gf = *gen.fns.find(g);
+    GenFn gf = *this->gen.fns.find(g);
     const ast::FnDecl& f = gf.decl;
     auto params = generic_names(f.generics);
-    auto binds = explicit_binds(params, targs, at);
+    auto binds = this->explicit_binds(params, targs, at);
     if (!binds) return std::nullopt;
-    if (args.size() != f.params.size()) return unsupported(at, "this call");
+    if (args.size() != f.params.size()) return this->unsupported(at, "this call");
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return unsupported(at, "labelled arguments");
+        if (args[k].label) return this->unsupported(at, "labelled arguments");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto w = decl_type(pt, *binds, params, gf.file);
-        if (!w) w = partial_fn_want(pt, *binds, params, gf.file);
-        auto v = lower_value(args[k].value, w);
+        auto w = this->decl_type(pt, *binds, params, gf.file);
+        if (!w) w = this->partial_fn_want(pt, *binds, params, gf.file);
+        auto v = this->lower_value(args[k].value, w);
         if (!v) return std::nullopt;
-        unify(pt, v->ty, params, *binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        this->unify(pt, v->ty, params, *binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = this->copy_value(*v);
         vs.push_back(*v);
     }
-    check_mut_overlap(args, at);
-    if (f.ret && want && !want->is_unit()) unify(*f.ret, *want, params, *binds);
-    if (!binds_complete(params, *binds, name, at)) return std::nullopt;
+    this->check_mut_overlap(args, at);
+    if (f.ret && want && !want->is_unit()) this->unify(*f.ret, *want, params, *binds);
+    if (!this->binds_complete(params, *binds, name, at)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : params)
         tys.push_back(*binds->find(p));
     std::string key = instance_key(g, tys);
-    auto sig = instance_sig(key, f, *binds, "", gf.file);
+    auto sig = this->instance_sig(key, f, *binds, "", gf.file);
     if (!sig) return std::nullopt;
-    gen.inst_of.set(key, {g, *binds});
-    if (const Ty* e = call_errs.find(key)) call_errs.set(g, *e);
+    this->gen.inst_of.set(key, {g, *binds});
+    if (const Ty* e = this->call_errs.find(key)) this->call_errs.set(g, *e);
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(*this, args, vs, sig->params, 0, cells);
     // The clauses of a generic function hold for every instance.
-    check_requires(key, ids, at);
-    int64_t r = call_direct(key, ids, sig->ret, at, name);
-    cells_back(cells);
+    this->check_requires(key, ids, at);
+    int64_t r = this->call_direct(key, ids, sig->ret, at, name);
+    this->cells_back(cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig->ret};
 }
 
 std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
                                        const std::string& self, int64_t f) {
-    if (const Sig* s = sigs.find(key)) return *s;
-    if (failed.has(key)) {
-        broken = true;
+    if (const Sig* s = this->sigs.find(key)) return *s;
+    if (this->failed.has(key)) {
+        this->broken = true;
         return std::nullopt;
     }
     if (too_nested(key)) {
-        problem(decl.pos, "`" + decl.name + "` needs ever deeper type arguments of itself");
-        failed.add(key);
+        this->problem(decl.pos, "`" + decl.name + "` needs ever deeper type arguments of itself");
+        this->failed.add(key);
         return std::nullopt;
     }
     std::vector<Ty> params;
-    std::string saved_self = self_ty;
-    if (!self.empty()) self_ty = self;
-    if (!self.empty() && decl.receiver) params.push_back(receiver_ty(decl, self));
+    std::string saved_self = this->self_ty;
+    if (!self.empty()) this->self_ty = self;
+    if (!self.empty() && decl.receiver) params.push_back(this->receiver_ty(decl, self));
     bool ok = true;
     for (const auto& p : decl.params) {
-        auto t = decl_type(p.ty, binds, {}, f);
+        auto t = this->decl_type(p.ty, binds, {}, f);
         if (!t) {
-            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            this->problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
             ok = false;
             break;
         }
@@ -423,53 +423,53 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
     Ty result = Ty::Unit();
     bool fallible = decl.ret && decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
     if (ok && decl.ret) {
-        auto t = fallible ? instance_ok_ty(*decl.ret, binds, f) : decl_type(*decl.ret, binds, {}, f);
+        auto t = fallible ? this->instance_ok_ty(*decl.ret, binds, f) : this->decl_type(*decl.ret, binds, {}, f);
         if (!t) {
-            problem(decl.ret->pos, "`" + decl.name + "`: its result type isn't in the native subset yet");
+            this->problem(decl.ret->pos, "`" + decl.name + "`: its result type isn't in the native subset yet");
             ok = false;
         } else {
             result = *t;
         }
     }
-    self_ty = saved_self;
+    this->self_ty = saved_self;
     if (!ok) {
-        failed.add(key);
+        this->failed.add(key);
         return std::nullopt;
     }
     if (fallible) {
-        DeclCtx ctx = enter_decl(f, binds);
-        call_errs.set(key, error_ty_of(*decl.ret));
-        leave_decl(ctx);
+        DeclCtx ctx = this->enter_decl(f, binds);
+        this->call_errs.set(key, this->error_ty_of(*decl.ret));
+        this->leave_decl(ctx);
     }
     Sig sig{params, result, fallible};
-    sigs.set(key, sig);
-    gen.queue.push_back(Instance{key, decl, binds, self, f});
+    this->sigs.set(key, sig);
+    this->gen.queue.push_back(Instance{key, decl, binds, self, f});
     return sig;
 }
 
 // The success type of an instance's `T ! E` result: none written, or an
 // error type written alone (`! E`), is no value.
 std::optional<Ty> Lower::instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file) {
-    DeclCtx ctx = enter_decl(file, binds);
-    auto t = ok_ty_of(r);
-    leave_decl(ctx);
+    DeclCtx ctx = this->enter_decl(file, binds);
+    auto t = this->ok_ty_of(r);
+    this->leave_decl(ctx);
     return t;
 }
 
 bool Lower::decl_fails(const std::string& key) {
-    const GenFn* g = gen.fns.find(key);
+    const GenFn* g = this->gen.fns.find(key);
     return g && g->decl.ret && g->decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
 }
 
 // Instances queued while a body is lowered join the same queue, last
 // queued first; each is queued once, when its signature is made.
 void Lower::gen_instances() {
-    while (!gen.queue.empty()) {
-        Instance inst = gen.queue.back();
-        gen.queue.pop_back();
-        DeclCtx ctx = enter_decl(inst.file, inst.binds);
-        lower_fn_as(inst.decl, inst.key, inst.key, inst.self_ty);
-        leave_decl(ctx);
+    while (!this->gen.queue.empty()) {
+        Instance inst = this->gen.queue.back();
+        this->gen.queue.pop_back();
+        DeclCtx ctx = this->enter_decl(inst.file, inst.binds);
+        this->lower_fn_as(inst.decl, inst.key, inst.key, inst.self_ty);
+        this->leave_decl(ctx);
     }
 }
 
@@ -477,17 +477,17 @@ void Lower::gen_instances() {
 
 OptVal Lower::generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
                              const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want) {
-    GenType gt = *gen.types.find(g);
-    if (!gt.sdecl) return unsupported(pos, "this call");
+    GenType gt = *this->gen.types.find(g);
+    if (!gt.sdecl) return this->unsupported(pos, "this call");
     const ast::StructDecl& s = *gt.sdecl;
-    auto binds = explicit_binds(gt.params, targs, pos);
+    auto binds = this->explicit_binds(gt.params, targs, pos);
     if (!binds) return std::nullopt;
-    binds_from_want(g, gt.params, want, *binds);
+    this->binds_from_want(g, gt.params, want, *binds);
     bool defaults = false;
     for (const auto& f : s.fields)
         defaults = defaults || f.default_.has_value();
     if (args.size() != s.fields.size() && !defaults)
-        return unsupported(pos, "`" + s.name + "(...)` without every field");
+        return this->unsupported(pos, "`" + s.name + "(...)` without every field");
     // Labels name their fields; the other arguments fill the free fields in order.
     std::vector<int64_t> at(args.size(), -1);
     std::vector<bool> taken(s.fields.size(), false);
@@ -512,54 +512,54 @@ OptVal Lower::generic_struct(const std::string& g, const std::vector<ast::TypeRe
     for (size_t k = 0; k < args.size(); k++) {
         if (at[k] < 0) {
             if (args[k].label)
-                return unsupported(args[k].label->pos, "field `" + args[k].label->name + "` of `" + s.name + "`");
-            return unsupported(expr_pos(args[k].value), "too many arguments for `" + s.name + "(...)`");
+                return this->unsupported(args[k].label->pos, "field `" + args[k].label->name + "` of `" + s.name + "`");
+            return this->unsupported(expr_pos(args[k].value), "too many arguments for `" + s.name + "(...)`");
         }
         const ast::TypeRef& ft = s.fields[at[k]].ty;
-        auto v = lower_value(args[k].value, decl_type(ft, *binds, gt.params, gt.file));
+        auto v = this->lower_value(args[k].value, this->decl_type(ft, *binds, gt.params, gt.file));
         if (!v) return std::nullopt;
-        unify(ft, v->ty, gt.params, *binds);
-        vs.push_back(Val{copy_if_place(args[k].value, *v), v->ty});
+        this->unify(ft, v->ty, gt.params, *binds);
+        vs.push_back(Val{this->copy_if_place(args[k].value, *v), v->ty});
     }
-    if (!binds_complete(gt.params, *binds, s.name, pos)) return std::nullopt;
+    if (!this->binds_complete(gt.params, *binds, s.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
         tys.push_back(*binds->find(p));
-    auto t = instance_type(g, tys);
-    if (!t || t->tag != TyTag::Struct) return unsupported(pos, "this struct");
-    auto slots = structs.get_or(t->n, {});
+    auto t = this->instance_type(g, tys);
+    if (!t || t->tag != TyTag::Struct) return this->unsupported(pos, "this struct");
+    auto slots = this->structs.get_or(t->n, {});
     Ids ids(slots.size(), -1);
     for (size_t k = 0; k < args.size(); k++)
-        ids[at[k]] = convert(vs[k], slots[at[k]].second, expr_pos(args[k].value));
-    if (!fill_defaults(t->n, slots, ids)) return std::nullopt;
+        ids[at[k]] = this->convert(vs[k], slots[at[k]].second, expr_pos(args[k].value));
+    if (!this->fill_defaults(t->n, slots, ids)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)
         if (ids[k] == -1) {
-            problem(pos, "field `" + slots[k].first + "` of `" + s.name + "` is missing");
+            this->problem(pos, "field `" + slots[k].first + "` of `" + s.name + "` is missing");
             return std::nullopt;
         }
-    int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
-    int64_t obj = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, *t);
+    int64_t size = this->konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+    int64_t obj = this->call("rt.obj_new", {size, this->konst(RECORD_KIND, Ty::Int())}, *t);
     for (size_t k = 0; k < slots.size(); k++)
-        store(obj, (int64_t)k, ids[k]);
-    check_invariants(t->n, obj, pos, "", pos);
+        this->store(obj, (int64_t)k, ids[k]);
+    this->check_invariants(t->n, obj, pos, "", pos);
     return Val{obj, *t};
 }
 
 OptVal Lower::generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
                               const ast::Pos& pos, const std::optional<Ty>& want) {
-    GenType gt = *gen.types.find(g);
-    if (!gt.edecl) return unsupported(pos, "this variant");
+    GenType gt = *this->gen.types.find(g);
+    if (!gt.edecl) return this->unsupported(pos, "this variant");
     const ast::EnumDecl& e = *gt.edecl;
     int64_t k = -1;
     for (size_t j = 0; j < e.variants.size(); j++)
         if (e.variants[j].name == name) k = (int64_t)j;
-    if (k < 0) return unsupported(pos, "`" + e.name + "` has no variant `" + name + "`");
+    if (k < 0) return this->unsupported(pos, "`" + e.name + "` has no variant `" + name + "`");
     const auto& fields = e.variants[k].fields;
     Binds binds;
-    binds_from_want(g, gt.params, want, binds);
+    this->binds_from_want(g, gt.params, want, binds);
     std::vector<ast::Arg> none;
     const std::vector<ast::Arg>& args = given ? *given : none;
-    if (args.size() != fields.size()) return unsupported(pos, "`" + name + "(...)` without every field");
+    if (args.size() != fields.size()) return this->unsupported(pos, "`" + name + "(...)` without every field");
     std::vector<size_t> at;
     for (size_t i = 0; i < args.size(); i++) {
         size_t j = i;
@@ -568,7 +568,7 @@ OptVal Lower::generic_variant(const std::string& g, const std::string& name, con
             for (size_t f = 0; f < fields.size(); f++)
                 if (fields[f].name == args[i].label->name) j = f;
             if (j == fields.size())
-                return unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
+                return this->unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
         }
         at.push_back(j);
     }
@@ -579,26 +579,26 @@ OptVal Lower::generic_variant(const std::string& g, const std::string& name, con
         for (size_t i = 0; i < args.size(); i++) {
             const ast::Expr& x = args[i].value;
             bool bare = x.kind() == ast::Expr::Kind::Member &&
-                        generic_enum_ref(*std::get<ast::Expr::Member>(x.v).recv).has_value();
+                        this->generic_enum_ref(*std::get<ast::Expr::Member>(x.v).recv).has_value();
             if (bare != (pass == 1)) continue;
-            auto v = lower_value(x, decl_type(fields[at[i]].ty, binds, gt.params, gt.file));
+            auto v = this->lower_value(x, this->decl_type(fields[at[i]].ty, binds, gt.params, gt.file));
             if (!v) return std::nullopt;
-            unify(fields[at[i]].ty, v->ty, gt.params, binds);
-            vs[i] = Val{copy_if_place(x, *v), v->ty};
+            this->unify(fields[at[i]].ty, v->ty, gt.params, binds);
+            vs[i] = Val{this->copy_if_place(x, *v), v->ty};
         }
-    if (!binds_complete(gt.params, binds, e.name, pos)) return std::nullopt;
+    if (!this->binds_complete(gt.params, binds, e.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
         tys.push_back(*binds.find(p));
-    auto t = instance_type(g, tys);
-    if (!t || t->tag != TyTag::Enum) return unsupported(pos, "this enum");
+    auto t = this->instance_type(g, tys);
+    if (!t || t->tag != TyTag::Enum) return this->unsupported(pos, "this enum");
     VariantRef ref{t->n, k};
-    if (fields.empty()) return new_variant(ref, nullptr, pos);
-    const auto cases = *enums.find(t->n);
+    if (fields.empty()) return this->new_variant(ref, nullptr, pos);
+    const auto cases = *this->enums.find(t->n);
     Ids ids(fields.size(), -1);
     for (size_t i = 0; i < vs.size(); i++)
-        ids[at[i]] = convert(vs[i], cases[k].fields[at[i]].ty, expr_pos(args[i].value));
-    return build_variant(ref, ids);
+        ids[at[i]] = this->convert(vs[i], cases[k].fields[at[i]].ty, expr_pos(args[i].value));
+    return this->build_variant(ref, ids);
 }
 
 std::optional<std::string> Lower::generic_enum_ref(const ast::Expr& e) {
@@ -611,21 +611,21 @@ std::optional<std::string> Lower::generic_enum_ref(const ast::Expr& e) {
         return std::nullopt;
     }
     if (lookup(text::split(p, ".")[0])) return std::nullopt;
-    auto g = generic_type_key(p);
-    if (!g || !gen.types.find(*g)->edecl) return std::nullopt;
+    auto g = this->generic_type_key(p);
+    if (!g || !this->gen.types.find(*g)->edecl) return std::nullopt;
     return g;
 }
 
 // The owner's type parameters bound to an instance's type arguments; a
 // method may write the owner with names of its own, bound by position.
 Binds Lower::owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst) {
-    std::vector<std::string> names = gen.types.find(base)->params;
+    std::vector<std::string> names = this->gen.types.find(base)->params;
     if (f.owner && f.owner->params && f.owner->params->size() == names.size()) {
         names.clear();
         for (const auto& p : *f.owner->params)
             names.push_back(p.name);
     }
-    const auto targs = gen.targs.get_or(inst, {});
+    const auto targs = this->gen.targs.get_or(inst, {});
     Binds binds;
     for (size_t k = 0; k < names.size() && k < targs.size(); k++)
         binds.set(names[k], targs[k]);
@@ -637,42 +637,42 @@ Binds Lower::owner_binds(const ast::FnDecl& f, const std::string& base, const st
 // "Pair[int, str].map[str]".
 OptVal Lower::generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
                                   const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds) {
-    GenFn gf = *gen.fns.find(gk);
+    GenFn gf = *this->gen.fns.find(gk);
     const ast::FnDecl& f = gf.decl;
     auto mnames = generic_names(f.generics);
     if (args.size() != f.params.size())
-        return unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
+        return this->unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
                                     std::to_string(f.params.size()));
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return unsupported(pos, "calling `" + mkey + "` with a labelled argument");
+        if (args[k].label) return this->unsupported(pos, "calling `" + mkey + "` with a labelled argument");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto w = decl_type(pt, binds, mnames, gf.file);
-        if (!w) w = partial_fn_want(pt, binds, mnames, gf.file);
-        auto v = lower_value(args[k].value, w);
+        auto w = this->decl_type(pt, binds, mnames, gf.file);
+        if (!w) w = this->partial_fn_want(pt, binds, mnames, gf.file);
+        auto v = this->lower_value(args[k].value, w);
         if (!v) return std::nullopt;
-        unify(pt, v->ty, mnames, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        this->unify(pt, v->ty, mnames, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = this->copy_value(*v);
         vs.push_back(*v);
     }
-    check_mut_overlap(args, pos);
-    if (!binds_complete(mnames, binds, f.name, pos)) return std::nullopt;
+    this->check_mut_overlap(args, pos);
+    if (!this->binds_complete(mnames, binds, f.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : mnames)
         tys.push_back(*binds.find(p));
     std::string full = instance_key(mkey, tys);
     std::string self = mkey.substr(0, mkey.size() - f.name.size() - 1);
-    auto sig = instance_sig(full, f, binds, self, gf.file);
+    auto sig = this->instance_sig(full, f, binds, self, gf.file);
     if (!sig) return std::nullopt;
-    gen.inst_of.set(full, {gk, binds});
+    this->gen.inst_of.set(full, {gk, binds});
     std::vector<Cell> cells;
     Ids ids;
-    if (f.receiver) ids.push_back(convert(recv, sig->params[0], pos));
+    if (f.receiver) ids.push_back(this->convert(recv, sig->params[0], pos));
     Ids rest = generic_arg_ids(*this, args, vs, sig->params, f.receiver ? 1 : 0, cells);
     ids.insert(ids.end(), rest.begin(), rest.end());
-    check_requires(full, ids, pos);
-    int64_t r = call_direct(full, ids, sig->ret, pos, full);
-    cells_back(cells);
+    this->check_requires(full, ids, pos);
+    int64_t r = this->call_direct(full, ids, sig->ret, pos, full);
+    this->cells_back(cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig->ret};
 }
@@ -686,15 +686,15 @@ OptVal Lower::own_generic_method(const Val& r, const std::string& name, const st
                         : tag_in(r.ty, {TyTag::Struct, TyTag::Enum}) ? r.ty.n
                                                                      : "";
     if (owner.empty()) return std::nullopt;
-    if (const std::string* base = gen.bases.find(owner)) {
-        const GenFn* gf = gen.fns.find(*base + "." + name);
+    if (const std::string* base = this->gen.bases.find(owner)) {
+        const GenFn* gf = this->gen.fns.find(*base + "." + name);
         if (!gf || gf->decl.generics.empty()) return std::nullopt;
-        return generic_method_call(*base + "." + name, owner + "." + name, r, args, pos,
-                                   owner_binds(gf->decl, *base, owner));
+        return this->generic_method_call(*base + "." + name, owner + "." + name, r, args, pos,
+                                   this->owner_binds(gf->decl, *base, owner));
     }
-    const GenFn* gf = gen.fns.find(owner + "." + name);
+    const GenFn* gf = this->gen.fns.find(owner + "." + name);
     if (!gf || gf->decl.generics.empty()) return std::nullopt;
-    return generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
+    return this->generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
 }
 
 // A method declared on the generic owner `List[T]`, instantiated for the
@@ -702,31 +702,31 @@ OptVal Lower::own_generic_method(const Val& r, const std::string& name, const st
 std::optional<std::string> Lower::builtin_method(const Ty& t, const std::string& name) {
     if (t.tag != TyTag::List || t.e().is_unknown()) return std::nullopt;
     std::string key = t.name() + "." + name;
-    if (sigs.has(key) || failed.has(key)) return key;
-    const GenFn* gf = gen.fns.find("List." + name);
+    if (this->sigs.has(key) || this->failed.has(key)) return key;
+    const GenFn* gf = this->gen.fns.find("List." + name);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    gen.builtin_tys.set(t.name(), t);
+    this->gen.builtin_tys.set(t.name(), t);
     Binds binds;
     binds.set((*fn.decl.owner->params)[0].name, t.e());
-    if (!instance_sig(key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
-    gen.inst_of.set(key, {"List." + name, binds});
+    if (!this->instance_sig(key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
+    this->gen.inst_of.set(key, {"List." + name, binds});
     return key;
 }
 
 // `Shape.area(c)` on a struct or enum value calls its type's method.
 OptVal Lower::trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.empty() || args[0].label || args[0].mutable_) return unsupported(pos, "this trait call");
-    auto v = lower_value(args[0].value, std::nullopt);
+    if (args.empty() || args[0].label || args[0].mutable_) return this->unsupported(pos, "this trait call");
+    auto v = this->lower_value(args[0].value, std::nullopt);
     if (!v) return std::nullopt;
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     // An `any` value dispatches through its trait.
-    if (v->ty.tag == TyTag::Any) return any_call(v->ty.n, *v, name, rest, pos);
+    if (v->ty.tag == TyTag::Any) return this->any_call(v->ty.n, *v, name, rest, pos);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
-        return unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
+        return this->unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
     std::string key = v->ty.n + "." + name;
-    if (auto ik = instance_method(v->ty, name)) key = *ik;
-    return call_fn(key, key, *v, rest, pos, pos, &args[0].value);
+    if (auto ik = this->instance_method(v->ty, name)) key = *ik;
+    return this->call_fn(key, key, *v, rest, pos, pos, &args[0].value);
 }
 
 // The type a receiver name stands for in a static call: `Self` inside a
@@ -735,8 +735,8 @@ std::optional<std::string> Lower::self_type_key(const ast::Expr& recv) {
     if (recv.kind() != ast::Expr::Kind::Name) return std::nullopt;
     const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
     if (lookup(n)) return std::nullopt;
-    if (n == "Self" && !self_ty.empty()) return self_ty;
-    const Ty* t = gen.tsubst.find(n);
+    if (n == "Self" && !this->self_ty.empty()) return this->self_ty;
+    const Ty* t = this->gen.tsubst.find(n);
     if (!t) return std::nullopt;
     if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str})) return t->name();
     if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n;
@@ -745,59 +745,59 @@ std::optional<std::string> Lower::self_type_key(const ast::Expr& recv) {
 
 std::optional<std::string> Lower::instance_method(const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
-    const std::string* base = gen.bases.find(t.n);
+    const std::string* base = this->gen.bases.find(t.n);
     if (!base) return std::nullopt;
     std::string gk = *base + "." + name;
-    const GenFn* gf = gen.fns.find(gk);
+    const GenFn* gf = this->gen.fns.find(gk);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
     if (!fn.decl.generics.empty()) return std::nullopt;
-    Binds binds = owner_binds(fn.decl, *base, t.n);
+    Binds binds = this->owner_binds(fn.decl, *base, t.n);
     std::string key = t.n + "." + name;
-    if (!instance_sig(key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
-    gen.inst_of.set(key, {gk, binds});
+    if (!this->instance_sig(key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
+    this->gen.inst_of.set(key, {gk, binds});
     return key;
 }
 
 OptVal Lower::generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
                              const ast::Pos& pos, const std::optional<Ty>& want) {
-    const GenFn* found = gen.fns.find(g + "." + name);
-    if (!found) return unsupported(pos, "`" + g + "." + name + "`");
+    const GenFn* found = this->gen.fns.find(g + "." + name);
+    if (!found) return this->unsupported(pos, "`" + g + "." + name + "`");
     GenFn gf = *found;
-    GenType gt = *gen.types.find(g);
+    GenType gt = *this->gen.types.find(g);
     const ast::FnDecl& f = gf.decl;
     // A static function with type parameters of its own is called by its own name only.
     if (f.receiver || !f.generics.empty() || args.size() != f.params.size())
-        return unsupported(pos, "`" + g + "." + name + "`");
+        return this->unsupported(pos, "`" + g + "." + name + "`");
     Binds binds;
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return unsupported(pos, "labelled arguments");
+        if (args[k].label) return this->unsupported(pos, "labelled arguments");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto v = lower_value(args[k].value, decl_type(pt, binds, gt.params, gf.file));
+        auto v = this->lower_value(args[k].value, this->decl_type(pt, binds, gt.params, gf.file));
         if (!v) return std::nullopt;
-        unify(pt, v->ty, gt.params, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        this->unify(pt, v->ty, gt.params, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = this->copy_value(*v);
         vs.push_back(*v);
     }
-    check_mut_overlap(args, pos);
-    binds_from_want(g, gt.params, want, binds);
-    if (!binds_complete(gt.params, binds, g, pos)) return std::nullopt;
+    this->check_mut_overlap(args, pos);
+    this->binds_from_want(g, gt.params, want, binds);
+    if (!this->binds_complete(gt.params, binds, g, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
         tys.push_back(*binds.find(p));
-    auto t = instance_type(g, tys);
-    if (!t) return unsupported(pos, "`" + g + "` with these type arguments");
-    size_t before = problems.size();
-    auto key = instance_method(*t, name);
-    if (!key) return problems.size() > before ? std::nullopt : unsupported(pos, "`" + g + "." + name + "`");
-    if (const Ty* e = call_errs.find(*key)) call_errs.set(g + "." + name, *e);
-    Sig sig = *sigs.find(*key);
+    auto t = this->instance_type(g, tys);
+    if (!t) return this->unsupported(pos, "`" + g + "` with these type arguments");
+    size_t before = this->problems.size();
+    auto key = this->instance_method(*t, name);
+    if (!key) return this->problems.size() > before ? std::nullopt : this->unsupported(pos, "`" + g + "." + name + "`");
+    if (const Ty* e = this->call_errs.find(*key)) this->call_errs.set(g + "." + name, *e);
+    Sig sig = *this->sigs.find(*key);
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(*this, args, vs, sig.params, 0, cells);
-    check_requires(*key, ids, pos);
-    int64_t r = call_direct(*key, ids, sig.ret, pos, *key);
-    cells_back(cells);
+    this->check_requires(*key, ids, pos);
+    int64_t r = this->call_direct(*key, ids, sig.ret, pos, *key);
+    this->cells_back(cells);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }

@@ -14,66 +14,66 @@ bool plain_place(const ast::Expr& e) {
 // The type of a variable or of a field chain on one, without lowering it.
 std::optional<Ty> Lower::place_ty(const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Name) {
-        auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+        auto key = this->lookup(std::get<ast::Expr::Name>(e.v).name);
         if (!key) return std::nullopt;
-        const Ty* t = var_ty.find(*key);
+        const Ty* t = this->var_ty.find(*key);
         if (!t) return std::nullopt;
         return *t;
     }
     if (e.kind() != ast::Expr::Kind::Member) return std::nullopt;
     const auto& m = std::get<ast::Expr::Member>(e.v);
-    return slot_ty(place_ty(*m.recv), m.name);
+    return this->slot_ty(this->place_ty(*m.recv), m.name);
 }
 
 std::optional<Ty> Lower::slot_ty(const std::optional<Ty>& r, const std::string& field) {
     if (!r || r->tag != TyTag::Struct) return std::nullopt;
-    int64_t k = slot_of(r->n, field);
+    int64_t k = this->slot_of(r->n, field);
     if (k < 0) return std::nullopt;
-    return (*structs.find(r->n))[(size_t)k].second;
+    return (*this->structs.find(r->n))[(size_t)k].second;
 }
 
 // An instance of the prelude's generic struct of that base name.
 bool Lower::is_prelude_instance(const Ty& t, const std::string& base) {
     if (t.tag != TyTag::Struct) return false;
-    auto b = generic_base(t.n);
-    return b && *b == base && lazy_structs.has(base);
+    auto b = this->generic_base(t.n);
+    return b && *b == base && this->lazy_structs.has(base);
 }
 
 void Lower::grid_bound(int64_t index, int64_t limit, const ast::Pos& pos) {
-    emit_void(packed(-1, "bounds", {index, limit}, 0, 0.0, "", bounds_site(pos)));
+    this->emit_void(packed(-1, "bounds", {index, limit}, 0, 0.0, "", this->bounds_site(pos)));
 }
 
 std::optional<ast::Expr> Lower::grid_place(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
     if (index.kind() != ast::Expr::Kind::TupleLit) return std::nullopt;
     const auto& items = std::get<ast::Expr::TupleLit>(index.v).items;
     if (items.size() != 2) return std::nullopt;
-    auto t = place_ty(recv);
-    if (!t || !is_prelude_instance(*t, "Grid")) return std::nullopt;
+    auto t = this->place_ty(recv);
+    if (!t || !this->is_prelude_instance(*t, "Grid")) return std::nullopt;
     if (!plain_place(recv)) {
-        problem(pos, "`g[i, j]` on a grid that isn't a variable or a field isn't in the native subset yet");
+        this->problem(pos, "`g[i, j]` on a grid that isn't a variable or a field isn't in the native subset yet");
         return std::nullopt;
     }
     auto member = [&](const char* name) { return ast::Expr{ast::Expr::Member{recv, name, pos}}; };
-    auto i = lower_value(items[0], Ty::Int());
+    auto i = this->lower_value(items[0], Ty::Int());
     if (!i) return std::nullopt;
-    auto j = lower_value(items[1], Ty::Int());
+    auto j = this->lower_value(items[1], Ty::Int());
     if (!j) return std::nullopt;
-    auto rows = lower_value(member("rows"), Ty::Int());
+    auto rows = this->lower_value(member("rows"), Ty::Int());
     if (!rows) return std::nullopt;
-    auto cols = lower_value(member("cols"), Ty::Int());
+    auto cols = this->lower_value(member("cols"), Ty::Int());
     if (!cols) return std::nullopt;
-    int64_t iv = convert(*i, Ty::Int(), expr_pos(items[0])), jv = convert(*j, Ty::Int(), expr_pos(items[1]));
-    grid_bound(iv, rows->id, pos);
-    grid_bound(jv, cols->id, pos);
-    int64_t cell = op("add", {op("mul", {iv, cols->id}, Ty::Int()), jv}, Ty::Int());
-    std::string hidden = "~g" + std::to_string(nvars);
-    declare(hidden, Ty::Int(), cell);
+    int64_t iv = this->convert(*i, Ty::Int(), expr_pos(items[0])), jv = this->convert(*j, Ty::Int(), expr_pos(items[1]));
+    this->grid_bound(iv, rows->id, pos);
+    this->grid_bound(jv, cols->id, pos);
+    int64_t cell = this->op("add", {this->op("mul", {iv, cols->id}, Ty::Int()), jv}, Ty::Int());
+    std::string hidden = "~g" + std::to_string(this->nvars);
+    this->declare(hidden, Ty::Int(), cell);
     return ast::Expr{ast::Expr::Index{member("cells"), ast::Expr{ast::Expr::Name{hidden, pos}}, pos}};
 }
 
 std::optional<Ty> Lower::index_ty(const Ty& t) {
-    if (is_prelude_instance(t, "Grid")) {
-        auto args = generic_args(t.n);
+    if (this->is_prelude_instance(t, "Grid")) {
+        auto args = this->generic_args(t.n);
         if (args.empty()) return std::nullopt;
         return args[0];
     }

@@ -17,25 +17,25 @@ bool has_name(const std::vector<std::string>& params, const std::string& name) {
 }  // namespace
 
 DeclCtx Lower::enter_decl(int64_t f, const Binds& binds) {
-    DeclCtx saved{file, prefix, aliases, gen.tsubst, path};
-    if (!in_rt && f >= 0 && f < (int64_t)file_prefix.size()) {
-        note_problem_files();
-        file = f;
-        prefix = file_prefix[f];
-        aliases = file_aliases[f];
-        if (f < (int64_t)src_paths.size()) path = src_paths[f];
+    DeclCtx saved{this->file, this->prefix, this->aliases, this->gen.tsubst, this->path};
+    if (!this->in_rt && f >= 0 && f < (int64_t)this->file_prefix.size()) {
+        this->note_problem_files();
+        this->file = f;
+        this->prefix = this->file_prefix[f];
+        this->aliases = this->file_aliases[f];
+        if (f < (int64_t)this->src_paths.size()) this->path = this->src_paths[f];
     }
-    gen.tsubst = binds;
+    this->gen.tsubst = binds;
     return saved;
 }
 
 void Lower::leave_decl(const DeclCtx& saved) {
-    note_problem_files();
-    file = saved.file;
-    prefix = saved.prefix;
-    aliases = saved.aliases;
-    gen.tsubst = saved.tsubst;
-    path = saved.path;
+    this->note_problem_files();
+    this->file = saved.file;
+    this->prefix = saved.prefix;
+    this->aliases = saved.aliases;
+    this->gen.tsubst = saved.tsubst;
+    this->path = saved.path;
 }
 
 namespace {
@@ -68,9 +68,9 @@ bool names_unbound(const ast::TypeRef& t, const Binds& binds, const std::vector<
 std::optional<Ty> Lower::decl_type(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
                                    int64_t f) {
     if (names_unbound(t, binds, params)) return std::nullopt;
-    DeclCtx ctx = enter_decl(f, binds);
-    auto ty = type_of(t);
-    leave_decl(ctx);
+    DeclCtx ctx = this->enter_decl(f, binds);
+    auto ty = this->type_of(t);
+    this->leave_decl(ctx);
     return ty;
 }
 
@@ -84,31 +84,31 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
                 return;
             }
             if (n.name == "List" && n.args.size() == 1) {
-                if (ty.tag == TyTag::List) unify(n.args[0], ty.e(), params, binds);
+                if (ty.tag == TyTag::List) this->unify(n.args[0], ty.e(), params, binds);
                 return;
             }
             if (n.name == "Map" && n.args.size() == 2) {
                 if (ty.tag == TyTag::Map) {
-                    unify(n.args[0], ty.ts[0], params, binds);
-                    unify(n.args[1], ty.v(), params, binds);
+                    this->unify(n.args[0], ty.ts[0], params, binds);
+                    this->unify(n.args[1], ty.v(), params, binds);
                 }
                 return;
             }
             if (n.name == "Set" && n.args.size() == 1) {
-                if (ty.tag == TyTag::Set) unify(n.args[0], ty.ts[0], params, binds);
+                if (ty.tag == TyTag::Set) this->unify(n.args[0], ty.ts[0], params, binds);
                 return;
             }
             if (!tag_in(ty, {TyTag::Struct, TyTag::Enum})) return;
-            const auto* targs = gen.targs.find(ty.n);
+            const auto* targs = this->gen.targs.find(ty.n);
             if (!targs || targs->size() != n.args.size()) return;
             for (size_t k = 0; k < n.args.size(); k++)
-                unify(n.args[k], (*targs)[k], params, binds);
+                this->unify(n.args[k], (*targs)[k], params, binds);
             return;
         }
         case K::Optional: {
             // A plain value passed for `T?` is wrapped, so it binds T itself.
             const ast::TypeRef& inner = *std::get<ast::TypeShape::Optional>(t.shape.v).inner;
-            unify(inner, ty.tag == TyTag::Opt ? ty.t() : ty, params, binds);
+            this->unify(inner, ty.tag == TyTag::Opt ? ty.t() : ty, params, binds);
             return;
         }
         case K::FnType: {
@@ -116,22 +116,22 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
             const auto& f = std::get<ast::TypeShape::FnType>(t.shape.v);
             if (!ty.is_fn() || ty.params().size() != f.params.size()) return;
             for (size_t k = 0; k < f.params.size(); k++)
-                unify(f.params[k], ty.params()[k], params, binds);
+                this->unify(f.params[k], ty.params()[k], params, binds);
             if (!f.ret) return;
             const ast::TypeRef& r = **f.ret;
             if (r.shape.kind() != K::Fallible) {
-                unify(r, ty.ret(), params, binds);
+                this->unify(r, ty.ret(), params, binds);
                 return;
             }
             const auto& fl = std::get<ast::TypeShape::Fallible>(r.shape.v);
-            if (fl.ok && fl.errors) unify(**fl.ok, ty.ret(), params, binds);
+            if (fl.ok && fl.errors) this->unify(**fl.ok, ty.ret(), params, binds);
             return;
         }
         case K::TupleType: {
             const auto& tt = std::get<ast::TypeShape::TupleType>(t.shape.v);
             if (ty.tag != TyTag::Tuple || ty.ts.size() != tt.elems.size()) return;
             for (size_t k = 0; k < tt.elems.size(); k++)
-                unify(tt.elems[k], ty.ts[k], params, binds);
+                this->unify(tt.elems[k], ty.ts[k], params, binds);
             return;
         }
         default: return;
@@ -148,7 +148,7 @@ std::optional<Ty> Lower::partial_fn_want(const ast::TypeRef& pt, const Binds& bi
     const auto& f = std::get<ast::TypeShape::FnType>(pt.shape.v);
     std::vector<Ty> ps;
     for (const auto& p : f.params) {
-        auto t = decl_type(p, binds, params, file);
+        auto t = this->decl_type(p, binds, params, file);
         if (!t) return std::nullopt;
         ps.push_back(*t);
     }
@@ -156,11 +156,11 @@ std::optional<Ty> Lower::partial_fn_want(const ast::TypeRef& pt, const Binds& bi
     if (f.ret) {
         const ast::TypeRef& rt = **f.ret;
         bool fallible = rt.shape.kind() == K::Fallible;
-        DeclCtx ctx = enter_decl(file, binds);
-        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? ok_ty_of(rt) : type_of(rt);
+        DeclCtx ctx = this->enter_decl(file, binds);
+        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? this->ok_ty_of(rt) : this->type_of(rt);
         r = t.value_or(Ty::Unknown());
-        if (fallible) err = error_ty_of(rt);
-        leave_decl(ctx);
+        if (fallible) err = this->error_ty_of(rt);
+        this->leave_decl(ctx);
     }
     return Ty::Fn(ps, r, err);
 }
@@ -170,14 +170,14 @@ std::optional<Binds> Lower::explicit_binds(const std::vector<std::string>& param
     Binds b;
     if (targs.empty()) return b;
     if (targs.size() != params.size()) {
-        problem(pos, "expected " + std::to_string(params.size()) + " type arguments, found " +
+        this->problem(pos, "expected " + std::to_string(params.size()) + " type arguments, found " +
                          std::to_string(targs.size()));
         return std::nullopt;
     }
     for (size_t k = 0; k < targs.size(); k++) {
-        auto t = type_of(targs[k]);
+        auto t = this->type_of(targs[k]);
         if (!t) {
-            problem(targs[k].pos, "this type isn't in the native subset yet");
+            this->problem(targs[k].pos, "this type isn't in the native subset yet");
             return std::nullopt;
         }
         b.set(params[k], *t);
@@ -188,8 +188,8 @@ std::optional<Binds> Lower::explicit_binds(const std::vector<std::string>& param
 void Lower::binds_from_want(const std::string& g, const std::vector<std::string>& params,
                             const std::optional<Ty>& want, Binds& binds) {
     if (!want || !tag_in(*want, {TyTag::Struct, TyTag::Enum})) return;
-    const std::string* base = gen.bases.find(want->n);
-    const auto* targs = gen.targs.find(want->n);
+    const std::string* base = this->gen.bases.find(want->n);
+    const auto* targs = this->gen.targs.find(want->n);
     if (!base || *base != g || !targs) return;
     for (size_t k = 0; k < params.size() && k < targs->size(); k++)
         if (!binds.has(params[k])) binds.set(params[k], (*targs)[k]);
@@ -199,7 +199,7 @@ bool Lower::binds_complete(const std::vector<std::string>& params, const Binds& 
                            const ast::Pos& pos) {
     for (const auto& p : params)
         if (!binds.has(p)) {
-            problem(pos, "can't tell `" + p + "` of `" + name + "` here: give it, as in `" + name + "[T](...)`");
+            this->problem(pos, "can't tell `" + p + "` of `" + name + "` here: give it, as in `" + name + "[T](...)`");
             return false;
         }
     return true;

@@ -18,14 +18,14 @@ void Lower::gen_task_dispatch() {}
 
 bool Lower::lower_gen_fn(const ast::FnDecl& f, const std::string& name) {
     if (!f.body || !ast::has_yield(*f.body)) return false;
-    unsupported(f.pos, "generators");
-    end_fn(name, f.pos);
+    this->unsupported(f.pos, "generators");
+    this->end_fn(name, f.pos);
     return true;
 }
 
 void Lower::lower_foreign(const ast::FnDecl& f, const std::string& name) {
-    unsupported(f.pos, "a function without a body");
-    end_fn(name, f.pos);
+    this->unsupported(f.pos, "a function without a body");
+    this->end_fn(name, f.pos);
 }
 
 // ---- Blocks and statements ----
@@ -39,34 +39,34 @@ bool Lower::fork_stmt(const std::vector<ast::Stmt>& body, size_t i) {
 
 void Lower::lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
     (void)value;
-    unsupported(pos, "`spawn`");
-    declare(name, Ty::Unknown(), -1);
+    this->unsupported(pos, "`spawn`");
+    this->declare(name, Ty::Unknown(), -1);
 }
 
 void Lower::lower_par_for(const ast::Stmt::For& f, bool auto_) {
     // Without the worker pool a loop the analysis found independent still
     // runs, in order.
     if (auto_) {
-        lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
+        this->lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
         return;
     }
-    unsupported(f.pos, "`par for`");
+    this->unsupported(f.pos, "`par for`");
 }
 
-void Lower::lower_with(const ast::Stmt::With& w) { unsupported(w.pos, "`with`"); }
+void Lower::lower_with(const ast::Stmt::With& w) { this->unsupported(w.pos, "`with`"); }
 
 
-void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`select`"); }
+void Lower::lower_select(const ast::Stmt::Select& s) { this->unsupported(s.pos, "`select`"); }
 
 // ---- Expressions ----
 
 
 // ---- Calls ----
 
-OptVal Lower::lower_yield(const ast::Pos& pos) { return unsupported(pos, "`yield`"); }
-OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`Atomic`"); }
+OptVal Lower::lower_yield(const ast::Pos& pos) { return this->unsupported(pos, "`yield`"); }
+OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return this->unsupported(pos, "`Atomic`"); }
 OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
-    return unsupported(pos, "`" + name + "`");
+    return this->unsupported(pos, "`" + name + "`");
 }
 
 // ---- Methods ----

@@ -37,20 +37,20 @@ Ty join_arm_ty(const Ty& t, const Ty& v) {
 
 OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
                        const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
-    int64_t join = new_block();
+    int64_t join = this->new_block();
     bool gives = els.has_value() && !(want && want->is_unit());
     int64_t param = -1;
     Ty t = Ty::Unit();
     if (gives) {
-        param = new_value(Ty::Unknown(), "");
-        blocks[join].params.push_back(param);
+        param = this->new_value(Ty::Unknown(), "");
+        this->blocks[join].params.push_back(param);
         t = arms_start(want, branches, els);
     }
     auto arm = [&](const std::vector<ast::Stmt>& body) {
-        tail_ty.reset();
-        if (gives && !t.is_unknown()) tail_ty = t;
-        auto v = lower_block(body, gives);
-        t = arm_end(join, gives, v, pos, t);
+        this->tail_ty.reset();
+        if (gives && !t.is_unknown()) this->tail_ty = t;
+        auto v = this->lower_block(body, gives);
+        t = this->arm_end(join, gives, v, pos, t);
     };
     // The error of a failed call in an `if name := f()` goes to `else err`.
     std::optional<Ty> err_ty;
@@ -59,78 +59,78 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptB
         int64_t test;
         bool failed_call = false;
         if (b.cond.kind() == ast::Cond::Kind::Test) {
-            auto c = lower_value(std::get<ast::Cond::Test>(b.cond.v).value, Ty::Bool());
+            auto c = this->lower_value(std::get<ast::Cond::Test>(b.cond.v).value, Ty::Bool());
             if (!c) return std::nullopt;
-            test = convert(*c, Ty::Bool(), pos);
+            test = this->convert(*c, Ty::Bool(), pos);
         } else {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            auto m = lower_maybe(bd.value);
+            auto m = this->lower_maybe(bd.value);
             if (!m) return std::nullopt;
             bound = m->val;
             test = m->ok;
             failed_call = !m->opt;
             if (failed_call && !err_ty) err_ty = m->err;
         }
-        int64_t yes = new_block();
-        int64_t no = new_block();
-        branch(test, yes, {}, no, {});
-        seal(yes);
-        seal(no);
-        cur = yes;
-        push_scope();
+        int64_t yes = this->new_block();
+        int64_t no = this->new_block();
+        this->branch(test, yes, {}, no, {});
+        this->seal(yes);
+        this->seal(no);
+        this->cur = yes;
+        this->push_scope();
         if (bound) {
             // Opened only where it is present.
-            Val inner = failed_call ? *bound : unwrap(*bound);
+            Val inner = failed_call ? *bound : this->unwrap(*bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            declare(bd.name, inner.ty, inner.id);
+            this->declare(bd.name, inner.ty, inner.id);
             // A value made by the condition (a call) is owned by the name
             // it binds; one read from a place stays with that place.
             using EK = ast::Expr::Kind;
             if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
-                uniq_declared(bd.name, &bd.value);
+                this->uniq_declared(bd.name, &bd.value);
         }
         arm(b.body);
-        pop_scope();
-        cur = no;
-        if (failed_call && !else_err) call("rt.err_clear", {}, Ty::Unit());
+        this->pop_scope();
+        this->cur = no;
+        if (failed_call && !else_err) this->call("rt.err_clear", {}, Ty::Unit());
     }
     if (els) {
-        push_scope();
+        this->push_scope();
         if (else_err) {
             if (err_ty)
-                bind_error(else_err->name, *err_ty);
+                this->bind_error(else_err->name, *err_ty);
             else
-                problem(else_err->pos, "an absent value has no error to bind");
+                this->problem(else_err->pos, "an absent value has no error to bind");
         }
         arm(*els);
-        pop_scope();
+        this->pop_scope();
     } else {
-        jump(join, {});
+        this->jump(join, {});
     }
-    seal(join);
-    cur = join;
+    this->seal(join);
+    this->cur = join;
     if (!gives) return Val{-1, Ty::Unit()};
-    vals[param] = t;
+    this->vals[param] = t;
     return Val{param, t};
 }
 
 Ty Lower::arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t) {
-    if (done()) return t;
+    if (this->done()) return t;
     if (!gives) {
-        jump(join, {});
+        this->jump(join, {});
         return t;
     }
     if (!v) {
-        if (!failing()) problem(pos, "this `if` needs a value in every branch");
-        jump(join, {});
+        if (!this->failing()) this->problem(pos, "this `if` needs a value in every branch");
+        this->jump(join, {});
         return t;
     }
     Ty nt = t;
     if (nt.is_unknown() || (nt.tag == TyTag::Opt && nt.t().is_unknown()))
         nt = join_arm_ty(nt, v->ty);
     else
-        nt = widen_arms(join, *v, nt, pos);
-    jump(join, {convert(*v, nt, pos)});
+        nt = this->widen_arms(join, *v, nt, pos);
+    this->jump(join, {this->convert(*v, nt, pos)});
     return nt;
 }
 

@@ -120,90 +120,90 @@ std::string Lower::image_shape(const Ty& t) const { return Shaper(*this).shape(t
 
 std::vector<int64_t> Lower::image_slots() const {
     std::vector<int64_t> out;
-    for (const auto& [key, c] : global_consts) {
+    for (const auto& [key, c] : this->global_consts) {
         (void)c;
-        const GlobalSlot* g = globals.find(key);
-        if (g && g->slot >= 0 && !image_shape(g->ty).empty()) out.push_back(g->slot);
+        const GlobalSlot* g = this->globals.find(key);
+        if (g && g->slot >= 0 && !this->image_shape(g->ty).empty()) out.push_back(g->slot);
     }
     return out;
 }
 
 void Lower::image_dump_fn(const std::vector<int64_t>& slots) {
     std::vector<std::string> shapes;
-    for (const auto& [key, c] : global_consts) {
+    for (const auto& [key, c] : this->global_consts) {
         (void)c;
-        const GlobalSlot* g = globals.find(key);
+        const GlobalSlot* g = this->globals.find(key);
         if (!g || g->slot < 0) continue;
-        std::string s = image_shape(g->ty);
+        std::string s = this->image_shape(g->ty);
         if (!s.empty()) shapes.push_back(s);
     }
-    sigs.set("init.image.dump", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.image.dump", Ty::Unit(), {});
-    int64_t n = konst((int64_t)slots.size(), Ty::Int());
-    int64_t words = call("rt.list_new", {n}, Ty::List(Ty::Int()));
-    int64_t texts = call("rt.list_new", {n}, Ty::List(Ty::Str()));
+    this->sigs.set("init.image.dump", Sig{{}, Ty::Unit(), false});
+    this->begin_fn("init.image.dump", Ty::Unit(), {});
+    int64_t n = this->konst((int64_t)slots.size(), Ty::Int());
+    int64_t words = this->call("rt.list_new", {n}, Ty::List(Ty::Int()));
+    int64_t texts = this->call("rt.list_new", {n}, Ty::List(Ty::Str()));
     for (size_t k = 0; k < slots.size(); k++) {
-        int64_t w = load(global_addr(slots[k]), 0, Ty::Int());
-        call("rt.list_push", {words, w}, Ty::Unit());
-        call("rt.list_push", {texts, str_value(shapes[k])}, Ty::Unit());
+        int64_t w = this->load(this->global_addr(slots[k]), 0, Ty::Int());
+        this->call("rt.list_push", {words, w}, Ty::Unit());
+        this->call("rt.list_push", {texts, this->str_value(shapes[k])}, Ty::Unit());
     }
-    call("rt.image_dump", {words, texts}, Ty::Unit());
-    finish(return_of(-1));
-    end_fn("init.image.dump", {1, 1});
-    switch_file(0);
+    this->call("rt.image_dump", {words, texts}, Ty::Unit());
+    this->finish(return_of(-1));
+    this->end_fn("init.image.dump", {1, 1});
+    this->switch_file(0);
 }
 
 void Lower::image_consts(const std::vector<int64_t>& order) {
     std::vector<std::string> all, every_start;
     for (int64_t k : order) {
-        const auto& [key, c] = global_consts[k];
+        const auto& [key, c] = this->global_consts[k];
         std::string name = "init.consts." + std::to_string(k);
-        sigs.set(name, Sig{{}, Ty::Unit(), false});
-        begin_fn(name, Ty::Unit(), {});
-        switch_file(const_files.get_or(key, 0));
-        ct_const = c.name;
-        auto v = lower_value(c.value, std::nullopt);
-        bool ok = v && !done();
+        this->sigs.set(name, Sig{{}, Ty::Unit(), false});
+        this->begin_fn(name, Ty::Unit(), {});
+        this->switch_file(this->const_files.get_or(key, 0));
+        this->ct_const = c.name;
+        auto v = this->lower_value(c.value, std::nullopt);
+        bool ok = v && !this->done();
         if (ok) {
-            int64_t slot = new_global(key, v->ty);
-            store(global_addr(slot), 0, v->id);
+            int64_t slot = this->new_global(key, v->ty);
+            this->store(this->global_addr(slot), 0, v->id);
         } else {
-            globals.set(key, GlobalSlot{-1, Ty::Unknown()});
+            this->globals.set(key, GlobalSlot{-1, Ty::Unknown()});
         }
-        if (!done()) finish(return_of(-1));
-        end_fn(name, {1, 1});
+        if (!this->done()) this->finish(return_of(-1));
+        this->end_fn(name, {1, 1});
         all.push_back(name);
-        if (!ok || image_shape(v->ty).empty()) every_start.push_back(name);
+        if (!ok || this->image_shape(v->ty).empty()) every_start.push_back(name);
     }
-    ct_const.clear();
-    switch_file(0);
-    std::vector<int64_t> slots = image_slots();
+    this->ct_const.clear();
+    this->switch_file(0);
+    std::vector<int64_t> slots = this->image_slots();
     if (!slots.empty()) {
-        image_dump_fn(slots);
-        remarks.push_back("image\tdump");
+        this->image_dump_fn(slots);
+        this->remarks.push_back("image\tdump");
     }
-    sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.consts", Ty::Unit(), {});
+    this->sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
+    this->begin_fn("init.consts", Ty::Unit(), {});
     auto call_each = [&](const std::vector<std::string>& names) {
         for (const auto& n : names)
-            emit_void(packed(-1, "call", {}, 0, 0.0, n, -1));
+            this->emit_void(packed(-1, "call", {}, 0, 0.0, n, -1));
     };
     if (!slots.empty()) {
-        int64_t img = call("rt.image_load", {konst((int64_t)slots.size(), Ty::Int())}, Ty::Int());
-        int64_t from_image = new_block(), compute = new_block();
-        branch(op("ne", {img, konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
-        cur = from_image;
+        int64_t img = this->call("rt.image_load", {this->konst((int64_t)slots.size(), Ty::Int())}, Ty::Int());
+        int64_t from_image = this->new_block(), compute = this->new_block();
+        this->branch(this->op("ne", {img, this->konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
+        this->cur = from_image;
         for (size_t k = 0; k < slots.size(); k++)
-            store(global_addr(slots[k]), 0, load(img, (int64_t)k, Ty::Int()));
+            this->store(this->global_addr(slots[k]), 0, this->load(img, (int64_t)k, Ty::Int()));
         call_each(every_start);
-        finish(return_of(-1));
-        cur = compute;
+        this->finish(return_of(-1));
+        this->cur = compute;
     }
     call_each(all);
-    if (!slots.empty()) emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
-    finish(return_of(-1));
-    end_generated("init.consts");
-    switch_file(0);
+    if (!slots.empty()) this->emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
+    this->finish(return_of(-1));
+    this->end_generated("init.consts");
+    this->switch_file(0);
 }
 
 }  // namespace zyl::mir

@@ -24,57 +24,57 @@ bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::strin
 // One failure with error type e of the function being lowered: one type
 // seen is the function's error type; two, or one not settled, none.
 void Lower::note_failure(const Ty& e) {
-    Ty* seen = infer_errs.find(fn_name);
+    Ty* seen = this->infer_errs.find(this->fn_name);
     if (!seen || seen->is_unit() || e.is_unit()) return;
     if (!e.is_unknown() && (seen->is_unknown() || seen->name() == e.name())) {
         *seen = e;
-        call_errs.set(fn_name, e);
+        this->call_errs.set(this->fn_name, e);
         return;
     }
     *seen = Ty::Unit();
-    call_errs.set(fn_name, Ty::Unknown());
+    this->call_errs.set(this->fn_name, Ty::Unknown());
 }
 
 void Lower::restart_sets(bool final) {
-    for (auto& [k, t] : infer_errs) {
+    for (auto& [k, t] : this->infer_errs) {
         if (t.is_unit())
-            call_errs.set(k, Ty::Unknown());
+            this->call_errs.set(k, Ty::Unknown());
         else if (t.is_unknown())
-            call_errs.set(k, final ? Ty::Unknown() : Ty::Unit());
+            this->call_errs.set(k, final ? Ty::Unknown() : Ty::Unit());
         else
-            call_errs.set(k, t);
+            this->call_errs.set(k, t);
         t = Ty::Unknown();
     }
 }
 
 void Lower::settle_inferred(const std::vector<Source>& srcs, int64_t n) {
-    if (infer_errs.size() == 0) return;
+    if (this->infer_errs.size() == 0) return;
     for (int round = 0; round < SETTLE_ROUNDS; round++) {
-        restart_sets(false);
-        OrderedMap<std::string, Ty> before = call_errs;
-        size_t nfuncs = funcs.size();
-        size_t nproblems = problems.size();
-        int64_t saved_fnlits = fnlits;
-        OrderedSet saved_names = local_fn_names;
+        this->restart_sets(false);
+        OrderedMap<std::string, Ty> before = this->call_errs;
+        size_t nfuncs = this->funcs.size();
+        size_t nproblems = this->problems.size();
+        int64_t saved_fnlits = this->fnlits;
+        OrderedSet saved_names = this->local_fn_names;
         for (int64_t k = 0; k < std::min(n, (int64_t)srcs.size()); k++) {
-            enter_file(k, srcs);
+            this->enter_file(k, srcs);
             for (const auto& f : program_fns(srcs[k].prog)) {
                 // Keyed as the main pass keys them.
-                std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
-                std::string key = decl_key(f, prefix);
-                if (!infer_errs.has(key) || is_test(f)) continue;
-                lower_fn_as(f, key, key, owner);
+                std::string owner = f.owner ? prefix_name(f.owner->name, this->prefix) : "";
+                std::string key = decl_key(f, this->prefix);
+                if (!this->infer_errs.has(key) || is_test(f)) continue;
+                this->lower_fn_as(f, key, key, owner);
             }
         }
-        note_problem_files();
-        funcs.resize(nfuncs);
-        problems.resize(nproblems);
-        if (problem_files.size() > nproblems) problem_files.resize(nproblems);
-        fnlits = saved_fnlits;
-        local_fn_names = saved_names;
-        if (same_sets(before, call_errs)) break;
+        this->note_problem_files();
+        this->funcs.resize(nfuncs);
+        this->problems.resize(nproblems);
+        if (this->problem_files.size() > nproblems) this->problem_files.resize(nproblems);
+        this->fnlits = saved_fnlits;
+        this->local_fn_names = saved_names;
+        if (same_sets(before, this->call_errs)) break;
     }
-    restart_sets(true);
+    this->restart_sets(true);
 }
 
 void Lower::note_generic_errs(const ast::FnDecl& f, const std::string& key) {
@@ -87,8 +87,8 @@ void Lower::note_generic_errs(const ast::FnDecl& f, const std::string& key) {
         for (const auto& g : f.generics)
             if (n.args.empty() && g.name == n.name) return;
     }
-    Ty t = error_ty_of(*f.ret);
-    if (is_error_ty(t)) call_errs.set(key, t);
+    Ty t = this->error_ty_of(*f.ret);
+    if (is_error_ty(t)) this->call_errs.set(key, t);
 }
 
 }  // namespace zyl::mir

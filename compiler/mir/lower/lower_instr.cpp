@@ -8,39 +8,39 @@ namespace zyl::mir {
 // Runtime code, the copies without contract checks, generated sources and
 // the standard library are never instrumented.
 bool Lower::instrumentable() const {
-    if (in_rt || text::ends_with(fn_name, ".nc")) return false;
-    if (text::starts_with(path, "<") || text::starts_with(path, "gen:") || text::starts_with(path, "std/"))
+    if (this->in_rt || text::ends_with(this->fn_name, ".nc")) return false;
+    if (text::starts_with(this->path, "<") || text::starts_with(this->path, "gen:") || text::starts_with(this->path, "std/"))
         return false;
-    return !text::contains(path, "/std/");
+    return !text::contains(this->path, "/std/");
 }
 
 void Lower::stmt_hooks_before(const ast::Stmt& s) {
-    ct_step(stmt_pos(s));
-    if (!(instr.on || instr.steps) || !instrumentable()) return;
+    this->ct_step(stmt_pos(s));
+    if (!(this->instr.on || this->instr.steps) || !this->instrumentable()) return;
     ast::Pos pos = stmt_pos(s);
-    if (instr.steps) {
-        int64_t f = str_value(path);
-        int64_t line = konst(pos.line, Ty::Int());
-        int64_t col = konst(pos.col, Ty::Int());
-        call("rt.instr_step", {f, line, col}, Ty::Unit());
+    if (this->instr.steps) {
+        int64_t f = this->str_value(this->path);
+        int64_t line = this->konst(pos.line, Ty::Int());
+        int64_t col = this->konst(pos.col, Ty::Int());
+        this->call("rt.instr_step", {f, line, col}, Ty::Unit());
     }
-    if (instr.on) {
-        std::string key = path + ":" + std::to_string(pos.line);
-        int64_t index = instr.site_of.get_or(key, (int64_t)instr.site_rows.size());
-        bool new_fn = !instr.site_fns.has(fn_name);
+    if (this->instr.on) {
+        std::string key = this->path + ":" + std::to_string(pos.line);
+        int64_t index = this->instr.site_of.get_or(key, (int64_t)this->instr.site_rows.size());
+        bool new_fn = !this->instr.site_fns.has(this->fn_name);
         auto row = [&](bool first) {
-            return std::to_string(index) + "\t" + path + "\t" + std::to_string(pos.line) + "\t" + fn_name + "\t" +
+            return std::to_string(index) + "\t" + this->path + "\t" + std::to_string(pos.line) + "\t" + this->fn_name + "\t" +
                    (first ? "1" : "0");
         };
-        if (index == (int64_t)instr.site_rows.size()) {
-            instr.site_of.set(key, index);
-            instr.site_rows.push_back(row(new_fn));
+        if (index == (int64_t)this->instr.site_rows.size()) {
+            this->instr.site_of.set(key, index);
+            this->instr.site_rows.push_back(row(new_fn));
         } else if (new_fn) {
-            instr.site_rows.push_back(row(true));
+            this->instr.site_rows.push_back(row(true));
         }
-        instr.site_fns.add(fn_name);
-        int64_t k = konst(index, Ty::Int());
-        call(instr.counts ? "rt.instr_count" : "rt.instr_hit", {k}, Ty::Unit());
+        this->instr.site_fns.add(this->fn_name);
+        int64_t k = this->konst(index, Ty::Int());
+        this->call(this->instr.counts ? "rt.instr_count" : "rt.instr_hit", {k}, Ty::Unit());
     }
 }
 

@@ -8,28 +8,28 @@
 namespace zyl::mir {
 
 bool Lower::is_empty_text(int64_t v) {
-    for (const Inst& i : blocks[cur].insts) {
+    for (const Inst& i : this->blocks[this->cur].insts) {
         if (i.dst != v) continue;
-        return i.op == "str" && i.imm >= 0 && i.imm < (int64_t)strs.size() && strs[i.imm].empty();
+        return i.op == "str" && i.imm >= 0 && i.imm < (int64_t)this->strs.size() && this->strs[i.imm].empty();
     }
     return false;
 }
 
 Val Lower::join_key(const Val& m, const Val& k) {
-    if (in_rt || k.ty.tag != TyTag::Str || !opts.on("joinkey")) return k;
+    if (this->in_rt || k.ty.tag != TyTag::Str || !this->opts.on("joinkey")) return k;
     if (m.ty.tag != TyTag::Map || m.ty.k().tag != TyTag::Str) return k;
-    auto& insts = blocks[cur].insts;
+    auto& insts = this->blocks[this->cur].insts;
     if (insts.empty()) return k;
     const Inst& last = insts.back();
     if (last.op != "call" || last.name != "rt.list_join_chars" || last.dst != k.id) return k;
-    if (!is_empty_text(last.arg(1))) return k;
+    if (!this->is_empty_text(last.arg(1))) return k;
     insts.back() = packed(k.id, "call", {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
     return k;
 }
 
 bool Lower::print_join_direct(const ast::Expr& e, const Val& v) {
     if (e.kind() != ast::Expr::Kind::Method || std::get<ast::Expr::Method>(e.v).name != "join") return false;
-    auto& insts = blocks[cur].insts;
+    auto& insts = this->blocks[this->cur].insts;
     if (insts.empty() || insts.back().op != "call" || insts.back().dst != v.id) return false;
     std::string direct;
     if (insts.back().name == "rt.list_join_chars")
@@ -40,7 +40,7 @@ bool Lower::print_join_direct(const ast::Expr& e, const Val& v) {
         return false;
     Ids args{insts.back().arg(0), insts.back().arg(1)};
     insts.pop_back();
-    call(direct, args, Ty::Unit());
+    this->call(direct, args, Ty::Unit());
     return true;
 }
 
@@ -59,12 +59,12 @@ std::optional<std::string> Lower::json_method(const Ty& t, const std::string& na
         return std::nullopt;
     }
     std::string key = t.name() + ".to_json";
-    if (sigs.has(key) || failed.has(key)) return key;
-    const GenFn* gf = gen.fns.find(generic);
+    if (this->sigs.has(key) || this->failed.has(key)) return key;
+    const GenFn* gf = this->gen.fns.find(generic);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    if (!instance_sig(key, fn.decl, binds, "", fn.file)) return std::nullopt;
-    gen.inst_of.set(key, {generic, binds});
+    if (!this->instance_sig(key, fn.decl, binds, "", fn.file)) return std::nullopt;
+    this->gen.inst_of.set(key, {generic, binds});
     return key;
 }
 

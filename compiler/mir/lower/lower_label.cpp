@@ -38,7 +38,7 @@ std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>
 
 // A label that names no parameter would otherwise vanish from the call.
 bool Lower::labels_known(const std::string& key, const std::vector<ast::Arg>& args) {
-    const ast::FnDecl* d = fn_decl.find(key);
+    const ast::FnDecl* d = this->fn_decl.find(key);
     if (!d) return true;
     for (const auto& a : args) {
         if (!a.label) continue;
@@ -46,7 +46,7 @@ bool Lower::labels_known(const std::string& key, const std::vector<ast::Arg>& ar
         for (const auto& p : d->params)
             found = found || p.name == a.label->name;
         if (!found) {
-            problem(a.label->pos, "`" + d->name + "` has no parameter `" + a.label->name + "`");
+            this->problem(a.label->pos, "`" + d->name + "` has no parameter `" + a.label->name + "`");
             return false;
         }
     }
@@ -55,7 +55,7 @@ bool Lower::labels_known(const std::string& key, const std::vector<ast::Arg>& ar
 
 std::optional<std::vector<ast::Arg>> Lower::ordered_key_args(const std::string& key,
                                                              const std::vector<ast::Arg>& args) {
-    const ast::FnDecl* d = fn_decl.find(key);
+    const ast::FnDecl* d = this->fn_decl.find(key);
     if (!d) return std::nullopt;
     return order_by_params(args, d->params);
 }

@@ -39,7 +39,7 @@ std::vector<std::string> Lower::lazy_texts(const OrderedMap<std::string, std::pa
     std::vector<std::string> out;
     for (const auto& name : decls.keys()) {
         if (!text::ends_with(name, SUFFIX) || name.size() == SUFFIX.size()) continue;
-        if (program_holds(name.substr(0, name.size() - SUFFIX.size()))) out.push_back(name);
+        if (this->program_holds(name.substr(0, name.size() - SUFFIX.size()))) out.push_back(name);
     }
     return out;
 }
@@ -49,22 +49,22 @@ bool Lower::program_holds(const std::string& type_name) {
     holders.add(type_name);
     for (bool more = true; more;) {
         more = false;
-        for (const auto& s : structs.keys()) {
+        for (const auto& s : this->structs.keys()) {
             if (holders.has(s)) continue;
-            for (const auto& slot : *structs.find(s))
+            for (const auto& slot : *this->structs.find(s))
                 if (ty_names(slot.second, holders)) {
                     holders.add(s);
                     more = true;
                     break;
                 }
         }
-        for (const auto& e : enums.keys())
-            if (!holders.has(e) && cases_name(*enums.find(e), holders)) {
+        for (const auto& e : this->enums.keys())
+            if (!holders.has(e) && cases_name(*this->enums.find(e), holders)) {
                 holders.add(e);
                 more = true;
             }
     }
-    for (const Func& f : funcs)
+    for (const Func& f : this->funcs)
         for (const Ty& t : f.vals)
             if (ty_names(t, holders)) return true;
     return false;

@@ -38,18 +38,18 @@ bool has_optional_form(const Ty& t) {
                        TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Vec2, TyTag::Vec4});
 }
 
-int64_t Lower::width_of(const Ty& e) { return konst(e.elem_bytes(), Ty::Int()); }
+int64_t Lower::width_of(const Ty& e) { return this->konst(e.elem_bytes(), Ty::Int()); }
 
 int64_t Lower::widen_list(const Val& l, const Ty& e) {
     if (e.elem_bytes() == 8) return l.id;
-    return call("rt.list_widen", {l.id, width_of(e)}, l.ty);
+    return this->call("rt.list_widen", {l.id, this->width_of(e)}, l.ty);
 }
 
 // The word a runtime search compares: floats by their bits.
 int64_t Lower::elem_word(const Val& v, const Ty& e, const ast::Pos& pos) {
-    int64_t x = convert(v, e, pos);
+    int64_t x = this->convert(v, e, pos);
     if (!e.is_float()) return x;
-    return emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
+    return this->emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
 }
 
 // == and != of lists whose elements the runtime compares by itself.
@@ -58,49 +58,49 @@ OptVal Lower::list_equal(ast::BinOp opr, const Val& l, const Val& r) {
     const Ty& e = l.ty.e();
     int64_t k = elem_kind(e);
     if (k < 0) return std::nullopt;
-    int64_t eq = call("rt.list_eq", {l.id, r.id, konst(k, Ty::Int()), width_of(e)}, Ty::Bool());
-    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    int64_t eq = this->call("rt.list_eq", {l.id, r.id, this->konst(k, Ty::Int()), this->width_of(e)}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = this->op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
 Val Lower::present(const Val& v) {
     Ty o = Ty::Opt(v.ty);
     const Ty& t = v.ty;
-    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && is_flat(t.n)))
-        return Val{call("rt.box", {v.id}, o), o};
-    if (t.is_float()) return Val{call("rt.boxf", {v.id}, o), o};
-    if (t.tag == TyTag::Bool) return Val{call("rt.box_bool", {v.id}, o), o};
-    if (t.tag == TyTag::Opt) return Val{op("copy", {call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
-    return Val{op("copy", {v.id}, o), o};
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && this->is_flat(t.n)))
+        return Val{this->call("rt.box", {v.id}, o), o};
+    if (t.is_float()) return Val{this->call("rt.boxf", {v.id}, o), o};
+    if (t.tag == TyTag::Bool) return Val{this->call("rt.box_bool", {v.id}, o), o};
+    if (t.tag == TyTag::Opt) return Val{this->op("copy", {this->call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
+    return Val{this->op("copy", {v.id}, o), o};
 }
 
 int64_t Lower::unwrap_word(const Val& o) {
     const Ty& t = o.ty.t();
-    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized})) return call("rt.unbox", {o.id}, t);
-    if (t.is_float()) return call("rt.unboxf", {o.id}, t);
-    if (t.tag == TyTag::Bool) return call("rt.unbox_bool", {o.id}, t);
-    if ((t.tag == TyTag::Enum && is_flat(t.n)) || t.tag == TyTag::Opt)
-        return op("copy", {call("rt.unbox", {o.id}, Ty::Int())}, t);
-    return op("copy", {o.id}, t);
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized})) return this->call("rt.unbox", {o.id}, t);
+    if (t.is_float()) return this->call("rt.unboxf", {o.id}, t);
+    if (t.tag == TyTag::Bool) return this->call("rt.unbox_bool", {o.id}, t);
+    if ((t.tag == TyTag::Enum && this->is_flat(t.n)) || t.tag == TyTag::Opt)
+        return this->op("copy", {this->call("rt.unbox", {o.id}, Ty::Int())}, t);
+    return this->op("copy", {o.id}, t);
 }
 
 OptVal Lower::opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {
-    if (!has_optional_form(t)) return unsupported(pos, "an optional `" + t.name() + "`");
+    if (!has_optional_form(t)) return this->unsupported(pos, "an optional `" + t.name() + "`");
     Ty o = Ty::Opt(t);
-    int64_t join = new_block();
-    int64_t p = new_value(o, "");
-    blocks[join].params.push_back(p);
-    int64_t yes = new_block(), no = new_block();
-    branch(c, yes, {}, no, {});
-    seal(yes);
-    seal(no);
-    cur = yes;
-    int64_t v = flag ? i : list_elem_in_range(r.id, i, t);
-    jump(join, {present(Val{v, t}).id});
-    cur = no;
-    jump(join, {konst(0, o)});
-    seal(join);
-    cur = join;
+    int64_t join = this->new_block();
+    int64_t p = this->new_value(o, "");
+    this->blocks[join].params.push_back(p);
+    int64_t yes = this->new_block(), no = this->new_block();
+    this->branch(c, yes, {}, no, {});
+    this->seal(yes);
+    this->seal(no);
+    this->cur = yes;
+    int64_t v = flag ? i : this->list_elem_in_range(r.id, i, t);
+    this->jump(join, {this->present(Val{v, t}).id});
+    this->cur = no;
+    this->jump(join, {this->konst(0, o)});
+    this->seal(join);
+    this->cur = join;
     return Val{p, o};
 }
 
@@ -108,15 +108,15 @@ OptVal Lower::opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag,
 // join, a leaving statement must leave.
 void Lower::else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
     switch (els.kind()) {
-        case ast::Else::Kind::Fallback: fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
+        case ast::Else::Kind::Fallback: this->fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
         case ast::Else::Kind::Leave: {
             // `break` and `continue` leave into a fresh unreachable block.
-            int64_t from = cur;
-            lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
-            if (!left_since(from)) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            int64_t from = this->cur;
+            this->lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
+            if (!this->left_since(from)) this->problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
-        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(els.v), t, join); break;
+        case ast::Else::Kind::Handler: this->handler_jump(std::get<ast::Else::Handler>(els.v), t, join); break;
     }
 }
 

@@ -39,61 +39,61 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 }  // namespace
 
 void Lower::loop_poll(const ast::Pos& pos) {
-    if (!sigs.has("rt.lim_loop_polls")) return;
-    int64_t slot = konst(LIMIT_SLOT, Ty::Int());
-    int64_t addr = emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
-    int64_t word = emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
-    int64_t zero = konst(0, Ty::Int());
-    int64_t on = op("ne", {word, zero}, Ty::Bool());
-    int64_t poll = new_block();
-    int64_t cont = new_block();
-    branch(on, poll, {}, cont, {});
-    seal(poll);
-    cur = poll;
-    call_at("rt.limits_poll", {}, Ty::Unit(), pos);
-    jump(cont, {});
-    seal(cont);
-    cur = cont;
+    if (!this->sigs.has("rt.lim_loop_polls")) return;
+    int64_t slot = this->konst(LIMIT_SLOT, Ty::Int());
+    int64_t addr = this->emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
+    int64_t word = this->emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
+    int64_t zero = this->konst(0, Ty::Int());
+    int64_t on = this->op("ne", {word, zero}, Ty::Bool());
+    int64_t poll = this->new_block();
+    int64_t cont = this->new_block();
+    this->branch(on, poll, {}, cont, {});
+    this->seal(poll);
+    this->cur = poll;
+    this->call_at("rt.limits_poll", {}, Ty::Unit(), pos);
+    this->jump(cont, {});
+    this->seal(cont);
+    this->cur = cont;
 }
 
 void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
-    int64_t header = new_block();
-    jump(header, {});
-    cur = header;
-    loop_poll(expr_pos(cond));
+    int64_t header = this->new_block();
+    this->jump(header, {});
+    this->cur = header;
+    this->loop_poll(expr_pos(cond));
     bool endless = is_true_lit(cond);
-    int64_t body_b = new_block();
-    int64_t exit = new_block();
+    int64_t body_b = this->new_block();
+    int64_t exit = this->new_block();
     if (endless) {
-        jump(body_b, {});
+        this->jump(body_b, {});
     } else {
-        auto c = lower_value(cond, Ty::Bool());
+        auto c = this->lower_value(cond, Ty::Bool());
         if (!c) return;
-        branch(convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
+        this->branch(this->convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
     }
-    seal(body_b);
-    cur = body_b;
-    loop_back(body, header, exit, pos);
-    if (endless && preds[exit].empty()) finish(unreachable_term());
+    this->seal(body_b);
+    this->cur = body_b;
+    this->loop_back(body, header, exit, pos);
+    if (endless && this->preds[exit].empty()) this->finish(unreachable_term());
 }
 
 // The body of a loop whose header is open: back to the header after it,
 // then on at the exit.
 void Lower::loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos) {
-    loops.push_back(LoopRec{header, exit, pos, scopes.size()});
-    lower_block(body, false);
-    loops.pop_back();
-    jump(header, {});
-    seal(header);
-    seal(exit);
-    cur = exit;
+    this->loops.push_back(LoopRec{header, exit, pos, this->scopes.size()});
+    this->lower_block(body, false);
+    this->loops.pop_back();
+    this->jump(header, {});
+    this->seal(header);
+    this->seal(exit);
+    this->cur = exit;
 }
 
 void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
-    if (lower_chars_for(var, iter, body, mutable_, fpos)) return;
-    if (lower_enum_for(var, iter, body, mutable_, fpos)) return;
-    push_scope();
+    if (this->lower_chars_for(var, iter, body, mutable_, fpos)) return;
+    if (this->lower_enum_for(var, iter, body, mutable_, fpos)) return;
+    this->push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;
     std::optional<Val> list;
@@ -101,48 +101,48 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         if (!r.lo || !r.hi) {
-            problem(r.pos, "a `for` over an open range isn't in the native subset");
-            pop_scope();
+            this->problem(r.pos, "a `for` over an open range isn't in the native subset");
+            this->pop_scope();
             return;
         }
-        auto lo = lower_value(**r.lo, Ty::Int());
-        if (!lo) return pop_scope();
-        auto hi = lower_value(**r.hi, Ty::Int());
-        if (!hi) return pop_scope();
-        start = convert(*lo, Ty::Int(), expr_pos(**r.lo));
-        end = convert(*hi, Ty::Int(), expr_pos(**r.hi));
+        auto lo = this->lower_value(**r.lo, Ty::Int());
+        if (!lo) return this->pop_scope();
+        auto hi = this->lower_value(**r.hi, Ty::Int());
+        if (!hi) return this->pop_scope();
+        start = this->convert(*lo, Ty::Int(), expr_pos(**r.lo));
+        end = this->convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
     } else {
-        auto l0 = lower_value(iter, std::nullopt);
-        if (!l0) return pop_scope();
-        if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
-        if (lower_chan_for(var, *l0, body, mutable_, fpos)) return;
-        if (is_pair_loop(var, *l0, body)) {
-            pop_scope();
-            for_pairs(var, iter, *l0, body, fpos);
+        auto l0 = this->lower_value(iter, std::nullopt);
+        if (!l0) return this->pop_scope();
+        if (this->lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
+        if (this->lower_chan_for(var, *l0, body, mutable_, fpos)) return;
+        if (this->is_pair_loop(var, *l0, body)) {
+            this->pop_scope();
+            this->for_pairs(var, iter, *l0, body, fpos);
             return;
         }
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Set) {
-            walked = Val{keys_list(l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
+            walked = Val{this->keys_list(l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
             fresh = true;
         }
         if (l0->ty.tag == TyTag::Bytes) {
-            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
+            walked = Val{this->call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
             fresh = true;
         }
         if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
-            problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
-            return pop_scope();
+            this->problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
+            return this->pop_scope();
         }
         if (mutable_ && !for_mut_ok(walked.ty.e())) {
-            problem(fpos, "`for mut` isn't in the native subset yet");
-            return pop_scope();
+            this->problem(fpos, "`for mut` isn't in the native subset yet");
+            return this->pop_scope();
         }
         bool copied = false;
-        if (!fresh && !mutable_ && iter_mutated(body, iter, cells || in_rt)) {
-            walked = Val{copy_list(walked), walked.ty};
+        if (!fresh && !mutable_ && iter_mutated(body, iter, this->cells || this->in_rt)) {
+            walked = Val{this->copy_list(walked), walked.ty};
             copied = true;
         }
         // The walk reads the list itself: unless the body is proven to keep
@@ -151,63 +151,63 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         // past its end.
         check_len = !fresh && !copied && !length_kept(body, iter);
         list = walked;
-        start = konst(0, Ty::Int());
-        end = op("len", {walked.id}, Ty::Int());
+        start = this->konst(0, Ty::Int());
+        end = this->op("len", {walked.id}, Ty::Int());
     }
-    nvars++;
-    std::string counter = "#i" + std::to_string(nvars);
-    var_ty.set(counter, Ty::Int());
-    write_var(counter, cur, start);
-    int64_t header = new_block();
-    jump(header, {});
-    cur = header;
-    int64_t i = read_var(counter, header);
-    int64_t test = op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
-    int64_t body_b = new_block();
-    int64_t exit = new_block();
-    int64_t cont = new_block();
-    branch(test, body_b, {}, exit, {});
-    seal(body_b);
-    cur = body_b;
+    this->nvars++;
+    std::string counter = "#i" + std::to_string(this->nvars);
+    this->var_ty.set(counter, Ty::Int());
+    this->write_var(counter, this->cur, start);
+    int64_t header = this->new_block();
+    this->jump(header, {});
+    this->cur = header;
+    int64_t i = this->read_var(counter, header);
+    int64_t test = this->op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
+    int64_t body_b = this->new_block();
+    int64_t exit = this->new_block();
+    int64_t cont = this->new_block();
+    this->branch(test, body_b, {}, exit, {});
+    this->seal(body_b);
+    this->cur = body_b;
     if (!list) {
-        declare(var, Ty::Int(), i);
+        this->declare(var, Ty::Int(), i);
     } else {
         if (check_len) {
-            int64_t now = op("len", {list->id}, Ty::Int());
-            int64_t inside = op("lt", {i, now}, Ty::Bool());
-            int64_t read = new_block();
-            branch(inside, read, {}, exit, {});
-            seal(read);
-            cur = read;
+            int64_t now = this->op("len", {list->id}, Ty::Int());
+            int64_t inside = this->op("lt", {i, now}, Ty::Bool());
+            int64_t read = this->new_block();
+            this->branch(inside, read, {}, exit, {});
+            this->seal(read);
+            this->cur = read;
         }
         Ty e = list->ty.e();
-        int64_t x = list_elem_in_range(list->id, i, e);
-        std::string key = declare(var, e, x);
-        param_keys.add(key);
-        if (mutable_ && is_value_elem(e)) for_mut.set(key, {list->id, counter});
+        int64_t x = this->list_elem_in_range(list->id, i, e);
+        std::string key = this->declare(var, e, x);
+        this->param_keys.add(key);
+        if (mutable_ && is_value_elem(e)) this->for_mut.set(key, {list->id, counter});
     }
-    loops.push_back(LoopRec{cont, exit, fpos, scopes.size()});
-    lower_block(body, false);
-    loops.pop_back();
-    jump(cont, {});
-    seal(cont);
-    cur = cont;
-    int64_t c = read_var(counter, cont);
+    this->loops.push_back(LoopRec{cont, exit, fpos, this->scopes.size()});
+    this->lower_block(body, false);
+    this->loops.pop_back();
+    this->jump(cont, {});
+    this->seal(cont);
+    this->cur = cont;
+    int64_t c = this->read_var(counter, cont);
     if (inclusive) {
-        int64_t last = op("eq", {c, end}, Ty::Bool());
-        int64_t step = new_block();
-        branch(last, exit, {}, step, {});
-        seal(step);
-        cur = step;
+        int64_t last = this->op("eq", {c, end}, Ty::Bool());
+        int64_t step = this->new_block();
+        this->branch(last, exit, {}, step, {});
+        this->seal(step);
+        this->cur = step;
     }
-    int64_t one = konst(1, Ty::Int());
-    int64_t next = op("add", {c, one}, Ty::Int());
-    write_var(counter, cur, next);
-    jump(header, {});
-    seal(header);
-    seal(exit);
-    cur = exit;
-    pop_scope();
+    int64_t one = this->konst(1, Ty::Int());
+    int64_t next = this->op("add", {c, one}, Ty::Int());
+    this->write_var(counter, this->cur, next);
+    this->jump(header, {});
+    this->seal(header);
+    this->seal(exit);
+    this->cur = exit;
+    this->pop_scope();
 }
 
 // ---- Mutation analysis ----

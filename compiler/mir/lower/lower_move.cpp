@@ -142,13 +142,13 @@ Func elide_moves(const Func& f, const Ids& moves) {
 // the new variable may give up its value when e is fresh or a copy.
 void Lower::note_let_move(const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
                           const Val& v, int64_t copied) {
-    if (copied != v.id && src_key && !param_keys.has(*src_key) && movable.has(fn_name + "|" + *src_key))
-        fn_moves[fn_name].push_back(copied);
+    if (copied != v.id && src_key && !this->param_keys.has(*src_key) && this->movable.has(this->fn_name + "|" + *src_key))
+        this->fn_moves[this->fn_name].push_back(copied);
     auto key = lookup(name);
-    if (key && is_move_source(e) && !is_uniq(v.ty)) movable.add(fn_name + "|" + *key);
+    if (key && is_move_source(e) && !is_uniq(v.ty)) this->movable.add(this->fn_name + "|" + *key);
 }
 
-void Lower::note_read_only(const std::string& key) { read_only.add(fn_name + "|" + key); }
+void Lower::note_read_only(const std::string& key) { this->read_only.add(this->fn_name + "|" + key); }
 
 // The static type of a place, none when it is not a plain path of locals,
 // fields and elements or goes through a `ref` (storage others may change).
@@ -158,15 +158,15 @@ std::optional<Ty> Lower::path_ty(const ast::Expr& e) {
     switch (e.kind()) {
         case K::Name: {
             auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
-            if (key) t = var_ty.get_or(*key, Ty::Unknown());
+            if (key) t = this->var_ty.get_or(*key, Ty::Unknown());
             break;
         }
         case K::Member: {
             const auto& m = std::get<ast::Expr::Member>(e.v);
-            auto r = path_ty(*m.recv);
+            auto r = this->path_ty(*m.recv);
             if (!r) return std::nullopt;
             if (r->tag == TyTag::Struct) {
-                for (const auto& [n, ft] : structs.get_or(r->n, {}))
+                for (const auto& [n, ft] : this->structs.get_or(r->n, {}))
                     if (n == m.name) t = ft;
             } else if (r->tag == TyTag::Tuple && !m.name.empty() &&
                        m.name.find_first_not_of("0123456789") == std::string::npos && m.name.size() < 6) {
@@ -178,7 +178,7 @@ std::optional<Ty> Lower::path_ty(const ast::Expr& e) {
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             if (i.index->kind() == K::Range) return std::nullopt;
-            auto r = path_ty(*i.recv);
+            auto r = this->path_ty(*i.recv);
             if (!r) return std::nullopt;
             if (r->tag == TyTag::List) t = r->e();
             if (r->tag == TyTag::Map) t = r->v();
@@ -195,10 +195,10 @@ bool Lower::rooted_read_only(const ast::Expr& e) {
     switch (e.kind()) {
         case K::Name: {
             auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
-            return key && read_only.has(fn_name + "|" + *key) && path_ty(e).has_value();
+            return key && this->read_only.has(this->fn_name + "|" + *key) && this->path_ty(e).has_value();
         }
-        case K::Member: return rooted_read_only(*std::get<ast::Expr::Member>(e.v).recv) && path_ty(e).has_value();
-        case K::Index: return rooted_read_only(*std::get<ast::Expr::Index>(e.v).recv) && path_ty(e).has_value();
+        case K::Member: return this->rooted_read_only(*std::get<ast::Expr::Member>(e.v).recv) && this->path_ty(e).has_value();
+        case K::Index: return this->rooted_read_only(*std::get<ast::Expr::Index>(e.v).recv) && this->path_ty(e).has_value();
         default: return false;
     }
 }
@@ -207,17 +207,17 @@ bool Lower::rooted_read_only(const ast::Expr& e) {
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
 bool Lower::bind_shared(const ast::Stmt::Let& s, const Val& v) {
-    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(v.ty) || !rooted_read_only(s.value)) return false;
-    std::string key = declare(s.name, v.ty, v.id);
-    param_keys.add(key);
-    note_read_only(key);
+    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(v.ty) || !this->rooted_read_only(s.value)) return false;
+    std::string key = this->declare(s.name, v.ty, v.id);
+    this->param_keys.add(key);
+    this->note_read_only(key);
     if (auto root = path_root(s.value))
-        if (auto rk = lookup(*root)) movable.remove(fn_name + "|" + *rk);
+        if (auto rk = lookup(*root)) this->movable.remove(this->fn_name + "|" + *rk);
     return true;
 }
 
 void Lower::note_assigned(const std::string& key, const ast::Expr& e) {
-    if (!is_move_source(e)) movable.remove(fn_name + "|" + key);
+    if (!is_move_source(e)) this->movable.remove(this->fn_name + "|" + key);
 }
 
 }  // namespace zyl::mir

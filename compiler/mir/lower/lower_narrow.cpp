@@ -13,8 +13,8 @@ ast::NarrowMap narrow_sources(const std::vector<Source>& srcs) {
 }
 
 Val Lower::narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (in_rt || narrow.empty() || v.ty.tag != TyTag::Opt) return v;
-    const int64_t* kind = narrow.find(file * ast::NARROW_FILE + ast::narrow_key(pos));
+    if (this->in_rt || this->narrow.empty() || v.ty.tag != TyTag::Opt) return v;
+    const int64_t* kind = this->narrow.find(this->file * ast::NARROW_FILE + ast::narrow_key(pos));
     if (!kind) return v;
     Ty inner = v.ty.t();
     bool unwrap = *kind == ast::NARROW_VALUE ||

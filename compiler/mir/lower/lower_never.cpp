@@ -14,14 +14,14 @@ bool returns_never(const ast::FnDecl& f) {
 
 bool Lower::never_decl(const std::string& name) {
     std::string k = text::ends_with(name, ".nc") ? name.substr(0, name.size() - 3) : name;
-    if (const ast::FnDecl* d = fn_decl.find(k)) return returns_never(*d);
-    if (const ast::FnDecl* d = fn_decl.find(plain_name(k))) return returns_never(*d);
+    if (const ast::FnDecl* d = this->fn_decl.find(k)) return returns_never(*d);
+    if (const ast::FnDecl* d = this->fn_decl.find(plain_name(k))) return returns_never(*d);
     return false;
 }
 
 void Lower::never_end(const std::string& name) {
-    if (done()) return;
-    if (never_decl(name)) finish(unreachable_term());
+    if (this->done()) return;
+    if (this->never_decl(name)) this->finish(unreachable_term());
 }
 
 }  // namespace zyl::mir

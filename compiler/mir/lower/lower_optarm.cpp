@@ -15,22 +15,22 @@ Ty Lower::widen_arms(int64_t join, const Val& a, const Ty& jt, const ast::Pos& p
         is_pending_coll(jt))
         return jt;
     if (same_ty(a.ty, jt) || !same_ty(a.ty.t(), jt)) return jt;
-    if (sealed[join] || blocks[join].params.size() != 1) return jt;
-    int64_t lift = new_block();
-    int64_t plain = new_value(jt, "");
-    blocks[lift].params.push_back(plain);
-    Ids from = preds[join];
+    if (this->sealed[join] || this->blocks[join].params.size() != 1) return jt;
+    int64_t lift = this->new_block();
+    int64_t plain = this->new_value(jt, "");
+    this->blocks[lift].params.push_back(plain);
+    Ids from = this->preds[join];
     for (int64_t b : from) {
-        for (auto& t : blocks[b].term.targets)
+        for (auto& t : this->blocks[b].term.targets)
             if (t == join) t = lift;
-        preds[lift].push_back(b);
+        this->preds[lift].push_back(b);
     }
-    preds[join].clear();
-    seal(lift);
-    int64_t back = cur;
-    cur = lift;
-    jump(join, {convert(Val{plain, jt}, a.ty, pos)});
-    cur = back;
+    this->preds[join].clear();
+    this->seal(lift);
+    int64_t back = this->cur;
+    this->cur = lift;
+    this->jump(join, {this->convert(Val{plain, jt}, a.ty, pos)});
+    this->cur = back;
     return a.ty;
 }
 

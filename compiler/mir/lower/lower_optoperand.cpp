@@ -6,27 +6,27 @@ namespace zyl::mir {
 
 bool Lower::open_opt_name(const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Name) return false;
-    auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+    auto key = this->lookup(std::get<ast::Expr::Name>(e.v).name);
     if (!key) return false;
-    Ty t = var_ty.get_or(*key, Ty::Unknown());
+    Ty t = this->var_ty.get_or(*key, Ty::Unknown());
     return t.tag == TyTag::Opt && t.t().is_unknown();
 }
 
 void Lower::settle_open_opt(const ast::Expr& e, const Ty& t) {
-    if (!open_opt_name(e)) return;
+    if (!this->open_opt_name(e)) return;
     Ty j = t.tag == TyTag::Opt ? t : can_be_optional(t) ? Ty::Opt(t) : t;
     if (j.tag == TyTag::Opt && j.t().is_unknown()) return;
-    retype(e, j);
+    this->retype(e, j);
 }
 
 OptVal Lower::open_left_binary(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                                const std::optional<Ty>& want) {
-    auto b = lower_value(r, opr <= ast::BinOp::Rem ? want : std::nullopt);
+    auto b = this->lower_value(r, opr <= ast::BinOp::Rem ? want : std::nullopt);
     if (!b) return std::nullopt;
-    settle_open_opt(l, b->ty);
-    auto a = lower_value(l, std::nullopt);
+    this->settle_open_opt(l, b->ty);
+    auto a = this->lower_value(l, std::nullopt);
     if (!a) return std::nullopt;
-    return binary(opr, *a, *b, pos);
+    return this->binary(opr, *a, *b, pos);
 }
 
 }  // namespace zyl::mir

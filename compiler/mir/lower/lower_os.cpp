@@ -121,14 +121,14 @@ std::string Lower::std_receiver_module(const ast::Expr& recv) {
     if (recv.kind() != ast::Expr::Kind::Name) return "";
     const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
     // A bare field name inside a method is the field.
-    if (!self_ty.empty() && slot_of(self_ty, n) >= 0) return "";
+    if (!this->self_ty.empty() && this->slot_of(this->self_ty, n) >= 0) return "";
     for (const auto& m : RECEIVER_MODULES())
-        if (std_module_of(recv, m)) return m;
+        if (this->std_module_of(recv, m)) return m;
     return "";
 }
 
 bool Lower::std_call_fails(const ast::Expr& recv, const std::string& function) {
-    std::string m = std_receiver_module(recv);
+    std::string m = this->std_receiver_module(recv);
     if (m.empty() || m == "net") return false;
     auto f = std_fn(m, function);
     return f && f->fails;
@@ -136,7 +136,7 @@ bool Lower::std_call_fails(const ast::Expr& recv, const std::string& function) {
 
 // The error record a failing call of the receiver's module raises.
 Ty Lower::std_call_error(const ast::Expr& recv) {
-    std::string m = std_receiver_module(recv);
+    std::string m = this->std_receiver_module(recv);
     if (m == "proc") return Ty::Struct("proc.ProcError");
     if (m == "compress") return Ty::Struct("compress.CompressError");
     if (m == "task") return Ty::Struct("Trapped");
@@ -145,18 +145,18 @@ Ty Lower::std_call_error(const ast::Expr& recv) {
 
 OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                               const std::vector<ast::Arg>& args) {
-    if (m == "io" && name == "eprint") return lower_eprint(args, pos);
-    if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(m, name, pos, args);
-    if (m == "bytes" && name == "zeros") return lower_bytes_zeros(args, pos);
-    if (structs.has(m + "." + name)) return new_struct(m + "." + name, args, pos);
+    if (m == "io" && name == "eprint") return this->lower_eprint(args, pos);
+    if (m == "hash" || m == "random" || m == "crypto") return this->lower_std_call(m, name, pos, args);
+    if (m == "bytes" && name == "zeros") return this->lower_bytes_zeros(args, pos);
+    if (this->structs.has(m + "." + name)) return this->new_struct(m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.
-    if (!f || !sigs.has(f->rt)) return unsupported(pos, "`" + m + "." + name + "`");
-    auto v = os_call(*f, args, pos);
+    if (!f || !this->sigs.has(f->rt)) return this->unsupported(pos, "`" + m + "." + name + "`");
+    auto v = this->os_call(*f, args, pos);
     if (v && name == "exit") {
         // Nothing after `io.exit` in the block runs.
-        finish(unreachable_term());
-        dead_block();
+        this->finish(unreachable_term());
+        this->dead_block();
     }
     return v;
 }
@@ -164,35 +164,35 @@ OptVal Lower::lower_os_method(const std::string& m, const std::string& name, con
 OptVal Lower::os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     size_t n = args.size(), p = f.params.size();
     if (n > p || n + (size_t)f.optional < p)
-        return unsupported(pos, "`" + f.rt + "` with " + std::to_string(n) + " arguments");
+        return this->unsupported(pos, "`" + f.rt + "` with " + std::to_string(n) + " arguments");
     Ids vs;
     for (size_t i = 0; i < n; i++) {
         const ast::Arg& a = args[i];
-        if (a.label || a.mutable_) return unsupported(pos, "`" + f.rt + "` with a labelled or `mut` argument");
-        auto v = lower_value(a.value, f.params[i]);
+        if (a.label || a.mutable_) return this->unsupported(pos, "`" + f.rt + "` with a labelled or `mut` argument");
+        auto v = this->lower_value(a.value, f.params[i]);
         if (!v) return std::nullopt;
         bool raw = v->ty.tag == TyTag::Bytes && f.params[i].tag == TyTag::Str && text::starts_with(f.rt, "rt.compress_");
-        vs.push_back(raw ? v->id : convert(*v, f.params[i], expr_pos(a.value)));
+        vs.push_back(raw ? v->id : this->convert(*v, f.params[i], expr_pos(a.value)));
     }
     for (size_t i = n; i < p; i++)
-        vs.push_back(konst(0, f.params[i]));
-    if (f.fails) vs.push_back(trace_line(pos));
-    if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") os_range_check(f.rt == "rt.io_exit", vs[0], pos);
-    return Val{call(f.rt, vs, f.ret), f.ret};
+        vs.push_back(this->konst(0, f.params[i]));
+    if (f.fails) vs.push_back(this->trace_line(pos));
+    if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") this->os_range_check(f.rt == "rt.io_exit", vs[0], pos);
+    return Val{this->call(f.rt, vs, f.ret), f.ret};
 }
 
 void Lower::os_range_check(bool is_exit, int64_t v, const ast::Pos& pos) {
-    int64_t zero = konst(0, Ty::Int());
-    int64_t trap = new_block();
-    check(op("le", {zero, v}, Ty::Bool()), trap);
-    if (is_exit) check(op("le", {v, konst(255, Ty::Int())}, Ty::Bool()), trap);
-    int64_t pass = cur;
-    seal(trap);
-    cur = trap;
-    int64_t site = add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, "range", "", pos);
-    emit_void(packed(-1, "trap", {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
-    finish(unreachable_term());
-    cur = pass;
+    int64_t zero = this->konst(0, Ty::Int());
+    int64_t trap = this->new_block();
+    this->check(this->op("le", {zero, v}, Ty::Bool()), trap);
+    if (is_exit) this->check(this->op("le", {v, this->konst(255, Ty::Int())}, Ty::Bool()), trap);
+    int64_t pass = this->cur;
+    this->seal(trap);
+    this->cur = trap;
+    int64_t site = this->add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, "range", "", pos);
+    this->emit_void(packed(-1, "trap", {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
+    this->finish(unreachable_term());
+    this->cur = pass;
 }
 
 
@@ -250,14 +250,14 @@ const std::vector<std::string>& STD_KINDS() {
 // the layouts exist), then the layouts, which every second pass restores.
 void Lower::declare_std_records(bool layouts) {
     for (const auto& [name, fields] : STD_RECORDS())
-        if (layouts || !structs.has(name)) structs.set(name, layouts ? fields : Layout{});
+        if (layouts || !this->structs.has(name)) this->structs.set(name, layouts ? fields : Layout{});
 }
 
 void Lower::declare_std_kinds() {
     static const std::vector<std::string> fs_kinds{"NotFound", "Permission", "Exists",      "IsDir",
                                                    "NotDir",   "NotEmpty",   "InvalidUtf8", "Other"};
     for (const auto& k : STD_KINDS()) {
-        if (enums.has(k)) continue;
+        if (this->enums.has(k)) continue;
         std::vector<std::string> names;
         if (k == "net.NetKind")
             names = {"BadUrl", "BadRequest", "Tls", "NotFound", "Refused", "TimedOut", "Closed", "Bind", "Protocol",
@@ -269,7 +269,7 @@ void Lower::declare_std_kinds() {
         }
         std::vector<Case> cases;
         for (const auto& n : names) cases.push_back(Case{n, {}});
-        enums.set(k, cases);
+        this->enums.set(k, cases);
     }
 }
 
@@ -278,7 +278,7 @@ void Lower::declare_std_kinds() {
 std::optional<std::string> Lower::std_kind_key(const std::vector<std::string>& parts) {
     if (parts.size() != 2) return std::nullopt;
     std::string m = parts[0];
-    if (const std::string* full = aliases.find(m)) m = text::starts_with(*full, "std.") ? full->substr(4) : *full;
+    if (const std::string* full = this->aliases.find(m)) m = text::starts_with(*full, "std.") ? full->substr(4) : *full;
     std::string key = m + "." + parts[1];
     for (const auto& k : STD_KINDS())
         if (k == key) return key;

@@ -22,130 +22,130 @@ Inst* def_of(std::vector<Block>& blocks, int64_t v) {
 
 OptVal Lower::pending_table() {
     Ty t = Ty::Map(Ty::Unknown(), Ty::Unknown());
-    int64_t k = konst(-1, Ty::Int());
-    int64_t a = konst(0, Ty::Int());
-    int64_t b = konst(0, Ty::Int());
-    return Val{call("rt.map_new", {k, a, b}, t), t};
+    int64_t k = this->konst(-1, Ty::Int());
+    int64_t a = this->konst(0, Ty::Int());
+    int64_t b = this->konst(0, Ty::Int());
+    return Val{this->call("rt.map_new", {k, a, b}, t), t};
 }
 
 std::optional<std::string> Lower::var_of(int64_t v) {
-    for (const auto& [key, ids] : var_vals)
+    for (const auto& [key, ids] : this->var_vals)
         for (int64_t x : ids)
             if (x == v) return key;
     return std::nullopt;
 }
 
 void Lower::settle_pending(int64_t v, const Ty& t) {
-    auto key = var_of(v);
+    auto key = this->var_of(v);
     if (!key) {
-        patch_table(v, t);
-        if (v >= 0 && v < (int64_t)vals.size()) vals[v] = t;
+        this->patch_table(v, t);
+        if (v >= 0 && v < (int64_t)this->vals.size()) this->vals[v] = t;
         return;
     }
-    Ids ids = var_vals.get_or(*key, {});
+    Ids ids = this->var_vals.get_or(*key, {});
     for (int64_t x : ids)
-        patch_table(x, t);
-    var_ty.set(*key, t);
+        this->patch_table(x, t);
+    this->var_ty.set(*key, t);
     for (int64_t x : ids)
-        if (x >= 0 && x < (int64_t)vals.size()) vals[x] = t;
+        if (x >= 0 && x < (int64_t)this->vals.size()) this->vals[x] = t;
 }
 
 void Lower::patch_table(int64_t v, const Ty& t) {
     if (v < 0 || !t.is_coll()) return;
-    Inst* c = def_of(blocks, v);
+    Inst* c = def_of(this->blocks, v);
     if (!c || c->op != "call" || c->name != "rt.map_new") return;
     int64_t k = c->arg(0), a = c->arg(1), b = c->arg(2);
-    Inst* kc = def_of(blocks, k);
+    Inst* kc = def_of(this->blocks, k);
     if (!kc || kc->op != "const" || kc->imm != -1) return;
     const Ty& kt = t.tag == TyTag::Map ? t.k() : t.e();
     auto mode = t.tag == TyTag::Map ? value_mode(t.v()) : std::pair<int64_t, int64_t>{0, 0};
-    if (Inst* ac = def_of(blocks, a)) ac->imm = mode.first;
-    if (Inst* bc = def_of(blocks, b)) bc->imm = mode.second;
+    if (Inst* ac = def_of(this->blocks, a)) ac->imm = mode.first;
+    if (Inst* bc = def_of(this->blocks, b)) bc->imm = mode.second;
     if (is_scalar_key(kt)) {
         kc->imm = key_kind(kt);
         return;
     }
-    Inst s = packed(k, "str", {}, str_lit(key_shape(kt)), 0.0, "", -1);
+    Inst s = packed(k, "str", {}, this->str_lit(this->key_shape(kt)), 0.0, "", -1);
     *kc = s;
-    vals[k] = Ty::Str();
+    this->vals[k] = Ty::Str();
 }
 
 bool Lower::settle_map_assign(const Val& m, const Ty& kt, const Ty& vt, const ast::Pos& pos) {
-    if (!is_key_type(kt) || !is_storable(vt)) {
-        unsupported(pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+    if (!this->is_key_type(kt) || !is_storable(vt)) {
+        this->unsupported(pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
         return false;
     }
-    settle_pending(m.id, Ty::Map(kt, vt));
+    this->settle_pending(m.id, Ty::Map(kt, vt));
     return true;
 }
 
 OptVal Lower::settle_set_add(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto x = lower_value(args[0].value, std::nullopt);
+    auto x = this->lower_value(args[0].value, std::nullopt);
     if (!x) return std::nullopt;
-    if (!is_key_type(x->ty)) return unsupported(pos, "a set of " + tick(x->ty.name()));
-    settle_pending(m.id, Ty::Set(x->ty));
-    int64_t key = stored_key(args[0].value, *x, x->ty, pos);
-    return Val{call("rt.map_add", {m.id, key}, Ty::Bool()), Ty::Bool()};
+    if (!this->is_key_type(x->ty)) return this->unsupported(pos, "a set of " + tick(x->ty.name()));
+    this->settle_pending(m.id, Ty::Set(x->ty));
+    int64_t key = this->stored_key(args[0].value, *x, x->ty, pos);
+    return Val{this->call("rt.map_add", {m.id, key}, Ty::Bool()), Ty::Bool()};
 }
 
 OptVal Lower::settle_map_push(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto k = lower_value(args[0].value, std::nullopt);
+    auto k = this->lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
-    auto x = lower_value(args[1].value, std::nullopt);
+    auto x = this->lower_value(args[1].value, std::nullopt);
     if (!x) return std::nullopt;
     Ty vt = Ty::List(x->ty);
-    if (!is_key_type(k->ty) || !list_elem_ok(x->ty))
-        return unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(vt.name()));
+    if (!this->is_key_type(k->ty) || !list_elem_ok(x->ty))
+        return this->unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(vt.name()));
     Ty t = Ty::Map(k->ty, vt);
-    settle_pending(m.id, t);
-    int64_t kid = stored_key(args[0].value, *k, k->ty, pos);
-    return map_push_vals(Val{m.id, t}, vt, kid, *x, args[1].value, pos);
+    this->settle_pending(m.id, t);
+    int64_t kid = this->stored_key(args[0].value, *k, k->ty, pos);
+    return this->map_push_vals(Val{m.id, t}, vt, kid, *x, args[1].value, pos);
 }
 
 OptVal Lower::settle_map_get_or(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto k = lower_value(args[0].value, std::nullopt);
+    auto k = this->lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
-    auto d = lower_value(args[1].value, std::nullopt);
+    auto d = this->lower_value(args[1].value, std::nullopt);
     if (!d) return std::nullopt;
-    if (!is_key_type(k->ty) || !is_storable(d->ty))
-        return unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(d->ty.name()));
+    if (!this->is_key_type(k->ty) || !is_storable(d->ty))
+        return this->unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(d->ty.name()));
     Ty t = Ty::Map(k->ty, d->ty);
-    settle_pending(m.id, t);
-    int64_t kid = key_word(convert(*k, k->ty, pos), k->ty);
-    return Val{map_get_or(Val{m.id, t}, kid, convert(*d, d->ty, pos), d->ty), d->ty};
+    this->settle_pending(m.id, t);
+    int64_t kid = this->key_word(this->convert(*k, k->ty, pos), k->ty);
+    return Val{this->map_get_or(Val{m.id, t}, kid, this->convert(*d, d->ty, pos), d->ty), d->ty};
 }
 
 OptVal Lower::pending_contains(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto k = lower_value(args[0].value, std::nullopt);
+    auto k = this->lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
     if (!is_scalar_key(k->ty))
-        return unsupported(pos, "`.contains(k)` on an empty `{}` with a " + tick(k->ty.name()) + " key");
-    return Val{call("rt.map_has", {m.id, k->id}, Ty::Bool()), Ty::Bool()};
+        return this->unsupported(pos, "`.contains(k)` on an empty `{}` with a " + tick(k->ty.name()) + " key");
+    return Val{this->call("rt.map_has", {m.id, k->id}, Ty::Bool()), Ty::Bool()};
 }
 
 // `x = e` where x is still pending: a settled table settles every value x
 // has held.
 std::optional<int64_t> Lower::settle_coll(const std::string& key, const ast::Expr& value, const ast::Pos& pos) {
-    auto r = lower_value(value, std::nullopt);
+    auto r = this->lower_value(value, std::nullopt);
     if (!r) return std::nullopt;
-    Ty t = var_ty.get_or(key, Ty::Unknown());
+    Ty t = this->var_ty.get_or(key, Ty::Unknown());
     if (r->ty.is_coll() && !is_pending_map(r->ty)) {
         t = r->ty;
-        Ids ids = var_vals.get_or(key, {});
+        Ids ids = this->var_vals.get_or(key, {});
         for (int64_t x : ids) {
-            patch_table(x, t);
-            if (x >= 0 && x < (int64_t)vals.size()) vals[x] = t;
+            this->patch_table(x, t);
+            if (x >= 0 && x < (int64_t)this->vals.size()) this->vals[x] = t;
         }
-        var_ty.set(key, t);
+        this->var_ty.set(key, t);
     }
-    return stored_value(value, *r, t, pos);
+    return this->stored_value(value, *r, t, pos);
 }
 
 bool Lower::settle_on_convert(const Val& v, const Ty& want) {
     if (!is_pending_map(v.ty) || !want.is_coll() || is_pending_map(want)) return false;
     const Ty& k = want.tag == TyTag::Map ? want.k() : want.e();
-    if (!is_key_type(k)) return false;
-    settle_pending(v.id, want);
+    if (!this->is_key_type(k)) return false;
+    this->settle_pending(v.id, want);
     return true;
 }
 

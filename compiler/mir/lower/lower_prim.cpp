@@ -46,22 +46,22 @@ OptVal Lower::lower_prim(const std::string& name, const std::vector<ast::Arg>& a
     for (size_t k = 0; k < args.size(); k++) {
         const ast::Expr& x = args[k].value;
         if (symbolic && k == 0) {
-            if (x.kind() != ast::Expr::Kind::Str) return unsupported(expr_pos(x), "a computed symbol name");
+            if (x.kind() != ast::Expr::Kind::Str) return this->unsupported(expr_pos(x), "a computed symbol name");
             symbol = std::get<ast::Expr::Str>(x.v).value;
             continue;
         }
-        auto v = lower_value(x, std::nullopt);
+        auto v = this->lower_value(x, std::nullopt);
         if (!v) return std::nullopt;
         ops.push_back(v->id);
     }
-    if (name == "import_call") return Val{call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
+    if (name == "import_call") return Val{this->call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
     Ty t = prim_ty(*PRIMS().find(name));
     Inst i = packed(-1, "prim", ops, 0, 0.0, name == "fn_addr" ? "fn_addr:" + symbol : name, -1);
     if (t.is_unit()) {
-        emit_void(i);
+        this->emit_void(i);
         return Val{-1, Ty::Unit()};
     }
-    return Val{emit(i, t), t};
+    return Val{this->emit(i, t), t};
 }
 
 }  // namespace zyl::mir

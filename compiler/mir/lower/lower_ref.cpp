@@ -29,41 +29,41 @@ std::optional<Ty> ref_inner(const Ty& t) {
 Val Lower::deref_use(const Val& v, const ast::Pos& pos) {
     auto inner = ref_inner(v.ty);
     if (!inner) {
-        ref_recv = -1;
+        this->ref_recv = -1;
         return v;
     }
-    int64_t busy = call("rt.refcell_busy", {v.id}, Ty::Bool());
-    int64_t ok = check_branch(op("not", {busy}, Ty::Bool()));
-    trap_open(RULE_REF_BUSY, pos);
-    say("this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
+    int64_t busy = this->call("rt.refcell_busy", {v.id}, Ty::Bool());
+    int64_t ok = this->check_branch(this->op("not", {busy}, Ty::Bool()));
+    this->trap_open(RULE_REF_BUSY, pos);
+    this->say("this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
         "changed)");
-    trap_close(pos);
-    cur = ok;
-    ref_recv = v.id;
-    if (is_cell_content(*inner)) return Val{load(v.id, 0, *inner), *inner};
+    this->trap_close(pos);
+    this->cur = ok;
+    this->ref_recv = v.id;
+    if (is_cell_content(*inner)) return Val{this->load(v.id, 0, *inner), *inner};
     return Val{v.id, *inner};
 }
 
 int64_t Lower::refcell_enter(int64_t cell, const std::string& key) {
-    const ast::FnDecl* d = fn_decl.find(key);
+    const ast::FnDecl* d = this->fn_decl.find(key);
     if (cell < 0 || !d || !d->receiver || !d->receiver->mutable_) return -1;
-    return call("rt.refcell_enter", {cell}, Ty::Int());
+    return this->call("rt.refcell_enter", {cell}, Ty::Int());
 }
 
 void Lower::refcell_leave(int64_t cell, int64_t token) {
-    if (token >= 0) call("rt.refcell_leave", {cell, token}, Ty::Unit());
+    if (token >= 0) this->call("rt.refcell_leave", {cell, token}, Ty::Unit());
 }
 
 int64_t Lower::ref_text_call(const Ty& t, int64_t v) {
     auto inner = ref_inner(t);
-    if (!inner) return str_value("");
+    if (!inner) return this->str_value("");
     std::string name = "text.ref." + inner->name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{t}, Ty::Str(), false});
-        text_queue.push_back("ref." + inner->name());
-        ref_texts.set(name, t);
+    if (!this->sigs.has(name)) {
+        this->sigs.set(name, Sig{{t}, Ty::Str(), false});
+        this->text_queue.push_back("ref." + inner->name());
+        this->ref_texts.set(name, t);
     }
-    return call(name, {v}, Ty::Str());
+    return this->call(name, {v}, Ty::Str());
 }
 
 // "ref " and the content's text; a cell met again while it is being shown
@@ -71,27 +71,27 @@ int64_t Lower::ref_text_call(const Ty& t, int64_t v) {
 bool Lower::gen_ref_text(const std::string& name, const Ty& t) {
     auto inner = ref_inner(t);
     if (!inner) return false;
-    Ids ps = begin_fn(name, Ty::Str(), {t});
+    Ids ps = this->begin_fn(name, Ty::Str(), {t});
     int64_t o = ps[0];
-    int64_t shown = call("rt.refcell_show", {o}, Ty::Int());
-    int64_t cyc = new_block(), body = new_block();
-    branch(op("ne", {shown, konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
-    seal(cyc);
-    seal(body);
-    cur = cyc;
-    finish(return_of(str_value("ref ...")));
-    cur = body;
-    Val content = is_cell_content(*inner) ? Val{load(o, 0, *inner), *inner} : Val{o, *inner};
-    int64_t txt = value_text(content);
-    if (txt < 0) txt = str_value("");
-    call("rt.refcell_unshow", {o}, Ty::Unit());
-    finish(return_of(call("rt.str_cat", {str_value("ref "), txt}, Ty::Str())));
-    end_fn(name, {1, 1});
+    int64_t shown = this->call("rt.refcell_show", {o}, Ty::Int());
+    int64_t cyc = this->new_block(), body = this->new_block();
+    this->branch(this->op("ne", {shown, this->konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
+    this->seal(cyc);
+    this->seal(body);
+    this->cur = cyc;
+    this->finish(return_of(this->str_value("ref ...")));
+    this->cur = body;
+    Val content = is_cell_content(*inner) ? Val{this->load(o, 0, *inner), *inner} : Val{o, *inner};
+    int64_t txt = this->value_text(content);
+    if (txt < 0) txt = this->str_value("");
+    this->call("rt.refcell_unshow", {o}, Ty::Unit());
+    this->finish(return_of(this->call("rt.str_cat", {this->str_value("ref "), txt}, Ty::Str())));
+    this->end_fn(name, {1, 1});
     return true;
 }
 
 std::optional<Ty> Lower::ref_type(const ast::TypeRef& inner) {
-    auto t = type_of(inner);
+    auto t = this->type_of(inner);
     if (!t || !ref_inner_ok(*t)) return std::nullopt;
     return Ty::Ref(*t);
 }
@@ -99,25 +99,25 @@ std::optional<Ty> Lower::ref_type(const ast::TypeRef& inner) {
 OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want) {
     std::optional<Ty> inner;
     if (want && want->tag == TyTag::Ref && !want->t().is_unknown()) inner = want->t();
-    auto v = lower_value(*r.value, inner);
+    auto v = this->lower_value(*r.value, inner);
     if (!v) return std::nullopt;
     Ty t = Ty::Ref(v->ty);
     switch (v->ty.tag) {
-        case TyTag::Struct: return Val{copy_value(*v), t};
+        case TyTag::Struct: return Val{this->copy_value(*v), t};
         case TyTag::List:
         case TyTag::Map:
-        case TyTag::Set: return Val{copy_if_place(*r.value, *v), t};
+        case TyTag::Set: return Val{this->copy_if_place(*r.value, *v), t};
         case TyTag::Int:
         case TyTag::Float:
         case TyTag::Bool:
         case TyTag::Str:
         case TyTag::Char:
         case TyTag::Sized: {
-            int64_t c = call("rt.obj_new", {konst(8, Ty::Int()), konst(RECORD_KIND, Ty::Int())}, t);
-            store(c, 0, v->id);
+            int64_t c = this->call("rt.obj_new", {this->konst(8, Ty::Int()), this->konst(RECORD_KIND, Ty::Int())}, t);
+            this->store(c, 0, v->id);
             return Val{c, t};
         }
-        default: return unsupported(r.pos, "`ref` of a `" + v->ty.name() + "`");
+        default: return this->unsupported(r.pos, "`ref` of a `" + v->ty.name() + "`");
     }
 }
 

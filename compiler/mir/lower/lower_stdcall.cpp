@@ -10,46 +10,46 @@ namespace zyl::mir {
 
 OptVal Lower::lower_std_call(const std::string& module, const std::string& function, const ast::Pos& pos,
                              const std::vector<ast::Arg>& args) {
-    if (module == "random" && function == "shuffle") return lower_shuffle(pos, args);
+    if (module == "random" && function == "shuffle") return this->lower_shuffle(pos, args);
     std::string key = "rt." + module + "_" + function;
-    const Sig* found = sigs.find(key);
-    if (!found) return unsupported(pos, "`" + module + "." + function + "`");
+    const Sig* found = this->sigs.find(key);
+    if (!found) return this->unsupported(pos, "`" + module + "." + function + "`");
     Sig sig = *found;
     std::string refusal = "this call of `" + module + "." + function + "`";
-    if (args.size() != sig.params.size()) return unsupported(pos, refusal);
+    if (args.size() != sig.params.size()) return this->unsupported(pos, refusal);
     Ids vs;
     for (size_t k = 0; k < args.size(); k++) {
         const ast::Arg& a = args[k];
-        if (a.label || a.mutable_) return unsupported(pos, refusal);
-        auto v = lower_value(a.value, sig.params[k]);
+        if (a.label || a.mutable_) return this->unsupported(pos, refusal);
+        auto v = this->lower_value(a.value, sig.params[k]);
         if (!v) return std::nullopt;
         Val x = *v;
         // Bytes go wherever the runtime declares text, unchanged.
-        if (x.ty.tag == TyTag::Bytes && sig.params[k].tag == TyTag::Str) x = Val{op("copy", {x.id}, Ty::Str()), Ty::Str()};
-        vs.push_back(convert(x, sig.params[k], expr_pos(a.value)));
+        if (x.ty.tag == TyTag::Bytes && sig.params[k].tag == TyTag::Str) x = Val{this->op("copy", {x.id}, Ty::Str()), Ty::Str()};
+        vs.push_back(this->convert(x, sig.params[k], expr_pos(a.value)));
     }
     if (module == "random" && function == "int") {
-        int64_t cont = check_branch(op("le", {vs[0], vs[1]}, Ty::Bool()));
-        trap_open(rules::code(Rule::std_random_2), pos);
-        say("`int` needs lo <= hi, but lo is ");
-        call("rt.out_int", {vs[0]}, Ty::Unit());
-        say(" and hi is ");
-        call("rt.out_int", {vs[1]}, Ty::Unit());
-        trap_close(pos);
-        cur = cont;
+        int64_t cont = this->check_branch(this->op("le", {vs[0], vs[1]}, Ty::Bool()));
+        this->trap_open(rules::code(Rule::std_random_2), pos);
+        this->say("`int` needs lo <= hi, but lo is ");
+        this->call("rt.out_int", {vs[0]}, Ty::Unit());
+        this->say(" and hi is ");
+        this->call("rt.out_int", {vs[1]}, Ty::Unit());
+        this->trap_close(pos);
+        this->cur = cont;
     }
-    if (module == "crypto") crypto_checks(function, pos, vs);
-    int64_t r = call(key, vs, sig.ret);
-    if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{op("copy", {r}, Ty::Bytes()), Ty::Bytes()};
+    if (module == "crypto") this->crypto_checks(function, pos, vs);
+    int64_t r = this->call(key, vs, sig.ret);
+    if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{this->op("copy", {r}, Ty::Bytes()), Ty::Bytes()};
     return Val{sig.ret.is_unit() ? -1 : r, sig.ret};
 }
 
 OptVal Lower::lower_shuffle(const ast::Pos& pos, const std::vector<ast::Arg>& args) {
-    if (args.size() != 1 || !args[0].mutable_ || args[0].label) return unsupported(pos, "this call of `random.shuffle`");
-    auto v = lower_value(args[0].value, std::nullopt);
+    if (args.size() != 1 || !args[0].mutable_ || args[0].label) return this->unsupported(pos, "this call of `random.shuffle`");
+    auto v = this->lower_value(args[0].value, std::nullopt);
     if (!v) return std::nullopt;
-    if (v->ty.tag != TyTag::List) return unsupported(pos, "`random.shuffle` of a `" + v->ty.name() + "`");
-    call("rt.random_shuffle", {v->id, konst(v->ty.t().elem_bytes(), Ty::Int())}, Ty::Unit());
+    if (v->ty.tag != TyTag::List) return this->unsupported(pos, "`random.shuffle` of a `" + v->ty.name() + "`");
+    this->call("rt.random_shuffle", {v->id, this->konst(v->ty.t().elem_bytes(), Ty::Int())}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
@@ -67,22 +67,22 @@ void Lower::crypto_checks(const std::string& function, const ast::Pos& pos, cons
         {"pbkdf2_sha256", 4, 0, 1048576, Rule::std_crypto_4},
     };
     for (const auto& r : t)
-        if (function == r.fn && r.arg <= vs.size()) crypto_range(rules::code(r.rule), function, pos, vs[r.arg - 1], r.lo, r.hi);
+        if (function == r.fn && r.arg <= vs.size()) this->crypto_range(rules::code(r.rule), function, pos, vs[r.arg - 1], r.lo, r.hi);
 }
 
 void Lower::crypto_range(const std::string& rule, const std::string& function, const ast::Pos& pos, int64_t v,
                          int64_t lo, int64_t hi) {
     std::string msg = "`" + function + "` needs a value from " + std::to_string(lo) + " to " + std::to_string(hi);
-    trap_unless(op("le", {konst(lo, Ty::Int()), v}, Ty::Bool()), rule, pos, msg);
-    trap_unless(op("le", {v, konst(hi, Ty::Int())}, Ty::Bool()), rule, pos, msg);
+    this->trap_unless(this->op("le", {this->konst(lo, Ty::Int()), v}, Ty::Bool()), rule, pos, msg);
+    this->trap_unless(this->op("le", {v, this->konst(hi, Ty::Int())}, Ty::Bool()), rule, pos, msg);
 }
 
 void Lower::trap_unless(int64_t cond, const std::string& rule, const ast::Pos& pos, const std::string& message) {
-    int64_t cont = check_branch(cond);
-    trap_open(rule, pos);
-    say(message);
-    trap_close(pos);
-    cur = cont;
+    int64_t cont = this->check_branch(cond);
+    this->trap_open(rule, pos);
+    this->say(message);
+    this->trap_close(pos);
+    this->cur = cont;
 }
 
 }  // namespace zyl::mir

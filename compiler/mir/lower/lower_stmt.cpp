@@ -18,14 +18,14 @@ int64_t lower_depth_limit() {
 }
 
 bool Lower::enter_nest(const ast::Pos& pos) {
-    if (depth >= lower_depth_limit()) {
-        if (!too_deep_seen)
-            unsupported(pos, "code nested more than " + std::to_string(lower_depth_limit()) + " levels deep");
-        too_deep_seen = true;
-        broken = true;
+    if (this->depth >= lower_depth_limit()) {
+        if (!this->too_deep_seen)
+            this->unsupported(pos, "code nested more than " + std::to_string(lower_depth_limit()) + " levels deep");
+        this->too_deep_seen = true;
+        this->broken = true;
         return false;
     }
-    ++depth;
+    ++this->depth;
     return true;
 }
 
@@ -129,200 +129,200 @@ bool aliases_place(const ast::Expr& e) {
 }  // namespace
 
 std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool value) {
-    std::optional<Ty> tt = tail_ty;
-    tail_ty.reset();
-    push_scope();
-    defer_enter();
+    std::optional<Ty> tt = this->tail_ty;
+    this->tail_ty.reset();
+    this->push_scope();
+    this->defer_enter();
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
-        if (done()) dead_block();
-        if (fork_stmt(body, i)) continue;
-        stmt_hooks_before(s);
+        if (this->done()) this->dead_block();
+        if (this->fork_stmt(body, i)) continue;
+        this->stmt_hooks_before(s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
-                if (tail_error(*e)) continue;
-                auto r = lower_expr(*e, tt);
+                if (this->tail_error(*e)) continue;
+                auto r = this->lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.
-                if (r && is_uniq(r->ty)) uniq_move(*e);
+                if (r && this->is_uniq(r->ty)) this->uniq_move(*e);
                 continue;
             }
             if (s.kind() == ast::Stmt::Kind::Unsafe) {
-                auto r = lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, true);
+                auto r = this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, true);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 continue;
             }
         }
-        lower_stmt(s);
-        stmt_hook_after(s);
+        this->lower_stmt(s);
+        this->stmt_hook_after(s);
     }
-    defer_exit();
-    end_scope_exits();
-    pop_scope();
+    this->defer_exit();
+    this->end_scope_exits();
+    this->pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
 }
 
 void Lower::lower_stmt(const ast::Stmt& s) {
-    if (!enter_nest(stmt_pos(s))) return;
+    if (!this->enter_nest(stmt_pos(s))) return;
     using K = ast::Stmt::Kind;
     switch (s.kind()) {
-        case K::Let: lower_let(std::get<ast::Stmt::Let>(s.v)); break;
+        case K::Let: this->lower_let(std::get<ast::Stmt::Let>(s.v)); break;
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            lower_assign(*a.target, a.op, a.value, a.pos);
+            this->lower_assign(*a.target, a.op, a.value, a.pos);
             break;
         }
         case K::While: {
             const auto& w = std::get<ast::Stmt::While>(s.v);
-            lower_while(w.cond, w.body, w.pos);
+            this->lower_while(w.cond, w.body, w.pos);
             break;
         }
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
-            std::string key = path + ":" + std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col);
-            if (f.is_par || auto_par.count(key)) {
+            std::string key = this->path + ":" + std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col);
+            if (f.is_par || this->auto_par.count(key)) {
                 if (f.mutable_)
-                    problem(f.pos, "`for mut` isn't in the native subset yet");
+                    this->problem(f.pos, "`for mut` isn't in the native subset yet");
                 else
-                    lower_par_for(f, !f.is_par);
+                    this->lower_par_for(f, !f.is_par);
                 break;
             }
-            lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
+            this->lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
             break;
         }
         case K::Break: {
             const auto& b = std::get<ast::Stmt::Break>(s.v);
-            lower_leave(b.pos, b.target, true);
+            this->lower_leave(b.pos, b.target, true);
             break;
         }
         case K::Continue: {
             const auto& c = std::get<ast::Stmt::Continue>(s.v);
-            lower_leave(c.pos, c.target, false);
+            this->lower_leave(c.pos, c.target, false);
             break;
         }
-        case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
+        case K::Return: this->lower_return(std::get<ast::Stmt::Return>(s.v)); break;
         case K::Eval:
-            if (!lower_pop_stmt(std::get<ast::Stmt::Eval>(s.v).value)) {
+            if (!this->lower_pop_stmt(std::get<ast::Stmt::Eval>(s.v).value)) {
                 const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
-                uniq_discard(x, lower_expr(x, Ty::Unit()));
+                this->uniq_discard(x, this->lower_expr(x, Ty::Unit()));
             }
             break;
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            lower_handle(h.value, *h.otherwise);
+            this->lower_handle(h.value, *h.otherwise);
             break;
         }
-        case K::Defer: defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
-        case K::With: lower_with(std::get<ast::Stmt::With>(s.v)); break;
-        case K::Unsafe: lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
-        case K::LetTuple: lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
-        case K::LocalFn: lower_local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl); break;
-        case K::Select: lower_select(std::get<ast::Stmt::Select>(s.v)); break;
+        case K::Defer: this->defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
+        case K::With: this->lower_with(std::get<ast::Stmt::With>(s.v)); break;
+        case K::Unsafe: this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
+        case K::LetTuple: this->lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
+        case K::LocalFn: this->lower_local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl); break;
+        case K::Select: this->lower_select(std::get<ast::Stmt::Select>(s.v)); break;
     }
-    leave_nest();
+    this->leave_nest();
 }
 
 void Lower::lower_let(const ast::Stmt::Let& s) {
     if (s.value.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
-        lower_spawn_let(s.name, s.pos, s.value);
+        this->lower_spawn_let(s.name, s.pos, s.value);
         return;
     }
     if (s.otherwise) {
-        lower_let_else(s.name, s.pos, s.value, *s.otherwise);
+        this->lower_let_else(s.name, s.pos, s.value, *s.otherwise);
         return;
     }
-    auto v = lower_value(s.value, std::nullopt);
+    auto v = this->lower_value(s.value, std::nullopt);
     if (!v) {
-        declare(s.name, Ty::Unknown(), -1);
+        this->declare(s.name, Ty::Unknown(), -1);
         return;
     }
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
-    if (bind_shared(s, *v)) {
-        uniq_declared(s.name, &s.value);
+    if (this->bind_shared(s, *v)) {
+        this->uniq_declared(s.name, &s.value);
         return;
     }
     std::optional<std::string> src_key;
-    if (s.value.kind() == ast::Expr::Kind::Name) src_key = lookup(std::get<ast::Expr::Name>(s.value.v).name);
-    int64_t copied = copy_if_place(s.value, *v);
-    std::string key = declare(s.name, v->ty, copied);
-    if (!s.mutable_) note_read_only(key);
-    note_let_move(s.name, s.value, src_key, *v, copied);
-    uniq_declared(s.name, &s.value);
+    if (s.value.kind() == ast::Expr::Kind::Name) src_key = this->lookup(std::get<ast::Expr::Name>(s.value.v).name);
+    int64_t copied = this->copy_if_place(s.value, *v);
+    std::string key = this->declare(s.name, v->ty, copied);
+    if (!s.mutable_) this->note_read_only(key);
+    this->note_let_move(s.name, s.value, src_key, *v, copied);
+    this->uniq_declared(s.name, &s.value);
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
-    if (lower_fail_return(s.value, s.pos)) return;
+    if (this->lower_fail_return(s.value, s.pos)) return;
     if (!s.value) {
-        defer_all();
-        check_ensures(-1, s.pos);
-        finish(return_of(-1));
+        this->defer_all();
+        this->check_ensures(-1, s.pos);
+        this->finish(return_of(-1));
         return;
     }
-    if (ret.is_unit()) {
-        lower_expr(*s.value, Ty::Unit());
-        defer_all();
-        check_ensures(-1, s.pos);
-        finish(return_of(-1));
+    if (this->ret.is_unit()) {
+        this->lower_expr(*s.value, Ty::Unit());
+        this->defer_all();
+        this->check_ensures(-1, s.pos);
+        this->finish(return_of(-1));
         return;
     }
-    auto v = lower_value(*s.value, ret);
+    auto v = this->lower_value(*s.value, this->ret);
     if (!v) return;
-    int64_t id = convert(*v, ret, s.pos);
-    id = return_copy(*s.value, Val{id, v->ty});
-    defer_all();
-    check_ensures(id, s.pos);
-    finish(return_of(id));
+    int64_t id = this->convert(*v, this->ret, s.pos);
+    id = this->return_copy(*s.value, Val{id, v->ty});
+    this->defer_all();
+    this->check_ensures(id, s.pos);
+    this->finish(return_of(id));
 }
 
 void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
                            const ast::Else& otherwise) {
     if (auto recv = str_to_int_recv(value)) {
-        auto v = lower_str_to_int_else(*recv, otherwise, pos);
+        auto v = this->lower_str_to_int_else(*recv, otherwise, pos);
         if (v)
-            declare(name, v->ty, v->id);
+            this->declare(name, v->ty, v->id);
         else
-            declare(name, Ty::Unknown(), -1);
+            this->declare(name, Ty::Unknown(), -1);
         return;
     }
-    if (is_get_else(value)) {
-        auto v = lower_get_else(value, otherwise, pos);
-        declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+    if (this->is_get_else(value)) {
+        auto v = this->lower_get_else(value, otherwise, pos);
+        this->declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
         return;
     }
     OptVal got;
-    if (list_or_else(value, otherwise, pos, got)) {
-        declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+    if (this->list_or_else(value, otherwise, pos, got)) {
+        this->declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.
-        if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(name, &value);
+        if (std::get<ast::Expr::Method>(value.v).name == "pop") this->uniq_declared(name, &value);
         return;
     }
-    lower_bind_else(name, pos, value, otherwise);
-    uniq_declared(name, &value);
+    this->lower_bind_else(name, pos, value, otherwise);
+    this->uniq_declared(name, &value);
 }
 
 OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
-    int64_t bad = new_block();
-    auto r = lower_value(recv, Ty::Str());
+    int64_t bad = this->new_block();
+    auto r = this->lower_value(recv, Ty::Str());
     if (!r) return std::nullopt;
     if (r->ty.tag != TyTag::Str) {
-        problem(pos, "`.to_int()` on `" + r->ty.name() + "`");
+        this->problem(pos, "`.to_int()` on `" + r->ty.name() + "`");
         return std::nullopt;
     }
-    int64_t n = call("rt.str_to_int", {r->id}, Ty::Int());
-    int64_t ok = call("rt.parse_ok", {}, Ty::Bool());
-    int64_t join = new_block();
-    int64_t p = new_value(Ty::Int(), "");
-    blocks[join].params.push_back(p);
-    branch(ok, join, {n}, bad, {});
-    seal(bad);
-    cur = bad;
-    else_path(otherwise, Ty::Int(), join, pos);
-    seal(join);
-    cur = join;
+    int64_t n = this->call("rt.str_to_int", {r->id}, Ty::Int());
+    int64_t ok = this->call("rt.parse_ok", {}, Ty::Bool());
+    int64_t join = this->new_block();
+    int64_t p = this->new_value(Ty::Int(), "");
+    this->blocks[join].params.push_back(p);
+    this->branch(ok, join, {n}, bad, {});
+    this->seal(bad);
+    this->cur = bad;
+    this->else_path(otherwise, Ty::Int(), join, pos);
+    this->seal(join);
+    this->cur = join;
     return Val{p, Ty::Int()};
 }
 
@@ -332,97 +332,97 @@ OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& othe
 void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos) {
     switch (otherwise.kind()) {
         case ast::Else::Kind::Fallback:
-            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, t, join, pos);
+            this->fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, t, join, pos);
             break;
         case ast::Else::Kind::Leave: {
-            int64_t from = cur;
-            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
-            if (!done() && cur == from) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            int64_t from = this->cur;
+            this->lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
+            if (!this->done() && this->cur == from) this->problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
-        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), t, join); break;
+        case ast::Else::Kind::Handler: this->handler_jump(std::get<ast::Else::Handler>(otherwise.v), t, join); break;
     }
 }
 
 void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos) {
-    auto v = lower_expr(x, t);
-    if (!v || done()) return;
+    auto v = this->lower_expr(x, t);
+    if (!v || this->done()) return;
     if (v->id < 0) {
-        problem(expr_pos(x), "this expression has no value");
+        this->problem(expr_pos(x), "this expression has no value");
         return;
     }
-    jump(join, {convert(*v, t, pos)});
+    this->jump(join, {this->convert(*v, t, pos)});
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
-    if (is_uniq(v.ty)) {
-        uniq_move(src);
+    if (this->is_uniq(v.ty)) {
+        this->uniq_move(src);
         return v.id;
     }
     if (!is_shared_ty(v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
-        return copy_value(v);
-    if (aliases_place(src)) return copy_value(v);
+        return this->copy_value(v);
+    if (aliases_place(src)) return this->copy_value(v);
     return v.id;
 }
 
 // A value read from a place is copied as its own type, then converted to
 // the type of where it is stored (an `any`, an optional, a float).
 int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos) {
-    return convert(Val{copy_if_place(src, v), v.ty}, t, pos);
+    return this->convert(Val{this->copy_if_place(src, v), v.ty}, t, pos);
 }
 
 // A runtime function hands back the list word it computed: rt.list_copy
 // itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
-    if (is_uniq(v.ty)) {
-        uniq_return_value(src);
+    if (this->is_uniq(v.ty)) {
+        this->uniq_return_value(src);
         return v.id;
     }
-    if (!is_shared_ty(v.ty) || in_rt) return v.id;
+    if (!is_shared_ty(v.ty) || this->in_rt) return v.id;
     auto name_copies = [&](const std::string& name) {
-        auto key = lookup(name);
-        return !key || param_keys.has(*key);
+        auto key = this->lookup(name);
+        return !key || this->param_keys.has(*key);
     };
     if (src.kind() == ast::Expr::Kind::Name)
-        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(v) : v.id;
-    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(v);
-    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(v);
+        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? this->copy_value(v) : v.id;
+    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return this->copy_value(v);
+    if (is_branching(src) && place_tail(src, name_copies, 0)) return this->copy_value(v);
     return v.id;
 }
 
 int64_t Lower::copy_list(const Val& v) {
-    if (auto c = flat_copy_plain(v)) return *c;
+    if (auto c = this->flat_copy_plain(v)) return *c;
     int64_t levels = 0;
     Ty inner = v.ty.tag == TyTag::List ? v.ty.e() : Ty::Unknown();
     while (inner.tag == TyTag::List) {
         levels++;
         inner = inner.e();
     }
-    int64_t size = konst(inner.elem_bytes(), Ty::Int());
-    if (levels == 0) return call("rt.list_copy", {v.id, size}, v.ty);
-    int64_t d = konst(levels, Ty::Int());
-    return call("rt.list_copy_deep", {v.id, d, size}, v.ty);
+    int64_t size = this->konst(inner.elem_bytes(), Ty::Int());
+    if (levels == 0) return this->call("rt.list_copy", {v.id, size}, v.ty);
+    int64_t d = this->konst(levels, Ty::Int());
+    return this->call("rt.list_copy_deep", {v.id, d, size}, v.ty);
 }
 
 void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break) {
     const LoopRec* rec = nullptr;
     size_t at = 0;
-    for (size_t k = loops.size(); k-- > 0;) {
-        if (!target || loops[k].pos == *target) {
-            rec = &loops[k];
+    for (size_t k = this->loops.size(); k-- > 0;) {
+        if (!target || this->loops[k].pos == *target) {
+            rec = &this->loops[k];
             at = k;
             break;
         }
     }
     if (!rec) {
-        unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
+        this->unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
         return;
     }
-    defer_loop_exit_to((int64_t)at + 1);
-    jump(is_break ? rec->exit : rec->cont, {});
-    dead_block();
+    this->defer_loop_exit_to((int64_t)at + 1);
+    this->jump(is_break ? rec->exit : rec->cont, {});
+    this->dead_block();
 }
 
 }  // namespace zyl::mir

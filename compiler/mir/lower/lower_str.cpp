@@ -34,12 +34,12 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
             case ast::InterpPart::Kind::Lit: {
                 const std::string& text = std::get<ast::InterpPart::Lit>(part.v).text;
                 if (text.empty()) continue;
-                p.first = str_value(text);
+                p.first = this->str_value(text);
                 break;
             }
             case ast::InterpPart::Kind::Hole: {
                 const ast::Expr& x = std::get<ast::InterpPart::Hole>(part.v).value;
-                auto v = lower_value(x, std::nullopt);
+                auto v = this->lower_value(x, std::nullopt);
                 if (!v) return std::nullopt;
                 if (v->ty.tag == TyTag::Int) {
                     p = {v->id, Piece::Int};
@@ -48,7 +48,7 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
                 } else if (v->ty.tag == TyTag::Bool) {
                     p = {v->id, Piece::Bool};
                 } else {
-                    auto t = hole_text(*v, expr_pos(x));
+                    auto t = this->hole_text(*v, expr_pos(x));
                     if (!t) return std::nullopt;
                     p.first = *t;
                 }
@@ -56,9 +56,9 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
             }
             case ast::InterpPart::Kind::Fmt: {
                 const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
-                auto v = lower_value(f.value, std::nullopt);
+                auto v = this->lower_value(f.value, std::nullopt);
                 if (!v) return std::nullopt;
-                auto t = fmt_text(*v, *f.spec, expr_pos(f.value));
+                auto t = this->fmt_text(*v, *f.spec, expr_pos(f.value));
                 if (!t) return std::nullopt;
                 p.first = t->id;
                 break;
@@ -67,14 +67,14 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
         if (p.second != Piece::Text) scalars++;
         pieces.push_back(p);
     }
-    if (pieces.empty()) return Val{str_value(""), Ty::Str()};
+    if (pieces.empty()) return Val{this->str_value(""), Ty::Str()};
     if (scalars > 0) {
         // Every piece is computed before the builder starts: a piece's own
         // text may use the builder too.
-        call("rt.sb_begin", {}, Ty::Unit());
+        this->call("rt.sb_begin", {}, Ty::Unit());
         for (const auto& [id, kind] : pieces)
-            call(piece_entry(kind), {id}, Ty::Unit());
-        return Val{call("rt.sb_text", {}, Ty::Str()), Ty::Str()};
+            this->call(piece_entry(kind), {id}, Ty::Unit());
+        return Val{this->call("rt.sb_text", {}, Ty::Str()), Ty::Str()};
     }
     int64_t acc = pieces[0].first;
     for (size_t at = 1; at < pieces.size();) {
@@ -82,7 +82,7 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
         Ids args{acc};
         for (size_t k = 0; k < take; k++)
             args.push_back(pieces[at + k].first);
-        acc = call(take == 1 ? "rt.str_cat" : "rt.str_cat" + std::to_string(take + 1), args, Ty::Str());
+        acc = this->call(take == 1 ? "rt.str_cat" : "rt.str_cat" + std::to_string(take + 1), args, Ty::Str());
         at += take;
     }
     return Val{acc, Ty::Str()};
@@ -91,29 +91,29 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
 // ---- Trap texts and argument checks ----
 
 int64_t Lower::trap_head(const std::string& rule, const ast::Pos& pos) {
-    const std::string& p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
-    return str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
+    const std::string& p = this->file >= 0 && this->file < (int64_t)this->src_paths.size() ? this->src_paths[this->file] : this->path;
+    return this->str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
 }
 
 int64_t Lower::trap_tail(const ast::Pos& pos) {
     std::string line;
-    if (file >= 0 && file < (int64_t)src_lines.size()) {
-        const auto& lines = src_lines[file];
+    if (this->file >= 0 && this->file < (int64_t)this->src_lines.size()) {
+        const auto& lines = this->src_lines[this->file];
         if (pos.line >= 1 && pos.line <= (int64_t)lines.size()) line = lines[pos.line - 1];
     }
-    return str_value(excerpt(line, pos.line, pos.col) + trap_frame(pos));
+    return this->str_value(excerpt(line, pos.line, pos.col) + this->trap_frame(pos));
 }
 
 std::optional<int64_t> Lower::text_arg(const Val& a, const std::string& method, const ast::Pos& pos) {
     if (a.ty.tag == TyTag::Str) return a.id;
-    if (a.ty.tag == TyTag::Char) return call("rt.str_char", {a.id}, Ty::Str());
-    problem(pos, "`." + method + "()` needs a `str` or `char`, found `" + a.ty.name() + "`");
+    if (a.ty.tag == TyTag::Char) return this->call("rt.str_char", {a.id}, Ty::Str());
+    this->problem(pos, "`." + method + "()` needs a `str` or `char`, found `" + a.ty.name() + "`");
     return std::nullopt;
 }
 
 std::optional<int64_t> Lower::int_arg(const Val& a, const std::string& method, const ast::Pos& pos) {
     if (a.ty.tag == TyTag::Int) return a.id;
-    problem(pos, "`." + method + "()` needs an `int`, found `" + a.ty.name() + "`");
+    this->problem(pos, "`." + method + "()` needs an `int`, found `" + a.ty.name() + "`");
     return std::nullopt;
 }
 
@@ -176,35 +176,35 @@ const std::vector<ArgRow>& STR_WITH_ARGS() {
 }  // namespace
 
 OptVal Lower::str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
-    if (name == "cmp" && args.size() == 1) return lower_cmp(r, args[0], pos);
+    if (name == "cmp" && args.size() == 1) return this->lower_cmp(r, args[0], pos);
     if (name == "to_float" && args.empty()) {
         Ty t = Ty::Opt(Ty::Float());
-        return Val{call("rt.str_float_opt", {r.id}, t), t};
+        return Val{this->call("rt.str_float_opt", {r.id}, t), t};
     }
-    return lower_str_method(r, name, pos, args);
+    return this->lower_str_method(r, name, pos, args);
 }
 
 OptVal Lower::refuse_str_method(const std::string& name, const ast::Pos& pos) {
     std::string tail = name == "to_float" ? "()` on `str` (its result is an optional)" : "()` on `str`";
-    return unsupported(pos, "`." + name + tail);
+    return this->unsupported(pos, "`." + name + tail);
 }
 
 OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast::Pos& pos,
                                const std::vector<Val>& args) {
     int64_t s = r.id;
-    auto text = [&](size_t k) { return text_arg(args[k], name, pos); };
-    auto num = [&](size_t k) { return int_arg(args[k], name, pos); };
-    auto give = [&](const std::string& entry, const Ids& ops, const Ty& t) { return Val{call(entry, ops, t), t}; };
+    auto text = [&](size_t k) { return this->text_arg(args[k], name, pos); };
+    auto num = [&](size_t k) { return this->int_arg(args[k], name, pos); };
+    auto give = [&](const std::string& entry, const Ids& ops, const Ty& t) { return Val{this->call(entry, ops, t), t}; };
     if (args.empty()) {
         for (const auto& row : STR_NULLARY())
             if (name == row.name) return give(row.entry, {s}, row.ty);
         if (name == "is_empty") {
-            int64_t n = call("rt.str_byte_len", {s}, Ty::Int());
-            return Val{op("eq", {n, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+            int64_t n = this->call("rt.str_byte_len", {s}, Ty::Int());
+            return Val{this->op("eq", {n, this->konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
         }
         if (name == "to_str") return r;
-        if (name == "to_int") return str_to_int_opt(r);
-        return refuse_str_method(name, pos);
+        if (name == "to_int") return this->str_to_int_opt(r);
+        return this->refuse_str_method(name, pos);
     }
     for (const auto& row : STR_WITH_ARGS()) {
         if (name != row.name || std::string(row.kinds).size() != args.size()) continue;
@@ -215,8 +215,8 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
             ops.push_back(*a);
         }
         if (row.rule) {
-            ops.push_back(trap_head(rules::code(*row.rule), pos));
-            ops.push_back(trap_tail(pos));
+            ops.push_back(this->trap_head(rules::code(*row.rule), pos));
+            ops.push_back(this->trap_tail(pos));
         }
         return give(row.entry, ops, row.ty);
     }
@@ -224,53 +224,53 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
         if (name == "repeat") {
             auto k = num(0);
             if (!k) return std::nullopt;
-            int64_t h1 = trap_head(rules::code(Rule::type_str_10), pos);
-            int64_t h2 = trap_head(rules::code(Rule::type_str_15), pos);
-            return give("rt.str_repeat", {s, *k, h1, h2, trap_tail(pos)}, Ty::Str());
+            int64_t h1 = this->trap_head(rules::code(Rule::type_str_10), pos);
+            int64_t h2 = this->trap_head(rules::code(Rule::type_str_15), pos);
+            return give("rt.str_repeat", {s, *k, h1, h2, this->trap_tail(pos)}, Ty::Str());
         }
-        if (name == "to_int") return str_to_int_radix(r, args[0], pos);
+        if (name == "to_int") return this->str_to_int_radix(r, args[0], pos);
         if (name == "slice") {
             auto a = num(0);
             if (!a) return std::nullopt;
-            int64_t n = call("rt.str_len", {s}, Ty::Int());
-            int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
-            return give("rt.str_slice", {s, *a, n, h, trap_tail(pos)}, Ty::Str());
+            int64_t n = this->call("rt.str_len", {s}, Ty::Int());
+            int64_t h = this->trap_head(rules::code(Rule::type_str_13), pos);
+            return give("rt.str_slice", {s, *a, n, h, this->trap_tail(pos)}, Ty::Str());
         }
         if (name == "strip_prefix" || name == "strip_suffix") {
             if (args[0].ty.tag != TyTag::Str) {
-                problem(pos, "`." + name + "()` needs a `str`, found `" + args[0].ty.name() + "`");
+                this->problem(pos, "`." + name + "()` needs a `str`, found `" + args[0].ty.name() + "`");
                 return std::nullopt;
             }
             return give("rt.str_" + name, {s, args[0].id}, Ty::Opt(Ty::Str()));
         }
-        return refuse_str_method(name, pos);
+        return this->refuse_str_method(name, pos);
     }
     if (args.size() == 2) {
         if (name == "pad_left" || name == "pad_right" || name == "center") {
             auto w = num(0);
             if (!w) return std::nullopt;
             if (args[1].ty.tag != TyTag::Char) {
-                problem(pos, "`." + name + "()` needs a `char` fill, found `" + args[1].ty.name() + "`");
+                this->problem(pos, "`." + name + "()` needs a `char` fill, found `" + args[1].ty.name() + "`");
                 return std::nullopt;
             }
             int64_t align = name == "pad_left" ? 1 : name == "center" ? 2 : 0;
-            int64_t h = trap_head(rules::code(Rule::type_str_15), pos);
-            int64_t a = konst(align, Ty::Int());
-            return give("rt.str_pad_checked", {s, *w, args[1].id, a, h, trap_tail(pos)}, Ty::Str());
+            int64_t h = this->trap_head(rules::code(Rule::type_str_15), pos);
+            int64_t a = this->konst(align, Ty::Int());
+            return give("rt.str_pad_checked", {s, *w, args[1].id, a, h, this->trap_tail(pos)}, Ty::Str());
         }
     }
-    return refuse_str_method(name, pos);
+    return this->refuse_str_method(name, pos);
 }
 
 // s[a..b], s[a..=b], s[a..] and s[..b]: characters, as `slice` counts them
 // and with its trap.
 OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::Pos& pos) {
     auto bound = [&](const std::optional<Box<ast::Expr>>& e) -> std::optional<int64_t> {
-        auto v = lower_value(**e, Ty::Int());
+        auto v = this->lower_value(**e, Ty::Int());
         if (!v) return std::nullopt;
-        return int_arg(*v, "slice", expr_pos(**e));
+        return this->int_arg(*v, "slice", expr_pos(**e));
     };
-    int64_t lo = konst(0, Ty::Int());
+    int64_t lo = this->konst(0, Ty::Int());
     if (range.lo) {
         auto v = bound(range.lo);
         if (!v) return std::nullopt;
@@ -282,12 +282,12 @@ OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::
         if (!v) return std::nullopt;
         hi = *v;
         // An inclusive end is the exclusive end one further.
-        if (range.inclusive) hi = op("add", {hi, konst(1, Ty::Int())}, Ty::Int());
+        if (range.inclusive) hi = this->op("add", {hi, this->konst(1, Ty::Int())}, Ty::Int());
     } else {
-        hi = call("rt.str_len", {r.id}, Ty::Int());
+        hi = this->call("rt.str_len", {r.id}, Ty::Int());
     }
-    int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
-    return Val{call("rt.str_slice", {r.id, lo, hi, h, trap_tail(pos)}, Ty::Str()), Ty::Str()};
+    int64_t h = this->trap_head(rules::code(Rule::type_str_13), pos);
+    return Val{this->call("rt.str_slice", {r.id, lo, hi, h, this->trap_tail(pos)}, Ty::Str()), Ty::Str()};
 }
 
 // ---- Parses to `int?` ----
@@ -296,51 +296,51 @@ OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::
 // succeeded, else none.
 OptVal Lower::parsed_opt(int64_t n) {
     Ty t = Ty::Opt(Ty::Int());
-    int64_t ok = call("rt.parse_ok", {}, Ty::Bool());
-    int64_t join = new_block();
-    int64_t p = new_value(t, "");
-    blocks[join].params.push_back(p);
-    int64_t yes = new_block();
-    int64_t no = new_block();
-    branch(ok, yes, {}, no, {});
-    seal(yes);
-    seal(no);
-    cur = yes;
-    jump(join, {call("rt.box", {n}, t)});
-    cur = no;
-    jump(join, {konst(0, t)});
-    seal(join);
-    cur = join;
+    int64_t ok = this->call("rt.parse_ok", {}, Ty::Bool());
+    int64_t join = this->new_block();
+    int64_t p = this->new_value(t, "");
+    this->blocks[join].params.push_back(p);
+    int64_t yes = this->new_block();
+    int64_t no = this->new_block();
+    this->branch(ok, yes, {}, no, {});
+    this->seal(yes);
+    this->seal(no);
+    this->cur = yes;
+    this->jump(join, {this->call("rt.box", {n}, t)});
+    this->cur = no;
+    this->jump(join, {this->konst(0, t)});
+    this->seal(join);
+    this->cur = join;
     return Val{p, t};
 }
 
-OptVal Lower::str_to_int_opt(const Val& r) { return parsed_opt(call("rt.str_to_int", {r.id}, Ty::Int())); }
+OptVal Lower::str_to_int_opt(const Val& r) { return this->parsed_opt(this->call("rt.str_to_int", {r.id}, Ty::Int())); }
 
 OptVal Lower::str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& pos) {
-    auto k = int_arg(radix, "to_int", pos);
+    auto k = this->int_arg(radix, "to_int", pos);
     if (!k) return std::nullopt;
-    check_radix(*k, pos);
-    return parsed_opt(call("rt.str_to_int_radix", {r.id, *k}, Ty::Int()));
+    this->check_radix(*k, pos);
+    return this->parsed_opt(this->call("rt.str_to_int_radix", {r.id, *k}, Ty::Int()));
 }
 
 void Lower::check_radix(int64_t radix, const ast::Pos& pos) {
     for (auto [opc, bound] : {std::pair<const char*, int64_t>{"ge", 2}, {"le", 36}}) {
-        int64_t bad = new_block();
-        check(op(opc, {radix, konst(bound, Ty::Int())}, Ty::Bool()), bad);
-        int64_t cont = cur;
-        seal(bad);
-        cur = bad;
-        radix_trap(radix, pos);
-        cur = cont;
+        int64_t bad = this->new_block();
+        this->check(this->op(opc, {radix, this->konst(bound, Ty::Int())}, Ty::Bool()), bad);
+        int64_t cont = this->cur;
+        this->seal(bad);
+        this->cur = bad;
+        this->radix_trap(radix, pos);
+        this->cur = cont;
     }
 }
 
 void Lower::radix_trap(int64_t radix, const ast::Pos& pos) {
-    call("rt.trap_begin", {trap_head(rules::code(Rule::type_str_20), pos)}, Ty::Unit());
-    call("rt.out_str", {str_value("a radix is 2 to 36, found ")}, Ty::Unit());
-    call("rt.out_int", {radix}, Ty::Unit());
-    call("rt.trap_end", {trap_tail(pos)}, Ty::Unit());
-    finish(unreachable_term());
+    this->call("rt.trap_begin", {this->trap_head(rules::code(Rule::type_str_20), pos)}, Ty::Unit());
+    this->call("rt.out_str", {this->str_value("a radix is 2 to 36, found ")}, Ty::Unit());
+    this->call("rt.out_int", {radix}, Ty::Unit());
+    this->call("rt.trap_end", {this->trap_tail(pos)}, Ty::Unit());
+    this->finish(unreachable_term());
 }
 
 // ---- Chars ----
@@ -348,34 +348,34 @@ void Lower::radix_trap(int64_t radix, const ast::Pos& pos) {
 OptVal Lower::lower_char_method(const Val& r, const std::string& name, const ast::Pos& pos,
                                 const std::vector<Val>& args) {
     int64_t c = r.id;
-    if (name == "cmp" && args.size() == 1) return lower_cmp(r, args[0], pos);
+    if (name == "cmp" && args.size() == 1) return this->lower_cmp(r, args[0], pos);
     if (name == "to_digit" && args.size() == 1) {
-        auto radix = int_arg(args[0], "to_digit", pos);
+        auto radix = this->int_arg(args[0], "to_digit", pos);
         if (!radix) return std::nullopt;
-        int64_t h = trap_head(rules::code(Rule::type_char_3), pos);
+        int64_t h = this->trap_head(rules::code(Rule::type_char_3), pos);
         Ty t = Ty::Opt(Ty::Int());
-        return Val{call("rt.char_to_digit", {c, *radix, h, trap_tail(pos)}, t), t};
+        return Val{this->call("rt.char_to_digit", {c, *radix, h, this->trap_tail(pos)}, t), t};
     }
     if (args.empty()) {
-        if (name == "code") return Val{op("copy", {c}, Ty::Int()), Ty::Int()};
-        if (name == "to_str") return Val{call("rt.str_char", {c}, Ty::Str()), Ty::Str()};
+        if (name == "code") return Val{this->op("copy", {c}, Ty::Int()), Ty::Int()};
+        if (name == "to_str") return Val{this->call("rt.str_char", {c}, Ty::Str()), Ty::Str()};
         for (const char* k : {"is_digit", "is_alpha", "is_alnum", "is_space", "is_upper", "is_lower"})
-            if (name == k) return Val{call("rt.char_" + name, {c}, Ty::Bool()), Ty::Bool()};
-        if (name == "to_upper") return Val{call("rt.char_upper", {c}, Ty::Char()), Ty::Char()};
-        if (name == "to_lower") return Val{call("rt.char_lower", {c}, Ty::Char()), Ty::Char()};
+            if (name == k) return Val{this->call("rt.char_" + name, {c}, Ty::Bool()), Ty::Bool()};
+        if (name == "to_upper") return Val{this->call("rt.char_upper", {c}, Ty::Char()), Ty::Char()};
+        if (name == "to_lower") return Val{this->call("rt.char_lower", {c}, Ty::Char()), Ty::Char()};
     }
-    return unsupported(pos, "`." + name + "()` on `char`");
+    return this->unsupported(pos, "`." + name + "()` on `char`");
 }
 
 OptVal Lower::lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     if (args.size() != 1)
-        return unsupported(pos, "`char.from_code` with " + std::to_string(args.size()) + " arguments instead of 1");
-    auto n = lower_value(args[0].value, Ty::Int());
+        return this->unsupported(pos, "`char.from_code` with " + std::to_string(args.size()) + " arguments instead of 1");
+    auto n = this->lower_value(args[0].value, Ty::Int());
     if (!n) return std::nullopt;
-    auto id = int_arg(*n, "from_code", pos);
+    auto id = this->int_arg(*n, "from_code", pos);
     if (!id) return std::nullopt;
     Ty t = Ty::Opt(Ty::Char());
-    return Val{call("rt.char_from_code", {*id}, t), t};
+    return Val{this->call("rt.char_from_code", {*id}, t), t};
 }
 
 }  // namespace zyl::mir

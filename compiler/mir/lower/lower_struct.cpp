@@ -7,45 +7,45 @@
 namespace zyl::mir {
 
 int64_t Lower::load(int64_t obj, int64_t word, const Ty& t) {
-    return emit(packed(-1, "load", {obj}, 8 * word, 0.0, "", -1), t);
+    return this->emit(packed(-1, "load", {obj}, 8 * word, 0.0, "", -1), t);
 }
 
 void Lower::store(int64_t obj, int64_t word, int64_t v) {
-    emit_void(packed(-1, "store", {obj, v}, 8 * word, 0.0, "", -1));
+    this->emit_void(packed(-1, "store", {obj, v}, 8 * word, 0.0, "", -1));
 }
 
 // Every struct and enum has its key before any field type names one.
 void Lower::declare_structs(const ast::Program& prog) {
-    declare_generic_types(prog);
-    note_invariants(prog);
-    declare_std_records(false);
+    this->declare_generic_types(prog);
+    this->note_invariants(prog);
+    this->declare_std_records(false);
     for (const auto& s : prog.structs) {
         if (!s.generics.empty()) continue;
-        structs.set(prefix + s.name, {});
-        if (s.is_unique) uniq_type(prog, s.name, prefix + s.name);
+        this->structs.set(this->prefix + s.name, {});
+        if (s.is_unique) this->uniq_type(prog, s.name, this->prefix + s.name);
     }
 }
 
 void Lower::struct_fields(const ast::Program& prog) {
-    declare_std_records(true);
+    this->declare_std_records(true);
     for (const auto& s : prog.structs) {
-        std::string key = prefix + s.name;
-        if (!s.generics.empty() || !structs.has(key)) continue;
+        std::string key = this->prefix + s.name;
+        if (!s.generics.empty() || !this->structs.has(key)) continue;
         std::vector<std::pair<std::string, Ty>> slots;
         std::vector<std::optional<ast::Expr>> defaults;
         bool any_default = false;
         for (const auto& f : s.fields) {
-            auto t = type_of(f.ty);
+            auto t = this->type_of(f.ty);
             if (!t) {
-                problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+                this->problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
                 t = Ty::Unknown();
             }
             slots.push_back({f.name, *t});
             defaults.push_back(std::optional<ast::Expr>(f.default_));
             any_default = any_default || f.default_.has_value();
         }
-        structs.set(key, slots);
-        if (any_default) field_defaults.set(key, defaults);
+        this->structs.set(key, slots);
+        if (any_default) this->field_defaults.set(key, defaults);
     }
 }
 
@@ -85,8 +85,8 @@ std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std
 }
 
 OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    const auto* found = structs.find(key);
-    if (!found) return unsupported(pos, "building the struct `" + key + "`");
+    const auto* found = this->structs.find(key);
+    if (!found) return this->unsupported(pos, "building the struct `" + key + "`");
     auto slots = *found;
     Ids vs(slots.size(), -1);
     std::vector<std::string> names;
@@ -99,77 +99,77 @@ OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& ar
         ast::Pos at = arg.label ? arg.label->pos : expr_pos(arg.value);
         if (k == slots.size()) {
             if (arg.label)
-                problem(at, "`" + key + "` has no field `" + arg.label->name + "`");
+                this->problem(at, "`" + key + "` has no field `" + arg.label->name + "`");
             else
-                problem(at, "`" + key + "` has " + std::to_string(slots.size()) + " fields");
+                this->problem(at, "`" + key + "` has " + std::to_string(slots.size()) + " fields");
             return std::nullopt;
         }
         // A field named twice would leave one of its values nowhere.
         if (vs[k] != -1) {
-            problem(at, "field `" + slots[k].first + "` is given twice");
+            this->problem(at, "field `" + slots[k].first + "` is given twice");
             return std::nullopt;
         }
-        auto v = lower_value(arg.value, slots[k].second);
+        auto v = this->lower_value(arg.value, slots[k].second);
         if (!v) return std::nullopt;
-        int64_t id = convert(*v, slots[k].second, expr_pos(arg.value));
-        vs[k] = copy_if_place(arg.value, Val{id, slots[k].second});
+        int64_t id = this->convert(*v, slots[k].second, expr_pos(arg.value));
+        vs[k] = this->copy_if_place(arg.value, Val{id, slots[k].second});
     }
-    if (!fill_defaults(key, slots, vs)) return std::nullopt;
+    if (!this->fill_defaults(key, slots, vs)) return std::nullopt;
     // Declared defaults first; what a std record literal still leaves out is zero.
-    if (std_partial(key, args) && !fill_private(slots, vs, pos)) return std::nullopt;
+    if (this->std_partial(key, args) && !this->fill_private(slots, vs, pos)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)
         if (vs[k] == -1) {
-            problem(pos, "field `" + slots[k].first + "` of `" + key + "` is missing");
+            this->problem(pos, "field `" + slots[k].first + "` of `" + key + "` is missing");
             return std::nullopt;
         }
-    int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
-    int64_t kind = konst(RECORD_KIND, Ty::Int());
+    int64_t size = this->konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+    int64_t kind = this->konst(RECORD_KIND, Ty::Int());
     Ty t = Ty::Struct(key);
-    int64_t obj = call("rt.obj_new", {size, kind}, t);
+    int64_t obj = this->call("rt.obj_new", {size, kind}, t);
     for (size_t k = 0; k < slots.size(); k++)
-        store(obj, (int64_t)k, vs[k]);
-    check_invariants(key, obj, pos, "", pos);
+        this->store(obj, (int64_t)k, vs[k]);
+    this->check_invariants(key, obj, pos, "", pos);
     return Val{obj, t};
 }
 
 OptVal Lower::struct_field(const Val& obj, const std::string& name, const ast::Pos& pos) {
-    const auto* slots = structs.find(obj.ty.n);
+    const auto* slots = this->structs.find(obj.ty.n);
     if (slots)
         for (size_t k = 0; k < slots->size(); k++)
             if ((*slots)[k].first == name) {
                 const Ty& t = (*slots)[k].second;
-                return Val{load(obj.id, (int64_t)k, t), t};
+                return Val{this->load(obj.id, (int64_t)k, t), t};
             }
-    problem(pos, "`" + obj.ty.name() + "` has no field `" + name + "`");
+    this->problem(pos, "`" + obj.ty.name() + "` has no field `" + name + "`");
     return std::nullopt;
 }
 
 OptVal Lower::lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want) {
-    if (auto g = generic_enum_ref(*m.recv)) {
+    if (auto g = this->generic_enum_ref(*m.recv)) {
         // Written type arguments win; else the wanted instance (`Tree.Leaf`
         // where a `Tree[int]` goes) binds the parameters.
         std::optional<Ty> w = want;
         if (m.recv->kind() == ast::Expr::Kind::TypeArgs) {
             const auto& ta = std::get<ast::Expr::TypeArgs>(m.recv->v);
-            w = generic_type(ta.name, ta.args);
+            w = this->generic_type(ta.name, ta.args);
         }
-        return generic_variant(*g, m.name, nullptr, m.name_pos, w);
+        return this->generic_variant(*g, m.name, nullptr, m.name_pos, w);
     }
-    if (auto en = enum_ref(*m.recv)) return variant_member(*en, m.name, m.name_pos);
+    if (auto en = this->enum_ref(*m.recv)) return this->variant_member(*en, m.name, m.name_pos);
     // A module constant written with its module's alias: a scalar one is
     // its defining expression, any other a global slot.
-    if (auto mod = is_module_expr(*m.recv)) {
+    if (auto mod = this->is_module_expr(*m.recv)) {
         std::string key = *mod + "." + m.name;
-        if (consts.has(key)) return lower_const(key, want);
-        if (const_files.has(key) && globals.has(key)) return const_global_value(key);
+        if (this->consts.has(key)) return this->lower_const(key, want);
+        if (this->const_files.has(key) && this->globals.has(key)) return this->const_global_value(key);
     }
-    auto r = lower_value(*m.recv, std::nullopt);
+    auto r = this->lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;
-    r = deref_use(*r, m.name_pos);
-    if (r->ty.tag == TyTag::Struct) return struct_field(*r, m.name, m.name_pos);
-    if (r->ty.tag == TyTag::Tuple) return tuple_member(*r, m.name, m.name_pos);
-    if (is_enum_name(r->ty, m.name, {})) return lower_enum_name(*r, m.name_pos);
-    return unsupported(m.name_pos, "a member access");
+    r = this->deref_use(*r, m.name_pos);
+    if (r->ty.tag == TyTag::Struct) return this->struct_field(*r, m.name, m.name_pos);
+    if (r->ty.tag == TyTag::Tuple) return this->tuple_member(*r, m.name, m.name_pos);
+    if (this->is_enum_name(r->ty, m.name, {})) return this->lower_enum_name(*r, m.name_pos);
+    return this->unsupported(m.name_pos, "a member access");
 }
 
 namespace {
@@ -190,67 +190,67 @@ bool holds_struct(const Ty& t) {
 // its value: each copy function calls the next with the stack check of a
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
-    if (auto c = flat_copy_of(v)) return *c;
-    if (v.ty.is_coll()) return copy_table(v);
-    if (v.ty.tag == TyTag::Tuple) return copy_tuple(v);
+    if (auto c = this->flat_copy_of(v)) return *c;
+    if (v.ty.is_coll()) return this->copy_table(v);
+    if (v.ty.tag == TyTag::Tuple) return this->copy_tuple(v);
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
         const Ty& e = v.ty.e();
-        if (e.tag != TyTag::List) return copy_list(v);
+        if (e.tag != TyTag::List) return this->copy_list(v);
     } else if (!list && v.ty.tag != TyTag::Struct && v.ty.tag != TyTag::Any) {
         // Maps, sets, tuples and `any` values are copied by the subsystems
         // that build them.
-        unsupported(tail_at, "copying a `" + v.ty.name() + "`");
+        this->unsupported(this->tail_at, "copying a `" + v.ty.name() + "`");
         return v.id;
     }
     std::string name = "copy." + v.ty.name();
-    if (!copy_tys.has(name)) {
-        copy_tys.set(name, v.ty);
-        sigs.set(name, Sig{{v.ty}, v.ty, false});
+    if (!this->copy_tys.has(name)) {
+        this->copy_tys.set(name, v.ty);
+        this->sigs.set(name, Sig{{v.ty}, v.ty, false});
     }
-    return call_guarded(name, {v.id}, v.ty);
+    return this->call_guarded(name, {v.id}, v.ty);
 }
 
 // Generated functions that walk a value call each other as deep as the
 // value is nested: with the stack check of a program call, a value nested
 // too deep traps instead of overflowing the stack.
 int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& t) {
-    int64_t site = add_site(RULE_CALL, "call", name, {1, 1});
-    return emit(packed(-1, "call", args, 0, 0.0, name, site), t);
+    int64_t site = this->add_site(RULE_CALL, "call", name, {1, 1});
+    return this->emit(packed(-1, "call", args, 0, 0.0, name, site), t);
 }
 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
-    if (t.is_coll()) return gen_map_copy(name, t);
-    Ids ps = begin_fn(name, t, {t});
+    if (t.is_coll()) return this->gen_map_copy(name, t);
+    Ids ps = this->begin_fn(name, t, {t});
     int64_t x = ps[0];
     if (t.tag == TyTag::Any) {
-        gen_any_copy(x, t.n);
+        this->gen_any_copy(x, t.n);
     } else if (t.tag == TyTag::Struct) {
-        const auto slots = structs.get_or(t.n, {});
-        int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
-        int64_t o = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, t);
+        const auto slots = this->structs.get_or(t.n, {});
+        int64_t size = this->konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+        int64_t o = this->call("rt.obj_new", {size, this->konst(RECORD_KIND, Ty::Int())}, t);
         for (size_t k = 0; k < slots.size(); k++) {
-            int64_t f = load(x, (int64_t)k, slots[k].second);
-            if (is_shared_ty(slots[k].second)) f = copy_value(Val{f, slots[k].second});
-            store(o, (int64_t)k, f);
+            int64_t f = this->load(x, (int64_t)k, slots[k].second);
+            if (is_shared_ty(slots[k].second)) f = this->copy_value(Val{f, slots[k].second});
+            this->store(o, (int64_t)k, f);
         }
-        finish(return_of(o));
-    } else if (flat_gen_copy(x, t)) {
+        this->finish(return_of(o));
+    } else if (this->flat_gen_copy(x, t)) {
     } else if (holds_struct(t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
-        int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
-        int64_t n = op("len", {r}, Ty::Int());
-        index_loop(n, [&](int64_t i) {
-            int64_t e = copy_value(Val{op("get", {r, i}, t.e()), t.e()});
-            emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
+        int64_t r = this->call("rt.list_copy", {x, this->konst(8, Ty::Int())}, t);
+        int64_t n = this->op("len", {r}, Ty::Int());
+        this->index_loop(n, [&](int64_t i) {
+            int64_t e = this->copy_value(Val{this->op("get", {r, i}, t.e()), t.e()});
+            this->emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
         });
-        finish(return_of(r));
-        for (size_t b = 0; b < sealed.size(); b++)
-            sealed[b] = true;
+        this->finish(return_of(r));
+        for (size_t b = 0; b < this->sealed.size(); b++)
+            this->sealed[b] = true;
     } else {
-        finish(return_of(copy_list(Val{x, t})));
+        this->finish(return_of(this->copy_list(Val{x, t})));
     }
-    end_fn(name, {1, 1});
+    this->end_fn(name, {1, 1});
 }
 
 }  // namespace zyl::mir

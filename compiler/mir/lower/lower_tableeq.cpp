@@ -6,46 +6,46 @@
 namespace zyl::mir {
 
 void Lower::gen_table_eq(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
-    int64_t zero = konst(0, Ty::Int());
-    int64_t ca = rawop("load64", {ps[0]}, Ty::Int());
-    int64_t cb = rawop("load64", {ps[1]}, Ty::Int());
-    int64_t same = new_block();
-    branch(op("eq", {ca, cb}, Ty::Bool()), same, {}, no, {});
-    cur = same;
+    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = this->new_block(), no = this->new_block();
+    int64_t zero = this->konst(0, Ty::Int());
+    int64_t ca = this->rawop("load64", {ps[0]}, Ty::Int());
+    int64_t cb = this->rawop("load64", {ps[1]}, Ty::Int());
+    int64_t same = this->new_block();
+    this->branch(this->op("eq", {ca, cb}, Ty::Bool()), same, {}, no, {});
+    this->cur = same;
     // Removed entries leave holes in the entry array; only live ones count.
-    int64_t used = call("rt.map_used", {ps[0]}, Ty::Int());
-    index_loop(used, [&](int64_t i) {
-        int64_t ea = call("rt.map_live", {ps[0], i}, Ty::Int());
-        int64_t live = new_block(), next = new_block();
-        branch(op("ne", {ea, zero}, Ty::Bool()), live, {}, next, {});
-        cur = live;
-        int64_t key = rawop("load64", {op("add", {ea, konst(8, Ty::Int())}, Ty::Int())}, Ty::Int());
-        int64_t eb = call("rt.map_find", {ps[1], key}, Ty::Int());
-        int64_t found = new_block();
-        branch(op("eq", {eb, zero}, Ty::Bool()), no, {}, found, {});
-        cur = found;
+    int64_t used = this->call("rt.map_used", {ps[0]}, Ty::Int());
+    this->index_loop(used, [&](int64_t i) {
+        int64_t ea = this->call("rt.map_live", {ps[0], i}, Ty::Int());
+        int64_t live = this->new_block(), next = this->new_block();
+        this->branch(this->op("ne", {ea, zero}, Ty::Bool()), live, {}, next, {});
+        this->cur = live;
+        int64_t key = this->rawop("load64", {this->op("add", {ea, this->konst(8, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t eb = this->call("rt.map_find", {ps[1], key}, Ty::Int());
+        int64_t found = this->new_block();
+        this->branch(this->op("eq", {eb, zero}, Ty::Bool()), no, {}, found, {});
+        this->cur = found;
         if (t.tag == TyTag::Map) {
             const Ty vt = t.v();
             int64_t va = -1, vb = -1;
             if (vt.tag == TyTag::Bool) {
                 // A stored bool is a whole word; any non-zero word is true.
-                va = op("ne", {entry_value(ea, Ty::Int()), zero}, Ty::Bool());
-                vb = op("ne", {entry_value(eb, Ty::Int()), zero}, Ty::Bool());
+                va = this->op("ne", {this->entry_value(ea, Ty::Int()), zero}, Ty::Bool());
+                vb = this->op("ne", {this->entry_value(eb, Ty::Int()), zero}, Ty::Bool());
             } else {
-                va = entry_value(ea, vt);
-                vb = entry_value(eb, vt);
+                va = this->entry_value(ea, vt);
+                vb = this->entry_value(eb, vt);
             }
-            int64_t same_value = new_block();
-            branch(field_eq(vt, va, vb), same_value, {}, no, {});
-            cur = same_value;
+            int64_t same_value = this->new_block();
+            this->branch(this->field_eq(vt, va, vb), same_value, {}, no, {});
+            this->cur = same_value;
         }
-        jump(next, {});
-        cur = next;
+        this->jump(next, {});
+        this->cur = next;
     });
-    jump(yes, {});
-    end_eq(name, yes, no);
+    this->jump(yes, {});
+    this->end_eq(name, yes, no);
 }
 
 }  // namespace zyl::mir

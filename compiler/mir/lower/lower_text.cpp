@@ -16,26 +16,26 @@ bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std:
 // other value is the optional's word itself.
 int64_t Lower::opt_unwrap(const Val& v) {
     Ty inner = v.ty.t();
-    if (boxed_inner(inner)) return load(v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
-    return op("copy", {v.id}, inner);
+    if (boxed_inner(inner)) return this->load(v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
+    return this->op("copy", {v.id}, inner);
 }
 
 std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
     switch (t.tag) {
         case TyTag::Str: return v.id;
-        case TyTag::Int: return call("rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::Bool: return call("rt.fmt_bool", {v.id}, Ty::Str());
-        case TyTag::Char: return call("rt.str_char", {v.id}, Ty::Str());
-        case TyTag::Float: return call("rt.fmt_float", {v.id}, Ty::Str());
-        case TyTag::F32: return call("rt.fmt_f32", {v.id}, Ty::Str());
-        case TyTag::Sized: return call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::U8: return call("rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::Bytes: return call("rt.bytes_show", {v.id}, Ty::Str());
-        case TyTag::Opt: return shown_text(v, pos);
+        case TyTag::Int: return this->call("rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Bool: return this->call("rt.fmt_bool", {v.id}, Ty::Str());
+        case TyTag::Char: return this->call("rt.str_char", {v.id}, Ty::Str());
+        case TyTag::Float: return this->call("rt.fmt_float", {v.id}, Ty::Str());
+        case TyTag::F32: return this->call("rt.fmt_f32", {v.id}, Ty::Str());
+        case TyTag::Sized: return this->call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::U8: return this->call("rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Bytes: return this->call("rt.bytes_show", {v.id}, Ty::Str());
+        case TyTag::Opt: return this->shown_text(v, pos);
         case TyTag::Ref:
-            if (!text_gap(t).empty()) break;
-            return ref_text_call(t, v.id);
+            if (!this->text_gap(t).empty()) break;
+            return this->ref_text_call(t, v.id);
         case TyTag::List: {
             // The text that printing the list shows.
             int64_t levels = 0;
@@ -46,62 +46,62 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
             }
             int64_t kind = deep_kind(*inner);
             if (kind < 0) break;
-            return call("rt.fmt_list_deep", {v.id, konst(levels, Ty::Int()), konst(kind, Ty::Int())}, Ty::Str());
+            return this->call("rt.fmt_list_deep", {v.id, this->konst(levels, Ty::Int()), this->konst(kind, Ty::Int())}, Ty::Str());
         }
         case TyTag::Struct:
         case TyTag::Enum:
-        case TyTag::Any: return plain_text(v);
+        case TyTag::Any: return this->plain_text(v);
         default: break;
     }
     if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::List, TyTag::Tuple, TyTag::Map, TyTag::Set}) &&
-        text_gap(t).empty())
-        return is_compound_text(t) ? compound_text(v) : plain_text(v);
-    unsupported(pos, "the text of a `" + t.name() + "`");
+        this->text_gap(t).empty())
+        return is_compound_text(t) ? this->compound_text(v) : this->plain_text(v);
+    this->unsupported(pos, "the text of a `" + t.name() + "`");
     return std::nullopt;
 }
 
 // The text inside a composite value: strings and chars quoted.
 std::optional<int64_t> Lower::nested_text(const Val& v, const ast::Pos& pos) {
     switch (v.ty.tag) {
-        case TyTag::Str: return call("rt.str_quoted", {v.id}, Ty::Str());
-        case TyTag::Char: return call("rt.char_quoted", {v.id}, Ty::Str());
-        case TyTag::Opt: return opt_text(v, pos, false);
-        default: return hole_text(v, pos);
+        case TyTag::Str: return this->call("rt.str_quoted", {v.id}, Ty::Str());
+        case TyTag::Char: return this->call("rt.char_quoted", {v.id}, Ty::Str());
+        case TyTag::Opt: return this->opt_text(v, pos, false);
+        default: return this->hole_text(v, pos);
     }
 }
 
 // "none", or the present value's text: the top-level text when shown
 // alone, the nested one inside another value.
 std::optional<int64_t> Lower::opt_text(const Val& v, const ast::Pos& pos, bool top) {
-    int64_t absent = new_block();
-    int64_t present = new_block();
-    int64_t join = new_block();
-    int64_t result = new_value(Ty::Str(), "");
-    blocks[join].params.push_back(result);
-    int64_t c = op("eq", {v.id, konst(0, Ty::Int())}, Ty::Bool());
-    branch(c, absent, {}, present, {});
-    seal(absent);
-    seal(present);
-    cur = absent;
-    jump(join, {str_value("none")});
-    cur = present;
-    Val inner{opt_unwrap(v), v.ty.t()};
-    auto t = top ? hole_text(inner, pos) : nested_text(inner, pos);
+    int64_t absent = this->new_block();
+    int64_t present = this->new_block();
+    int64_t join = this->new_block();
+    int64_t result = this->new_value(Ty::Str(), "");
+    this->blocks[join].params.push_back(result);
+    int64_t c = this->op("eq", {v.id, this->konst(0, Ty::Int())}, Ty::Bool());
+    this->branch(c, absent, {}, present, {});
+    this->seal(absent);
+    this->seal(present);
+    this->cur = absent;
+    this->jump(join, {this->str_value("none")});
+    this->cur = present;
+    Val inner{this->opt_unwrap(v), v.ty.t()};
+    auto t = top ? this->hole_text(inner, pos) : this->nested_text(inner, pos);
     if (!t) return std::nullopt;
-    jump(join, {*t});
-    seal(join);
-    cur = join;
+    this->jump(join, {*t});
+    this->seal(join);
+    this->cur = join;
     return result;
 }
 
-std::optional<int64_t> Lower::shown_text(const Val& v, const ast::Pos& pos) { return opt_text(v, pos, true); }
+std::optional<int64_t> Lower::shown_text(const Val& v, const ast::Pos& pos) { return this->opt_text(v, pos, true); }
 
 // The top-level text, so that printing a value and printing it through
 // interpolation show the same.
 OptVal Lower::out_text(const Val& v, const ast::Pos& pos) {
-    auto s = hole_text(v, pos);
+    auto s = this->hole_text(v, pos);
     if (!s) return std::nullopt;
-    call("rt.out_str", {*s}, Ty::Unit());
+    this->call("rt.out_str", {*s}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
@@ -109,42 +109,42 @@ OptVal Lower::out_text(const Val& v, const ast::Pos& pos) {
 
 OptVal Lower::lower_join(const Val& l, const Val& sep, const ast::Pos& pos) {
     if (sep.ty.tag != TyTag::Str) {
-        problem(pos, "`.join()` needs a `str`, found `" + sep.ty.name() + "`");
+        this->problem(pos, "`.join()` needs a `str`, found `" + sep.ty.name() + "`");
         return std::nullopt;
     }
     switch (l.ty.e().tag) {
-        case TyTag::Str: return Val{call("rt.list_join", {l.id, sep.id}, Ty::Str()), Ty::Str()};
-        case TyTag::Char: return Val{call("rt.list_join_chars", {l.id, sep.id}, Ty::Str()), Ty::Str()};
-        default: return join_texts(l, sep.id, pos);
+        case TyTag::Str: return Val{this->call("rt.list_join", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        case TyTag::Char: return Val{this->call("rt.list_join_chars", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        default: return this->join_texts(l, sep.id, pos);
     }
 }
 
 // The elements' texts with the separator before all but the first.
 OptVal Lower::join_texts(const Val& l, int64_t sep, const ast::Pos& pos) {
     const Ty& e = l.ty.e();
-    if (e.is_unknown()) return unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
-    int64_t n = op("len", {l.id}, Ty::Int());
-    int64_t head = new_block();
-    int64_t i = new_value(Ty::Int(), "");
-    int64_t acc = new_value(Ty::Str(), "");
-    blocks[head].params = {i, acc};
-    jump(head, {konst(0, Ty::Int()), str_value("")});
-    cur = head;
-    int64_t body = new_block();
-    int64_t exit = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
-    seal(body);
-    cur = body;
-    Val x{op("get", {l.id, i}, e), e};
-    auto t = hole_text(x, pos);
+    if (e.is_unknown()) return this->unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
+    int64_t n = this->op("len", {l.id}, Ty::Int());
+    int64_t head = this->new_block();
+    int64_t i = this->new_value(Ty::Int(), "");
+    int64_t acc = this->new_value(Ty::Str(), "");
+    this->blocks[head].params = {i, acc};
+    this->jump(head, {this->konst(0, Ty::Int()), this->str_value("")});
+    this->cur = head;
+    int64_t body = this->new_block();
+    int64_t exit = this->new_block();
+    this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    this->seal(body);
+    this->cur = body;
+    Val x{this->op("get", {l.id, i}, e), e};
+    auto t = this->hole_text(x, pos);
     if (!t) return std::nullopt;
-    int64_t first = op("eq", {i, konst(0, Ty::Int())}, Ty::Bool());
-    int64_t s = op("select", {first, str_value(""), sep}, Ty::Str());
-    int64_t a = call("rt.str_cat3", {acc, s, *t}, Ty::Str());
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int()), a});
-    seal(head);
-    seal(exit);
-    cur = exit;
+    int64_t first = this->op("eq", {i, this->konst(0, Ty::Int())}, Ty::Bool());
+    int64_t s = this->op("select", {first, this->str_value(""), sep}, Ty::Str());
+    int64_t a = this->call("rt.str_cat3", {acc, s, *t}, Ty::Str());
+    this->jump(head, {this->op("add", {i, this->konst(1, Ty::Int())}, Ty::Int()), a});
+    this->seal(head);
+    this->seal(exit);
+    this->cur = exit;
     return Val{acc, Ty::Str()};
 }
 
@@ -156,45 +156,45 @@ OptVal Lower::fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos
     int64_t t = -1;
     bool number = tag_in(ty, {TyTag::Int, TyTag::Sized, TyTag::Float, TyTag::F32});
     switch (ty.tag) {
-        case TyTag::Bool: t = call("rt.fmt_bool", {v.id}, Ty::Str()); break;
+        case TyTag::Bool: t = this->call("rt.fmt_bool", {v.id}, Ty::Str()); break;
         case TyTag::Str: t = v.id; break;
-        case TyTag::Char: t = call("rt.str_char", {v.id}, Ty::Str()); break;
+        case TyTag::Char: t = this->call("rt.str_char", {v.id}, Ty::Str()); break;
         case TyTag::Float:
         case TyTag::F32: {
             bool single = ty.tag == TyTag::F32;
             if (has_flag(spec, 'e'))
-                t = call("rt.fmt_exp", {v.id, konst(p, Ty::Int()), konst(single ? 1 : 0, Ty::Int())}, Ty::Str());
+                t = this->call("rt.fmt_exp", {v.id, this->konst(p, Ty::Int()), this->konst(single ? 1 : 0, Ty::Int())}, Ty::Str());
             else if (p >= 0)
-                t = call("rt.fmt_float_fixed", {v.id, konst(p, Ty::Int())}, Ty::Str());
+                t = this->call("rt.fmt_float_fixed", {v.id, this->konst(p, Ty::Int())}, Ty::Str());
             else
-                t = call(single ? "rt.fmt_f32" : "rt.fmt_float", {v.id}, Ty::Str());
+                t = this->call(single ? "rt.fmt_f32" : "rt.fmt_float", {v.id}, Ty::Str());
             break;
         }
         case TyTag::Int:
         case TyTag::Sized: {
             bool u = ty.tag == TyTag::Sized && ty.n == "u64";
             if (has_flag(spec, 'b'))
-                t = call(u ? "rt.fmt_radix_u" : "rt.fmt_radix", {v.id, konst(2, Ty::Int())}, Ty::Str());
+                t = this->call(u ? "rt.fmt_radix_u" : "rt.fmt_radix", {v.id, this->konst(2, Ty::Int())}, Ty::Str());
             else if (spec.hex)
-                t = call(u ? "rt.fmt_hex_u" : "rt.fmt_hex", {v.id}, Ty::Str());
+                t = this->call(u ? "rt.fmt_hex_u" : "rt.fmt_hex", {v.id}, Ty::Str());
             else
-                t = call(u ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+                t = this->call(u ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
             break;
         }
         default: {
-            auto s = hole_text(v, pos);
+            auto s = this->hole_text(v, pos);
             if (!s) return std::nullopt;
             t = *s;
         }
     }
-    if (has_flag(spec, ',')) t = call("rt.fmt_group", {t}, Ty::Str());
-    if (has_flag(spec, '+')) t = call("rt.fmt_plus", {t}, Ty::Str());
+    if (has_flag(spec, ',')) t = this->call("rt.fmt_group", {t}, Ty::Str());
+    if (has_flag(spec, '+')) t = this->call("rt.fmt_plus", {t}, Ty::Str());
     if (spec.width) {
         int64_t w = *spec.width;
-        if (has_flag(spec, '0')) t = call("rt.fmt_zero", {t, konst(w, Ty::Int())}, Ty::Str());
+        if (has_flag(spec, '0')) t = this->call("rt.fmt_zero", {t, this->konst(w, Ty::Int())}, Ty::Str());
         int64_t align = !spec.align ? (number ? 1 : 0) : *spec.align == "<" ? 0 : *spec.align == ">" ? 1 : 2;
-        int64_t fill = str_value(spec.fill ? *spec.fill : " ");
-        t = call("rt.fmt_pad", {t, konst(w, Ty::Int()), fill, konst(align, Ty::Int())}, Ty::Str());
+        int64_t fill = this->str_value(spec.fill ? *spec.fill : " ");
+        t = this->call("rt.fmt_pad", {t, this->konst(w, Ty::Int()), fill, this->konst(align, Ty::Int())}, Ty::Str());
     }
     return Val{t, Ty::Str()};
 }
@@ -203,19 +203,19 @@ OptVal Lower::lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const a
     bool only_precision = !spec.fill && !spec.align && !spec.width && spec.flags.empty() && !spec.hex &&
                           spec.precision && *spec.precision >= 0;
     if (only_precision && tag_in(v.ty, {TyTag::Float, TyTag::F32})) {
-        call("rt.out_float_fixed", {v.id, konst(*spec.precision, Ty::Int())}, Ty::Unit());
+        this->call("rt.out_float_fixed", {v.id, this->konst(*spec.precision, Ty::Int())}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    auto t = fmt_text(v, spec, pos);
+    auto t = this->fmt_text(v, spec, pos);
     if (!t) return std::nullopt;
-    call("rt.out_str", {t->id}, Ty::Unit());
+    this->call("rt.out_str", {t->id}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
 // ---- Standard error ----
 
 OptVal Lower::lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.size() != 1 || args[0].label) return unsupported(pos, "this `print`");
+    if (args.size() != 1 || args[0].label) return this->unsupported(pos, "this `print`");
     const ast::Expr& x = args[0].value;
     // Every value first, so that nothing is written when one fails and a
     // value that prints or traps does so before the line begins.
@@ -230,38 +230,38 @@ OptVal Lower::lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& po
             const ast::Expr& e = part.kind() == ast::InterpPart::Kind::Hole
                                      ? std::get<ast::InterpPart::Hole>(part.v).value
                                      : std::get<ast::InterpPart::Fmt>(part.v).value;
-            auto v = lower_value(e, std::nullopt);
+            auto v = this->lower_value(e, std::nullopt);
             if (!v) return std::nullopt;
             shown.push_back(*v);
         }
     } else {
-        auto v = lower_value(x, std::nullopt);
+        auto v = this->lower_value(x, std::nullopt);
         if (!v) return std::nullopt;
         shown.push_back(*v);
     }
-    call("rt.err_begin", {}, Ty::Unit());
-    if (threaded) call("rt.out_lock", {}, Ty::Unit());
+    this->call("rt.err_begin", {}, Ty::Unit());
+    if (this->threaded) this->call("rt.out_lock", {}, Ty::Unit());
     if (interp) {
         for (size_t k = 0; k < interp->parts.size(); k++) {
             const auto& part = interp->parts[k];
             OptVal r = Val{-1, Ty::Unit()};
             switch (part.kind()) {
                 case ast::InterpPart::Kind::Lit:
-                    call("rt.out_str", {str_value(std::get<ast::InterpPart::Lit>(part.v).text)}, Ty::Unit());
+                    this->call("rt.out_str", {this->str_value(std::get<ast::InterpPart::Lit>(part.v).text)}, Ty::Unit());
                     break;
-                case ast::InterpPart::Kind::Hole: r = out(shown[k], interp->pos); break;
+                case ast::InterpPart::Kind::Hole: r = this->out(shown[k], interp->pos); break;
                 case ast::InterpPart::Kind::Fmt:
-                    r = lower_fmt_print(shown[k], *std::get<ast::InterpPart::Fmt>(part.v).spec, interp->pos);
+                    r = this->lower_fmt_print(shown[k], *std::get<ast::InterpPart::Fmt>(part.v).spec, interp->pos);
                     break;
             }
             if (!r) return std::nullopt;
         }
-    } else if (!out(shown[0], pos)) {
+    } else if (!this->out(shown[0], pos)) {
         return std::nullopt;
     }
-    call("rt.out_nl", {}, Ty::Unit());
-    if (threaded) call("rt.out_unlock", {}, Ty::Unit());
-    call("rt.err_end", {}, Ty::Unit());
+    this->call("rt.out_nl", {}, Ty::Unit());
+    if (this->threaded) this->call("rt.out_unlock", {}, Ty::Unit());
+    this->call("rt.err_end", {}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 

@@ -7,21 +7,21 @@ namespace zyl::mir {
 
 bool Lower::tuple_test(const ast::Pattern::TuplePat& p, const Val& s, int64_t yes, int64_t no) {
     if (s.ty.tag != TyTag::Tuple) {
-        problem(p.pos, "a tuple pattern on `" + s.ty.name() + "`");
+        this->problem(p.pos, "a tuple pattern on `" + s.ty.name() + "`");
         return false;
     }
     size_t n = p.elems.size();
     if (n != s.ty.ts.size()) {
-        problem(p.pos, "a pattern of " + std::to_string(n) + " elements on a `" + s.ty.name() + "`");
+        this->problem(p.pos, "a pattern of " + std::to_string(n) + " elements on a `" + s.ty.name() + "`");
         return false;
     }
     for (size_t k = 0; k < n; k++) {
-        Val e{load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]};
-        int64_t on = k + 1 == n ? yes : new_block();
-        if (!elem_test(p.elems[k], e, on, no)) return false;
+        Val e{this->load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]};
+        int64_t on = k + 1 == n ? yes : this->new_block();
+        if (!this->elem_test(p.elems[k], e, on, no)) return false;
         if (k + 1 < n) {
-            seal(on);
-            cur = on;
+            this->seal(on);
+            this->cur = on;
         }
     }
     return true;
@@ -30,7 +30,7 @@ bool Lower::tuple_test(const ast::Pattern::TuplePat& p, const Val& s, int64_t ye
 void Lower::tuple_bind(const ast::Pattern::TuplePat& p, const Val& s) {
     if (s.ty.tag != TyTag::Tuple) return;
     for (size_t k = 0; k < p.elems.size() && k < s.ty.ts.size(); k++)
-        bind_elem(p.elems[k], Val{load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]});
+        this->bind_elem(p.elems[k], Val{this->load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]});
 }
 
 }  // namespace zyl::mir
