@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -106,7 +107,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             Ty ty = this->var_ty.get_or(*key, Ty::Unknown());
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = !opr && is_pending_map(ty) ? this->settle_coll(*key, value, pos)
+            auto stored = !opr && is_pending_map(ty) ? settle_coll(*this, *key, value, pos)
                           : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
                               ? this->assign_open_opt(target, value, ty, pos)
                               : this->assigned(opr, opr ? this->read_var(*key, this->cur) : -1, value, ty, pos);
@@ -137,7 +138,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                this->lower_map_assign(*r, *ix.index, opr, value, pos, ipos);
+                lower_map_assign(*this, *r, *ix.index, opr, value, pos, ipos);
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {

@@ -1,6 +1,7 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -144,7 +145,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             int64_t zero = this->konst(0, Ty::Int());
             return Val{this->call("rt.list_new", {zero}, *t), *t};
         }
-        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return this->lower_coll_new(ta.name, ta.args, ta.pos);
+        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
         return this->unsupported(ta.pos, "`" + ta.name + "[...]`");
     }
     auto f = this->lower_value(callee, std::nullopt);

@@ -2,6 +2,7 @@
 // the list methods that take an element or key function (`map`, `filter`,
 // `any`, `all`, `find`, `sort` and `sorted` by a key).
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -201,7 +202,7 @@ OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& 
         }
         if (k->id < 0) return;
         const Ty kt = k->ty;
-        if (kt.tag == TyTag::Float || !this->is_key_type(kt)) {
+        if (kt.tag == TyTag::Float || !is_key_type(*this, kt)) {
             this->unsupported(pos, "`group_by` with a key of `" + kt.name() + "`");
             ok = false;
             return;
@@ -216,7 +217,7 @@ OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& 
         int64_t kid = is_scalar_key(kt) || !is_shared_ty(kt) ? k->id : this->copy_value(*k);
         int64_t xv = is_shared_ty(e) ? this->copy_value(x) : x.id;
         Val m{this->group_table(tbl, *mt), *mt};
-        if (!this->map_push_word(m, mt->v(), kid, Val{xv, e}, pos)) ok = false;
+        if (!map_push_word(*this, m, mt->v(), kid, Val{xv, e}, pos)) ok = false;
     });
     if (!ok) return std::nullopt;
     if (!mt) {
@@ -231,7 +232,7 @@ int64_t Lower::group_table(const std::string& tbl, const Ty& mt) {
     this->branch(this->op("eq", {this->read_var(tbl, this->cur), this->konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
     this->seal(make);
     this->cur = make;
-    this->write_var(tbl, this->cur, this->op("copy", {this->new_table(mt)}, Ty::Int()));
+    this->write_var(tbl, this->cur, this->op("copy", {new_table(*this, mt)}, Ty::Int()));
     this->jump(join, {});
     this->seal(join);
     this->cur = join;

@@ -5,6 +5,7 @@
 
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -27,7 +28,7 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
 }
 
 OptVal Lower::lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
-    if (c.form != ast::CompKind::ListComp) return this->lower_keyed_comp(c, want);
+    if (c.form != ast::CompKind::ListComp) return lower_keyed_comp(*this, c, want);
     this->nvars++;
     std::string acc = "#comp" + std::to_string(this->nvars);
     Ty t = want && want->tag == TyTag::List ? *want : Ty::List(Ty::Unknown());

@@ -871,7 +871,6 @@ public:
                              const std::vector<Val>& args);
     OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
-
     // Prelude text methods of held types (lower_lazytext.cpp).
     std::vector<std::string> lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
     bool program_holds(const std::string& type_name);
@@ -1224,93 +1223,6 @@ public:
     void nested_bind(const ast::Pattern::Nested& p, const Val& s);
     void labeled_bind(const ast::Pattern::StructPat& p, const Val& s);
     void record_bind(const std::vector<ast::Ident>& names, const Val& s);
-
-    // Maps and sets (lower_map.cpp, lower_mapfast.cpp, lower_keys.cpp,
-    // lower_pending.cpp).
-    std::optional<Ty> coll_type_of(const std::string& name, const std::vector<ast::TypeRef>& args);
-    OptVal lower_coll_new(const std::string& name, const std::vector<ast::TypeRef>& args, const ast::Pos& pos);
-    int64_t new_table(const Ty& t);
-    int64_t copy_table(const Val& t);
-    void gen_map_copy(const std::string& name, const Ty& t);
-    int64_t rawop(const std::string& name, const Ids& args, const Ty& t);
-    int64_t entry_value(int64_t e, const Ty& vt);
-    int64_t value_word(int64_t x, const Ty& vt);
-    int64_t word_call(const std::string& name, const Ids& args, const Ty& t);
-    int64_t opt_some(const Val& v);
-    OptVal lower_coll_index(const Val& m, const ast::Expr& index, const ast::Pos& pos);
-    Ids trap_texts(const std::string& code, const ast::Pos& pos);
-    OptVal map_get(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos);
-    int64_t map_get_or(const Val& m, int64_t kid, int64_t d, const Ty& vt);
-    OptVal map_remove_value(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos);
-    int64_t entry_or(int64_t e, const Ty& vt, int64_t d);
-    int64_t join_of(const Ty& t, int64_t& param);
-    // The two paths on whether an entry was found: the hit block is current
-    // after split_entry, the miss block after split_miss, the join (with a
-    // parameter of the given type unless it is Unit) after split_end.
-    struct Split {
-        int64_t join = -1;
-        int64_t r = -1;
-        int64_t miss = -1;
-    };
-    Split split_entry(int64_t e, const Ty& t);
-    void split_miss(const Split& s, const Ids& hit_args);
-    int64_t split_end(const Split& s, const std::optional<Ids>& miss_args);
-    bool is_get_else(const ast::Expr& x);
-    OptVal lower_get_else(const ast::Expr& call, const ast::Else& otherwise, const ast::Pos& pos);
-    OptVal map_push(const Val& m, const Ty& kt, const Ty& vt, const std::vector<ast::Arg>& args,
-                    const ast::Pos& pos);
-    OptVal map_push_vals(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Expr& xe,
-                         const ast::Pos& pos);
-    OptVal map_push_word(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Pos& pos);
-    OptVal set_op(const Val& a, const std::string& name, const Val& b, const ast::Pos& pos);
-    std::optional<int64_t> as_set(const Val& v, const Ty& e, const ast::Pos& pos);
-    int64_t keys_list(int64_t t, const Ty& kt);
-    OptVal out_table(const Val& v, const ast::Pos& pos);
-    bool is_pair_loop(const std::string& x, const Val& m, const std::vector<ast::Stmt>& body);
-    void for_pairs(const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
-                   const ast::Pos& pos);
-    bool mapfast_on() const;
-    int64_t find_entry(int64_t m, int64_t k, const Ty& kt, bool remember);
-    int64_t find_entry_of(const Val& m, int64_t k, bool remember);
-    Val map_has_fast(const Val& m, int64_t k, bool remember);
-    OptVal map_at_fast(const Val& m, int64_t k, const Ty& vt, const Ids& texts);
-    int64_t map_entry_word(int64_t m, int64_t k, bool remember);
-    int64_t map_entry_str(int64_t m, int64_t k, bool remember);
-    void probe_hit(int64_t mp, int64_t kw, int64_t e, bool remember, int64_t join, int64_t slow);
-    int64_t word_hash(int64_t x);
-    int64_t load_word(int64_t addr, int64_t off);
-    void store_word(int64_t addr, int64_t off, int64_t v);
-    void note_entry(const ast::Expr& recv, const ast::Expr& key, const ast::Else& otherwise, int64_t k, int64_t kid,
-                    int64_t e);
-    int64_t noted_entry(int64_t m, int64_t k);
-    void set_noted(int64_t m, int64_t k, int64_t w);
-    void set_found(int64_t m, int64_t k, int64_t e, int64_t w);
-    void set_entry(int64_t m, int64_t k, int64_t e, int64_t w);
-    std::string key_shape(const Ty& t);
-    std::string shape_from(const Ty& t, const std::vector<std::string>& outer, const std::vector<int64_t>& offs,
-                           int64_t base);
-    std::string shapes_from(const std::vector<Ty>& ts, const std::vector<std::string>& outer,
-                            const std::vector<int64_t>& offs, int64_t base);
-    std::string field_shapes(const std::vector<Ty>& ts, const std::vector<std::string>& outer,
-                             const std::vector<int64_t>& offs, int64_t base);
-    bool is_key_type(const Ty& t);
-    int64_t kind_val(const Ty& kt);
-    int64_t key_word(int64_t k, const Ty& kt);
-    int64_t stored_key(const ast::Expr& ke, const Val& k, const Ty& kt, const ast::Pos& pos);
-    OptVal composite_at(const Val& m, int64_t k, const Ty& kt, const Ty& vt, const Ids& texts);
-    OptVal pending_table();
-    OptVal lower_keyed_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want);
-    std::optional<std::string> var_of(int64_t v);
-    void settle_pending(int64_t v, const Ty& t);
-    void patch_table(int64_t v, const Ty& t);
-    bool settle_map_assign(const Val& m, const Ty& kt, const Ty& vt, const ast::Pos& pos);
-    OptVal settle_set_add(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal settle_map_push(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal settle_map_get_or(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal pending_contains(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    bool settle_on_convert(const Val& v, const Ty& want);
-    std::optional<int64_t> settle_coll(const std::string& key, const ast::Expr& value, const ast::Pos& pos);
-
     // Entry points of the subsystems that build on this core
     // (lower_hooks.cpp): each passes through what a program without their
     // constructs needs and refuses the constructs themselves.
@@ -1339,8 +1251,6 @@ public:
     void lower_select(const ast::Stmt::Select& s);
     OptVal lower_interp_value(const ast::Expr::Interp& e);
     OptVal lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want);
-    OptVal lower_map_lit(const ast::Expr::MapLit& m, const std::optional<Ty>& want);
-    OptVal lower_set_lit(const ast::Expr::SetLit& s, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_assert(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
@@ -1374,10 +1284,6 @@ public:
     void declare_std_records(bool layouts);
     void declare_std_kinds();
     std::optional<std::string> std_kind_key(const std::vector<std::string>& parts);
-    OptVal lower_coll_method(const Val& r, const std::string& name, const ast::Pos& npos,
-                             const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
-    void lower_map_assign(const Val& m, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
-                          const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos);
     struct VocabFn {
         std::vector<std::string> names;
         ast::Expr body;

@@ -2,6 +2,7 @@
 // generated "drop." function of its type, which runs the type's own `drop`
 // first and then drops the unique values it holds, last part first.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -81,7 +82,7 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
                 this->branch(this->op("ne", {e, this->konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
                 this->seal(live);
                 this->cur = live;
-                this->drop_call(this->entry_value(e, t.v()), t.v());
+                this->drop_call(entry_value(*this, e, t.v()), t.v());
                 this->jump(next, {});
                 this->seal(next);
                 this->cur = next;

@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -100,8 +101,8 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             return lw.lower_binary_expr(b.op, *b.lhs, *b.rhs, b.pos, want);
         }
         case K::Range: return lw.unsupported(expr_pos(e), "a range outside `for`");
-        case K::MapLit: return lw.lower_map_lit(std::get<ast::Expr::MapLit>(e.v), want);
-        case K::SetLit: return lw.lower_set_lit(std::get<ast::Expr::SetLit>(e.v), want);
+        case K::MapLit: return lower_map_lit(lw, std::get<ast::Expr::MapLit>(e.v), want);
+        case K::SetLit: return lower_set_lit(lw, std::get<ast::Expr::SetLit>(e.v), want);
         case K::TupleLit: return lw.lower_tuple_items(std::get<ast::Expr::TupleLit>(e.v), want);
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
@@ -413,7 +414,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (r->ty.tag == TyTag::Bytes) return this->bytes_index(*r, index, pos);
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
         return this->str_range(*r, std::get<ast::Expr::Range>(index.v), pos);
-    if (r->ty.is_coll()) return this->lower_coll_index(*r, index, pos);
+    if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);
     if (index.kind() == ast::Expr::Kind::Range) return this->lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return this->unsupported(pos, "indexing a `" + r->ty.name() + "`");

@@ -4,6 +4,7 @@
 // element: the `pop` statement and `else` after a read that may find none.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -93,7 +94,7 @@ OptVal Lower::lower_list_build(const Val& r, const Ty& e, const std::string& nam
     if (tag_in(e, {TyTag::Int, TyTag::Str, TyTag::Char, TyTag::Sized})) {
         // One runtime count over words; narrow unsigned elements widen exactly.
         Ty mt = Ty::Map(e, Ty::Int());
-        return Val{this->call("rt.map_counts", {this->kind_val(e), this->widen_list(r, e)}, mt), mt};
+        return Val{this->call("rt.map_counts", {kind_val(*this, e), this->widen_list(r, e)}, mt), mt};
     }
     return this->counts_loop(r, e, pos);
 }
@@ -101,7 +102,7 @@ OptVal Lower::lower_list_build(const Val& r, const Ty& e, const std::string& nam
 // `counts` of other key types: `for x in s: m[x] += 1`, lowered as source
 // code, so each key hashes and compares as the map's own keys do.
 OptVal Lower::counts_loop(const Val& r, const Ty& e, const ast::Pos& pos) {
-    if (!this->is_key_type(e) && e.tag != TyTag::Bool) return this->unsupported(pos, "`.counts()` on `" + r.ty.name() + "`");
+    if (!is_key_type(*this, e) && e.tag != TyTag::Bool) return this->unsupported(pos, "`.counts()` on `" + r.ty.name() + "`");
     Ty mt = Ty::Map(e, Ty::Int());
     this->nvars++;
     std::string tag = "#cnt" + std::to_string(this->nvars);
@@ -109,7 +110,7 @@ OptVal Lower::counts_loop(const Val& r, const Ty& e, const ast::Pos& pos) {
     auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
     this->push_scope();
     this->declare(s, r.ty, r.id);
-    this->declare(m, mt, this->new_table(mt));
+    this->declare(m, mt, new_table(*this, mt));
     ast::Expr slot{ast::Expr::Index{name(m), name(x), pos}};
     ast::Stmt add{ast::Stmt::Assign{slot, ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", pos}}, pos}};
     this->lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(s), {add}, pos}});

@@ -3,6 +3,7 @@
 // with the index tests where an index comes from the program.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -79,7 +80,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     if (name == "chunks" || name == "windows" || name == "flatten" || name == "counts")
         return this->lower_list_build(r, e, name, pos, vs);
     if ((name == "union" || name == "intersect" || name == "difference") && n_args == 1)
-        return this->set_op(r, name, vs[0], pos);
+        return set_op(*this, r, name, vs[0], pos);
     bool whole = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
     if (whole && this->flat_struct_of(e)) {
@@ -214,7 +215,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         // A negative count stops the program; a count past the end takes all.
         auto n = this->int_arg(vs[0], "take", pos);
         if (!n) return std::nullopt;
-        Ids texts = this->trap_texts(rules::code(Rule::type_coll_15), pos);
+        Ids texts = trap_texts(*this, rules::code(Rule::type_coll_15), pos);
         return Val{this->call("rt.list_take", {r.id, *n, this->width_of(e), texts[0], texts[1]}, r.ty), r.ty};
     }
     if (name == "sum" && n_args == 0) {

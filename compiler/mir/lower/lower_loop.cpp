@@ -4,6 +4,7 @@
 
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -117,15 +118,15 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         if (!l0) return this->pop_scope();
         if (this->lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
         if (this->lower_chan_for(var, *l0, body, mutable_, fpos)) return;
-        if (this->is_pair_loop(var, *l0, body)) {
+        if (is_pair_loop(*this, var, *l0, body)) {
             this->pop_scope();
-            this->for_pairs(var, iter, *l0, body, fpos);
+            for_pairs(*this, var, iter, *l0, body, fpos);
             return;
         }
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Set) {
-            walked = Val{this->keys_list(l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
+            walked = Val{keys_list(*this, l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
             fresh = true;
         }
         if (l0->ty.tag == TyTag::Bytes) {

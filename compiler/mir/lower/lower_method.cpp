@@ -4,6 +4,7 @@
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -153,7 +154,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
         return this->lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return this->lower_list_fn(*r, name, args, npos);
-    if (t.is_coll()) return this->lower_coll_method(*r, name, npos, args, want);
+    if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
     if (t.tag == TyTag::Chan) return this->lower_chan_method(*r, name, npos, args);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"

@@ -1,6 +1,7 @@
 // `print`: one value, or the pieces of an interpolated string, then a
 // newline, through the runtime's output entries.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -104,7 +105,7 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
         }
         return this->out_opt_list(v, pos);
     }
-    if (t.is_coll()) return this->out_table(v, pos);
+    if (t.is_coll()) return out_table(*this, v, pos);
     if (t.tag == TyTag::List) {
         int64_t levels = 0;
         Ty inner = t.e();

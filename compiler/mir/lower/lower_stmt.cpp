@@ -3,6 +3,7 @@
 
 #include "ast/walk.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::mir {
@@ -287,8 +288,8 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             this->declare(name, Ty::Unknown(), -1);
         return;
     }
-    if (this->is_get_else(value)) {
-        auto v = this->lower_get_else(value, otherwise, pos);
+    if (is_get_else(*this, value)) {
+        auto v = lower_get_else(*this, value, otherwise, pos);
         this->declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
         return;
     }

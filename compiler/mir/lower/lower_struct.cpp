@@ -3,6 +3,7 @@
 // a record object holding slot k in word k.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -191,7 +192,7 @@ bool holds_struct(const Ty& t) {
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
     if (auto c = this->flat_copy_of(v)) return *c;
-    if (v.ty.is_coll()) return this->copy_table(v);
+    if (v.ty.is_coll()) return copy_table(*this, v);
     if (v.ty.tag == TyTag::Tuple) return this->copy_tuple(v);
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
@@ -220,7 +221,7 @@ int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& 
 }
 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
-    if (t.is_coll()) return this->gen_map_copy(name, t);
+    if (t.is_coll()) return gen_map_copy(*this, name, t);
     Ids ps = this->begin_fn(name, t, {t});
     int64_t x = ps[0];
     if (t.tag == TyTag::Any) {

@@ -3,6 +3,7 @@
 // parentheses, maps and sets in braces in insertion order, every element
 // in its nested text (strings and chars quoted, an absent optional "none").
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -15,7 +16,7 @@ int64_t Lower::compound_text(const Val& v) {
     switch (t.tag) {
         case TyTag::Opt: {
             int64_t r = -1;
-            int64_t join = this->join_of(Ty::Str(), r);
+            int64_t join = join_of(*this, Ty::Str(), r);
             int64_t present = this->new_block();
             this->branch(this->op("eq", {v.id, this->konst(0, Ty::Int())}, Ty::Bool()), join, {this->str_value("none")}, present, {});
             this->seal(present);
@@ -61,7 +62,7 @@ std::pair<int64_t, int64_t> Lower::entry_text(const Val& m, int64_t i) {
     int64_t zero = this->konst(0, Ty::Int());
     int64_t e = this->call("rt.map_live", {m.id, i}, Ty::Int());
     int64_t r = -1;
-    int64_t join = this->join_of(Ty::Str(), r);
+    int64_t join = join_of(*this, Ty::Str(), r);
     int64_t live = this->new_block();
     this->branch(this->op("ne", {e, zero}, Ty::Bool()), live, {}, join, {this->str_value("")});
     this->seal(live);
@@ -83,8 +84,8 @@ std::pair<int64_t, int64_t> Lower::entry_text(const Val& m, int64_t i) {
 // The word at the address read as a value of the type: floats from their
 // bits, bools as any non-zero word.
 int64_t Lower::table_word(int64_t addr, const Ty& t) {
-    int64_t w = this->rawop("load64", {addr}, Ty::Int());
-    if (t.tag == TyTag::Float || t.tag == TyTag::F32) return this->rawop("bits_float", {w}, Ty::Float());
+    int64_t w = rawop(*this, "load64", {addr}, Ty::Int());
+    if (t.tag == TyTag::Float || t.tag == TyTag::F32) return rawop(*this, "bits_float", {w}, Ty::Float());
     if (t.tag == TyTag::Bool) return this->op("ne", {w, this->konst(0, Ty::Int())}, Ty::Bool());
     return this->op("copy", {w}, t);
 }

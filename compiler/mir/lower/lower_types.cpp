@@ -1,6 +1,7 @@
 // Written types to MIR types, and whether a value of one type may stand
 // where another is wanted.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -83,7 +84,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         if (!e || !list_elem_ok(*e)) return std::nullopt;
         return Ty::List(*e);
     }
-    if (name == "Map" || name == "Set") return this->coll_type_of(name, n.args);
+    if (name == "Map" || name == "Set") return coll_type_of(*this, name, n.args);
     if (name == "Channel") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = this->type_of(n.args[0]);
@@ -200,7 +201,7 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return this->box_any(v, want.n, pos);
-    if (this->settle_on_convert(v, want)) return v.id;
+    if (settle_on_convert(*this, v, want)) return v.id;
     if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !this->fits(v.ty, want)) return this->convert_opt(v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.

@@ -6,6 +6,7 @@
 // still true; each value is dropped once. While owned, the value is also on
 // the unwind stack, so that a trap drops it too.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -166,7 +167,7 @@ void Lower::uniq_drop_entry(int64_t map, int64_t key, const Ty& vt) {
     this->branch(this->op("ne", {e, this->konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
     this->seal(yes);
     this->cur = yes;
-    this->drop_call(this->entry_value(e, vt), vt);
+    this->drop_call(entry_value(*this, e, vt), vt);
     this->jump(next, {});
     this->seal(next);
     this->cur = next;

@@ -4,6 +4,7 @@
 // like source code. A function argument written as a literal is inlined;
 // any other is held in a hidden local and called per element.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -99,7 +100,7 @@ OptVal Lower::lower_vocab(const Val& r, const std::string& name, const std::vect
         // A set's elements, in its order, as a list: every name but
         // `filter` is the same method on that list.
         Ty lt = Ty::List(r.ty.e());
-        this->declare(me, lt, this->keys_list(r.id, r.ty.e()));
+        this->declare(me, lt, keys_list(*this, r.id, r.ty.e()));
         if (name == "to_list" && args.empty()) return this->lower_value(vname(me, pos), lt);
         if (name != "filter") return this->lower_method(vname(me, pos), name, pos, args, std::nullopt);
     } else {
