@@ -1,5 +1,6 @@
 // Bytes values: runtime objects handled by "rt.bytes_" entries, with the
 // index and slice checks emitted inline.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -37,8 +38,8 @@ OptVal Lower::bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& 
     int64_t i = this->convert(*iv, Ty::Int(), expr_pos(index));
     int64_t len = this->op("len", {b.id}, Ty::Int());
     int64_t fail = this->new_block();
-    this->check(this->op("le", {this->konst(0, Ty::Int()), i}, Ty::Bool()), fail);
-    this->check(this->op("lt", {i, len}, Ty::Bool()), fail);
+    check(*this, this->op("le", {this->konst(0, Ty::Int()), i}, Ty::Bool()), fail);
+    check(*this, this->op("lt", {i, len}, Ty::Bool()), fail);
     int64_t pass = this->cur;
     this->seal(fail);
     this->cur = fail;
@@ -54,7 +55,7 @@ OptVal Lower::bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& 
 
 OptVal Lower::bytes_slice(const Val& b, const ast::Expr::Range& r, const ast::Pos& pos) {
     int64_t len = this->op("len", {b.id}, Ty::Int());
-    auto bs = this->slice_bounds(len, r.lo, r.hi, r.inclusive, pos, RULE_BYTE_SLICE, 13);
+    auto bs = slice_bounds(*this, len, r.lo, r.hi, r.inclusive, pos, RULE_BYTE_SLICE, 13);
     if (!bs) return std::nullopt;
     return Val{this->call("rt.bytes_slice", {b.id, bs->lo, bs->end}, Ty::Bytes()), Ty::Bytes()};
 }

@@ -1,5 +1,6 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -130,7 +131,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         std::string key = this->prefix + n;
         if (!this->sigs.has(key) && !this->refused.has(key) && !this->prefix.empty() && this->lazy_names.has(n)) key = n;
-        if (n == "zip" && !this->sigs.has(key) && !this->refused.has(key)) return this->lower_zip(args, pos);
+        if (n == "zip" && !this->sigs.has(key) && !this->refused.has(key)) return lower_zip(*this, args, pos);
         return this->call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {

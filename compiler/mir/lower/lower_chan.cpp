@@ -1,6 +1,7 @@
 // Methods of a channel value: each one runtime call. A channel carries one
 // word per value: a str as itself, anything else in its present-optional
 // form, so the word 0 is "no value" and a receive gives an optional.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -17,7 +18,7 @@ OptVal Lower::lower_chan_method(const Val& r, const std::string& name, const ast
         if (!same_ty(v->ty, e))
             return this->unsupported(pos, "`send` of `" + v->ty.name() + "` on `" + r.ty.name() + "`");
         int64_t w = this->copy_if_place(args[0].value, *v);
-        if (e.tag != TyTag::Str) w = this->present(Val{w, e}).id;
+        if (e.tag != TyTag::Str) w = present(*this, Val{w, e}).id;
         this->call("rt.chan_send", {r.id, w}, Ty::Int());
         return Val{-1, Ty::Unit()};
     }
@@ -51,7 +52,7 @@ bool Lower::lower_chan_for(const std::string& var, const Val& c, const std::vect
     this->branch(this->op("ne", {v, this->konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
     this->seal(inside);
     this->cur = inside;
-    this->declare(var, e, this->unwrap_word(Val{v, o}));
+    this->declare(var, e, unwrap_word(*this, Val{v, o}));
     this->loop_back(body, head, exit, pos);
     this->pop_scope();
     return true;

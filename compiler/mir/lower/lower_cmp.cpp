@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -213,7 +214,7 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
         int64_t na = this->op("len", {ps[0]}, Ty::Int());
         int64_t nb = this->op("len", {ps[1]}, Ty::Int());
         int64_t n = this->op("select", {this->op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        this->index_loop(n, [&](int64_t i) {
+        index_loop(*this, n, [&](int64_t i) {
             decide(t.e(), this->list_elem_in_range(ps[0], i, t.e()), this->list_elem_in_range(ps[1], i, t.e()));
         });
         this->branch(this->op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});

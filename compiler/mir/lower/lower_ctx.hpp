@@ -659,9 +659,6 @@ public:
                     const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
     Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
 
-    // Lists (lower_list.cpp).
-    OptVal lower_list(const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want);
-
     // Primitives (lower_prim.cpp).
     OptVal lower_prim(const std::string& name, const std::vector<ast::Arg>& args);
 
@@ -784,21 +781,6 @@ public:
     // fields, a jump to done.
     void variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
                       const std::function<void(const Ty&, int64_t, int64_t)>& field);
-
-    // List slices and inline checks (lower_comp.cpp).
-    struct Bounds {
-        int64_t lo = -1;
-        int64_t end = -1;
-    };
-    OptVal lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want);
-    void check(int64_t cond, int64_t fail);
-    // A loop of i from 0 below n in generated code, whose blocks the caller
-    // seals; the exit block is current afterwards.
-    void index_loop(int64_t n, const std::function<void(int64_t)>& body);
-    std::optional<Bounds> slice_bounds(int64_t len, const std::optional<Box<ast::Expr>>& lo,
-                                       const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
-                                       const std::string& rule, int64_t trap);
-    OptVal lower_slice(const Val& list, const ast::Expr::Range& r, const ast::Pos& pos);
 
     // Bytes values (lower_bytes.cpp).
     OptVal lower_bytes_lit(const std::string& hex);
@@ -1257,7 +1239,6 @@ public:
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal lower_zip(const std::vector<ast::Arg>& args, const ast::Pos& pos);
     Ids icall_head(const Val& f);
     OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     // Standard modules that reach the system (lower_os.cpp).
@@ -1284,37 +1265,9 @@ public:
     void declare_std_records(bool layouts);
     void declare_std_kinds();
     std::optional<std::string> std_kind_key(const std::vector<std::string>& parts);
-    struct VocabFn {
-        std::vector<std::string> names;
-        ast::Expr body;
-    };
-    VocabFn vocab_fn(const ast::Arg& a, size_t per, const std::string& id, const ast::Pos& pos);
-    OptVal lower_vocab(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-
-    // ---- Lists: kinds, edits, searches, builds and reads that may find nothing ----
-    int64_t width_of(const Ty& e);
-    OptVal list_equal(ast::BinOp opr, const Val& l, const Val& r);
-    int64_t widen_list(const Val& l, const Ty& e);
-    int64_t elem_word(const Val& v, const Ty& e, const ast::Pos& pos);
-    // The present optional of a value, and the value inside a present optional.
-    Val present(const Val& v);
-    int64_t unwrap_word(const Val& o);
-    OptVal opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos);
     void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
-    int64_t list_index_eq(const Val& r, const Ty& e, int64_t v);
-    OptVal list_sum_loop(const Val& r, const ast::Pos& pos);
-    OptVal counts_loop(const Val& r, const Ty& e, const ast::Pos& pos);
-    OptVal lower_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
-                           const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
-    OptVal list_method_more(const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
-                            const std::vector<Val>& vs, const std::vector<ast::Arg>& written);
-    OptVal lower_list_build(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
-                            const std::vector<Val>& vs);
     OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<Val>& vs);
-    bool lower_pop_stmt(const ast::Expr& e);
-    // Handles `else` after a list read; false when the value is no such read.
-    bool list_or_else(const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 
     // ---- Unique ownership ----
     struct Uniq {

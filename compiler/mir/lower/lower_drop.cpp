@@ -1,6 +1,7 @@
 // Drop functions: a value of a unique type is dropped by a call of the
 // generated "drop." function of its type, which runs the type's own `drop`
 // first and then drops the unique values it holds, last part first.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -76,7 +77,7 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
         case TyTag::Map: {
             // Every live entry's value; keys are never unique.
             int64_t n = this->call("rt.map_used", {x}, Ty::Int());
-            this->index_loop(n, [&](int64_t i) {
+            index_loop(*this, n, [&](int64_t i) {
                 int64_t e = this->call("rt.map_live", {x, i}, Ty::Int());
                 int64_t live = this->new_block(), next = this->new_block();
                 this->branch(this->op("ne", {e, this->konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});

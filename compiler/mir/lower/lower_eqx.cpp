@@ -4,6 +4,7 @@
 // inside compare with "feq", as the operator does on plain floats, so a NaN
 // field makes two values unequal, even a value and itself.
 #include "host/text.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -68,7 +69,7 @@ OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast:
         this->problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
-    if (auto v = this->list_equal(opr, l, r)) return v;
+    if (auto v = list_equal(*this, opr, l, r)) return v;
     if (l.ty.tag == TyTag::Enum && !this->is_flat(l.ty.n) && this->eq_fn_name(l.ty) == "eq." + l.ty.name())
         return Val{this->enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = this->field_eq(l.ty, l.id, r.id);

@@ -4,6 +4,7 @@
 
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
@@ -77,7 +78,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::TypeArgs: return lw.unsupported(expr_pos(e), "this expression");
         case K::ListLit: {
             const auto& l = std::get<ast::Expr::ListLit>(e.v);
-            return lw.lower_list(l.items, l.pos, want);
+            return lower_list(lw, l.items, l.pos, want);
         }
         case K::Call: {
             const auto& c = std::get<ast::Expr::Call>(e.v);
@@ -114,11 +115,11 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             return lw.lower_match(m, want);
         }
         case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
-        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
+        case K::Comp: return lower_comp(lw, std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: {
             const auto& o = std::get<ast::Expr::OrElse>(e.v);
             OptVal got;
-            if (lw.list_or_else(*o.value, *o.otherwise, o.pos, got)) return got;
+            if (list_or_else(lw, *o.value, *o.otherwise, o.pos, got)) return got;
             return lw.lower_or_else(o);
         }
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
@@ -415,7 +416,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
         return this->str_range(*r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);
-    if (index.kind() == ast::Expr::Kind::Range) return this->lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
+    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return this->unsupported(pos, "indexing a `" + r->ty.name() + "`");
     auto i = this->lower_value(index, Ty::Int());

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "host/text.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -191,7 +192,7 @@ bool Lower::flat_gen_copy(int64_t src, const Ty& t) {
     int64_t n = this->op("len", {src}, Ty::Int());
     int64_t out = this->call("rt.flat_new_refs", {n, this->konst(eb, Ty::Int())}, t);
     const auto slots = this->structs.get_or(*s, {});
-    this->index_loop(n, [&](int64_t i) {
+    index_loop(*this, n, [&](int64_t i) {
         int64_t at = this->flat_at(src, i, *s, -1);
         Ids words;
         for (size_t j = 0; j < slots.size(); j++) {

@@ -3,6 +3,7 @@
 // and set algebra, printing, and pair loops `for k, v in m`.
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "rules/rules.hpp"
@@ -134,7 +135,7 @@ void gen_map_copy(Lower& lw, const std::string& name, const Ty& t) {
     Ids ps = lw.begin_fn(name, t, {t});
     int64_t r = lw.call("rt.map_copy", {ps[0]}, t);
     int64_t n = lw.call("rt.map_used", {r}, Ty::Int());
-    lw.index_loop(n, [&](int64_t i) {
+    index_loop(lw, n, [&](int64_t i) {
         int64_t e = lw.call("rt.map_live", {r, i}, Ty::Int());
         int64_t live = lw.new_block();
         int64_t next = lw.new_block();

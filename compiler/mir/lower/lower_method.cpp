@@ -2,6 +2,7 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
@@ -143,10 +144,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
-    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return this->lower_vocab(*r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
-        return this->lower_vocab(*r, name, args, npos);
-    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return this->lower_vocab(*r, name, args, npos);
+        return lower_vocab(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
     if (auto key = this->builtin_method(t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (auto key = this->json_method(t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
@@ -270,7 +271,7 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
         this->call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    return this->list_method_more(elem, r, name, pos, args, written);
+    return list_method_more(*this, elem, r, name, pos, args, written);
 }
 
 // `ok()` of a process result is a zero exit status; `text()` is its output

@@ -1,6 +1,7 @@
 // Calls of the standard modules that reach the operating system: the table
 // of their runtime entries, the recognition of a receiver as one of those
 // modules, and the lowering of a call to one runtime call.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_os.hpp"
 
 #include "host/text.hpp"
@@ -184,8 +185,8 @@ OptVal Lower::os_call(const StdFn& f, const std::vector<ast::Arg>& args, const a
 void Lower::os_range_check(bool is_exit, int64_t v, const ast::Pos& pos) {
     int64_t zero = this->konst(0, Ty::Int());
     int64_t trap = this->new_block();
-    this->check(this->op("le", {zero, v}, Ty::Bool()), trap);
-    if (is_exit) this->check(this->op("le", {v, this->konst(255, Ty::Int())}, Ty::Bool()), trap);
+    check(*this, this->op("le", {zero, v}, Ty::Bool()), trap);
+    if (is_exit) check(*this, this->op("le", {v, this->konst(255, Ty::Int())}, Ty::Bool()), trap);
     int64_t pass = this->cur;
     this->seal(trap);
     this->cur = trap;

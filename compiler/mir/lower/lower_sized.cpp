@@ -5,6 +5,7 @@
 // runtime builds from the operands.
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -94,7 +95,7 @@ int64_t Lower::u64_le(int64_t x, int64_t y) {
 void Lower::sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
                               const ast::Pos& pos) {
     int64_t fail = this->new_block();
-    this->check(cond, fail);
+    check(*this, cond, fail);
     int64_t pass = this->cur;
     this->seal(fail);
     this->cur = fail;

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "ast/walk.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "syntax/parse/parser.hpp"
@@ -205,7 +206,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::Return: this->lower_return(std::get<ast::Stmt::Return>(s.v)); break;
         case K::Eval:
-            if (!this->lower_pop_stmt(std::get<ast::Stmt::Eval>(s.v).value)) {
+            if (!lower_pop_stmt(*this, std::get<ast::Stmt::Eval>(s.v).value)) {
                 const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
                 this->uniq_discard(x, this->lower_expr(x, Ty::Unit()));
             }
@@ -294,7 +295,7 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
         return;
     }
     OptVal got;
-    if (this->list_or_else(value, otherwise, pos, got)) {
+    if (list_or_else(*this, value, otherwise, pos, got)) {
         this->declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.

@@ -1,6 +1,7 @@
 // Strings and chars: interpolation, the trap texts that failing string
 // entries print, the methods of `str` and `char` and the parses to `int?`.
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -326,7 +327,7 @@ OptVal Lower::str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& p
 void Lower::check_radix(int64_t radix, const ast::Pos& pos) {
     for (auto [opc, bound] : {std::pair<const char*, int64_t>{"ge", 2}, {"le", 36}}) {
         int64_t bad = this->new_block();
-        this->check(this->op(opc, {radix, this->konst(bound, Ty::Int())}, Ty::Bool()), bad);
+        check(*this, this->op(opc, {radix, this->konst(bound, Ty::Int())}, Ty::Bool()), bad);
         int64_t cont = this->cur;
         this->seal(bad);
         this->cur = bad;

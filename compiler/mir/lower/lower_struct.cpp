@@ -1,6 +1,7 @@
 // Struct values, as far as the data lowering needs them: the slot table,
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
@@ -241,7 +242,7 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = this->call("rt.list_copy", {x, this->konst(8, Ty::Int())}, t);
         int64_t n = this->op("len", {r}, Ty::Int());
-        this->index_loop(n, [&](int64_t i) {
+        index_loop(*this, n, [&](int64_t i) {
             int64_t e = this->copy_value(Val{this->op("get", {r, i}, t.e()), t.e()});
             this->emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
         });

@@ -1,6 +1,7 @@
 // Equality of maps and sets: the same number of live entries, and every
 // key of the first found in the second by the second's own key test, with
 // an equal value for maps. Insertion order plays no part.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -17,7 +18,7 @@ void Lower::gen_table_eq(const std::string& name, const Ty& t) {
     this->cur = same;
     // Removed entries leave holes in the entry array; only live ones count.
     int64_t used = this->call("rt.map_used", {ps[0]}, Ty::Int());
-    this->index_loop(used, [&](int64_t i) {
+    index_loop(*this, used, [&](int64_t i) {
         int64_t ea = this->call("rt.map_live", {ps[0], i}, Ty::Int());
         int64_t live = this->new_block(), next = this->new_block();
         this->branch(this->op("ne", {ea, zero}, Ty::Bool()), live, {}, next, {});

@@ -1,6 +1,7 @@
 // Tuples: a record of one word per element; element k is word k whatever
 // its type. Equality and ordering go element by element through generated
 // "eq." and "lt." functions; printing writes the nested text of each part.
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -165,7 +166,7 @@ OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {
     this->out_lit("[");
     int64_t n = this->op("len", {v.id}, Ty::Int());
     bool ok = true;
-    this->index_loop(n, [&](int64_t i) {
+    index_loop(*this, n, [&](int64_t i) {
         this->out_sep(i);
         ok = ok && this->out_nested(Val{this->list_elem_in_range(v.id, i, e), e}, pos);
     });
@@ -188,15 +189,15 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         if (!tag_in(e, {TyTag::Tuple, TyTag::Struct, TyTag::Enum, TyTag::List, TyTag::Opt, TyTag::Bytes, TyTag::Map,
                         TyTag::Set}))
             return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
-        int64_t idx = this->list_index_eq(r, e, this->convert(vs[0], e, pos));
+        int64_t idx = list_index_eq(*this, r, e, this->convert(vs[0], e, pos));
         int64_t found = this->op("le", {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
-        return this->opt_at(r, found, idx, Ty::Int(), true, pos);
+        return opt_at(*this, r, found, idx, Ty::Int(), true, pos);
     }
     bool ordering = name == "sort" || name == "sorted" || name == "min" || name == "max";
     if (ordering && !this->is_orderable(e)) return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
     if ((name == "sort" || name == "sorted") && vs.empty()) {
-        int64_t t = name == "sort" ? r.id : this->call("rt.list_copy", {r.id, this->width_of(e)}, r.ty);
+        int64_t t = name == "sort" ? r.id : this->call("rt.list_copy", {r.id, width_of(*this, e)}, r.ty);
         this->call_guarded(this->sort_fn(r.ty), {t}, Ty::Unit());
         return name == "sort" ? Val{-1, Ty::Unit()} : Val{t, r.ty};
     }
@@ -224,7 +225,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         for (int64_t blk : {start, head, body, done_b})
             this->seal(blk);
         this->cur = done_b;
-        return this->opt_at(r, this->op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
+        return opt_at(*this, r, this->op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
     }
     return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
