@@ -7,6 +7,7 @@
 #include "mir/ir/module_facts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -55,7 +56,7 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
         return;
     }
     if (t.tag != TyTag::Struct) {
-        lw.out(v, pos);
+        out(lw, v, pos);
         return;
     }
     if (seen.count(t.n)) {

@@ -3,6 +3,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -23,8 +24,8 @@ OptVal Lower::lower_bytes_zeros(const std::vector<ast::Arg>& args, const ast::Po
     auto n = this->lower_value(args[0].value, Ty::Int());
     if (!n) return std::nullopt;
     int64_t count = this->convert(*n, Ty::Int(), expr_pos(args[0].value));
-    int64_t head = this->trap_head(rules::code(Rule::type_bytes_13), pos);
-    int64_t tail = this->trap_tail(pos);
+    int64_t head = trap_head(*this, rules::code(Rule::type_bytes_13), pos);
+    int64_t tail = trap_tail(*this, pos);
     return Val{this->call("rt.bytes_zeros", {count, head, tail}, Ty::Bytes()), Ty::Bytes()};
 }
 

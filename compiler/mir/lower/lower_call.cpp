@@ -3,6 +3,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -100,7 +101,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const std::string& n = nm.name;
         const ast::Pos& npos = nm.pos;
         auto local = this->lookup(n);
-        if (n == "print" && !this->in_rt) return this->lower_print(args, pos);
+        if (n == "print" && !this->in_rt) return lower_print(*this, args, pos);
         if (n == "yield" && !this->in_rt) return this->lower_yield(pos);
         if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return this->lower_assert(n, args, npos);
         if (n == "Atomic" && this->threaded && !this->in_rt) return this->lower_atomic_new(pos);

@@ -4,6 +4,7 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -167,7 +168,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
     int64_t scan = 0;
     // The text methods of the types the program holds come first: display
     // code calls them by name.
-    std::vector<std::string> named = this->lazy_texts(decls);
+    std::vector<std::string> named = lazy_texts(*this, decls);
     while (!named.empty() || scan < (int64_t)this->funcs.size()) {
         if (scan < (int64_t)this->funcs.size()) {
             for (const auto& b : this->funcs[scan].blocks)

@@ -662,11 +662,6 @@ public:
     // Primitives (lower_prim.cpp).
     OptVal lower_prim(const std::string& name, const std::vector<ast::Arg>& args);
 
-    // Printing (lower_print.cpp).
-    OptVal lower_print(const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal out(const Val& v, const ast::Pos& pos);
-
     // Cells for `mut` arguments (lower_cell.cpp).
     int64_t new_cell(int64_t v);
     OptVal cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells);
@@ -761,19 +756,6 @@ public:
     void gen_opt_eq(const std::string& name, const Ty& t);
     void gen_list_eq(const std::string& name, const Ty& t);
     void gen_table_eq(const std::string& name, const Ty& t);
-    // Join rewrites (lower_joinkey.cpp).
-    bool is_empty_text(int64_t v);
-    Val join_key(const Val& m, const Val& k);
-    bool print_join_direct(const ast::Expr& e, const Val& v);
-    // The instance of the prelude's generic `to_json` of a map or an
-    // optional, made on first use; none for any other method or type.
-    std::optional<std::string> json_method(const Ty& t, const std::string& name);
-    // Texts of lists, tuples, maps, sets and optionals (lower_textof.cpp).
-    int64_t compound_text(const Val& v);
-    std::pair<int64_t, int64_t> entry_text(const Val& m, int64_t i);
-    int64_t table_word(int64_t addr, const Ty& t);
-    int64_t text_loop(int64_t n, const std::string& open, const std::string& close,
-                      const std::function<std::pair<int64_t, int64_t>(int64_t)>& piece);
     void gen_struct_eq(const std::string& name, const std::string& key);
     void gen_eq(const std::string& name, const std::string& en);
     // For the variant with fields whose tag `tag` holds, field(type, word of
@@ -833,42 +815,6 @@ public:
     OptVal lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
     void gen_lt(const std::string& name, const Ty& t);
     Val ordering(int64_t tag);
-
-    // Strings and chars (lower_str.cpp).
-    int64_t trap_head(const std::string& rule, const ast::Pos& pos);
-    int64_t trap_tail(const ast::Pos& pos);
-    std::optional<int64_t> text_arg(const Val& a, const std::string& method, const ast::Pos& pos);
-    std::optional<int64_t> int_arg(const Val& a, const std::string& method, const ast::Pos& pos);
-    OptVal str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
-    OptVal lower_str_method(const Val& r, const std::string& name, const ast::Pos& pos,
-                            const std::vector<Val>& args);
-    OptVal refuse_str_method(const std::string& name, const ast::Pos& pos);
-    OptVal str_range(const Val& r, const ast::Expr::Range& range, const ast::Pos& pos);
-    OptVal parsed_opt(int64_t n);
-    OptVal str_to_int_opt(const Val& r);
-    OptVal str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& pos);
-    void check_radix(int64_t radix, const ast::Pos& pos);
-    void radix_trap(int64_t radix, const ast::Pos& pos);
-    OptVal lower_char_method(const Val& r, const std::string& name, const ast::Pos& pos,
-                             const std::vector<Val>& args);
-    OptVal lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos);
-
-    // Prelude text methods of held types (lower_lazytext.cpp).
-    std::vector<std::string> lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
-    bool program_holds(const std::string& type_name);
-
-    // Texts, formats and standard error (lower_text.cpp).
-    int64_t opt_unwrap(const Val& v);
-    std::optional<int64_t> hole_text(const Val& v, const ast::Pos& pos);
-    std::optional<int64_t> nested_text(const Val& v, const ast::Pos& pos);
-    std::optional<int64_t> opt_text(const Val& v, const ast::Pos& pos, bool top);
-    std::optional<int64_t> shown_text(const Val& v, const ast::Pos& pos);
-    OptVal out_text(const Val& v, const ast::Pos& pos);
-    OptVal lower_join(const Val& l, const Val& sep, const ast::Pos& pos);
-    OptVal join_texts(const Val& l, int64_t sep, const ast::Pos& pos);
-    OptVal fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
-    OptVal lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
-    OptVal lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
@@ -977,16 +923,6 @@ public:
     void text_to_fail();
     bool str_error_return(const ast::Expr& e, const ast::Pos& pos);
     bool absent_as_text(const ast::Expr* context, const ast::Pos& pos);
-
-    // Characters of strings (lower_charat.cpp, lower_charwalk.cpp).
-    std::optional<Ty> recv_ty(const ast::Expr& e);
-    bool is_char_at(const ast::Expr& e);
-    OptVal lower_char_at_else(const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
-    OptVal char_at_else(const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos);
-    bool lower_chars_for(const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
-                         const ast::Pos& pos);
-    bool chars_walk(const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
-                    const ast::Pos& pos);
 
     // Deferred statements (lower_defer.cpp): one scope per open block, and
     // the number of loops open when it opened.
@@ -1163,9 +1099,6 @@ public:
     bool fill_private(const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
     std::optional<int64_t> zero_field(const Ty& t, int64_t depth);
 
-    // Joining values shown as text (lower_gtd_join.cpp).
-    OptVal join_shown(const Val& list, const Ty& elem, int64_t sep);
-
     // Checked and saturating arithmetic (lower_checked.cpp).
     OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
@@ -1231,7 +1164,6 @@ public:
     void lower_with(const ast::Stmt::With& w);
     void lower_let_tuple(const ast::Stmt::LetTuple& t);
     void lower_select(const ast::Stmt::Select& s);
-    OptVal lower_interp_value(const ast::Expr::Interp& e);
     OptVal lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_yield(const ast::Pos& pos);

@@ -3,6 +3,7 @@
 // caller tests the state right after the call and passes it on or handles it.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -92,7 +93,7 @@ OptVal Lower::out_opt(const Val& v, const ast::Pos& pos) {
         this->jump(join, {});
         this->cur = ns;
         if (!this->out_opt(u, pos)) return std::nullopt;
-    } else if (!this->out(u, pos)) {
+    } else if (!out(*this, u, pos)) {
         return std::nullopt;
     }
     this->jump(join, {});

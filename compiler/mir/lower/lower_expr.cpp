@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -49,7 +50,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
     switch (e.kind()) {
         case K::Str: return Val{lw.str_value(std::get<ast::Expr::Str>(e.v).value), Ty::Str()};
         case K::Bytes: return lw.lower_bytes_lit(std::get<ast::Expr::Bytes>(e.v).hex);
-        case K::Interp: return lw.lower_interp_value(std::get<ast::Expr::Interp>(e.v));
+        case K::Interp: return lower_interp_value(lw, std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
             return lw.lower_int_lit(i.value, i.pos, want);
@@ -414,7 +415,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return this->bytes_index(*r, index, pos);
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
-        return this->str_range(*r, std::get<ast::Expr::Range>(index.v), pos);
+        return str_range(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);
     if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())

@@ -5,6 +5,7 @@
 
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -71,7 +72,7 @@ OptVal Lower::f32_method(const Val& r, const std::string& name, const ast::Pos& 
         return as_f32(*this, this->emit_f32_round(v->id));
     }
     if (name == "to_str" && args.empty()) {
-        auto s = this->hole_text(r, pos);
+        auto s = hole_text(*this, r, pos);
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }

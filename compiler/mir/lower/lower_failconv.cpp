@@ -2,6 +2,7 @@
 // and the conversion of a failure that none of a function's declared error
 // types names into a `Fail` when the function declares `Fail`.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -70,7 +71,7 @@ void Lower::text_to_fail() {
 // message and the error value.
 bool Lower::str_error_return(const ast::Expr& e, const ast::Pos& pos) {
     if (!this->fails_with_str() || this->ret.tag == TyTag::Str) return false;
-    auto t = this->recv_ty(e);
+    auto t = recv_ty(*this, e);
     if (!t || t->tag != TyTag::Str) return false;
     auto v = this->lower_value(e, Ty::Str());
     if (!v) return true;

@@ -2,6 +2,7 @@
 // that leaves, or a block that handles the error, bound to a name or not.
 // Handling a failure clears the pending error on every path that takes it.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -28,7 +29,7 @@ OptVal Lower::lower_or_else(const ast::Expr::OrElse& o) { return this->lower_els
 OptVal Lower::lower_else(const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos) {
     if (auto recv = str_to_int_recv(e)) return this->lower_str_to_int_else(*recv, otherwise, pos);
     if (this->chain_try(e)) return this->lower_else_chain(e, otherwise, pos);
-    if (this->is_char_at(e)) return this->lower_char_at_else(e, otherwise, pos);
+    if (is_char_at(*this, e)) return lower_char_at_else(*this, e, otherwise, pos);
     auto m = this->lower_maybe(e);
     if (!m) return std::nullopt;
     Ty t = m->val.ty;

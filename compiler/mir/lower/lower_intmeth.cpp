@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "host/text.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -75,9 +76,9 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
     if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{this->op("itof", {r.id}, Ty::Float()), Ty::Float()};
     if (name == "to_str" && vs.empty()) return Val{this->call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
     if (name == "to_str" && vs.size() == 1) {
-        auto radix = this->int_arg(vs[0], name, npos);
+        auto radix = int_arg(*this, vs[0], name, npos);
         if (!radix) return std::nullopt;
-        this->check_radix(*radix, npos);
+        check_radix(*this, *radix, npos);
         return Val{this->call(u64 ? "rt.fmt_radix_u" : "rt.fmt_radix", {r.id, *radix}, Ty::Str()), Ty::Str()};
     }
     if (name == "to_hex" && vs.empty() && r.ty.is_sized() && sized_lo(r.ty.n) == 0)
@@ -95,8 +96,8 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
     if (vs.size() != 1) return fail();
     if (name == "pow") {
         // The runtime writes the report of a failing power itself.
-        int64_t head = this->trap_head(RULE_ARITH, npos);
-        int64_t tail = this->trap_tail(npos);
+        int64_t head = trap_head(*this, RULE_ARITH, npos);
+        int64_t tail = trap_tail(*this, npos);
         return Val{this->call("rt.int_pow", {r.id, vs[0].id, head, tail}, Ty::Int()), Ty::Int()};
     }
     if (name == "min" || name == "max") return Val{this->int_minmax(name, r.id, vs[0].id), Ty::Int()};

@@ -5,6 +5,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -214,7 +215,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if (name == "take" && n_args == 1) {
         // A negative count stops the program; a count past the end takes all.
-        auto n = lw.int_arg(vs[0], "take", pos);
+        auto n = int_arg(lw, vs[0], "take", pos);
         if (!n) return std::nullopt;
         Ids texts = trap_texts(lw, rules::code(Rule::type_coll_15), pos);
         return Val{lw.call("rt.list_take", {r.id, *n, width_of(lw, e), texts[0], texts[1]}, r.ty), r.ty};

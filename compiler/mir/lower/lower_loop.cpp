@@ -5,6 +5,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -92,7 +93,7 @@ void Lower::loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_
 
 void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
-    if (this->lower_chars_for(var, iter, body, mutable_, fpos)) return;
+    if (lower_chars_for(*this, var, iter, body, mutable_, fpos)) return;
     if (this->lower_enum_for(var, iter, body, mutable_, fpos)) return;
     this->push_scope();
     int64_t start = -1, end = -1;

@@ -6,6 +6,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::mir {
@@ -327,7 +328,7 @@ OptVal lower_coll_index(Lower& lw, const Val& m, const ast::Expr& index, const a
     const Ty kt = m.ty.k(), vt = m.ty.v();
     auto k = lw.lower_value(index, kt);
     if (!k) return std::nullopt;
-    *k = lw.join_key(m, *k);
+    *k = join_key(lw, m, *k);
     int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(index)), kt);
     Ids texts = trap_texts(lw, RULE_MAP_KEY, pos);
     if (is_scalar_key(kt)) return map_at_fast(lw, m, kid, vt, texts);
@@ -404,7 +405,7 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     bool pending = is_pending_map(m.ty);
     auto k = lw.lower_value(index, pending ? std::nullopt : std::optional<Ty>(m.ty.k()));
     if (!k) return;
-    if (!pending) *k = lw.join_key(m, *k);
+    if (!pending) *k = join_key(lw, m, *k);
     OptVal r;
     if (pending) {
         r = lw.lower_value(value, std::nullopt);
@@ -475,7 +476,7 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     const Ty kt = m->ty.k(), vt = m->ty.v();
     auto k = lw.lower_value(key, kt);
     if (!k) return std::nullopt;
-    if (!remove) *k = lw.join_key(*m, *k);
+    if (!remove) *k = join_key(lw, *m, *k);
     int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(key)), kt);
     int64_t e = find_entry(lw, m->id, kid, kt, !remove);
     Split sp = split_entry(lw, e, vt);
@@ -519,7 +520,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
             if (!v) return std::nullopt;
             vs.push_back(*v);
         }
-        if (name == "get" && vs.size() == 1) vs[0] = lw.join_key(r, vs[0]);
+        if (name == "get" && vs.size() == 1) vs[0] = join_key(lw, r, vs[0]);
         auto key = [&] { return key_word(lw, lw.convert(vs[0], kt, expr_pos(args[0].value)), kt); };
         if (name == "contains" && vs.size() == 1) return map_has_fast(lw, r, key(), true);
         if (name == "remove" && vs.size() == 1) {
@@ -701,7 +702,7 @@ OptVal out_table(Lower& lw, const Val& v, const ast::Pos& pos) {
     }
     std::string d = text_desc(v.ty);
     if (d.empty() && lw.text_gap(v.ty).empty()) {
-        lw.call("rt.out_str", {lw.compound_text(v)}, Ty::Unit());
+        lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     if (d.empty()) return lw.unsupported(pos, "printing a " + tick(v.ty.name()));

@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -72,11 +73,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     if (name == "args" && args.empty() && this->std_module_of(recv, "env"))
         return Val{this->call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
-    if (name == "eprint" && this->std_module_of(recv, "io")) return this->lower_eprint(args, npos);
+    if (name == "eprint" && this->std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
     if (auto m = this->std_receiver_module(recv); !m.empty()) return this->lower_os_method(m, name, npos, args);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
         if (this->std_module_of(recv, m)) return this->lower_os_method(m, name, npos, args);
-    if (name == "from_code" && this->std_module_of(recv, "char")) return this->lower_char_from_code(args, npos);
+    if (name == "from_code" && this->std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
     if (auto g = this->generic_enum_ref(recv)) {
         std::optional<Ty> w = want;
         if (recv.kind() == ast::Expr::Kind::TypeArgs) {
@@ -140,7 +141,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     const Ty& t = r->ty;
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
-        auto s = this->hole_text(*r, npos);
+        auto s = hole_text(*this, *r, npos);
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
@@ -149,7 +150,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return lower_vocab(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
     if (auto key = this->builtin_method(t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
-    if (auto key = this->json_method(t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = json_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return this->lower_sorted(*r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
@@ -217,13 +218,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
             return this->int_method(*r, name, npos, vs);
         case TyTag::Int: return this->int_method(*r, name, npos, vs);
-        case TyTag::Str: return this->str_method(*r, name, npos, vs);
-        case TyTag::Char: return this->lower_char_method(*r, name, npos, vs);
+        case TyTag::Str: return str_method(*this, *r, name, npos, vs);
+        case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
         case TyTag::List: return this->list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
     }
     if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
-        auto s = this->hole_text(*r, npos);
+        auto s = hole_text(*this, *r, npos);
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
@@ -252,8 +253,8 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{this->op("len", {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
-        if (auto v = this->join_shown(r, elem, args[0].id)) return v;
-    if (name == "join" && args.size() == 1) return this->lower_join(r, args[0], pos);
+        if (auto v = join_shown(*this, r, elem, args[0].id)) return v;
+    if (name == "join" && args.size() == 1) return lower_join(*this, r, args[0], pos);
     if (name == "push" && args.size() == 1) {
         Ty e = elem;
         if (e.is_unknown()) {

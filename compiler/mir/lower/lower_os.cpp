@@ -7,6 +7,7 @@
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -146,7 +147,7 @@ Ty Lower::std_call_error(const ast::Expr& recv) {
 
 OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                               const std::vector<ast::Arg>& args) {
-    if (m == "io" && name == "eprint") return this->lower_eprint(args, pos);
+    if (m == "io" && name == "eprint") return lower_eprint(*this, args, pos);
     if (m == "hash" || m == "random" || m == "crypto") return this->lower_std_call(m, name, pos, args);
     if (m == "bytes" && name == "zeros") return this->lower_bytes_zeros(args, pos);
     if (this->structs.has(m + "." + name)) return this->new_struct(m + "." + name, args, pos);

@@ -1,6 +1,7 @@
 // Texts of values as holes, optionals and format specifications show them,
 // printing through those texts, and `io.eprint`.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -14,28 +15,28 @@ bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std:
 
 // A present optional's value: numbers, chars and bools live in a box, every
 // other value is the optional's word itself.
-int64_t Lower::opt_unwrap(const Val& v) {
+int64_t opt_unwrap(Lower& lw, const Val& v) {
     Ty inner = v.ty.t();
-    if (boxed_inner(inner)) return this->load(v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
-    return this->op("copy", {v.id}, inner);
+    if (boxed_inner(inner)) return lw.load(v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
+    return lw.op("copy", {v.id}, inner);
 }
 
-std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
+std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
     switch (t.tag) {
         case TyTag::Str: return v.id;
-        case TyTag::Int: return this->call("rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::Bool: return this->call("rt.fmt_bool", {v.id}, Ty::Str());
-        case TyTag::Char: return this->call("rt.str_char", {v.id}, Ty::Str());
-        case TyTag::Float: return this->call("rt.fmt_float", {v.id}, Ty::Str());
-        case TyTag::F32: return this->call("rt.fmt_f32", {v.id}, Ty::Str());
-        case TyTag::Sized: return this->call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::U8: return this->call("rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::Bytes: return this->call("rt.bytes_show", {v.id}, Ty::Str());
-        case TyTag::Opt: return this->shown_text(v, pos);
+        case TyTag::Int: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Bool: return lw.call("rt.fmt_bool", {v.id}, Ty::Str());
+        case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
+        case TyTag::Float: return lw.call("rt.fmt_float", {v.id}, Ty::Str());
+        case TyTag::F32: return lw.call("rt.fmt_f32", {v.id}, Ty::Str());
+        case TyTag::Sized: return lw.call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::U8: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
+        case TyTag::Opt: return shown_text(lw, v, pos);
         case TyTag::Ref:
-            if (!this->text_gap(t).empty()) break;
-            return this->ref_text_call(t, v.id);
+            if (!lw.text_gap(t).empty()) break;
+            return lw.ref_text_call(t, v.id);
         case TyTag::List: {
             // The text that printing the list shows.
             int64_t levels = 0;
@@ -46,176 +47,176 @@ std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
             }
             int64_t kind = deep_kind(*inner);
             if (kind < 0) break;
-            return this->call("rt.fmt_list_deep", {v.id, this->konst(levels, Ty::Int()), this->konst(kind, Ty::Int())}, Ty::Str());
+            return lw.call("rt.fmt_list_deep", {v.id, lw.konst(levels, Ty::Int()), lw.konst(kind, Ty::Int())}, Ty::Str());
         }
         case TyTag::Struct:
         case TyTag::Enum:
-        case TyTag::Any: return this->plain_text(v);
+        case TyTag::Any: return lw.plain_text(v);
         default: break;
     }
     if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::List, TyTag::Tuple, TyTag::Map, TyTag::Set}) &&
-        this->text_gap(t).empty())
-        return is_compound_text(t) ? this->compound_text(v) : this->plain_text(v);
-    this->unsupported(pos, "the text of a `" + t.name() + "`");
+        lw.text_gap(t).empty())
+        return is_compound_text(t) ? compound_text(lw, v) : lw.plain_text(v);
+    lw.unsupported(pos, "the text of a `" + t.name() + "`");
     return std::nullopt;
 }
 
 // The text inside a composite value: strings and chars quoted.
-std::optional<int64_t> Lower::nested_text(const Val& v, const ast::Pos& pos) {
+std::optional<int64_t> nested_text(Lower& lw, const Val& v, const ast::Pos& pos) {
     switch (v.ty.tag) {
-        case TyTag::Str: return this->call("rt.str_quoted", {v.id}, Ty::Str());
-        case TyTag::Char: return this->call("rt.char_quoted", {v.id}, Ty::Str());
-        case TyTag::Opt: return this->opt_text(v, pos, false);
-        default: return this->hole_text(v, pos);
+        case TyTag::Str: return lw.call("rt.str_quoted", {v.id}, Ty::Str());
+        case TyTag::Char: return lw.call("rt.char_quoted", {v.id}, Ty::Str());
+        case TyTag::Opt: return opt_text(lw, v, pos, false);
+        default: return hole_text(lw, v, pos);
     }
 }
 
 // "none", or the present value's text: the top-level text when shown
 // alone, the nested one inside another value.
-std::optional<int64_t> Lower::opt_text(const Val& v, const ast::Pos& pos, bool top) {
-    int64_t absent = this->new_block();
-    int64_t present = this->new_block();
-    int64_t join = this->new_block();
-    int64_t result = this->new_value(Ty::Str(), "");
-    this->blocks[join].params.push_back(result);
-    int64_t c = this->op("eq", {v.id, this->konst(0, Ty::Int())}, Ty::Bool());
-    this->branch(c, absent, {}, present, {});
-    this->seal(absent);
-    this->seal(present);
-    this->cur = absent;
-    this->jump(join, {this->str_value("none")});
-    this->cur = present;
-    Val inner{this->opt_unwrap(v), v.ty.t()};
-    auto t = top ? this->hole_text(inner, pos) : this->nested_text(inner, pos);
+std::optional<int64_t> opt_text(Lower& lw, const Val& v, const ast::Pos& pos, bool top) {
+    int64_t absent = lw.new_block();
+    int64_t present = lw.new_block();
+    int64_t join = lw.new_block();
+    int64_t result = lw.new_value(Ty::Str(), "");
+    lw.blocks[join].params.push_back(result);
+    int64_t c = lw.op("eq", {v.id, lw.konst(0, Ty::Int())}, Ty::Bool());
+    lw.branch(c, absent, {}, present, {});
+    lw.seal(absent);
+    lw.seal(present);
+    lw.cur = absent;
+    lw.jump(join, {lw.str_value("none")});
+    lw.cur = present;
+    Val inner{opt_unwrap(lw, v), v.ty.t()};
+    auto t = top ? hole_text(lw, inner, pos) : nested_text(lw, inner, pos);
     if (!t) return std::nullopt;
-    this->jump(join, {*t});
-    this->seal(join);
-    this->cur = join;
+    lw.jump(join, {*t});
+    lw.seal(join);
+    lw.cur = join;
     return result;
 }
 
-std::optional<int64_t> Lower::shown_text(const Val& v, const ast::Pos& pos) { return this->opt_text(v, pos, true); }
+std::optional<int64_t> shown_text(Lower& lw, const Val& v, const ast::Pos& pos) { return opt_text(lw, v, pos, true); }
 
 // The top-level text, so that printing a value and printing it through
 // interpolation show the same.
-OptVal Lower::out_text(const Val& v, const ast::Pos& pos) {
-    auto s = this->hole_text(v, pos);
+OptVal out_text(Lower& lw, const Val& v, const ast::Pos& pos) {
+    auto s = hole_text(lw, v, pos);
     if (!s) return std::nullopt;
-    this->call("rt.out_str", {*s}, Ty::Unit());
+    lw.call("rt.out_str", {*s}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
 // ---- Joins ----
 
-OptVal Lower::lower_join(const Val& l, const Val& sep, const ast::Pos& pos) {
+OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos) {
     if (sep.ty.tag != TyTag::Str) {
-        this->problem(pos, "`.join()` needs a `str`, found `" + sep.ty.name() + "`");
+        lw.problem(pos, "`.join()` needs a `str`, found `" + sep.ty.name() + "`");
         return std::nullopt;
     }
     switch (l.ty.e().tag) {
-        case TyTag::Str: return Val{this->call("rt.list_join", {l.id, sep.id}, Ty::Str()), Ty::Str()};
-        case TyTag::Char: return Val{this->call("rt.list_join_chars", {l.id, sep.id}, Ty::Str()), Ty::Str()};
-        default: return this->join_texts(l, sep.id, pos);
+        case TyTag::Str: return Val{lw.call("rt.list_join", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        case TyTag::Char: return Val{lw.call("rt.list_join_chars", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        default: return join_texts(lw, l, sep.id, pos);
     }
 }
 
 // The elements' texts with the separator before all but the first.
-OptVal Lower::join_texts(const Val& l, int64_t sep, const ast::Pos& pos) {
+OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos) {
     const Ty& e = l.ty.e();
-    if (e.is_unknown()) return this->unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
-    int64_t n = this->op("len", {l.id}, Ty::Int());
-    int64_t head = this->new_block();
-    int64_t i = this->new_value(Ty::Int(), "");
-    int64_t acc = this->new_value(Ty::Str(), "");
-    this->blocks[head].params = {i, acc};
-    this->jump(head, {this->konst(0, Ty::Int()), this->str_value("")});
-    this->cur = head;
-    int64_t body = this->new_block();
-    int64_t exit = this->new_block();
-    this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
-    this->seal(body);
-    this->cur = body;
-    Val x{this->op("get", {l.id, i}, e), e};
-    auto t = this->hole_text(x, pos);
+    if (e.is_unknown()) return lw.unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
+    int64_t n = lw.op("len", {l.id}, Ty::Int());
+    int64_t head = lw.new_block();
+    int64_t i = lw.new_value(Ty::Int(), "");
+    int64_t acc = lw.new_value(Ty::Str(), "");
+    lw.blocks[head].params = {i, acc};
+    lw.jump(head, {lw.konst(0, Ty::Int()), lw.str_value("")});
+    lw.cur = head;
+    int64_t body = lw.new_block();
+    int64_t exit = lw.new_block();
+    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    lw.seal(body);
+    lw.cur = body;
+    Val x{lw.op("get", {l.id, i}, e), e};
+    auto t = hole_text(lw, x, pos);
     if (!t) return std::nullopt;
-    int64_t first = this->op("eq", {i, this->konst(0, Ty::Int())}, Ty::Bool());
-    int64_t s = this->op("select", {first, this->str_value(""), sep}, Ty::Str());
-    int64_t a = this->call("rt.str_cat3", {acc, s, *t}, Ty::Str());
-    this->jump(head, {this->op("add", {i, this->konst(1, Ty::Int())}, Ty::Int()), a});
-    this->seal(head);
-    this->seal(exit);
-    this->cur = exit;
+    int64_t first = lw.op("eq", {i, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t s = lw.op("select", {first, lw.str_value(""), sep}, Ty::Str());
+    int64_t a = lw.call("rt.str_cat3", {acc, s, *t}, Ty::Str());
+    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int()), a});
+    lw.seal(head);
+    lw.seal(exit);
+    lw.cur = exit;
     return Val{acc, Ty::Str()};
 }
 
 // ---- Format specifications ----
 
-OptVal Lower::fmt_text(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos) {
+OptVal fmt_text(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos) {
     const Ty& ty = v.ty;
     int64_t p = spec.precision ? *spec.precision : -1;
     int64_t t = -1;
     bool number = tag_in(ty, {TyTag::Int, TyTag::Sized, TyTag::Float, TyTag::F32});
     switch (ty.tag) {
-        case TyTag::Bool: t = this->call("rt.fmt_bool", {v.id}, Ty::Str()); break;
+        case TyTag::Bool: t = lw.call("rt.fmt_bool", {v.id}, Ty::Str()); break;
         case TyTag::Str: t = v.id; break;
-        case TyTag::Char: t = this->call("rt.str_char", {v.id}, Ty::Str()); break;
+        case TyTag::Char: t = lw.call("rt.str_char", {v.id}, Ty::Str()); break;
         case TyTag::Float:
         case TyTag::F32: {
             bool single = ty.tag == TyTag::F32;
             if (has_flag(spec, 'e'))
-                t = this->call("rt.fmt_exp", {v.id, this->konst(p, Ty::Int()), this->konst(single ? 1 : 0, Ty::Int())}, Ty::Str());
+                t = lw.call("rt.fmt_exp", {v.id, lw.konst(p, Ty::Int()), lw.konst(single ? 1 : 0, Ty::Int())}, Ty::Str());
             else if (p >= 0)
-                t = this->call("rt.fmt_float_fixed", {v.id, this->konst(p, Ty::Int())}, Ty::Str());
+                t = lw.call("rt.fmt_float_fixed", {v.id, lw.konst(p, Ty::Int())}, Ty::Str());
             else
-                t = this->call(single ? "rt.fmt_f32" : "rt.fmt_float", {v.id}, Ty::Str());
+                t = lw.call(single ? "rt.fmt_f32" : "rt.fmt_float", {v.id}, Ty::Str());
             break;
         }
         case TyTag::Int:
         case TyTag::Sized: {
             bool u = ty.tag == TyTag::Sized && ty.n == "u64";
             if (has_flag(spec, 'b'))
-                t = this->call(u ? "rt.fmt_radix_u" : "rt.fmt_radix", {v.id, this->konst(2, Ty::Int())}, Ty::Str());
+                t = lw.call(u ? "rt.fmt_radix_u" : "rt.fmt_radix", {v.id, lw.konst(2, Ty::Int())}, Ty::Str());
             else if (spec.hex)
-                t = this->call(u ? "rt.fmt_hex_u" : "rt.fmt_hex", {v.id}, Ty::Str());
+                t = lw.call(u ? "rt.fmt_hex_u" : "rt.fmt_hex", {v.id}, Ty::Str());
             else
-                t = this->call(u ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+                t = lw.call(u ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
             break;
         }
         default: {
-            auto s = this->hole_text(v, pos);
+            auto s = hole_text(lw, v, pos);
             if (!s) return std::nullopt;
             t = *s;
         }
     }
-    if (has_flag(spec, ',')) t = this->call("rt.fmt_group", {t}, Ty::Str());
-    if (has_flag(spec, '+')) t = this->call("rt.fmt_plus", {t}, Ty::Str());
+    if (has_flag(spec, ',')) t = lw.call("rt.fmt_group", {t}, Ty::Str());
+    if (has_flag(spec, '+')) t = lw.call("rt.fmt_plus", {t}, Ty::Str());
     if (spec.width) {
         int64_t w = *spec.width;
-        if (has_flag(spec, '0')) t = this->call("rt.fmt_zero", {t, this->konst(w, Ty::Int())}, Ty::Str());
+        if (has_flag(spec, '0')) t = lw.call("rt.fmt_zero", {t, lw.konst(w, Ty::Int())}, Ty::Str());
         int64_t align = !spec.align ? (number ? 1 : 0) : *spec.align == "<" ? 0 : *spec.align == ">" ? 1 : 2;
-        int64_t fill = this->str_value(spec.fill ? *spec.fill : " ");
-        t = this->call("rt.fmt_pad", {t, this->konst(w, Ty::Int()), fill, this->konst(align, Ty::Int())}, Ty::Str());
+        int64_t fill = lw.str_value(spec.fill ? *spec.fill : " ");
+        t = lw.call("rt.fmt_pad", {t, lw.konst(w, Ty::Int()), fill, lw.konst(align, Ty::Int())}, Ty::Str());
     }
     return Val{t, Ty::Str()};
 }
 
-OptVal Lower::lower_fmt_print(const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos) {
+OptVal lower_fmt_print(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos) {
     bool only_precision = !spec.fill && !spec.align && !spec.width && spec.flags.empty() && !spec.hex &&
                           spec.precision && *spec.precision >= 0;
     if (only_precision && tag_in(v.ty, {TyTag::Float, TyTag::F32})) {
-        this->call("rt.out_float_fixed", {v.id, this->konst(*spec.precision, Ty::Int())}, Ty::Unit());
+        lw.call("rt.out_float_fixed", {v.id, lw.konst(*spec.precision, Ty::Int())}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    auto t = this->fmt_text(v, spec, pos);
+    auto t = fmt_text(lw, v, spec, pos);
     if (!t) return std::nullopt;
-    this->call("rt.out_str", {t->id}, Ty::Unit());
+    lw.call("rt.out_str", {t->id}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
 // ---- Standard error ----
 
-OptVal Lower::lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.size() != 1 || args[0].label) return this->unsupported(pos, "this `print`");
+OptVal lower_eprint(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `print`");
     const ast::Expr& x = args[0].value;
     // Every value first, so that nothing is written when one fails and a
     // value that prints or traps does so before the line begins.
@@ -230,38 +231,38 @@ OptVal Lower::lower_eprint(const std::vector<ast::Arg>& args, const ast::Pos& po
             const ast::Expr& e = part.kind() == ast::InterpPart::Kind::Hole
                                      ? std::get<ast::InterpPart::Hole>(part.v).value
                                      : std::get<ast::InterpPart::Fmt>(part.v).value;
-            auto v = this->lower_value(e, std::nullopt);
+            auto v = lw.lower_value(e, std::nullopt);
             if (!v) return std::nullopt;
             shown.push_back(*v);
         }
     } else {
-        auto v = this->lower_value(x, std::nullopt);
+        auto v = lw.lower_value(x, std::nullopt);
         if (!v) return std::nullopt;
         shown.push_back(*v);
     }
-    this->call("rt.err_begin", {}, Ty::Unit());
-    if (this->threaded) this->call("rt.out_lock", {}, Ty::Unit());
+    lw.call("rt.err_begin", {}, Ty::Unit());
+    if (lw.threaded) lw.call("rt.out_lock", {}, Ty::Unit());
     if (interp) {
         for (size_t k = 0; k < interp->parts.size(); k++) {
             const auto& part = interp->parts[k];
             OptVal r = Val{-1, Ty::Unit()};
             switch (part.kind()) {
                 case ast::InterpPart::Kind::Lit:
-                    this->call("rt.out_str", {this->str_value(std::get<ast::InterpPart::Lit>(part.v).text)}, Ty::Unit());
+                    lw.call("rt.out_str", {lw.str_value(std::get<ast::InterpPart::Lit>(part.v).text)}, Ty::Unit());
                     break;
-                case ast::InterpPart::Kind::Hole: r = this->out(shown[k], interp->pos); break;
+                case ast::InterpPart::Kind::Hole: r = out(lw, shown[k], interp->pos); break;
                 case ast::InterpPart::Kind::Fmt:
-                    r = this->lower_fmt_print(shown[k], *std::get<ast::InterpPart::Fmt>(part.v).spec, interp->pos);
+                    r = lower_fmt_print(lw, shown[k], *std::get<ast::InterpPart::Fmt>(part.v).spec, interp->pos);
                     break;
             }
             if (!r) return std::nullopt;
         }
-    } else if (!this->out(shown[0], pos)) {
+    } else if (!out(lw, shown[0], pos)) {
         return std::nullopt;
     }
-    this->call("rt.out_nl", {}, Ty::Unit());
-    if (this->threaded) this->call("rt.out_unlock", {}, Ty::Unit());
-    this->call("rt.err_end", {}, Ty::Unit());
+    lw.call("rt.out_nl", {}, Ty::Unit());
+    if (lw.threaded) lw.call("rt.out_unlock", {}, Ty::Unit());
+    lw.call("rt.err_end", {}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 

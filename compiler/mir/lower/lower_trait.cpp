@@ -6,6 +6,7 @@
 // per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -283,7 +284,7 @@ int64_t Lower::value_text(const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Str: return this->call("rt.str_quoted", {v.id}, Ty::Str());
         case TyTag::Char: return this->call("rt.char_quoted", {v.id}, Ty::Str());
-        default: return is_compound_text(v.ty) ? this->compound_text(v) : this->plain_text(v);
+        default: return is_compound_text(v.ty) ? compound_text(*this, v) : this->plain_text(v);
     }
 }
 

@@ -3,6 +3,7 @@
 // "eq." and "lt." functions; printing writes the nested text of each part.
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -132,11 +133,11 @@ OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
         case TyTag::List: return this->out_list_walk(v, pos);
         case TyTag::Opt:
             if (!t.t().is_unknown() && this->text_gap(t).empty()) {
-                this->call("rt.out_str", {this->compound_text(v)}, Ty::Unit());
+                this->call("rt.out_str", {compound_text(*this, v)}, Ty::Unit());
                 return Val{-1, Ty::Unit()};
             }
-            return this->out(v, pos);
-        default: return this->out(v, pos);
+            return out(*this, v, pos);
+        default: return out(*this, v, pos);
     }
 }
 
@@ -161,7 +162,7 @@ OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {
         this->out_lit("[]");
         return Val{-1, Ty::Unit()};
     }
-    if (!walk_printed(e)) return this->out(v, pos);
+    if (!walk_printed(e)) return out(*this, v, pos);
     size_t first = this->blocks.size();
     this->out_lit("[");
     int64_t n = this->op("len", {v.id}, Ty::Int());
