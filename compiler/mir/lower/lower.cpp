@@ -1,6 +1,7 @@
 // The lowering entry and its rounds: declare the runtime and the program,
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower.hpp"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
-        lw.note_std_errors(srcs[k].prog);
+        note_std_errors(lw, srcs[k].prog);
         lw.note_asks(srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
@@ -251,7 +252,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
     lw.note_problem_files();
     lw.gen_const_init();
-    lw.settle_inferred(srcs, std::min(lazy, n));
+    settle_inferred(lw, srcs, std::min(lazy, n));
 
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);

@@ -5,6 +5,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/strings.hpp"
@@ -285,7 +286,7 @@ std::optional<int64_t> Lower::bare_data_variant(const ast::Expr& e, const Ty& er
 // reaches the caller.
 OptVal Lower::lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     if (args.empty() || args.size() > 2) return this->unsupported(pos, "this call of `assert_err`");
-    auto m = this->lower_maybe(args[0].value);
+    auto m = lower_maybe(*this, args[0].value);
     if (!m) return std::nullopt;
     if (m->opt) return this->unsupported(pos, "`assert_err` of an optional");
     int64_t fail = this->new_block();

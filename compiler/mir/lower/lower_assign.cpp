@@ -3,6 +3,7 @@
 // place it assigns.
 #include <algorithm>
 
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -109,7 +110,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             // side is the value after it.
             auto stored = !opr && is_pending_map(ty) ? settle_coll(*this, *key, value, pos)
                           : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
-                              ? this->assign_open_opt(target, value, ty, pos)
+                              ? assign_open_opt(*this, target, value, ty, pos)
                               : this->assigned(opr, opr ? this->read_var(*key, this->cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;

@@ -1,5 +1,6 @@
 // `s.char_at(i) else ...`: a string whose characters are all one byte is
 // read directly; any other string, and an index outside it, asks the runtime.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -20,13 +21,13 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
             if (callee.kind() != K::Name) return std::nullopt;
             const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
             if (lookup(n)) return std::nullopt;
-            const Sig* s = lw.sigs.find(lw.resolve_fn_key(n));
+            const Sig* s = lw.sigs.find(resolve_fn_key(lw, n));
             if (!s) return std::nullopt;
             return s->ret;
         }
         case K::Method: {
             const auto& m = std::get<ast::Expr::Method>(e.v);
-            auto key = lw.method_key(*m.recv, m.name);
+            auto key = method_key(lw, *m.recv, m.name);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
             if (!s) return std::nullopt;
             return s->ret;
@@ -92,9 +93,9 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     lw.seal(found);
     lw.seal(absent);
     lw.cur = found;
-    lw.jump(join, {lw.unwrap(Val{o, oc}).id});
+    lw.jump(join, {unwrap(lw, Val{o, oc}).id});
     lw.cur = absent;
-    return lw.else_part(other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
+    return else_part(lw, other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
 }
 
 }  // namespace zyl::mir

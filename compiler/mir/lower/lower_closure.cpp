@@ -1,6 +1,7 @@
 // Function values: a named function used as a value, indirect calls, and
 // the list methods that take an element or key function (`map`, `filter`,
 // `any`, `all`, `find`, `sort` and `sorted` by a key).
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -9,7 +10,7 @@ namespace zyl::mir {
 // A named function as a value: an environment of one word whose code is a
 // forwarding function that drops the environment.
 OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
-    std::string key = this->resolve_fn_key(name);
+    std::string key = resolve_fn_key(*this, name);
     const Sig* found = this->sigs.find(key);
     if (!found) return std::nullopt;
     Sig sig = *found;
@@ -314,7 +315,7 @@ Val Lower::found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos)
     this->seal(none);
     this->cur = found;
     Val x{this->op("get", {r.id, idx}, e), e};
-    this->jump(join, {this->convert_opt(Val{copy && is_shared_ty(e) ? this->copy_value(x) : x.id, e}, ot, pos)});
+    this->jump(join, {convert_opt(*this, Val{copy && is_shared_ty(e) ? this->copy_value(x) : x.id, e}, ot, pos)});
     this->cur = none;
     this->jump(join, {this->konst(0, ot)});
     this->seal(join);

@@ -1,5 +1,6 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 #include "host/sys.hpp"
@@ -122,7 +123,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     bool fallible = false;
     if (f.ret) {
         fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
-        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? this->ok_ty_of(*f.ret) : this->type_of(*f.ret);
+        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*this, *f.ret) : this->type_of(*f.ret);
         if (!t) {
             this->problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
@@ -133,8 +134,8 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt." && this->sigs.has(key))
         this->problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
     this->sigs.set(key, Sig{params, result, fallible});
-    if (fallible) this->call_errs.set(key, this->error_ty_of(*f.ret));
-    if (fallible && pfx != "rt." && this->infers_errors(*f.ret) && !is_main_text_fail(f)) this->infer_errs.set(key, Ty::Unknown());
+    if (fallible) this->call_errs.set(key, error_ty_of(*this, *f.ret));
+    if (fallible && pfx != "rt." && infers_errors(*this, *f.ret) && !is_main_text_fail(f)) this->infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
         this->fn_decl.set(key, f);
         this->fn_file.set(key, this->file);

@@ -829,101 +829,13 @@ public:
                        const Val& v, int64_t copied);
     void note_assigned(const std::string& key, const ast::Expr& e);
     OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
-    void note_failure(const Ty& e);
-    void restart_sets(bool final);
-    void settle_inferred(const std::vector<Source>& srcs, int64_t n);
-    void note_generic_errs(const ast::FnDecl& f, const std::string& key);
-    bool infers_errors(const ast::TypeRef& r);
-    std::optional<Ty> callee_fn_ty(const ast::Expr& callee);
-    std::optional<Ty> fn_item_ty(const ast::Expr& e);
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
-    Val some(const Val& v);
-    Val unwrap(const Val& v);
-    int64_t zero_of(const Ty& t);
-    OptVal out_opt_list(const Val& v, const ast::Pos& pos);
-    OptVal lower_none_cmp(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos);
-    bool left_since(int64_t b) const;
-    std::optional<int64_t> assign_open_opt(const ast::Expr& target, const ast::Expr& value, const Ty& ty,
-                                           const ast::Pos& pos);
-    int64_t failure_flag();
-    int64_t trace_line(const ast::Pos& pos);
-    void add_context(const ast::Expr* context);
-    void return_zero();
-    Val propagate_result(const Val& v, const ast::Expr* context, const ast::Pos& pos);
-    bool lower_fail_return(const ast::OptBox<ast::Expr>& value, const ast::Pos& pos);
-    bool return_fallible_call(const ast::Expr& e);
-    bool tail_error(const ast::Expr& e);
-    OptVal lower_try(const ast::Expr::Try& t);
-    void note_std_errors(const ast::Program& prog);
-    bool is_error_name(const std::string& name);
-    bool is_error_ty(const Ty& t) const;
-    bool is_error_variant(const std::string& n);
-    bool is_error_expr(const ast::Expr& e);
-    bool error_call(const ast::Expr& callee);
-    bool names_error_type(const ast::Expr& e);
-    bool module_error_type(const ast::Expr& r, const std::string& name);
-    bool returns_error(const Sig* s) const;
-    std::string resolve_fn_key(const std::string& n);
-    std::optional<std::string> method_key(const ast::Expr& recv, const std::string& m);
-    std::optional<Ty> held_ty(const ast::Expr& e);
     std::optional<Ty> slot_ty(const std::optional<Ty>& r, const std::string& field);
-    std::optional<Ty> result_ty_of(const ast::Expr& e);
-    bool fallible_call(const ast::Expr& e);
-    Ty call_error_ty(const ast::Expr& e);
-    std::optional<std::string> generic_method_owner(const ast::Expr& recv);
-    bool generic_method_fails(const ast::Expr& recv, const std::string& name);
     OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
     OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& npos);
-    Ty error_ty_of(const ast::TypeRef& r);
-    std::optional<Ty> ok_ty_of(const ast::TypeRef& r);
-    OptVal field_text(const Ty& t, int64_t f, const ast::Pos& pos);
-    std::optional<int64_t> fields_text(const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
-                                       int64_t obj, int64_t skip, const ast::Pos& pos);
-    // The display text of a struct or enum value; none for other types and
-    // for a type whose text would contain itself.
-    std::optional<int64_t> display_call(const Val& v, const ast::Pos& pos);
     OrderedSet texts_busy;
-    std::optional<int64_t> default_text(const std::string& k, const Val& v, const ast::Pos& pos);
-    void register_err_tag(const std::string& key, const ast::Pos& pos);
-    void set_err_tag(const Ty& t);
-    void bind_union_error(const std::string& n);
-    void bind_error(const std::string& name, const Ty& t);
-    std::optional<std::string> union_scrutinee(const ast::Expr& e) const;
-    std::optional<std::string> member_key(const std::string& name);
-    struct UnionMember {
-        std::string key;
-        std::string variant;  // empty when the pattern names the whole type
-    };
-    std::optional<UnionMember> union_member(const ast::Pattern& pat);
-    Ty member_ty(const std::string& key) const;
-    OptVal member_value(const std::string& n, const std::string& key);
-    bool union_test(const std::string& n, const ast::Pattern& pat, int64_t tag, int64_t yes, int64_t no);
-    void union_bind(const std::string& n, const ast::Pattern& pat);
-    OptVal lower_union_match(const std::string& n, const std::vector<ast::Arm>& arms, const ast::Pos& pos,
-                             const std::optional<Ty>& want);
-    std::optional<Maybe> lower_maybe(const ast::Expr& e);
-    OptVal lower_or_else(const ast::Expr::OrElse& o);
-    OptVal lower_else(const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos);
-    OptVal else_part(const ast::Else& otherwise, bool opt, const Ty& err, int64_t join, int64_t r, const Ty& t,
-                     const ast::Pos& pos);
-    bool receiver_try(const ast::Expr& e);
-    bool chain_try(const ast::Expr& e);
-    OptVal lower_else_chain(const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos);
-    void lower_bind_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
-                         const ast::Else& otherwise);
-    void lower_handle(const ast::Expr& value, const ast::Else& otherwise);
-    void handler_jump(const ast::Else::Handler& h, const Ty& want, int64_t join);
-
-    // Text failures (lower_failconv.cpp).
-    std::optional<std::vector<ast::TypeRef>> declared_errors();
-    std::optional<std::vector<int64_t>> fail_union_tags();
-    bool fails_with_str();
-    void text_to_fail();
-    bool str_error_return(const ast::Expr& e, const ast::Pos& pos);
-    bool absent_as_text(const ast::Expr* context, const ast::Pos& pos);
-
     // Deferred statements (lower_defer.cpp): one scope per open block, and
     // the number of loops open when it opened.
     std::vector<std::vector<ast::Stmt>> defers;
@@ -1197,7 +1109,6 @@ public:
     void declare_std_records(bool layouts);
     void declare_std_kinds();
     std::optional<std::string> std_kind_key(const std::vector<std::string>& parts);
-    void else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
     OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<Val>& vs);
 
@@ -1248,8 +1159,6 @@ public:
     // The generic struct an instance key was made from, and its type arguments.
     std::optional<std::string> generic_base(const std::string& key);
     std::vector<Ty> generic_args(const std::string& key);
-    int64_t convert_opt(const Val& v, const Ty& want, const ast::Pos& pos);
-    OptVal out_opt(const Val& v, const ast::Pos& pos);
 };
 
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of

@@ -4,6 +4,7 @@
 
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -112,16 +113,16 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         }
         case K::Match: {
             const auto& m = std::get<ast::Expr::Match>(e.v);
-            if (auto n = lw.union_scrutinee(*m.scrutinee)) return lw.lower_union_match(*n, m.arms, m.pos, want);
+            if (auto n = union_scrutinee(lw, *m.scrutinee)) return lower_union_match(lw, *n, m.arms, m.pos, want);
             return lw.lower_match(m, want);
         }
-        case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
+        case K::Try: return lower_try(lw, std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lower_comp(lw, std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: {
             const auto& o = std::get<ast::Expr::OrElse>(e.v);
             OptVal got;
             if (list_or_else(lw, *o.value, *o.otherwise, o.pos, got)) return got;
-            return lw.lower_or_else(o);
+            return lower_or_else(lw, o);
         }
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
         case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v), want);
@@ -271,7 +272,7 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
         return Val{p, Ty::Bool()};
     }
     if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
-        return this->lower_none_cmp(opr, l, r, pos);
+        return lower_none_cmp(*this, opr, l, r, pos);
     bool arith = opr <= ast::BinOp::Rem;
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ast/walk.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -197,8 +198,8 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {
-        if (this->fallible_call(*c.body))
-            err = this->call_error_ty(*c.body);
+        if (fallible_call(*this, *c.body))
+            err = call_error_ty(*this, *c.body);
         else if (this->raises_error())
             err = Ty::Unknown();
     }
@@ -233,7 +234,7 @@ void Lower::lower_local_fn(const ast::FnDecl& decl) {
     }
     Ty r = Ty::Unit(), err = Ty::Unit();
     if (decl.ret) {
-        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? this->ok_ty_of(*decl.ret) : this->type_of(*decl.ret);
+        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? ok_ty_of(*this, *decl.ret) : this->type_of(*decl.ret);
         if (!t) {
             this->unsupported(decl.ret->pos, "this result type");
             this->declare(decl.name, Ty::Unknown(), -1);
@@ -241,7 +242,7 @@ void Lower::lower_local_fn(const ast::FnDecl& decl) {
         }
         r = *t;
         if (decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible) {
-            err = this->error_ty_of(*decl.ret);
+            err = error_ty_of(*this, *decl.ret);
             if (err.is_unit()) err = Ty::Unknown();
         }
     }

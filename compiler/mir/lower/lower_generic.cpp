@@ -4,6 +4,7 @@
 // generic's key and the type names in brackets ("Pair[int, str]"), whose
 // body is lowered later in the same round.
 #include "host/text.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -104,7 +105,7 @@ bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
     }
     if (f.generics.empty()) return false;
     this->gen.fns.set(decl_key(f, pfx), GenFn{f, this->file});
-    this->note_generic_errs(f, decl_key(f, pfx));
+    note_generic_errs(*this, f, decl_key(f, pfx));
     return true;
 }
 
@@ -438,7 +439,7 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
     }
     if (fallible) {
         DeclCtx ctx = this->enter_decl(f, binds);
-        this->call_errs.set(key, this->error_ty_of(*decl.ret));
+        this->call_errs.set(key, error_ty_of(*this, *decl.ret));
         this->leave_decl(ctx);
     }
     Sig sig{params, result, fallible};
@@ -451,7 +452,7 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
 // error type written alone (`! E`), is no value.
 std::optional<Ty> Lower::instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file) {
     DeclCtx ctx = this->enter_decl(file, binds);
-    auto t = this->ok_ty_of(r);
+    auto t = ok_ty_of(*this, r);
     this->leave_decl(ctx);
     return t;
 }

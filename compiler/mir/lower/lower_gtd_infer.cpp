@@ -2,6 +2,7 @@
 // MIR types of what a call holds. The first binding of a parameter wins;
 // a later disagreement shows when the value is converted to the instance's
 // parameter type.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -157,9 +158,9 @@ std::optional<Ty> Lower::partial_fn_want(const ast::TypeRef& pt, const Binds& bi
         const ast::TypeRef& rt = **f.ret;
         bool fallible = rt.shape.kind() == K::Fallible;
         DeclCtx ctx = this->enter_decl(file, binds);
-        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? this->ok_ty_of(rt) : this->type_of(rt);
+        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? ok_ty_of(*this, rt) : this->type_of(rt);
         r = t.value_or(Ty::Unknown());
-        if (fallible) err = this->error_ty_of(rt);
+        if (fallible) err = error_ty_of(*this, rt);
         this->leave_decl(ctx);
     }
     return Ty::Fn(ps, r, err);

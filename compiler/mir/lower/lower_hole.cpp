@@ -1,6 +1,7 @@
 // Code that must not run: holes left in the program and `unreachable`.
 // Both end their block with a trap that reports the place, so reaching
 // one never runs into a bare stop without a message.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -60,7 +61,7 @@ OptVal Lower::lower_hole(const ast::Pos& pos, const std::optional<Ty>& want) {
     Ty w = want ? *want : Ty::Int();
     if (w.is_unit()) return Val{-1, Ty::Unit()};
     if (w.is_unknown()) w = Ty::Int();
-    return Val{this->zero_of(w), w};
+    return Val{zero_of(*this, w), w};
 }
 
 OptVal Lower::lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos) {

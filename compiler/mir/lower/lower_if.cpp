@@ -1,5 +1,6 @@
 // `if` / `elif` / `else` as a statement or a value: every branch meets in
 // one join block, whose one parameter takes each branch's value.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -64,7 +65,7 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptB
             test = this->convert(*c, Ty::Bool(), pos);
         } else {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            auto m = this->lower_maybe(bd.value);
+            auto m = lower_maybe(*this, bd.value);
             if (!m) return std::nullopt;
             bound = m->val;
             test = m->ok;
@@ -80,7 +81,7 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptB
         this->push_scope();
         if (bound) {
             // Opened only where it is present.
-            Val inner = failed_call ? *bound : this->unwrap(*bound);
+            Val inner = failed_call ? *bound : unwrap(*this, *bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
             this->declare(bd.name, inner.ty, inner.id);
             // A value made by the condition (a call) is owned by the name
@@ -98,7 +99,7 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptB
         this->push_scope();
         if (else_err) {
             if (err_ty)
-                this->bind_error(else_err->name, *err_ty);
+                bind_error(*this, else_err->name, *err_ty);
             else
                 this->problem(else_err->pos, "an absent value has no error to bind");
         }

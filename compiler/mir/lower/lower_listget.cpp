@@ -2,6 +2,7 @@
 // the routing of the rest, the lists built from a list (`chunks`,
 // `windows`, `flatten`), and the reads that need a way out when there is no
 // element: the `pop` statement and `else` after a read that may find none.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -166,7 +167,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     lw.cur = yes;
     lw.jump(join, {unwrap_word(lw, *o)});
     lw.cur = no;
-    lw.else_part(els, t, join, pos);
+    else_part(lw, els, t, join, pos);
     lw.seal(join);
     lw.cur = join;
     out = Val{p, t};

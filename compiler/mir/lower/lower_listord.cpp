@@ -1,6 +1,7 @@
 // The vocabulary the list runtime entries are driven by: element widths,
 // comparison kinds, widening narrow lists to words, and the optional of an
 // element read from a list.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -107,17 +108,17 @@ OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool f
 
 // The else part of a read that found nothing: a fallback value jumps to the
 // join, a leaving statement must leave.
-void Lower::else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
+void else_part(Lower& lw, const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
     switch (els.kind()) {
-        case ast::Else::Kind::Fallback: this->fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
+        case ast::Else::Kind::Fallback: lw.fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
         case ast::Else::Kind::Leave: {
             // `break` and `continue` leave into a fresh unreachable block.
-            int64_t from = this->cur;
-            this->lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
-            if (!this->left_since(from)) this->problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            int64_t from = lw.cur;
+            lw.lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
+            if (!left_since(lw, from)) lw.problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
-        case ast::Else::Kind::Handler: this->handler_jump(std::get<ast::Else::Handler>(els.v), t, join); break;
+        case ast::Else::Kind::Handler: handler_jump(lw, std::get<ast::Else::Handler>(els.v), t, join); break;
     }
 }
 

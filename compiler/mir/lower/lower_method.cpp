@@ -2,6 +2,7 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -108,7 +109,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !this->lookup(text::split(*p, ".")[0]))
         if (auto g = this->generic_type_key(*p); g && this->gen.types.find(*g)->sdecl) return this->generic_static(*g, name, args, npos, want);
-    if (auto g = this->generic_method_owner(recv); g && *g == "List") return this->list_static(recv, name, args, npos);
+    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return this->list_static(recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);

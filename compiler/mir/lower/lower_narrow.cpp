@@ -1,6 +1,7 @@
 // Narrowing reads: where the checker knows an optional local to hold a
 // value, the read that uses it as its inner value gets the unwrapped value.
 // The syntax walker records those reads by position, for every file.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -20,7 +21,7 @@ Val Lower::narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty
     bool unwrap = *kind == ast::NARROW_VALUE ||
                   (want && !want->is_unknown() && want->tag != TyTag::Opt && same_ty(*want, inner));
     if (!unwrap) return v;
-    return this->unwrap(v);
+    return unwrap(*this, v);
 }
 
 }  // namespace zyl::mir

@@ -1,6 +1,7 @@
 // Calls of the standard modules that reach the operating system: the table
 // of their runtime entries, the recognition of a receiver as one of those
 // modules, and the lowering of a call to one runtime call.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_os.hpp"
 
@@ -178,7 +179,7 @@ OptVal Lower::os_call(const StdFn& f, const std::vector<ast::Arg>& args, const a
     }
     for (size_t i = n; i < p; i++)
         vs.push_back(this->konst(0, f.params[i]));
-    if (f.fails) vs.push_back(this->trace_line(pos));
+    if (f.fails) vs.push_back(trace_line(*this, pos));
     if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") this->os_range_check(f.rt == "rt.io_exit", vs[0], pos);
     return Val{this->call(f.rt, vs, f.ret), f.ret};
 }

@@ -1,5 +1,6 @@
 // `print`: one value, or the pieces of an interpolated string, then a
 // newline, through the runtime's output entries.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
@@ -97,14 +98,14 @@ OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast:
 
 OptVal out(Lower& lw, const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
-    if (t.tag == TyTag::Opt) return lw.out_opt(v, pos);
+    if (t.tag == TyTag::Opt) return out_opt(lw, v, pos);
     if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) {
         // Inside the list the values show nested: strings quoted.
         if (!t.e().t().is_unknown() && lw.text_gap(t).empty()) {
             lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
             return Val{-1, Ty::Unit()};
         }
-        return lw.out_opt_list(v, pos);
+        return out_opt_list(lw, v, pos);
     }
     if (t.is_coll()) return out_table(lw, v, pos);
     if (t.tag == TyTag::List) {

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "ast/walk.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -143,7 +144,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         this->stmt_hooks_before(s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
-                if (this->tail_error(*e)) continue;
+                if (tail_error(*this, *e)) continue;
                 auto r = this->lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.
@@ -213,7 +214,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             break;
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            this->lower_handle(h.value, *h.otherwise);
+            lower_handle(*this, h.value, *h.otherwise);
             break;
         }
         case K::Defer: this->defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
@@ -256,7 +257,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
-    if (this->lower_fail_return(s.value, s.pos)) return;
+    if (lower_fail_return(*this, s.value, s.pos)) return;
     if (!s.value) {
         this->defer_all();
         this->check_ensures(-1, s.pos);
@@ -302,7 +303,7 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
         if (std::get<ast::Expr::Method>(value.v).name == "pop") this->uniq_declared(name, &value);
         return;
     }
-    this->lower_bind_else(name, pos, value, otherwise);
+    lower_bind_else(*this, name, pos, value, otherwise);
     this->uniq_declared(name, &value);
 }
 
@@ -342,7 +343,7 @@ void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, con
             if (!this->done() && this->cur == from) this->problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
-        case ast::Else::Kind::Handler: this->handler_jump(std::get<ast::Else::Handler>(otherwise.v), t, join); break;
+        case ast::Else::Kind::Handler: handler_jump(*this, std::get<ast::Else::Handler>(otherwise.v), t, join); break;
     }
 }
 

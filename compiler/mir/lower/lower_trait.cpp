@@ -5,6 +5,7 @@
 // struct or enum is its own `to_str`, else one generated "text." function
 // per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
 #include "host/text.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -303,7 +304,7 @@ int64_t Lower::plain_text(const Val& v) {
             if (this->sigs.has(own)) return this->call(own, {v.id}, Ty::Str());
             // An error value shows the text it is raised with.
             if (is_error_ty(v.ty))
-                if (auto d = this->display_call(v, {0, 0})) return *d;
+                if (auto d = display_call(*this, v, {0, 0})) return *d;
             return this->text_fn_for(v.ty.n, v);
         }
         case TyTag::Any: return this->any_text(v.ty.n, v);
@@ -339,7 +340,7 @@ void Lower::gen_texts() {
             continue;
         }
         // The shown type name and the fields, as an error value shows.
-        auto r = this->default_text(key, Val{ps[0], t}, {1, 1});
+        auto r = default_text(*this, key, Val{ps[0], t}, {1, 1});
         this->finish(return_of(r ? *r : this->str_value("")));
         this->end_fn(name, {1, 1});
     }

@@ -1,5 +1,6 @@
 // Written types to MIR types, and whether a value of one type may stand
 // where another is wanted.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -39,10 +40,10 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
             Ty r = Ty::Unit(), err = Ty::Unit();
             if (f.ret) {
                 bool fallible = (*f.ret)->shape.kind() == K::Fallible;
-                auto rt = fallible ? this->ok_ty_of(**f.ret) : this->type_of(**f.ret);
+                auto rt = fallible ? ok_ty_of(*this, **f.ret) : this->type_of(**f.ret);
                 if (!rt) return std::nullopt;
                 r = *rt;
-                if (fallible) err = this->error_ty_of(**f.ret);
+                if (fallible) err = error_ty_of(*this, **f.ret);
             }
             return Ty::Fn(ps, r, err);
         }
@@ -202,7 +203,7 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return this->box_any(v, want.n, pos);
     if (settle_on_convert(*this, v, want)) return v.id;
-    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !this->fits(v.ty, want)) return this->convert_opt(v, want, pos);
+    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !this->fits(v.ty, want)) return convert_opt(*this, v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.
     if (v.ty.tag == TyTag::List && v.ty.e().is_unknown() && want.tag == TyTag::List && !want.e().is_unknown() &&

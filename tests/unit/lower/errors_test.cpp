@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace lower_test {
@@ -200,12 +201,12 @@ TEST(LowerErrors, SilentFailureOfANestedFunctionIsAProblem) {
 
 TEST(LowerErrors, CollidingTagsInjectedThroughTheTable) {
     mir::Lower lw;
-    lw.register_err_tag("fs.IoError", {1, 1});
-    lw.register_err_tag("fs.IoError", {1, 1});
+    register_err_tag(lw, "fs.IoError", {1, 1});
+    register_err_tag(lw, "fs.IoError", {1, 1});
     EXPECT_TRUE(lw.problems.empty());
     // A key that hashes to an entry of another key names both.
     lw.err_tags[mir::err_tag_hash("app.Late")] = "app.Early";
-    lw.register_err_tag("app.Late", {4, 2});
+    register_err_tag(lw, "app.Late", {4, 2});
     ASSERT_EQ(lw.problems.size(), 1u);
     EXPECT_EQ(lw.problems[0].rule, "native.tag.1");
     EXPECT_NE(lw.problems[0].message.find("`app.Early` and `app.Late`"), std::string::npos);
