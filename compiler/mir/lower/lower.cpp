@@ -2,6 +2,7 @@
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower.hpp"
 
 #include <algorithm>
@@ -233,7 +234,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.note_asks(srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
-        lw.declare_impls(srcs[k].prog);
+        declare_impls(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }
     lw.declare_ordering();

@@ -5,6 +5,7 @@
 // check ever runs inside another.
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -161,7 +162,7 @@ void Lower::gen_unchecked() {
         if (!found) continue;
         ast::FnDecl decl = *found;
         int64_t saved_file = this->file;
-        DeclCtx ctx = this->enter_decl(this->fn_file.get_or(key, 0), this->gen.tsubst);
+        DeclCtx ctx = enter_decl(*this, this->fn_file.get_or(key, 0), this->gen.tsubst);
         size_t mark = this->problems.size();
         this->unchecked = true;
         std::string owner = decl.owner ? prefix_name(decl.owner->name, this->prefix) : "";
@@ -170,7 +171,7 @@ void Lower::gen_unchecked() {
         // The copy's problems are those of the function itself, reported once.
         this->problems.resize(std::min(this->problems.size(), mark));
         if (this->problem_files.size() > this->problems.size()) this->problem_files.resize(this->problems.size());
-        this->leave_decl(ctx);
+        leave_decl(*this, ctx);
         this->file = saved_file;
     }
 }
@@ -182,11 +183,11 @@ std::optional<int64_t> req_cond(Lower& lw, const ast::Contract& c, const Scopes&
                                 const Binds& binds) {
     Scopes keep = lw.scopes;
     lw.scopes = scope;
-    DeclCtx ctx = lw.enter_decl(callee_file, binds);
+    DeclCtx ctx = enter_decl(lw, callee_file, binds);
     auto v = lw.lower_value(c.cond, Ty::Bool());
     std::optional<int64_t> out;
     if (v) out = lw.convert(*v, Ty::Bool(), c.pos);
-    lw.leave_decl(ctx);
+    leave_decl(lw, ctx);
     lw.scopes = keep;
     return out;
 }
@@ -443,10 +444,10 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
         this->scopes = inh ? their_scope : own_scope;
         // An inherited clause is written in the trait's file: its names,
         // its report's head and excerpt belong there.
-        DeclCtx ctx = this->enter_decl(inh ? this->inherited.file : this->file, this->gen.tsubst);
+        DeclCtx ctx = enter_decl(*this, inh ? this->inherited.file : this->file, this->gen.tsubst);
         auto v = this->lower_value(c.cond, Ty::Bool());
         if (!v) {
-            this->leave_decl(ctx);
+            leave_decl(*this, ctx);
             break;
         }
         int64_t ok = this->check_branch(this->convert(*v, Ty::Bool(), c.pos));
@@ -468,7 +469,7 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
         } else {
             this->trap_close(c.pos);
         }
-        this->leave_decl(ctx);
+        leave_decl(*this, ctx);
         this->cur = ok;
     }
     this->unchecked = false;

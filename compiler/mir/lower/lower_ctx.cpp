@@ -1,6 +1,7 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 #include "host/sys.hpp"
@@ -83,7 +84,7 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
 }
 
 void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
-    if (this->declare_generic_fn(f)) return;
+    if (declare_generic_fn(*this, f)) return;
     this->self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
@@ -194,11 +195,11 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
 
 // Generators in their fixed order, each draining its own queue.
 void Lower::run_generators() {
-    this->gen_instances();
+    gen_instances(*this);
     this->build_task_fns();
     this->gen_ct_copies();
     this->gen_unchecked();
-    this->gen_dispatch();
+    gen_dispatch(*this);
     this->gen_drops();
     this->gen_copies();
     this->gen_enum_eqs();

@@ -441,7 +441,6 @@ public:
     void release_held(const std::string& key);
     void declare_structs(const ast::Program& prog);
     void declare_enums(const ast::Program& prog);
-    void declare_impls(const ast::Program& prog);
     void gen_const_init();
     void gen_copy(const std::string& name, const Ty& t);
 
@@ -618,25 +617,6 @@ public:
     // Calls that never return (lower_never.cpp).
     bool never_decl(const std::string& name);
     void never_end(const std::string& name);
-
-    // Trait values (lower_trait.cpp).
-    std::string trait_key(const std::string& name);
-    std::optional<Ty> any_type_of(const std::string& name);
-    Ty impl_ty(const std::string& name);
-    int64_t box_any(const Val& v, const std::string& t, const ast::Pos& pos);
-    OptVal any_call(const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                    const ast::Pos& pos);
-    void any_tail(const std::string& tk, const Sig& target, const Ids& ps);
-    void gen_any_copy(int64_t x, const std::string& t);
-    int64_t any_text(const std::string& t, const Val& v);
-
-    // Text of values (lower_trait.cpp).
-    std::string text_gap(const Ty& t, OrderedSet& seen);
-    std::string text_gap(const Ty& t);
-    int64_t value_text(const Val& v);
-    int64_t plain_text(const Val& v);
-    int64_t text_fn_for(const std::string& key, const Val& v);
-    void gen_texts();
 
     // Labelled arguments (lower_label.cpp).
     bool labels_known(const std::string& key, const std::vector<ast::Arg>& args);
@@ -900,52 +880,8 @@ public:
     // Generic tables and instances (lower_generic.cpp, lower_gtd_infer.cpp).
     Generics gen;
     OrderedSet failed;
-    bool declare_generic(const ast::FnDecl& f, const std::string& pfx);
-    void declare_generic_types(const ast::Program& prog);
-    std::optional<std::string> generic_type_key(const std::string& name);
-    std::optional<std::string> generic_fn_key(const std::string& name);
-    std::optional<Ty> generic_type(const std::string& name, const std::vector<ast::TypeRef>& args);
-    std::optional<Ty> instance_type(const std::string& g, const std::vector<Ty>& tys);
-    DeclCtx enter_decl(int64_t f, const Binds& binds);
-    void leave_decl(const DeclCtx& saved);
-    std::optional<Ty> decl_type(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
-                                int64_t f);
-    void unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds);
-    std::optional<Binds> explicit_binds(const std::vector<std::string>& params,
-                                        const std::vector<ast::TypeRef>& targs, const ast::Pos& pos);
-    void binds_from_want(const std::string& g, const std::vector<std::string>& params, const std::optional<Ty>& want,
-                         Binds& binds);
-    bool binds_complete(const std::vector<std::string>& params, const Binds& binds, const std::string& name,
-                        const ast::Pos& pos);
-    bool is_generic_callee(const ast::Expr& callee);
-    OptVal lower_generic_callee(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
-                                const std::optional<Ty>& want);
-    OptVal generic_call(const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
-                        const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
-    std::optional<Sig> instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
-                                    const std::string& self, int64_t f);
-    std::optional<Ty> instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file);
-    bool decl_fails(const std::string& key);
-    std::optional<Ty> partial_fn_want(const ast::TypeRef& pt, const Binds& binds, const std::vector<std::string>& params,
-                                      int64_t file);
-    OptVal generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
-                          const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want);
-    OptVal generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
-                           const ast::Pos& pos, const std::optional<Ty>& want);
-    std::optional<std::string> generic_enum_ref(const ast::Expr& e);
-    std::optional<std::string> instance_method(const Ty& t, const std::string& name);
-    std::optional<std::string> self_type_key(const ast::Expr& recv);
-    std::optional<std::string> builtin_method(const Ty& t, const std::string& name);
     // Trait keys, for static calls through a trait: `Shape.area(c)`.
     OrderedSet trait_keys;
-    OptVal trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    Binds owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst);
-    OptVal generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
-                               const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);
-    OptVal own_generic_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                              const ast::Pos& pos);
-    OptVal generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
-                          const ast::Pos& pos, const std::optional<Ty>& want);
 
     // Trap reports (lower_assert.cpp).
     void trap_open(const std::string& rule, const ast::Pos& pos);
@@ -1050,21 +986,15 @@ public:
     void nested_bind(const ast::Pattern::Nested& p, const Val& s);
     void labeled_bind(const ast::Pattern::StructPat& p, const Val& s);
     void record_bind(const std::vector<ast::Ident>& names, const Val& s);
-    // Entry points of the subsystems that build on this core
-    // (lower_hooks.cpp): each passes through what a program without their
-    // constructs needs and refuses the constructs themselves.
-    void gen_instances();
     void build_task_fns();
     void gen_ct_copies();
     void gen_unchecked();
-    void gen_dispatch();
     void gen_drops();
     void gen_copies();
     void gen_enum_eqs();
     void gen_init_enums();
     void call_inits();
     void gen_task_dispatch();
-    bool declare_generic_fn(const ast::FnDecl& f);
     bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
     void lower_foreign(const ast::FnDecl& f, const std::string& name);
     void enter_contracts(const ast::FnDecl& f);
@@ -1156,9 +1086,6 @@ public:
     OptVal out_nested(const Val& v, const ast::Pos& pos);
     OptVal out_list_walk(const Val& v, const ast::Pos& pos);
     void out_sep(int64_t i);
-    // The generic struct an instance key was made from, and its type arguments.
-    std::optional<std::string> generic_base(const std::string& key);
-    std::vector<Ty> generic_args(const std::string& key);
 };
 
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of

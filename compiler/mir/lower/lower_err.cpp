@@ -3,6 +3,7 @@
 // caller tests the state right after the call and passes it on or handles it.
 #include "host/text.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -538,12 +539,12 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
             }
             const Sig* s = lw.sigs.find(resolve_fn_key(lw, n));
             if (s) return s->fails;
-            auto g = lw.generic_fn_key(n);
-            return g && lw.decl_fails(*g);
+            auto g = generic_fn_key(lw, n);
+            return g && decl_fails(lw, *g);
         }
         if (callee.kind() == K::TypeArgs) {
-            auto g = lw.generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
-            return g && lw.decl_fails(*g);
+            auto g = generic_fn_key(lw, std::get<ast::Expr::TypeArgs>(callee.v).name);
+            return g && decl_fails(lw, *g);
         }
         auto t = callee_fn_ty(lw, callee);
         return t && !t->err().is_unit();
@@ -568,18 +569,18 @@ std::optional<std::string> generic_method_owner(Lower& lw, const ast::Expr& recv
         const std::string& n = std::get<ast::Expr::TypeArgs>(recv.v).name;
         if (lw.lookup(n)) return std::nullopt;
         if (n == "List") return "List";
-        return lw.generic_type_key(n);
+        return generic_type_key(lw, n);
     }
     auto p = path_of(recv);
     if (!p || lw.lookup(text::split(*p, ".")[0])) return std::nullopt;
     if (const Ty* t = lw.gen.tsubst.find(*p)) return t->tag == TyTag::List ? std::optional<std::string>("List") : std::nullopt;
-    return lw.generic_type_key(*p);
+    return generic_type_key(lw, *p);
 }
 
 // Known from the declaration before any instance exists.
 bool generic_method_fails(Lower& lw, const ast::Expr& recv, const std::string& name) {
     auto g = generic_method_owner(lw, recv);
-    return g && lw.decl_fails(*g + "." + name);
+    return g && decl_fails(lw, *g + "." + name);
 }
 
 Ty call_error_ty(Lower& lw, const ast::Expr& e) {
@@ -588,7 +589,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
         const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
         // A generic function's error type is noted under its key by its calls.
         if (callee.kind() == K::TypeArgs) {
-            auto g = lw.generic_fn_key(std::get<ast::Expr::TypeArgs>(callee.v).name);
+            auto g = generic_fn_key(lw, std::get<ast::Expr::TypeArgs>(callee.v).name);
             return g ? lw.call_errs.get_or(*g, Ty::Unknown()) : Ty::Unknown();
         }
         if (callee.kind() != K::Name) {
@@ -601,7 +602,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
             return t.is_fn() && !t.err().is_unit() ? t.err() : Ty::Unknown();
         }
         if (!lw.sigs.has(resolve_fn_key(lw, n)))
-            if (auto g = lw.generic_fn_key(n)) return lw.call_errs.get_or(*g, Ty::Unknown());
+            if (auto g = generic_fn_key(lw, n)) return lw.call_errs.get_or(*g, Ty::Unknown());
         return lw.call_errs.get_or(resolve_fn_key(lw, n), Ty::Unknown());
     }
     if (e.kind() == K::Method) {
@@ -711,8 +712,8 @@ OptVal field_text(Lower& lw, const Ty& t, int64_t f, const ast::Pos& pos) {
             return Val{*d, Ty::Str()};
         }
         default:
-            if (!lw.text_gap(t).empty()) return std::nullopt;
-            return Val{lw.value_text(Val{f, t}), Ty::Str()};
+            if (!text_gap(lw, t).empty()) return std::nullopt;
+            return Val{value_text(lw, Val{f, t}), Ty::Str()};
     }
 }
 
@@ -736,7 +737,7 @@ std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos
     if (lw.sigs.has(k + ".to_str")) return lw.call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str");
     // One generated function per type that can be shown; it also ends the
     // text of a type that holds itself.
-    if (lw.text_gap(v.ty).empty()) return lw.text_fn_for(k, v);
+    if (text_gap(lw, v.ty).empty()) return text_fn_for(lw, k, v);
     if (lw.texts_busy.has(k)) return std::nullopt;
     lw.texts_busy.add(k);
     auto t = default_text(lw, k, v, pos);

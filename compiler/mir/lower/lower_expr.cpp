@@ -5,6 +5,7 @@
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -204,7 +205,7 @@ OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want)
 OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                               const std::optional<Ty>& want) {
     if (auto v = this->callee_variant(callee, want)) return this->new_variant(*v, &args, pos);
-    if (this->is_generic_callee(callee)) return this->lower_generic_callee(callee, args, pos, want);
+    if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, pos, want);
     return this->lower_call(callee, args, pos);
 }
 

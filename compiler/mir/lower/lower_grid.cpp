@@ -1,6 +1,7 @@
 // Generic prelude structs indexed like lists: `g[i, j]` on a Grid reads
 // the cell i * cols + j of its `cells` list after checking both
 // coordinates, and the element type of an index is known without lowering.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -35,7 +36,7 @@ std::optional<Ty> Lower::slot_ty(const std::optional<Ty>& r, const std::string& 
 // An instance of the prelude's generic struct of that base name.
 bool Lower::is_prelude_instance(const Ty& t, const std::string& base) {
     if (t.tag != TyTag::Struct) return false;
-    auto b = this->generic_base(t.n);
+    auto b = generic_base(*this, t.n);
     return b && *b == base && this->lazy_structs.has(base);
 }
 
@@ -73,7 +74,7 @@ std::optional<ast::Expr> Lower::grid_place(const ast::Expr& recv, const ast::Exp
 
 std::optional<Ty> Lower::index_ty(const Ty& t) {
     if (this->is_prelude_instance(t, "Grid")) {
-        auto args = this->generic_args(t.n);
+        auto args = generic_args(*this, t.n);
         if (args.empty()) return std::nullopt;
         return args[0];
     }

@@ -1,6 +1,7 @@
 // `xs.join(sep)` on a list of struct or enum values: each element's text,
 // as its `to_str` method or printing gives it, joined with the separator in
 // one pass.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -12,7 +13,7 @@ OptVal join_shown(Lower& lw, const Val& list, const Ty& elem, int64_t sep) {
     const Sig* sig = lw.sigs.find(show);
     bool own = sig && sig->params.size() == 1 && sig->ret.tag == TyTag::Str;
     // Without its own `to_str`, the text that printing the value shows.
-    if (!own && (lw.sigs.has(show) || !lw.text_gap(elem).empty())) return std::nullopt;
+    if (!own && (lw.sigs.has(show) || !text_gap(lw, elem).empty())) return std::nullopt;
     Ty i_t = Ty::Int();
     int64_t n = lw.op("len", {list.id}, i_t);
     int64_t head = lw.new_block();
@@ -26,7 +27,7 @@ OptVal join_shown(Lower& lw, const Val& list, const Ty& elem, int64_t sep) {
     lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, out, {});
     lw.cur = body;
     int64_t x = lw.op("get", {list.id, i}, elem);
-    int64_t s = own ? lw.call(show, {x}, Ty::Str()) : lw.plain_text(Val{x, elem});
+    int64_t s = own ? lw.call(show, {x}, Ty::Str()) : plain_text(lw, Val{x, elem});
     // The separator goes before every piece but the first.
     int64_t with_sep = lw.new_block();
     int64_t join = lw.new_block();

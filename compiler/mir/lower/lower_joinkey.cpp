@@ -3,6 +3,7 @@
 // `print(l.join(sep))` writes the pieces without building the text. Both
 // look only at the last instruction just emitted; no match changes nothing.
 // Also the name of `to_json` on maps and optionals.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -64,7 +65,7 @@ std::optional<std::string> json_method(Lower& lw, const Ty& t, const std::string
     const GenFn* gf = lw.gen.fns.find(generic);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    if (!lw.instance_sig(key, fn.decl, binds, "", fn.file)) return std::nullopt;
+    if (!instance_sig(lw, key, fn.decl, binds, "", fn.file)) return std::nullopt;
     lw.gen.inst_of.set(key, {generic, binds});
     return key;
 }

@@ -3,6 +3,7 @@
 // and set algebra, printing, and pair loops `for k, v in m`.
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -701,7 +702,7 @@ OptVal out_table(Lower& lw, const Val& v, const ast::Pos& pos) {
         return Val{-1, Ty::Unit()};
     }
     std::string d = text_desc(v.ty);
-    if (d.empty() && lw.text_gap(v.ty).empty()) {
+    if (d.empty() && text_gap(lw, v.ty).empty()) {
         lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }

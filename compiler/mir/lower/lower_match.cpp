@@ -4,6 +4,7 @@
 // join block whose parameter carries the match's value.
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -104,8 +105,8 @@ void Lower::no_arm_trap(const Val& s, const ast::Pos& pos) {
     int64_t shown = -1;
     if (s.ty.tag == TyTag::Enum && is_flat(s.ty.n)) {
         if (auto n = this->lower_enum_name(s, pos)) shown = this->call("rt.str_cat", {this->str_value(s.ty.n + "."), n->id}, Ty::Str());
-    } else if (this->text_gap(s.ty).empty()) {
-        shown = this->value_text(s);
+    } else if (text_gap(*this, s.ty).empty()) {
+        shown = value_text(*this, s);
     }
     // A value without a text is named by its type.
     int64_t msg = shown < 0 ? this->str_value(head + "this `" + s.ty.name() + "` value")

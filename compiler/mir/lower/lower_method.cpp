@@ -3,6 +3,7 @@
 // the receiver's value.
 #include "host/text.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -79,46 +80,46 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
         if (this->std_module_of(recv, m)) return this->lower_os_method(m, name, npos, args);
     if (name == "from_code" && this->std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
-    if (auto g = this->generic_enum_ref(recv)) {
+    if (auto g = generic_enum_ref(*this, recv)) {
         std::optional<Ty> w = want;
         if (recv.kind() == ast::Expr::Kind::TypeArgs) {
             const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-            w = this->generic_type(ta.name, ta.args);
+            w = generic_type(*this, ta.name, ta.args);
         }
         const auto& variants = this->gen.types.find(*g)->edecl->variants;
         bool variant = !this->gen.fns.has(*g + "." + name);
         for (const auto& v : variants)
             variant = variant || v.name == name;
-        if (variant) return this->generic_variant(*g, name, &args, npos, w);
-        return this->generic_static(*g, name, args, npos, w);
+        if (variant) return generic_variant(*this, *g, name, &args, npos, w);
+        return generic_static(*this, *g, name, args, npos, w);
     }
     if (auto n = plain_name(recv); n && !this->lookup(*n) && this->trait_keys.has(this->prefix + *n))
-        return this->trait_static(name, args, npos);
-    if (auto k = this->self_type_key(recv)) {
+        return trait_static(*this, name, args, npos);
+    if (auto k = self_type_key(*this, recv)) {
         // `Self.zero()` in a method, `T.zero()` in an instance: a static
         // call on the type they stand for.
         std::string key = *k + "." + name;
-        if (auto ik = this->instance_method(this->named_ty(*k), name)) key = *ik;
+        if (auto ik = instance_method(*this, this->named_ty(*k), name)) key = *ik;
         if (this->sigs.has(key) || this->refused.has(key)) return this->call_fn(key, key, std::nullopt, args, npos, npos);
         return this->unsupported(npos, "`" + key + "`");
     }
     if (auto n = plain_name(recv); n && !this->lookup(*n)) {
         // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
         ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
-        if (this->is_generic_callee(callee)) return this->lower_generic_callee(callee, args, npos, want);
+        if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, npos, want);
     }
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !this->lookup(text::split(*p, ".")[0]))
-        if (auto g = this->generic_type_key(*p); g && this->gen.types.find(*g)->sdecl) return this->generic_static(*g, name, args, npos, want);
+        if (auto g = generic_type_key(*this, *p); g && this->gen.types.find(*g)->sdecl) return generic_static(*this, *g, name, args, npos, want);
     if (auto g = generic_method_owner(*this, recv); g && *g == "List") return this->list_static(recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-        if (auto g = this->generic_type_key(ta.name); g && this->gen.types.find(*g)->sdecl)
-            return this->generic_static(*g, name, args, npos, this->generic_type(ta.name, ta.args));
+        if (auto g = generic_type_key(*this, ta.name); g && this->gen.types.find(*g)->sdecl)
+            return generic_static(*this, *g, name, args, npos, generic_type(*this, ta.name, ta.args));
     }
     if (auto n = plain_name(recv); n && !this->lookup(*n))
-        if (auto g = this->generic_type_key(*n); g && this->gen.types.find(*g)->sdecl)
-            return this->generic_static(*g, name, args, npos, want);
+        if (auto g = generic_type_key(*this, *n); g && this->gen.types.find(*g)->sdecl)
+            return generic_static(*this, *g, name, args, npos, want);
     if (auto en = this->enum_ref(recv); en && this->case_index(*en, name) >= 0)
         return this->new_variant(VariantRef{*en, this->case_index(*en, name)}, &args, npos);
     if (auto en = this->enum_ref(recv); en && this->is_enum_static(*en, name)) return this->lower_enum_static(*en, name, args, npos);
@@ -150,7 +151,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
         return lower_vocab(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
-    if (auto key = this->builtin_method(t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = builtin_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (auto key = json_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return this->lower_sorted(*r, name, args, npos);
@@ -167,9 +168,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (this->sigs.has(own + "." + name) || this->refused.has(own + "." + name)))
         return this->call_fn(own + "." + name, name, *r, args, npos, npos);
-    if (auto key = this->instance_method(t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = instance_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     size_t before = this->problems.size();
-    if (auto v = this->own_generic_method(*r, name, args, npos)) return v;
+    if (auto v = own_generic_method(*this, *r, name, args, npos)) return v;
     // Only a problem of that call ends this one; earlier ones are the function's.
     if (this->problems.size() > before) return std::nullopt;
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (this->sigs.has(t.n + "." + name) || this->refused.has(t.n + "." + name))) {
@@ -180,7 +181,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         this->refcell_leave(ref_cell, token);
         return res;
     }
-    if (t.tag == TyTag::Any) return this->any_call(t.n, *r, name, args, npos);
+    if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
         return this->output_method(*r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && this->is_ord_minmax(t.n + "." + name, t, args))
@@ -244,7 +245,7 @@ OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const 
     } else {
         t = *this->gen.tsubst.find(*path_of(recv));
     }
-    auto key = this->builtin_method(*t, name);
+    auto key = builtin_method(*this, *t, name);
     if (!key) return this->unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
     if (const Ty* e = this->call_errs.find(*key)) this->call_errs.set("List." + name, *e);
     return this->call_fn(*key, *key, std::nullopt, args, npos, npos);

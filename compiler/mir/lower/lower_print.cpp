@@ -1,6 +1,7 @@
 // `print`: one value, or the pieces of an interpolated string, then a
 // newline, through the runtime's output entries.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
@@ -101,7 +102,7 @@ OptVal out(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (t.tag == TyTag::Opt) return out_opt(lw, v, pos);
     if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) {
         // Inside the list the values show nested: strings quoted.
-        if (!t.e().t().is_unknown() && lw.text_gap(t).empty()) {
+        if (!t.e().t().is_unknown() && text_gap(lw, t).empty()) {
             lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
             return Val{-1, Ty::Unit()};
         }
@@ -129,14 +130,14 @@ OptVal out(Lower& lw, const Val& v, const ast::Pos& pos) {
         return Val{-1, Ty::Unit()};
     }
     if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::Ref})) {
-        if (std::string gap = lw.text_gap(t); !gap.empty())
+        if (std::string gap = text_gap(lw, t); !gap.empty())
             return lw.unsupported(pos, "printing a `" + t.name() + "`, which holds a `" + gap + "`");
-        lw.call("rt.out_str", {lw.plain_text(v)}, Ty::Unit());
+        lw.call("rt.out_str", {plain_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return lw.out_nested(v, pos);
     std::string entry = out_entry(t);
-    if (entry.empty() && is_compound_text(t) && lw.text_gap(t).empty()) {
+    if (entry.empty() && is_compound_text(t) && text_gap(lw, t).empty()) {
         lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }

@@ -1,6 +1,7 @@
 // `ref` values: a struct, list, map or set is shared as the heap object it
 // already is (after the copy that value semantics asks for); a number,
 // bool, char or string goes into a fresh one-word cell.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -82,7 +83,7 @@ bool Lower::gen_ref_text(const std::string& name, const Ty& t) {
     this->finish(return_of(this->str_value("ref ...")));
     this->cur = body;
     Val content = is_cell_content(*inner) ? Val{this->load(o, 0, *inner), *inner} : Val{o, *inner};
-    int64_t txt = this->value_text(content);
+    int64_t txt = value_text(*this, content);
     if (txt < 0) txt = this->str_value("");
     this->call("rt.refcell_unshow", {o}, Ty::Unit());
     this->finish(return_of(this->call("rt.str_cat", {this->str_value("ref "), txt}, Ty::Str())));

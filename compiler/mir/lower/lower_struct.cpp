@@ -1,6 +1,7 @@
 // Struct values, as far as the data lowering needs them: the slot table,
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -18,7 +19,7 @@ void Lower::store(int64_t obj, int64_t word, int64_t v) {
 
 // Every struct and enum has its key before any field type names one.
 void Lower::declare_structs(const ast::Program& prog) {
-    this->declare_generic_types(prog);
+    declare_generic_types(*this, prog);
     this->note_invariants(prog);
     this->declare_std_records(false);
     for (const auto& s : prog.structs) {
@@ -147,15 +148,15 @@ OptVal Lower::struct_field(const Val& obj, const std::string& name, const ast::P
 }
 
 OptVal Lower::lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want) {
-    if (auto g = this->generic_enum_ref(*m.recv)) {
+    if (auto g = generic_enum_ref(*this, *m.recv)) {
         // Written type arguments win; else the wanted instance (`Tree.Leaf`
         // where a `Tree[int]` goes) binds the parameters.
         std::optional<Ty> w = want;
         if (m.recv->kind() == ast::Expr::Kind::TypeArgs) {
             const auto& ta = std::get<ast::Expr::TypeArgs>(m.recv->v);
-            w = this->generic_type(ta.name, ta.args);
+            w = generic_type(*this, ta.name, ta.args);
         }
-        return this->generic_variant(*g, m.name, nullptr, m.name_pos, w);
+        return generic_variant(*this, *g, m.name, nullptr, m.name_pos, w);
     }
     if (auto en = this->enum_ref(*m.recv)) return this->variant_member(*en, m.name, m.name_pos);
     // A module constant written with its module's alias: a scalar one is
@@ -226,7 +227,7 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
     Ids ps = this->begin_fn(name, t, {t});
     int64_t x = ps[0];
     if (t.tag == TyTag::Any) {
-        this->gen_any_copy(x, t.n);
+        gen_any_copy(*this, x, t.n);
     } else if (t.tag == TyTag::Struct) {
         const auto slots = this->structs.get_or(t.n, {});
         int64_t size = this->konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());

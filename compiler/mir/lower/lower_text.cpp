@@ -1,5 +1,6 @@
 // Texts of values as holes, optionals and format specifications show them,
 // printing through those texts, and `io.eprint`.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -35,7 +36,7 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(lw, v, pos);
         case TyTag::Ref:
-            if (!lw.text_gap(t).empty()) break;
+            if (!text_gap(lw, t).empty()) break;
             return lw.ref_text_call(t, v.id);
         case TyTag::List: {
             // The text that printing the list shows.
@@ -51,12 +52,12 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         }
         case TyTag::Struct:
         case TyTag::Enum:
-        case TyTag::Any: return lw.plain_text(v);
+        case TyTag::Any: return plain_text(lw, v);
         default: break;
     }
     if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::List, TyTag::Tuple, TyTag::Map, TyTag::Set}) &&
-        lw.text_gap(t).empty())
-        return is_compound_text(t) ? compound_text(lw, v) : lw.plain_text(v);
+        text_gap(lw, t).empty())
+        return is_compound_text(t) ? compound_text(lw, v) : plain_text(lw, v);
     lw.unsupported(pos, "the text of a `" + t.name() + "`");
     return std::nullopt;
 }

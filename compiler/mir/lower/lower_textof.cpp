@@ -2,6 +2,7 @@
 // same text that `print` writes for them: lists in brackets, tuples in
 // parentheses, maps and sets in braces in insertion order, every element
 // in its nested text (strings and chars quoted, an absent optional "none").
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
@@ -22,7 +23,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
             lw.branch(lw.op("eq", {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), join, {lw.str_value("none")}, present, {});
             lw.seal(present);
             lw.cur = present;
-            lw.jump(join, {lw.value_text(Val{opt_unwrap(lw, v), t.t()})});
+            lw.jump(join, {value_text(lw, Val{opt_unwrap(lw, v), t.t()})});
             lw.seal(join);
             lw.cur = join;
             return r;
@@ -31,7 +32,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
             Ids parts{lw.str_value("(")};
             for (size_t k = 0; k < t.ts.size(); k++) {
                 if (k > 0) parts.push_back(lw.str_value(", "));
-                parts.push_back(lw.value_text(Val{lw.load(v.id, (int64_t)k, t.ts[k]), t.ts[k]}));
+                parts.push_back(value_text(lw, Val{lw.load(v.id, (int64_t)k, t.ts[k]), t.ts[k]}));
             }
             parts.push_back(lw.str_value(")"));
             int64_t s = parts[0];
@@ -44,7 +45,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
             int64_t n = lw.op("len", {v.id}, Ty::Int());
             return text_loop(lw, n, "[", "]", [&](int64_t i) {
                 const Ty& e = t.e();
-                return std::pair<int64_t, int64_t>{lw.value_text(Val{lw.list_elem_in_range(v.id, i, e), e}), -1};
+                return std::pair<int64_t, int64_t>{value_text(lw, Val{lw.list_elem_in_range(v.id, i, e), e}), -1};
             });
         }
         case TyTag::Map:
@@ -70,10 +71,10 @@ std::pair<int64_t, int64_t> entry_text(Lower& lw, const Val& m, int64_t i) {
     lw.cur = live;
     bool map = m.ty.tag == TyTag::Map;
     const Ty kt = map ? m.ty.k() : m.ty.e();
-    int64_t text = lw.value_text(Val{table_word(lw, lw.op("add", {e, lw.konst(8, Ty::Int())}, Ty::Int()), kt), kt});
+    int64_t text = value_text(lw, Val{table_word(lw, lw.op("add", {e, lw.konst(8, Ty::Int())}, Ty::Int()), kt), kt});
     if (map) {
         const Ty vt = m.ty.v();
-        int64_t vtext = lw.value_text(Val{table_word(lw, lw.op("add", {e, lw.konst(16, Ty::Int())}, Ty::Int()), vt), vt});
+        int64_t vtext = value_text(lw, Val{table_word(lw, lw.op("add", {e, lw.konst(16, Ty::Int())}, Ty::Int()), vt), vt});
         text = lw.call("rt.str_cat3", {text, lw.str_value(": "), vtext}, Ty::Str());
     }
     lw.jump(join, {text});

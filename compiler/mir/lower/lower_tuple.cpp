@@ -1,6 +1,7 @@
 // Tuples: a record of one word per element; element k is word k whatever
 // its type. Equality and ordering go element by element through generated
 // "eq." and "lt." functions; printing writes the nested text of each part.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
@@ -132,7 +133,7 @@ OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
         }
         case TyTag::List: return this->out_list_walk(v, pos);
         case TyTag::Opt:
-            if (!t.t().is_unknown() && this->text_gap(t).empty()) {
+            if (!t.t().is_unknown() && text_gap(*this, t).empty()) {
                 this->call("rt.out_str", {compound_text(*this, v)}, Ty::Unit());
                 return Val{-1, Ty::Unit()};
             }

@@ -1,6 +1,7 @@
 // Written types to MIR types, and whether a value of one type may stand
 // where another is wanted.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -49,7 +50,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         }
         // Fallible types are only results; `any`, refs, pointers and
         // tuples need the subsystems that lower them.
-        case K::AnyTrait: return this->any_type_of(std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
+        case K::AnyTrait: return any_type_of(*this, std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
         case K::RefTo: return this->ref_type(*std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
         case K::Fallible:
         case K::PtrTo: return std::nullopt;
@@ -67,7 +68,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     const std::string& name = n.name;
     // A type parameter of the generic declaration entered, or an instance.
     if (n.args.empty() && this->gen.tsubst.has(name)) return *this->gen.tsubst.find(name);
-    if (!n.args.empty() && this->generic_type_key(name)) return this->generic_type(name, n.args);
+    if (!n.args.empty() && generic_type_key(*this, name)) return generic_type(*this, name, n.args);
     if (name == "int") return Ty::Int();
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
@@ -201,7 +202,7 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 }
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
-    if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return this->box_any(v, want.n, pos);
+    if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(*this, v, want.n, pos);
     if (settle_on_convert(*this, v, want)) return v.id;
     if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !this->fits(v.ty, want)) return convert_opt(*this, v, want, pos);
     // An empty list made before its element type was known takes the
