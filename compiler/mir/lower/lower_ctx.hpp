@@ -951,41 +951,7 @@ public:
     OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
 
-    // Match (lower_match.cpp, lower_matchtree.cpp, lower_nested.cpp).
-    struct LabelReads {
-        std::vector<int64_t> slots;
-        std::vector<Ty> tys;
-    };
-    OptVal lower_match(const ast::Expr::Match& m, const std::optional<Ty>& want);
-    void no_arm_trap(const Val& s, const ast::Pos& pos);
     void message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos);
-    bool test_pattern(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
-    bool test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
-    void bind_fields_in(const ast::Pattern& p, const Val& s);
-    std::optional<int64_t> literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos);
-    std::optional<int64_t> literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos);
-    void bind_fields(const ast::Pattern& p, const Val& s);
-    bool tuple_test(const ast::Pattern::TuplePat& p, const Val& s, int64_t yes, int64_t no);
-    void tuple_bind(const ast::Pattern::TuplePat& p, const Val& s);
-    std::vector<int64_t> match_tree(const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
-                                    const std::string& en, const ast::Pos& pos);
-    std::optional<std::vector<int64_t>> tree_values(const ast::Pattern& p, const Val& s);
-    void switch_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target);
-    void tree_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, size_t lo, size_t hi, int64_t d,
-                   int64_t target);
-    bool is_name_pat(const ast::Pattern& p, const Ty& t) const;
-    bool elem_test(const ast::Pattern& p, const Val& v, int64_t yes, int64_t no);
-    void bind_elem(const ast::Pattern& p, const Val& v);
-    bool fields_test(const std::vector<ast::Pattern>& subs, const Val& s, const std::vector<int64_t>& slots,
-                     const std::vector<Ty>& tys, int64_t yes, int64_t no);
-    void tag_test(int64_t tag, int64_t k, int64_t no);
-    bool nested_test(const ast::Pattern::Nested& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
-    bool labeled_test(const ast::Pattern::StructPat& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
-    std::optional<LabelReads> label_reads(const Val& s, const std::string& name,
-                                          const std::vector<std::string>& labels, const ast::Pos& pos);
-    void nested_bind(const ast::Pattern::Nested& p, const Val& s);
-    void labeled_bind(const ast::Pattern::StructPat& p, const Val& s);
-    void record_bind(const std::vector<ast::Ident>& names, const Val& s);
     void build_task_fns();
     void gen_ct_copies();
     void gen_unchecked();

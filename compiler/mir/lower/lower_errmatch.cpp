@@ -5,6 +5,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/match.hpp"
 
 namespace zyl::mir {
 
@@ -140,7 +141,7 @@ bool union_test(Lower& lw, const std::string& n, const ast::Pattern& pat, int64_
     lw.cur = inner;
     auto v = member_value(lw, n, m->key);
     if (!v) return false;
-    return lw.test_pattern(pat, *v, lw.enum_tag(m->key, v->id), yes, no);
+    return test_pattern(lw, pat, *v, lw.enum_tag(m->key, v->id), yes, no);
 }
 
 void union_bind(Lower& lw, const std::string& n, const ast::Pattern& pat) {
@@ -150,7 +151,7 @@ void union_bind(Lower& lw, const std::string& n, const ast::Pattern& pat) {
     auto v = member_value(lw, n, m->key);
     if (!v) return;
     lw.declare(n, v->ty, v->id);
-    if (!m->variant.empty()) lw.bind_fields(pat, *v);
+    if (!m->variant.empty()) bind_fields(lw, pat, *v);
 }
 
 OptVal lower_union_match(Lower& lw, const std::string& n, const std::vector<ast::Arm>& arms, const ast::Pos& pos,

@@ -10,6 +10,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/match.hpp"
 #include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
@@ -115,7 +116,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Match: {
             const auto& m = std::get<ast::Expr::Match>(e.v);
             if (auto n = union_scrutinee(lw, *m.scrutinee)) return lower_union_match(lw, *n, m.arms, m.pos, want);
-            return lw.lower_match(m, want);
+            return lower_match(lw, m, want);
         }
         case K::Try: return lower_try(lw, std::get<ast::Expr::Try>(e.v));
         case K::Comp: return lower_comp(lw, std::get<ast::Expr::Comp>(e.v), want);
