@@ -16,6 +16,7 @@
 #include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/tables.hpp"
+#include "mir/lower/traps.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -231,7 +232,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
         note_std_errors(lw, srcs[k].prog);
-        lw.note_asks(srcs[k].prog);
+        note_asks(lw, srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
         lw.declare_enums(srcs[k].prog);
         declare_impls(lw, srcs[k].prog);

@@ -4,6 +4,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -103,10 +104,10 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         auto local = this->lookup(n);
         if (n == "print" && !this->in_rt) return lower_print(*this, args, pos);
         if (n == "yield" && !this->in_rt) return this->lower_yield(pos);
-        if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return this->lower_assert(n, args, npos);
+        if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return lower_assert(*this, n, args, npos);
         if (n == "Atomic" && this->threaded && !this->in_rt) return this->lower_atomic_new(pos);
         if (this->in_rt && PRIMS().has(n)) return this->lower_prim(n, args);
-        if (n == "unreachable" && !this->in_rt && !local) return this->lower_unreachable(args, pos);
+        if (n == "unreachable" && !this->in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
         if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
             this->broken = true;

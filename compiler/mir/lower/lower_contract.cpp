@@ -8,6 +8,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -194,18 +195,18 @@ std::optional<int64_t> req_cond(Lower& lw, const ast::Contract& c, const Scopes&
 
 void req_trap(Lower& lw, const ast::Contract& c, const std::string& key, const std::string& label, bool neither,
               const std::vector<NameKey>& args, const ast::Pos& pos, int64_t callee_file) {
-    lw.trap_open(RULE_REQUIRES, pos);
-    lw.say("`" + key + "` requires `" + c.text + "`" + label + ", but it was called with ");
-    lw.describe_args(args, pos);
-    if (neither) lw.say(", and neither do its own `requires` lines");
+    trap_open(lw, RULE_REQUIRES, pos);
+    say(lw, "`" + key + "` requires `" + c.text + "`" + label + ", but it was called with ");
+    describe_args(lw, args, pos);
+    if (neither) say(lw, ", and neither do its own `requires` lines");
     std::string where = callee_file != lw.file && callee_file < (int64_t)lw.src_paths.size()
                             ? lw.src_paths[callee_file] + ":"
                             : "";
-    lw.say(" (contract at " + where + at_text(c.pos) + ")");
+    say(lw, " (contract at " + where + at_text(c.pos) + ")");
     if (lw.instr.vals)
-        lw.trap_close_values(pos, c.text, args);
+        trap_close_values(lw, pos, c.text, args);
     else
-        lw.trap_close(pos);
+        trap_close(lw, pos);
 }
 
 // The values a detailed `ensures` report lists: self when the clause
@@ -332,7 +333,7 @@ void Lower::check_requires(const std::string& key, const Ids& args_v, const ast:
             for (const auto& oc : own) {
                 auto w = req_cond(*this, oc, own_scope, callee_file, binds);
                 if (!w) break;
-                int64_t ok = this->check_branch(*w);
+                int64_t ok = check_branch(*this, *w);
                 report(c, label, true, their_file);
                 this->cur = ok;
             }
@@ -346,14 +347,14 @@ void Lower::check_requires(const std::string& key, const Ids& args_v, const ast:
         for (const auto& c : theirs) {
             auto v = req_cond(*this, c, their_scope, their_file, binds);
             if (!v) break;
-            int64_t ok = this->check_branch(*v);
+            int64_t ok = check_branch(*this, *v);
             report(c, label, false, their_file);
             this->cur = ok;
         }
         for (const auto& c : own) {
             auto v = req_cond(*this, c, own_scope, callee_file, binds);
             if (!v) break;
-            int64_t ok = this->check_branch(*v);
+            int64_t ok = check_branch(*this, *v);
             report(c, "", false, callee_file);
             this->cur = ok;
         }
@@ -450,24 +451,24 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
             leave_decl(*this, ctx);
             break;
         }
-        int64_t ok = this->check_branch(this->convert(*v, Ty::Bool(), c.pos));
-        this->trap_open(RULE_ENSURES, c.pos);
-        this->say("`" + this->ens_label + "` ensures `" + c.text + "`" + (inh ? this->inherited.label : "") + ", but it returned");
+        int64_t ok = check_branch(*this, this->convert(*v, Ty::Bool(), c.pos));
+        trap_open(*this, RULE_ENSURES, c.pos);
+        say(*this, "`" + this->ens_label + "` ensures `" + c.text + "`" + (inh ? this->inherited.label : "") + ", but it returned");
         if (!this->ret.is_unit() && value >= 0) {
-            this->say(" ");
-            this->describe(Val{value, this->ret}, c.pos);
+            say(*this, " ");
+            describe(*this, Val{value, this->ret}, c.pos);
         }
-        this->say(" at " + at_text(pos) + " with ");
+        say(*this, " at " + at_text(pos) + " with ");
         this->scopes = own_scope;
         std::vector<NameKey> shown;
         for (size_t k = 0; k < this->ens_nargs; k++)
             if (!this->ens_vars[k].key.empty()) shown.push_back(this->ens_vars[k]);
-        this->describe_args(shown, c.pos);
+        describe_args(*this, shown, c.pos);
         if (this->instr.vals) {
             auto [labels, keys] = ens_values(*this, c);
-            this->trap_close_listed(c.pos, labels, keys);
+            trap_close_listed(*this, c.pos, labels, keys);
         } else {
-            this->trap_close(c.pos);
+            trap_close(*this, c.pos);
         }
         leave_decl(*this, ctx);
         this->cur = ok;
@@ -519,20 +520,20 @@ void Lower::check_invariants(const std::string& key, int64_t obj, const ast::Pos
     for (const auto& c : clauses) {
         auto v = this->lower_value(c.cond, Ty::Bool());
         if (!v) break;
-        int64_t ok = this->check_branch(this->convert(*v, Ty::Bool(), c.pos));
+        int64_t ok = check_branch(*this, this->convert(*v, Ty::Bool(), c.pos));
         if (!label.empty()) {
-            this->trap_open(RULE_INV_METHOD, c.pos);
-            this->say("`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +
+            trap_open(*this, RULE_INV_METHOD, c.pos);
+            say(*this, "`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +
                 at_text(returned_at) + " with self = ");
-            this->describe(Val{obj, Ty::Struct(key)}, c.pos);
-            this->say(" (invariant at " + at_text(c.pos) + ")");
+            describe(*this, Val{obj, Ty::Struct(key)}, c.pos);
+            say(*this, " (invariant at " + at_text(c.pos) + ")");
         } else {
-            this->trap_open(RULE_INV_BUILT, c.pos);
-            this->say("`" + short_name + "` invariant `" + c.text + "` doesn't hold for ");
-            this->describe(Val{obj, Ty::Struct(key)}, c.pos);
-            this->say(", built at " + at_text(at) + " (invariant at " + at_text(c.pos) + ")");
+            trap_open(*this, RULE_INV_BUILT, c.pos);
+            say(*this, "`" + short_name + "` invariant `" + c.text + "` doesn't hold for ");
+            describe(*this, Val{obj, Ty::Struct(key)}, c.pos);
+            say(*this, ", built at " + at_text(at) + " (invariant at " + at_text(c.pos) + ")");
         }
-        this->trap_close(c.pos);
+        trap_close(*this, c.pos);
         this->cur = ok;
     }
     this->unchecked = false;

@@ -836,10 +836,6 @@ public:
     // Holes and `unreachable` (lower_hole.cpp): the positions of the holes
     // that ask what fits, as "file:line:col".
     OrderedSet ask_keys;
-    void note_asks(const ast::Program& prog);
-    void message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos);
-    OptVal lower_hole(const ast::Pos& pos, const std::optional<Ty>& want);
-    OptVal lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
     // Function values and nested functions (lower_closure.cpp, lower_fnlit.cpp).
     int64_t fnlits = 0;
@@ -882,22 +878,6 @@ public:
     OrderedSet failed;
     // Trait keys, for static calls through a trait: `Shape.area(c)`.
     OrderedSet trait_keys;
-
-    // Trap reports (lower_assert.cpp).
-    void trap_open(const std::string& rule, const ast::Pos& pos);
-    void say(const std::string& text);
-    void describe(const Val& v, const ast::Pos& pos);
-    void describe_args(const std::vector<NameKey>& args, const ast::Pos& pos);
-    void trap_close(const ast::Pos& pos);
-    void trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
-                           const std::vector<NameKey>& keys);
-    void trap_close_values(const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args);
-    std::string trap_frame(const ast::Pos& pos);
-    std::string frame_name();
-    int64_t check_branch(int64_t cond);
-    OptVal lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    std::optional<int64_t> bare_data_variant(const ast::Expr& e, const Ty& err);
 
     // Contracts (lower_contract.cpp).
     OrderedMap<std::string, ast::FnDecl> contract_fns;
@@ -950,8 +930,6 @@ public:
     // Checked and saturating arithmetic (lower_checked.cpp).
     OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
-
-    void message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos);
     void build_task_fns();
     void gen_ct_copies();
     void gen_unchecked();
@@ -975,7 +953,6 @@ public:
     OptVal lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_yield(const ast::Pos& pos);
-    OptVal lower_assert(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);

@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -196,7 +197,7 @@ OptVal lower_union_match(Lower& lw, const std::string& n, const std::vector<ast:
         auto sk = lw.lookup(n);
         int64_t head = lw.str_value("no arm of this `match` takes the error: ");
         int64_t msg = sk ? lw.call("rt.str_cat", {head, lw.read_var(*sk, lw.cur)}, Ty::Str()) : head;
-        lw.message_trap(msg, RULE_NO_ARM, "match", pos);
+        message_trap(lw, msg, RULE_NO_ARM, "match", pos);
     }
     lw.seal(join);
     lw.cur = join;

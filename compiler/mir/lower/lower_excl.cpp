@@ -3,6 +3,7 @@
 // or a write through one would show through the other.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -127,9 +128,9 @@ void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos
         this->seal(next);
         this->cur = next;
     }
-    this->trap_open(RULE_EXCL, pos);
-    this->say("two `mut` arguments of this call overlap");
-    this->trap_close(pos);
+    trap_open(*this, RULE_EXCL, pos);
+    say(*this, "two `mut` arguments of this call overlap");
+    trap_close(*this, pos);
     this->seal(ok);
     this->cur = ok;
 }

@@ -12,6 +12,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/match.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -74,7 +75,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             if (t.tag == TyTag::Opt) return Val{lw.konst(0, t), t};
             return lw.unsupported(expr_pos(e), "`none` where no optional is expected");
         }
-        case K::Hole: return lw.lower_hole(expr_pos(e), want);
+        case K::Hole: return lower_hole(lw, expr_pos(e), want);
         case K::Name: {
             const auto& n = std::get<ast::Expr::Name>(e.v);
             return lw.lower_name(n.name, n.pos, want);

@@ -4,6 +4,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -38,46 +39,46 @@ std::string unreachable_rule(const ast::Expr& e) {
 
 }  // namespace
 
-void Lower::message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
-    int64_t site = this->add_site(rule, kind, "", pos);
-    this->emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
-    this->finish(unreachable_term());
+void message_trap(Lower& lw, int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
+    int64_t site = lw.add_site(rule, kind, "", pos);
+    lw.emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    lw.finish(unreachable_term());
 }
 
 std::string ask_key(int64_t file, const ast::Pos& pos) {
     return std::to_string(file) + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
 }
 
-void Lower::note_asks(const ast::Program& prog) {
+void note_asks(Lower& lw, const ast::Program& prog) {
     if (!prog.asks) return;
     for (const auto& p : *prog.asks)
-        this->ask_keys.add(ask_key(this->file, p));
+        lw.ask_keys.add(ask_key(lw.file, p));
 }
 
-OptVal Lower::lower_hole(const ast::Pos& pos, const std::optional<Ty>& want) {
-    std::string word = this->ask_keys.has(ask_key(this->file, pos)) ? "uhwhatnow?" : "todo";
-    this->message_trap(this->str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
-    this->dead_block();
+OptVal lower_hole(Lower& lw, const ast::Pos& pos, const std::optional<Ty>& want) {
+    std::string word = lw.ask_keys.has(ask_key(lw.file, pos)) ? "uhwhatnow?" : "todo";
+    message_trap(lw, lw.str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
+    lw.dead_block();
     Ty w = want ? *want : Ty::Int();
     if (w.is_unit()) return Val{-1, Ty::Unit()};
     if (w.is_unknown()) w = Ty::Int();
-    return Val{zero_of(*this, w), w};
+    return Val{zero_of(lw, w), w};
 }
 
-OptVal Lower::lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.size() != 1 || args[0].label) return this->unsupported(pos, "this call of `unreachable`");
-    auto m = this->lower_value(args[0].value, Ty::Str());
+OptVal lower_unreachable(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this call of `unreachable`");
+    auto m = lw.lower_value(args[0].value, Ty::Str());
     if (!m) return std::nullopt;
     if (m->ty.tag != TyTag::Str)
-        return this->unsupported(expr_pos(args[0].value), "`unreachable` of a `" + m->ty.name() + "`");
+        return lw.unsupported(expr_pos(args[0].value), "`unreachable` of a `" + m->ty.name() + "`");
     std::string rule = RULE_MODEL;
-    if (this->fn_name.rfind("std.", 0) == 0) {
+    if (lw.fn_name.rfind("std.", 0) == 0) {
         rule = unreachable_rule(args[0].value);
         if (rule == RULE_MODEL) rule = RULE_UNREACHABLE;
     }
-    int64_t site = this->add_site(rule, "unreachable", "", pos);
-    this->emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
-    this->finish(unreachable_term());
+    int64_t site = lw.add_site(rule, "unreachable", "", pos);
+    lw.emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
+    lw.finish(unreachable_term());
     return Val{-1, Ty::Unit()};
 }
 

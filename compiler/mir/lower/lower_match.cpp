@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -112,14 +113,14 @@ void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos) {
     // A value without a text is named by its type.
     int64_t msg = shown < 0 ? lw.str_value(head + "this `" + s.ty.name() + "` value")
                             : lw.call("rt.str_cat3", {lw.str_value(head + "`"), shown, lw.str_value("`")}, Ty::Str());
-    lw.message_trap(msg, RULE_MATCH_NO_ARM, pos);
+    message_trap(lw, msg, RULE_MATCH_NO_ARM, pos);
 }
 
 // A trap whose message is computed at run time; the block ends there.
-void Lower::message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos) {
-    int64_t site = this->add_site(rule, "tensor", "", pos);
-    this->emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
-    this->finish(unreachable_term());
+void message_trap(Lower& lw, int64_t msg, const std::string& rule, const ast::Pos& pos) {
+    int64_t site = lw.add_site(rule, "tensor", "", pos);
+    lw.emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    lw.finish(unreachable_term());
 }
 
 // ---- Pattern tests ----

@@ -4,6 +4,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -34,11 +35,11 @@ Val Lower::deref_use(const Val& v, const ast::Pos& pos) {
         return v;
     }
     int64_t busy = this->call("rt.refcell_busy", {v.id}, Ty::Bool());
-    int64_t ok = this->check_branch(this->op("not", {busy}, Ty::Bool()));
-    this->trap_open(RULE_REF_BUSY, pos);
-    this->say("this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
+    int64_t ok = check_branch(*this, this->op("not", {busy}, Ty::Bool()));
+    trap_open(*this, RULE_REF_BUSY, pos);
+    say(*this, "this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
         "changed)");
-    this->trap_close(pos);
+    trap_close(*this, pos);
     this->cur = ok;
     this->ref_recv = v.id;
     if (is_cell_content(*inner)) return Val{this->load(v.id, 0, *inner), *inner};

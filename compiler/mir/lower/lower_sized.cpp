@@ -8,6 +8,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -99,7 +100,7 @@ void Lower::sized_trap_unless(int64_t cond, const std::string& rule, const std::
     int64_t pass = this->cur;
     this->seal(fail);
     this->cur = fail;
-    this->message_trap(this->call(entry, args, Ty::Str()), rule, pos);
+    message_trap(*this, this->call(entry, args, Ty::Str()), rule, pos);
     this->cur = pass;
 }
 

@@ -4,6 +4,7 @@
 // place.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::mir {
@@ -29,13 +30,13 @@ OptVal Lower::lower_std_call(const std::string& module, const std::string& funct
         vs.push_back(this->convert(x, sig.params[k], expr_pos(a.value)));
     }
     if (module == "random" && function == "int") {
-        int64_t cont = this->check_branch(this->op("le", {vs[0], vs[1]}, Ty::Bool()));
-        this->trap_open(rules::code(Rule::std_random_2), pos);
-        this->say("`int` needs lo <= hi, but lo is ");
+        int64_t cont = check_branch(*this, this->op("le", {vs[0], vs[1]}, Ty::Bool()));
+        trap_open(*this, rules::code(Rule::std_random_2), pos);
+        say(*this, "`int` needs lo <= hi, but lo is ");
         this->call("rt.out_int", {vs[0]}, Ty::Unit());
-        this->say(" and hi is ");
+        say(*this, " and hi is ");
         this->call("rt.out_int", {vs[1]}, Ty::Unit());
-        this->trap_close(pos);
+        trap_close(*this, pos);
         this->cur = cont;
     }
     if (module == "crypto") this->crypto_checks(function, pos, vs);
@@ -78,10 +79,10 @@ void Lower::crypto_range(const std::string& rule, const std::string& function, c
 }
 
 void Lower::trap_unless(int64_t cond, const std::string& rule, const ast::Pos& pos, const std::string& message) {
-    int64_t cont = this->check_branch(cond);
-    this->trap_open(rule, pos);
-    this->say(message);
-    this->trap_close(pos);
+    int64_t cont = check_branch(*this, cond);
+    trap_open(*this, rule, pos);
+    say(*this, message);
+    trap_close(*this, pos);
     this->cur = cont;
 }
 

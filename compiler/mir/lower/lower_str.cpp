@@ -5,6 +5,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -103,7 +104,7 @@ int64_t trap_tail(Lower& lw, const ast::Pos& pos) {
         const auto& lines = lw.src_lines[lw.file];
         if (pos.line >= 1 && pos.line <= (int64_t)lines.size()) line = lines[pos.line - 1];
     }
-    return lw.str_value(excerpt(line, pos.line, pos.col) + lw.trap_frame(pos));
+    return lw.str_value(excerpt(line, pos.line, pos.col) + trap_frame(lw, pos));
 }
 
 std::optional<int64_t> text_arg(Lower& lw, const Val& a, const std::string& method, const ast::Pos& pos) {
