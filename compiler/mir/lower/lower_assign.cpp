@@ -6,6 +6,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -115,12 +116,12 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!stored) return;
             int64_t id = *stored;
             id = this->assign_param(*key, ty, id, pos);
-            this->uniq_reassign(*key, id);
+            uniq_reassign(*this, *key, id);
             this->write_var(*key, this->cur, id);
             if (opr) {
                 this->movable.remove(this->fn_name + "|" + *key);
             } else {
-                this->note_assigned(*key, value);
+                note_assigned(*this, *key, value);
             }
             if (const auto* fm = this->for_mut.find(*key)) {
                 int64_t i = this->read_var(fm->second, this->cur);
@@ -154,7 +155,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             int64_t old = opr ? this->checked("get", {r->id, iv}, this->bounds_site(ipos), e) : -1;
             auto stored = this->assigned(opr, old, value, e, pos);
             if (!stored) return;
-            if (!opr) this->uniq_drop_elem(r->id, iv, e, ipos);
+            if (!opr) uniq_drop_elem(*this, r->id, iv, e, ipos);
             this->emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", this->bounds_site(ipos)));
             return;
         }

@@ -5,6 +5,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -63,7 +64,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         ids.push_back(c->id);
     } else if (recv) {
         ids.push_back(this->shield_recv(key, recv_place, args, Val{this->convert(*recv, sig.params[0], npos), recv->ty}));
-        this->uniq_consume(key, recv_place);
+        uniq_consume(*this, key, recv_place);
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
@@ -82,8 +83,8 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         int64_t id = this->convert(*v, p, expr_pos(a.value));
         if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || this->overlaps_recv(key, recv_place, a)))
             id = this->copy_value(Val{id, v->ty});
-        if (a.moved) this->uniq_move(a.value);
-        if (this->uniq_lent(key, i, a, p)) lent.push_back(Val{id, p});
+        if (a.moved) uniq_move(*this, a.value);
+        if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
         ids.push_back(id);
     }
     this->check_mut_overlap(args, npos);
@@ -91,7 +92,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     int64_t r = this->call_direct(this->contract_key(key), ids, sig.ret, npos, shown);
     this->cells_back(cells);
     for (const Val& t : lent)
-        this->drop_call(t.id, t.ty);
+        drop_call(*this, t.id, t.ty);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }

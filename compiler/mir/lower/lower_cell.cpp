@@ -2,6 +2,7 @@
 // back. The caller fills a one-word heap object before the call, the callee
 // stores through it at every assignment, and the caller reads it back after.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -97,7 +98,7 @@ void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
     if (r.mutable_)
         this->mut_params.set(key, {param, is_cell_ty(t)});
     else
-        this->note_read_only(key);
+        note_read_only(*this, key);
 }
 
 }  // namespace zyl::mir

@@ -9,6 +9,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -480,7 +481,7 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
     for (const auto& [name, t] : this->old_drops)
         if (auto k = lookup(name)) {
             int64_t snap = this->read_var(*k, this->cur);
-            if (snap != value) this->drop_call(snap, t);
+            if (snap != value) drop_call(*this, snap, t);
         }
     this->scopes = saved;
 }

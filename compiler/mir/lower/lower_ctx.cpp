@@ -7,6 +7,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -200,7 +201,7 @@ void Lower::run_generators() {
     this->gen_ct_copies();
     this->gen_unchecked();
     gen_dispatch(*this);
-    this->gen_drops();
+    gen_drops(*this);
     this->gen_copies();
     this->gen_enum_eqs();
     this->gen_init_enums();

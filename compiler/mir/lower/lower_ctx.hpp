@@ -711,11 +711,6 @@ public:
     bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                         bool mutable_, const ast::Pos& pos);
 
-    // Drop functions (lower_drop.cpp).
-    bool is_uniq(const Ty& t) const;
-    void drop_call(int64_t v, const Ty& t);
-    void gen_drop(const std::string& name, const Ty& t);
-
     // Enum names and static members (lower_enumref.cpp).
     bool is_enum_name(const Ty& t, const std::string& name, const std::vector<ast::Arg>& args) const;
     bool is_enum_static(const std::string& en, const std::string& name) const;
@@ -801,13 +796,6 @@ public:
     OrderedSet movable;  // "function|variable" of locals whose copies may become moves
     OrderedSet read_only;  // "function|variable" of locals and parameters nothing changes after binding
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
-    bool bind_shared(const ast::Stmt::Let& s, const Val& v);
-    std::optional<Ty> path_ty(const ast::Expr& e);
-    bool rooted_read_only(const ast::Expr& e);
-    void note_read_only(const std::string& key);
-    void note_let_move(const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
-                       const Val& v, int64_t copied);
-    void note_assigned(const std::string& key, const ast::Expr& e);
     OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
@@ -933,7 +921,6 @@ public:
     void build_task_fns();
     void gen_ct_copies();
     void gen_unchecked();
-    void gen_drops();
     void gen_copies();
     void gen_enum_eqs();
     void gen_init_enums();
@@ -995,25 +982,6 @@ public:
         std::vector<size_t> depths;                    // name scopes open at each defer scope
     };
     Uniq uniq;
-    const std::string* uniq_flag_of(const std::string& key) const;
-    void uniq_flag(const std::string& key);
-    void uniq_declared(const std::string& name, const ast::Expr* value = nullptr);
-    bool uniq_borrows(const ast::Expr& value);
-    void uniq_return_value(const ast::Expr& src);
-    bool uniq_lent(const std::string& fn_key, size_t i, const ast::Arg& a, const Ty& p);
-    void uniq_own_param(const std::string& name);
-    void uniq_release(const std::string& key);
-    void uniq_move(const ast::Expr& e);
-    void uniq_take(const std::string& key, const std::string& flag);
-    void uniq_consume(const std::string& method_key, const ast::Expr* recv);
-    void uniq_type(const ast::Program& prog, const std::string& name, const std::string& key);
-    void uniq_reassign(const std::string& key, int64_t v);
-    void uniq_discard(const ast::Expr& e, const OptVal& v);
-    void uniq_drop_elem(int64_t list, int64_t index, const Ty& et, const ast::Pos& pos);
-    void uniq_drop_entry(int64_t map, int64_t key, const Ty& vt);
-    void unwind_own(const std::string& key, int64_t v = -1);
-    void unwind_disarm(const std::string& key);
-    std::string drop_fn(const Ty& t);
 
     // ---- Tuples and the text of values ----
     Val new_tuple(const Ids& items, const Ty& t);

@@ -6,6 +6,7 @@
 
 #include "ast/walk.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -18,7 +19,7 @@ void Lower::defer_enter() {
     // the first block that opens.
     for (const auto& key : this->uniq.pending) {
         this->defers.back().push_back(drop_marker(key));
-        this->unwind_own(key);
+        unwind_own(*this, key);
     }
     this->uniq.pending.clear();
 }
@@ -99,7 +100,7 @@ void Lower::defer_run_from(int64_t first) {
         for (size_t k = scope.size(); k-- > 0;) {
             if (done()) break;
             if (auto key = marker_key(scope[k]))
-                this->uniq_release(*key);
+                uniq_release(*this, *key);
             else
                 this->lower_stmt(scope[k]);
         }

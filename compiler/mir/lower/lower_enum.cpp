@@ -4,6 +4,7 @@
 // made by "init.enums" and kept in a global slot.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -12,7 +13,7 @@ void Lower::declare_enums(const ast::Program& prog) {
     for (const auto& e : prog.enums) {
         if (!e.generics.empty()) continue;
         this->enums.set(this->prefix + e.name, {});
-        if (e.is_unique) this->uniq_type(prog, e.name, this->prefix + e.name);
+        if (e.is_unique) uniq_type(*this, prog, e.name, this->prefix + e.name);
     }
 }
 

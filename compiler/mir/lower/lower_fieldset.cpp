@@ -1,6 +1,7 @@
 // Assignments to a field, `p.x = v` and `p.x += v`: the record is shared by
 // every reader of the place, so the new word is stored into it.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -44,7 +45,7 @@ void Lower::assign_slot(int64_t obj, const std::string& key, int64_t k, const st
     auto v = this->lower_value(value, ty);
     if (!v) return;
     // The value the slot held goes out of reach with the store.
-    if (this->is_uniq(ty)) this->drop_call(this->load(obj, k, ty), ty);
+    if (is_uniq(*this, ty)) drop_call(*this, this->load(obj, k, ty), ty);
     this->store(obj, k, this->stored_value(value, *v, ty, pos));
 }
 

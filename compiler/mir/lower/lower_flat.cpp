@@ -11,6 +11,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -50,7 +51,7 @@ bool Lower::flat_ok(const std::string& s) const {
     if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || this->uniq_types.has(s)) return false;
     for (const auto& f : *slots) {
         if (number_field(f.second)) continue;
-        if (!this->flat.by_ref || !admitted_ref(f.second) || this->is_uniq(f.second)) return false;
+        if (!this->flat.by_ref || !admitted_ref(f.second) || is_uniq(*this, f.second)) return false;
     }
     return true;
 }
@@ -324,7 +325,7 @@ std::string Lower::flat_why_not(const std::string& s) const {
         if (!this->flat.by_ref)
             return "`ZYL_OPT_OFF=flatref` keeps structs with a field that is not a number as objects (`" + f.first +
                    "`)";
-        if (!admitted_ref(f.second) || this->is_uniq(f.second))
+        if (!admitted_ref(f.second) || is_uniq(*this, f.second))
             return "its field `" + f.first + "` is a `" + f.second.name() + "`, which is not kept in place";
     }
     return "";

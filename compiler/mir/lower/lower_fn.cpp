@@ -4,6 +4,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/unique.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -75,13 +76,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         if (f.params[i].mutable_)
             this->mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
         else
-            this->note_read_only(pk);
+            note_read_only(*this, pk);
         this->param_keys.add(pk);
     }
     this->uniq.pending.clear();
-    if (f.receiver && f.receiver->moved) this->uniq_own_param("self");
+    if (f.receiver && f.receiver->moved) uniq_own_param(*this, "self");
     for (const auto& p : f.params)
-        if (p.moved) this->uniq_own_param(p.name);
+        if (p.moved) uniq_own_param(*this, p.name);
     if (!f.body) {
         this->lower_foreign(f, name);
         return;

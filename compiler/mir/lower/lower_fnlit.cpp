@@ -8,6 +8,7 @@
 #include "ast/walk.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -69,9 +70,9 @@ std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, c
             return std::nullopt;
         }
         int64_t v = this->read_var(*key, this->cur);
-        if (copy && this->is_uniq(t)) {
+        if (copy && is_uniq(*this, t)) {
             // A unique value moves into the function value.
-            if (const std::string* flag = this->uniq_flag_of(*key)) this->uniq_take(*key, *flag);
+            if (const std::string* flag = uniq_flag_of(*this, *key)) uniq_take(*this, *key, *flag);
         } else if (copy && is_shared_ty(t)) {
             // Captured by value: later changes in the enclosing function stay out.
             v = this->copy_value(Val{v, t});

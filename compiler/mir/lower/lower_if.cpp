@@ -2,6 +2,7 @@
 // one join block, whose one parameter takes each branch's value.
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -88,7 +89,7 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptB
             // it binds; one read from a place stays with that place.
             using EK = ast::Expr::Kind;
             if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
-                this->uniq_declared(bd.name, &bd.value);
+                uniq_declared(*this, bd.name, &bd.value);
         }
         arm(b.body);
         this->pop_scope();

@@ -6,6 +6,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -117,7 +118,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         return unit;
     }
     if (name == "clear" && n_args == 0) {
-        if (lw.is_uniq(r.ty)) lw.drop_call(r.id, r.ty);
+        if (is_uniq(lw, r.ty)) drop_call(lw, r.id, r.ty);
         lw.call("rt.list_clear", {r.id}, Ty::Unit());
         return unit;
     }

@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::mir {
@@ -440,7 +441,7 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     }
     int64_t c = lw.convert(*r, vt, pos);
     int64_t c2 = lw.copy_if_place(value, Val{c, vt});
-    lw.uniq_drop_entry(m.id, kid, vt);
+    uniq_drop_entry(lw, m.id, kid, vt);
     set_noted(lw, m.id, kid, value_word(lw, c2, vt));
 }
 

@@ -6,6 +6,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/unique.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::mir {
@@ -148,7 +149,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
                 auto r = this->lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.
-                if (r && this->is_uniq(r->ty)) this->uniq_move(*e);
+                if (r && is_uniq(*this, r->ty)) uniq_move(*this, *e);
                 continue;
             }
             if (s.kind() == ast::Stmt::Kind::Unsafe) {
@@ -209,7 +210,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         case K::Eval:
             if (!lower_pop_stmt(*this, std::get<ast::Stmt::Eval>(s.v).value)) {
                 const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
-                this->uniq_discard(x, this->lower_expr(x, Ty::Unit()));
+                uniq_discard(*this, x, this->lower_expr(x, Ty::Unit()));
             }
             break;
         case K::Handle: {
@@ -243,17 +244,17 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     }
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
-    if (this->bind_shared(s, *v)) {
-        this->uniq_declared(s.name, &s.value);
+    if (bind_shared(*this, s, *v)) {
+        uniq_declared(*this, s.name, &s.value);
         return;
     }
     std::optional<std::string> src_key;
     if (s.value.kind() == ast::Expr::Kind::Name) src_key = this->lookup(std::get<ast::Expr::Name>(s.value.v).name);
     int64_t copied = this->copy_if_place(s.value, *v);
     std::string key = this->declare(s.name, v->ty, copied);
-    if (!s.mutable_) this->note_read_only(key);
-    this->note_let_move(s.name, s.value, src_key, *v, copied);
-    this->uniq_declared(s.name, &s.value);
+    if (!s.mutable_) note_read_only(*this, key);
+    note_let_move(*this, s.name, s.value, src_key, *v, copied);
+    uniq_declared(*this, s.name, &s.value);
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
@@ -300,11 +301,11 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
         this->declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.
-        if (std::get<ast::Expr::Method>(value.v).name == "pop") this->uniq_declared(name, &value);
+        if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(*this, name, &value);
         return;
     }
     lower_bind_else(*this, name, pos, value, otherwise);
-    this->uniq_declared(name, &value);
+    uniq_declared(*this, name, &value);
 }
 
 OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
@@ -358,8 +359,8 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
-    if (this->is_uniq(v.ty)) {
-        this->uniq_move(src);
+    if (is_uniq(*this, v.ty)) {
+        uniq_move(*this, src);
         return v.id;
     }
     if (!is_shared_ty(v.ty)) return v.id;
@@ -379,8 +380,8 @@ int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, con
 // A runtime function hands back the list word it computed: rt.list_copy
 // itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
-    if (this->is_uniq(v.ty)) {
-        this->uniq_return_value(src);
+    if (is_uniq(*this, v.ty)) {
+        uniq_return_value(*this, src);
         return v.id;
     }
     if (!is_shared_ty(v.ty) || this->in_rt) return v.id;

@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -25,7 +26,7 @@ void Lower::declare_structs(const ast::Program& prog) {
     for (const auto& s : prog.structs) {
         if (!s.generics.empty()) continue;
         this->structs.set(this->prefix + s.name, {});
-        if (s.is_unique) this->uniq_type(prog, s.name, this->prefix + s.name);
+        if (s.is_unique) uniq_type(*this, prog, s.name, this->prefix + s.name);
     }
 }
 

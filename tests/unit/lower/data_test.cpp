@@ -7,6 +7,7 @@
 
 #include "fixture.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 
 namespace lower_test {
@@ -684,11 +685,11 @@ TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {
     lw.uniq_types.add("R");
     lw.sigs.set("R.drop", mir::Sig{{Ty::Struct("R")}, Ty::Unit(), false});
     auto ps = lw.begin_fn("f", Ty::Unit(), {Ty::Struct("R")});
-    lw.drop_call(ps[0], Ty::Struct("R"));
-    lw.drop_call(ps[0], Ty::Struct("R"));
+    drop_call(lw, ps[0], Ty::Struct("R"));
+    drop_call(lw, ps[0], Ty::Struct("R"));
     lw.finish(mir::return_of(-1));
     lw.end_fn("f", {1, 1});
-    lw.gen_drops();
+    gen_drops(lw);
     EXPECT_TRUE(lw.problems.empty());
     std::vector<std::string> names;
     for (const auto& f : lw.funcs)
