@@ -1,5 +1,6 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -63,7 +64,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
-        ids.push_back(this->shield_recv(key, recv_place, args, Val{this->convert(*recv, sig.params[0], npos), recv->ty}));
+        ids.push_back(shield_recv(*this, key, recv_place, args, Val{this->convert(*recv, sig.params[0], npos), recv->ty}));
         uniq_consume(*this, key, recv_place);
     }
     for (size_t i = 0; i < args.size(); i++) {
@@ -81,15 +82,15 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             this->retype(a.value, p);
         int64_t id = this->convert(*v, p, expr_pos(a.value));
-        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || this->overlaps_recv(key, recv_place, a)))
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
             id = this->copy_value(Val{id, v->ty});
         if (a.moved) uniq_move(*this, a.value);
         if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
         ids.push_back(id);
     }
-    this->check_mut_overlap(args, npos);
-    this->check_requires(key, ids, npos);
-    int64_t r = this->call_direct(this->contract_key(key), ids, sig.ret, npos, shown);
+    check_mut_overlap(*this, args, npos);
+    check_requires(*this, key, ids, npos);
+    int64_t r = this->call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
     this->cells_back(cells);
     for (const Val& t : lent)
         drop_call(*this, t.id, t.ty);

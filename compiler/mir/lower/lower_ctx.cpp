@@ -1,5 +1,6 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -72,8 +73,8 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
         if (is_test(f)) continue;
         size_t mark = this->problems.size();
         this->declare_fn(f, pfx);
-        this->note_contracts(f, decl_key(f, pfx));
-        this->note_inherited(f, prog, pfx);
+        note_contracts(*this, f, decl_key(f, pfx));
+        note_inherited(*this, f, prog, pfx);
         if (this->problems.size() > mark) {
             std::string key = decl_key(f, pfx);
             this->refused.add(key);
@@ -199,7 +200,7 @@ void Lower::run_generators() {
     gen_instances(*this);
     this->build_task_fns();
     this->gen_ct_copies();
-    this->gen_unchecked();
+    gen_unchecked(*this);
     gen_dispatch(*this);
     gen_drops(*this);
     this->gen_copies();

@@ -887,28 +887,7 @@ public:
     // trait's implementing types by the tag an `any` value carries.
     OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
     OrderedMap<std::string, std::vector<std::string>> any_impls;
-    bool any_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
     std::vector<std::optional<ProofTables>> proof_cache;
-    bool proving() const;
-    const ProofTables& proofs_here();
-    bool proved_call(const std::string& key, const ast::Pos& call, const ast::Contract& c);
-    bool proved_ensures(const ast::Contract& c);
-    void note_contracts(const ast::FnDecl& f, const std::string& key);
-    void note_inherited(const ast::FnDecl& f, const ast::Program& prog, const std::string& pfx);
-    void note_invariants(const ast::Program& prog);
-    std::string contract_key(const std::string& key);
-    void check_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos);
-    void check_invariants(const std::string& key, int64_t obj, const ast::Pos& at, const std::string& label,
-                          const ast::Pos& returned_at);
-    bool nocontracts() const;
-
-    // Exclusivity of `mut` arguments (lower_excl.cpp).
-    void check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    bool takes_mut_self(const std::string& key) const;
-    bool overlaps_recv(const std::string& key, const ast::Expr* recv, const ast::Arg& a) const;
-    int64_t shield_recv(const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
-                        const Val& v);
-    void overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos);
 
     // Std record literals with fields left out (lower_gtd_stdlit.cpp).
     bool std_partial(const std::string& n, const std::vector<ast::Arg>& args);
@@ -920,7 +899,6 @@ public:
     OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
     void build_task_fns();
     void gen_ct_copies();
-    void gen_unchecked();
     void gen_copies();
     void gen_enum_eqs();
     void gen_init_enums();
@@ -928,8 +906,6 @@ public:
     void gen_task_dispatch();
     bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
     void lower_foreign(const ast::FnDecl& f, const std::string& name);
-    void enter_contracts(const ast::FnDecl& f);
-    void check_ensures(int64_t value, const ast::Pos& pos);
     void end_scope_exits();
     bool fork_stmt(const std::vector<ast::Stmt>& body, size_t i);
     void lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value);

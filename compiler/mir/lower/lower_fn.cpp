@@ -2,6 +2,7 @@
 // block parameters, the body, the implicit return, then drop the function
 // when it raised a problem, else clean it up and verify it.
 #include "mir/ir/verify.hpp"
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/unique.hpp"
@@ -87,7 +88,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         this->lower_foreign(f, name);
         return;
     }
-    this->enter_contracts(f);
+    enter_contracts(*this, f);
     const auto& body = *f.body;
     bool want_value = !this->ret.is_unit();
     std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
@@ -98,13 +99,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     auto v = this->lower_block(body, want_value);
     if (!this->done()) {
         if (this->ret.is_unit()) {
-            this->check_ensures(-1, tail_pos(f, body));
+            check_ensures(*this, -1, tail_pos(f, body));
             this->finish(return_of(-1));
         } else if (v) {
             int64_t id = this->convert(*v, this->ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
             id = this->return_copy(src, Val{id, v->ty});
-            this->check_ensures(id, tail_pos(f, body));
+            check_ensures(*this, id, tail_pos(f, body));
             this->finish(return_of(id));
         } else if (!this->failing()) {
             this->problem(f.pos, "`" + name + "` must end with its result");

@@ -4,6 +4,7 @@
 // generic's key and the type names in brackets ("Pair[int, str]"), whose
 // body is lowered later in the same round.
 #include "host/text.hpp"
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -374,7 +375,7 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
         if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = lw.copy_value(*v);
         vs.push_back(*v);
     }
-    lw.check_mut_overlap(args, at);
+    check_mut_overlap(lw, args, at);
     if (f.ret && want && !want->is_unit()) unify(lw, *f.ret, *want, params, *binds);
     if (!binds_complete(lw, params, *binds, name, at)) return std::nullopt;
     std::vector<Ty> tys;
@@ -388,7 +389,7 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(lw, args, vs, sig->params, 0, cells);
     // The clauses of a generic function hold for every instance.
-    lw.check_requires(key, ids, at);
+    check_requires(lw, key, ids, at);
     int64_t r = lw.call_direct(key, ids, sig->ret, at, name);
     lw.cells_back(cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
@@ -543,7 +544,7 @@ OptVal generic_struct(Lower& lw, const std::string& g, const std::vector<ast::Ty
     int64_t obj = lw.call("rt.obj_new", {size, lw.konst(RECORD_KIND, Ty::Int())}, *t);
     for (size_t k = 0; k < slots.size(); k++)
         lw.store(obj, (int64_t)k, ids[k]);
-    lw.check_invariants(t->n, obj, pos, "", pos);
+    check_invariants(lw, t->n, obj, pos, "", pos);
     return Val{obj, *t};
 }
 
@@ -657,7 +658,7 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
         if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = lw.copy_value(*v);
         vs.push_back(*v);
     }
-    lw.check_mut_overlap(args, pos);
+    check_mut_overlap(lw, args, pos);
     if (!binds_complete(lw, mnames, binds, f.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : mnames)
@@ -672,7 +673,7 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     if (f.receiver) ids.push_back(lw.convert(recv, sig->params[0], pos));
     Ids rest = generic_arg_ids(lw, args, vs, sig->params, f.receiver ? 1 : 0, cells);
     ids.insert(ids.end(), rest.begin(), rest.end());
-    lw.check_requires(full, ids, pos);
+    check_requires(lw, full, ids, pos);
     int64_t r = lw.call_direct(full, ids, sig->ret, pos, full);
     lw.cells_back(cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
@@ -782,7 +783,7 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
         if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = lw.copy_value(*v);
         vs.push_back(*v);
     }
-    lw.check_mut_overlap(args, pos);
+    check_mut_overlap(lw, args, pos);
     binds_from_want(lw, g, gt.params, want, binds);
     if (!binds_complete(lw, gt.params, binds, g, pos)) return std::nullopt;
     std::vector<Ty> tys;
@@ -797,7 +798,7 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
     Sig sig = *lw.sigs.find(*key);
     std::vector<Cell> cells;
     Ids ids = generic_arg_ids(lw, args, vs, sig.params, 0, cells);
-    lw.check_requires(*key, ids, pos);
+    check_requires(lw, *key, ids, pos);
     int64_t r = lw.call_direct(*key, ids, sig.ret, pos, *key);
     lw.cells_back(cells);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};

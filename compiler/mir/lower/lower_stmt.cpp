@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "ast/walk.hpp"
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -261,14 +262,14 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (lower_fail_return(*this, s.value, s.pos)) return;
     if (!s.value) {
         this->defer_all();
-        this->check_ensures(-1, s.pos);
+        check_ensures(*this, -1, s.pos);
         this->finish(return_of(-1));
         return;
     }
     if (this->ret.is_unit()) {
         this->lower_expr(*s.value, Ty::Unit());
         this->defer_all();
-        this->check_ensures(-1, s.pos);
+        check_ensures(*this, -1, s.pos);
         this->finish(return_of(-1));
         return;
     }
@@ -277,7 +278,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     int64_t id = this->convert(*v, this->ret, s.pos);
     id = this->return_copy(*s.value, Val{id, v->ty});
     this->defer_all();
-    this->check_ensures(id, s.pos);
+    check_ensures(*this, id, s.pos);
     this->finish(return_of(id));
 }
 

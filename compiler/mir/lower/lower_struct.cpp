@@ -1,6 +1,7 @@
 // Struct values, as far as the data lowering needs them: the slot table,
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -21,7 +22,7 @@ void Lower::store(int64_t obj, int64_t word, int64_t v) {
 // Every struct and enum has its key before any field type names one.
 void Lower::declare_structs(const ast::Program& prog) {
     declare_generic_types(*this, prog);
-    this->note_invariants(prog);
+    note_invariants(*this, prog);
     this->declare_std_records(false);
     for (const auto& s : prog.structs) {
         if (!s.generics.empty()) continue;
@@ -132,7 +133,7 @@ OptVal Lower::new_struct(const std::string& key, const std::vector<ast::Arg>& ar
     int64_t obj = this->call("rt.obj_new", {size, kind}, t);
     for (size_t k = 0; k < slots.size(); k++)
         this->store(obj, (int64_t)k, vs[k]);
-    this->check_invariants(key, obj, pos, "", pos);
+    check_invariants(*this, key, obj, pos, "", pos);
     return Val{obj, t};
 }
 
