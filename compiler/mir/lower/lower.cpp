@@ -2,6 +2,7 @@
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower.hpp"
 
@@ -306,7 +307,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     if (!lw.problems.empty()) return err(sorted_problems(lw));
-    lw.flat_report();
+    flat_report(lw);
 
     Module m;
     m.path = srcs[0].path;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/unique.hpp"
@@ -147,7 +148,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
                 this->problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
                 return;
             }
-            if (this->flat_assign(*r, *ix.index, opr, value, pos)) return;
+            if (flat_assign(*this, *r, *ix.index, opr, value, pos)) return;
             auto i = this->lower_value(*ix.index, Ty::Int());
             if (!i) return;
             int64_t iv = this->convert(*i, Ty::Int(), ipos);

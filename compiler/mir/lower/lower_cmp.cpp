@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -215,7 +216,7 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
         int64_t nb = this->op("len", {ps[1]}, Ty::Int());
         int64_t n = this->op("select", {this->op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
         index_loop(*this, n, [&](int64_t i) {
-            decide(t.e(), this->list_elem_in_range(ps[0], i, t.e()), this->list_elem_in_range(ps[1], i, t.e()));
+            decide(t.e(), list_elem_in_range(*this, ps[0], i, t.e()), list_elem_in_range(*this, ps[1], i, t.e()));
         });
         this->branch(this->op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
     }

@@ -758,28 +758,6 @@ public:
     OptVal f32_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal f32_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
 
-    // In-place lists of structs (lower_flat.cpp).
-    bool flat_ok(const std::string& s) const;
-    std::optional<std::string> flat_struct_of(const Ty& elem) const;
-    std::optional<std::string> flat_list_struct(const Ty& t) const;
-    bool flat_has_refs(const std::string& s) const;
-    bool flat_deep(const std::string& s) const;
-    int64_t flat_at(int64_t list, int64_t index, const std::string& s, int64_t site);
-    void flat_fill(int64_t dst, int64_t src, const std::string& s);
-    bool flat_assign(const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
-                     const ast::Expr& value, const ast::Pos& pos);
-    void flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr* value);
-    int64_t list_elem_in_range(int64_t list, int64_t index, const Ty& elem);
-    std::optional<int64_t> flat_copy_of(const Val& v);
-    std::optional<int64_t> flat_copy_plain(const Val& v);
-    bool flat_gen_copy(int64_t src, const Ty& t);
-    void flat_box(const std::string& s);
-    void flat_walk(const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) const;
-    void flat_box_held(const Ty& t);
-    void flat_scan();
-    std::string flat_why_not(const std::string& s) const;
-    void flat_report();
-
     // Ordering (lower_cmp.cpp).
     OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
     std::string cmp_fn(const Ty& t);

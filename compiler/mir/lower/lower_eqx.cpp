@@ -4,6 +4,7 @@
 // inside compare with "feq", as the operator does on plain floats, so a NaN
 // field makes two values unequal, even a value and itself.
 #include "host/text.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -103,8 +104,8 @@ void Lower::gen_list_eq(const std::string& name, const Ty& t) {
     int64_t body = this->new_block();
     this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
     this->cur = body;
-    int64_t x = this->list_elem_in_range(ps[0], i, t.e());
-    int64_t y = this->list_elem_in_range(ps[1], i, t.e());
+    int64_t x = list_elem_in_range(*this, ps[0], i, t.e());
+    int64_t y = list_elem_in_range(*this, ps[1], i, t.e());
     int64_t next = this->new_block();
     this->branch(this->field_eq(t.e(), x, y), next, {}, no, {});
     this->cur = next;

@@ -5,6 +5,7 @@
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -428,7 +429,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (!i) return std::nullopt;
     int64_t iv = this->convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
-    if (auto s = this->flat_struct_of(e)) return Val{this->flat_at(r->id, iv, *s, this->bounds_site(expr_pos(index))), e};
+    if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, this->bounds_site(expr_pos(index))), e};
     return Val{this->checked("get", {r->id, iv}, this->bounds_site(expr_pos(index)), e), e};
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "host/text.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -46,35 +47,35 @@ bool flat_aware_entry(const std::string& name) {
 
 }  // namespace
 
-bool Lower::flat_ok(const std::string& s) const {
-    const auto* slots = this->structs.find(s);
-    if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || this->uniq_types.has(s)) return false;
+bool flat_ok(const Lower& lw, const std::string& s) {
+    const auto* slots = lw.structs.find(s);
+    if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || lw.uniq_types.has(s)) return false;
     for (const auto& f : *slots) {
         if (number_field(f.second)) continue;
-        if (!this->flat.by_ref || !admitted_ref(f.second) || is_uniq(*this, f.second)) return false;
+        if (!lw.flat.by_ref || !admitted_ref(f.second) || is_uniq(lw, f.second)) return false;
     }
     return true;
 }
 
-std::optional<std::string> Lower::flat_struct_of(const Ty& elem) const {
-    if (!this->flat.on || this->in_rt || elem.tag != TyTag::Struct || this->flat.boxed.has(elem.n) || !this->flat_ok(elem.n))
+std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem) {
+    if (!lw.flat.on || lw.in_rt || elem.tag != TyTag::Struct || lw.flat.boxed.has(elem.n) || !flat_ok(lw, elem.n))
         return std::nullopt;
     return elem.n;
 }
 
-std::optional<std::string> Lower::flat_list_struct(const Ty& t) const {
+std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
     if (t.tag != TyTag::List) return std::nullopt;
-    return this->flat_struct_of(t.e());
+    return flat_struct_of(lw, t.e());
 }
 
-bool Lower::flat_has_refs(const std::string& s) const {
-    for (const auto& f : this->structs.get_or(s, {}))
+bool flat_has_refs(const Lower& lw, const std::string& s) {
+    for (const auto& f : lw.structs.get_or(s, {}))
         if (!number_field(f.second)) return true;
     return false;
 }
 
-bool Lower::flat_deep(const std::string& s) const {
-    for (const auto& f : this->structs.get_or(s, {}))
+bool flat_deep(const Lower& lw, const std::string& s) {
+    for (const auto& f : lw.structs.get_or(s, {}))
         if (deep_field(f.second)) return true;
     return false;
 }
@@ -85,155 +86,155 @@ int64_t flat_width(const Lower& lw, const std::string& s) { return 8 * (int64_t)
 
 }  // namespace
 
-int64_t Lower::flat_at(int64_t list, int64_t index, const std::string& s, int64_t site) {
-    FlatSpot& sp = this->flat.spot;
-    if (site >= 0 && sp.fn == this->fn_name && sp.block == this->cur && sp.list == list && sp.index == index && sp.addr >= 0 &&
-        sp.addr < (int64_t)this->vals.size() && this->blocks[this->cur].insts.size() >= sp.count) {
+int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, int64_t site) {
+    FlatSpot& sp = lw.flat.spot;
+    if (site >= 0 && sp.fn == lw.fn_name && sp.block == lw.cur && sp.list == list && sp.index == index && sp.addr >= 0 &&
+        sp.addr < (int64_t)lw.vals.size() && lw.blocks[lw.cur].insts.size() >= sp.count) {
         bool clean = true;
-        const auto& insts = this->blocks[this->cur].insts;
+        const auto& insts = lw.blocks[lw.cur].insts;
         for (size_t k = sp.count; k < insts.size() && clean; k++) {
             const Inst& i = insts[k];
             if (i.op == "call" || i.op == "icall" || i.op == "prim") clean = false;
-            if (i.op == "store" && i.argc() > 0 && i.arg(0) >= 0 && this->vals[i.arg(0)].tag == TyTag::List) clean = false;
+            if (i.op == "store" && i.argc() > 0 && i.arg(0) >= 0 && lw.vals[i.arg(0)].tag == TyTag::List) clean = false;
         }
         if (clean) return sp.addr;
     }
     if (site >= 0) {
-        int64_t len = this->op("len", {list}, Ty::Int());
-        this->emit_void(packed(-1, "bounds", {index, len}, 0, 0.0, "", site));
+        int64_t len = lw.op("len", {list}, Ty::Int());
+        lw.emit_void(packed(-1, "bounds", {index, len}, 0, 0.0, "", site));
     }
-    int64_t data = this->op("data", {list}, Ty::Int());
-    int64_t off = this->op("mul", {index, this->konst(flat_width(*this, s), Ty::Int())}, Ty::Int());
-    int64_t addr = this->op("add", {data, off}, Ty::Struct(s));
-    if (site >= 0) sp = FlatSpot{this->fn_name, this->cur, this->blocks[this->cur].insts.size(), list, index, addr};
+    int64_t data = lw.op("data", {list}, Ty::Int());
+    int64_t off = lw.op("mul", {index, lw.konst(flat_width(lw, s), Ty::Int())}, Ty::Int());
+    int64_t addr = lw.op("add", {data, off}, Ty::Struct(s));
+    if (site >= 0) sp = FlatSpot{lw.fn_name, lw.cur, lw.blocks[lw.cur].insts.size(), list, index, addr};
     return addr;
 }
 
-void Lower::flat_fill(int64_t dst, int64_t src, const std::string& s) {
-    const auto slots = this->structs.get_or(s, {});
+void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
+    const auto slots = lw.structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
-        words.push_back(this->load(src, (int64_t)j, slots[j].second));
+        words.push_back(lw.load(src, (int64_t)j, slots[j].second));
     for (size_t j = 0; j < slots.size(); j++)
-        this->store(dst, (int64_t)j, words[j]);
+        lw.store(dst, (int64_t)j, words[j]);
 }
 
-bool Lower::flat_assign(const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
+bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                         const ast::Expr& value, const ast::Pos& pos) {
-    auto s = this->flat_list_struct(list.ty);
+    auto s = flat_list_struct(lw, list.ty);
     if (!s) return false;
     if (opr) {
-        if (this->flat.explain) this->flat.cause = "`" + this->fn_name + "` assigns to an element with an operator (`xs[i] += s`)";
-        this->flat_box(*s);
+        if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` assigns to an element with an operator (`xs[i] += s`)";
+        flat_box(lw, *s);
         return false;
     }
     ast::Pos ipos = expr_pos(index);
-    auto i = this->lower_value(index, Ty::Int());
+    auto i = lw.lower_value(index, Ty::Int());
     if (!i) return true;
-    int64_t iv = this->convert(*i, Ty::Int(), ipos);
+    int64_t iv = lw.convert(*i, Ty::Int(), ipos);
     Ty st = Ty::Struct(*s);
-    auto v = this->lower_value(value, st);
+    auto v = lw.lower_value(value, st);
     if (!v) return true;
-    int64_t src = this->convert(*v, st, pos);
-    if (this->flat_deep(*s)) src = this->copy_if_place(value, Val{src, st});
-    this->flat_fill(this->flat_at(list.id, iv, *s, this->bounds_site(ipos)), src, *s);
+    int64_t src = lw.convert(*v, st, pos);
+    if (flat_deep(lw, *s)) src = lw.copy_if_place(value, Val{src, st});
+    flat_fill(lw, flat_at(lw, list.id, iv, *s, lw.bounds_site(ipos)), src, *s);
     return true;
 }
 
 // Every word is read before the push, which may move the storage the
 // value itself lives in (`xs.push(xs[0])`). Without an expression the
 // value is a copy already.
-void Lower::flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
+void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
     Ty st = Ty::Struct(s);
     int64_t src = v.id;
     if (value) {
-        src = this->convert(v, st, expr_pos(*value));
-        if (this->flat_deep(s)) src = this->copy_if_place(*value, Val{src, st});
+        src = lw.convert(v, st, expr_pos(*value));
+        if (flat_deep(lw, s)) src = lw.copy_if_place(*value, Val{src, st});
     }
-    const auto slots = this->structs.get_or(s, {});
+    const auto slots = lw.structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
-        words.push_back(this->load(src, (int64_t)j, slots[j].second));
-    const char* entry = this->flat_has_refs(s) ? "rt.flat_push_refs" : "rt.flat_push";
-    int64_t at = this->call(entry, {list.id, this->konst(flat_width(*this, s), Ty::Int())}, st);
+        words.push_back(lw.load(src, (int64_t)j, slots[j].second));
+    const char* entry = flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push";
+    int64_t at = lw.call(entry, {list.id, lw.konst(flat_width(lw, s), Ty::Int())}, st);
     for (size_t j = 0; j < slots.size(); j++)
-        this->store(at, (int64_t)j, words[j]);
+        lw.store(at, (int64_t)j, words[j]);
 }
 
-int64_t Lower::list_elem_in_range(int64_t list, int64_t index, const Ty& elem) {
-    if (auto s = this->flat_struct_of(elem)) return this->flat_at(list, index, *s, -1);
-    return this->emit(packed(-1, "get", {list, index}, 0, 0.0, "", -1), elem);
+int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem) {
+    if (auto s = flat_struct_of(lw, elem)) return flat_at(lw, list, index, *s, -1);
+    return lw.emit(packed(-1, "get", {list, index}, 0, 0.0, "", -1), elem);
 }
 
-std::optional<int64_t> Lower::flat_copy_of(const Val& v) {
-    auto s = this->flat_list_struct(v.ty);
+std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
+    auto s = flat_list_struct(lw, v.ty);
     if (!s) return std::nullopt;
-    if (!this->flat_deep(*s)) return this->flat_copy_plain(v);
+    if (!flat_deep(lw, *s)) return flat_copy_plain(lw, v);
     std::string name = "copy." + v.ty.name();
-    if (!this->sigs.has(name)) {
-        this->sigs.set(name, Sig{{v.ty}, v.ty, false});
-        this->copy_tys.set(name, v.ty);
+    if (!lw.sigs.has(name)) {
+        lw.sigs.set(name, Sig{{v.ty}, v.ty, false});
+        lw.copy_tys.set(name, v.ty);
     }
-    return this->call_guarded(name, {v.id}, v.ty);
+    return lw.call_guarded(name, {v.id}, v.ty);
 }
 
-std::optional<int64_t> Lower::flat_copy_plain(const Val& v) {
-    auto s = this->flat_list_struct(v.ty);
+std::optional<int64_t> flat_copy_plain(Lower& lw, const Val& v) {
+    auto s = flat_list_struct(lw, v.ty);
     if (!s) return std::nullopt;
-    const char* entry = this->flat_has_refs(*s) ? "rt.flat_copy_refs" : "rt.flat_copy";
-    return this->call(entry, {v.id, this->konst(flat_width(*this, *s), Ty::Int())}, v.ty);
+    const char* entry = flat_has_refs(lw, *s) ? "rt.flat_copy_refs" : "rt.flat_copy";
+    return lw.call(entry, {v.id, lw.konst(flat_width(lw, *s), Ty::Int())}, v.ty);
 }
 
 // The body of "copy.List[S]" for an in-place S with nested values: each
 // record's nested values are copied before its new record is pushed.
-bool Lower::flat_gen_copy(int64_t src, const Ty& t) {
-    auto s = this->flat_list_struct(t);
+bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
+    auto s = flat_list_struct(lw, t);
     if (!s) return false;
-    int64_t eb = flat_width(*this, *s);
-    int64_t n = this->op("len", {src}, Ty::Int());
-    int64_t out = this->call("rt.flat_new_refs", {n, this->konst(eb, Ty::Int())}, t);
-    const auto slots = this->structs.get_or(*s, {});
-    index_loop(*this, n, [&](int64_t i) {
-        int64_t at = this->flat_at(src, i, *s, -1);
+    int64_t eb = flat_width(lw, *s);
+    int64_t n = lw.op("len", {src}, Ty::Int());
+    int64_t out = lw.call("rt.flat_new_refs", {n, lw.konst(eb, Ty::Int())}, t);
+    const auto slots = lw.structs.get_or(*s, {});
+    index_loop(lw, n, [&](int64_t i) {
+        int64_t at = flat_at(lw, src, i, *s, -1);
         Ids words;
         for (size_t j = 0; j < slots.size(); j++) {
-            int64_t w = this->load(at, (int64_t)j, slots[j].second);
-            if (deep_field(slots[j].second)) w = this->copy_value(Val{w, slots[j].second});
+            int64_t w = lw.load(at, (int64_t)j, slots[j].second);
+            if (deep_field(slots[j].second)) w = lw.copy_value(Val{w, slots[j].second});
             words.push_back(w);
         }
-        int64_t r = this->call("rt.flat_push_refs", {out, this->konst(eb, Ty::Int())}, Ty::Struct(*s));
+        int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, Ty::Struct(*s));
         for (size_t j = 0; j < slots.size(); j++)
-            this->store(r, (int64_t)j, words[j]);
+            lw.store(r, (int64_t)j, words[j]);
     });
-    this->finish(return_of(out));
-    for (size_t b = 0; b < this->sealed.size(); b++)
-        this->sealed[b] = true;
+    lw.finish(return_of(out));
+    for (size_t b = 0; b < lw.sealed.size(); b++)
+        lw.sealed[b] = true;
     return true;
 }
 
 // ---- The scan and the report ----
 
-void Lower::flat_box(const std::string& s) {
-    if (this->flat.boxed.has(s)) return;
-    this->flat.boxed.set(s, true);
-    this->flat.retry = true;
-    if (this->flat.explain) this->flat.reasons.set(s, this->flat.cause);
+void flat_box(Lower& lw, const std::string& s) {
+    if (lw.flat.boxed.has(s)) return;
+    lw.flat.boxed.set(s, true);
+    lw.flat.retry = true;
+    if (lw.flat.explain) lw.flat.reasons.set(s, lw.flat.cause);
 }
 
-void Lower::flat_walk(const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) const {
+void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) {
     if (flat_leaf(t)) return;
     switch (t.tag) {
         case TyTag::List:
             if (t.e().tag == TyTag::Struct) {
-                if (this->flat_ok(t.e().n) && std::find(found.begin(), found.end(), t.e().n) == found.end())
+                if (flat_ok(lw, t.e().n) && std::find(found.begin(), found.end(), t.e().n) == found.end())
                     found.push_back(t.e().n);
                 return;
             }
-            this->flat_walk(t.e(), seen, found);
+            flat_walk(lw, t.e(), seen, found);
             return;
         case TyTag::Map:
-            this->flat_walk(t.ts[0], seen, found);
-            this->flat_walk(t.ts[1], seen, found);
+            flat_walk(lw, t.ts[0], seen, found);
+            flat_walk(lw, t.ts[1], seen, found);
             return;
         case TyTag::Set:
         case TyTag::Opt:
@@ -242,116 +243,116 @@ void Lower::flat_walk(const Ty& t, std::set<std::string>& seen, std::vector<std:
         case TyTag::Atomic:
         case TyTag::Chan:
         case TyTag::Mutex:
-            if (!t.ts.empty()) this->flat_walk(t.ts[0], seen, found);
+            if (!t.ts.empty()) flat_walk(lw, t.ts[0], seen, found);
             return;
         case TyTag::Struct:
             if (!seen.insert(t.n).second) return;
-            for (const auto& f : this->structs.get_or(t.n, {}))
-                this->flat_walk(f.second, seen, found);
+            for (const auto& f : lw.structs.get_or(t.n, {}))
+                flat_walk(lw, f.second, seen, found);
             return;
         case TyTag::Enum:
             if (!seen.insert("enum " + t.n).second) return;
-            for (const auto& c : this->enums.get_or(t.n, {}))
+            for (const auto& c : lw.enums.get_or(t.n, {}))
                 for (const auto& f : c.fields)
-                    this->flat_walk(f.ty, seen, found);
+                    flat_walk(lw, f.ty, seen, found);
             return;
         case TyTag::Tuple:
             for (const auto& e : t.ts)
-                this->flat_walk(e, seen, found);
+                flat_walk(lw, e, seen, found);
             return;
         default: return;
     }
 }
 
-void Lower::flat_box_held(const Ty& t) {
+void flat_box_held(Lower& lw, const Ty& t) {
     if (flat_leaf(t)) return;
     std::string key = t.name();
-    if (!this->flat.held.has(key)) {
+    if (!lw.flat.held.has(key)) {
         std::set<std::string> seen;
         std::vector<std::string> found;
-        this->flat_walk(t, seen, found);
-        this->flat.held.set(key, found);
+        flat_walk(lw, t, seen, found);
+        lw.flat.held.set(key, found);
     }
-    for (const auto& s : *this->flat.held.find(key))
-        this->flat_box(s);
+    for (const auto& s : *lw.flat.held.find(key))
+        flat_box(lw, s);
 }
 
-void Lower::flat_scan() {
-    if (this->in_rt) return;
-    if (this->flat.explain)
-        for (const Ty& t : this->vals)
-            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) this->flat.used.add(t.e().n);
-    if (!this->flat.on) return;
-    auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)this->vals.size() ? this->vals[v] : Ty::Unknown(); };
-    for (const auto& b : this->blocks)
+void flat_scan(Lower& lw) {
+    if (lw.in_rt) return;
+    if (lw.flat.explain)
+        for (const Ty& t : lw.vals)
+            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) lw.flat.used.add(t.e().n);
+    if (!lw.flat.on) return;
+    auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)lw.vals.size() ? lw.vals[v] : Ty::Unknown(); };
+    for (const auto& b : lw.blocks)
         for (const auto& i : b.insts) {
             if (i.op == "get" || i.op == "set" || i.op == "cap") {
-                if (this->flat.explain)
-                    this->flat.cause = "`" + this->fn_name + "` reads or writes its elements one by one in a list operation "
+                if (lw.flat.explain)
+                    lw.flat.cause = "`" + lw.fn_name + "` reads or writes its elements one by one in a list operation "
                                  "that has no in-place form (`" + i.op + "`)";
                 Ty l = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
-                if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && this->flat_ok(l.e().n)) this->flat_box(l.e().n);
+                if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(lw, l.e().n)) flat_box(lw, l.e().n);
             } else if (i.op == "call") {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
-                if (this->flat.explain)
-                    this->flat.cause = "`" + this->fn_name + "` gives a value that holds such a list to the runtime's `" +
+                if (lw.flat.explain)
+                    lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
                                  i.name.substr(3) + "`";
                 for (int64_t a : i.operands())
-                    this->flat_box_held(ty_of(a));
-                if (i.dst >= 0) this->flat_box_held(ty_of(i.dst));
+                    flat_box_held(lw, ty_of(a));
+                if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
             } else if (i.op == "prim" && i.argc() > 0) {
-                if (this->flat.explain) this->flat.cause = "`" + this->fn_name + "` reads the memory of a value that holds such a list";
-                this->flat_box_held(ty_of(i.arg(0)));
+                if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` reads the memory of a value that holds such a list";
+                flat_box_held(lw, ty_of(i.arg(0)));
             } else if (i.op == "copy" && i.dst >= 0 && i.argc() > 0) {
                 Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
                 if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
-                if (this->flat.explain) this->flat.cause = "`" + this->fn_name + "` uses a value that holds such a list as another type";
-                this->flat_box_held(from);
-                this->flat_box_held(to);
+                if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` uses a value that holds such a list as another type";
+                flat_box_held(lw, from);
+                flat_box_held(lw, to);
             }
         }
 }
 
-std::string Lower::flat_why_not(const std::string& s) const {
-    const auto* slots = this->structs.find(s);
+std::string flat_why_not(const Lower& lw, const std::string& s) {
+    const auto* slots = lw.structs.find(s);
     if (!slots) return "it is not a struct of the program";
-    if (this->uniq_types.has(s)) return "it is a unique type";
+    if (lw.uniq_types.has(s)) return "it is a unique type";
     if (slots->empty()) return "it has no fields";
     if (slots->size() > FLAT_MAX_FIELDS)
         return "it has " + std::to_string(slots->size()) + " fields, and at most " + std::to_string(FLAT_MAX_FIELDS) +
                " are kept in place";
     for (const auto& f : *slots) {
         if (number_field(f.second)) continue;
-        if (!this->flat.by_ref)
+        if (!lw.flat.by_ref)
             return "`ZYL_OPT_OFF=flatref` keeps structs with a field that is not a number as objects (`" + f.first +
                    "`)";
-        if (!admitted_ref(f.second) || is_uniq(*this, f.second))
+        if (!admitted_ref(f.second) || is_uniq(lw, f.second))
             return "its field `" + f.first + "` is a `" + f.second.name() + "`, which is not kept in place";
     }
     return "";
 }
 
-void Lower::flat_report() {
-    if (!this->flat.explain) return;
-    std::vector<std::string> names = this->flat.used.keys();
+void flat_report(Lower& lw) {
+    if (!lw.flat.explain) return;
+    std::vector<std::string> names = lw.flat.used.keys();
     std::sort(names.begin(), names.end());
     for (const auto& s : names) {
         std::string head = "lists of `" + s + "` ";
         std::string text;
-        if (!this->flat.on) {
+        if (!lw.flat.on) {
             text = head + "hold one object per element: in-place lists are off (`ZYL_OPT_OFF=flat`, or more than 3 "
                           "rounds of lowering)";
-        } else if (this->flat.boxed.has(s)) {
-            std::string why = this->flat.reasons.get_or(s, "");
+        } else if (lw.flat.boxed.has(s)) {
+            std::string why = lw.flat.reasons.get_or(s, "");
             text = head + "hold one object per element: " + (why.empty() ? "a use needs objects" : why) +
                    " (" + RULE_FLAT_BOXED + ")";
-        } else if (this->flat_ok(s)) {
-            text = head + "keep their elements in place (" + (this->flat_has_refs(s) ? RULE_FLAT_REFS : RULE_FLAT_BOXED) +
+        } else if (flat_ok(lw, s)) {
+            text = head + "keep their elements in place (" + (flat_has_refs(lw, s) ? RULE_FLAT_REFS : RULE_FLAT_BOXED) +
                    ")";
         } else {
-            text = head + "hold one object per element: " + this->flat_why_not(s) + " (" + RULE_FLAT_BOXED + ")";
+            text = head + "hold one object per element: " + flat_why_not(lw, s) + " (" + RULE_FLAT_BOXED + ")";
         }
-        this->remarks.push_back("perf\t" + this->path + "\t0\tfunc\t" + text);
+        lw.remarks.push_back("perf\t" + lw.path + "\t0\tfunc\t" + text);
     }
 }
 

@@ -3,6 +3,7 @@
 // when it raised a problem, else clean it up and verify it.
 #include "mir/ir/verify.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/unique.hpp"
@@ -121,7 +122,7 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
         this->fn_moves.erase(it);
     }
     if (this->failing()) return;
-    this->flat_scan();
+    flat_scan(*this);
     Func fn;
     fn.name = name;
     fn.params = this->blocks[0].params;

@@ -2,6 +2,7 @@
 // dump function that hands the computed values and their shapes to the
 // runtime, and an "init.consts" that loads the imaged words when the
 // program carries an image and computes everything otherwise.
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -92,7 +93,7 @@ private:
     }
 
     std::string list(const Ty& e, const ImagePath& p, int64_t base) const {
-        if (auto s = lw.flat_struct_of(e)) {
+        if (auto s = flat_struct_of(lw, e)) {
             int64_t off = p.at("v:" + *s);
             if (off >= 0) return back_ref("L@", off);
             std::string one = fields("V", slot_tys(lw.structs.get_or(*s, {})), p.with("v:" + *s, base + 1), base + 1);

@@ -1,5 +1,6 @@
 // List literals: the list is made with room for exactly its elements, then
 // filled by pushes that never grow it.
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -44,7 +45,7 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         kept.push_back(lw.convert(Val{id, v->ty}, e, pos));
     }
     Ty lt = Ty::List(e);
-    if (auto s = lw.flat_struct_of(e)) {
+    if (auto s = flat_struct_of(lw, e)) {
         // Records go into the list's own storage.
         int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(*s, {}).size(), Ty::Int());
         // The new list has room for them all: the records' words, read
@@ -55,7 +56,7 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         for (int64_t id : kept)
             for (size_t j = 0; j < slots.size(); j++)
                 words.push_back(lw.load(id, (int64_t)j, slots[j].second));
-        int64_t list = lw.call(lw.flat_has_refs(*s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
+        int64_t list = lw.call(flat_has_refs(lw, *s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
         int64_t data = lw.op("data", {list}, Ty::Int());
         for (size_t k = 0; k < words.size(); k++)
             lw.store(data, (int64_t)k, words[k]);

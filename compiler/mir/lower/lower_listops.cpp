@@ -1,6 +1,7 @@
 // List methods that edit a list in place, build a changed copy, search it
 // or reduce it: each a short run of instructions around one runtime entry,
 // with the index tests where an index comes from the program.
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -30,7 +31,7 @@ bool is_list_edit(const std::string& name) { return LIST_EDITS().has(name); }
 int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
     bool by_fn = tag_in(e, {TyTag::List, TyTag::Struct, TyTag::Tuple, TyTag::Map, TyTag::Set, TyTag::Opt}) ||
                  (e.tag == TyTag::Enum && !lw.is_flat(e.n));
-    if (by_fn && !lw.flat_struct_of(e)) {
+    if (by_fn && !flat_struct_of(lw, e)) {
         Ty test = Ty::Fn({e, e}, Ty::Bool(), Ty::Unit());
         int64_t f = lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, lw.eq_fn_name(e), -1), test);
         return lw.call("rt.list_find_by", {r.id, v, f}, Ty::Int());
@@ -47,7 +48,7 @@ int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
     int64_t body = lw.new_block(), next = lw.new_block();
     lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, join, {lw.konst(-1, Ty::Int())});
     lw.cur = body;
-    int64_t x = lw.list_elem_in_range(r.id, i, e);
+    int64_t x = list_elem_in_range(lw, r.id, i, e);
     lw.branch(lw.field_eq(e, x, v), join, {i}, next, {});
     lw.cur = next;
     lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
@@ -86,24 +87,24 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         return set_op(lw, r, name, vs[0], pos);
     bool whole = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
-    if (whole && lw.flat_struct_of(e)) {
+    if (whole && flat_struct_of(lw, e)) {
         // The search and the ordering pass whole elements to the type's
         // equality or order: such records are kept boxed and the round is
         // lowered again.
         if (lw.flat.explain)
             lw.flat.cause = "`" + lw.fn_name + "` " + (name == "contains" || name == "index_of" ? "searches" : "orders") +
                          " a list of them (`." + name + "()`)";
-        lw.flat_box(e.n);
+        flat_box(lw, e.n);
         if (name == "sort") return unit;
         if (name == "sorted") return r;
         Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(name == "index_of" ? Ty::Int() : e);
         return Val{lw.konst(0, t), t};
     }
-    if (lw.flat_struct_of(e)) {
+    if (flat_struct_of(lw, e)) {
         // The other edits have no in-place form either: the records are
         // boxed, and what follows is lowered again in the next round.
         if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` edits a list of them (`." + name + "()`)";
-        lw.flat_box(e.n);
+        flat_box(lw, e.n);
     }
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
@@ -169,7 +170,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         lw.seal(no);
         lw.cur = yes;
         int64_t last = lw.op("sub", {n, lw.konst(1, Ty::Int())}, Ty::Int());
-        int64_t v = lw.list_elem_in_range(r.id, last, e);
+        int64_t v = list_elem_in_range(lw, r.id, last, e);
         lw.call("rt.list_drop_last", {r.id}, Ty::Unit());
         lw.jump(join, {present(lw, Val{v, e}).id});
         lw.cur = no;

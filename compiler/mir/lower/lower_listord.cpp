@@ -2,6 +2,7 @@
 // comparison kinds, widening narrow lists to words, and the optional of an
 // element read from a list.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -97,7 +98,7 @@ OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool f
     lw.seal(yes);
     lw.seal(no);
     lw.cur = yes;
-    int64_t v = flag ? i : lw.list_elem_in_range(r.id, i, t);
+    int64_t v = flag ? i : list_elem_in_range(lw, r.id, i, t);
     lw.jump(join, {present(lw, Val{v, t}).id});
     lw.cur = no;
     lw.jump(join, {lw.konst(0, o)});

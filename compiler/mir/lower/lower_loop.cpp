@@ -2,6 +2,7 @@
 // a loop body may change the collection it walks.
 #include <cctype>
 
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
@@ -183,7 +184,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
             this->cur = read;
         }
         Ty e = list->ty.e();
-        int64_t x = this->list_elem_in_range(list->id, i, e);
+        int64_t x = list_elem_in_range(*this, list->id, i, e);
         std::string key = this->declare(var, e, x);
         this->param_keys.add(key);
         if (mutable_ && is_value_elem(e)) this->for_mut.set(key, {list->id, counter});

@@ -3,6 +3,7 @@
 // the receiver's value.
 #include "host/text.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -266,8 +267,8 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
             if (r.id >= 0) this->vals[r.id] = lt;
             this->retype(recv, lt);
         }
-        if (auto s = this->flat_struct_of(e)) {
-            this->flat_push_value(r, *s, args[0], &written[0].value);
+        if (auto s = flat_struct_of(*this, e)) {
+            flat_push_value(*this, r, *s, args[0], &written[0].value);
             return Val{-1, Ty::Unit()};
         }
         int64_t v = this->stored_value(written[0].value, args[0], e, expr_pos(written[0].value));

@@ -4,6 +4,7 @@
 #include "ast/walk.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -398,7 +399,7 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
 }
 
 int64_t Lower::copy_list(const Val& v) {
-    if (auto c = this->flat_copy_plain(v)) return *c;
+    if (auto c = flat_copy_plain(*this, v)) return *c;
     int64_t levels = 0;
     Ty inner = v.ty.tag == TyTag::List ? v.ty.e() : Ty::Unknown();
     while (inner.tag == TyTag::List) {

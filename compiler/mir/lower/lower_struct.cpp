@@ -2,6 +2,7 @@
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -195,7 +196,7 @@ bool holds_struct(const Ty& t) {
 // its value: each copy function calls the next with the stack check of a
 // program call, so a value nested too deep traps instead of overflowing.
 int64_t Lower::copy_value(const Val& v) {
-    if (auto c = this->flat_copy_of(v)) return *c;
+    if (auto c = flat_copy_of(*this, v)) return *c;
     if (v.ty.is_coll()) return copy_table(*this, v);
     if (v.ty.tag == TyTag::Tuple) return this->copy_tuple(v);
     bool list = v.ty.tag == TyTag::List;
@@ -240,7 +241,7 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
             this->store(o, (int64_t)k, f);
         }
         this->finish(return_of(o));
-    } else if (this->flat_gen_copy(x, t)) {
+    } else if (flat_gen_copy(*this, x, t)) {
     } else if (holds_struct(t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = this->call("rt.list_copy", {x, this->konst(8, Ty::Int())}, t);

@@ -2,6 +2,7 @@
 // same text that `print` writes for them: lists in brackets, tuples in
 // parentheses, maps and sets in braces in insertion order, every element
 // in its nested text (strings and chars quoted, an absent optional "none").
+#include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -45,7 +46,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
             int64_t n = lw.op("len", {v.id}, Ty::Int());
             return text_loop(lw, n, "[", "]", [&](int64_t i) {
                 const Ty& e = t.e();
-                return std::pair<int64_t, int64_t>{value_text(lw, Val{lw.list_elem_in_range(v.id, i, e), e}), -1};
+                return std::pair<int64_t, int64_t>{value_text(lw, Val{list_elem_in_range(lw, v.id, i, e), e}), -1};
             });
         }
         case TyTag::Map:

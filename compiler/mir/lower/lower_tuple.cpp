@@ -1,6 +1,7 @@
 // Tuples: a record of one word per element; element k is word k whatever
 // its type. Equality and ordering go element by element through generated
 // "eq." and "lt." functions; printing writes the nested text of each part.
+#include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -170,7 +171,7 @@ OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {
     bool ok = true;
     index_loop(*this, n, [&](int64_t i) {
         this->out_sep(i);
-        ok = ok && this->out_nested(Val{this->list_elem_in_range(v.id, i, e), e}, pos);
+        ok = ok && this->out_nested(Val{list_elem_in_range(*this, v.id, i, e), e}, pos);
     });
     this->seal_from(first);
     this->out_lit("]");
@@ -220,7 +221,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         int64_t body = this->new_block();
         this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, done_b, {best});
         this->cur = body;
-        int64_t x = this->list_elem_in_range(r.id, i, e), b = this->list_elem_in_range(r.id, best, e);
+        int64_t x = list_elem_in_range(*this, r.id, i, e), b = list_elem_in_range(*this, r.id, best, e);
         int64_t better = name == "min" ? this->elem_lt(e, x, b) : this->elem_lt(e, b, x);
         int64_t next = this->op("add", {i, this->konst(1, Ty::Int())}, Ty::Int());
         this->jump(head, {next, this->op("select", {better, i, best}, Ty::Int())});
