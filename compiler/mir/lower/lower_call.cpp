@@ -1,5 +1,6 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
+#include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -118,7 +119,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
             auto f = this->lower_name(n, npos, std::nullopt);
             if (!f) return std::nullopt;
-            return this->call_fn_value(*f, args, npos);
+            return call_fn_value(*this, *f, args, npos);
         }
         if ((n == "TaskGroup" || n == "Mutex") && this->threaded && !this->in_rt && !local) return this->lower_sync_new(n, pos);
         if (!local) {
@@ -155,7 +156,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
     }
     auto f = this->lower_value(callee, std::nullopt);
     if (!f) return std::nullopt;
-    return this->call_fn_value(*f, args, expr_pos(callee));
+    return call_fn_value(*this, *f, args, expr_pos(callee));
 }
 
 }  // namespace zyl::mir

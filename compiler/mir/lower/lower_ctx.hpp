@@ -806,39 +806,7 @@ public:
     // Function values and nested functions (lower_closure.cpp, lower_fnlit.cpp).
     int64_t fnlits = 0;
     OrderedSet local_fn_names;
-    FnState save_fn() const;
-    void restore_fn(const FnState& s);
-    Ids begin_nested(const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail);
-    void settle_zeros(const Ty& r);
-    bool raises_error() const;
-    std::optional<std::vector<Capture>> captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy = true);
-    Val closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t);
-    void load_captures(int64_t env, const std::vector<Capture>& caps);
-    bool nested_made(const std::string& name, const ast::Pos& pos, size_t before);
-    OptVal lower_closure_lit(const ast::Expr::Closure& c, const std::optional<Ty>& want);
-    void lower_local_fn(const ast::FnDecl& decl);
-    OptVal fn_name_value(const std::string& name, const ast::Pos& pos);
-    OptVal icall_vals(const Val& f, const Ids& args, const ast::Pos& pos);
-    void count_loop(int64_t n, const std::function<void(int64_t)>& body);
-    OptVal apply_elem(const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos);
-    OptVal lower_list_fn(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& pos);
-    int64_t key_lt(const Ty& kt);
     OptVal self_field(const std::string& name);
-    int64_t group_table(const std::string& tbl, const Ty& mt);
-    OptVal lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    // The keys of a `by:` argument: the list length, the key list and its type.
-    struct Keys {
-        int64_t len = -1;
-        int64_t list = -1;
-        Ty ty = Ty::Int();
-    };
-    std::optional<Keys> collect_keys(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                                     const ast::Pos& pos);
-    Val found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos);
-    OptVal lower_extreme_by(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                            const ast::Pos& pos);
-
     // Generic tables and instances (lower_generic.cpp, lower_gtd_infer.cpp).
     Generics gen;
     OrderedSet failed;
@@ -897,8 +865,6 @@ public:
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    Ids icall_head(const Val& f);
-    OptVal call_fn_value(const Val& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     // Standard modules that reach the system (lower_os.cpp).
     OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& args);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ast/walk.hpp"
+#include "mir/lower/closures.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/unique.hpp"
 
@@ -59,7 +60,7 @@ void Lower::unwind_defer(const ast::Stmt& s, const ast::Pos& pos) {
     OrderedSet free;
     ast::stmt_names(s, free);
     bool was_broken = this->broken;
-    auto caps = this->captures_of(free, {}, false);
+    auto caps = captures_of(*this, free, {}, false);
     if (!caps) {
         this->broken = was_broken;
         return;
@@ -68,19 +69,19 @@ void Lower::unwind_defer(const ast::Stmt& s, const ast::Pos& pos) {
     FnState outer = save_fn();
     size_t before = this->funcs.size();
     size_t mark = this->problems.size();
-    Ids entry = this->begin_nested(name, Ty::Unit(), {Ty::Int()}, false);
-    this->load_captures(entry[0], *caps);
+    Ids entry = begin_nested(*this, name, Ty::Unit(), {Ty::Int()}, false);
+    load_captures(*this, entry[0], *caps);
     this->lower_stmt(s);
     if (!done()) this->finish(return_of(-1));
     this->end_fn(name, pos);
-    this->restore_fn(outer);
+    restore_fn(*this, outer);
     if (this->funcs.size() == before || this->funcs.back().name != name) {
         // The statement is lowered again at every exit, where its problems
         // are reported; without a copy for traps it still runs on them.
         this->problems.resize(std::min(this->problems.size(), mark));
         return;
     }
-    Val env = this->closure_object(name, *caps, Ty::Int());
+    Val env = closure_object(*this, name, *caps, Ty::Int());
     int64_t code = this->load(env.id, 0, Ty::Int());
     this->call("rt.unwind_push", {code, env.id}, Ty::Int());
     this->unwind_counts.back()++;

@@ -2,6 +2,7 @@
 // runtime's error state and returns the zero value of its result; each
 // caller tests the state right after the call and passes it on or handles it.
 #include "host/text.hpp"
+#include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -133,7 +134,7 @@ OptVal out_opt_list(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (e.t().is_unknown()) return lw.unsupported(pos, "printing a `" + v.ty.name() + "`");
     lw.call("rt.out_str", {lw.str_value("[")}, Ty::Unit());
     bool ok = true;
-    lw.count_loop(lw.op("len", {v.id}, Ty::Int()), [&](int64_t i) {
+    count_loop(lw, lw.op("len", {v.id}, Ty::Int()), [&](int64_t i) {
         int64_t sep = lw.new_block(), elem = lw.new_block();
         lw.branch(lw.op("gt", {i, lw.konst(0, Ty::Int())}, Ty::Bool()), sep, {}, elem, {});
         lw.seal(sep);

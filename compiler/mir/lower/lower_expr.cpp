@@ -4,6 +4,7 @@
 
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -129,7 +130,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             return lower_or_else(lw, o);
         }
         case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
-        case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v), want);
+        case K::Closure: return lower_closure_lit(lw, std::get<ast::Expr::Closure>(e.v), want);
     }
     return std::nullopt;
 }
@@ -170,7 +171,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         return g;
     }
     if (auto v = this->bare_variant(name, want)) return this->new_variant(*v, nullptr, pos);
-    if (this->sigs.has(this->prefix + name)) return this->fn_name_value(name, pos);
+    if (this->sigs.has(this->prefix + name)) return fn_name_value(*this, name, pos);
     if (auto f = this->self_field(name)) return f;
     this->problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;

@@ -2,6 +2,7 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
+#include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -155,10 +156,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (auto key = builtin_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (auto key = json_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
-        return this->lower_sorted(*r, name, args, npos);
+        return lower_sorted(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
-        return this->lower_sorted(*r, name, args, npos);
-    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return this->lower_list_fn(*r, name, args, npos);
+        return lower_sorted(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*this, *r, name, args, npos);
     if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
     if (t.tag == TyTag::Chan) return this->lower_chan_method(*r, name, npos, args);
     // A method the program declares for a built-in type.

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "ast/walk.hpp"
+#include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
@@ -224,7 +225,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         case K::With: this->lower_with(std::get<ast::Stmt::With>(s.v)); break;
         case K::Unsafe: this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
         case K::LetTuple: this->lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
-        case K::LocalFn: this->lower_local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl); break;
+        case K::LocalFn: lower_local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl); break;
         case K::Select: this->lower_select(std::get<ast::Stmt::Select>(s.v)); break;
     }
     this->leave_nest();

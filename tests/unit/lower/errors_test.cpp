@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -193,7 +194,7 @@ TEST(LowerErrors, SilentFailureOfANestedFunctionIsAProblem) {
     mir::Lower lw;
     lw.begin_fn("outer", mir::Ty::Unit(), {});
     size_t before = lw.funcs.size();
-    EXPECT_FALSE(lw.nested_made("fnlit#0", {3, 7}, before));
+    EXPECT_FALSE(nested_made(lw, "fnlit#0", {3, 7}, before));
     ASSERT_EQ(lw.problems.size(), 1u);
     EXPECT_EQ(lw.problems[0].message, "`fnlit#0` could not be lowered, so it can't be used as a value");
     EXPECT_TRUE(lw.failing());
