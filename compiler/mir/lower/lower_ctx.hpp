@@ -865,30 +865,6 @@ public:
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
     OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    // Standard modules that reach the system (lower_os.cpp).
-    OptVal lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
-                           const std::vector<ast::Arg>& args);
-    OptVal os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    // Channel methods (lower_chan.cpp).
-    OptVal lower_chan_method(const Val& r, const std::string& name, const ast::Pos& pos,
-                             const std::vector<ast::Arg>& args);
-    bool lower_chan_for(const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
-                        const ast::Pos& pos);
-    void os_range_check(bool is_exit, int64_t v, const ast::Pos& pos);
-    // `hash`, `random` and `crypto` (lower_stdcall.cpp).
-    OptVal lower_std_call(const std::string& module, const std::string& function, const ast::Pos& pos,
-                          const std::vector<ast::Arg>& args);
-    OptVal lower_shuffle(const ast::Pos& pos, const std::vector<ast::Arg>& args);
-    void crypto_checks(const std::string& function, const ast::Pos& pos, const Ids& vs);
-    void crypto_range(const std::string& rule, const std::string& function, const ast::Pos& pos, int64_t v,
-                      int64_t lo, int64_t hi);
-    void trap_unless(int64_t cond, const std::string& rule, const ast::Pos& pos, const std::string& message);
-    std::string std_receiver_module(const ast::Expr& recv);
-    bool std_call_fails(const ast::Expr& recv, const std::string& function);
-    Ty std_call_error(const ast::Expr& recv);
-    void declare_std_records(bool layouts);
-    void declare_std_kinds();
-    std::optional<std::string> std_kind_key(const std::vector<std::string>& parts);
     OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<Val>& vs);
 

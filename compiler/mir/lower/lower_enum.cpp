@@ -4,12 +4,13 @@
 // made by "init.enums" and kept in a global slot.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
 void Lower::declare_enums(const ast::Program& prog) {
-    this->declare_std_kinds();
+    declare_std_kinds(*this);
     for (const auto& e : prog.enums) {
         if (!e.generics.empty()) continue;
         this->enums.set(this->prefix + e.name, {});
@@ -66,7 +67,7 @@ int64_t Lower::enum_tag(const std::string& en, int64_t v) {
 
 std::optional<std::string> Lower::enum_key(const std::string& name) {
     auto parts = text::split(name, ".");
-    if (auto k = this->std_kind_key(parts)) return k;
+    if (auto k = std_kind_key(*this, parts)) return k;
     if (parts.size() >= 2) {
         const std::string* mod = this->aliases.find(parts[0]);
         if (!mod) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
@@ -425,7 +426,7 @@ bool module_error_type(Lower& lw, const ast::Expr& r, const std::string& name) {
     if (r.kind() != ast::Expr::Kind::Name) return false;
     const std::string& m = std::get<ast::Expr::Name>(r.v).name;
     if (lw.lookup(m)) return false;
-    std::string std_m = lw.std_receiver_module(r);
+    std::string std_m = std_receiver_module(lw, r);
     if (!std_m.empty()) return lw.error_types.has(std_m + "." + name);
     auto full = lw.is_module_expr(r);
     return full && is_error_name(lw, m + "." + name);
@@ -552,7 +553,7 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
     }
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
-        if (!lw.std_receiver_module(*m.recv).empty()) return lw.std_call_fails(*m.recv, m.name);
+        if (!std_receiver_module(lw, *m.recv).empty()) return std_call_fails(lw, *m.recv, m.name);
         if (auto key = method_key(lw, *m.recv, m.name)) {
             if (const Sig* s = lw.sigs.find(*key)) return s->fails;
         }
@@ -608,7 +609,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
     }
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
-        if (lw.std_call_fails(*m.recv, m.name)) return lw.std_call_error(*m.recv);
+        if (std_call_fails(lw, *m.recv, m.name)) return std_call_error(lw, *m.recv);
         if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key))
             return lw.call_errs.get_or(*key, Ty::Unknown());
         // Instances record their error type under the generic method too.

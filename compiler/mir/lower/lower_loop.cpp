@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
@@ -119,7 +120,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         auto l0 = this->lower_value(iter, std::nullopt);
         if (!l0) return this->pop_scope();
         if (this->lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
-        if (this->lower_chan_for(var, *l0, body, mutable_, fpos)) return;
+        if (lower_chan_for(*this, var, *l0, body, mutable_, fpos)) return;
         if (is_pair_loop(*this, var, *l0, body)) {
             this->pop_scope();
             for_pairs(*this, var, iter, *l0, body, fpos);

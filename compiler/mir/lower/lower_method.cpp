@@ -10,6 +10,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
@@ -78,9 +79,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (name == "args" && args.empty() && this->std_module_of(recv, "env"))
         return Val{this->call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     if (name == "eprint" && this->std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
-    if (auto m = this->std_receiver_module(recv); !m.empty()) return this->lower_os_method(m, name, npos, args);
+    if (auto m = std_receiver_module(*this, recv); !m.empty()) return lower_os_method(*this, m, name, npos, args);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
-        if (this->std_module_of(recv, m)) return this->lower_os_method(m, name, npos, args);
+        if (this->std_module_of(recv, m)) return lower_os_method(*this, m, name, npos, args);
     if (name == "from_code" && this->std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
     if (auto g = generic_enum_ref(*this, recv)) {
         std::optional<Ty> w = want;
@@ -161,7 +162,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return lower_sorted(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*this, *r, name, args, npos);
     if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
-    if (t.tag == TyTag::Chan) return this->lower_chan_method(*r, name, npos, args);
+    if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"
                       : t.tag == TyTag::Float ? "float"

@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -24,7 +25,7 @@ void Lower::store(int64_t obj, int64_t word, int64_t v) {
 void Lower::declare_structs(const ast::Program& prog) {
     declare_generic_types(*this, prog);
     note_invariants(*this, prog);
-    this->declare_std_records(false);
+    declare_std_records(*this, false);
     for (const auto& s : prog.structs) {
         if (!s.generics.empty()) continue;
         this->structs.set(this->prefix + s.name, {});
@@ -33,7 +34,7 @@ void Lower::declare_structs(const ast::Program& prog) {
 }
 
 void Lower::struct_fields(const ast::Program& prog) {
-    this->declare_std_records(true);
+    declare_std_records(*this, true);
     for (const auto& s : prog.structs) {
         std::string key = this->prefix + s.name;
         if (!s.generics.empty() || !this->structs.has(key)) continue;
