@@ -5,6 +5,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/unique.hpp"
@@ -109,7 +110,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (n == "yield" && !this->in_rt) return this->lower_yield(pos);
         if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return lower_assert(*this, n, args, npos);
         if (n == "Atomic" && this->threaded && !this->in_rt) return this->lower_atomic_new(pos);
-        if (this->in_rt && PRIMS().has(n)) return this->lower_prim(n, args);
+        if (this->in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
         if (n == "unreachable" && !this->in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
         if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {

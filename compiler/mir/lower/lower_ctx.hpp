@@ -514,29 +514,12 @@ public:
                            const std::optional<Ty>& want);
     OptVal unsupported(const ast::Pos& pos, const std::string& text);
     OptVal lower_const(const std::string& key, const std::optional<Ty>& want);
-    OptVal lower_int_lit(const std::string& text, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                              const std::optional<Ty>& want);
     OptVal opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal operator_method_call(ast::BinOp opr, const Val& a, const Val& b);
-
-    // Sized integers (lower_sized.cpp).
-    OptVal negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& want);
-    int64_t flip_sign(int64_t v);
-    int64_t u64_le(int64_t x, int64_t y);
-    void sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
-                           const ast::Pos& pos);
-    OptVal sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
-    int64_t sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
-    int64_t u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
-    Val sized_neg(const Val& a, const ast::Pos& pos);
-    int64_t sized_wrap(const std::string& kind, int64_t v);
-    OptVal sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
-    OptVal sized_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
-    Val u64_saturating(const std::string& o, const Val& r, int64_t b);
-    OptVal float_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
     // The head and the excerpt-and-frame text of a trap report at pos, for
     // runtime entries that write the report themselves.
     OptVal lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
@@ -630,17 +613,11 @@ public:
     void retype(const ast::Expr& e, const Ty& t);
     OptVal list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                        const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
-    OptVal int_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
-    int64_t int_abs(int64_t x, const ast::Pos& pos);
-    int64_t int_minmax(const std::string& name, int64_t a, int64_t b);
 
     // If (lower_if.cpp).
     OptVal lower_if(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
                     const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
     Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
-
-    // Primitives (lower_prim.cpp).
-    OptVal lower_prim(const std::string& name, const std::vector<ast::Arg>& args);
 
     // Cells for `mut` arguments (lower_cell.cpp).
     int64_t new_cell(int64_t v);
@@ -751,13 +728,6 @@ public:
     bool lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
                          const ast::Pos& pos);
 
-    // f32 values (lower_f32.cpp).
-    OptVal float_lit(const std::optional<Ty>& want, double v);
-    int64_t emit_f32_round(int64_t v);
-    Val int_to_f32(const Val& v);
-    OptVal f32_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
-    OptVal f32_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
-
     // Ordering (lower_cmp.cpp).
     OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
     std::string cmp_fn(const Ty& t);
@@ -839,10 +809,6 @@ public:
     bool std_partial(const std::string& n, const std::vector<ast::Arg>& args);
     bool fill_private(const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
     std::optional<int64_t> zero_field(const Ty& t, int64_t depth);
-
-    // Checked and saturating arithmetic (lower_checked.cpp).
-    OptVal int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs);
-    OptVal sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs);
     void build_task_fns();
     void gen_ct_copies();
     void gen_copies();

@@ -6,6 +6,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -55,7 +56,7 @@ Val unwrap(Lower& lw, const Val& v) {
 
 int64_t zero_of(Lower& lw, const Ty& t) {
     if (t.is_unit()) return -1;
-    if (t.is_float()) return lw.float_lit(t, 0.0)->id;
+    if (t.is_float()) return float_lit(lw, t, 0.0)->id;
     return lw.konst(0, t);
 }
 

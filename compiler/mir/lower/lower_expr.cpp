@@ -13,6 +13,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/traps.hpp"
 
@@ -59,10 +60,10 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Interp: return lower_interp_value(lw, std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
-            return lw.lower_int_lit(i.value, i.pos, want);
+            return lower_int_lit(lw, i.value, i.pos, want);
         }
         case K::Float: {
-            return lw.float_lit(want, std::get<ast::Expr::Float>(e.v).value);
+            return float_lit(lw, want, std::get<ast::Expr::Float>(e.v).value);
         }
         case K::Char: {
             const std::string& s = std::get<ast::Expr::Char>(e.v).value;
@@ -219,7 +220,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
         // The smallest integer is written as a negated literal one past the
         // largest.
         const auto& lit = std::get<ast::Expr::Int>(x.v);
-        if (auto v = this->negative_sized_lit(x, want)) {
+        if (auto v = negative_sized_lit(*this, x, want)) {
             if (v->id == NO_VALUE) return std::nullopt;
             return v;
         }
@@ -246,7 +247,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     }
     if (v->ty.tag == TyTag::Float) return Val{this->op("fneg", {v->id}, Ty::Float()), Ty::Float()};
     if (v->ty.tag == TyTag::F32) return Val{this->op("fneg", {v->id}, Ty::Float()), Ty::F32()};
-    if (v->ty.is_sized()) return this->sized_neg(*v, pos);
+    if (v->ty.is_sized()) return sized_neg(*this, *v, pos);
     if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && this->sigs.has(v->ty.n + ".neg"))
         return Val{this->call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
     return this->unsupported(pos, "`-` on `" + v->ty.name() + "`");
@@ -386,8 +387,8 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             if (opr <= ast::BinOp::Div) return Val{this->op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
             break;
         }
-        case TyTag::F32: return this->f32_operator(opr, l, r, pos);
-        case TyTag::Sized: return this->sized_binary(opr, l, r, pos);
+        case TyTag::F32: return f32_operator(*this, opr, l, r, pos);
+        case TyTag::Sized: return sized_binary(*this, opr, l, r, pos);
         case TyTag::Bytes: return this->bytes_operator(opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)

@@ -10,6 +10,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 
@@ -213,16 +214,16 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (name == "to_str" && args.empty() && t.tag == TyTag::Str) return *r;
     switch (t.tag) {
-        case TyTag::Float: return this->float_method(*r, name, npos, vs);
-        case TyTag::F32: return this->f32_method(*r, name, npos, vs);
+        case TyTag::Float: return float_method(*this, *r, name, npos, vs);
+        case TyTag::F32: return f32_method(*this, *r, name, npos, vs);
         case TyTag::Bytes:
         case TyTag::U8: return this->bytes_method(*r, name, vs, npos);
         case TyTag::Sized:
-            if (auto c = this->int_checked(*r, name, vs)) return c;
+            if (auto c = int_checked(*this, *r, name, vs)) return c;
             // A byte taken out of a bytes value.
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
-            return this->int_method(*r, name, npos, vs);
-        case TyTag::Int: return this->int_method(*r, name, npos, vs);
+            return int_method(*this, *r, name, npos, vs);
+        case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str: return str_method(*this, *r, name, npos, vs);
         case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
         case TyTag::List: return this->list_method(recv, r->ty.e(), *r, name, npos, vs, args);
