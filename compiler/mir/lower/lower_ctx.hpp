@@ -716,18 +716,6 @@ public:
     void variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
                       const std::function<void(const Ty&, int64_t, int64_t)>& field);
 
-    // Bytes values (lower_bytes.cpp).
-    OptVal lower_bytes_lit(const std::string& hex);
-    OptVal bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& pos);
-    OptVal bytes_slice(const Val& b, const ast::Expr::Range& r, const ast::Pos& pos);
-    Val bytes_concat(const Val& l, const Val& r);
-    OptVal lower_bytes_zeros(const std::vector<ast::Arg>& args, const ast::Pos& pos);
-    OptVal bytes_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
-    OptVal bytes_method(const Val& r, const std::string& name, const std::vector<Val>& args, const ast::Pos& pos);
-
-    bool lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
-                         const ast::Pos& pos);
-
     // Ordering (lower_cmp.cpp).
     OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
     std::string cmp_fn(const Ty& t);

@@ -4,6 +4,7 @@
 
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
@@ -56,7 +57,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Str: return Val{lw.str_value(std::get<ast::Expr::Str>(e.v).value), Ty::Str()};
-        case K::Bytes: return lw.lower_bytes_lit(std::get<ast::Expr::Bytes>(e.v).hex);
+        case K::Bytes: return lower_bytes_lit(lw, std::get<ast::Expr::Bytes>(e.v).hex);
         case K::Interp: return lower_interp_value(lw, std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
@@ -389,7 +390,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         }
         case TyTag::F32: return f32_operator(*this, opr, l, r, pos);
         case TyTag::Sized: return sized_binary(*this, opr, l, r, pos);
-        case TyTag::Bytes: return this->bytes_operator(opr, l, r, pos);
+        case TyTag::Bytes: return bytes_operator(*this, opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)
                 return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
@@ -420,7 +421,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (auto d = this->deque_index(recv, index, pos)) return d;
     auto r = this->lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
-    if (r->ty.tag == TyTag::Bytes) return this->bytes_index(*r, index, pos);
+    if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
         return str_range(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);

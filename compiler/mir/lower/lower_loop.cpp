@@ -2,6 +2,7 @@
 // a loop body may change the collection it walks.
 #include <cctype>
 
+#include "mir/lower/bytes.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -119,7 +120,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     } else {
         auto l0 = this->lower_value(iter, std::nullopt);
         if (!l0) return this->pop_scope();
-        if (this->lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
+        if (lower_bytes_for(*this, var, *l0, body, mutable_, fpos)) return;
         if (lower_chan_for(*this, var, *l0, body, mutable_, fpos)) return;
         if (is_pair_loop(*this, var, *l0, body)) {
             this->pop_scope();

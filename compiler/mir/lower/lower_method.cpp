@@ -2,6 +2,7 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
+#include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
@@ -217,7 +218,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Float: return float_method(*this, *r, name, npos, vs);
         case TyTag::F32: return f32_method(*this, *r, name, npos, vs);
         case TyTag::Bytes:
-        case TyTag::U8: return this->bytes_method(*r, name, vs, npos);
+        case TyTag::U8: return bytes_method(*this, *r, name, vs, npos);
         case TyTag::Sized:
             if (auto c = int_checked(*this, *r, name, vs)) return c;
             // A byte taken out of a bytes value.

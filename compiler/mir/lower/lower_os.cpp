@@ -1,6 +1,7 @@
 // Calls of the standard modules that reach the operating system: the table
 // of their runtime entries, the recognition of a receiver as one of those
 // modules, and the lowering of a call to one runtime call.
+#include "mir/lower/bytes.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_os.hpp"
@@ -151,7 +152,7 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
                               const std::vector<ast::Arg>& args) {
     if (m == "io" && name == "eprint") return lower_eprint(lw, args, pos);
     if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(lw, m, name, pos, args);
-    if (m == "bytes" && name == "zeros") return lw.lower_bytes_zeros(args, pos);
+    if (m == "bytes" && name == "zeros") return lower_bytes_zeros(lw, args, pos);
     if (lw.structs.has(m + "." + name)) return lw.new_struct(m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.
