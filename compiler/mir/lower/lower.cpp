@@ -1,6 +1,7 @@
 // The lowering entry and its rounds: declare the runtime and the program,
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -235,16 +236,16 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         note_std_errors(lw, srcs[k].prog);
         note_asks(lw, srcs[k].prog);
         lw.declare_structs(srcs[k].prog);
-        lw.declare_enums(srcs[k].prog);
+        declare_enums(lw, srcs[k].prog);
         declare_impls(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }
-    lw.declare_ordering();
+    declare_ordering(lw);
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
         lw.struct_fields(srcs[k].prog);
-        lw.enum_fields(srcs[k].prog);
+        enum_fields(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }
     for (int64_t k = 0; k < n; k++) {

@@ -5,6 +5,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -274,9 +275,9 @@ OptVal lower_assert_more(Lower& lw, const std::string& name, const std::vector<a
 std::optional<int64_t> bare_data_variant(Lower& lw, const ast::Expr& e, const Ty& err) {
     if (e.kind() != ast::Expr::Kind::Member) return std::nullopt;
     const auto& m = std::get<ast::Expr::Member>(e.v);
-    auto en = lw.enum_ref(*m.recv);
+    auto en = enum_ref(lw, *m.recv);
     if (!en || err.tag != TyTag::Enum || err.n != *en) return std::nullopt;
-    int64_t k = lw.case_index(*en, m.name);
+    int64_t k = case_index(lw, *en, m.name);
     const auto* cases = lw.enums.find(*en);
     if (k < 0 || !cases || (*cases)[(size_t)k].fields.empty()) return std::nullopt;
     return k;
@@ -309,7 +310,7 @@ OptVal lower_assert_err(Lower& lw, const std::vector<ast::Arg>& args, const ast:
     Val got{lw.op("copy", {t}, m->err), m->err};
     int64_t c = -1;
     if (auto k = bare_data_variant(lw, args[1].value, m->err)) {
-        int64_t tag = lw.enum_tag(m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
+        int64_t tag = enum_tag(lw, m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
         c = lw.op("eq", {tag, lw.konst(*k, Ty::Int())}, Ty::Bool());
     } else {
         auto want = lw.lower_value(args[1].value, m->err);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 
+#include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -35,7 +36,7 @@ bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
         case TyTag::Struct:
         case TyTag::Enum: {
             if (lw.sigs.has(t.n + ".cmp")) return true;
-            if (t.tag == TyTag::Enum && lw.is_flat(t.n)) return true;
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return true;
             if (!seen.insert(t.n).second) return true;
             if (t.tag == TyTag::Struct) {
                 const auto* slots = lw.structs.find(t.n);

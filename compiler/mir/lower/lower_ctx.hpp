@@ -440,7 +440,6 @@ public:
     void hold_lazy(const std::string& key, size_t mark);
     void release_held(const std::string& key);
     void declare_structs(const ast::Program& prog);
-    void declare_enums(const ast::Program& prog);
     void gen_const_init();
     void gen_copy(const std::string& name, const Ty& t);
 
@@ -664,37 +663,6 @@ public:
     std::string ct_call(const std::string& key);
     void ct_step(const ast::Pos& pos);
 
-    // Enum values (lower_enum.cpp).
-    void enum_fields(const ast::Program& prog);
-    void declare_ordering();
-    bool is_flat(const std::string& en) const;
-    int64_t case_index(const std::string& en, const std::string& name) const;
-    int64_t enum_tag(const std::string& en, int64_t v);
-    std::optional<std::string> enum_key(const std::string& name);
-    std::optional<std::string> enum_ref(const ast::Expr& e);
-    std::optional<VariantRef> bare_variant(const std::string& name, const std::optional<Ty>& want);
-    std::optional<VariantRef> callee_variant(const ast::Expr& callee, const std::optional<Ty>& want);
-    OptVal new_variant(const VariantRef& v, const std::vector<ast::Arg>* args, const ast::Pos& pos);
-    OptVal variant_member(const std::string& en, const std::string& name, const ast::Pos& pos);
-    Val build_variant(const VariantRef& v, const Ids& fields);
-    int64_t singleton(const VariantRef& v);
-    // Comparisons with a known variant (lower_enumcmp.cpp).
-    std::optional<int64_t> singleton_tag(int64_t v);
-    std::optional<int64_t> built_tag(int64_t v);
-    int64_t variant_eq(int64_t x, int64_t built, const VariantRef& v);
-    int64_t enum_compare(bool equal, const Val& l, const Val& r);
-
-    // Enumerate walks (lower_enumwalk.cpp).
-    bool lower_enum_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
-                        bool mutable_, const ast::Pos& pos);
-
-    // Enum names and static members (lower_enumref.cpp).
-    bool is_enum_name(const Ty& t, const std::string& name, const std::vector<ast::Arg>& args) const;
-    bool is_enum_static(const std::string& en, const std::string& name) const;
-    OptVal lower_enum_name(const Val& r, const ast::Pos& pos);
-    OptVal lower_enum_static(const std::string& en, const std::string& name, const std::vector<ast::Arg>& args,
-                             const ast::Pos& pos);
-
     // Equality (lower_eqx.cpp).
     std::string eq_fn_name(const Ty& t);
     // "eq.", "lt." or "cmp." and the type's text, queued with its
@@ -801,7 +769,6 @@ public:
     void gen_ct_copies();
     void gen_copies();
     void gen_enum_eqs();
-    void gen_init_enums();
     void call_inits();
     void gen_task_dispatch();
     bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);

@@ -1,6 +1,7 @@
 // Drop functions: a value of a unique type is dropped by a call of the
 // generated "drop." function of its type, which runs the type's own `drop`
 // first and then drops the unique values it holds, last part first.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -107,7 +108,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
         }
         case TyTag::Enum: {
             own_drop(t.n);
-            if (lw.is_flat(t.n)) break;
+            if (is_flat(lw, t.n)) break;
             int64_t tag = lw.load(x, 0, Ty::Int());
             const auto cases = lw.enums.get_or(t.n, {});
             for (size_t c = 0; c < cases.size(); c++) {

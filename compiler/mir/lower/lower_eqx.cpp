@@ -4,6 +4,7 @@
 // inside compare with "feq", as the operator does on plain floats, so a NaN
 // field makes two values unequal, even a value and itself.
 #include "host/text.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -48,7 +49,7 @@ int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
         case TyTag::List:
         case TyTag::Struct: return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Enum:
-            if (!this->is_flat(t.n)) return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
+            if (!is_flat(*this, t.n)) return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
             return this->op("eq", {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:
@@ -71,8 +72,8 @@ OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast:
         return std::nullopt;
     }
     if (auto v = list_equal(*this, opr, l, r)) return v;
-    if (l.ty.tag == TyTag::Enum && !this->is_flat(l.ty.n) && this->eq_fn_name(l.ty) == "eq." + l.ty.name())
-        return Val{this->enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
+    if (l.ty.tag == TyTag::Enum && !is_flat(*this, l.ty.n) && this->eq_fn_name(l.ty) == "eq." + l.ty.name())
+        return Val{enum_compare(*this, opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = this->field_eq(l.ty, l.id, r.id);
     if (opr == ast::BinOp::Ne) eq = this->op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
@@ -130,7 +131,7 @@ void Lower::gen_opt_eq(const std::string& name, const Ty& t) {
     const Ty& in = t.t();
     bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
                              TyTag::Opt}) ||
-                 (in.tag == TyTag::Enum && this->is_flat(in.n));
+                 (in.tag == TyTag::Enum && is_flat(*this, in.n));
     int64_t a = boxed ? this->load(ps[0], 0, in) : this->op("copy", {ps[0]}, in);
     int64_t b = boxed ? this->load(ps[1], 0, in) : this->op("copy", {ps[1]}, in);
     this->branch(this->field_eq(in, a, b), yes, {}, no, {});

@@ -3,6 +3,7 @@
 // caller tests the state right after the call and passes it on or handles it.
 #include "host/text.hpp"
 #include "mir/lower/closures.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -26,7 +27,7 @@ Val some(Lower& lw, const Val& v) {
         case TyTag::F32: return Val{lw.call("rt.boxf", {v.id}, w), w};
         case TyTag::Bool: return Val{lw.call("rt.box_bool", {v.id}, w), w};
         case TyTag::Enum:
-            if (lw.is_flat(t.n)) return Val{lw.call("rt.box", {v.id}, w), w};
+            if (is_flat(lw, t.n)) return Val{lw.call("rt.box", {v.id}, w), w};
             return Val{lw.op("copy", {v.id}, w), w};
         case TyTag::Opt: {
             int64_t b = lw.call("rt.box_opt", {v.id}, Ty::Int());
@@ -47,7 +48,7 @@ Val unwrap(Lower& lw, const Val& v) {
         case TyTag::F32: return Val{lw.call("rt.unboxf", {v.id}, t), t};
         case TyTag::Bool: return Val{lw.call("rt.unbox_bool", {v.id}, t), t};
         case TyTag::Enum:
-            if (lw.is_flat(t.n)) return Val{lw.op("copy", {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
+            if (is_flat(lw, t.n)) return Val{lw.op("copy", {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
             return Val{lw.op("copy", {v.id}, t), t};
         case TyTag::Opt: return Val{lw.op("copy", {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
         default: return Val{lw.op("copy", {v.id}, t), t};
@@ -353,7 +354,7 @@ bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i) {
 bool is_error_name(Lower& lw, const std::string& name) {
     if (lw.error_types.has(lw.prefix + name) || name == "Trapped") return true;
     if (auto k = lw.type_key(name)) return lw.error_types.has(*k);
-    if (auto k = lw.enum_key(name)) return lw.error_types.has(*k);
+    if (auto k = enum_key(lw, name)) return lw.error_types.has(*k);
     return false;
 }
 
@@ -362,7 +363,7 @@ bool is_error_ty(const Lower& lw, const Ty& t) {
 }
 
 bool is_error_variant(Lower& lw, const std::string& n) {
-    auto v = lw.bare_variant(n, std::nullopt);
+    auto v = bare_variant(lw, n, std::nullopt);
     if (!v) return false;
     auto parts = text::split(v->en, ".");
     return lw.error_types.has(v->en) || lw.error_types.has(parts.back());
@@ -410,7 +411,7 @@ bool error_call(Lower& lw, const ast::Expr& callee) {
 // A registered error type written as a name, or as a module's member; an
 // enum reference covers the receiver of a variant written Type.Variant.
 bool names_error_type(Lower& lw, const ast::Expr& e) {
-    if (auto en = lw.enum_ref(e); en && lw.error_types.has(*en)) return true;
+    if (auto en = enum_ref(lw, e); en && lw.error_types.has(*en)) return true;
     if (e.kind() == ast::Expr::Kind::Name) {
         const std::string& n = std::get<ast::Expr::Name>(e.v).name;
         return !lw.lookup(n) && is_error_name(lw, n);
@@ -459,7 +460,7 @@ std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e) {
 std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m) {
     if (auto mod = lw.is_module_expr(recv)) return *mod + "." + m;
     if (auto k = lw.struct_key_of(recv)) return *k + "." + m;
-    if (auto en = lw.enum_ref(recv)) return *en + "." + m;
+    if (auto en = enum_ref(lw, recv)) return *en + "." + m;
     if (recv.kind() == ast::Expr::Kind::Name) {
         if (auto key = lw.lookup(std::get<ast::Expr::Name>(recv.v).name)) {
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
@@ -481,7 +482,7 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
         case K::Try: return result_ty_of(lw, *std::get<ast::Expr::Try>(e.v).expr);
         case K::Method: {
             const auto& mc = std::get<ast::Expr::Method>(e.v);
-            if (auto en = lw.enum_ref(*mc.recv); en && lw.case_index(*en, mc.name) >= 0) return Ty::Enum(*en);
+            if (auto en = enum_ref(lw, *mc.recv); en && case_index(lw, *en, mc.name) >= 0) return Ty::Enum(*en);
             auto key = method_key(lw, *mc.recv, mc.name);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
             if (s) return s->ret;
@@ -756,7 +757,7 @@ std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& 
     int64_t join = lw.new_block();
     int64_t result = lw.new_value(Ty::Str(), "");
     lw.blocks[join].params.push_back(result);
-    int64_t tag = lw.enum_tag(k, v.id);
+    int64_t tag = enum_tag(lw, k, v.id);
     size_t n = cases->size();
     for (size_t c = 0; c < n; c++) {
         int64_t next = -1;

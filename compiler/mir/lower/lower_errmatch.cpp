@@ -2,6 +2,7 @@
 // type's key; a handler that catches one of several error types keeps the
 // value, the tag and the text in three locals, and `match` tests the tag.
 #include "host/text.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -68,7 +69,7 @@ std::optional<std::string> union_scrutinee(const Lower& lw, const ast::Expr& e) 
 
 std::optional<std::string> member_key(Lower& lw, const std::string& name) {
     if (auto k = lw.type_key(name)) return lw.error_types.has(*k) ? k : std::nullopt;
-    if (auto k = lw.enum_key(name)) return lw.error_types.has(*k) ? k : std::nullopt;
+    if (auto k = enum_key(lw, name)) return lw.error_types.has(*k) ? k : std::nullopt;
     if (name == "Absent" || name == "Trapped") return name;
     return std::nullopt;
 }
@@ -142,7 +143,7 @@ bool union_test(Lower& lw, const std::string& n, const ast::Pattern& pat, int64_
     lw.cur = inner;
     auto v = member_value(lw, n, m->key);
     if (!v) return false;
-    return test_pattern(lw, pat, *v, lw.enum_tag(m->key, v->id), yes, no);
+    return test_pattern(lw, pat, *v, enum_tag(lw, m->key, v->id), yes, no);
 }
 
 void union_bind(Lower& lw, const std::string& n, const ast::Pattern& pat) {

@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -172,7 +173,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         if (!g) this->broken = true;
         return g;
     }
-    if (auto v = this->bare_variant(name, want)) return this->new_variant(*v, nullptr, pos);
+    if (auto v = bare_variant(*this, name, want)) return new_variant(*this, *v, nullptr, pos);
     if (this->sigs.has(this->prefix + name)) return fn_name_value(*this, name, pos);
     if (auto f = this->self_field(name)) return f;
     this->problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
@@ -210,7 +211,7 @@ OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want)
 
 OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                               const std::optional<Ty>& want) {
-    if (auto v = this->callee_variant(callee, want)) return this->new_variant(*v, &args, pos);
+    if (auto v = callee_variant(*this, callee, want)) return new_variant(*this, *v, &args, pos);
     if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, pos, want);
     return this->lower_call(callee, args, pos);
 }
@@ -367,7 +368,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     if (auto v = this->operator_method_call(opr, l, r)) return v;
     if (auto v = this->eq_operator(opr, l, r, pos)) return v;
     if (auto v = this->lt_operator(opr, l, r, pos)) return v;
-    if (l.ty.tag == TyTag::Enum && this->is_flat(l.ty.n) && is_cmp(opr))
+    if (l.ty.tag == TyTag::Enum && is_flat(*this, l.ty.n) && is_cmp(opr))
         return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);
     switch (l.ty.tag) {

@@ -5,6 +5,7 @@
 // body is lowered later in the same round.
 #include "host/text.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -596,12 +597,12 @@ OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name,
     auto t = instance_type(lw, g, tys);
     if (!t || t->tag != TyTag::Enum) return lw.unsupported(pos, "this enum");
     VariantRef ref{t->n, k};
-    if (fields.empty()) return lw.new_variant(ref, nullptr, pos);
+    if (fields.empty()) return new_variant(lw, ref, nullptr, pos);
     const auto cases = *lw.enums.find(t->n);
     Ids ids(fields.size(), -1);
     for (size_t i = 0; i < vs.size(); i++)
         ids[at[i]] = lw.convert(vs[i], cases[k].fields[at[i]].ty, expr_pos(args[i].value));
-    return lw.build_variant(ref, ids);
+    return build_variant(lw, ref, ids);
 }
 
 std::optional<std::string> generic_enum_ref(Lower& lw, const ast::Expr& e) {

@@ -1,6 +1,7 @@
 // Literals of standard-library records that name only some fields, each
 // by label: the fields left out get the zero value of their type.
 #include "host/text.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -43,7 +44,7 @@ std::optional<int64_t> Lower::zero_field(const Ty& t, int64_t depth) {
         case TyTag::List: return this->call("rt.list_new", {this->konst(0, Ty::Int())}, t);
         case TyTag::Chan: return this->call("rt.chan_new_cap", {this->konst(1, Ty::Int())}, t);
         case TyTag::Enum:
-            if (!this->is_flat(t.n)) return std::nullopt;
+            if (!is_flat(*this, t.n)) return std::nullopt;
             return this->konst(0, t);
         case TyTag::Struct: {
             if (depth > MAX_ZERO_DEPTH) return std::nullopt;

@@ -2,6 +2,7 @@
 // dump function that hands the computed values and their shapes to the
 // runtime, and an "init.consts" that loads the imaged words when the
 // program carries an image and computes everything otherwise.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -59,7 +60,7 @@ public:
                 return fields("S", slot_tys(*slots), p.with("s:" + t.n, base), base);
             }
             case TyTag::Enum: {
-                if (lw.is_flat(t.n)) return "i";
+                if (is_flat(lw, t.n)) return "i";
                 int64_t off = p.at("e:" + t.n);
                 if (off >= 0) return back_ref("@", off);
                 const auto* cases = lw.enums.find(t.n);

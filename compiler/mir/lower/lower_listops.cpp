@@ -1,6 +1,7 @@
 // List methods that edit a list in place, build a changed copy, search it
 // or reduce it: each a short run of instructions around one runtime entry,
 // with the index tests where an index comes from the program.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -30,7 +31,7 @@ bool is_list_edit(const std::string& name) { return LIST_EDITS().has(name); }
 // where elements are words, else a loop of its own.
 int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
     bool by_fn = tag_in(e, {TyTag::List, TyTag::Struct, TyTag::Tuple, TyTag::Map, TyTag::Set, TyTag::Opt}) ||
-                 (e.tag == TyTag::Enum && !lw.is_flat(e.n));
+                 (e.tag == TyTag::Enum && !is_flat(lw, e.n));
     if (by_fn && !flat_struct_of(lw, e)) {
         Ty test = Ty::Fn({e, e}, Ty::Bool(), Ty::Unit());
         int64_t f = lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, lw.eq_fn_name(e), -1), test);

@@ -1,6 +1,7 @@
 // The vocabulary the list runtime entries are driven by: element widths,
 // comparison kinds, widening narrow lists to words, and the optional of an
 // element read from a list.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
@@ -69,7 +70,7 @@ OptVal list_equal(Lower& lw, ast::BinOp opr, const Val& l, const Val& r) {
 Val present(Lower& lw, const Val& v) {
     Ty o = Ty::Opt(v.ty);
     const Ty& t = v.ty;
-    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && lw.is_flat(t.n)))
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && is_flat(lw, t.n)))
         return Val{lw.call("rt.box", {v.id}, o), o};
     if (t.is_float()) return Val{lw.call("rt.boxf", {v.id}, o), o};
     if (t.tag == TyTag::Bool) return Val{lw.call("rt.box_bool", {v.id}, o), o};
@@ -82,7 +83,7 @@ int64_t unwrap_word(Lower& lw, const Val& o) {
     if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized})) return lw.call("rt.unbox", {o.id}, t);
     if (t.is_float()) return lw.call("rt.unboxf", {o.id}, t);
     if (t.tag == TyTag::Bool) return lw.call("rt.unbox_bool", {o.id}, t);
-    if ((t.tag == TyTag::Enum && lw.is_flat(t.n)) || t.tag == TyTag::Opt)
+    if ((t.tag == TyTag::Enum && is_flat(lw, t.n)) || t.tag == TyTag::Opt)
         return lw.op("copy", {lw.call("rt.unbox", {o.id}, Ty::Int())}, t);
     return lw.op("copy", {o.id}, t);
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "mir/lower/bytes.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -97,7 +98,7 @@ void Lower::loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_
 void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
     if (lower_chars_for(*this, var, iter, body, mutable_, fpos)) return;
-    if (this->lower_enum_for(var, iter, body, mutable_, fpos)) return;
+    if (lower_enum_for(*this, var, iter, body, mutable_, fpos)) return;
     this->push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;

@@ -4,6 +4,7 @@
 // join block whose parameter carries the match's value.
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -39,7 +40,7 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
     if (!s) return std::nullopt;
     if (!match_ty_ok(s->ty)) return lw.unsupported(m.pos, "`match` on `" + s->ty.name() + "`");
     std::string en = s->ty.tag == TyTag::Enum ? s->ty.n : "";
-    int64_t tag = en.empty() ? s->id : lw.enum_tag(en, s->id);
+    int64_t tag = en.empty() ? s->id : enum_tag(lw, en, s->id);
     bool value = !want || !want->is_unit();
     int64_t join = lw.new_block();
     int64_t result = -1;
@@ -106,7 +107,7 @@ void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos) {
     const std::string head = "no arm of this `match` matches ";
     int64_t shown = -1;
     if (s.ty.tag == TyTag::Enum && is_flat(s.ty.n)) {
-        if (auto n = lw.lower_enum_name(s, pos)) shown = lw.call("rt.str_cat", {lw.str_value(s.ty.n + "."), n->id}, Ty::Str());
+        if (auto n = lower_enum_name(lw, s, pos)) shown = lw.call("rt.str_cat", {lw.str_value(s.ty.n + "."), n->id}, Ty::Str());
     } else if (text_gap(lw, s.ty).empty()) {
         shown = value_text(lw, s);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/num.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/match.hpp"
 
@@ -38,7 +39,7 @@ std::optional<std::vector<int64_t>> tree_values(Lower& lw, const ast::Pattern& p
         }
         case K::Variant: {
             if (s.ty.tag != TyTag::Enum) return std::nullopt;
-            int64_t k = lw.case_index(s.ty.n, std::get<ast::Pattern::Variant>(p.v).name);
+            int64_t k = case_index(lw, s.ty.n, std::get<ast::Pattern::Variant>(p.v).name);
             if (k < 0) return std::nullopt;
             return std::vector<int64_t>{k};
         }

@@ -4,6 +4,7 @@
 #include "host/text.hpp"
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -125,9 +126,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (auto n = plain_name(recv); n && !this->lookup(*n))
         if (auto g = generic_type_key(*this, *n); g && this->gen.types.find(*g)->sdecl)
             return generic_static(*this, *g, name, args, npos, want);
-    if (auto en = this->enum_ref(recv); en && this->case_index(*en, name) >= 0)
-        return this->new_variant(VariantRef{*en, this->case_index(*en, name)}, &args, npos);
-    if (auto en = this->enum_ref(recv); en && this->is_enum_static(*en, name)) return this->lower_enum_static(*en, name, args, npos);
+    if (auto en = enum_ref(*this, recv); en && case_index(*this, *en, name) >= 0)
+        return new_variant(*this, VariantRef{*en, case_index(*this, *en, name)}, &args, npos);
+    if (auto en = enum_ref(*this, recv); en && is_enum_static(*this, *en, name)) return lower_enum_static(*this, *en, name, args, npos);
     if (auto k = this->struct_key_of(recv)) {
         if (this->sigs.has(*k + "." + name) || this->refused.has(*k + "." + name))
             return this->call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
@@ -191,7 +192,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return this->output_method(*r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && this->is_ord_minmax(t.n + "." + name, t, args))
         return this->ord_minmax(t.n + "." + name, *r, args[0], npos);
-    if (this->is_enum_name(t, name, args)) return this->lower_enum_name(*r, npos);
+    if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = this->lower_value(args[0].value, t);
         if (!b) return std::nullopt;

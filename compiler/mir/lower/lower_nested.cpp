@@ -1,6 +1,7 @@
 // Patterns that look inside a record: a variant with sub-patterns per
 // field, a pattern with field labels (on a variant or a struct), and a
 // variant-shaped pattern written on a struct, whose names are field names.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/match.hpp"
 
@@ -16,11 +17,11 @@ namespace {
 bool is_name_pat(const Lower& lw, const ast::Pattern& p, const Ty& t) {
     if (const auto* v = std::get_if<ast::Pattern::Variant>(&p.v)) {
         if (v->qualifier || v->bindings) return false;
-        if (t.tag == TyTag::Enum) return lw.case_index(t.n, v->name) < 0;
+        if (t.tag == TyTag::Enum) return case_index(lw, t.n, v->name) < 0;
         return t.tag != TyTag::Struct || (t.n != v->name && t.n.rfind(v->name + "[", 0) != 0);
     }
     if (p.kind() != ast::Pattern::Kind::BindName) return false;
-    return t.tag != TyTag::Enum || lw.case_index(t.n, std::get<ast::Pattern::BindName>(p.v).name) < 0;
+    return t.tag != TyTag::Enum || case_index(lw, t.n, std::get<ast::Pattern::BindName>(p.v).name) < 0;
 }
 
 // A sub-pattern against one field: a name or `_` matches anything, every
@@ -30,7 +31,7 @@ bool elem_test(Lower& lw, const ast::Pattern& p, const Val& v, int64_t yes, int6
         lw.jump(yes, {});
         return true;
     }
-    int64_t tag = v.ty.tag == TyTag::Enum ? lw.enum_tag(v.ty.n, v.id) : v.id;
+    int64_t tag = v.ty.tag == TyTag::Enum ? enum_tag(lw, v.ty.n, v.id) : v.id;
     if (p.kind() == ast::Pattern::Kind::BindName) {
         const auto& b = std::get<ast::Pattern::BindName>(p.v);
         return test_pattern(lw, ast::Pattern{ast::Pattern::Variant{std::nullopt, b.name, std::nullopt, b.pos}}, v, tag,

@@ -2,6 +2,7 @@
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
@@ -162,7 +163,7 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m, const std::optional<
         }
         return generic_variant(*this, *g, m.name, nullptr, m.name_pos, w);
     }
-    if (auto en = this->enum_ref(*m.recv)) return this->variant_member(*en, m.name, m.name_pos);
+    if (auto en = enum_ref(*this, *m.recv)) return variant_member(*this, *en, m.name, m.name_pos);
     // A module constant written with its module's alias: a scalar one is
     // its defining expression, any other a global slot.
     if (auto mod = this->is_module_expr(*m.recv)) {
@@ -175,7 +176,7 @@ OptVal Lower::lower_member_expr(const ast::Expr::Member& m, const std::optional<
     r = this->deref_use(*r, m.name_pos);
     if (r->ty.tag == TyTag::Struct) return this->struct_field(*r, m.name, m.name_pos);
     if (r->ty.tag == TyTag::Tuple) return this->tuple_member(*r, m.name, m.name_pos);
-    if (this->is_enum_name(r->ty, m.name, {})) return this->lower_enum_name(*r, m.name_pos);
+    if (is_enum_name(*this, r->ty, m.name, {})) return lower_enum_name(*this, *r, m.name_pos);
     return this->unsupported(m.name_pos, "a member access");
 }
 

@@ -5,6 +5,7 @@
 // struct or enum is its own `to_str`, else one generated "text." function
 // per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
 #include "host/text.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -53,7 +54,7 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
         std::string name;
         if (auto k = lw.type_key(im.target.name))
             name = *k;
-        else if (auto e = lw.enum_key(im.target.name))
+        else if (auto e = enum_key(lw, im.target.name))
             name = *e;
         else if (builtin.has(im.target.name))
             name = im.target.name;

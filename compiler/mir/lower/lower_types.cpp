@@ -1,5 +1,6 @@
 // Written types to MIR types, and whether a value of one type may stand
 // where another is wanted.
+#include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -102,7 +103,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     if (name == "Self" && !this->self_ty.empty()) return this->named_ty(this->self_ty);
     if (!n.args.empty()) return std::nullopt;
     if (auto k = this->type_key(name)) return Ty::Struct(*k);
-    if (auto k = this->enum_key(name)) return Ty::Enum(*k);
+    if (auto k = enum_key(*this, name)) return Ty::Enum(*k);
     return std::nullopt;
 }
 

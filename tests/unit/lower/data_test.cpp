@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fixture.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
@@ -436,13 +437,13 @@ TEST(LowerData, LateSingletonIsStillMade) {
     lw.enums.set("E", {mir::Case{"A", {}}, mir::Case{"B", {mir::Slot{"v", mir::Ty::Int()}}}, mir::Case{"C", {}}});
     lw.sigs.set("main", mir::Sig{});
     lw.begin_fn("main", mir::Ty::Unit(), {});
-    lw.singleton(mir::VariantRef{"E", 0});
+    singleton(lw, mir::VariantRef{"E", 0});
     lw.finish(mir::return_of(-1));
     lw.end_fn("main", {1, 1});
-    lw.gen_init_enums();
+    gen_init_enums(lw);
     lw.call_inits();
-    lw.singleton(mir::VariantRef{"E", 2});
-    lw.gen_init_enums();
+    singleton(lw, mir::VariantRef{"E", 2});
+    gen_init_enums(lw);
     lw.call_inits();
     int inits = 0;
     const mir::Func* init = nullptr;
