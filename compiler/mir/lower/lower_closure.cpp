@@ -2,6 +2,7 @@
 // the list methods that take an element or key function (`map`, `filter`,
 // `any`, `all`, `find`, `sort` and `sorted` by a key).
 #include "mir/lower/closures.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -327,7 +328,7 @@ Val found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& 
 // The less-than of two key words, as a bare code address: the runtime's for
 // texts and floats, the generated one of any other ordered type.
 int64_t key_lt(Lower& lw, const Ty& kt) {
-    std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lw.lt_fn(kt);
+    std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lt_fn(lw, kt);
     Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
     return lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
 }

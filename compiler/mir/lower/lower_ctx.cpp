@@ -2,6 +2,7 @@
 // before any body is lowered, so a body may call what is declared later.
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -205,7 +206,7 @@ void Lower::run_generators() {
     gen_dispatch(*this);
     gen_drops(*this);
     this->gen_copies();
-    this->gen_enum_eqs();
+    gen_enum_eqs(*this);
     gen_init_enums(*this);
     this->call_inits();
     this->build_task_fns();

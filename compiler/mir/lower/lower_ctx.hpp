@@ -581,10 +581,6 @@ public:
     // variable holds afterwards.
     int64_t assign_param(const std::string& key, const Ty& ty, int64_t v, const ast::Pos& pos);
 
-    // min and max of ordered struct and enum values (lower_ordminmax.cpp).
-    bool is_ord_minmax(const std::string& key, const Ty& t, const std::vector<ast::Arg>& args);
-    OptVal ord_minmax(const std::string& key, const Val& a, const ast::Arg& arg, const ast::Pos& pos);
-
     // `ref` values (lower_ref.cpp).
     std::optional<Ty> ref_type(const ast::TypeRef& inner);
     int64_t ref_recv = -1;  // the `ref` the last receiver was read through, or -1
@@ -663,38 +659,6 @@ public:
     std::string ct_call(const std::string& key);
     void ct_step(const ast::Pos& pos);
 
-    // Equality (lower_eqx.cpp).
-    std::string eq_fn_name(const Ty& t);
-    // "eq.", "lt." or "cmp." and the type's text, queued with its
-    // signature (two values of the type) the first time.
-    std::string queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result);
-    int64_t field_eq(const Ty& t, int64_t x, int64_t y);
-    OptVal eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
-    void end_eq(const std::string& name, int64_t yes, int64_t no);
-    // Ends a generated function: every block sealed, placed at 1:1.
-    void end_generated(const std::string& name);
-    void gen_opt_eq(const std::string& name, const Ty& t);
-    void gen_list_eq(const std::string& name, const Ty& t);
-    void gen_table_eq(const std::string& name, const Ty& t);
-    void gen_struct_eq(const std::string& name, const std::string& key);
-    void gen_eq(const std::string& name, const std::string& en);
-    // For the variant with fields whose tag `tag` holds, field(type, word of
-    // a, word of b) per field in order; then, as for a variant without
-    // fields, a jump to done.
-    void variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
-                      const std::function<void(const Ty&, int64_t, int64_t)>& field);
-
-    // Ordering (lower_cmp.cpp).
-    OptVal lower_cmp(const Val& a, const Val& b, const ast::Pos& pos);
-    std::string cmp_fn(const Ty& t);
-    void gen_cmp(const std::string& name, const Ty& t);
-    OptVal cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
-    std::string lt_fn(const Ty& t);
-    int64_t elem_lt(const Ty& t, int64_t x, int64_t y);
-    OptVal lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
-    void gen_lt(const std::string& name, const Ty& t);
-    Val ordering(int64_t tag);
-
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
     OrderedSet movable;  // "function|variable" of locals whose copies may become moves
@@ -768,7 +732,6 @@ public:
     void build_task_fns();
     void gen_ct_copies();
     void gen_copies();
-    void gen_enum_eqs();
     void call_inits();
     void gen_task_dispatch();
     bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
@@ -807,7 +770,6 @@ public:
     int64_t copy_tuple(const Val& v);
     void gen_tuple_eq(const std::string& name, const Ty& t);
     std::string sort_fn(const Ty& list);
-    bool is_orderable(const Ty& t) const;
     void gen_list_sort(const std::string& name, const Ty& t);
     void seal_from(size_t first);
     void out_lit(const std::string& s);

@@ -3,6 +3,7 @@
 // place, the tag and that variant's fields; otherwise the enum's equality
 // function.
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -64,7 +65,7 @@ int64_t variant_eq(Lower& lw, int64_t x, int64_t built, const VariantRef& v) {
     for (size_t j = 0; j < c.fields.size(); j++) {
         const Ty& ft = c.fields[j].ty;
         int64_t ok = lw.new_block();
-        lw.branch(lw.field_eq(ft, lw.load(x, (int64_t)j + 1, ft), lw.load(built, (int64_t)j + 1, ft)), ok, {}, join, {no});
+        lw.branch(field_eq(lw, ft, lw.load(x, (int64_t)j + 1, ft), lw.load(built, (int64_t)j + 1, ft)), ok, {}, join, {no});
         lw.seal(ok);
         lw.cur = ok;
     }
@@ -86,7 +87,7 @@ int64_t enum_compare(Lower& lw, bool equal, const Val& l, const Val& r) {
         x = r.id;
         b = l.id;
     }
-    int64_t eq = built ? variant_eq(lw, x, b, VariantRef{en, *built}) : lw.field_eq(l.ty, l.id, r.id);
+    int64_t eq = built ? variant_eq(lw, x, b, VariantRef{en, *built}) : field_eq(lw, l.ty, l.id, r.id);
     return equal ? eq : lw.op("not", {eq}, Ty::Bool());
 }
 

@@ -5,6 +5,7 @@
 // field makes two values unequal, even a value and itself.
 #include "host/text.hpp"
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -23,198 +24,198 @@ int64_t param_block(Lower& lw, const std::vector<Ty>& params) {
 
 }  // namespace
 
-std::string Lower::eq_fn_name(const Ty& t) {
+std::string eq_fn_name(Lower& lw, const Ty& t) {
     // A declared `eq` serves only with the shape of an equality test.
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}))
-        if (const Sig* own = this->sigs.find(t.n + ".eq"))
+        if (const Sig* own = lw.sigs.find(t.n + ".eq"))
             if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return t.n + ".eq";
-    return this->queued_pair_fn("eq.", t, Ty::Bool());
+    return queued_pair_fn(lw, "eq.", t, Ty::Bool());
 }
 
-std::string Lower::queued_pair_fn(const std::string& prefix, const Ty& t, const Ty& result) {
+std::string queued_pair_fn(Lower& lw, const std::string& prefix, const Ty& t, const Ty& result) {
     std::string name = prefix + t.name();
-    if (!this->sigs.has(name)) {
-        this->sigs.set(name, Sig{{t, t}, result, false});
-        this->eq_tys.set(name, t);
+    if (!lw.sigs.has(name)) {
+        lw.sigs.set(name, Sig{{t, t}, result, false});
+        lw.eq_tys.set(name, t);
     }
     return name;
 }
 
-int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
+int64_t field_eq(Lower& lw, const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return this->op("feq", {x, y}, Ty::Bool());
-        case TyTag::Str: return this->call("rt.str_eq", {x, y}, Ty::Bool());
-        case TyTag::Bytes: return this->call("rt.bytes_eq", {x, y}, Ty::Bool());
+        case TyTag::F32: return lw.op("feq", {x, y}, Ty::Bool());
+        case TyTag::Str: return lw.call("rt.str_eq", {x, y}, Ty::Bool());
+        case TyTag::Bytes: return lw.call("rt.bytes_eq", {x, y}, Ty::Bool());
         case TyTag::List:
-        case TyTag::Struct: return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Struct: return lw.call_guarded(eq_fn_name(lw, t), {x, y}, Ty::Bool());
         case TyTag::Enum:
-            if (!is_flat(*this, t.n)) return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
-            return this->op("eq", {x, y}, Ty::Bool());
+            if (!is_flat(lw, t.n)) return lw.call_guarded(eq_fn_name(lw, t), {x, y}, Ty::Bool());
+            return lw.op("eq", {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:
         case TyTag::Set:
-        case TyTag::Tuple: return this->call_guarded(this->eq_fn_name(t), {x, y}, Ty::Bool());
+        case TyTag::Tuple: return lw.call_guarded(eq_fn_name(lw, t), {x, y}, Ty::Bool());
         case TyTag::Tensor:
-            this->problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
-            return this->op("eq", {x, y}, Ty::Bool());
-        default: return this->op("eq", {x, y}, Ty::Bool());
+            lw.problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
+            return lw.op("eq", {x, y}, Ty::Bool());
+        default: return lw.op("eq", {x, y}, Ty::Bool());
     }
 }
 
-OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
+OptVal eq_operator(Lower& lw, ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) return std::nullopt;
     if (!tag_in(l.ty, {TyTag::List, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Map, TyTag::Set}))
         return std::nullopt;
     if (l.ty.tag == TyTag::List && l.ty.e().is_unknown()) return std::nullopt;
     if (!same_ty(l.ty, r.ty)) {
-        this->problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
+        lw.problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
-    if (auto v = list_equal(*this, opr, l, r)) return v;
-    if (l.ty.tag == TyTag::Enum && !is_flat(*this, l.ty.n) && this->eq_fn_name(l.ty) == "eq." + l.ty.name())
-        return Val{enum_compare(*this, opr == ast::BinOp::Eq, l, r), Ty::Bool()};
-    int64_t eq = this->field_eq(l.ty, l.id, r.id);
-    if (opr == ast::BinOp::Ne) eq = this->op("not", {eq}, Ty::Bool());
+    if (auto v = list_equal(lw, opr, l, r)) return v;
+    if (l.ty.tag == TyTag::Enum && !is_flat(lw, l.ty.n) && eq_fn_name(lw, l.ty) == "eq." + l.ty.name())
+        return Val{enum_compare(lw, opr == ast::BinOp::Eq, l, r), Ty::Bool()};
+    int64_t eq = field_eq(lw, l.ty, l.id, r.id);
+    if (opr == ast::BinOp::Ne) eq = lw.op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
-void Lower::end_eq(const std::string& name, int64_t yes, int64_t no) {
-    this->cur = yes;
-    this->finish(return_of(this->konst(1, Ty::Bool())));
-    this->cur = no;
-    this->finish(return_of(this->konst(0, Ty::Bool())));
-    this->end_generated(name);
+void end_eq(Lower& lw, const std::string& name, int64_t yes, int64_t no) {
+    lw.cur = yes;
+    lw.finish(return_of(lw.konst(1, Ty::Bool())));
+    lw.cur = no;
+    lw.finish(return_of(lw.konst(0, Ty::Bool())));
+    end_generated(lw, name);
 }
 
-void Lower::end_generated(const std::string& name) {
-    for (size_t b = 0; b < this->sealed.size(); b++)
-        this->sealed[b] = true;
-    this->end_fn(name, {1, 1});
+void end_generated(Lower& lw, const std::string& name) {
+    for (size_t b = 0; b < lw.sealed.size(); b++)
+        lw.sealed[b] = true;
+    lw.end_fn(name, {1, 1});
 }
 
-void Lower::gen_list_eq(const std::string& name, const Ty& t) {
-    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = this->new_block(), no = this->new_block();
-    int64_t n = this->op("len", {ps[0]}, Ty::Int());
-    int64_t head = param_block(*this, {Ty::Int()});
-    int64_t nb = this->op("len", {ps[1]}, Ty::Int());
-    this->branch(this->op("eq", {n, nb}, Ty::Bool()), head, {this->konst(0, Ty::Int())}, no, {});
-    this->cur = head;
-    int64_t i = this->blocks[head].params[0];
-    int64_t body = this->new_block();
-    this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
-    this->cur = body;
-    int64_t x = list_elem_in_range(*this, ps[0], i, t.e());
-    int64_t y = list_elem_in_range(*this, ps[1], i, t.e());
-    int64_t next = this->new_block();
-    this->branch(this->field_eq(t.e(), x, y), next, {}, no, {});
-    this->cur = next;
-    this->jump(head, {this->op("add", {i, this->konst(1, Ty::Int())}, Ty::Int())});
-    this->end_eq(name, yes, no);
+void gen_list_eq(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    int64_t n = lw.op("len", {ps[0]}, Ty::Int());
+    int64_t head = param_block(lw, {Ty::Int()});
+    int64_t nb = lw.op("len", {ps[1]}, Ty::Int());
+    lw.branch(lw.op("eq", {n, nb}, Ty::Bool()), head, {lw.konst(0, Ty::Int())}, no, {});
+    lw.cur = head;
+    int64_t i = lw.blocks[head].params[0];
+    int64_t body = lw.new_block();
+    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
+    lw.cur = body;
+    int64_t x = list_elem_in_range(lw, ps[0], i, t.e());
+    int64_t y = list_elem_in_range(lw, ps[1], i, t.e());
+    int64_t next = lw.new_block();
+    lw.branch(field_eq(lw, t.e(), x, y), next, {}, no, {});
+    lw.cur = next;
+    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    end_eq(lw, name, yes, no);
 }
 
 // Two nones are equal, a none and a value are not, and two values compare
 // their contents. There is no identity shortcut: one boxed NaN is not equal
 // to itself, as with plain floats.
-void Lower::gen_opt_eq(const std::string& name, const Ty& t) {
-    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = this->new_block(), no = this->new_block();
-    int64_t zero = this->konst(0, Ty::Int());
-    int64_t first_none = this->new_block(), first_some = this->new_block(), both = this->new_block();
-    this->branch(this->op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
-    this->cur = first_none;
-    this->branch(this->op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
-    this->cur = first_some;
-    this->branch(this->op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
-    this->cur = both;
+void gen_opt_eq(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    int64_t zero = lw.konst(0, Ty::Int());
+    int64_t first_none = lw.new_block(), first_some = lw.new_block(), both = lw.new_block();
+    lw.branch(lw.op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
+    lw.cur = first_none;
+    lw.branch(lw.op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
+    lw.cur = first_some;
+    lw.branch(lw.op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
+    lw.cur = both;
     const Ty& in = t.t();
     bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
                              TyTag::Opt}) ||
-                 (in.tag == TyTag::Enum && is_flat(*this, in.n));
-    int64_t a = boxed ? this->load(ps[0], 0, in) : this->op("copy", {ps[0]}, in);
-    int64_t b = boxed ? this->load(ps[1], 0, in) : this->op("copy", {ps[1]}, in);
-    this->branch(this->field_eq(in, a, b), yes, {}, no, {});
-    this->end_eq(name, yes, no);
+                 (in.tag == TyTag::Enum && is_flat(lw, in.n));
+    int64_t a = boxed ? lw.load(ps[0], 0, in) : lw.op("copy", {ps[0]}, in);
+    int64_t b = boxed ? lw.load(ps[1], 0, in) : lw.op("copy", {ps[1]}, in);
+    lw.branch(field_eq(lw, in, a, b), yes, {}, no, {});
+    end_eq(lw, name, yes, no);
 }
 
-void Lower::gen_struct_eq(const std::string& name, const std::string& key) {
+void gen_struct_eq(Lower& lw, const std::string& name, const std::string& key) {
     Ty t = Ty::Struct(key);
-    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = this->new_block(), no = this->new_block();
-    const auto slots = this->structs.get_or(key, {});
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    const auto slots = lw.structs.get_or(key, {});
     for (size_t k = 0; k < slots.size(); k++) {
-        int64_t x = this->load(ps[0], (int64_t)k, slots[k].second);
-        int64_t y = this->load(ps[1], (int64_t)k, slots[k].second);
-        int64_t next = this->new_block();
-        this->branch(this->field_eq(slots[k].second, x, y), next, {}, no, {});
-        this->cur = next;
+        int64_t x = lw.load(ps[0], (int64_t)k, slots[k].second);
+        int64_t y = lw.load(ps[1], (int64_t)k, slots[k].second);
+        int64_t next = lw.new_block();
+        lw.branch(field_eq(lw, slots[k].second, x, y), next, {}, no, {});
+        lw.cur = next;
     }
-    this->jump(yes, {});
-    this->end_eq(name, yes, no);
+    lw.jump(yes, {});
+    end_eq(lw, name, yes, no);
 }
 
 // No shortcut on identity: a value whose fields hold a NaN is unequal to
 // itself, as the float is.
-void Lower::gen_eq(const std::string& name, const std::string& en) {
+void gen_eq(Lower& lw, const std::string& name, const std::string& en) {
     Ty t = Ty::Enum(en);
-    Ids ps = this->begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = this->new_block(), no = this->new_block();
-    int64_t ta = this->load(ps[0], 0, Ty::Int());
-    int64_t tb = this->load(ps[1], 0, Ty::Int());
-    int64_t same = this->new_block();
-    this->branch(this->op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
-    this->cur = same;
-    this->variant_walk(en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
-        int64_t ok = this->new_block();
-        this->branch(this->field_eq(ft, x, y), ok, {}, no, {});
-        this->cur = ok;
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    int64_t ta = lw.load(ps[0], 0, Ty::Int());
+    int64_t tb = lw.load(ps[1], 0, Ty::Int());
+    int64_t same = lw.new_block();
+    lw.branch(lw.op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
+    lw.cur = same;
+    variant_walk(lw, en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
+        int64_t ok = lw.new_block();
+        lw.branch(field_eq(lw, ft, x, y), ok, {}, no, {});
+        lw.cur = ok;
     });
-    this->end_eq(name, yes, no);
+    end_eq(lw, name, yes, no);
 }
 
-void Lower::variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
+void variant_walk(Lower& lw, const std::string& en, int64_t tag, int64_t a, int64_t b, int64_t done,
                          const std::function<void(const Ty&, int64_t, int64_t)>& field) {
-    const auto cases = this->enums.get_or(en, {});
+    const auto cases = lw.enums.get_or(en, {});
     for (size_t k = 0; k < cases.size(); k++) {
         if (cases[k].fields.empty()) continue;
-        int64_t here = this->new_block(), next = this->new_block();
-        this->branch(this->op("eq", {tag, this->konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
-        this->cur = here;
+        int64_t here = lw.new_block(), next = lw.new_block();
+        lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        lw.cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;
-            field(ft, this->load(a, (int64_t)j + 1, ft), this->load(b, (int64_t)j + 1, ft));
+            field(ft, lw.load(a, (int64_t)j + 1, ft), lw.load(b, (int64_t)j + 1, ft));
         }
-        this->jump(done, {});
-        this->cur = next;
+        lw.jump(done, {});
+        lw.cur = next;
     }
-    this->jump(done, {});
+    lw.jump(done, {});
 }
 
-void Lower::gen_enum_eqs() {
-    drain(this->eq_tys, this->eqs_done, [&](const std::string& name, const Ty& t) {
+void gen_enum_eqs(Lower& lw) {
+    drain(lw.eq_tys, lw.eqs_done, [&](const std::string& name, const Ty& t) {
         if (text::starts_with(name, "cmp.")) {
-            this->gen_cmp(name, t);
+            gen_cmp(lw, name, t);
             return;
         }
         if (text::starts_with(name, "sort.")) {
-            this->gen_list_sort(name, t);
+            lw.gen_list_sort(name, t);
             return;
         }
         if (text::starts_with(name, "lt.")) {
-            this->gen_lt(name, t);
+            gen_lt(lw, name, t);
             return;
         }
         switch (t.tag) {
-            case TyTag::List: this->gen_list_eq(name, t); break;
-            case TyTag::Struct: this->gen_struct_eq(name, t.n); break;
-            case TyTag::Enum: this->gen_eq(name, t.n); break;
-            case TyTag::Opt: this->gen_opt_eq(name, t); break;
+            case TyTag::List: gen_list_eq(lw, name, t); break;
+            case TyTag::Struct: gen_struct_eq(lw, name, t.n); break;
+            case TyTag::Enum: gen_eq(lw, name, t.n); break;
+            case TyTag::Opt: gen_opt_eq(lw, name, t); break;
             case TyTag::Map:
-            case TyTag::Set: this->gen_table_eq(name, t); break;
-            case TyTag::Tuple: this->gen_tuple_eq(name, t); break;
+            case TyTag::Set: gen_table_eq(lw, name, t); break;
+            case TyTag::Tuple: lw.gen_tuple_eq(name, t); break;
             default:
-                this->problems.push_back(
+                lw.problems.push_back(
                     Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});
                 break;
         }

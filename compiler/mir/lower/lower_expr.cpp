@@ -7,6 +7,7 @@
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -346,7 +347,7 @@ OptVal Lower::opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast:
     Ty rt = r.ty.tag == TyTag::Opt ? r.ty.t() : r.ty;
     if (lt.is_unknown() || !same_ty(lt, rt) || (same_ty(l.ty, r.ty) && l.ty.tag != TyTag::Opt)) return std::nullopt;
     Ty ot = Ty::Opt(lt);
-    int64_t eq = this->field_eq(ot, this->convert(l, ot, pos), this->convert(r, ot, pos));
+    int64_t eq = field_eq(*this, ot, this->convert(l, ot, pos), this->convert(r, ot, pos));
     if (opr == ast::BinOp::Ne) eq = this->op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
@@ -364,10 +365,10 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     // Two `ref` values are the same when they name the same cell.
     if (l.ty.tag == TyTag::Ref && (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne))
         return Val{this->op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
-    if (auto v = this->cmp_operator(opr, l, r, pos)) return v;
+    if (auto v = cmp_operator(*this, opr, l, r, pos)) return v;
     if (auto v = this->operator_method_call(opr, l, r)) return v;
-    if (auto v = this->eq_operator(opr, l, r, pos)) return v;
-    if (auto v = this->lt_operator(opr, l, r, pos)) return v;
+    if (auto v = eq_operator(*this, opr, l, r, pos)) return v;
+    if (auto v = lt_operator(*this, opr, l, r, pos)) return v;
     if (l.ty.tag == TyTag::Enum && is_flat(*this, l.ty.n) && is_cmp(opr))
         return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);

@@ -3,6 +3,7 @@
 // runtime, and an "init.consts" that loads the imaged words when the
 // program carries an image and computes everything otherwise.
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
@@ -204,7 +205,7 @@ void Lower::image_consts(const std::vector<int64_t>& order) {
     call_each(all);
     if (!slots.empty()) this->emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
     this->finish(return_of(-1));
-    this->end_generated("init.consts");
+    end_generated(*this, "init.consts");
     this->switch_file(0);
 }
 

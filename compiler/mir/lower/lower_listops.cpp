@@ -2,6 +2,7 @@
 // or reduce it: each a short run of instructions around one runtime entry,
 // with the index tests where an index comes from the program.
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -34,7 +35,7 @@ int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
                  (e.tag == TyTag::Enum && !is_flat(lw, e.n));
     if (by_fn && !flat_struct_of(lw, e)) {
         Ty test = Ty::Fn({e, e}, Ty::Bool(), Ty::Unit());
-        int64_t f = lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, lw.eq_fn_name(e), -1), test);
+        int64_t f = lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, eq_fn_name(lw, e), -1), test);
         return lw.call("rt.list_find_by", {r.id, v, f}, Ty::Int());
     }
     int64_t n = lw.op("len", {r.id}, Ty::Int());
@@ -50,7 +51,7 @@ int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
     lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, join, {lw.konst(-1, Ty::Int())});
     lw.cur = body;
     int64_t x = list_elem_in_range(lw, r.id, i, e);
-    lw.branch(lw.field_eq(e, x, v), join, {i}, next, {});
+    lw.branch(field_eq(lw, e, x, v), join, {i}, next, {});
     lw.cur = next;
     lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
     for (int64_t b : {head, body, next, join})

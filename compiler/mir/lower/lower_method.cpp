@@ -5,6 +5,7 @@
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
@@ -190,13 +191,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
         return this->output_method(*r, name, args, npos);
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && this->is_ord_minmax(t.n + "." + name, t, args))
-        return this->ord_minmax(t.n + "." + name, *r, args[0], npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
+        return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = this->lower_value(args[0].value, t);
         if (!b) return std::nullopt;
-        return this->lower_cmp(*r, *b, npos);
+        return lower_cmp(*this, *r, *b, npos);
     }
     std::vector<Val> vs;
     for (const auto& a : args) {

@@ -1,6 +1,7 @@
 // Strings and chars: interpolation, the trap texts that failing string
 // entries print, the methods of `str` and `char` and the parses to `int?`.
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -179,7 +180,7 @@ const std::vector<ArgRow>& STR_WITH_ARGS() {
 }  // namespace
 
 OptVal str_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
-    if (name == "cmp" && args.size() == 1) return lw.lower_cmp(r, args[0], pos);
+    if (name == "cmp" && args.size() == 1) return lower_cmp(lw, r, args[0], pos);
     if (name == "to_float" && args.empty()) {
         Ty t = Ty::Opt(Ty::Float());
         return Val{lw.call("rt.str_float_opt", {r.id}, t), t};
@@ -351,7 +352,7 @@ void radix_trap(Lower& lw, int64_t radix, const ast::Pos& pos) {
 OptVal lower_char_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                                 const std::vector<Val>& args) {
     int64_t c = r.id;
-    if (name == "cmp" && args.size() == 1) return lw.lower_cmp(r, args[0], pos);
+    if (name == "cmp" && args.size() == 1) return lower_cmp(lw, r, args[0], pos);
     if (name == "to_digit" && args.size() == 1) {
         auto radix = int_arg(lw, args[0], "to_digit", pos);
         if (!radix) return std::nullopt;

@@ -1,6 +1,7 @@
 // Tuples: a record of one word per element; element k is word k whatever
 // its type. Equality and ordering go element by element through generated
 // "eq." and "lt." functions; printing writes the nested text of each part.
+#include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
@@ -100,11 +101,11 @@ void Lower::gen_tuple_eq(const std::string& name, const Ty& t) {
     for (size_t k = 0; k < t.ts.size(); k++) {
         const Ty& et = t.ts[k];
         int64_t next = this->new_block();
-        this->branch(this->field_eq(et, this->load(ps[0], (int64_t)k, et), this->load(ps[1], (int64_t)k, et)), next, {}, no, {});
+        this->branch(field_eq(*this, et, this->load(ps[0], (int64_t)k, et), this->load(ps[1], (int64_t)k, et)), next, {}, no, {});
         this->cur = next;
     }
     this->jump(yes, {});
-    this->end_eq(name, yes, no);
+    end_eq(*this, name, yes, no);
 }
 
 // ---- Text ----
@@ -198,7 +199,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         return opt_at(*this, r, found, idx, Ty::Int(), true, pos);
     }
     bool ordering = name == "sort" || name == "sorted" || name == "min" || name == "max";
-    if (ordering && !this->is_orderable(e)) return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    if (ordering && !is_orderable(*this, e)) return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
     if ((name == "sort" || name == "sorted") && vs.empty()) {
         int64_t t = name == "sort" ? r.id : this->call("rt.list_copy", {r.id, width_of(*this, e)}, r.ty);
         this->call_guarded(this->sort_fn(r.ty), {t}, Ty::Unit());
@@ -222,7 +223,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         this->branch(this->op("lt", {i, n}, Ty::Bool()), body, {}, done_b, {best});
         this->cur = body;
         int64_t x = list_elem_in_range(*this, r.id, i, e), b = list_elem_in_range(*this, r.id, best, e);
-        int64_t better = name == "min" ? this->elem_lt(e, x, b) : this->elem_lt(e, b, x);
+        int64_t better = name == "min" ? elem_lt(*this, e, x, b) : elem_lt(*this, e, b, x);
         int64_t next = this->op("add", {i, this->konst(1, Ty::Int())}, Ty::Int());
         this->jump(head, {next, this->op("select", {better, i, best}, Ty::Int())});
         for (int64_t blk : {start, head, body, done_b})
@@ -299,7 +300,7 @@ void Lower::gen_list_sort(const std::string& name, const Ty& t) {
     this->branch(this->op("lt", {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
     this->cur = cmp;
     int64_t x = this->op("get", {w[1], m[0]}, e), y = this->op("get", {w[1], m[1]}, e);
-    this->branch(this->elem_lt(e, y, x), take_r, {}, take_l, {});
+    this->branch(elem_lt(*this, e, y, x), take_r, {}, take_l, {});
     this->cur = take_l;
     this->emit_void(packed(-1, "set", {w[2], m[2], this->op("get", {w[1], m[0]}, e)}, 0, 0.0, "", -1));
     this->jump(mb, {this->op("add", {m[0], one}, I), m[1], this->op("add", {m[2], one}, I)});
@@ -325,7 +326,7 @@ void Lower::gen_list_sort(const std::string& name, const Ty& t) {
     this->jump(cb, {this->op("add", {c[0], one}, I)});
     this->cur = end;
     this->finish(return_of(-1));
-    this->end_generated(name);
+    end_generated(*this, name);
 }
 
 }  // namespace zyl::mir
