@@ -17,6 +17,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/tables.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/opt/passes.hpp"
@@ -235,7 +236,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.enter_file(k, srcs);
         note_std_errors(lw, srcs[k].prog);
         note_asks(lw, srcs[k].prog);
-        lw.declare_structs(srcs[k].prog);
+        declare_structs(lw, srcs[k].prog);
         declare_enums(lw, srcs[k].prog);
         declare_impls(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
@@ -244,7 +245,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
-        lw.struct_fields(srcs[k].prog);
+        struct_fields(lw, srcs[k].prog);
         enum_fields(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }

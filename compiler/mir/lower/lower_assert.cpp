@@ -10,6 +10,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
@@ -71,7 +72,7 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
     const auto slots = lw.structs.get_or(t.n, {});
     for (size_t k = 0; k < slots.size(); k++) {
         say(lw, (k > 0 ? ", " : "") + slots[k].first + ": ");
-        int64_t f = lw.load(v.id, (int64_t)k, slots[k].second);
+        int64_t f = load(lw, v.id, (int64_t)k, slots[k].second);
         describe_in(lw, Val{f, slots[k].second}, pos, seen);
     }
     say(lw, ")");

@@ -7,6 +7,7 @@
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -116,7 +117,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
                               : this->assigned(opr, opr ? this->read_var(*key, this->cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;
-            id = this->assign_param(*key, ty, id, pos);
+            id = assign_param(*this, *key, ty, id, pos);
             uniq_reassign(*this, *key, id);
             this->write_var(*key, this->cur, id);
             if (opr) {
@@ -132,7 +133,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
         }
         case ast::Expr::Kind::Index: {
             const auto& ix = std::get<ast::Expr::Index>(target.v);
-            if (auto cell = this->grid_place(*ix.recv, *ix.index, ix.pos)) {
+            if (auto cell = grid_place(*this, *ix.recv, *ix.index, ix.pos)) {
                 this->lower_assign_body(*cell, opr, value, pos);
                 return;
             }
@@ -162,7 +163,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
         }
         case ast::Expr::Kind::Member: {
             const auto& m = std::get<ast::Expr::Member>(target.v);
-            this->assign_member(*m.recv, m.name, opr, value, m.name_pos, pos);
+            assign_member(*this, *m.recv, m.name, opr, value, m.name_pos, pos);
             return;
         }
         default: this->problem(pos, "this assignment target isn't in the native subset yet"); return;

@@ -7,6 +7,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/unique.hpp"
 
@@ -52,8 +53,8 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     }
     const Sig* found = this->sigs.find(key);
     if (!found) return this->unsupported(npos, "calling `" + shown + "`");
-    if (!this->labels_known(key, args)) return std::nullopt;
-    if (auto ordered = this->ordered_key_args(key, args))
+    if (!labels_known(*this, key, args)) return std::nullopt;
+    if (auto ordered = ordered_key_args(*this, key, args))
         return this->call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
     Sig sig = *found;
     size_t k = recv ? 1 : 0;
@@ -62,7 +63,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     std::vector<Cell> cells;
     std::vector<Val> lent;
     if (recv && recv_place && cell_ty(sig.params[0])) {
-        auto c = this->cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
+        auto c = cell_arg(*this, ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
@@ -74,7 +75,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         const Ty& p = sig.params[k + i];
         if (a.label) return this->unsupported(pos, "labelled arguments");
         if (auto ct = cell_ty(p)) {
-            auto c = this->cell_arg(a, *ct, cells);
+            auto c = cell_arg(*this, a, *ct, cells);
             if (!c) return std::nullopt;
             ids.push_back(c->id);
             continue;
@@ -85,7 +86,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
             this->retype(a.value, p);
         int64_t id = this->convert(*v, p, expr_pos(a.value));
         if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
-            id = this->copy_value(Val{id, v->ty});
+            id = copy_value(*this, Val{id, v->ty});
         if (a.moved) uniq_move(*this, a.value);
         if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
         ids.push_back(id);
@@ -93,7 +94,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     check_mut_overlap(*this, args, npos);
     check_requires(*this, key, ids, npos);
     int64_t r = this->call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
-    this->cells_back(cells);
+    cells_back(*this, cells);
     for (const Val& t : lent)
         drop_call(*this, t.id, t.ty);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
@@ -124,7 +125,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         if ((n == "TaskGroup" || n == "Mutex") && this->threaded && !this->in_rt && !local) return this->lower_sync_new(n, pos);
         if (!local) {
-            if (auto tk = this->type_key(n)) return this->new_struct(*tk, args, pos);
+            if (auto tk = this->type_key(n)) return new_struct(*this, *tk, args, pos);
         }
         if (!this->self_ty.empty()) {
             std::string tk = this->self_ty + "." + n;
@@ -141,7 +142,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         return this->call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
-        if (auto k = this->struct_key_of(callee)) return this->new_struct(*k, args, pos);
+        if (auto k = this->struct_key_of(callee)) return new_struct(*this, *k, args, pos);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);

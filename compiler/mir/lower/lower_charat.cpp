@@ -3,6 +3,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -66,7 +67,7 @@ OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other,
 
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
     int64_t a = lw.emit(packed(-1, "prim", {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
-    int64_t n = lw.load(a, 1, Ty::Int());
+    int64_t n = load(lw, a, 1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Char(), "");
     lw.blocks[join].params.push_back(r);
@@ -78,7 +79,7 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     lw.branch(lw.op("lt", {i, n}, Ty::Bool()), b2, {}, slow, {});
     lw.seal(b2);
     lw.cur = b2;
-    int64_t len = lw.load(a, 0, Ty::Int());
+    int64_t len = load(lw, a, 0, Ty::Int());
     lw.branch(lw.op("eq", {len, n}, Ty::Bool()), fast, {}, slow, {});
     lw.seal(fast);
     lw.seal(slow);

@@ -6,6 +6,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -151,7 +152,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
         lw.seal(hit);
         lw.cur = hit;
         if (name == "filter") {
-            lw.call(push_entry(e), {out, is_shared_ty(e) ? lw.copy_value(x) : x.id}, Ty::Unit());
+            lw.call(push_entry(e), {out, is_shared_ty(e) ? copy_value(lw, x) : x.id}, Ty::Unit());
             lw.jump(next, {});
         } else {
             lw.write_var(key, lw.cur, name == "find" ? i : lw.konst(name == "any" ? 1 : 0, Ty::Bool()));
@@ -217,8 +218,8 @@ OptVal lower_group_by(Lower& lw, const Val& r, const ast::Expr& fn, const ast::P
         }
         mt = Ty::Map(kt, Ty::List(e));
         // Enum keys are values that never change in place: no copy.
-        int64_t kid = is_scalar_key(kt) || !is_shared_ty(kt) ? k->id : lw.copy_value(*k);
-        int64_t xv = is_shared_ty(e) ? lw.copy_value(x) : x.id;
+        int64_t kid = is_scalar_key(kt) || !is_shared_ty(kt) ? k->id : copy_value(lw, *k);
+        int64_t xv = is_shared_ty(e) ? copy_value(lw, x) : x.id;
         Val m{group_table(lw, tbl, *mt), *mt};
         if (!map_push_word(lw, m, mt->v(), kid, Val{xv, e}, pos)) ok = false;
     });
@@ -317,7 +318,7 @@ Val found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& 
     lw.seal(none);
     lw.cur = found;
     Val x{lw.op("get", {r.id, idx}, e), e};
-    lw.jump(join, {convert_opt(lw, Val{copy && is_shared_ty(e) ? lw.copy_value(x) : x.id, e}, ot, pos)});
+    lw.jump(join, {convert_opt(lw, Val{copy && is_shared_ty(e) ? copy_value(lw, x) : x.id, e}, ot, pos)});
     lw.cur = none;
     lw.jump(join, {lw.konst(0, ot)});
     lw.seal(join);
@@ -352,7 +353,7 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
     count_loop(lw, len, [&](int64_t i) {
         int64_t j = lw.op("get", {perm, i}, Ty::Int());
         Val x{lw.op("get", {r.id, j}, e), e};
-        int64_t w = name == "sorted" && is_shared_ty(e) ? lw.copy_value(x) : x.id;
+        int64_t w = name == "sorted" && is_shared_ty(e) ? copy_value(lw, x) : x.id;
         lw.call(push_entry(e), {out, w}, Ty::Unit());
     });
     if (name == "sorted") return Val{out, r.ty};

@@ -11,6 +11,7 @@
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -97,13 +98,13 @@ int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
         case TyTag::Struct:
         case TyTag::Enum:
             if (lw.sigs.has(t.n + ".cmp")) {
-                int64_t c = lw.call_guarded(t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
+                int64_t c = call_guarded(lw, t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
                 return lw.op("eq", {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
             if (t.tag == TyTag::Enum && is_flat(t.n)) return lw.op("lt", {x, y}, Ty::Bool());
-            return lw.call_guarded(lt_fn(lw, t), {x, y}, Ty::Bool());
+            return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         case TyTag::List:
-        case TyTag::Tuple: return lw.call_guarded(lt_fn(lw, t), {x, y}, Ty::Bool());
+        case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         default: return lw.op("lt", {x, y}, Ty::Bool());
     }
 }
@@ -128,9 +129,9 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
         }
         case TyTag::List:
         case TyTag::Tuple:
-        case TyTag::Struct: return Val{lw.call_guarded(cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+        case TyTag::Struct: return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
         case TyTag::Enum:
-            if (!is_flat(a.ty.n)) return Val{lw.call_guarded(cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+            if (!is_flat(a.ty.n)) return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
             break;
         default: break;
     }
@@ -203,14 +204,14 @@ void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
     if (t.tag == TyTag::Struct) {
         const auto slots = lw.structs.get_or(t.n, {});
         for (size_t k = 0; k < slots.size(); k++)
-            decide(slots[k].second, lw.load(ps[0], (int64_t)k, slots[k].second), lw.load(ps[1], (int64_t)k, slots[k].second));
+            decide(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second), load(lw, ps[1], (int64_t)k, slots[k].second));
         lw.jump(no, {});
     } else if (t.tag == TyTag::Tuple) {
         for (size_t k = 0; k < t.ts.size(); k++)
-            decide(t.ts[k], lw.load(ps[0], (int64_t)k, t.ts[k]), lw.load(ps[1], (int64_t)k, t.ts[k]));
+            decide(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]));
         lw.jump(no, {});
     } else if (t.tag == TyTag::Enum) {
-        int64_t ta = lw.load(ps[0], 0, Ty::Int()), tb = lw.load(ps[1], 0, Ty::Int());
+        int64_t ta = load(lw, ps[0], 0, Ty::Int()), tb = load(lw, ps[1], 0, Ty::Int());
         decide(Ty::Int(), ta, tb);
         variant_walk(lw, t.n, ta, ps[0], ps[1], no, decide);
     } else {

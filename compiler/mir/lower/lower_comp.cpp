@@ -7,6 +7,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -120,7 +121,7 @@ OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const 
     int64_t w = lw.konst(e.elem_bytes(), Ty::Int());
     int64_t s = lw.call("rt.list_slice", {list.id, bs->lo, bs->end, w}, list.ty);
     // The slice must not share its elements' objects with the list.
-    if (is_shared_ty(e)) s = lw.copy_value(Val{s, list.ty});
+    if (is_shared_ty(e)) s = copy_value(lw, Val{s, list.ty});
     return Val{s, list.ty};
 }
 

@@ -4,6 +4,7 @@
 // "init.consts" before anything else.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -87,7 +88,7 @@ OptVal Lower::const_global_value(const std::string& key) {
     if (!g || g->slot < 0) return std::nullopt;
     GlobalSlot s = *g;
     int64_t addr = this->global_addr(s.slot);
-    return Val{this->load(addr, 0, s.ty), s.ty};
+    return Val{load(*this, addr, 0, s.ty), s.ty};
 }
 
 void Lower::switch_file(int64_t k) {
@@ -133,7 +134,7 @@ void Lower::gen_const_init() {
             continue;
         }
         int64_t slot = this->new_global(key, v->ty);
-        this->store(this->global_addr(slot), 0, v->id);
+        store(*this, this->global_addr(slot), 0, v->id);
     }
     this->ct_const.clear();
     if (!this->done()) this->finish(return_of(-1));

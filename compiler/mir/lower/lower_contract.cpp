@@ -9,6 +9,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/unique.hpp"
 
@@ -290,7 +291,7 @@ void check_requires(Lower& lw, const std::string& key, const Ids& args_v, const 
         for (size_t i = 0; i < d.params.size() && k + i < args_v.size(); i++) {
             const Ty& pt = s.params[k + i];
             Ty vt = cell_ty(pt) ? *cell_ty(pt) : pt;
-            int64_t v = cell_ty(pt) ? lw.load(args_v[k + i], 0, vt) : args_v[k + i];
+            int64_t v = cell_ty(pt) ? load(lw, args_v[k + i], 0, vt) : args_v[k + i];
             lw.declare(d.params[i].name, vt, v);
         }
     };
@@ -409,7 +410,7 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
                 // Never copied: the snapshot is the value itself, which its
                 // owner drops (the caller for a borrowed parameter).
             } else if (v->ty.tag == TyTag::List || v->ty.tag == TyTag::Struct) {
-                saved = lw.copy_value(*v);
+                saved = copy_value(lw, *v);
             } else if (is_shared_ty(v->ty)) {
                 lw.unsupported(expr_pos(o.value), "`old(..)` of a `" + v->ty.name() + "`");
             }
@@ -515,7 +516,7 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
     // The clauses name the fields bare.
     const auto slots = lw.structs.get_or(key, {});
     for (size_t k = 0; k < slots.size(); k++)
-        lw.declare(slots[k].first, slots[k].second, lw.load(obj, (int64_t)k, slots[k].second));
+        lw.declare(slots[k].first, slots[k].second, load(lw, obj, (int64_t)k, slots[k].second));
     size_t dot = key.rfind('.');
     std::string short_name = dot == std::string::npos ? key : key.substr(dot + 1);
     lw.unchecked = true;

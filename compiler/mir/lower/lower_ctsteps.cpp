@@ -4,6 +4,7 @@
 // instead of hanging the program's start.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -23,9 +24,9 @@ std::string Lower::ct_call(const std::string& key) {
     if (init) {
         // Each call of a constant's initialiser counts from zero, under
         // that constant's name, against the limit.
-        this->store(this->global_addr(this->ctsteps.steps), 0, this->konst(0, Ty::Int()));
-        this->store(this->global_addr(this->ctsteps.limit), 0, this->konst(CT_STEP_LIMIT, Ty::Int()));
-        this->store(this->global_addr(this->ctsteps.name), 0, this->str_value(this->ct_const));
+        store(*this, this->global_addr(this->ctsteps.steps), 0, this->konst(0, Ty::Int()));
+        store(*this, this->global_addr(this->ctsteps.limit), 0, this->konst(CT_STEP_LIMIT, Ty::Int()));
+        store(*this, this->global_addr(this->ctsteps.name), 0, this->str_value(this->ct_const));
     }
     if (!this->ctsteps.asked.has(key)) {
         this->ctsteps.asked.add(key);
@@ -39,7 +40,7 @@ void Lower::ct_step(const ast::Pos& pos) {
     if (this->ctsteps.steps < 0 || !this->in_ct_copy()) return;
     int64_t steps = this->global_addr(this->ctsteps.steps);
     int64_t limit = this->global_addr(this->ctsteps.limit);
-    int64_t name = this->load(this->global_addr(this->ctsteps.name), 0, Ty::Str());
+    int64_t name = load(*this, this->global_addr(this->ctsteps.name), 0, Ty::Str());
     int64_t f = this->str_value(this->path);
     int64_t line = this->konst(pos.line, Ty::Int());
     int64_t col = this->konst(pos.col, Ty::Int());

@@ -10,6 +10,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -99,7 +100,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(this->receiver_ty(f, this->self_ty));
+        if (f.receiver) params.push_back(receiver_ty(*this, f, this->self_ty));
     } else if (f.receiver) {
         this->problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;
@@ -222,7 +223,7 @@ void Lower::gen_copies() {
             std::string nm = name;
             Ty ty = t;
             this->copies_done.add(nm);
-            this->gen_copy(nm, ty);
+            gen_copy(*this, nm, ty);
             more = true;
             break;  // the queue may have grown
         }

@@ -439,9 +439,7 @@ public:
     void declare_fn(const ast::FnDecl& f, const std::string& pfx);
     void hold_lazy(const std::string& key, size_t mark);
     void release_held(const std::string& key);
-    void declare_structs(const ast::Program& prog);
     void gen_const_init();
-    void gen_copy(const std::string& name, const Ty& t);
 
     // Types (lower_types.cpp).
     std::optional<Ty> type_of(const ast::TypeRef& t);
@@ -500,7 +498,6 @@ public:
     int64_t stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos);
     int64_t return_copy(const ast::Expr& src, const Val& v);
     int64_t copy_list(const Val& v);
-    int64_t copy_value(const Val& v);
     void lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break);
     bool enter_nest(const ast::Pos& pos);
     void leave_nest() { --depth; }
@@ -536,13 +533,6 @@ public:
     std::optional<ast::Expr> hoist_place(const ast::Expr& e);
     std::optional<ast::Expr> hoist_value(const ast::Expr& e);
 
-    // Field assignment (lower_fieldset.cpp).
-    void assign_member(const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
-                       const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos);
-    int64_t slot_of(const std::string& key, const std::string& name) const;
-    void assign_slot(int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
-                     const ast::Expr& value, const ast::Pos& pos);
-
     // Loops (lower_loop.cpp).
     void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
     void loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos);
@@ -576,29 +566,12 @@ public:
 
     // Narrowing reads (lower_narrow.cpp).
     Val narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
-
-    // Assignments to `mut` parameters (lower_param.cpp): the value the
-    // variable holds afterwards.
-    int64_t assign_param(const std::string& key, const Ty& ty, int64_t v, const ast::Pos& pos);
-
-    // `ref` values (lower_ref.cpp).
-    std::optional<Ty> ref_type(const ast::TypeRef& inner);
     int64_t ref_recv = -1;  // the `ref` the last receiver was read through, or -1
     OrderedMap<std::string, Ty> ref_texts;  // "text.ref." functions to generate: their parameter type
-    Val deref_use(const Val& v, const ast::Pos& pos);
-    int64_t refcell_enter(int64_t cell, const std::string& key);
-    void refcell_leave(int64_t cell, int64_t token);
-    int64_t ref_text_call(const Ty& t, int64_t v);
-    bool gen_ref_text(const std::string& name, const Ty& t);
-    OptVal lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want);
 
     // Calls that never return (lower_never.cpp).
     bool never_decl(const std::string& name);
     void never_end(const std::string& name);
-
-    // Labelled arguments (lower_label.cpp).
-    bool labels_known(const std::string& key, const std::vector<ast::Arg>& args);
-    std::optional<std::vector<ast::Arg>> ordered_key_args(const std::string& key, const std::vector<ast::Arg>& args);
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -614,39 +587,12 @@ public:
                     const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
     Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
 
-    // Cells for `mut` arguments (lower_cell.cpp).
-    int64_t new_cell(int64_t v);
-    OptVal cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells);
-    void cells_back(const std::vector<Cell>& cells);
-    Ty receiver_ty(const ast::FnDecl& f, const std::string& owner);
-    void declare_self(const ast::Receiver& r, const Ty& t, int64_t param);
-
-    // Struct values (lower_struct.cpp).
-    void struct_fields(const ast::Program& prog);
-    int64_t call_guarded(const std::string& name, const Ids& args, const Ty& t);
-    int64_t load(int64_t obj, int64_t word, const Ty& t);
-    void store(int64_t obj, int64_t word, int64_t v);
-    OptVal struct_field(const Val& obj, const std::string& name, const ast::Pos& pos);
-
-    // Field defaults (lower_fielddef.cpp).
-    bool has_defaults(const std::string& key) const;
-    bool fill_defaults(const std::string& key, const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs);
-
     // Globals and module constants (lower_const.cpp).
     int64_t new_global(const std::string& key, const Ty& t);
     int64_t global_addr(int64_t slot);
     OptVal const_global_value(const std::string& key);
     void switch_file(int64_t k);
     void const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
-
-    // Grid cells and indexed generic structs (lower_grid.cpp, lower_deque.cpp).
-    std::optional<Ty> place_ty(const ast::Expr& e);
-    bool is_prelude_instance(const Ty& t, const std::string& base);
-    void grid_bound(int64_t index, int64_t limit, const ast::Pos& pos);
-    std::optional<ast::Expr> grid_place(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
-    std::optional<Ty> index_ty(const Ty& t);
-    bool is_deque(const Ty& t);
-    OptVal deque_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
 
     // The constant image (lower_image.cpp).
     std::string image_shape(const Ty& t) const;
@@ -667,7 +613,6 @@ public:
     OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key
     std::vector<int64_t> else_targets;
-    std::optional<Ty> slot_ty(const std::optional<Ty>& r, const std::string& field);
     OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
     OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& npos);
@@ -724,11 +669,6 @@ public:
     OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
     OrderedMap<std::string, std::vector<std::string>> any_impls;
     std::vector<std::optional<ProofTables>> proof_cache;
-
-    // Std record literals with fields left out (lower_gtd_stdlit.cpp).
-    bool std_partial(const std::string& n, const std::vector<ast::Arg>& args);
-    bool fill_private(const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
-    std::optional<int64_t> zero_field(const Ty& t, int64_t depth);
     void build_task_fns();
     void gen_ct_copies();
     void gen_copies();
@@ -743,12 +683,10 @@ public:
     void lower_with(const ast::Stmt::With& w);
     void lower_let_tuple(const ast::Stmt::LetTuple& t);
     void lower_select(const ast::Stmt::Select& s);
-    OptVal lower_member_expr(const ast::Expr::Member& m, const std::optional<Ty>& want);
     OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
-    OptVal new_struct(const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<Val>& vs);
 

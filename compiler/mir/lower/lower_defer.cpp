@@ -7,6 +7,7 @@
 #include "ast/walk.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -82,7 +83,7 @@ void Lower::unwind_defer(const ast::Stmt& s, const ast::Pos& pos) {
         return;
     }
     Val env = closure_object(*this, name, *caps, Ty::Int());
-    int64_t code = this->load(env.id, 0, Ty::Int());
+    int64_t code = load(*this, env.id, 0, Ty::Int());
     this->call("rt.unwind_push", {code, env.id}, Ty::Int());
     this->unwind_counts.back()++;
 }

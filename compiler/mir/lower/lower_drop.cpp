@@ -5,6 +5,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -94,22 +95,22 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
         }
         case TyTag::Tuple:
             for (size_t k = t.ts.size(); k-- > 0;)
-                if (is_uniq(lw, t.ts[k])) drop_call(lw, lw.load(x, (int64_t)k, t.ts[k]), t.ts[k]);
+                if (is_uniq(lw, t.ts[k])) drop_call(lw, load(lw, x, (int64_t)k, t.ts[k]), t.ts[k]);
             break;
         case TyTag::Struct: {
             own_drop(t.n);
             const auto slots = lw.structs.get_or(t.n, {});
             for (size_t k = slots.size(); k-- > 0;) {
                 const Ty& st = slots[k].second;
-                if (is_uniq(lw, st)) drop_call(lw, lw.load(x, (int64_t)k, st), st);
-                if (st.tag == TyTag::Group) lw.call("rt.group_release", {lw.load(x, (int64_t)k, st)}, Ty::Unit());
+                if (is_uniq(lw, st)) drop_call(lw, load(lw, x, (int64_t)k, st), st);
+                if (st.tag == TyTag::Group) lw.call("rt.group_release", {load(lw, x, (int64_t)k, st)}, Ty::Unit());
             }
             break;
         }
         case TyTag::Enum: {
             own_drop(t.n);
             if (is_flat(lw, t.n)) break;
-            int64_t tag = lw.load(x, 0, Ty::Int());
+            int64_t tag = load(lw, x, 0, Ty::Int());
             const auto cases = lw.enums.get_or(t.n, {});
             for (size_t c = 0; c < cases.size(); c++) {
                 bool any = false;
@@ -121,7 +122,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
                 lw.cur = here;
                 for (size_t j = cases[c].fields.size(); j-- > 0;) {
                     const Ty& ft = cases[c].fields[j].ty;
-                    if (is_uniq(lw, ft)) drop_call(lw, lw.load(x, (int64_t)j + 1, ft), ft);
+                    if (is_uniq(lw, ft)) drop_call(lw, load(lw, x, (int64_t)j + 1, ft), ft);
                 }
                 lw.jump(next, {});
                 lw.cur = next;

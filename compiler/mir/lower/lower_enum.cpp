@@ -6,6 +6,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -63,7 +64,7 @@ int64_t case_index(const Lower& lw, const std::string& en, const std::string& na
 
 int64_t enum_tag(Lower& lw, const std::string& en, int64_t v) {
     if (is_flat(en)) return v;
-    return lw.load(v, 0, Ty::Int());
+    return load(lw, v, 0, Ty::Int());
 }
 
 std::optional<std::string> enum_key(Lower& lw, const std::string& name) {
@@ -133,7 +134,7 @@ OptVal new_variant(Lower& lw, const VariantRef& v, const std::vector<ast::Arg>* 
         if (args && !args->empty()) return lw.unsupported(pos, "arguments to variant `" + c.name + "`");
         if (is_flat(v.en)) return Val{lw.konst(v.k, t), t};
         int64_t addr = lw.global_addr(singleton(lw, v));
-        return Val{lw.load(addr, 0, t), t};
+        return Val{load(lw, addr, 0, t), t};
     }
     if (!args) return lw.unsupported(pos, "variant `" + c.name + "` without its fields");
     if (args->size() != c.fields.size()) return lw.unsupported(pos, "`" + c.name + "(...)` without every field");
@@ -192,9 +193,9 @@ Val build_variant(Lower& lw, const VariantRef& v, const Ids& fields) {
     int64_t size = lw.konst(8 * ((int64_t)fields.size() + 1), Ty::Int());
     int64_t kind = lw.konst(VARIANT_KIND, Ty::Int());
     int64_t o = lw.call("rt.obj_new", {size, kind}, t);
-    lw.store(o, 0, lw.konst(v.k, Ty::Int()));
+    store(lw, o, 0, lw.konst(v.k, Ty::Int()));
     for (size_t j = 0; j < fields.size(); j++)
-        lw.store(o, (int64_t)j + 1, fields[j]);
+        store(lw, o, (int64_t)j + 1, fields[j]);
     return Val{o, t};
 }
 
@@ -223,9 +224,9 @@ void gen_init_enums(Lower& lw) {
         int64_t size = lw.konst(8, Ty::Int());
         int64_t kind = lw.konst(VARIANT_KIND, Ty::Int());
         int64_t o = lw.call("rt.obj_new", {size, kind}, t);
-        lw.store(o, 0, lw.konst(v.k, Ty::Int()));
+        store(lw, o, 0, lw.konst(v.k, Ty::Int()));
         const GlobalSlot* g = lw.globals.find("enum:" + v.en + "." + (*lw.enums.find(v.en))[v.k].name);
-        lw.store(lw.global_addr(g->slot), 0, o);
+        store(lw, lw.global_addr(g->slot), 0, o);
     }
     lw.finish(return_of(-1));
     size_t before = lw.funcs.size();

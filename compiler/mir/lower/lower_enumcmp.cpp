@@ -5,6 +5,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -59,13 +60,13 @@ int64_t variant_eq(Lower& lw, int64_t x, int64_t built, const VariantRef& v) {
     lw.blocks[join].params.push_back(lw.new_value(Ty::Bool(), ""));
     int64_t no = lw.konst(0, Ty::Bool());
     int64_t fields = lw.new_block();
-    lw.branch(lw.op("eq", {lw.load(x, 0, Ty::Int()), lw.konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
+    lw.branch(lw.op("eq", {load(lw, x, 0, Ty::Int()), lw.konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
     lw.seal(fields);
     lw.cur = fields;
     for (size_t j = 0; j < c.fields.size(); j++) {
         const Ty& ft = c.fields[j].ty;
         int64_t ok = lw.new_block();
-        lw.branch(field_eq(lw, ft, lw.load(x, (int64_t)j + 1, ft), lw.load(built, (int64_t)j + 1, ft)), ok, {}, join, {no});
+        lw.branch(field_eq(lw, ft, load(lw, x, (int64_t)j + 1, ft), load(lw, built, (int64_t)j + 1, ft)), ok, {}, join, {no});
         lw.seal(ok);
         lw.cur = ok;
     }

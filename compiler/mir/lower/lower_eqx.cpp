@@ -10,6 +10,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -48,14 +49,14 @@ int64_t field_eq(Lower& lw, const Ty& t, int64_t x, int64_t y) {
         case TyTag::Str: return lw.call("rt.str_eq", {x, y}, Ty::Bool());
         case TyTag::Bytes: return lw.call("rt.bytes_eq", {x, y}, Ty::Bool());
         case TyTag::List:
-        case TyTag::Struct: return lw.call_guarded(eq_fn_name(lw, t), {x, y}, Ty::Bool());
+        case TyTag::Struct: return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
         case TyTag::Enum:
-            if (!is_flat(lw, t.n)) return lw.call_guarded(eq_fn_name(lw, t), {x, y}, Ty::Bool());
+            if (!is_flat(lw, t.n)) return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
             return lw.op("eq", {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:
         case TyTag::Set:
-        case TyTag::Tuple: return lw.call_guarded(eq_fn_name(lw, t), {x, y}, Ty::Bool());
+        case TyTag::Tuple: return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
         case TyTag::Tensor:
             lw.problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
             return lw.op("eq", {x, y}, Ty::Bool());
@@ -133,8 +134,8 @@ void gen_opt_eq(Lower& lw, const std::string& name, const Ty& t) {
     bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
                              TyTag::Opt}) ||
                  (in.tag == TyTag::Enum && is_flat(lw, in.n));
-    int64_t a = boxed ? lw.load(ps[0], 0, in) : lw.op("copy", {ps[0]}, in);
-    int64_t b = boxed ? lw.load(ps[1], 0, in) : lw.op("copy", {ps[1]}, in);
+    int64_t a = boxed ? load(lw, ps[0], 0, in) : lw.op("copy", {ps[0]}, in);
+    int64_t b = boxed ? load(lw, ps[1], 0, in) : lw.op("copy", {ps[1]}, in);
     lw.branch(field_eq(lw, in, a, b), yes, {}, no, {});
     end_eq(lw, name, yes, no);
 }
@@ -145,8 +146,8 @@ void gen_struct_eq(Lower& lw, const std::string& name, const std::string& key) {
     int64_t yes = lw.new_block(), no = lw.new_block();
     const auto slots = lw.structs.get_or(key, {});
     for (size_t k = 0; k < slots.size(); k++) {
-        int64_t x = lw.load(ps[0], (int64_t)k, slots[k].second);
-        int64_t y = lw.load(ps[1], (int64_t)k, slots[k].second);
+        int64_t x = load(lw, ps[0], (int64_t)k, slots[k].second);
+        int64_t y = load(lw, ps[1], (int64_t)k, slots[k].second);
         int64_t next = lw.new_block();
         lw.branch(field_eq(lw, slots[k].second, x, y), next, {}, no, {});
         lw.cur = next;
@@ -161,8 +162,8 @@ void gen_eq(Lower& lw, const std::string& name, const std::string& en) {
     Ty t = Ty::Enum(en);
     Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
     int64_t yes = lw.new_block(), no = lw.new_block();
-    int64_t ta = lw.load(ps[0], 0, Ty::Int());
-    int64_t tb = lw.load(ps[1], 0, Ty::Int());
+    int64_t ta = load(lw, ps[0], 0, Ty::Int());
+    int64_t tb = load(lw, ps[1], 0, Ty::Int());
     int64_t same = lw.new_block();
     lw.branch(lw.op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
     lw.cur = same;
@@ -184,7 +185,7 @@ void variant_walk(Lower& lw, const std::string& en, int64_t tag, int64_t a, int6
         lw.cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;
-            field(ft, lw.load(a, (int64_t)j + 1, ft), lw.load(b, (int64_t)j + 1, ft));
+            field(ft, load(lw, a, (int64_t)j + 1, ft), load(lw, b, (int64_t)j + 1, ft));
         }
         lw.jump(done, {});
         lw.cur = next;

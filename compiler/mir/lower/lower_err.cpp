@@ -10,6 +10,7 @@
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -452,9 +453,9 @@ std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e) {
         if (l && l->tag == TyTag::List) return l->e();
         return std::nullopt;
     }
-    if (e.kind() != ast::Expr::Kind::Member) return lw.place_ty(e);
+    if (e.kind() != ast::Expr::Kind::Member) return place_ty(lw, e);
     const auto& mb = std::get<ast::Expr::Member>(e.v);
-    return lw.slot_ty(held_ty(lw, *mb.recv), mb.name);
+    return slot_ty(lw, held_ty(lw, *mb.recv), mb.name);
 }
 
 std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m) {
@@ -506,7 +507,7 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
 // element, as in `(s.run)(x)` or `fs[0](x)`.
 // The type of a function named or held by a variable, without lowering it.
 std::optional<Ty> fn_item_ty(Lower& lw, const ast::Expr& e) {
-    if (auto t = lw.place_ty(e)) return t;
+    if (auto t = place_ty(lw, e)) return t;
     const auto* n = std::get_if<ast::Expr::Name>(&e.v);
     if (!n || lw.lookup(n->name)) return std::nullopt;
     std::string key = resolve_fn_key(lw, n->name);
@@ -517,10 +518,10 @@ std::optional<Ty> fn_item_ty(Lower& lw, const ast::Expr& e) {
 
 std::optional<Ty> callee_fn_ty(Lower& lw, const ast::Expr& callee) {
     std::optional<Ty> t;
-    if (callee.kind() == ast::Expr::Kind::Member) t = lw.place_ty(callee);
+    if (callee.kind() == ast::Expr::Kind::Member) t = place_ty(lw, callee);
     if (callee.kind() == ast::Expr::Kind::Index) {
         const ast::Expr& recv = *std::get<ast::Expr::Index>(callee.v).recv;
-        auto r = lw.place_ty(recv);
+        auto r = place_ty(lw, recv);
         if (r && r->tag == TyTag::List) t = r->e();
         // A literal list of functions, `[step][0](1)`: its first element
         // gives the element type.
@@ -727,7 +728,7 @@ std::optional<int64_t> fields_text(Lower& lw, const std::string& head, const std
     for (size_t k = 0; k < slots.size(); k++) {
         int64_t piece = lw.str_value((k > 0 ? ", " : "") + slots[k].first + ": ");
         int64_t acc1 = lw.call("rt.str_cat", {acc, piece}, Ty::Str());
-        int64_t f = lw.load(obj, (int64_t)k + skip, slots[k].second);
+        int64_t f = load(lw, obj, (int64_t)k + skip, slots[k].second);
         auto t = field_text(lw, slots[k].second, f, pos);
         if (!t) return std::nullopt;
         acc = lw.call("rt.str_cat", {acc1, t->id}, Ty::Str());

@@ -4,6 +4,7 @@
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
@@ -71,7 +72,7 @@ int64_t shield_recv(Lower& lw, const std::string& key, const ast::Expr* recv, co
     for (const auto& a : args) {
         if (!a.mutable_) continue;
         auto ap = place_path(a.value);
-        if (ap && paths_overlap(*rp, *ap)) return lw.copy_value(v);
+        if (ap && paths_overlap(*rp, *ap)) return copy_value(lw, v);
     }
     return v.id;
 }

@@ -18,6 +18,7 @@
 #include "mir/lower/match.hpp"
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
@@ -99,7 +100,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& m = std::get<ast::Expr::Method>(e.v);
             return lw.lower_method(*m.recv, m.name, m.name_pos, m.args, want);
         }
-        case K::Member: return lw.lower_member_expr(std::get<ast::Expr::Member>(e.v), want);
+        case K::Member: return lower_member_expr(lw, std::get<ast::Expr::Member>(e.v), want);
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             return lw.lower_index(*i.recv, *i.index, i.pos);
@@ -133,7 +134,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             if (list_or_else(lw, *o.value, *o.otherwise, o.pos, got)) return got;
             return lower_or_else(lw, o);
         }
-        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
+        case K::NewRef: return lower_new_ref(lw, std::get<ast::Expr::NewRef>(e.v), want);
         case K::Closure: return lower_closure_lit(lw, std::get<ast::Expr::Closure>(e.v), want);
     }
     return std::nullopt;
@@ -190,7 +191,7 @@ OptVal Lower::self_field(const std::string& name) {
     if (!slots) return std::nullopt;
     for (size_t k = 0; k < slots->size(); k++)
         if ((*slots)[k].first == name)
-            return Val{this->load(this->read_var(*sk, this->cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
+            return Val{load(*this, this->read_var(*sk, this->cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
     return std::nullopt;
 }
 
@@ -419,8 +420,8 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return this->add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    if (auto cell = this->grid_place(recv, index, pos)) return this->lower_value(*cell, std::nullopt);
-    if (auto d = this->deque_index(recv, index, pos)) return d;
+    if (auto cell = grid_place(*this, recv, index, pos)) return this->lower_value(*cell, std::nullopt);
+    if (auto d = deque_index(*this, recv, index, pos)) return d;
     auto r = this->lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);

@@ -12,6 +12,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -114,9 +115,9 @@ void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
     const auto slots = lw.structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
-        words.push_back(lw.load(src, (int64_t)j, slots[j].second));
+        words.push_back(load(lw, src, (int64_t)j, slots[j].second));
     for (size_t j = 0; j < slots.size(); j++)
-        lw.store(dst, (int64_t)j, words[j]);
+        store(lw, dst, (int64_t)j, words[j]);
 }
 
 bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
@@ -154,11 +155,11 @@ void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val
     const auto slots = lw.structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
-        words.push_back(lw.load(src, (int64_t)j, slots[j].second));
+        words.push_back(load(lw, src, (int64_t)j, slots[j].second));
     const char* entry = flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push";
     int64_t at = lw.call(entry, {list.id, lw.konst(flat_width(lw, s), Ty::Int())}, st);
     for (size_t j = 0; j < slots.size(); j++)
-        lw.store(at, (int64_t)j, words[j]);
+        store(lw, at, (int64_t)j, words[j]);
 }
 
 int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem) {
@@ -175,7 +176,7 @@ std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
         lw.sigs.set(name, Sig{{v.ty}, v.ty, false});
         lw.copy_tys.set(name, v.ty);
     }
-    return lw.call_guarded(name, {v.id}, v.ty);
+    return call_guarded(lw, name, {v.id}, v.ty);
 }
 
 std::optional<int64_t> flat_copy_plain(Lower& lw, const Val& v) {
@@ -198,13 +199,13 @@ bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
         int64_t at = flat_at(lw, src, i, *s, -1);
         Ids words;
         for (size_t j = 0; j < slots.size(); j++) {
-            int64_t w = lw.load(at, (int64_t)j, slots[j].second);
-            if (deep_field(slots[j].second)) w = lw.copy_value(Val{w, slots[j].second});
+            int64_t w = load(lw, at, (int64_t)j, slots[j].second);
+            if (deep_field(slots[j].second)) w = copy_value(lw, Val{w, slots[j].second});
             words.push_back(w);
         }
         int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, Ty::Struct(*s));
         for (size_t j = 0; j < slots.size(); j++)
-            lw.store(r, (int64_t)j, words[j]);
+            store(lw, r, (int64_t)j, words[j]);
     });
     lw.finish(return_of(out));
     for (size_t b = 0; b < lw.sealed.size(); b++)

@@ -6,6 +6,7 @@
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 #include "mir/opt/passes.hpp"
 
@@ -62,7 +63,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     this->self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {
-        this->declare_self(*f.receiver, sig.params[0], ps[0]);
+        declare_self(*this, *f.receiver, sig.params[0], ps[0]);
         k = 1;
     }
     for (size_t i = 0; i < f.params.size(); i++) {

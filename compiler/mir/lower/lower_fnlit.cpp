@@ -9,6 +9,7 @@
 #include "mir/lower/closures.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -76,7 +77,7 @@ std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& fre
             if (const std::string* flag = uniq_flag_of(lw, *key)) uniq_take(lw, *key, *flag);
         } else if (copy && is_shared_ty(t)) {
             // Captured by value: later changes in the enclosing function stay out.
-            v = lw.copy_value(Val{v, t});
+            v = copy_value(lw, Val{v, t});
         }
         out.push_back(Capture{n, t, v});
     }
@@ -85,9 +86,9 @@ std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& fre
 
 Val closure_object(Lower& lw, const std::string& name, const std::vector<Capture>& caps, const Ty& t) {
     int64_t env = lw.call("rt.fnlit_new", {lw.konst((int64_t)caps.size() + 1, Ty::Int())}, Ty::Int());
-    lw.store(env, 0, lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, name, -1), Ty::Int()));
+    store(lw, env, 0, lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, name, -1), Ty::Int()));
     for (size_t j = 0; j < caps.size(); j++)
-        lw.store(env, (int64_t)j + 1, caps[j].val);
+        store(lw, env, (int64_t)j + 1, caps[j].val);
     return Val{lw.op("copy", {env}, t), t};
 }
 
@@ -97,7 +98,7 @@ void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps) {
         int64_t v = t.is_float() ? lw.emit(packed(-1, "prim", {lw.op("add", {env, lw.konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
                                                0, 0.0, "loadf", -1),
                                         t)
-                                 : lw.load(env, (int64_t)j + 1, t);
+                                 : load(lw, env, (int64_t)j + 1, t);
         lw.declare(caps[j].name, t, v);
     }
 }

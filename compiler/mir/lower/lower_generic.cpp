@@ -9,6 +9,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -342,7 +343,7 @@ Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vec
             if (args[k].value.kind() == ast::Expr::Kind::Name)
                 c.key = lw.lookup(std::get<ast::Expr::Name>(args[k].value.v).name).value_or("");
             if (c.key.empty()) c.place = args[k].value;
-            c.cell = lw.new_cell(lw.convert(vs[k], *t, at));
+            c.cell = new_cell(lw, lw.convert(vs[k], *t, at));
             c.ty = *t;
             c.pos = at;
             cells.push_back(c);
@@ -373,7 +374,7 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
         auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, params, *binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = lw.copy_value(*v);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
     check_mut_overlap(lw, args, at);
@@ -392,7 +393,7 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
     // The clauses of a generic function hold for every instance.
     check_requires(lw, key, ids, at);
     int64_t r = lw.call_direct(key, ids, sig->ret, at, name);
-    lw.cells_back(cells);
+    cells_back(lw, cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig->ret};
 }
@@ -412,7 +413,7 @@ std::optional<Sig> instance_sig(Lower& lw, const std::string& key, const ast::Fn
     std::vector<Ty> params;
     std::string saved_self = lw.self_ty;
     if (!self.empty()) lw.self_ty = self;
-    if (!self.empty() && decl.receiver) params.push_back(lw.receiver_ty(decl, self));
+    if (!self.empty() && decl.receiver) params.push_back(receiver_ty(lw, decl, self));
     bool ok = true;
     for (const auto& p : decl.params) {
         auto t = decl_type(lw, p.ty, binds, {}, f);
@@ -535,7 +536,7 @@ OptVal generic_struct(Lower& lw, const std::string& g, const std::vector<ast::Ty
     Ids ids(slots.size(), -1);
     for (size_t k = 0; k < args.size(); k++)
         ids[at[k]] = lw.convert(vs[k], slots[at[k]].second, expr_pos(args[k].value));
-    if (!lw.fill_defaults(t->n, slots, ids)) return std::nullopt;
+    if (!fill_defaults(lw, t->n, slots, ids)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)
         if (ids[k] == -1) {
             lw.problem(pos, "field `" + slots[k].first + "` of `" + s.name + "` is missing");
@@ -544,7 +545,7 @@ OptVal generic_struct(Lower& lw, const std::string& g, const std::vector<ast::Ty
     int64_t size = lw.konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
     int64_t obj = lw.call("rt.obj_new", {size, lw.konst(RECORD_KIND, Ty::Int())}, *t);
     for (size_t k = 0; k < slots.size(); k++)
-        lw.store(obj, (int64_t)k, ids[k]);
+        store(lw, obj, (int64_t)k, ids[k]);
     check_invariants(lw, t->n, obj, pos, "", pos);
     return Val{obj, *t};
 }
@@ -656,7 +657,7 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
         auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, mnames, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = lw.copy_value(*v);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
     check_mut_overlap(lw, args, pos);
@@ -676,7 +677,7 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     ids.insert(ids.end(), rest.begin(), rest.end());
     check_requires(lw, full, ids, pos);
     int64_t r = lw.call_direct(full, ids, sig->ret, pos, full);
-    lw.cells_back(cells);
+    cells_back(lw, cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig->ret};
 }
@@ -781,7 +782,7 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
         auto v = lw.lower_value(args[k].value, decl_type(lw, pt, binds, gt.params, gf.file));
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, gt.params, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = lw.copy_value(*v);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
     check_mut_overlap(lw, args, pos);
@@ -801,7 +802,7 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
     Ids ids = generic_arg_ids(lw, args, vs, sig.params, 0, cells);
     check_requires(lw, *key, ids, pos);
     int64_t r = lw.call_direct(*key, ids, sig.ret, pos, *key);
-    lw.cells_back(cells);
+    cells_back(lw, cells);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }

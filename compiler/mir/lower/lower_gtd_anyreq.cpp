@@ -4,6 +4,7 @@
 // The `any` lowering fills the dispatch and implementation tables.
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -16,7 +17,7 @@ bool any_requires(Lower& lw, const std::string& key, const Ids& args_v, const as
     for (const auto& t : *impls)
         some = some || lw.contract_fns.has(t + "." + d->second);
     if (!some) return true;
-    int64_t tag = lw.load(args_v[0], 0, Ty::Int());
+    int64_t tag = load(lw, args_v[0], 0, Ty::Int());
     int64_t done_b = lw.new_block();
     for (size_t k = 0; k < impls->size(); k++) {
         std::string m = (*impls)[k] + "." + d->second;
@@ -29,7 +30,7 @@ bool any_requires(Lower& lw, const std::string& key, const Ids& args_v, const as
         lw.seal(next);
         lw.cur = hit;
         Ids unboxed = args_v;
-        unboxed[0] = lw.load(args_v[0], 1, sig->params[0]);
+        unboxed[0] = load(lw, args_v[0], 1, sig->params[0]);
         check_requires(lw, m, unboxed, pos);
         lw.jump(done_b, {});
         lw.cur = next;

@@ -6,6 +6,7 @@
 #include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -146,7 +147,7 @@ void Lower::image_dump_fn(const std::vector<int64_t>& slots) {
     int64_t words = this->call("rt.list_new", {n}, Ty::List(Ty::Int()));
     int64_t texts = this->call("rt.list_new", {n}, Ty::List(Ty::Str()));
     for (size_t k = 0; k < slots.size(); k++) {
-        int64_t w = this->load(this->global_addr(slots[k]), 0, Ty::Int());
+        int64_t w = load(*this, this->global_addr(slots[k]), 0, Ty::Int());
         this->call("rt.list_push", {words, w}, Ty::Unit());
         this->call("rt.list_push", {texts, this->str_value(shapes[k])}, Ty::Unit());
     }
@@ -169,7 +170,7 @@ void Lower::image_consts(const std::vector<int64_t>& order) {
         bool ok = v && !this->done();
         if (ok) {
             int64_t slot = this->new_global(key, v->ty);
-            this->store(this->global_addr(slot), 0, v->id);
+            store(*this, this->global_addr(slot), 0, v->id);
         } else {
             this->globals.set(key, GlobalSlot{-1, Ty::Unknown()});
         }
@@ -197,7 +198,7 @@ void Lower::image_consts(const std::vector<int64_t>& order) {
         this->branch(this->op("ne", {img, this->konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
         this->cur = from_image;
         for (size_t k = 0; k < slots.size(); k++)
-            this->store(this->global_addr(slots[k]), 0, this->load(img, (int64_t)k, Ty::Int()));
+            store(*this, this->global_addr(slots[k]), 0, load(*this, img, (int64_t)k, Ty::Int()));
         call_each(every_start);
         this->finish(return_of(-1));
         this->cur = compute;

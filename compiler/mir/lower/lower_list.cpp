@@ -3,6 +3,7 @@
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -55,12 +56,12 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         Ids words;
         for (int64_t id : kept)
             for (size_t j = 0; j < slots.size(); j++)
-                words.push_back(lw.load(id, (int64_t)j, slots[j].second));
+                words.push_back(load(lw, id, (int64_t)j, slots[j].second));
         int64_t list = lw.call(flat_has_refs(lw, *s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
         int64_t data = lw.op("data", {list}, Ty::Int());
         for (size_t k = 0; k < words.size(); k++)
-            lw.store(data, (int64_t)k, words[k]);
-        if (!kept.empty()) lw.store(list, 0, count);
+            store(lw, data, (int64_t)k, words[k]);
+        if (!kept.empty()) store(lw, list, 0, count);
         return Val{list, lt};
     }
     int64_t list = lw.call("rt.list_new", {count}, lt);

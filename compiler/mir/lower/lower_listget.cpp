@@ -7,6 +7,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -84,13 +85,13 @@ OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string&
         Ty want = Ty::List(r.ty);
         int64_t flag = lw.konst(name == "windows" ? 1 : 0, Ty::Int());
         int64_t v = lw.call("rt.list_runs", {r.id, n, flag, width_of(lw, e)}, want);
-        if (deep_elem(e)) v = lw.copy_value(Val{v, want});
+        if (deep_elem(e)) v = copy_value(lw, Val{v, want});
         return Val{v, want};
     }
     if (name == "flatten") {
         if (e.tag != TyTag::List) return lw.unsupported(pos, "`.flatten()` on `" + r.ty.name() + "`");
         int64_t v = lw.call("rt.list_flatten", {r.id, width_of(lw, e.e())}, e);
-        if (deep_elem(e.e())) v = lw.copy_value(Val{v, e});
+        if (deep_elem(e.e())) v = copy_value(lw, Val{v, e});
         return Val{v, e};
     }
     if (tag_in(e, {TyTag::Int, TyTag::Str, TyTag::Char, TyTag::Sized})) {
@@ -126,7 +127,7 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
     const auto* m = method_call(e, {"pop"});
     if (!m || !m->args.empty()) return false;
     if (lw.struct_key_of(*m->recv)) return false;
-    if (auto t = lw.place_ty(*m->recv); !t || t->tag != TyTag::List) return false;
+    if (auto t = place_ty(lw, *m->recv); !t || t->tag != TyTag::List) return false;
     auto l = lw.lower_value(*m->recv, std::nullopt);
     if (!l) return true;
     int64_t n = lw.op("len", {l->id}, Ty::Int());
@@ -148,7 +149,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     if (!method_call(value, {"pop", "first", "last", "min", "max", "index_of", "get"})) return false;
     const auto& m = std::get<ast::Expr::Method>(value.v);
     if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv)) return false;
-    if (auto t = lw.place_ty(*m.recv); t && t->tag != TyTag::List) return false;
+    if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return false;
     out = std::nullopt;
     auto o = lw.lower_value(value, std::nullopt);
     if (!o) return true;

@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 
@@ -128,7 +129,7 @@ int64_t copy_table(Lower& lw, const Val& t) {
             lw.sigs.set(name, Sig{{t.ty}, t.ty, false});
             lw.copy_tys.set(name, t.ty);
         }
-        return lw.call_guarded(name, {t.id}, t.ty);
+        return call_guarded(lw, name, {t.id}, t.ty);
     }
     return lw.call("rt.map_copy", {t.id}, t.ty);
 }
@@ -145,7 +146,7 @@ void gen_map_copy(Lower& lw, const std::string& name, const Ty& t) {
         lw.branch(lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
         lw.seal(live);
         lw.cur = live;
-        int64_t v = lw.copy_value(Val{entry_value(lw, e, t.v()), t.v()});
+        int64_t v = copy_value(lw, Val{entry_value(lw, e, t.v()), t.v()});
         store_word(lw, e, 16, v);
         lw.jump(next, {});
         lw.seal(next);

@@ -9,6 +9,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
@@ -288,7 +289,7 @@ void bind_fields_in(Lower& lw, const ast::Pattern& p, const Val& s) {
             for (size_t j = 0; j < v.bindings->size() && j < fields.size(); j++) {
                 const ast::Ident& b = (*v.bindings)[j];
                 if (b.name == "_") continue;
-                lw.declare(b.name, fields[j].ty, lw.load(s.id, (int64_t)j + 1, fields[j].ty));
+                lw.declare(b.name, fields[j].ty, load(lw, s.id, (int64_t)j + 1, fields[j].ty));
             }
             return;
         }

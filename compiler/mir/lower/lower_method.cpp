@@ -16,6 +16,7 @@
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -137,15 +138,15 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto m = this->is_module_expr(recv)) {
         // A struct of that module, built with the module's name in front.
-        if (this->structs.has(*m + "." + name)) return this->new_struct(*m + "." + name, args, npos);
+        if (this->structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
         auto n = plain_name(recv);
         // A record of that module, built by name: `date.Date(year: 2026)`.
-        if (this->structs.has(*m + "." + name)) return this->new_struct(*m + "." + name, args, npos);
+        if (this->structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
         return this->call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
     auto r = this->lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
-    r = this->deref_use(*r, npos);
+    r = deref_use(*this, *r, npos);
     int64_t ref_cell = this->ref_recv;
     const Ty& t = r->ty;
     // The text that printing the value shows.
@@ -183,9 +184,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (this->sigs.has(t.n + "." + name) || this->refused.has(t.n + "." + name))) {
         // A `mut self` method on a value read through a `ref` changes the
         // shared cell: other copies of the reference wait until it is done.
-        int64_t token = this->refcell_enter(ref_cell, t.n + "." + name);
+        int64_t token = refcell_enter(*this, ref_cell, t.n + "." + name);
         auto res = this->call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
-        this->refcell_leave(ref_cell, token);
+        refcell_leave(*this, ref_cell, token);
         return res;
     }
     if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
@@ -290,11 +291,11 @@ OptVal Lower::output_method(const Val& r, const std::string& name, const std::ve
                             const ast::Pos& npos) {
     if (!args.empty()) return this->unsupported(npos, "`proc.Output." + name + "` takes no arguments");
     if (name == "ok") {
-        int64_t status = this->load(r.id, 0, Ty::Int());
+        int64_t status = load(*this, r.id, 0, Ty::Int());
         return Val{this->op("eq", {status, this->konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
-    int64_t out = this->load(r.id, 1, Ty::Str());
-    int64_t err = this->load(r.id, 2, Ty::Str());
+    int64_t out = load(*this, r.id, 1, Ty::Str());
+    int64_t err = load(*this, r.id, 2, Ty::Str());
     return Val{this->call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
 }
 

@@ -4,6 +4,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -62,7 +63,7 @@ bool fields_test(Lower& lw, const std::vector<ast::Pattern>& subs, const Val& s,
         return true;
     }
     for (size_t j = 0; j < subs.size(); j++) {
-        Val f{lw.load(s.id, slots[j], tys[j]), tys[j]};
+        Val f{load(lw, s.id, slots[j], tys[j]), tys[j]};
         bool last = j + 1 == subs.size();
         int64_t ok = last ? yes : lw.new_block();
         if (!elem_test(lw, subs[j], f, ok, no)) return false;
@@ -154,7 +155,7 @@ void nested_bind(Lower& lw, const ast::Pattern::Nested& p, const Val& s) {
     if (k < 0) return;
     const auto fields = lw.enums.find(s.ty.n)->at(k).fields;
     for (size_t j = 0; j < p.fields.size() && j < fields.size(); j++)
-        bind_elem(lw, p.fields[j], Val{lw.load(s.id, (int64_t)j + 1, fields[j].ty), fields[j].ty});
+        bind_elem(lw, p.fields[j], Val{load(lw, s.id, (int64_t)j + 1, fields[j].ty), fields[j].ty});
 }
 
 void labeled_bind(Lower& lw, const ast::Pattern::StructPat& p, const Val& s) {
@@ -163,7 +164,7 @@ void labeled_bind(Lower& lw, const ast::Pattern::StructPat& p, const Val& s) {
     lw.problems.resize(mark);
     if (!reads) return;
     for (size_t j = 0; j < p.fields.size() && j < reads->slots.size(); j++)
-        bind_elem(lw, p.fields[j], Val{lw.load(s.id, reads->slots[j], reads->tys[j]), reads->tys[j]});
+        bind_elem(lw, p.fields[j], Val{load(lw, s.id, reads->slots[j], reads->tys[j]), reads->tys[j]});
 }
 
 void record_bind(Lower& lw, const std::vector<ast::Ident>& names, const Val& s) {
@@ -173,7 +174,7 @@ void record_bind(Lower& lw, const std::vector<ast::Ident>& names, const Val& s) 
         if (b.name == "_") continue;
         for (size_t k = 0; k < slots.size(); k++)
             if (slots[k].first == b.name) {
-                lw.declare(b.name, slots[k].second, lw.load(s.id, (int64_t)k, slots[k].second));
+                lw.declare(b.name, slots[k].second, load(lw, s.id, (int64_t)k, slots[k].second));
                 break;
             }
     }

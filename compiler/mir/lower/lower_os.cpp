@@ -11,6 +11,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -126,7 +127,7 @@ std::string std_receiver_module(Lower& lw, const ast::Expr& recv) {
     if (recv.kind() != ast::Expr::Kind::Name) return "";
     const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
     // A bare field name inside a method is the field.
-    if (!lw.self_ty.empty() && lw.slot_of(lw.self_ty, n) >= 0) return "";
+    if (!lw.self_ty.empty() && slot_of(lw, lw.self_ty, n) >= 0) return "";
     for (const auto& m : RECEIVER_MODULES())
         if (lw.std_module_of(recv, m)) return m;
     return "";
@@ -153,7 +154,7 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
     if (m == "io" && name == "eprint") return lower_eprint(lw, args, pos);
     if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(lw, m, name, pos, args);
     if (m == "bytes" && name == "zeros") return lower_bytes_zeros(lw, args, pos);
-    if (lw.structs.has(m + "." + name)) return lw.new_struct(m + "." + name, args, pos);
+    if (lw.structs.has(m + "." + name)) return new_struct(lw, m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.
     if (!f || !lw.sigs.has(f->rt)) return lw.unsupported(pos, "`" + m + "." + name + "`");

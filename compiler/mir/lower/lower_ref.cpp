@@ -4,6 +4,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
@@ -28,98 +29,98 @@ std::optional<Ty> ref_inner(const Ty& t) {
 
 // A receiver read through a `ref`: the content, after checking that no `mut`
 // access through another copy of the reference is half way through.
-Val Lower::deref_use(const Val& v, const ast::Pos& pos) {
+Val deref_use(Lower& lw, const Val& v, const ast::Pos& pos) {
     auto inner = ref_inner(v.ty);
     if (!inner) {
-        this->ref_recv = -1;
+        lw.ref_recv = -1;
         return v;
     }
-    int64_t busy = this->call("rt.refcell_busy", {v.id}, Ty::Bool());
-    int64_t ok = check_branch(*this, this->op("not", {busy}, Ty::Bool()));
-    trap_open(*this, RULE_REF_BUSY, pos);
-    say(*this, "this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
+    int64_t busy = lw.call("rt.refcell_busy", {v.id}, Ty::Bool());
+    int64_t ok = check_branch(lw, lw.op("not", {busy}, Ty::Bool()));
+    trap_open(lw, RULE_REF_BUSY, pos);
+    say(lw, "this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
         "changed)");
-    trap_close(*this, pos);
-    this->cur = ok;
-    this->ref_recv = v.id;
-    if (is_cell_content(*inner)) return Val{this->load(v.id, 0, *inner), *inner};
+    trap_close(lw, pos);
+    lw.cur = ok;
+    lw.ref_recv = v.id;
+    if (is_cell_content(*inner)) return Val{load(lw, v.id, 0, *inner), *inner};
     return Val{v.id, *inner};
 }
 
-int64_t Lower::refcell_enter(int64_t cell, const std::string& key) {
-    const ast::FnDecl* d = this->fn_decl.find(key);
+int64_t refcell_enter(Lower& lw, int64_t cell, const std::string& key) {
+    const ast::FnDecl* d = lw.fn_decl.find(key);
     if (cell < 0 || !d || !d->receiver || !d->receiver->mutable_) return -1;
-    return this->call("rt.refcell_enter", {cell}, Ty::Int());
+    return lw.call("rt.refcell_enter", {cell}, Ty::Int());
 }
 
-void Lower::refcell_leave(int64_t cell, int64_t token) {
-    if (token >= 0) this->call("rt.refcell_leave", {cell, token}, Ty::Unit());
+void refcell_leave(Lower& lw, int64_t cell, int64_t token) {
+    if (token >= 0) lw.call("rt.refcell_leave", {cell, token}, Ty::Unit());
 }
 
-int64_t Lower::ref_text_call(const Ty& t, int64_t v) {
+int64_t ref_text_call(Lower& lw, const Ty& t, int64_t v) {
     auto inner = ref_inner(t);
-    if (!inner) return this->str_value("");
+    if (!inner) return lw.str_value("");
     std::string name = "text.ref." + inner->name();
-    if (!this->sigs.has(name)) {
-        this->sigs.set(name, Sig{{t}, Ty::Str(), false});
-        this->text_queue.push_back("ref." + inner->name());
-        this->ref_texts.set(name, t);
+    if (!lw.sigs.has(name)) {
+        lw.sigs.set(name, Sig{{t}, Ty::Str(), false});
+        lw.text_queue.push_back("ref." + inner->name());
+        lw.ref_texts.set(name, t);
     }
-    return this->call(name, {v}, Ty::Str());
+    return lw.call(name, {v}, Ty::Str());
 }
 
 // "ref " and the content's text; a cell met again while it is being shown
 // (a cycle through references) shows as "ref ...".
-bool Lower::gen_ref_text(const std::string& name, const Ty& t) {
+bool gen_ref_text(Lower& lw, const std::string& name, const Ty& t) {
     auto inner = ref_inner(t);
     if (!inner) return false;
-    Ids ps = this->begin_fn(name, Ty::Str(), {t});
+    Ids ps = lw.begin_fn(name, Ty::Str(), {t});
     int64_t o = ps[0];
-    int64_t shown = this->call("rt.refcell_show", {o}, Ty::Int());
-    int64_t cyc = this->new_block(), body = this->new_block();
-    this->branch(this->op("ne", {shown, this->konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
-    this->seal(cyc);
-    this->seal(body);
-    this->cur = cyc;
-    this->finish(return_of(this->str_value("ref ...")));
-    this->cur = body;
-    Val content = is_cell_content(*inner) ? Val{this->load(o, 0, *inner), *inner} : Val{o, *inner};
-    int64_t txt = value_text(*this, content);
-    if (txt < 0) txt = this->str_value("");
-    this->call("rt.refcell_unshow", {o}, Ty::Unit());
-    this->finish(return_of(this->call("rt.str_cat", {this->str_value("ref "), txt}, Ty::Str())));
-    this->end_fn(name, {1, 1});
+    int64_t shown = lw.call("rt.refcell_show", {o}, Ty::Int());
+    int64_t cyc = lw.new_block(), body = lw.new_block();
+    lw.branch(lw.op("ne", {shown, lw.konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
+    lw.seal(cyc);
+    lw.seal(body);
+    lw.cur = cyc;
+    lw.finish(return_of(lw.str_value("ref ...")));
+    lw.cur = body;
+    Val content = is_cell_content(*inner) ? Val{load(lw, o, 0, *inner), *inner} : Val{o, *inner};
+    int64_t txt = value_text(lw, content);
+    if (txt < 0) txt = lw.str_value("");
+    lw.call("rt.refcell_unshow", {o}, Ty::Unit());
+    lw.finish(return_of(lw.call("rt.str_cat", {lw.str_value("ref "), txt}, Ty::Str())));
+    lw.end_fn(name, {1, 1});
     return true;
 }
 
-std::optional<Ty> Lower::ref_type(const ast::TypeRef& inner) {
-    auto t = this->type_of(inner);
+std::optional<Ty> ref_type(Lower& lw, const ast::TypeRef& inner) {
+    auto t = lw.type_of(inner);
     if (!t || !ref_inner_ok(*t)) return std::nullopt;
     return Ty::Ref(*t);
 }
 
-OptVal Lower::lower_new_ref(const ast::Expr::NewRef& r, const std::optional<Ty>& want) {
+OptVal lower_new_ref(Lower& lw, const ast::Expr::NewRef& r, const std::optional<Ty>& want) {
     std::optional<Ty> inner;
     if (want && want->tag == TyTag::Ref && !want->t().is_unknown()) inner = want->t();
-    auto v = this->lower_value(*r.value, inner);
+    auto v = lw.lower_value(*r.value, inner);
     if (!v) return std::nullopt;
     Ty t = Ty::Ref(v->ty);
     switch (v->ty.tag) {
-        case TyTag::Struct: return Val{this->copy_value(*v), t};
+        case TyTag::Struct: return Val{copy_value(lw, *v), t};
         case TyTag::List:
         case TyTag::Map:
-        case TyTag::Set: return Val{this->copy_if_place(*r.value, *v), t};
+        case TyTag::Set: return Val{lw.copy_if_place(*r.value, *v), t};
         case TyTag::Int:
         case TyTag::Float:
         case TyTag::Bool:
         case TyTag::Str:
         case TyTag::Char:
         case TyTag::Sized: {
-            int64_t c = this->call("rt.obj_new", {this->konst(8, Ty::Int()), this->konst(RECORD_KIND, Ty::Int())}, t);
-            this->store(c, 0, v->id);
+            int64_t c = lw.call("rt.obj_new", {lw.konst(8, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, t);
+            store(lw, c, 0, v->id);
             return Val{c, t};
         }
-        default: return this->unsupported(r.pos, "`ref` of a `" + v->ty.name() + "`");
+        default: return lw.unsupported(r.pos, "`ref` of a `" + v->ty.name() + "`");
     }
 }
 

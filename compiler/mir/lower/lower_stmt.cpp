@@ -9,6 +9,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -369,8 +370,8 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     if (!is_shared_ty(v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
-        return this->copy_value(v);
-    if (aliases_place(src)) return this->copy_value(v);
+        return copy_value(*this, v);
+    if (aliases_place(src)) return copy_value(*this, v);
     return v.id;
 }
 
@@ -393,9 +394,9 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
         return !key || this->param_keys.has(*key);
     };
     if (src.kind() == ast::Expr::Kind::Name)
-        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? this->copy_value(v) : v.id;
-    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return this->copy_value(v);
-    if (is_branching(src) && place_tail(src, name_copies, 0)) return this->copy_value(v);
+        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(*this, v) : v.id;
+    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(*this, v);
+    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(*this, v);
     return v.id;
 }
 

@@ -3,6 +3,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -18,7 +19,7 @@ bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std:
 // other value is the optional's word itself.
 int64_t opt_unwrap(Lower& lw, const Val& v) {
     Ty inner = v.ty.t();
-    if (boxed_inner(inner)) return lw.load(v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
+    if (boxed_inner(inner)) return load(lw, v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
     return lw.op("copy", {v.id}, inner);
 }
 
@@ -37,7 +38,7 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         case TyTag::Opt: return shown_text(lw, v, pos);
         case TyTag::Ref:
             if (!text_gap(lw, t).empty()) break;
-            return lw.ref_text_call(t, v.id);
+            return ref_text_call(lw, t, v.id);
         case TyTag::List: {
             // The text that printing the list shows.
             int64_t levels = 0;

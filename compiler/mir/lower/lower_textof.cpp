@@ -7,6 +7,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -33,7 +34,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
             Ids parts{lw.str_value("(")};
             for (size_t k = 0; k < t.ts.size(); k++) {
                 if (k > 0) parts.push_back(lw.str_value(", "));
-                parts.push_back(value_text(lw, Val{lw.load(v.id, (int64_t)k, t.ts[k]), t.ts[k]}));
+                parts.push_back(value_text(lw, Val{load(lw, v.id, (int64_t)k, t.ts[k]), t.ts[k]}));
             }
             parts.push_back(lw.str_value(")"));
             int64_t s = parts[0];

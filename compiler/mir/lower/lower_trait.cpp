@@ -10,6 +10,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -101,10 +102,10 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
         lw.unsupported(pos, "converting a `" + name + "` to `any " + t + "`");
         return v.id;
     }
-    int64_t inner = v.ty.tag == TyTag::Struct ? lw.copy_value(v) : v.id;
+    int64_t inner = v.ty.tag == TyTag::Struct ? copy_value(lw, v) : v.id;
     int64_t obj = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
-    lw.store(obj, 0, lw.konst(tag, Ty::Int()));
-    lw.store(obj, 1, inner);
+    store(lw, obj, 0, lw.konst(tag, Ty::Int()));
+    store(lw, obj, 1, inner);
     return obj;
 }
 
@@ -126,7 +127,7 @@ OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string
 
 // Loads the wrapped value as the implementer's type and calls its method.
 void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps) {
-    Ids args{lw.load(ps[0], 1, target.params[0])};
+    Ids args{load(lw, ps[0], 1, target.params[0])};
     for (size_t k = 1; k < ps.size(); k++)
         args.push_back(ps[k]);
     int64_t r = lw.call(tk, args, target.ret);
@@ -139,7 +140,7 @@ void gen_dispatch(Lower& lw) {
         auto [t, name] = *lw.dispatch_fns.find(key);
         Sig sig = *lw.sigs.find(key);
         Ids ps = lw.begin_fn(key, sig.ret, sig.params);
-        int64_t tag = lw.load(ps[0], 0, Ty::Int());
+        int64_t tag = load(lw, ps[0], 0, Ty::Int());
         const auto impls = lw.trait_impls.get_or(t, {});
         for (size_t k = 0; k < impls.size(); k++) {
             std::string tk = impls[k] + "." + name;
@@ -179,9 +180,9 @@ void gen_dispatch(Lower& lw) {
 }
 
 void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
-    int64_t tag = lw.load(x, 0, Ty::Int());
+    int64_t tag = load(lw, x, 0, Ty::Int());
     int64_t out = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
-    lw.store(out, 0, tag);
+    store(lw, out, 0, tag);
     const auto impls = lw.trait_impls.get_or(t, {});
     for (size_t k = 0; k < impls.size(); k++) {
         Ty st = impl_ty(lw, impls[k]);
@@ -193,9 +194,9 @@ void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
             lw.sealed[yes] = lw.sealed[no] = true;
             lw.cur = yes;
         }
-        int64_t inner = lw.load(x, 1, st);
-        if (st.tag == TyTag::Struct) inner = lw.copy_value(Val{inner, st});
-        lw.store(out, 1, inner);
+        int64_t inner = load(lw, x, 1, st);
+        if (st.tag == TyTag::Struct) inner = copy_value(lw, Val{inner, st});
+        store(lw, out, 1, inner);
         lw.finish(return_of(out));
         if (no >= 0) lw.cur = no;
     }
@@ -209,7 +210,7 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
     int64_t join = lw.new_block();
     int64_t res = lw.new_value(Ty::Str(), "");
     lw.blocks[join].params.push_back(res);
-    int64_t tag = lw.load(v.id, 0, Ty::Int());
+    int64_t tag = load(lw, v.id, 0, Ty::Int());
     for (size_t k = 0; k < impls.size(); k++) {
         Ty st = impl_ty(lw, impls[k]);
         int64_t no = -1;
@@ -221,7 +222,7 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
             lw.seal(no);
             lw.cur = yes;
         }
-        lw.jump(join, {plain_text(lw, Val{lw.load(v.id, 1, st), st})});
+        lw.jump(join, {plain_text(lw, Val{load(lw, v.id, 1, st), st})});
         if (no >= 0) lw.cur = no;
     }
     if (!done()) lw.jump(join, {lw.str_value("")});
@@ -310,7 +311,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
             return text_fn_for(lw, v.ty.n, v);
         }
         case TyTag::Any: return any_text(lw, v.ty.n, v);
-        case TyTag::Ref: return lw.ref_text_call(v.ty, v.id);
+        case TyTag::Ref: return ref_text_call(lw, v.ty, v.id);
         default: return -1;
     }
 }
@@ -328,7 +329,7 @@ void gen_texts(Lower& lw) {
     for (; lw.text_next < lw.text_queue.size(); lw.text_next++) {
         std::string key = lw.text_queue[lw.text_next];
         if (const Ty* rt = lw.ref_texts.find("text." + key)) {
-            lw.gen_ref_text("text." + key, *rt);
+            gen_ref_text(lw, "text." + key, *rt);
             continue;
         }
         bool is_enum = lw.enums.has(key);

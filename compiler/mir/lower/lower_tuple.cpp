@@ -7,6 +7,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -28,7 +29,7 @@ Val Lower::new_tuple(const Ids& items, const Ty& t) {
     int64_t size = this->konst(8 * (int64_t)std::max<size_t>(items.size(), 1), Ty::Int());
     int64_t o = this->call("rt.obj_new", {size, this->konst(RECORD_KIND, Ty::Int())}, t);
     for (size_t k = 0; k < items.size(); k++)
-        this->store(o, (int64_t)k, items[k]);
+        store(*this, o, (int64_t)k, items[k]);
     return Val{o, t};
 }
 
@@ -58,7 +59,7 @@ OptVal Lower::tuple_member(const Val& r, const std::string& name, const ast::Pos
         return std::nullopt;
     }
     const Ty& et = r.ty.ts[*k];
-    return Val{this->load(r.id, (int64_t)*k, et), et};
+    return Val{load(*this, r.id, (int64_t)*k, et), et};
 }
 
 void Lower::lower_let_tuple(const ast::Stmt::LetTuple& t) {
@@ -80,7 +81,7 @@ void Lower::lower_let_tuple(const ast::Stmt::LetTuple& t) {
     for (size_t k = 0; k < t.names.size(); k++) {
         if (t.names[k].name == "_") continue;
         const Ty& et = v->ty.ts[k];
-        this->declare(t.names[k].name, et, this->load(v->id, (int64_t)k, et));
+        this->declare(t.names[k].name, et, load(*this, v->id, (int64_t)k, et));
     }
 }
 
@@ -89,8 +90,8 @@ int64_t Lower::copy_tuple(const Val& v) {
     Ids parts;
     for (size_t k = 0; k < v.ty.ts.size(); k++) {
         const Ty& et = v.ty.ts[k];
-        int64_t x = this->load(v.id, (int64_t)k, et);
-        parts.push_back(is_shared_ty(et) ? this->copy_value(Val{x, et}) : x);
+        int64_t x = load(*this, v.id, (int64_t)k, et);
+        parts.push_back(is_shared_ty(et) ? copy_value(*this, Val{x, et}) : x);
     }
     return this->new_tuple(parts, v.ty).id;
 }
@@ -101,7 +102,7 @@ void Lower::gen_tuple_eq(const std::string& name, const Ty& t) {
     for (size_t k = 0; k < t.ts.size(); k++) {
         const Ty& et = t.ts[k];
         int64_t next = this->new_block();
-        this->branch(field_eq(*this, et, this->load(ps[0], (int64_t)k, et), this->load(ps[1], (int64_t)k, et)), next, {}, no, {});
+        this->branch(field_eq(*this, et, load(*this, ps[0], (int64_t)k, et), load(*this, ps[1], (int64_t)k, et)), next, {}, no, {});
         this->cur = next;
     }
     this->jump(yes, {});
@@ -128,7 +129,7 @@ OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
             this->out_lit("(");
             for (size_t k = 0; k < t.ts.size(); k++) {
                 if (k > 0) this->out_lit(", ");
-                if (!this->out_nested(Val{this->load(v.id, (int64_t)k, t.ts[k]), t.ts[k]}, pos)) return std::nullopt;
+                if (!this->out_nested(Val{load(*this, v.id, (int64_t)k, t.ts[k]), t.ts[k]}, pos)) return std::nullopt;
             }
             this->out_lit(")");
             return Val{-1, Ty::Unit()};
@@ -202,7 +203,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
     if (ordering && !is_orderable(*this, e)) return this->unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
     if ((name == "sort" || name == "sorted") && vs.empty()) {
         int64_t t = name == "sort" ? r.id : this->call("rt.list_copy", {r.id, width_of(*this, e)}, r.ty);
-        this->call_guarded(this->sort_fn(r.ty), {t}, Ty::Unit());
+        call_guarded(*this, this->sort_fn(r.ty), {t}, Ty::Unit());
         return name == "sort" ? Val{-1, Ty::Unit()} : Val{t, r.ty};
     }
     if ((name == "min" || name == "max") && vs.empty()) {

@@ -3,6 +3,7 @@
 // view the matched tuple's elements.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -17,7 +18,7 @@ bool tuple_test(Lower& lw, const ast::Pattern::TuplePat& p, const Val& s, int64_
         return false;
     }
     for (size_t k = 0; k < n; k++) {
-        Val e{lw.load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]};
+        Val e{load(lw, s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]};
         int64_t on = k + 1 == n ? yes : lw.new_block();
         if (!elem_test(lw, p.elems[k], e, on, no)) return false;
         if (k + 1 < n) {
@@ -31,7 +32,7 @@ bool tuple_test(Lower& lw, const ast::Pattern::TuplePat& p, const Val& s, int64_
 void tuple_bind(Lower& lw, const ast::Pattern::TuplePat& p, const Val& s) {
     if (s.ty.tag != TyTag::Tuple) return;
     for (size_t k = 0; k < p.elems.size() && k < s.ty.ts.size(); k++)
-        bind_elem(lw, p.elems[k], Val{lw.load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]});
+        bind_elem(lw, p.elems[k], Val{load(lw, s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]});
 }
 
 }  // namespace zyl::mir

@@ -5,6 +5,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -52,7 +53,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         // Fallible types are only results; `any`, refs, pointers and
         // tuples need the subsystems that lower them.
         case K::AnyTrait: return any_type_of(*this, std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
-        case K::RefTo: return this->ref_type(*std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
+        case K::RefTo: return ref_type(*this, *std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
         case K::Fallible:
         case K::PtrTo: return std::nullopt;
         case K::TupleType: {
