@@ -1,6 +1,7 @@
 // The lowering entry and its rounds: declare the runtime and the program,
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
+#include "mir/lower/consts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
@@ -256,7 +257,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.quiet_lazy(mark);
     }
     lw.note_problem_files();
-    lw.gen_const_init();
+    gen_const_init(lw);
     settle_inferred(lw, srcs, std::min(lazy, n));
 
     for (int64_t k = 0; k < std::min(lazy, n); k++) {

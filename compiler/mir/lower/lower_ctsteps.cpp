@@ -3,6 +3,7 @@
 // a constant whose computation never ends stops with an error naming it
 // instead of hanging the program's start.
 #include "host/text.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
 
@@ -10,62 +11,62 @@ namespace zyl::mir {
 
 // The test reads the name alone: a function whose own key ends in ".ct"
 // passes it too.
-bool Lower::in_ct_copy() const { return text::ends_with(this->fn_name, CT_SUFFIX); }
+bool in_ct_copy(const Lower& lw) { return text::ends_with(lw.fn_name, CT_SUFFIX); }
 
-std::string Lower::ct_call(const std::string& key) {
-    bool init = text::starts_with(this->fn_name, "init.consts");
-    if (!init && !this->in_ct_copy()) return key;
-    if (!this->fn_decl.has(key)) return key;
-    if (this->ctsteps.steps < 0) {
-        this->ctsteps.steps = this->new_global("ct.steps", Ty::Int());
-        this->ctsteps.limit = this->new_global("ct.limit", Ty::Int());
-        this->ctsteps.name = this->new_global("ct.name", Ty::Str());
+std::string ct_call(Lower& lw, const std::string& key) {
+    bool init = text::starts_with(lw.fn_name, "init.consts");
+    if (!init && !in_ct_copy(lw)) return key;
+    if (!lw.fn_decl.has(key)) return key;
+    if (lw.ctsteps.steps < 0) {
+        lw.ctsteps.steps = new_global(lw, "ct.steps", Ty::Int());
+        lw.ctsteps.limit = new_global(lw, "ct.limit", Ty::Int());
+        lw.ctsteps.name = new_global(lw, "ct.name", Ty::Str());
     }
     if (init) {
         // Each call of a constant's initialiser counts from zero, under
         // that constant's name, against the limit.
-        store(*this, this->global_addr(this->ctsteps.steps), 0, this->konst(0, Ty::Int()));
-        store(*this, this->global_addr(this->ctsteps.limit), 0, this->konst(CT_STEP_LIMIT, Ty::Int()));
-        store(*this, this->global_addr(this->ctsteps.name), 0, this->str_value(this->ct_const));
+        store(lw, global_addr(lw, lw.ctsteps.steps), 0, lw.konst(0, Ty::Int()));
+        store(lw, global_addr(lw, lw.ctsteps.limit), 0, lw.konst(CT_STEP_LIMIT, Ty::Int()));
+        store(lw, global_addr(lw, lw.ctsteps.name), 0, lw.str_value(lw.ct_const));
     }
-    if (!this->ctsteps.asked.has(key)) {
-        this->ctsteps.asked.add(key);
-        this->ctsteps.list.push_back(key);
-        this->sigs.set(key + CT_SUFFIX, *this->sigs.find(key));
+    if (!lw.ctsteps.asked.has(key)) {
+        lw.ctsteps.asked.add(key);
+        lw.ctsteps.list.push_back(key);
+        lw.sigs.set(key + CT_SUFFIX, *lw.sigs.find(key));
     }
     return key + CT_SUFFIX;
 }
 
-void Lower::ct_step(const ast::Pos& pos) {
-    if (this->ctsteps.steps < 0 || !this->in_ct_copy()) return;
-    int64_t steps = this->global_addr(this->ctsteps.steps);
-    int64_t limit = this->global_addr(this->ctsteps.limit);
-    int64_t name = load(*this, this->global_addr(this->ctsteps.name), 0, Ty::Str());
-    int64_t f = this->str_value(this->path);
-    int64_t line = this->konst(pos.line, Ty::Int());
-    int64_t col = this->konst(pos.col, Ty::Int());
-    this->call("rt.ctsteps_step", {steps, limit, name, f, line, col}, Ty::Unit());
+void ct_step(Lower& lw, const ast::Pos& pos) {
+    if (lw.ctsteps.steps < 0 || !in_ct_copy(lw)) return;
+    int64_t steps = global_addr(lw, lw.ctsteps.steps);
+    int64_t limit = global_addr(lw, lw.ctsteps.limit);
+    int64_t name = load(lw, global_addr(lw, lw.ctsteps.name), 0, Ty::Str());
+    int64_t f = lw.str_value(lw.path);
+    int64_t line = lw.konst(pos.line, Ty::Int());
+    int64_t col = lw.konst(pos.col, Ty::Int());
+    lw.call("rt.ctsteps_step", {steps, limit, name, f, line, col}, Ty::Unit());
 }
 
-void Lower::gen_ct_copies() {
-    if (this->ctsteps.made == this->ctsteps.list.size()) return;
-    InstrModes saved = this->instr;
-    this->instr = InstrModes{};
-    for (; this->ctsteps.made < this->ctsteps.list.size(); this->ctsteps.made++) {
-        std::string key = this->ctsteps.list[this->ctsteps.made];
-        const ast::FnDecl* d = this->fn_decl.find(key);
+void gen_ct_copies(Lower& lw) {
+    if (lw.ctsteps.made == lw.ctsteps.list.size()) return;
+    InstrModes saved = lw.instr;
+    lw.instr = InstrModes{};
+    for (; lw.ctsteps.made < lw.ctsteps.list.size(); lw.ctsteps.made++) {
+        std::string key = lw.ctsteps.list[lw.ctsteps.made];
+        const ast::FnDecl* d = lw.fn_decl.find(key);
         if (!d) continue;
         ast::FnDecl f = *d;
-        this->switch_file(this->fn_file.get_or(key, 0));
-        size_t mark = this->problems.size();
-        std::string owner = f.owner ? prefix_name(f.owner->name, this->prefix) : "";
-        this->lower_fn_as(f, key + CT_SUFFIX, key, owner);
+        switch_file(lw, lw.fn_file.get_or(key, 0));
+        size_t mark = lw.problems.size();
+        std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
+        lw.lower_fn_as(f, key + CT_SUFFIX, key, owner);
         // The ordinary lowering of the function reports its problems.
-        this->problems.resize(mark);
-        if (this->problem_files.size() > mark) this->problem_files.resize(mark);
+        lw.problems.resize(mark);
+        if (lw.problem_files.size() > mark) lw.problem_files.resize(mark);
     }
-    this->instr = saved;
-    this->switch_file(0);
+    lw.instr = saved;
+    switch_file(lw, 0);
 }
 
 }  // namespace zyl::mir

@@ -1,5 +1,6 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
+#include "mir/lower/consts.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
@@ -202,14 +203,14 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
 void Lower::run_generators() {
     gen_instances(*this);
     this->build_task_fns();
-    this->gen_ct_copies();
+    gen_ct_copies(*this);
     gen_unchecked(*this);
     gen_dispatch(*this);
     gen_drops(*this);
     this->gen_copies();
     gen_enum_eqs(*this);
     gen_init_enums(*this);
-    this->call_inits();
+    call_inits(*this);
     this->build_task_fns();
     this->gen_task_dispatch();
 }

@@ -439,7 +439,6 @@ public:
     void declare_fn(const ast::FnDecl& f, const std::string& pfx);
     void hold_lazy(const std::string& key, size_t mark);
     void release_held(const std::string& key);
-    void gen_const_init();
 
     // Types (lower_types.cpp).
     std::optional<Ty> type_of(const ast::TypeRef& t);
@@ -587,24 +586,6 @@ public:
                     const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
     Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
 
-    // Globals and module constants (lower_const.cpp).
-    int64_t new_global(const std::string& key, const Ty& t);
-    int64_t global_addr(int64_t slot);
-    OptVal const_global_value(const std::string& key);
-    void switch_file(int64_t k);
-    void const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
-
-    // The constant image (lower_image.cpp).
-    std::string image_shape(const Ty& t) const;
-    std::vector<int64_t> image_slots() const;
-    void image_dump_fn(const std::vector<int64_t>& slots);
-    void image_consts(const std::vector<int64_t>& order);
-
-    // Step-counted copies for constant evaluation (lower_ctsteps.cpp).
-    bool in_ct_copy() const;
-    std::string ct_call(const std::string& key);
-    void ct_step(const ast::Pos& pos);
-
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
     OrderedSet movable;  // "function|variable" of locals whose copies may become moves
@@ -670,9 +651,7 @@ public:
     OrderedMap<std::string, std::vector<std::string>> any_impls;
     std::vector<std::optional<ProofTables>> proof_cache;
     void build_task_fns();
-    void gen_ct_copies();
     void gen_copies();
-    void call_inits();
     void gen_task_dispatch();
     bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
     void lower_foreign(const ast::FnDecl& f, const std::string& name);

@@ -2,6 +2,7 @@
 // become memory; a read in a block that is not sealed yet leaves a pending
 // block parameter whose edge arguments sealing adds.
 #include "host/text.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -60,7 +61,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
     int64_t site = this->add_site(RULE_CALL, "call", shown, pos);
     int64_t word = 0;
     if (!this->in_rt && !text::starts_with(this->fn_name, "init.")) word = (this->file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "call", args, word, 0.0, this->in_rt ? callee : this->ct_call(callee), site);
+    Inst i = packed(-1, "call", args, word, 0.0, this->in_rt ? callee : ct_call(*this, callee), site);
     if (t.is_unit()) {
         this->emit_void(i);
         this->never_end(callee);

@@ -3,6 +3,7 @@
 // word j + 1, and its variants without fields are one shared object each,
 // made by "init.enums" and kept in a global slot.
 #include "host/text.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
@@ -133,7 +134,7 @@ OptVal new_variant(Lower& lw, const VariantRef& v, const std::vector<ast::Arg>* 
     if (c.fields.empty()) {
         if (args && !args->empty()) return lw.unsupported(pos, "arguments to variant `" + c.name + "`");
         if (is_flat(v.en)) return Val{lw.konst(v.k, t), t};
-        int64_t addr = lw.global_addr(singleton(lw, v));
+        int64_t addr = global_addr(lw, singleton(lw, v));
         return Val{load(lw, addr, 0, t), t};
     }
     if (!args) return lw.unsupported(pos, "variant `" + c.name + "` without its fields");
@@ -202,7 +203,7 @@ Val build_variant(Lower& lw, const VariantRef& v, const Ids& fields) {
 int64_t singleton(Lower& lw, const VariantRef& v) {
     std::string name = "enum:" + v.en + "." + (*lw.enums.find(v.en))[v.k].name;
     if (const auto* g = lw.globals.find(name)) return g->slot;
-    int64_t s = lw.new_global(name, Ty::Enum(v.en));
+    int64_t s = new_global(lw, name, Ty::Enum(v.en));
     lw.singletons.push_back(v);
     return s;
 }
@@ -226,7 +227,7 @@ void gen_init_enums(Lower& lw) {
         int64_t o = lw.call("rt.obj_new", {size, kind}, t);
         store(lw, o, 0, lw.konst(v.k, Ty::Int()));
         const GlobalSlot* g = lw.globals.find("enum:" + v.en + "." + (*lw.enums.find(v.en))[v.k].name);
-        store(lw, lw.global_addr(g->slot), 0, o);
+        store(lw, global_addr(lw, g->slot), 0, o);
     }
     lw.finish(return_of(-1));
     size_t before = lw.funcs.size();

@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
@@ -171,7 +172,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
     if (this->consts.has(this->prefix + name)) return this->lower_const(this->prefix + name, want);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
     if (this->const_files.has(this->prefix + name) && this->globals.has(this->prefix + name)) {
-        auto g = this->const_global_value(this->prefix + name);
+        auto g = const_global_value(*this, this->prefix + name);
         if (!g) this->broken = true;
         return g;
     }

@@ -1,6 +1,7 @@
 // Per-statement instrumentation: statement counters of the "lines",
 // "counts" and "steps" modes. A plain build emits nothing here.
 #include "host/text.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -15,7 +16,7 @@ bool Lower::instrumentable() const {
 }
 
 void Lower::stmt_hooks_before(const ast::Stmt& s) {
-    this->ct_step(stmt_pos(s));
+    ct_step(*this, stmt_pos(s));
     if (!(this->instr.on || this->instr.steps) || !this->instrumentable()) return;
     ast::Pos pos = stmt_pos(s);
     if (this->instr.steps) {

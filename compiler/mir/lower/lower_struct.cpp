@@ -1,6 +1,7 @@
 // Struct values, as far as the data lowering needs them: the slot table,
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
+#include "mir/lower/consts.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/flat.hpp"
@@ -170,7 +171,7 @@ OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optio
     if (auto mod = lw.is_module_expr(*m.recv)) {
         std::string key = *mod + "." + m.name;
         if (lw.consts.has(key)) return lw.lower_const(key, want);
-        if (lw.const_files.has(key) && lw.globals.has(key)) return lw.const_global_value(key);
+        if (lw.const_files.has(key) && lw.globals.has(key)) return const_global_value(lw, key);
     }
     auto r = lw.lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;

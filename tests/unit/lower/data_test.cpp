@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fixture.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/unique.hpp"
@@ -441,10 +442,10 @@ TEST(LowerData, LateSingletonIsStillMade) {
     lw.finish(mir::return_of(-1));
     lw.end_fn("main", {1, 1});
     gen_init_enums(lw);
-    lw.call_inits();
+    call_inits(lw);
     singleton(lw, mir::VariantRef{"E", 2});
     gen_init_enums(lw);
-    lw.call_inits();
+    call_inits(lw);
     int inits = 0;
     const mir::Func* init = nullptr;
     for (const auto& f : lw.funcs)
@@ -950,7 +951,7 @@ TEST(LowerImage, ShapesDescribeTheLayoutOfEachType) {
         {mir::Ty::List(mir::Ty::F32()), ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(lw.image_shape(c.ty), c.shape) << c.ty.name();
+        EXPECT_EQ(image_shape(lw, c.ty), c.shape) << c.ty.name();
 }
 
 TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {
