@@ -1,6 +1,7 @@
 // Cells: how a `mut` argument of a value type reaches the callee and comes
 // back. The caller fills a one-word heap object before the call, the callee
 // stores through it at every assignment, and the caller reads it back after.
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/unique.hpp"
@@ -47,7 +48,7 @@ OptVal cell_arg(Lower& lw, const ast::Arg& a, const Ty& t, std::vector<Cell>& ce
     } else if (place_path(a.value) && a.value.kind() != ast::Expr::Kind::Name) {
         // The indexes are computed once: the write-back after the call
         // reaches the same element the call read.
-        rec.place = lw.hoist_place(a.value);
+        rec.place = hoist_place(lw, a.value);
         if (!rec.place) return std::nullopt;
     } else {
         lw.problem(pos, "this `mut` argument isn't a variable, field or element");
@@ -68,7 +69,7 @@ void cells_back(Lower& lw, const std::vector<Cell>& cells) {
             lw.nvars++;
             std::string tmp = "#cell" + std::to_string(lw.nvars);
             lw.declare(tmp, c.ty, v);
-            lw.lower_assign_body(*c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
+            lower_assign_body(lw, *c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
             continue;
         }
         // A `mut` parameter passed on: the write travels on to our caller.

@@ -1,6 +1,7 @@
 // Methods of a channel value: each one runtime call. A channel carries one
 // word per value: a str as itself, anything else in its present-optional
 // form, so the word 0 is "no value" and a receive gives an optional.
+#include "mir/lower/control.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
@@ -47,14 +48,14 @@ bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::
     int64_t head = lw.new_block();
     lw.jump(head, {});
     lw.cur = head;
-    lw.loop_poll(pos);
+    loop_poll(lw, pos);
     int64_t v = lw.call("rt.chan_recv", {c.id}, o);
     int64_t inside = lw.new_block(), exit = lw.new_block();
     lw.branch(lw.op("ne", {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
     lw.seal(inside);
     lw.cur = inside;
     lw.declare(var, e, unwrap_word(lw, Val{v, o}));
-    lw.loop_back(body, head, exit, pos);
+    loop_back(lw, body, head, exit, pos);
     lw.pop_scope();
     return true;
 }

@@ -520,30 +520,6 @@ public:
     OptVal lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
     int64_t bounds_site(const ast::Pos& pos);
 
-    // Assignments (lower_assign.cpp).
-    void lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
-                      const ast::Pos& pos);
-    void lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
-                           const ast::Pos& pos);
-    std::optional<int64_t> assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
-                                    const Ty& ty, const ast::Pos& pos);
-    bool assign_after_rhs(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
-                          const ast::Pos& pos);
-    std::optional<ast::Expr> hoist_place(const ast::Expr& e);
-    std::optional<ast::Expr> hoist_value(const ast::Expr& e);
-
-    // Loops (lower_loop.cpp).
-    void lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
-    void loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos);
-    void lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
-                   const ast::Pos& fpos);
-    void loop_poll(const ast::Pos& pos);
-
-    // Statement hooks (lower_instr.cpp).
-    void stmt_hooks_before(const ast::Stmt& s);
-    void stmt_hook_after(const ast::Stmt& s);
-    bool instrumentable() const;
-
     // Calls (lower_call.cpp).
     OptVal lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos);
     std::optional<std::string> struct_key_of(const ast::Expr& e);
@@ -555,22 +531,8 @@ public:
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
-
-    // Optional arms and operands (lower_optarm.cpp, lower_optoperand.cpp).
-    Ty widen_arms(int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
-    bool open_opt_name(const ast::Expr& e);
-    void settle_open_opt(const ast::Expr& e, const Ty& t);
-    OptVal open_left_binary(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
-                            const std::optional<Ty>& want);
-
-    // Narrowing reads (lower_narrow.cpp).
-    Val narrow_read(const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
     int64_t ref_recv = -1;  // the `ref` the last receiver was read through, or -1
     OrderedMap<std::string, Ty> ref_texts;  // "text.ref." functions to generate: their parameter type
-
-    // Calls that never return (lower_never.cpp).
-    bool never_decl(const std::string& name);
-    void never_end(const std::string& name);
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -580,11 +542,6 @@ public:
     void retype(const ast::Expr& e, const Ty& t);
     OptVal list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                        const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
-
-    // If (lower_if.cpp).
-    OptVal lower_if(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
-                    const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
-    Ty arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
 
     // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
     OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
@@ -607,13 +564,6 @@ public:
     std::vector<int64_t> unwind_counts;
     int64_t unwinds = 0;
     bool defer_running = false;
-    void defer_enter();
-    void defer_exit();
-    void defer_note(const ast::Stmt::Defer& d);
-    void defer_run_from(int64_t first);
-    void defer_all();
-    void defer_loop_exit_to(int64_t depth);
-    void unwind_defer(const ast::Stmt& s, const ast::Pos& pos);
 
     // Holes and `unreachable` (lower_hole.cpp): the positions of the holes
     // that ask what fits, as "file:line:col".

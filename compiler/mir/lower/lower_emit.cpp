@@ -3,6 +3,7 @@
 // block parameter whose edge arguments sealing adds.
 #include "host/text.hpp"
 #include "mir/lower/consts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -64,7 +65,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
     Inst i = packed(-1, "call", args, word, 0.0, this->in_rt ? callee : ct_call(*this, callee), site);
     if (t.is_unit()) {
         this->emit_void(i);
-        this->never_end(callee);
+        never_end(*this, callee);
         return -1;
     }
     return this->emit(i, t);

@@ -3,6 +3,7 @@
 // caller tests the state right after the call and passes it on or handles it.
 #include "host/text.hpp"
 #include "mir/lower/closures.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
@@ -185,7 +186,7 @@ void add_context(Lower& lw, const ast::Expr* context) {
 }
 
 void return_zero(Lower& lw) {
-    lw.defer_all();
+    defer_all(lw);
     lw.finish(return_of(zero_of(lw, lw.ret)));
 }
 
@@ -252,7 +253,7 @@ bool return_fallible_call(Lower& lw, const ast::Expr& e) {
     auto v = lw.ret.is_unit() ? lw.lower_expr(e, std::nullopt) : lw.lower_value(e, lw.ret);
     if (!v) return true;
     note_failure(lw, call_error_ty(lw, e));
-    lw.defer_all();
+    defer_all(lw);
     if (lw.ret.is_unit())
         lw.finish(return_of(-1));
     else
@@ -295,7 +296,7 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
     lw.seal(ok);
     lw.cur = fail;
     if (lw.ret.tag == TyTag::Opt) {
-        lw.defer_all();
+        defer_all(lw);
         lw.finish(return_of(lw.konst(0, lw.ret)));
     } else if (!lw.fails) {
         lw.problem(t.pos, "`?` on an optional in a function that returns neither an optional nor an error");

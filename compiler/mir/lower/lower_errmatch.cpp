@@ -2,6 +2,7 @@
 // type's key; a handler that catches one of several error types keeps the
 // value, the tag and the text in three locals, and `match` tests the tag.
 #include "host/text.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -187,7 +188,7 @@ OptVal lower_union_match(Lower& lw, const std::string& n, const std::vector<ast:
         if (gives && !rty.is_unknown()) lw.tail_ty = rty;
         auto v = lw.lower_block(a.body, gives);
         if (v && v->id < 0) v.reset();
-        rty = lw.arm_end(join, gives, v, pos, rty);
+        rty = arm_end(lw, join, gives, v, pos, rty);
         lw.pop_scope();
         lw.seal(next);
         lw.cur = next;

@@ -7,6 +7,7 @@
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/consts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
@@ -120,7 +121,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::TupleLit: return lw.lower_tuple_items(std::get<ast::Expr::TupleLit>(e.v), want);
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
-            return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
+            return lower_if(lw, i.branches, i.els, i.else_err, i.pos, want);
         }
         case K::Match: {
             const auto& m = std::get<ast::Expr::Match>(e.v);
@@ -167,7 +168,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
             this->broken = true;
             return std::nullopt;
         }
-        return this->narrow_read(Val{this->read_var(*key, this->cur), t}, pos, want);
+        return narrow_read(*this, Val{this->read_var(*key, this->cur), t}, pos, want);
     }
     if (this->consts.has(this->prefix + name)) return this->lower_const(this->prefix + name, want);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
@@ -287,17 +288,17 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     bool arith = opr <= ast::BinOp::Rem;
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.
-        this->settle_open_opt(r, Ty::Int());
+        settle_open_opt(*this, r, Ty::Int());
         auto b = this->lower_value(r, arith ? want : std::nullopt);
         if (!b) return std::nullopt;
         auto a = this->lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
         if (!a) return std::nullopt;
         return this->binary(opr, *a, *b, pos);
     }
-    if (this->open_opt_name(l) && r.kind() != ast::Expr::Kind::NoneLit) return this->open_left_binary(opr, l, r, pos, want);
+    if (open_opt_name(*this, l) && r.kind() != ast::Expr::Kind::NoneLit) return open_left_binary(*this, opr, l, r, pos, want);
     auto a = this->lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
-    if (!a->ty.is_unknown()) this->settle_open_opt(r, a->ty);
+    if (!a->ty.is_unknown()) settle_open_opt(*this, r, a->ty);
     auto b = this->lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
     return this->binary(opr, *a, *b, pos);

@@ -3,6 +3,7 @@
 // refuses a construct that needs the subsystem, so that ordinary code lowers
 // now and each subsystem fills in its own hook later.
 #include "ast/walk.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -47,7 +48,7 @@ void Lower::lower_par_for(const ast::Stmt::For& f, bool auto_) {
     // Without the worker pool a loop the analysis found independent still
     // runs, in order.
     if (auto_) {
-        this->lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
+        lower_for(*this, f.var, *f.iter, f.body, f.mutable_, f.pos);
         return;
     }
     this->unsupported(f.pos, "`par for`");

@@ -4,6 +4,7 @@
 // join block whose parameter carries the match's value.
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -76,7 +77,7 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
         if (value && !rty.is_unknown()) lw.tail_ty = rty;
         auto v = lw.lower_block(arm.body, value);
         if (value && !v && lw.problems.size() > mark) lw.finish(unreachable_term());
-        rty = lw.arm_end(join, value, v, m.pos, rty);
+        rty = arm_end(lw, join, value, v, m.pos, rty);
         lw.pop_scope();
         if (tree.empty()) {
             lw.seal(next);

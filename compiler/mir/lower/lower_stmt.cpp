@@ -4,6 +4,7 @@
 #include "ast/walk.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
@@ -140,13 +141,13 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     std::optional<Ty> tt = this->tail_ty;
     this->tail_ty.reset();
     this->push_scope();
-    this->defer_enter();
+    defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
         if (this->done()) this->dead_block();
         if (this->fork_stmt(body, i)) continue;
-        this->stmt_hooks_before(s);
+        stmt_hooks_before(*this, s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
                 if (tail_error(*this, *e)) continue;
@@ -163,9 +164,9 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             }
         }
         this->lower_stmt(s);
-        this->stmt_hook_after(s);
+        stmt_hook_after(*this, s);
     }
-    this->defer_exit();
+    defer_exit(*this);
     this->end_scope_exits();
     this->pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
@@ -179,12 +180,12 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         case K::Let: this->lower_let(std::get<ast::Stmt::Let>(s.v)); break;
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            this->lower_assign(*a.target, a.op, a.value, a.pos);
+            lower_assign(*this, *a.target, a.op, a.value, a.pos);
             break;
         }
         case K::While: {
             const auto& w = std::get<ast::Stmt::While>(s.v);
-            this->lower_while(w.cond, w.body, w.pos);
+            lower_while(*this, w.cond, w.body, w.pos);
             break;
         }
         case K::For: {
@@ -197,7 +198,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                     this->lower_par_for(f, !f.is_par);
                 break;
             }
-            this->lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
+            lower_for(*this, f.var, *f.iter, f.body, f.mutable_, f.pos);
             break;
         }
         case K::Break: {
@@ -222,7 +223,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             lower_handle(*this, h.value, *h.otherwise);
             break;
         }
-        case K::Defer: this->defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
+        case K::Defer: defer_note(*this, std::get<ast::Stmt::Defer>(s.v)); break;
         case K::With: this->lower_with(std::get<ast::Stmt::With>(s.v)); break;
         case K::Unsafe: this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
         case K::LetTuple: this->lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
@@ -264,14 +265,14 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
 void Lower::lower_return(const ast::Stmt::Return& s) {
     if (lower_fail_return(*this, s.value, s.pos)) return;
     if (!s.value) {
-        this->defer_all();
+        defer_all(*this);
         check_ensures(*this, -1, s.pos);
         this->finish(return_of(-1));
         return;
     }
     if (this->ret.is_unit()) {
         this->lower_expr(*s.value, Ty::Unit());
-        this->defer_all();
+        defer_all(*this);
         check_ensures(*this, -1, s.pos);
         this->finish(return_of(-1));
         return;
@@ -280,7 +281,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (!v) return;
     int64_t id = this->convert(*v, this->ret, s.pos);
     id = this->return_copy(*s.value, Val{id, v->ty});
-    this->defer_all();
+    defer_all(*this);
     check_ensures(*this, id, s.pos);
     this->finish(return_of(id));
 }
@@ -428,7 +429,7 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         this->unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
         return;
     }
-    this->defer_loop_exit_to((int64_t)at + 1);
+    defer_loop_exit_to(*this, (int64_t)at + 1);
     this->jump(is_break ? rec->exit : rec->cont, {});
     this->dead_block();
 }
