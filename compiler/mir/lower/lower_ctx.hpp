@@ -610,14 +610,10 @@ public:
     void lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value);
     void lower_par_for(const ast::Stmt::For& f, bool auto_);
     void lower_with(const ast::Stmt::With& w);
-    void lower_let_tuple(const ast::Stmt::LetTuple& t);
     void lower_select(const ast::Stmt::Select& s);
-    OptVal lower_tuple_lit(const ast::Expr::TupleLit& t);
     OptVal lower_yield(const ast::Pos& pos);
     OptVal lower_atomic_new(const ast::Pos& pos);
     OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
-    OptVal tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
-                           const std::vector<Val>& vs);
 
     // ---- Unique ownership ----
     struct Uniq {
@@ -629,20 +625,6 @@ public:
         std::vector<size_t> depths;                    // name scopes open at each defer scope
     };
     Uniq uniq;
-
-    // ---- Tuples and the text of values ----
-    Val new_tuple(const Ids& items, const Ty& t);
-    OptVal lower_tuple_items(const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
-    OptVal tuple_member(const Val& r, const std::string& name, const ast::Pos& pos);
-    int64_t copy_tuple(const Val& v);
-    void gen_tuple_eq(const std::string& name, const Ty& t);
-    std::string sort_fn(const Ty& list);
-    void gen_list_sort(const std::string& name, const Ty& t);
-    void seal_from(size_t first);
-    void out_lit(const std::string& s);
-    OptVal out_nested(const Val& v, const ast::Pos& pos);
-    OptVal out_list_walk(const Val& v, const ast::Pos& pos);
-    void out_sep(int64_t i);
 };
 
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of

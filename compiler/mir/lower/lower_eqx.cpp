@@ -11,6 +11,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -200,7 +201,7 @@ void gen_enum_eqs(Lower& lw) {
             return;
         }
         if (text::starts_with(name, "sort.")) {
-            lw.gen_list_sort(name, t);
+            gen_list_sort(lw, name, t);
             return;
         }
         if (text::starts_with(name, "lt.")) {
@@ -214,7 +215,7 @@ void gen_enum_eqs(Lower& lw) {
             case TyTag::Opt: gen_opt_eq(lw, name, t); break;
             case TyTag::Map:
             case TyTag::Set: gen_table_eq(lw, name, t); break;
-            case TyTag::Tuple: lw.gen_tuple_eq(name, t); break;
+            case TyTag::Tuple: gen_tuple_eq(lw, name, t); break;
             default:
                 lw.problems.push_back(
                     Problem{RULE_BUILD, {1, 1}, "internal error: no equality generator for `" + t.name() + "`"});

@@ -22,6 +22,7 @@
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -118,7 +119,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Range: return lw.unsupported(expr_pos(e), "a range outside `for`");
         case K::MapLit: return lower_map_lit(lw, std::get<ast::Expr::MapLit>(e.v), want);
         case K::SetLit: return lower_set_lit(lw, std::get<ast::Expr::SetLit>(e.v), want);
-        case K::TupleLit: return lw.lower_tuple_items(std::get<ast::Expr::TupleLit>(e.v), want);
+        case K::TupleLit: return lower_tuple_items(lw, std::get<ast::Expr::TupleLit>(e.v), want);
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
             return lower_if(lw, i.branches, i.els, i.else_err, i.pos, want);

@@ -9,6 +9,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tuples.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -110,7 +111,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
-    if (by_fn && elem_kind(e) < 0 && !(e.tag == TyTag::Bool)) return lw.tuple_list_edit(r, e, name, pos, vs);
+    if (by_fn && elem_kind(e) < 0 && !(e.tag == TyTag::Bool)) return tuple_list_edit(lw, r, e, name, pos, vs);
     auto len = [&] { return lw.op("len", {r.id}, Ty::Int()); };
     int64_t zero = lw.konst(0, Ty::Int());
     if (name == "extend" && n_args == 1) {

@@ -5,6 +5,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -135,7 +136,7 @@ OptVal out(Lower& lw, const Val& v, const ast::Pos& pos) {
         lw.call("rt.out_str", {plain_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return lw.out_nested(v, pos);
+    if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return out_nested(lw, v, pos);
     std::string entry = out_entry(t);
     if (entry.empty() && is_compound_text(t) && text_gap(lw, t).empty()) {
         lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());

@@ -11,6 +11,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tuples.hpp"
 #include "mir/lower/unique.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -226,7 +227,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         case K::Defer: defer_note(*this, std::get<ast::Stmt::Defer>(s.v)); break;
         case K::With: this->lower_with(std::get<ast::Stmt::With>(s.v)); break;
         case K::Unsafe: this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
-        case K::LetTuple: this->lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
+        case K::LetTuple: lower_let_tuple(*this, std::get<ast::Stmt::LetTuple>(s.v)); break;
         case K::LocalFn: lower_local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl); break;
         case K::Select: this->lower_select(std::get<ast::Stmt::Select>(s.v)); break;
     }

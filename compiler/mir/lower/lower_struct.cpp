@@ -12,6 +12,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tuples.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -177,7 +178,7 @@ OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optio
     if (!r) return std::nullopt;
     r = deref_use(lw, *r, m.name_pos);
     if (r->ty.tag == TyTag::Struct) return struct_field(lw, *r, m.name, m.name_pos);
-    if (r->ty.tag == TyTag::Tuple) return lw.tuple_member(*r, m.name, m.name_pos);
+    if (r->ty.tag == TyTag::Tuple) return tuple_member(lw, *r, m.name, m.name_pos);
     if (is_enum_name(lw, r->ty, m.name, {})) return lower_enum_name(lw, *r, m.name_pos);
     return lw.unsupported(m.name_pos, "a member access");
 }
@@ -202,7 +203,7 @@ bool holds_struct(const Ty& t) {
 int64_t copy_value(Lower& lw, const Val& v) {
     if (auto c = flat_copy_of(lw, v)) return *c;
     if (v.ty.is_coll()) return copy_table(lw, v);
-    if (v.ty.tag == TyTag::Tuple) return lw.copy_tuple(v);
+    if (v.ty.tag == TyTag::Tuple) return copy_tuple(lw, v);
     bool list = v.ty.tag == TyTag::List;
     if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
         const Ty& e = v.ty.e();
