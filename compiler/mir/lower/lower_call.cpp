@@ -8,6 +8,7 @@
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/unique.hpp"
 
@@ -108,9 +109,9 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const ast::Pos& npos = nm.pos;
         auto local = this->lookup(n);
         if (n == "print" && !this->in_rt) return lower_print(*this, args, pos);
-        if (n == "yield" && !this->in_rt) return this->lower_yield(pos);
+        if (n == "yield" && !this->in_rt) return lower_yield(*this, pos);
         if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return lower_assert(*this, n, args, npos);
-        if (n == "Atomic" && this->threaded && !this->in_rt) return this->lower_atomic_new(pos);
+        if (n == "Atomic" && this->threaded && !this->in_rt) return lower_atomic_new(*this, pos);
         if (this->in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
         if (n == "unreachable" && !this->in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
@@ -123,7 +124,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             if (!f) return std::nullopt;
             return call_fn_value(*this, *f, args, npos);
         }
-        if ((n == "TaskGroup" || n == "Mutex") && this->threaded && !this->in_rt && !local) return this->lower_sync_new(n, pos);
+        if ((n == "TaskGroup" || n == "Mutex") && this->threaded && !this->in_rt && !local) return lower_sync_new(*this, n, pos);
         if (!local) {
             if (auto tk = this->type_key(n)) return new_struct(*this, *tk, args, pos);
         }

@@ -12,6 +12,7 @@
 #include "host/text.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -202,7 +203,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
 // Generators in their fixed order, each draining its own queue.
 void Lower::run_generators() {
     gen_instances(*this);
-    this->build_task_fns();
+    build_task_fns(*this);
     gen_ct_copies(*this);
     gen_unchecked(*this);
     gen_dispatch(*this);
@@ -211,8 +212,8 @@ void Lower::run_generators() {
     gen_enum_eqs(*this);
     gen_init_enums(*this);
     call_inits(*this);
-    this->build_task_fns();
-    this->gen_task_dispatch();
+    build_task_fns(*this);
+    gen_task_dispatch(*this);
 }
 
 void Lower::gen_copies() {

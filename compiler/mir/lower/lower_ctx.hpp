@@ -600,20 +600,7 @@ public:
     OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
     OrderedMap<std::string, std::vector<std::string>> any_impls;
     std::vector<std::optional<ProofTables>> proof_cache;
-    void build_task_fns();
     void gen_copies();
-    void gen_task_dispatch();
-    bool lower_gen_fn(const ast::FnDecl& f, const std::string& name);
-    void lower_foreign(const ast::FnDecl& f, const std::string& name);
-    void end_scope_exits();
-    bool fork_stmt(const std::vector<ast::Stmt>& body, size_t i);
-    void lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value);
-    void lower_par_for(const ast::Stmt::For& f, bool auto_);
-    void lower_with(const ast::Stmt::With& w);
-    void lower_select(const ast::Stmt::Select& s);
-    OptVal lower_yield(const ast::Pos& pos);
-    OptVal lower_atomic_new(const ast::Pos& pos);
-    OptVal lower_sync_new(const std::string& name, const ast::Pos& pos);
 
     // ---- Unique ownership ----
     struct Uniq {

@@ -7,6 +7,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
 #include "mir/lower/unique.hpp"
 #include "mir/opt/passes.hpp"
 
@@ -59,7 +60,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     Sig sig = *found;
     Ids ps = this->begin_fn(name, sig.ret, sig.params);
     this->fails = sig.fails;
-    if (this->lower_gen_fn(f, name)) return;
+    if (lower_gen_fn(*this, f, name)) return;
     this->self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {
@@ -87,7 +88,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     for (const auto& p : f.params)
         if (p.moved) uniq_own_param(*this, p.name);
     if (!f.body) {
-        this->lower_foreign(f, name);
+        lower_foreign(*this, f, name);
         return;
     }
     enter_contracts(*this, f);

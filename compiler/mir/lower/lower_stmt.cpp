@@ -11,6 +11,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
 #include "mir/lower/tuples.hpp"
 #include "mir/lower/unique.hpp"
 #include "syntax/parse/parser.hpp"
@@ -147,7 +148,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
         if (this->done()) this->dead_block();
-        if (this->fork_stmt(body, i)) continue;
+        if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
@@ -168,7 +169,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         stmt_hook_after(*this, s);
     }
     defer_exit(*this);
-    this->end_scope_exits();
+    end_scope_exits(*this);
     this->pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
@@ -196,7 +197,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                 if (f.mutable_)
                     this->problem(f.pos, "`for mut` isn't in the native subset yet");
                 else
-                    this->lower_par_for(f, !f.is_par);
+                    lower_par_for(*this, f, !f.is_par);
                 break;
             }
             lower_for(*this, f.var, *f.iter, f.body, f.mutable_, f.pos);
@@ -225,18 +226,18 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             break;
         }
         case K::Defer: defer_note(*this, std::get<ast::Stmt::Defer>(s.v)); break;
-        case K::With: this->lower_with(std::get<ast::Stmt::With>(s.v)); break;
+        case K::With: lower_with(*this, std::get<ast::Stmt::With>(s.v)); break;
         case K::Unsafe: this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
         case K::LetTuple: lower_let_tuple(*this, std::get<ast::Stmt::LetTuple>(s.v)); break;
         case K::LocalFn: lower_local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl); break;
-        case K::Select: this->lower_select(std::get<ast::Stmt::Select>(s.v)); break;
+        case K::Select: lower_select(*this, std::get<ast::Stmt::Select>(s.v)); break;
     }
     this->leave_nest();
 }
 
 void Lower::lower_let(const ast::Stmt::Let& s) {
     if (s.value.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
-        this->lower_spawn_let(s.name, s.pos, s.value);
+        lower_spawn_let(*this, s.name, s.pos, s.value);
         return;
     }
     if (s.otherwise) {
