@@ -56,7 +56,7 @@ ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body) {
     }
 }
 
-bool nocontracts(const Lower& lw) {
+bool nocontracts(const Lower&) {
     auto v = env::get("ZYL_INSTRUMENT");
     if (!v) return false;
     for (const auto& part : text::split(*v, ","))
@@ -97,13 +97,13 @@ const ProofTables& proofs_here(Lower& lw) {
 
 bool proved_call(Lower& lw, const std::string& key, const ast::Pos& call, const ast::Contract& c) {
     const ast::FnDecl* d = lw.fn_decl.find(key);
-    if (!proving() || !d || lw.fn_file.get_or(key, -1) != lw.file || lw.inherited.decls.has(key)) return false;
+    if (!proving(lw) || !d || lw.fn_file.get_or(key, -1) != lw.file || lw.inherited.decls.has(key)) return false;
     return proofs_here(lw).calls.has(d->name + "@" + at_text(call) + "@" + at_text(c.pos));
 }
 
 bool proved_ensures(Lower& lw, const ast::Contract& c) {
     const ast::FnDecl* d = lw.fn_decl.find(lw.ens_label);
-    if (!proving() || !d || lw.fn_file.get_or(lw.ens_label, -1) != lw.file) return false;
+    if (!proving(lw) || !d || lw.fn_file.get_or(lw.ens_label, -1) != lw.file) return false;
     return proofs_here(lw).ensures.has(d->name + "@" + at_text(c.pos));
 }
 
@@ -253,7 +253,7 @@ std::vector<ast::Contract> clauses_of(const ast::FnDecl& f, bool ensures) {
 }  // namespace
 
 void check_requires(Lower& lw, const std::string& key, const Ids& args_v, const ast::Pos& pos) {
-    if (lw.unchecked || lw.in_rt || nocontracts()) return;
+    if (lw.unchecked || lw.in_rt || nocontracts(lw)) return;
     if (any_requires(lw, key, args_v, pos)) return;
     // A generic's instance carries the clauses of its declaration.
     std::string decl_key_ = key;
@@ -301,9 +301,9 @@ void check_requires(Lower& lw, const std::string& key, const Ids& args_v, const 
         k = 1;
     }
     bind_params(f);
-    if (k == 1) args.push_back(NameKey{"self", *lookup("self")});
+    if (k == 1) args.push_back(NameKey{"self", *lw.lookup("self")});
     for (const auto& p : f.params)
-        if (auto pk = lookup(p.name)) args.push_back(NameKey{p.name, *pk});
+        if (auto pk = lw.lookup(p.name)) args.push_back(NameKey{p.name, *pk});
     Scopes own_scope = lw.scopes;
     Scopes their_scope = own_scope;
     if (t) {
@@ -378,7 +378,7 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
     lw.inherited.cur.reset();
     lw.inherited.count = 0;
     lw.ens_label = lw.fn_name;
-    if (lw.in_rt || lw.unchecked || nocontracts()) return;
+    if (lw.in_rt || lw.unchecked || nocontracts(lw)) return;
     if (f.receiver && f.receiver->mutable_ && !lw.self_ty.empty() && lw.invariants.has(lw.self_ty)) lw.inv_key = lw.self_ty;
     std::string key = lw.fn_name;
     if (const auto* inst = lw.gen.inst_of.find(key)) key = inst->first;
@@ -396,9 +396,9 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
         lw.ens.push_back(c);
     if (lw.ens.empty() && lw.inv_key.empty()) return;
     if (f.owner && f.receiver)
-        if (auto k = lookup("self")) lw.ens_vars.push_back(NameKey{"self", *k});
+        if (auto k = lw.lookup("self")) lw.ens_vars.push_back(NameKey{"self", *k});
     for (const auto& p : f.params)
-        lw.ens_vars.push_back(NameKey{p.name, lookup(p.name).value_or("")});
+        lw.ens_vars.push_back(NameKey{p.name, lw.lookup(p.name).value_or("")});
     lw.ens_nargs = lw.ens_vars.size();
     lw.unchecked = true;
     for (const auto& c : lw.ens)
@@ -406,7 +406,7 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
             auto v = lw.lower_value(o.value, std::nullopt);
             if (!v) continue;
             int64_t saved = v->id;
-            if (is_uniq(v->ty)) {
+            if (is_uniq(lw, v->ty)) {
                 // Never copied: the snapshot is the value itself, which its
                 // owner drops (the caller for a borrowed parameter).
             } else if (v->ty.tag == TyTag::List || v->ty.tag == TyTag::Struct) {
@@ -479,9 +479,9 @@ void check_ensures(Lower& lw, int64_t value, const ast::Pos& pos) {
     lw.unchecked = false;
     lw.scopes = own_scope;
     if (!lw.inv_key.empty())
-        if (auto k = lookup("self")) check_invariants(lw, lw.inv_key, lw.read_var(*k, lw.cur), pos, lw.ens_label, pos);
+        if (auto k = lw.lookup("self")) check_invariants(lw, lw.inv_key, lw.read_var(*k, lw.cur), pos, lw.ens_label, pos);
     for (const auto& [name, t] : lw.old_drops)
-        if (auto k = lookup(name)) {
+        if (auto k = lw.lookup(name)) {
             int64_t snap = lw.read_var(*k, lw.cur);
             if (snap != value) drop_call(lw, snap, t);
         }
@@ -500,7 +500,7 @@ void note_invariants(Lower& lw, const ast::Program& prog) {
 
 void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast::Pos& at, const std::string& label,
                              const ast::Pos& returned_at) {
-    if (lw.unchecked || lw.in_rt || nocontracts()) return;
+    if (lw.unchecked || lw.in_rt || nocontracts(lw)) return;
     const auto* found = lw.invariants.find(key);
     if (!found) return;
     if (lw.inv_file.get_or(key, lw.file) != lw.file) {

@@ -11,8 +11,8 @@ namespace zyl::mir {
 
 // ---- Rounds: generators, each draining its own queue ----
 
-void build_task_fns(Lower& lw) {}
-void gen_task_dispatch(Lower& lw) {}
+void build_task_fns(Lower&) {}
+void gen_task_dispatch(Lower&) {}
 
 // ---- Declarations ----
 
@@ -32,8 +32,8 @@ void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
 
 // ---- Blocks and statements ----
 
-void end_scope_exits(Lower& lw) {}
-bool fork_stmt(Lower& lw, const std::vector<ast::Stmt>& body, size_t i) {
+void end_scope_exits(Lower&) {}
+bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {
     (void)body;
     (void)i;
     return false;

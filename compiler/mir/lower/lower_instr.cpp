@@ -48,6 +48,6 @@ void stmt_hooks_before(Lower& lw, const ast::Stmt& s) {
 
 // The watch record of `watch=` needs the value tracing of the
 // instrumentation modes; without a watched name there is nothing to record.
-void stmt_hook_after(Lower& lw, const ast::Stmt& s) { (void)s; }
+void stmt_hook_after(Lower&, const ast::Stmt& s) { (void)s; }
 
 }  // namespace zyl::mir

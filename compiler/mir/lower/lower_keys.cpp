@@ -2,6 +2,7 @@
 // hashes and compares every other key (records, enums, optionals, lists,
 // floats). Offsets in "@" back references count from the start of the
 // whole shape, so a recursive type points at its own "S" or "E".
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 
@@ -72,7 +73,7 @@ std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& o
             return shapes_from(lw, ts, with(outer, t.n), with(offs, base), base);
         }
         case TyTag::Enum: {
-            if (is_flat(t.n)) return "i";
+            if (is_flat(lw, t.n)) return "i";
             int64_t k = name_at(outer, t.n);
             if (k >= 0) return back_ref(offs[k]);
             const auto* cases = lw.enums.find(t.n);

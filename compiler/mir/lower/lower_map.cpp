@@ -727,7 +727,7 @@ std::vector<ast::Binder> pair_binders(const std::string& x, const ast::Stmt& s) 
 
 }  // namespace
 
-bool is_pair_loop(Lower& lw, const std::string& x, const Val& m, const std::vector<ast::Stmt>& body) {
+bool is_pair_loop(Lower&, const std::string& x, const Val& m, const std::vector<ast::Stmt>& body) {
     return !body.empty() && m.ty.tag == TyTag::Map && !pair_binders(x, body[0]).empty();
 }
 

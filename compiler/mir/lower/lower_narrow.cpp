@@ -22,7 +22,7 @@ Val narrow_read(Lower& lw, const Val& v, const ast::Pos& pos, const std::optiona
     bool unwrap = *kind == ast::NARROW_VALUE ||
                   (want && !want->is_unknown() && want->tag != TyTag::Opt && same_ty(*want, inner));
     if (!unwrap) return v;
-    return unwrap(lw, v);
+    return mir::unwrap(lw, v);
 }
 
 }  // namespace zyl::mir

@@ -29,17 +29,17 @@ bool uniq_borrows(Lower& lw, const ast::Expr& value) {
     using K = ast::Expr::Kind;
     if (value.kind() == K::Member || value.kind() == K::Index) return true;
     if (value.kind() != K::Name) return false;
-    auto key = lookup(std::get<ast::Expr::Name>(value.v).name);
-    return key && !uniq_flag_of(*key);
+    auto key = lw.lookup(std::get<ast::Expr::Name>(value.v).name);
+    return key && !uniq_flag_of(lw, *key);
 }
 
 void uniq_declared(Lower& lw, const std::string& name, const ast::Expr* value) {
     if (lw.uniq_types.size() == 0 || lw.defers.empty()) return;
     if (value && uniq_borrows(lw, *value)) return;
-    auto key = lookup(name);
+    auto key = lw.lookup(name);
     if (!key) return;
     const Ty* t = lw.var_ty.find(*key);
-    if (!t || !is_uniq(*t)) return;
+    if (!t || !is_uniq(lw, *t)) return;
     uniq_flag(lw, *key);
     // A name bound in a scope that no block opened waits for the next block.
     if (lw.uniq.depths.empty() || lw.uniq.depths.back() != lw.scopes.size()) {
@@ -53,14 +53,14 @@ void uniq_declared(Lower& lw, const std::string& name, const ast::Expr* value) {
 // A `move` parameter (or `move self`) is owned by the body: released at
 // every exit of the body.
 void uniq_own_param(Lower& lw, const std::string& name) {
-    auto key = lookup(name);
-    if (!key || !is_uniq(lw.var_ty.get_or(*key, Ty::Unknown()))) return;
+    auto key = lw.lookup(name);
+    if (!key || !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()))) return;
     uniq_flag(lw, *key);
     lw.uniq.pending.push_back(*key);
 }
 
 void uniq_release(Lower& lw, const std::string& key) {
-    const std::string* flag = uniq_flag_of(key);
+    const std::string* flag = uniq_flag_of(lw, key);
     if (!flag) return;
     int64_t live = lw.read_var(*flag, lw.cur);
     int64_t held = lw.read_var(key, lw.cur);
@@ -81,9 +81,9 @@ void uniq_take(Lower& lw, const std::string& key, const std::string& flag) {
 
 void uniq_move(Lower& lw, const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Name) return;
-    auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+    auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
     if (!key) return;
-    if (const std::string* flag = uniq_flag_of(*key)) uniq_take(lw, *key, *flag);
+    if (const std::string* flag = uniq_flag_of(lw, *key)) uniq_take(lw, *key, *flag);
 }
 
 void uniq_type(Lower& lw, const ast::Program& prog, const std::string& name, const std::string& key) {
@@ -100,7 +100,7 @@ void uniq_type(Lower& lw, const ast::Program& prog, const std::string& name, con
 // caller once the call is over; a `move` parameter takes it over.
 bool uniq_lent(Lower& lw, const std::string& fn_key, size_t i, const ast::Arg& a, const Ty& p) {
     using K = ast::Expr::Kind;
-    if (a.moved || !is_uniq(p) || lw.uniq.moving.has(fn_key + "#" + std::to_string(i))) return false;
+    if (a.moved || !is_uniq(lw, p) || lw.uniq.moving.has(fn_key + "#" + std::to_string(i))) return false;
     K k = a.value.kind();
     return k != K::Name && k != K::Member && k != K::Index;
 }
@@ -116,12 +116,12 @@ void uniq_return_value(Lower& lw, const ast::Expr& src) {
                                          : &*std::get<ast::Expr::Index>(root->v).recv;
     if (root->kind() == K::Name && !lw.in_rt) {
         const std::string& n = std::get<ast::Expr::Name>(root->v).name;
-        auto key = lookup(n);
+        auto key = lw.lookup(n);
         if (key && root != &src) {
             lw.problem(expr_pos(src), "a unique value inside `" + n + "` can't be returned: `" + n + "` still owns it");
             return;
         }
-        if (key && !uniq_flag_of(*key) && (lw.param_keys.has(*key) || n == "self")) {
+        if (key && !uniq_flag_of(lw, *key) && (lw.param_keys.has(*key) || n == "self")) {
             lw.problem(expr_pos(src),
                     "`" + n + "` is only borrowed here, so its unique value can't be returned; take it with `move`");
             return;
@@ -138,7 +138,7 @@ void uniq_consume(Lower& lw, const std::string& method_key, const ast::Expr* rec
 // x = v on an owner drops the old value (when still owned); x then owns v,
 // which a trap drops as it would have dropped the old one.
 void uniq_reassign(Lower& lw, const std::string& key, int64_t v) {
-    if (!uniq_flag_of(key)) return;
+    if (!uniq_flag_of(lw, key)) return;
     unwind_disarm(lw, key);
     uniq_release(lw, key);
     uniq_flag(lw, key);
@@ -146,7 +146,7 @@ void uniq_reassign(Lower& lw, const std::string& key, int64_t v) {
 }
 
 void uniq_discard(Lower& lw, const ast::Expr& e, const OptVal& v) {
-    if (!v || v->id < 0 || !is_uniq(v->ty)) return;
+    if (!v || v->id < 0 || !is_uniq(lw, v->ty)) return;
     using K = ast::Expr::Kind;
     if (e.kind() == K::Name || e.kind() == K::Member || e.kind() == K::Index) return;
     drop_call(lw, v->id, v->ty);
@@ -155,14 +155,14 @@ void uniq_discard(Lower& lw, const ast::Expr& e, const OptVal& v) {
 // l[i] = v drops the element it overwrites; the checked read traps on an
 // index out of range before anything is stored.
 void uniq_drop_elem(Lower& lw, int64_t list, int64_t index, const Ty& et, const ast::Pos& pos) {
-    if (!is_uniq(et)) return;
+    if (!is_uniq(lw, et)) return;
     int64_t old = lw.checked("get", {list, index}, lw.bounds_site(pos), et);
     drop_call(lw, old, et);
 }
 
 // m[k] = v drops the value it overwrites, when k is present.
 void uniq_drop_entry(Lower& lw, int64_t map, int64_t key, const Ty& vt) {
-    if (!is_uniq(vt)) return;
+    if (!is_uniq(lw, vt)) return;
     int64_t e = lw.call("rt.map_find", {map, key}, Ty::Int());
     int64_t yes = lw.new_block(), next = lw.new_block();
     lw.branch(lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
