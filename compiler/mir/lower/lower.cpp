@@ -104,28 +104,28 @@ Problems sorted_problems(const Lower& lw) {
 }  // namespace
 
 void Lower::problem(const ast::Pos& pos, const std::string& message) {
-    this->problems.push_back(Problem{RULE_SUBSET, pos, message});
+    problems.push_back(Problem{RULE_SUBSET, pos, message});
 }
 
 void Lower::note_problem_files() {
-    while (this->problem_files.size() < this->problems.size())
-        this->problem_files.push_back(this->in_rt ? RT_FILE : this->file);
+    while (problem_files.size() < problems.size())
+        problem_files.push_back(in_rt ? RT_FILE : file);
 }
 
 // Problems raised by the declarations of a lazy source are dropped.
 void Lower::quiet_lazy(size_t mark) {
-    if (this->file >= this->lazy_from && this->problems.size() > mark) {
-        this->problems.resize(mark);
-        if (this->problem_files.size() > mark) this->problem_files.resize(mark);
+    if (file >= lazy_from && problems.size() > mark) {
+        problems.resize(mark);
+        if (problem_files.size() > mark) problem_files.resize(mark);
     }
 }
 
 void Lower::enter_file(int64_t k, const std::vector<Source>& srcs) {
-    this->note_problem_files();
-    this->file = k;
-    this->path = srcs[k].path;
-    this->prefix = this->file_prefix[k];
-    this->aliases = this->file_aliases[k];
+    note_problem_files();
+    file = k;
+    path = srcs[k].path;
+    prefix = file_prefix[k];
+    aliases = file_aliases[k];
 }
 
 // The std modules whose calls the lowering makes itself.
@@ -140,34 +140,34 @@ const std::vector<std::string>& STD_MODULES() {
 void Lower::share_std_aliases(const std::vector<Source>& srcs) {
     const auto& built_in = STD_MODULES();
     const auto& from_source = STD_ZYL();
-    for (size_t k = 0; k < srcs.size() && k < this->file_aliases.size(); k++)
+    for (size_t k = 0; k < srcs.size() && k < file_aliases.size(); k++)
         for (const auto& u : srcs[k].prog.uses) {
             if (!u.alias || u.path.size() != 2 || u.path[0].name != "std") continue;
             const std::string& m = u.path[1].name;
             if (std::find(built_in.begin(), built_in.end(), m) == built_in.end()) continue;
             if (std::find(from_source.begin(), from_source.end(), "std." + m) != from_source.end()) continue;
-            this->file_aliases[k].set("std:" + u.alias->name, m);
+            file_aliases[k].set("std:" + u.alias->name, m);
         }
 }
 
 // Generated files name whatever their module imports: they take the aliases
 // of the module's ordinary files, their own and earlier files' entries first.
 void Lower::share_gen_aliases(const std::vector<Source>& srcs) {
-    this->share_std_aliases(srcs);
-    for (size_t k = 0; k < srcs.size() && k < this->file_aliases.size(); k++) {
+    share_std_aliases(srcs);
+    for (size_t k = 0; k < srcs.size() && k < file_aliases.size(); k++) {
         if (!text::starts_with(srcs[k].path, "gen:")) continue;
-        OrderedMap<std::string, std::string> merged = this->file_aliases[k];
-        for (size_t j = 0; j < srcs.size() && j < this->file_aliases.size(); j++) {
+        OrderedMap<std::string, std::string> merged = file_aliases[k];
+        for (size_t j = 0; j < srcs.size() && j < file_aliases.size(); j++) {
             if (srcs[j].module != srcs[k].module || text::starts_with(srcs[j].path, "gen:")) continue;
-            for (const auto& [name, m] : this->file_aliases[j])
+            for (const auto& [name, m] : file_aliases[j])
                 if (!merged.has(name)) merged.set(name, m);
         }
-        this->file_aliases[k] = std::move(merged);
+        file_aliases[k] = std::move(merged);
     }
 }
 
 std::optional<std::string> Lower::std_alias(const std::string& name) const {
-    if (const std::string* m = this->aliases.find("std:" + name)) return *m;
+    if (const std::string* m = aliases.find("std:" + name)) return *m;
     return std::nullopt;
 }
 
@@ -341,41 +341,41 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
 }  // namespace
 
 void Lower::lower_rt(const ast::Program& rt) {
-    this->note_problem_files();
-    this->prefix = "rt.";
-    this->aliases = {};
-    this->in_rt = true;
-    if (this->rt_decls.empty()) {
+    note_problem_files();
+    prefix = "rt.";
+    aliases = {};
+    in_rt = true;
+    if (rt_decls.empty()) {
         for (const auto& f : rt.fns) {
             if (PRIMS().has(f.name)) continue;
-            if (f.name == "dispatch" && this->threaded) continue;
-            this->rt_decls.set("rt." + f.name, f);
+            if (f.name == "dispatch" && threaded) continue;
+            rt_decls.set("rt." + f.name, f);
         }
         for (const auto& name : ALWAYS_RT())
-            this->rt_queue.push_back(name);
+            rt_queue.push_back(name);
     }
     while (true) {
-        while (this->rt_scan < (int64_t)this->funcs.size()) {
-            for (const auto& b : this->funcs[this->rt_scan].blocks)
+        while (rt_scan < (int64_t)funcs.size()) {
+            for (const auto& b : funcs[rt_scan].blocks)
                 for (const auto& i : b.insts) {
-                    if ((i.op == "call" || i.op == "fnaddr") && this->rt_decls.has(i.name)) this->rt_queue.push_back(i.name);
+                    if ((i.op == "call" || i.op == "fnaddr") && rt_decls.has(i.name)) rt_queue.push_back(i.name);
                     if (i.op == "prim" && (i.name == "clone" || i.name == "restart"))
-                        this->rt_queue.push_back("rt.worker_main");
+                        rt_queue.push_back("rt.worker_main");
                     if (i.op == "prim" && text::starts_with(i.name, "fn_addr:"))
-                        this->rt_queue.push_back(text::replace_all(i.name, "fn_addr:", ""));
+                        rt_queue.push_back(text::replace_all(i.name, "fn_addr:", ""));
                 }
-            this->rt_scan++;
+            rt_scan++;
         }
-        if (this->rt_queue.empty()) break;
-        std::string name = this->rt_queue.back();
-        this->rt_queue.pop_back();
-        if (this->rt_done.has(name) || !this->rt_decls.has(name)) continue;
-        this->rt_done.add(name);
-        ast::FnDecl f = *this->rt_decls.find(name);
-        this->lower_fn(f);
+        if (rt_queue.empty()) break;
+        std::string name = rt_queue.back();
+        rt_queue.pop_back();
+        if (rt_done.has(name) || !rt_decls.has(name)) continue;
+        rt_done.add(name);
+        ast::FnDecl f = *rt_decls.find(name);
+        lower_fn(f);
     }
-    this->note_problem_files();
-    this->in_rt = false;
+    note_problem_files();
+    in_rt = false;
 }
 
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,

@@ -24,42 +24,42 @@ const OrderedSet& ASSERT_NAMES() {
 }  // namespace
 
 std::optional<std::string> Lower::type_key(const std::string& name) {
-    std::string k = prefix_name(name, this->prefix);
-    if (this->structs.has(k)) return k;
-    if (this->structs.has(name)) return name;
+    std::string k = prefix_name(name, prefix);
+    if (structs.has(k)) return k;
+    if (structs.has(name)) return name;
     // A struct of an imported module, named through the module's alias.
     if (size_t dot = name.find('.'); dot != std::string::npos)
-        if (const std::string* m = this->aliases.find(name.substr(0, dot)))
-            if (this->structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
+        if (const std::string* m = aliases.find(name.substr(0, dot)))
+            if (structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
     return std::nullopt;
 }
 
 std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Name) {
         const auto& n = std::get<ast::Expr::Name>(e.v).name;
-        if (this->lookup(n)) return std::nullopt;
-        return this->type_key(n);
+        if (lookup(n)) return std::nullopt;
+        return type_key(n);
     }
-    if (auto p = path_of(e)) return this->type_key(*p);
+    if (auto p = path_of(e)) return type_key(*p);
     return std::nullopt;
 }
 
 OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                       const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                       const ast::Expr* recv_place) {
-    if (this->refused.has(key)) {
-        this->release_held(key);
-        this->broken = true;
+    if (refused.has(key)) {
+        release_held(key);
+        broken = true;
         return std::nullopt;
     }
-    const Sig* found = this->sigs.find(key);
-    if (!found) return this->unsupported(npos, "calling `" + shown + "`");
+    const Sig* found = sigs.find(key);
+    if (!found) return unsupported(npos, "calling `" + shown + "`");
     if (!labels_known(*this, key, args)) return std::nullopt;
     if (auto ordered = ordered_key_args(*this, key, args))
-        return this->call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
+        return call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
     Sig sig = *found;
     size_t k = recv ? 1 : 0;
-    if (args.size() + k != sig.params.size()) return this->unsupported(pos, "this call");
+    if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
     Ids ids;
     std::vector<Cell> cells;
     std::vector<Val> lent;
@@ -68,24 +68,24 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
-        ids.push_back(shield_recv(*this, key, recv_place, args, Val{this->convert(*recv, sig.params[0], npos), recv->ty}));
+        ids.push_back(shield_recv(*this, key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
         uniq_consume(*this, key, recv_place);
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
         const Ty& p = sig.params[k + i];
-        if (a.label) return this->unsupported(pos, "labelled arguments");
+        if (a.label) return unsupported(pos, "labelled arguments");
         if (auto ct = cell_ty(p)) {
             auto c = cell_arg(*this, a, *ct, cells);
             if (!c) return std::nullopt;
             ids.push_back(c->id);
             continue;
         }
-        auto v = this->lower_value(a.value, p);
+        auto v = lower_value(a.value, p);
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
-            this->retype(a.value, p);
-        int64_t id = this->convert(*v, p, expr_pos(a.value));
+            retype(a.value, p);
+        int64_t id = convert(*v, p, expr_pos(a.value));
         if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
             id = copy_value(*this, Val{id, v->ty});
         if (a.moved) uniq_move(*this, a.value);
@@ -94,7 +94,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     }
     check_mut_overlap(*this, args, npos);
     check_requires(*this, key, ids, npos);
-    int64_t r = this->call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
+    int64_t r = call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
     cells_back(*this, cells);
     for (const Val& t : lent)
         drop_call(*this, t.id, t.ty);
@@ -107,57 +107,57 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const auto& nm = std::get<ast::Expr::Name>(callee.v);
         const std::string& n = nm.name;
         const ast::Pos& npos = nm.pos;
-        auto local = this->lookup(n);
-        if (n == "print" && !this->in_rt) return lower_print(*this, args, pos);
-        if (n == "yield" && !this->in_rt) return lower_yield(*this, pos);
-        if (ASSERT_NAMES().has(n) && !this->in_rt && !local) return lower_assert(*this, n, args, npos);
-        if (n == "Atomic" && this->threaded && !this->in_rt) return lower_atomic_new(*this, pos);
-        if (this->in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
-        if (n == "unreachable" && !this->in_rt && !local) return lower_unreachable(*this, args, pos);
+        auto local = lookup(n);
+        if (n == "print" && !in_rt) return lower_print(*this, args, pos);
+        if (n == "yield" && !in_rt) return lower_yield(*this, pos);
+        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
+        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, pos);
+        if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
+        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
-        if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
-            this->broken = true;
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
+            broken = true;
             return std::nullopt;
         }
-        if (local && this->var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
-            auto f = this->lower_name(n, npos, std::nullopt);
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
+            auto f = lower_name(n, npos, std::nullopt);
             if (!f) return std::nullopt;
             return call_fn_value(*this, *f, args, npos);
         }
-        if ((n == "TaskGroup" || n == "Mutex") && this->threaded && !this->in_rt && !local) return lower_sync_new(*this, n, pos);
+        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(*this, n, pos);
         if (!local) {
-            if (auto tk = this->type_key(n)) return new_struct(*this, *tk, args, pos);
+            if (auto tk = type_key(n)) return new_struct(*this, *tk, args, pos);
         }
-        if (!this->self_ty.empty()) {
-            std::string tk = this->self_ty + "." + n;
-            if (this->sigs.has(tk)) return this->call_fn(tk, n, Val{this->self_val, this->named_ty(this->self_ty)}, args, pos, npos);
-            if (this->refused.has(tk)) {
-                this->release_held(tk);
-                this->broken = true;
+        if (!self_ty.empty()) {
+            std::string tk = self_ty + "." + n;
+            if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
+            if (refused.has(tk)) {
+                release_held(tk);
+                broken = true;
                 return std::nullopt;
             }
         }
-        std::string key = this->prefix + n;
-        if (!this->sigs.has(key) && !this->refused.has(key) && !this->prefix.empty() && this->lazy_names.has(n)) key = n;
-        if (n == "zip" && !this->sigs.has(key) && !this->refused.has(key)) return lower_zip(*this, args, pos);
-        return this->call_fn(key, n, std::nullopt, args, pos, npos);
+        std::string key = prefix + n;
+        if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(*this, args, pos);
+        return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
-        if (auto k = this->struct_key_of(callee)) return new_struct(*this, *k, args, pos);
+        if (auto k = struct_key_of(callee)) return new_struct(*this, *k, args, pos);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
         if (ta.name == "List" && ta.args.size() == 1 && args.empty()) {
             ast::TypeRef tr{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos};
-            auto t = this->type_of(tr);
-            if (!t) return this->unsupported(ta.pos, "this list type");
-            int64_t zero = this->konst(0, Ty::Int());
-            return Val{this->call("rt.list_new", {zero}, *t), *t};
+            auto t = type_of(tr);
+            if (!t) return unsupported(ta.pos, "this list type");
+            int64_t zero = konst(0, Ty::Int());
+            return Val{call("rt.list_new", {zero}, *t), *t};
         }
         if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
-        return this->unsupported(ta.pos, "`" + ta.name + "[...]`");
+        return unsupported(ta.pos, "`" + ta.name + "[...]`");
     }
-    auto f = this->lower_value(callee, std::nullopt);
+    auto f = lower_value(callee, std::nullopt);
     if (!f) return std::nullopt;
     return call_fn_value(*this, *f, args, expr_pos(callee));
 }

@@ -13,7 +13,7 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
         case K::Str:
         case K::Interp: return Ty::Str();
         case K::Name: {
-            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
             if (!key) return std::nullopt;
             return lw.var_ty.get_or(*key, Ty::Unknown());
         }
@@ -21,7 +21,7 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
             const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
             if (callee.kind() != K::Name) return std::nullopt;
             const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
-            if (lookup(n)) return std::nullopt;
+            if (lw.lookup(n)) return std::nullopt;
             const Sig* s = lw.sigs.find(resolve_fn_key(lw, n));
             if (!s) return std::nullopt;
             return s->ret;

@@ -22,7 +22,7 @@ OptVal fn_name_value(Lower& lw, const std::string& name, const ast::Pos& pos) {
     std::string wrapper = "fnv#" + key;
     if (!lw.local_fn_names.has(wrapper)) {
         lw.local_fn_names.add(wrapper);
-        FnState outer = save_fn();
+        FnState outer = save_fn(lw);
         size_t before = lw.funcs.size();
         std::vector<Ty> all{Ty::Int()};
         all.insert(all.end(), sig.params.begin(), sig.params.end());
@@ -64,7 +64,7 @@ void count_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) 
     lw.seal(in);
     lw.cur = in;
     body(i);
-    if (!done()) {
+    if (!lw.done()) {
         lw.write_var(counter, lw.cur, lw.op("add", {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
         lw.jump(head, {});
     }
@@ -278,7 +278,7 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
             w = lw.op("copy", {w}, Ty::Int());
             t = Ty::Int();
         }
-        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(t)) {
+        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(lw, t)) {
             lw.unsupported(expr_pos(a.value), "a key of type `" + t.name() + "`");
             ok = false;
             return;

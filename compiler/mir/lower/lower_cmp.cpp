@@ -101,7 +101,7 @@ int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
                 int64_t c = call_guarded(lw, t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
                 return lw.op("eq", {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
-            if (t.tag == TyTag::Enum && is_flat(t.n)) return lw.op("lt", {x, y}, Ty::Bool());
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op("lt", {x, y}, Ty::Bool());
             return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
@@ -131,7 +131,7 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
         case TyTag::Tuple:
         case TyTag::Struct: return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
         case TyTag::Enum:
-            if (!is_flat(a.ty.n)) return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+            if (!is_flat(lw, a.ty.n)) return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
             break;
         default: break;
     }
@@ -144,7 +144,7 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
 OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
     bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List || a.ty.tag == TyTag::Tuple ||
-                     (a.ty.tag == TyTag::Enum && !is_flat(a.ty.n));
+                     (a.ty.tag == TyTag::Enum && !is_flat(lw, a.ty.n));
     if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;
     if (!same_ty(a.ty, b.ty) || !orderable(lw, a.ty)) {
         // Refused here: the operator lowering must not go on to refuse it again.

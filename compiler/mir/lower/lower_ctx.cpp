@@ -63,57 +63,57 @@ InstrModes new_instr() {
 void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
     for (const auto& c : prog.consts) {
         if (is_const_expr(c.value)) {
-            if (pfx == "rt." && this->consts.has(pfx + c.name))
-                this->problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
-            this->consts.set(pfx + c.name, c.value);
-            this->const_files.set(pfx + c.name, this->file);
+            if (pfx == "rt." && consts.has(pfx + c.name))
+                problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
+            consts.set(pfx + c.name, c.value);
+            const_files.set(pfx + c.name, file);
         } else if (pfx == "rt.") {
-            this->problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
+            problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
         } else {
-            this->const_files.set(pfx + c.name, this->file);
-            this->global_consts.push_back({pfx + c.name, c});
+            const_files.set(pfx + c.name, file);
+            global_consts.push_back({pfx + c.name, c});
         }
     }
     for (const auto& f : pfx == "rt." ? prog.fns : program_fns(prog)) {
         if (is_test(f)) continue;
-        size_t mark = this->problems.size();
-        this->declare_fn(f, pfx);
+        size_t mark = problems.size();
+        declare_fn(f, pfx);
         note_contracts(*this, f, decl_key(f, pfx));
         note_inherited(*this, f, prog, pfx);
-        if (this->problems.size() > mark) {
+        if (problems.size() > mark) {
             std::string key = decl_key(f, pfx);
-            this->refused.add(key);
-            this->sigs.remove(key);
-            if (this->file >= this->lazy_from && pfx != "rt.") this->hold_lazy(key, mark);
+            refused.add(key);
+            sigs.remove(key);
+            if (file >= lazy_from && pfx != "rt.") hold_lazy(key, mark);
         }
     }
-    this->self_ty = "";
+    self_ty = "";
 }
 
 void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     if (declare_generic_fn(*this, f)) return;
-    this->self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
+    self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
         static const OrderedSet builtin{"int", "float", "bool", "str"};
         bool generic_owner = f.owner->params && !f.owner->params->empty();
-        if (generic_owner || !(this->structs.has(this->self_ty) || this->enums.has(this->self_ty) || builtin.has(f.owner->name))) {
-            this->problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
+        if (generic_owner || !(structs.has(self_ty) || enums.has(self_ty) || builtin.has(f.owner->name))) {
+            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(receiver_ty(*this, f, this->self_ty));
+        if (f.receiver) params.push_back(receiver_ty(*this, f, self_ty));
     } else if (f.receiver) {
-        this->problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
+        problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;
     }
     for (const auto& a : f.attrs)
-        if (!KNOWN_ATTRS().has(a.name)) this->problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
+        if (!KNOWN_ATTRS().has(a.name)) problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
     int64_t floats = 0;
     for (const auto& p : f.params) {
-        auto t = this->type_of(p.ty);
+        auto t = type_of(p.ty);
         if (!t) {
-            this->problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
             t = Ty::Unknown();
         }
         if (auto c = cell_of(*t); p.mutable_ && c) {
@@ -121,81 +121,81 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
             continue;
         }
         if (p.mutable_ && !mut_keeps_type(*t))
-            this->problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
+            problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
         if (t->is_float()) floats++;
         params.push_back(*t);
     }
     if (floats > 8 && !(pfx == "rt." && PRIMS().has(f.name)))
-        this->problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
+        problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
     Ty result = Ty::Unit();
     bool fallible = false;
     if (f.ret) {
         fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
-        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*this, *f.ret) : this->type_of(*f.ret);
+        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*this, *f.ret) : type_of(*f.ret);
         if (!t) {
-            this->problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
+            problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
         }
         result = *t;
     }
     std::string key = decl_key(f, pfx);
-    if (pfx == "rt." && this->sigs.has(key))
-        this->problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
-    this->sigs.set(key, Sig{params, result, fallible});
-    if (fallible) this->call_errs.set(key, error_ty_of(*this, *f.ret));
-    if (fallible && pfx != "rt." && infers_errors(*this, *f.ret) && !is_main_text_fail(f)) this->infer_errs.set(key, Ty::Unknown());
+    if (pfx == "rt." && sigs.has(key))
+        problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
+    sigs.set(key, Sig{params, result, fallible});
+    if (fallible) call_errs.set(key, error_ty_of(*this, *f.ret));
+    if (fallible && pfx != "rt." && infers_errors(*this, *f.ret) && !is_main_text_fail(f)) infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
-        this->fn_decl.set(key, f);
-        this->fn_file.set(key, this->file);
+        fn_decl.set(key, f);
+        fn_file.set(key, file);
     }
 }
 
 void Lower::hold_lazy(const std::string& key, size_t mark) {
-    std::vector<Problem> mine(this->problems.begin() + (int64_t)mark, this->problems.end());
-    this->held.set(key, {std::move(mine), this->file});
-    this->problems.resize(mark);
-    if (this->problem_files.size() > mark) this->problem_files.resize(mark);
+    std::vector<Problem> mine(problems.begin() + (int64_t)mark, problems.end());
+    held.set(key, {std::move(mine), file});
+    problems.resize(mark);
+    if (problem_files.size() > mark) problem_files.resize(mark);
 }
 
 void Lower::release_held(const std::string& key) {
-    auto* h = this->held.find(key);
+    auto* h = held.find(key);
     if (!h) return;
-    this->note_problem_files();
+    note_problem_files();
     for (const auto& p : h->first) {
-        this->problems.push_back(p);
-        this->problem_files.push_back(h->second);
+        problems.push_back(p);
+        problem_files.push_back(h->second);
     }
-    this->held.remove(key);
+    held.remove(key);
 }
 
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
     OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>> decls;
-    for (int64_t k = this->lazy_from; k < (int64_t)srcs.size(); k++)
+    for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
         for (const auto& f : program_fns(srcs[k].prog))
-            decls.set(decl_key(f, this->file_prefix[k]), {k, f});
+            decls.set(decl_key(f, file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;
     // The text methods of the types the program holds come first: display
     // code calls them by name.
     std::vector<std::string> named = lazy_texts(*this, decls);
-    while (!named.empty() || scan < (int64_t)this->funcs.size()) {
-        if (scan < (int64_t)this->funcs.size()) {
-            for (const auto& b : this->funcs[scan].blocks)
+    while (!named.empty() || scan < (int64_t)funcs.size()) {
+        if (scan < (int64_t)funcs.size()) {
+            for (const auto& b : funcs[scan].blocks)
                 for (const auto& i : b.insts)
-                    if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !this->lazy_done.has(i.name))
+                    if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !lazy_done.has(i.name))
                         named.push_back(i.name);
             scan++;
         }
         std::vector<std::string> now = std::move(named);
         named.clear();
         for (const auto& key : now) {
-            if (this->lazy_done.has(key)) continue;
-            this->lazy_done.add(key);
+            if (lazy_done.has(key)) continue;
+            lazy_done.add(key);
             auto [k, f] = *decls.find(key);
-            this->enter_file(k, srcs);
-            this->release_held(key);
-            std::string owner = f.owner ? prefix_name(f.owner->name, this->prefix) : "";
-            this->lower_fn_as(f, key, key, owner);
+            enter_file(k, srcs);
+            release_held(key);
+            std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
+            lower_fn_as(f, key, key, owner);
         }
     }
 }
@@ -208,7 +208,7 @@ void Lower::run_generators() {
     gen_unchecked(*this);
     gen_dispatch(*this);
     gen_drops(*this);
-    this->gen_copies();
+    gen_copies();
     gen_enum_eqs(*this);
     gen_init_enums(*this);
     call_inits(*this);
@@ -220,11 +220,11 @@ void Lower::gen_copies() {
     bool more = true;
     while (more) {
         more = false;
-        for (const auto& [name, t] : this->copy_tys.entries()) {
-            if (this->copies_done.has(name)) continue;
+        for (const auto& [name, t] : copy_tys.entries()) {
+            if (copies_done.has(name)) continue;
             std::string nm = name;
             Ty ty = t;
-            this->copies_done.add(nm);
+            copies_done.add(nm);
             gen_copy(*this, nm, ty);
             more = true;
             break;  // the queue may have grown

@@ -47,7 +47,7 @@ void defer_note(Lower& lw, const ast::Stmt::Defer& d) {
 }
 
 void defer_exit(Lower& lw) {
-    if (!done() && !lw.defers.empty()) defer_run_from(lw, (int64_t)lw.defers.size() - 1);
+    if (!lw.done() && !lw.defers.empty()) defer_run_from(lw, (int64_t)lw.defers.size() - 1);
     if (!lw.defers.empty()) lw.defers.pop_back();
     if (!lw.defer_loops.empty()) lw.defer_loops.pop_back();
     if (!lw.unwind_counts.empty()) lw.unwind_counts.pop_back();
@@ -68,13 +68,13 @@ void unwind_defer(Lower& lw, const ast::Stmt& s, const ast::Pos& pos) {
         return;
     }
     std::string name = "unwind." + lw.fn_name + "." + std::to_string(lw.unwinds++);
-    FnState outer = save_fn();
+    FnState outer = save_fn(lw);
     size_t before = lw.funcs.size();
     size_t mark = lw.problems.size();
     Ids entry = begin_nested(lw, name, Ty::Unit(), {Ty::Int()}, false);
     load_captures(lw, entry[0], *caps);
     lw.lower_stmt(s);
-    if (!done()) lw.finish(return_of(-1));
+    if (!lw.done()) lw.finish(return_of(-1));
     lw.end_fn(name, pos);
     restore_fn(lw, outer);
     if (lw.funcs.size() == before || lw.funcs.back().name != name) {
@@ -101,7 +101,7 @@ void defer_run_from(Lower& lw, int64_t first) {
         // A copy: the lowered statements may themselves register entries.
         std::vector<ast::Stmt> scope = lw.defers[i];
         for (size_t k = scope.size(); k-- > 0;) {
-            if (done()) break;
+            if (lw.done()) break;
             if (auto key = marker_key(scope[k]))
                 uniq_release(lw, *key);
             else

@@ -10,155 +10,155 @@
 namespace zyl::mir {
 
 int64_t Lower::new_value(const Ty& t, const std::string& name) {
-    this->vals.push_back(t);
-    this->names.push_back(name);
-    return (int64_t)this->vals.size() - 1;
+    vals.push_back(t);
+    names.push_back(name);
+    return (int64_t)vals.size() - 1;
 }
 
 int64_t Lower::new_block() {
-    this->blocks.emplace_back();
-    this->sealed.push_back(false);
-    this->closed.push_back(false);
-    this->preds.emplace_back();
-    this->defs.emplace_back();
-    this->incomplete.emplace_back();
-    return (int64_t)this->blocks.size() - 1;
+    blocks.emplace_back();
+    sealed.push_back(false);
+    closed.push_back(false);
+    preds.emplace_back();
+    defs.emplace_back();
+    incomplete.emplace_back();
+    return (int64_t)blocks.size() - 1;
 }
 
 int64_t Lower::dead_block() {
-    int64_t b = this->new_block();
-    this->sealed[b] = true;
-    this->cur = b;
+    int64_t b = new_block();
+    sealed[b] = true;
+    cur = b;
     return b;
 }
 
 int64_t Lower::emit(const Inst& i, const Ty& t) {
-    int64_t d = this->new_value(t, "");
+    int64_t d = new_value(t, "");
     Inst c = i;
     c.dst = d;
-    this->blocks[this->cur].insts.push_back(std::move(c));
+    blocks[cur].insts.push_back(std::move(c));
     return d;
 }
 
-void Lower::emit_void(const Inst& i) { this->blocks[this->cur].insts.push_back(i); }
+void Lower::emit_void(const Inst& i) { blocks[cur].insts.push_back(i); }
 
-int64_t Lower::op(const std::string& opc, const Ids& args, const Ty& t) { return this->emit(inst(-1, opc, args), t); }
+int64_t Lower::op(const std::string& opc, const Ids& args, const Ty& t) { return emit(inst(-1, opc, args), t); }
 
 int64_t Lower::checked(const std::string& opc, const Ids& args, int64_t site, const Ty& t) {
-    return this->emit(packed(-1, opc, args, 0, 0.0, "", site), t);
+    return emit(packed(-1, opc, args, 0, 0.0, "", site), t);
 }
 
 int64_t Lower::call(const std::string& callee, const Ids& args, const Ty& t) {
     Inst i = packed(-1, "call", args, 0, 0.0, callee, -1);
     if (t.is_unit()) {
-        this->emit_void(i);
+        emit_void(i);
         return -1;
     }
-    return this->emit(i, t);
+    return emit(i, t);
 }
 
 int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos,
                            const std::string& shown) {
-    int64_t site = this->add_site(RULE_CALL, "call", shown, pos);
+    int64_t site = add_site(RULE_CALL, "call", shown, pos);
     int64_t word = 0;
-    if (!this->in_rt && !text::starts_with(this->fn_name, "init.")) word = (this->file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "call", args, word, 0.0, this->in_rt ? callee : ct_call(*this, callee), site);
+    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
+    Inst i = packed(-1, "call", args, word, 0.0, in_rt ? callee : ct_call(*this, callee), site);
     if (t.is_unit()) {
-        this->emit_void(i);
+        emit_void(i);
         never_end(*this, callee);
         return -1;
     }
-    return this->emit(i, t);
+    return emit(i, t);
 }
 
 // A call of a program function that carries its source position but no
 // trap site.
 int64_t Lower::call_at(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos) {
     int64_t word = 0;
-    if (!this->in_rt && !text::starts_with(this->fn_name, "init.")) word = (this->file << 44) | (int64_t(pos.line) << 20) | pos.col;
+    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, "call", args, word, 0.0, callee, -1);
     if (t.is_unit()) {
-        this->emit_void(i);
+        emit_void(i);
         return -1;
     }
-    return this->emit(i, t);
+    return emit(i, t);
 }
 
-int64_t Lower::konst(int64_t v, const Ty& t) { return this->emit(packed(-1, "const", {}, v, 0.0, "", -1), t); }
+int64_t Lower::konst(int64_t v, const Ty& t) { return emit(packed(-1, "const", {}, v, 0.0, "", -1), t); }
 
-int64_t Lower::fkonst(double v) { return this->emit(packed(-1, "fconst", {}, 0, v, "", -1), Ty::Float()); }
+int64_t Lower::fkonst(double v) { return emit(packed(-1, "fconst", {}, 0, v, "", -1), Ty::Float()); }
 
 int64_t Lower::str_value(const std::string& s) {
-    return this->emit(packed(-1, "str", {}, this->str_lit(s), 0.0, "", -1), Ty::Str());
+    return emit(packed(-1, "str", {}, str_lit(s), 0.0, "", -1), Ty::Str());
 }
 
 int64_t Lower::str_lit(const std::string& s) {
-    if (const int64_t* k = this->str_index.find(s)) return *k;
-    this->strs.push_back(s);
-    this->str_index.set(s, (int64_t)this->strs.size() - 1);
-    return (int64_t)this->strs.size() - 1;
+    if (const int64_t* k = str_index.find(s)) return *k;
+    strs.push_back(s);
+    str_index.set(s, (int64_t)strs.size() - 1);
+    return (int64_t)strs.size() - 1;
 }
 
 int64_t Lower::add_site(const std::string& rule, const std::string& kind, const std::string& opname,
                         const ast::Pos& pos) {
-    if (this->in_rt) return -1;
+    if (in_rt) return -1;
     Site s;
     s.rule = rule;
     s.kind = kind;
     s.op = opname;
     s.line = pos.line;
     s.col = pos.col;
-    s.func = this->fn_name;
-    s.file = this->file;
+    s.func = fn_name;
+    s.file = file;
     s.from = -1;
-    this->sites.push_back(std::move(s));
-    return (int64_t)this->sites.size() - 1;
+    sites.push_back(std::move(s));
+    return (int64_t)sites.size() - 1;
 }
 
-bool Lower::done() const { return this->closed[this->cur]; }
+bool Lower::done() const { return closed[cur]; }
 
 void Lower::finish(const Term& t) {
-    if (this->closed[this->cur]) return;
+    if (closed[cur]) return;
     for (int64_t tgt : t.targets)
-        this->preds[tgt].push_back(this->cur);
-    this->blocks[this->cur].term = t;
-    this->closed[this->cur] = true;
+        preds[tgt].push_back(cur);
+    blocks[cur].term = t;
+    closed[cur] = true;
 }
 
-void Lower::jump(int64_t target, const Ids& args) { this->finish(jump_to(target, args)); }
+void Lower::jump(int64_t target, const Ids& args) { finish(jump_to(target, args)); }
 
 void Lower::branch(int64_t c, int64_t yes, const Ids& yes_args, int64_t no, const Ids& no_args) {
     Term t = branch_on(c, yes, no);
     t.args = {yes_args, no_args};
-    this->finish(t);
+    finish(t);
 }
 
 void Lower::seal(int64_t b) {
-    OrderedMap<std::string, int64_t> pending = this->incomplete[b];
+    OrderedMap<std::string, int64_t> pending = incomplete[b];
     for (const auto& [key, param] : pending)
-        this->add_edge_args(key, param, b);
-    this->sealed[b] = true;
+        add_edge_args(key, param, b);
+    sealed[b] = true;
 }
 
 std::string Lower::declare(const std::string& name, const Ty& t, int64_t v) {
-    this->nvars++;
-    std::string key = name + "#" + std::to_string(this->nvars);
-    this->scopes.back().set(name, key);
-    this->var_ty.set(key, t);
-    if (v >= 0 && v < (int64_t)this->names.size() && this->names[v].empty()) this->names[v] = name;
-    this->write_var(key, this->cur, v);
+    nvars++;
+    std::string key = name + "#" + std::to_string(nvars);
+    scopes.back().set(name, key);
+    var_ty.set(key, t);
+    if (v >= 0 && v < (int64_t)names.size() && names[v].empty()) names[v] = name;
+    write_var(key, cur, v);
     return key;
 }
 
 std::optional<std::string> Lower::lookup(const std::string& name) const {
-    for (size_t k = this->scopes.size(); k-- > 0;)
-        if (const std::string* key = this->scopes[k].find(name)) return *key;
+    for (size_t k = scopes.size(); k-- > 0;)
+        if (const std::string* key = scopes[k].find(name)) return *key;
     return std::nullopt;
 }
 
 void Lower::write_var(const std::string& key, int64_t b, int64_t v) {
-    this->defs[b].set(key, v);
-    this->var_vals[key].push_back(v);
+    defs[b].set(key, v);
+    var_vals[key].push_back(v);
 }
 
 namespace {
@@ -177,45 +177,45 @@ int64_t Lower::read_var(const std::string& key, int64_t b) {
     int64_t at = b;
     int64_t v = -1;
     while (true) {
-        if (const int64_t* d = this->defs[at].find(key)) {
+        if (const int64_t* d = defs[at].find(key)) {
             v = *d;
             break;
         }
-        if (!this->sealed[at]) {
-            v = this->new_value(this->var_ty.get_or(key, Ty::Unknown()), source_name(key));
-            this->blocks[at].params.push_back(v);
-            this->incomplete[at].set(key, v);
-            this->var_vals[key].push_back(v);
+        if (!sealed[at]) {
+            v = new_value(var_ty.get_or(key, Ty::Unknown()), source_name(key));
+            blocks[at].params.push_back(v);
+            incomplete[at].set(key, v);
+            var_vals[key].push_back(v);
             break;
         }
-        if (this->preds[at].size() == 1) {
+        if (preds[at].size() == 1) {
             path.push_back(at);
-            at = this->preds[at][0];
+            at = preds[at][0];
             continue;
         }
-        v = this->new_value(this->var_ty.get_or(key, Ty::Unknown()), source_name(key));
-        this->blocks[at].params.push_back(v);
-        this->write_var(key, at, v);
-        this->add_edge_args(key, v, at);
+        v = new_value(var_ty.get_or(key, Ty::Unknown()), source_name(key));
+        blocks[at].params.push_back(v);
+        write_var(key, at, v);
+        add_edge_args(key, v, at);
         break;
     }
-    if (!this->defs[at].has(key)) this->defs[at].set(key, v);
+    if (!defs[at].has(key)) defs[at].set(key, v);
     for (int64_t p : path)
-        this->defs[p].set(key, v);
+        defs[p].set(key, v);
     return v;
 }
 
 void Lower::add_edge_args(const std::string& key, int64_t param, int64_t b) {
     (void)param;
-    Ids ps = this->preds[b];
+    Ids ps = preds[b];
     // A block that reaches b over two edges is listed twice; give its edges
     // their argument once per listing, so each edge gets one.
     OrderedMap<int64_t, int64_t> seen;
     for (int64_t p : ps) {
-        int64_t w = this->read_var(key, p);
+        int64_t w = read_var(key, p);
         int64_t nth_edge = seen.get_or(p, 0);
         seen.set(p, nth_edge + 1);
-        Term& t = this->blocks[p].term;
+        Term& t = blocks[p].term;
         int64_t k = 0;
         for (size_t e = 0; e < t.targets.size(); e++) {
             if (t.targets[e] != b) continue;
@@ -224,8 +224,8 @@ void Lower::add_edge_args(const std::string& key, int64_t param, int64_t b) {
     }
 }
 
-void Lower::push_scope() { this->scopes.emplace_back(); }
+void Lower::push_scope() { scopes.emplace_back(); }
 
-void Lower::pop_scope() { this->scopes.pop_back(); }
+void Lower::pop_scope() { scopes.pop_back(); }
 
 }  // namespace zyl::mir

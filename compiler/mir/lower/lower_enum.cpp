@@ -64,7 +64,7 @@ int64_t case_index(const Lower& lw, const std::string& en, const std::string& na
 }
 
 int64_t enum_tag(Lower& lw, const std::string& en, int64_t v) {
-    if (is_flat(en)) return v;
+    if (is_flat(lw, en)) return v;
     return load(lw, v, 0, Ty::Int());
 }
 
@@ -88,18 +88,18 @@ std::optional<std::string> enum_key(Lower& lw, const std::string& name) {
 std::optional<std::string> enum_ref(Lower& lw, const ast::Expr& e) {
     auto p = path_of(e);
     if (!p) return std::nullopt;
-    if (lookup(text::split(*p, ".")[0])) return std::nullopt;
+    if (lw.lookup(text::split(*p, ".")[0])) return std::nullopt;
     return enum_key(lw, *p);
 }
 
 std::optional<VariantRef> bare_variant(Lower& lw, const std::string& name, const std::optional<Ty>& want) {
     if (want && want->tag == TyTag::Enum) {
-        int64_t k = case_index(want->n, name);
+        int64_t k = case_index(lw, want->n, name);
         if (k >= 0) return VariantRef{want->n, k};
     }
     std::vector<VariantRef> found, local;
     for (const auto& [key, cases] : lw.enums.entries()) {
-        int64_t k = case_index(key, name);
+        int64_t k = case_index(lw, key, name);
         if (k < 0) continue;
         found.push_back({key, k});
         auto parts = text::split(key, ".");
@@ -113,9 +113,9 @@ std::optional<VariantRef> bare_variant(Lower& lw, const std::string& name, const
 std::optional<VariantRef> callee_variant(Lower& lw, const ast::Expr& callee, const std::optional<Ty>& want) {
     if (callee.kind() != ast::Expr::Kind::Name) return std::nullopt;
     const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
-    if (lookup(n)) return std::nullopt;
+    if (lw.lookup(n)) return std::nullopt;
     if (want && want->tag == TyTag::Enum) {
-        int64_t k = case_index(want->n, n);
+        int64_t k = case_index(lw, want->n, n);
         if (k >= 0) return VariantRef{want->n, k};
     }
     if (lw.type_key(n) || lw.sigs.has(lw.prefix + n) || lw.refused.has(lw.prefix + n)) return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<VariantRef> callee_variant(Lower& lw, const ast::Expr& callee, con
 }
 
 OptVal variant_member(Lower& lw, const std::string& en, const std::string& name, const ast::Pos& pos) {
-    int64_t k = case_index(en, name);
+    int64_t k = case_index(lw, en, name);
     if (k < 0) return lw.unsupported(pos, "`" + en + "` has no variant `" + name + "`");
     return new_variant(lw, VariantRef{en, k}, nullptr, pos);
 }
@@ -133,7 +133,7 @@ OptVal new_variant(Lower& lw, const VariantRef& v, const std::vector<ast::Arg>* 
     const Case c = (*lw.enums.find(v.en))[v.k];
     if (c.fields.empty()) {
         if (args && !args->empty()) return lw.unsupported(pos, "arguments to variant `" + c.name + "`");
-        if (is_flat(v.en)) return Val{lw.konst(v.k, t), t};
+        if (is_flat(lw, v.en)) return Val{lw.konst(v.k, t), t};
         int64_t addr = global_addr(lw, singleton(lw, v));
         return Val{load(lw, addr, 0, t), t};
     }

@@ -24,7 +24,7 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
     if (m.name != "enumerate" || !m.args.empty()) return false;
     // The receiver's type without lowering it: a local list.
     if (m.recv->kind() != ast::Expr::Kind::Name) return false;
-    auto key = lookup(std::get<ast::Expr::Name>(m.recv->v).name);
+    auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name);
     if (!key) return false;
     Ty rt = lw.var_ty.get_or(*key, Ty::Unknown());
     if (rt.tag != TyTag::List || rt.e().is_unknown()) return false;

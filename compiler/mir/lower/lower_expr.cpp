@@ -53,7 +53,7 @@ std::optional<std::string> path_of(const ast::Expr& e) {
 }
 
 OptVal Lower::unsupported(const ast::Pos& pos, const std::string& text) {
-    this->problem(pos, "not in the native subset yet: " + text);
+    problem(pos, "not in the native subset yet: " + text);
     return std::nullopt;
 }
 
@@ -146,71 +146,71 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
 }  // namespace
 
 OptVal Lower::lower_expr(const ast::Expr& e, const std::optional<Ty>& want) {
-    if (!this->enter_nest(expr_pos(e))) return std::nullopt;
+    if (!enter_nest(expr_pos(e))) return std::nullopt;
     OptVal v = lower_expr_in(*this, e, want);
-    this->leave_nest();
+    leave_nest();
     return v;
 }
 
 OptVal Lower::lower_value(const ast::Expr& e, const std::optional<Ty>& want) {
-    auto v = this->lower_expr(e, want);
+    auto v = lower_expr(e, want);
     if (!v) return std::nullopt;
     if (v->id < 0) {
-        this->problem(expr_pos(e), "this expression has no value");
+        problem(expr_pos(e), "this expression has no value");
         return std::nullopt;
     }
     return v;
 }
 
 OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (auto key = this->lookup(name)) {
-        Ty t = this->var_ty.get_or(*key, Ty::Unknown());
+    if (auto key = lookup(name)) {
+        Ty t = var_ty.get_or(*key, Ty::Unknown());
         if (t.is_unknown()) {
-            this->broken = true;
+            broken = true;
             return std::nullopt;
         }
-        return narrow_read(*this, Val{this->read_var(*key, this->cur), t}, pos, want);
+        return narrow_read(*this, Val{read_var(*key, cur), t}, pos, want);
     }
-    if (this->consts.has(this->prefix + name)) return this->lower_const(this->prefix + name, want);
+    if (consts.has(prefix + name)) return lower_const(prefix + name, want);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
-    if (this->const_files.has(this->prefix + name) && this->globals.has(this->prefix + name)) {
-        auto g = const_global_value(*this, this->prefix + name);
-        if (!g) this->broken = true;
+    if (const_files.has(prefix + name) && globals.has(prefix + name)) {
+        auto g = const_global_value(*this, prefix + name);
+        if (!g) broken = true;
         return g;
     }
     if (auto v = bare_variant(*this, name, want)) return new_variant(*this, *v, nullptr, pos);
-    if (this->sigs.has(this->prefix + name)) return fn_name_value(*this, name, pos);
-    if (auto f = this->self_field(name)) return f;
-    this->problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
+    if (sigs.has(prefix + name)) return fn_name_value(*this, name, pos);
+    if (auto f = self_field(name)) return f;
+    problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;
 }
 
 // Inside a method a bare field name reads that field of `self` (an error
 // message names its fields this way).
 OptVal Lower::self_field(const std::string& name) {
-    auto sk = this->lookup("self");
-    if (this->self_ty.empty() || !sk) return std::nullopt;
-    const auto* slots = this->structs.find(this->self_ty);
+    auto sk = lookup("self");
+    if (self_ty.empty() || !sk) return std::nullopt;
+    const auto* slots = structs.find(self_ty);
     if (!slots) return std::nullopt;
     for (size_t k = 0; k < slots->size(); k++)
         if ((*slots)[k].first == name)
-            return Val{load(*this, this->read_var(*sk, this->cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
+            return Val{load(*this, read_var(*sk, cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
     return std::nullopt;
 }
 
 // A constant's defining expression, lowered in its home file's naming.
 OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want) {
-    const ast::Expr* e = this->consts.find(key);
-    if (this->consts_busy.has(key)) return this->unsupported(expr_pos(*e), "a constant defined through itself");
+    const ast::Expr* e = consts.find(key);
+    if (consts_busy.has(key)) return unsupported(expr_pos(*e), "a constant defined through itself");
     ast::Expr value = *e;
-    this->consts_busy.add(key);
-    std::string saved = this->prefix;
-    int64_t f = this->const_files.get_or(key, this->file);
-    if (f >= 0 && f < (int64_t)this->file_prefix.size() && !text::starts_with(key, "rt.")) this->prefix = this->file_prefix[f];
-    if (text::starts_with(key, "rt.")) this->prefix = "rt.";
-    OptVal v = this->lower_value(value, want);
-    this->prefix = saved;
-    this->consts_busy.remove(key);
+    consts_busy.add(key);
+    std::string saved = prefix;
+    int64_t f = const_files.get_or(key, file);
+    if (f >= 0 && f < (int64_t)file_prefix.size() && !text::starts_with(key, "rt.")) prefix = file_prefix[f];
+    if (text::starts_with(key, "rt.")) prefix = "rt.";
+    OptVal v = lower_value(value, want);
+    prefix = saved;
+    consts_busy.remove(key);
     return v;
 }
 
@@ -218,11 +218,11 @@ OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Ar
                               const std::optional<Ty>& want) {
     if (auto v = callee_variant(*this, callee, want)) return new_variant(*this, *v, &args, pos);
     if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, pos, want);
-    return this->lower_call(callee, args, pos);
+    return lower_call(callee, args, pos);
 }
 
 OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (opr == ast::UnOp::Spawn) return this->unsupported(pos, "`spawn`");
+    if (opr == ast::UnOp::Spawn) return unsupported(pos, "`spawn`");
     if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int) {
         // The smallest integer is written as a negated literal one past the
         // largest.
@@ -232,56 +232,56 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
             return v;
         }
         if (lit.value == "9223372036854775808" && want && tag_in(*want, {TyTag::Float, TyTag::F32}))
-            return Val{this->fkonst(-9223372036854775808.0), Ty::Float()};
+            return Val{fkonst(-9223372036854775808.0), Ty::Float()};
         auto v = num::parse_int("-" + lit.value);
         if (!v) {
-            this->problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `int`");
+            problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `int`");
             return std::nullopt;
         }
-        return Val{this->konst(*v, Ty::Int()), Ty::Int()};
+        return Val{konst(*v, Ty::Int()), Ty::Int()};
     }
     if (opr == ast::UnOp::Not) {
-        auto v = this->lower_value(x, Ty::Bool());
+        auto v = lower_value(x, Ty::Bool());
         if (!v) return std::nullopt;
-        if (v->ty.tag != TyTag::Bool) return this->unsupported(pos, "`not` on `" + v->ty.name() + "`");
-        return Val{this->op("not", {v->id}, Ty::Bool()), Ty::Bool()};
+        if (v->ty.tag != TyTag::Bool) return unsupported(pos, "`not` on `" + v->ty.name() + "`");
+        return Val{op("not", {v->id}, Ty::Bool()), Ty::Bool()};
     }
-    auto v = this->lower_value(x, want);
+    auto v = lower_value(x, want);
     if (!v) return std::nullopt;
     if (v->ty.tag == TyTag::Int) {
-        int64_t site = this->add_site(RULE_ARITH, "neg", "-", pos);
-        return Val{this->checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
+        int64_t site = add_site(RULE_ARITH, "neg", "-", pos);
+        return Val{checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
     }
-    if (v->ty.tag == TyTag::Float) return Val{this->op("fneg", {v->id}, Ty::Float()), Ty::Float()};
-    if (v->ty.tag == TyTag::F32) return Val{this->op("fneg", {v->id}, Ty::Float()), Ty::F32()};
+    if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
+    if (v->ty.tag == TyTag::F32) return Val{op("fneg", {v->id}, Ty::Float()), Ty::F32()};
     if (v->ty.is_sized()) return sized_neg(*this, *v, pos);
-    if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && this->sigs.has(v->ty.n + ".neg"))
-        return Val{this->call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
-    return this->unsupported(pos, "`-` on `" + v->ty.name() + "`");
+    if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && sigs.has(v->ty.n + ".neg"))
+        return Val{call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
+    return unsupported(pos, "`-` on `" + v->ty.name() + "`");
 }
 
 OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                                 const std::optional<Ty>& want) {
     if (opr == ast::BinOp::And || opr == ast::BinOp::Or) {
-        auto a = this->lower_value(l, Ty::Bool());
+        auto a = lower_value(l, Ty::Bool());
         if (!a) return std::nullopt;
-        if (a->ty.tag != TyTag::Bool) return this->unsupported(pos, "`and` and `or` on `" + a->ty.name() + "`");
+        if (a->ty.tag != TyTag::Bool) return unsupported(pos, "`and` and `or` on `" + a->ty.name() + "`");
         // Short circuit: the join receives the left side when it decides.
-        int64_t rhs = this->new_block();
-        int64_t join = this->new_block();
-        int64_t p = this->new_value(Ty::Bool(), "");
-        this->blocks[join].params.push_back(p);
+        int64_t rhs = new_block();
+        int64_t join = new_block();
+        int64_t p = new_value(Ty::Bool(), "");
+        blocks[join].params.push_back(p);
         if (opr == ast::BinOp::And)
-            this->branch(a->id, rhs, {}, join, {a->id});
+            branch(a->id, rhs, {}, join, {a->id});
         else
-            this->branch(a->id, join, {a->id}, rhs, {});
-        this->seal(rhs);
-        this->cur = rhs;
-        auto b = this->lower_value(r, Ty::Bool());
+            branch(a->id, join, {a->id}, rhs, {});
+        seal(rhs);
+        cur = rhs;
+        auto b = lower_value(r, Ty::Bool());
         if (!b) return std::nullopt;
-        this->jump(join, {this->convert(*b, Ty::Bool(), pos)});
-        this->seal(join);
-        this->cur = join;
+        jump(join, {convert(*b, Ty::Bool(), pos)});
+        seal(join);
+        cur = join;
         return Val{p, Ty::Bool()};
     }
     if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
@@ -290,19 +290,19 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.
         settle_open_opt(*this, r, Ty::Int());
-        auto b = this->lower_value(r, arith ? want : std::nullopt);
+        auto b = lower_value(r, arith ? want : std::nullopt);
         if (!b) return std::nullopt;
-        auto a = this->lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
+        auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
         if (!a) return std::nullopt;
-        return this->binary(opr, *a, *b, pos);
+        return binary(opr, *a, *b, pos);
     }
     if (open_opt_name(*this, l) && r.kind() != ast::Expr::Kind::NoneLit) return open_left_binary(*this, opr, l, r, pos, want);
-    auto a = this->lower_value(l, arith ? want : std::nullopt);
+    auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
     if (!a->ty.is_unknown()) settle_open_opt(*this, r, a->ty);
-    auto b = this->lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
+    auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
-    return this->binary(opr, *a, *b, pos);
+    return binary(opr, *a, *b, pos);
 }
 
 namespace {
@@ -338,8 +338,8 @@ OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
     std::string m = op_method_name(opr);
     if (m.empty() || !tag_in(a.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     std::string key = a.ty.n + "." + m;
-    if (!this->sigs.has(key)) return std::nullopt;
-    return Val{this->call(key, {a.id, b.id}, a.ty), a.ty};
+    if (!sigs.has(key)) return std::nullopt;
+    return Val{call(key, {a.id, b.id}, a.ty), a.ty};
 }
 
 // `==` and `!=` with an optional on either side: a plain value is wrapped,
@@ -351,47 +351,47 @@ OptVal Lower::opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast:
     Ty rt = r.ty.tag == TyTag::Opt ? r.ty.t() : r.ty;
     if (lt.is_unknown() || !same_ty(lt, rt) || (same_ty(l.ty, r.ty) && l.ty.tag != TyTag::Opt)) return std::nullopt;
     Ty ot = Ty::Opt(lt);
-    int64_t eq = field_eq(*this, ot, this->convert(l, ot, pos), this->convert(r, ot, pos));
-    if (opr == ast::BinOp::Ne) eq = this->op("not", {eq}, Ty::Bool());
+    int64_t eq = field_eq(*this, ot, convert(l, ot, pos), convert(r, ot, pos));
+    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
 OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (l.ty.is_unknown() || r.ty.is_unknown()) {
-        this->broken = true;
+        broken = true;
         return std::nullopt;
     }
-    if (auto v = this->opt_compare(opr, l, r, pos)) return v;
-    if (!this->fits(r.ty, l.ty)) {
-        this->problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
+    if (auto v = opt_compare(opr, l, r, pos)) return v;
+    if (!fits(r.ty, l.ty)) {
+        problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");
         return std::nullopt;
     }
     // Two `ref` values are the same when they name the same cell.
     if (l.ty.tag == TyTag::Ref && (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne))
-        return Val{this->op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+        return Val{op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     if (auto v = cmp_operator(*this, opr, l, r, pos)) return v;
-    if (auto v = this->operator_method_call(opr, l, r)) return v;
+    if (auto v = operator_method_call(opr, l, r)) return v;
     if (auto v = eq_operator(*this, opr, l, r, pos)) return v;
     if (auto v = lt_operator(*this, opr, l, r, pos)) return v;
     if (l.ty.tag == TyTag::Enum && is_flat(*this, l.ty.n) && is_cmp(opr))
-        return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+        return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);
     switch (l.ty.tag) {
         case TyTag::Int: {
-            if (is_cmp(opr)) return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             static const char* const ar[] = {"add", "sub", "mul", "div", "rem"};
             bool division = opr == ast::BinOp::Div || opr == ast::BinOp::Rem;
-            int64_t site = division ? this->add_site(RULE_DIV, "div", text, pos) : this->add_site(RULE_ARITH, "arith", text, pos);
-            return Val{this->checked(ar[(int)opr], {l.id, r.id}, site, Ty::Int()), Ty::Int()};
+            int64_t site = division ? add_site(RULE_DIV, "div", text, pos) : add_site(RULE_ARITH, "arith", text, pos);
+            return Val{checked(ar[(int)opr], {l.id, r.id}, site, Ty::Int()), Ty::Int()};
         }
         case TyTag::Char:
-            if (is_cmp(opr)) return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             break;
         case TyTag::Float: {
             static const char* const fc[] = {"feq", "fne", "flt", "fle", "fgt", "fge"};
             static const char* const fa[] = {"fadd", "fsub", "fmul", "fdiv"};
-            if (is_cmp(opr)) return Val{this->op(fc[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
-            if (opr <= ast::BinOp::Div) return Val{this->op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
+            if (is_cmp(opr)) return Val{op(fc[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+            if (opr <= ast::BinOp::Div) return Val{op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
             break;
         }
         case TyTag::F32: return f32_operator(*this, opr, l, r, pos);
@@ -399,33 +399,33 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         case TyTag::Bytes: return bytes_operator(*this, opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)
-                return Val{this->op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+                return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             break;
         case TyTag::Str: {
-            if (opr == ast::BinOp::Add) return Val{this->call("rt.str_cat", {l.id, r.id}, Ty::Str()), Ty::Str()};
+            if (opr == ast::BinOp::Add) return Val{call("rt.str_cat", {l.id, r.id}, Ty::Str()), Ty::Str()};
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne) {
-                int64_t eq = this->call("rt.str_eq", {l.id, r.id}, Ty::Bool());
+                int64_t eq = call("rt.str_eq", {l.id, r.id}, Ty::Bool());
                 if (opr == ast::BinOp::Eq) return Val{eq, Ty::Bool()};
-                return Val{this->op("not", {eq}, Ty::Bool()), Ty::Bool()};
+                return Val{op("not", {eq}, Ty::Bool()), Ty::Bool()};
             }
             if (is_cmp(opr)) {
-                int64_t c = this->call("rt.str_cmp", {l.id, r.id}, Ty::Int());
-                int64_t zero = this->konst(0, Ty::Int());
-                return Val{this->op(int_cmp(opr), {c, zero}, Ty::Bool()), Ty::Bool()};
+                int64_t c = call("rt.str_cmp", {l.id, r.id}, Ty::Int());
+                int64_t zero = konst(0, Ty::Int());
+                return Val{op(int_cmp(opr), {c, zero}, Ty::Bool()), Ty::Bool()};
             }
             break;
         }
         default: break;
     }
-    return this->unsupported(pos, "`" + text + "` on `" + l.ty.name() + "`");
+    return unsupported(pos, "`" + text + "` on `" + l.ty.name() + "`");
 }
 
-int64_t Lower::bounds_site(const ast::Pos& pos) { return this->add_site(RULE_BOUNDS, "bounds", "", pos); }
+int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    if (auto cell = grid_place(*this, recv, index, pos)) return this->lower_value(*cell, std::nullopt);
+    if (auto cell = grid_place(*this, recv, index, pos)) return lower_value(*cell, std::nullopt);
     if (auto d = deque_index(*this, recv, index, pos)) return d;
-    auto r = this->lower_value(recv, std::nullopt);
+    auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
@@ -433,13 +433,13 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);
     if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
-        return this->unsupported(pos, "indexing a `" + r->ty.name() + "`");
-    auto i = this->lower_value(index, Ty::Int());
+        return unsupported(pos, "indexing a `" + r->ty.name() + "`");
+    auto i = lower_value(index, Ty::Int());
     if (!i) return std::nullopt;
-    int64_t iv = this->convert(*i, Ty::Int(), expr_pos(index));
+    int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
-    if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, this->bounds_site(expr_pos(index))), e};
-    return Val{this->checked("get", {r->id, iv}, this->bounds_site(expr_pos(index)), e), e};
+    if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, bounds_site(expr_pos(index))), e};
+    return Val{checked("get", {r->id, iv}, bounds_site(expr_pos(index)), e), e};
 }
 
 }  // namespace zyl::mir

@@ -192,7 +192,7 @@ std::optional<std::string> generic_type_key(Lower& lw, const std::string& name) 
 }
 
 std::optional<std::string> generic_fn_key(Lower& lw, const std::string& name) {
-    if (lookup(name)) return std::nullopt;
+    if (lw.lookup(name)) return std::nullopt;
     auto parts = text::split(name, ".");
     if (parts.size() >= 2) {
         const std::string* m = lw.aliases.find(parts[0]);
@@ -299,7 +299,7 @@ bool is_generic_callee(Lower& lw, const ast::Expr& callee) {
     else if (callee.kind() == ast::Expr::Kind::Member) name = path_of(callee).value_or("");
     if (name.empty()) return false;
     if (generic_fn_key(lw, name)) return true;
-    return !lookup(name) && generic_type_key(lw, name).has_value();
+    return !lw.lookup(name) && generic_type_key(lw, name).has_value();
 }
 
 OptVal lower_generic_callee(Lower& lw, const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
@@ -615,7 +615,7 @@ std::optional<std::string> generic_enum_ref(Lower& lw, const ast::Expr& e) {
     } else {
         return std::nullopt;
     }
-    if (lookup(text::split(p, ".")[0])) return std::nullopt;
+    if (lw.lookup(text::split(p, ".")[0])) return std::nullopt;
     auto g = generic_type_key(lw, p);
     if (!g || !lw.gen.types.find(*g)->edecl) return std::nullopt;
     return g;
@@ -739,7 +739,7 @@ OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::A
 std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv) {
     if (recv.kind() != ast::Expr::Kind::Name) return std::nullopt;
     const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
-    if (lookup(n)) return std::nullopt;
+    if (lw.lookup(n)) return std::nullopt;
     if (n == "Self" && !lw.self_ty.empty()) return lw.self_ty;
     const Ty* t = lw.gen.tsubst.find(n);
     if (!t) return std::nullopt;

@@ -89,7 +89,7 @@ void note_generic_errs(Lower& lw, const ast::FnDecl& f, const std::string& key) 
             if (n.args.empty() && g.name == n.name) return;
     }
     Ty t = error_ty_of(lw, *f.ret);
-    if (is_error_ty(t)) lw.call_errs.set(key, t);
+    if (is_error_ty(lw, t)) lw.call_errs.set(key, t);
 }
 
 }  // namespace zyl::mir

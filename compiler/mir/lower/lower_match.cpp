@@ -56,7 +56,7 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
     for (size_t idx = 0; idx < m.arms.size(); idx++) {
         const ast::Arm& arm = m.arms[idx];
         if (!tree.empty() && tree[idx] < 0) continue;
-        if (tree.empty() && done()) break;
+        if (tree.empty() && lw.done()) break;
         int64_t body = tree.empty() ? lw.new_block() : tree[idx];
         int64_t next = tree.empty() ? lw.new_block() : -1;
         if (tree.empty() && !test_pattern(lw, arm.pat, *s, tag, body, next)) return std::nullopt;
@@ -102,13 +102,13 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
 // The checker asks for an arm for every value, but a guard it can't see
 // through may still leave a value without one: say which value it was.
 void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos) {
-    if (done() || lw.in_rt) {
+    if (lw.done() || lw.in_rt) {
         lw.finish(unreachable_term());
         return;
     }
     const std::string head = "no arm of this `match` matches ";
     int64_t shown = -1;
-    if (s.ty.tag == TyTag::Enum && is_flat(s.ty.n)) {
+    if (s.ty.tag == TyTag::Enum && is_flat(lw, s.ty.n)) {
         if (auto n = lower_enum_name(lw, s, pos)) shown = lw.call("rt.str_cat", {lw.str_value(s.ty.n + "."), n->id}, Ty::Str());
     } else if (text_gap(lw, s.ty).empty()) {
         shown = value_text(lw, s);
@@ -175,7 +175,7 @@ bool test_pattern_in(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag
                 lw.problem(v.pos, "variant pattern `" + v.name + "` on `" + s.ty.name() + "`");
                 return false;
             }
-            int64_t k = case_index(s.ty.n, v.name);
+            int64_t k = case_index(lw, s.ty.n, v.name);
             if (k < 0) {
                 lw.problem(v.pos, "`" + s.ty.n + "` has no variant `" + v.name + "`");
                 return false;
@@ -284,7 +284,7 @@ void bind_fields_in(Lower& lw, const ast::Pattern& p, const Val& s) {
                 return;
             }
             if (s.ty.tag != TyTag::Enum) return;
-            int64_t k = case_index(s.ty.n, v.name);
+            int64_t k = case_index(lw, s.ty.n, v.name);
             if (k < 0) return;
             const auto fields = lw.enums.find(s.ty.n)->at(k).fields;
             for (size_t j = 0; j < v.bindings->size() && j < fields.size(); j++) {

@@ -54,100 +54,100 @@ std::optional<std::string> plain_name(const ast::Expr& e) {
 
 std::optional<std::string> Lower::is_module_expr(const ast::Expr& e) {
     auto n = plain_name(e);
-    if (!n || this->lookup(*n)) return std::nullopt;
-    if (const std::string* m = this->aliases.find(*n)) return *m;
+    if (!n || lookup(*n)) return std::nullopt;
+    if (const std::string* m = aliases.find(*n)) return *m;
     return std::nullopt;
 }
 
 bool Lower::std_module_of(const ast::Expr& e, const std::string& m) {
     auto n = plain_name(e);
-    if (!n || this->lookup(*n)) return false;
+    if (!n || lookup(*n)) return false;
     if (*n == m) return true;
-    if (auto s = this->std_alias(*n)) return *s == m;
-    const std::string* full = this->aliases.find(*n);
+    if (auto s = std_alias(*n)) return *s == m;
+    const std::string* full = aliases.find(*n);
     return full && (*full == m || *full == "std." + m);
 }
 
 void Lower::retype(const ast::Expr& e, const Ty& t) {
     auto n = plain_name(e);
     if (!n) return;
-    auto key = this->lookup(*n);
+    auto key = lookup(*n);
     if (!key) return;
-    this->var_ty.set(*key, t);
-    if (const Ids* held_vals = this->var_vals.find(*key))
+    var_ty.set(*key, t);
+    if (const Ids* held_vals = var_vals.find(*key))
         for (int64_t v : *held_vals)
-            if (v >= 0 && v < (int64_t)this->vals.size()) this->vals[v] = t;
+            if (v >= 0 && v < (int64_t)vals.size()) vals[v] = t;
 }
 
 OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    if (name == "args" && args.empty() && this->std_module_of(recv, "env"))
-        return Val{this->call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
-    if (name == "eprint" && this->std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
+    if (name == "args" && args.empty() && std_module_of(recv, "env"))
+        return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
+    if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
     if (auto m = std_receiver_module(*this, recv); !m.empty()) return lower_os_method(*this, m, name, npos, args);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
-        if (this->std_module_of(recv, m)) return lower_os_method(*this, m, name, npos, args);
-    if (name == "from_code" && this->std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
+        if (std_module_of(recv, m)) return lower_os_method(*this, m, name, npos, args);
+    if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
     if (auto g = generic_enum_ref(*this, recv)) {
         std::optional<Ty> w = want;
         if (recv.kind() == ast::Expr::Kind::TypeArgs) {
             const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
             w = generic_type(*this, ta.name, ta.args);
         }
-        const auto& variants = this->gen.types.find(*g)->edecl->variants;
-        bool variant = !this->gen.fns.has(*g + "." + name);
+        const auto& variants = gen.types.find(*g)->edecl->variants;
+        bool variant = !gen.fns.has(*g + "." + name);
         for (const auto& v : variants)
             variant = variant || v.name == name;
         if (variant) return generic_variant(*this, *g, name, &args, npos, w);
         return generic_static(*this, *g, name, args, npos, w);
     }
-    if (auto n = plain_name(recv); n && !this->lookup(*n) && this->trait_keys.has(this->prefix + *n))
+    if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
         return trait_static(*this, name, args, npos);
     if (auto k = self_type_key(*this, recv)) {
         // `Self.zero()` in a method, `T.zero()` in an instance: a static
         // call on the type they stand for.
         std::string key = *k + "." + name;
-        if (auto ik = instance_method(*this, this->named_ty(*k), name)) key = *ik;
-        if (this->sigs.has(key) || this->refused.has(key)) return this->call_fn(key, key, std::nullopt, args, npos, npos);
-        return this->unsupported(npos, "`" + key + "`");
+        if (auto ik = instance_method(*this, named_ty(*k), name)) key = *ik;
+        if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + key + "`");
     }
-    if (auto n = plain_name(recv); n && !this->lookup(*n)) {
+    if (auto n = plain_name(recv); n && !lookup(*n)) {
         // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
         ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
         if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, npos, want);
     }
-    if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !this->lookup(text::split(*p, ".")[0]))
-        if (auto g = generic_type_key(*this, *p); g && this->gen.types.find(*g)->sdecl) return generic_static(*this, *g, name, args, npos, want);
-    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return this->list_static(recv, name, args, npos);
+    if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
+        if (auto g = generic_type_key(*this, *p); g && gen.types.find(*g)->sdecl) return generic_static(*this, *g, name, args, npos, want);
+    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return list_static(recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-        if (auto g = generic_type_key(*this, ta.name); g && this->gen.types.find(*g)->sdecl)
+        if (auto g = generic_type_key(*this, ta.name); g && gen.types.find(*g)->sdecl)
             return generic_static(*this, *g, name, args, npos, generic_type(*this, ta.name, ta.args));
     }
-    if (auto n = plain_name(recv); n && !this->lookup(*n))
-        if (auto g = generic_type_key(*this, *n); g && this->gen.types.find(*g)->sdecl)
+    if (auto n = plain_name(recv); n && !lookup(*n))
+        if (auto g = generic_type_key(*this, *n); g && gen.types.find(*g)->sdecl)
             return generic_static(*this, *g, name, args, npos, want);
     if (auto en = enum_ref(*this, recv); en && case_index(*this, *en, name) >= 0)
         return new_variant(*this, VariantRef{*en, case_index(*this, *en, name)}, &args, npos);
     if (auto en = enum_ref(*this, recv); en && is_enum_static(*this, *en, name)) return lower_enum_static(*this, *en, name, args, npos);
-    if (auto k = this->struct_key_of(recv)) {
-        if (this->sigs.has(*k + "." + name) || this->refused.has(*k + "." + name))
-            return this->call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
-        return this->unsupported(npos, "`" + *k + "." + name + "`");
+    if (auto k = struct_key_of(recv)) {
+        if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
+            return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + *k + "." + name + "`");
     }
-    if (auto m = this->is_module_expr(recv)) {
+    if (auto m = is_module_expr(recv)) {
         // A struct of that module, built with the module's name in front.
-        if (this->structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
+        if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
         auto n = plain_name(recv);
         // A record of that module, built by name: `date.Date(year: 2026)`.
-        if (this->structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
-        return this->call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
+        if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
+        return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
-    auto r = this->lower_value(recv, std::nullopt);
+    auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     r = deref_use(*this, *r, npos);
-    int64_t ref_cell = this->ref_recv;
+    int64_t ref_cell = ref_recv;
     const Ty& t = r->ty;
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
@@ -159,8 +159,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
         return lower_vocab(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
-    if (auto key = builtin_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
-    if (auto key = json_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = builtin_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = json_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return lower_sorted(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
@@ -174,35 +174,35 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                       : t.tag == TyTag::Bool  ? "bool"
                       : t.tag == TyTag::Str   ? "str"
                                               : "";
-    if (!own.empty() && (this->sigs.has(own + "." + name) || this->refused.has(own + "." + name)))
-        return this->call_fn(own + "." + name, name, *r, args, npos, npos);
-    if (auto key = instance_method(*this, t, name)) return this->call_fn(*key, name, *r, args, npos, npos, &recv);
-    size_t before = this->problems.size();
+    if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
+        return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (auto key = instance_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    size_t before = problems.size();
     if (auto v = own_generic_method(*this, *r, name, args, npos)) return v;
     // Only a problem of that call ends this one; earlier ones are the function's.
-    if (this->problems.size() > before) return std::nullopt;
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (this->sigs.has(t.n + "." + name) || this->refused.has(t.n + "." + name))) {
+    if (problems.size() > before) return std::nullopt;
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name))) {
         // A `mut self` method on a value read through a `ref` changes the
         // shared cell: other copies of the reference wait until it is done.
         int64_t token = refcell_enter(*this, ref_cell, t.n + "." + name);
-        auto res = this->call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
+        auto res = call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
         refcell_leave(*this, ref_cell, token);
         return res;
     }
     if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
-        return this->output_method(*r, name, args, npos);
+        return output_method(*r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
         return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
-        auto b = this->lower_value(args[0].value, t);
+        auto b = lower_value(args[0].value, t);
         if (!b) return std::nullopt;
         return lower_cmp(*this, *r, *b, npos);
     }
     std::vector<Val> vs;
     for (const auto& a : args) {
-        if (a.label || a.mutable_) return this->unsupported(npos, "this method call");
+        if (a.label || a.mutable_) return unsupported(npos, "this method call");
         std::optional<Ty> w;
         // A str or char method checks its own arguments.
         if (t.tag == TyTag::Str || t.tag == TyTag::Char)
@@ -212,7 +212,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         else
             w = t;
         if (w && w->is_unknown()) w.reset();
-        auto v = this->lower_value(a.value, w);
+        auto v = lower_value(a.value, w);
         if (!v) return std::nullopt;
         vs.push_back(*v);
     }
@@ -230,7 +230,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str: return str_method(*this, *r, name, npos, vs);
         case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
-        case TyTag::List: return this->list_method(recv, r->ty.e(), *r, name, npos, vs, args);
+        case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
     }
     if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
@@ -238,7 +238,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
-    return this->unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
+    return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
 }
 
 // `List[int].new()`, or `T.new()` with T bound to a list: a method
@@ -248,20 +248,20 @@ OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const 
     std::optional<Ty> t;
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-        t = this->type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
-        if (!t) return this->unsupported(ta.pos, "this list type");
+        t = type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
+        if (!t) return unsupported(ta.pos, "this list type");
     } else {
-        t = *this->gen.tsubst.find(*path_of(recv));
+        t = *gen.tsubst.find(*path_of(recv));
     }
     auto key = builtin_method(*this, *t, name);
-    if (!key) return this->unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
-    if (const Ty* e = this->call_errs.find(*key)) this->call_errs.set("List." + name, *e);
-    return this->call_fn(*key, *key, std::nullopt, args, npos, npos);
+    if (!key) return unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
+    if (const Ty* e = call_errs.find(*key)) call_errs.set("List." + name, *e);
+    return call_fn(*key, *key, std::nullopt, args, npos, npos);
 }
 
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
-    if (name == "len" && args.empty()) return Val{this->op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
         if (auto v = join_shown(*this, r, elem, args[0].id)) return v;
     if (name == "join" && args.size() == 1) return lower_join(*this, r, args[0], pos);
@@ -271,15 +271,15 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
             // The first push settles the element type of an empty list.
             e = args[0].ty;
             Ty lt = Ty::List(e);
-            if (r.id >= 0) this->vals[r.id] = lt;
-            this->retype(recv, lt);
+            if (r.id >= 0) vals[r.id] = lt;
+            retype(recv, lt);
         }
         if (auto s = flat_struct_of(*this, e)) {
             flat_push_value(*this, r, *s, args[0], &written[0].value);
             return Val{-1, Ty::Unit()};
         }
-        int64_t v = this->stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
-        this->call(push_entry(e), {r.id, v}, Ty::Unit());
+        int64_t v = stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
+        call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     return list_method_more(*this, elem, r, name, pos, args, written);
@@ -289,14 +289,14 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
 // followed by its error output.
 OptVal Lower::output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                             const ast::Pos& npos) {
-    if (!args.empty()) return this->unsupported(npos, "`proc.Output." + name + "` takes no arguments");
+    if (!args.empty()) return unsupported(npos, "`proc.Output." + name + "` takes no arguments");
     if (name == "ok") {
         int64_t status = load(*this, r.id, 0, Ty::Int());
-        return Val{this->op("eq", {status, this->konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{op("eq", {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
     int64_t out = load(*this, r.id, 1, Ty::Str());
     int64_t err = load(*this, r.id, 2, Ty::Str());
-    return Val{this->call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
+    return Val{call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
 }
 
 }  // namespace zyl::mir

@@ -145,8 +145,8 @@ void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const
                           const Val& v, int64_t copied) {
     if (copied != v.id && src_key && !lw.param_keys.has(*src_key) && lw.movable.has(lw.fn_name + "|" + *src_key))
         lw.fn_moves[lw.fn_name].push_back(copied);
-    auto key = lookup(name);
-    if (key && is_move_source(e) && !is_uniq(v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
+    auto key = lw.lookup(name);
+    if (key && is_move_source(e) && !is_uniq(lw, v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
 }
 
 void note_read_only(Lower& lw, const std::string& key) { lw.read_only.add(lw.fn_name + "|" + key); }
@@ -158,7 +158,7 @@ std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e) {
     std::optional<Ty> t;
     switch (e.kind()) {
         case K::Name: {
-            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
             if (key) t = lw.var_ty.get_or(*key, Ty::Unknown());
             break;
         }
@@ -195,7 +195,7 @@ bool rooted_read_only(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Name: {
-            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
             return key && lw.read_only.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
         }
         case K::Member: return rooted_read_only(lw, *std::get<ast::Expr::Member>(e.v).recv) && path_ty(lw, e).has_value();
@@ -208,12 +208,12 @@ bool rooted_read_only(Lower& lw, const ast::Expr& e) {
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
-    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(v.ty) || !rooted_read_only(lw, s.value)) return false;
+    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty) || !rooted_read_only(lw, s.value)) return false;
     std::string key = lw.declare(s.name, v.ty, v.id);
     lw.param_keys.add(key);
     note_read_only(lw, key);
     if (auto root = path_root(s.value))
-        if (auto rk = lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
+        if (auto rk = lw.lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
     return true;
 }
 

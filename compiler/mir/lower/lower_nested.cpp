@@ -28,7 +28,7 @@ bool is_name_pat(const Lower& lw, const ast::Pattern& p, const Ty& t) {
 // A sub-pattern against one field: a name or `_` matches anything, every
 // other form is a pattern test of its own.
 bool elem_test(Lower& lw, const ast::Pattern& p, const Val& v, int64_t yes, int64_t no) {
-    if (is_name_pat(p, v.ty) || p.kind() == ast::Pattern::Kind::Wildcard) {
+    if (is_name_pat(lw, p, v.ty) || p.kind() == ast::Pattern::Kind::Wildcard) {
         lw.jump(yes, {});
         return true;
     }
@@ -42,8 +42,8 @@ bool elem_test(Lower& lw, const ast::Pattern& p, const Val& v, int64_t yes, int6
 }
 
 void bind_elem(Lower& lw, const ast::Pattern& p, const Val& v) {
-    if (p.kind() == ast::Pattern::Kind::BindName && !is_name_pat(p, v.ty)) return;
-    if (is_name_pat(p, v.ty)) {
+    if (p.kind() == ast::Pattern::Kind::BindName && !is_name_pat(lw, p, v.ty)) return;
+    if (is_name_pat(lw, p, v.ty)) {
         const auto* b = std::get_if<ast::Pattern::BindName>(&p.v);
         const std::string& name = b ? b->name : std::get<ast::Pattern::Variant>(p.v).name;
         if (name == "_") return;
@@ -87,7 +87,7 @@ bool nested_test(Lower& lw, const ast::Pattern::Nested& p, const Val& s, int64_t
         lw.problem(p.pos, "variant pattern `" + p.name + "` on `" + s.ty.name() + "`");
         return false;
     }
-    int64_t k = case_index(s.ty.n, p.name);
+    int64_t k = case_index(lw, s.ty.n, p.name);
     if (k < 0) {
         lw.problem(p.pos, "`" + s.ty.n + "` has no variant `" + p.name + "`");
         return false;
@@ -116,7 +116,7 @@ std::optional<LabelReads> label_reads(Lower& lw, const Val& s, const std::string
         for (const auto& [n, t] : lw.structs.get_or(s.ty.n, {}))
             fields.push_back(Slot{n, t});
     } else if (s.ty.tag == TyTag::Enum) {
-        int64_t k = case_index(s.ty.n, name);
+        int64_t k = case_index(lw, s.ty.n, name);
         if (k < 0) {
             lw.problem(pos, "`" + s.ty.n + "` has no variant `" + name + "`");
             return std::nullopt;
@@ -145,13 +145,13 @@ std::optional<LabelReads> label_reads(Lower& lw, const Val& s, const std::string
 bool labeled_test(Lower& lw, const ast::Pattern::StructPat& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
     auto reads = label_reads(lw, s, p.name, p.labels, p.pos);
     if (!reads) return false;
-    if (s.ty.tag == TyTag::Enum) tag_test(lw, tag, case_index(s.ty.n, p.name), no);
+    if (s.ty.tag == TyTag::Enum) tag_test(lw, tag, case_index(lw, s.ty.n, p.name), no);
     return fields_test(lw, p.fields, s, reads->slots, reads->tys, yes, no);
 }
 
 void nested_bind(Lower& lw, const ast::Pattern::Nested& p, const Val& s) {
     if (s.ty.tag != TyTag::Enum) return;
-    int64_t k = case_index(s.ty.n, p.name);
+    int64_t k = case_index(lw, s.ty.n, p.name);
     if (k < 0) return;
     const auto fields = lw.enums.find(s.ty.n)->at(k).fields;
     for (size_t j = 0; j < p.fields.size() && j < fields.size(); j++)

@@ -29,14 +29,14 @@ int64_t lower_depth_limit() {
 }
 
 bool Lower::enter_nest(const ast::Pos& pos) {
-    if (this->depth >= lower_depth_limit()) {
-        if (!this->too_deep_seen)
-            this->unsupported(pos, "code nested more than " + std::to_string(lower_depth_limit()) + " levels deep");
-        this->too_deep_seen = true;
-        this->broken = true;
+    if (depth >= lower_depth_limit()) {
+        if (!too_deep_seen)
+            unsupported(pos, "code nested more than " + std::to_string(lower_depth_limit()) + " levels deep");
+        too_deep_seen = true;
+        broken = true;
         return false;
     }
-    ++this->depth;
+    ++depth;
     return true;
 }
 
@@ -140,46 +140,46 @@ bool aliases_place(const ast::Expr& e) {
 }  // namespace
 
 std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool value) {
-    std::optional<Ty> tt = this->tail_ty;
-    this->tail_ty.reset();
-    this->push_scope();
+    std::optional<Ty> tt = tail_ty;
+    tail_ty.reset();
+    push_scope();
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
-        if (this->done()) this->dead_block();
+        if (done()) dead_block();
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
                 if (tail_error(*this, *e)) continue;
-                auto r = this->lower_expr(*e, tt);
+                auto r = lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.
                 if (r && is_uniq(*this, r->ty)) uniq_move(*this, *e);
                 continue;
             }
             if (s.kind() == ast::Stmt::Kind::Unsafe) {
-                auto r = this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, true);
+                auto r = lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, true);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 continue;
             }
         }
-        this->lower_stmt(s);
+        lower_stmt(s);
         stmt_hook_after(*this, s);
     }
     defer_exit(*this);
     end_scope_exits(*this);
-    this->pop_scope();
+    pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
 }
 
 void Lower::lower_stmt(const ast::Stmt& s) {
-    if (!this->enter_nest(stmt_pos(s))) return;
+    if (!enter_nest(stmt_pos(s))) return;
     using K = ast::Stmt::Kind;
     switch (s.kind()) {
-        case K::Let: this->lower_let(std::get<ast::Stmt::Let>(s.v)); break;
+        case K::Let: lower_let(std::get<ast::Stmt::Let>(s.v)); break;
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
             lower_assign(*this, *a.target, a.op, a.value, a.pos);
@@ -192,10 +192,10 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
-            std::string key = this->path + ":" + std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col);
-            if (f.is_par || this->auto_par.count(key)) {
+            std::string key = path + ":" + std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col);
+            if (f.is_par || auto_par.count(key)) {
                 if (f.mutable_)
-                    this->problem(f.pos, "`for mut` isn't in the native subset yet");
+                    problem(f.pos, "`for mut` isn't in the native subset yet");
                 else
                     lower_par_for(*this, f, !f.is_par);
                 break;
@@ -205,19 +205,19 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::Break: {
             const auto& b = std::get<ast::Stmt::Break>(s.v);
-            this->lower_leave(b.pos, b.target, true);
+            lower_leave(b.pos, b.target, true);
             break;
         }
         case K::Continue: {
             const auto& c = std::get<ast::Stmt::Continue>(s.v);
-            this->lower_leave(c.pos, c.target, false);
+            lower_leave(c.pos, c.target, false);
             break;
         }
-        case K::Return: this->lower_return(std::get<ast::Stmt::Return>(s.v)); break;
+        case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
         case K::Eval:
             if (!lower_pop_stmt(*this, std::get<ast::Stmt::Eval>(s.v).value)) {
                 const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
-                uniq_discard(*this, x, this->lower_expr(x, Ty::Unit()));
+                uniq_discard(*this, x, lower_expr(x, Ty::Unit()));
             }
             break;
         case K::Handle: {
@@ -227,12 +227,12 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::Defer: defer_note(*this, std::get<ast::Stmt::Defer>(s.v)); break;
         case K::With: lower_with(*this, std::get<ast::Stmt::With>(s.v)); break;
-        case K::Unsafe: this->lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
+        case K::Unsafe: lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
         case K::LetTuple: lower_let_tuple(*this, std::get<ast::Stmt::LetTuple>(s.v)); break;
         case K::LocalFn: lower_local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl); break;
         case K::Select: lower_select(*this, std::get<ast::Stmt::Select>(s.v)); break;
     }
-    this->leave_nest();
+    leave_nest();
 }
 
 void Lower::lower_let(const ast::Stmt::Let& s) {
@@ -241,12 +241,12 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         return;
     }
     if (s.otherwise) {
-        this->lower_let_else(s.name, s.pos, s.value, *s.otherwise);
+        lower_let_else(s.name, s.pos, s.value, *s.otherwise);
         return;
     }
-    auto v = this->lower_value(s.value, std::nullopt);
+    auto v = lower_value(s.value, std::nullopt);
     if (!v) {
-        this->declare(s.name, Ty::Unknown(), -1);
+        declare(s.name, Ty::Unknown(), -1);
         return;
     }
     // Every binding of a place copies; a copy whose source is not read
@@ -256,9 +256,9 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         return;
     }
     std::optional<std::string> src_key;
-    if (s.value.kind() == ast::Expr::Kind::Name) src_key = this->lookup(std::get<ast::Expr::Name>(s.value.v).name);
-    int64_t copied = this->copy_if_place(s.value, *v);
-    std::string key = this->declare(s.name, v->ty, copied);
+    if (s.value.kind() == ast::Expr::Kind::Name) src_key = lookup(std::get<ast::Expr::Name>(s.value.v).name);
+    int64_t copied = copy_if_place(s.value, *v);
+    std::string key = declare(s.name, v->ty, copied);
     if (!s.mutable_) note_read_only(*this, key);
     note_let_move(*this, s.name, s.value, src_key, *v, copied);
     uniq_declared(*this, s.name, &s.value);
@@ -269,43 +269,43 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (!s.value) {
         defer_all(*this);
         check_ensures(*this, -1, s.pos);
-        this->finish(return_of(-1));
+        finish(return_of(-1));
         return;
     }
-    if (this->ret.is_unit()) {
-        this->lower_expr(*s.value, Ty::Unit());
+    if (ret.is_unit()) {
+        lower_expr(*s.value, Ty::Unit());
         defer_all(*this);
         check_ensures(*this, -1, s.pos);
-        this->finish(return_of(-1));
+        finish(return_of(-1));
         return;
     }
-    auto v = this->lower_value(*s.value, this->ret);
+    auto v = lower_value(*s.value, ret);
     if (!v) return;
-    int64_t id = this->convert(*v, this->ret, s.pos);
-    id = this->return_copy(*s.value, Val{id, v->ty});
+    int64_t id = convert(*v, ret, s.pos);
+    id = return_copy(*s.value, Val{id, v->ty});
     defer_all(*this);
     check_ensures(*this, id, s.pos);
-    this->finish(return_of(id));
+    finish(return_of(id));
 }
 
 void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
                            const ast::Else& otherwise) {
     if (auto recv = str_to_int_recv(value)) {
-        auto v = this->lower_str_to_int_else(*recv, otherwise, pos);
+        auto v = lower_str_to_int_else(*recv, otherwise, pos);
         if (v)
-            this->declare(name, v->ty, v->id);
+            declare(name, v->ty, v->id);
         else
-            this->declare(name, Ty::Unknown(), -1);
+            declare(name, Ty::Unknown(), -1);
         return;
     }
     if (is_get_else(*this, value)) {
         auto v = lower_get_else(*this, value, otherwise, pos);
-        this->declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
         return;
     }
     OptVal got;
     if (list_or_else(*this, value, otherwise, pos, got)) {
-        this->declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+        declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.
         if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(*this, name, &value);
@@ -316,24 +316,24 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
 }
 
 OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
-    int64_t bad = this->new_block();
-    auto r = this->lower_value(recv, Ty::Str());
+    int64_t bad = new_block();
+    auto r = lower_value(recv, Ty::Str());
     if (!r) return std::nullopt;
     if (r->ty.tag != TyTag::Str) {
-        this->problem(pos, "`.to_int()` on `" + r->ty.name() + "`");
+        problem(pos, "`.to_int()` on `" + r->ty.name() + "`");
         return std::nullopt;
     }
-    int64_t n = this->call("rt.str_to_int", {r->id}, Ty::Int());
-    int64_t ok = this->call("rt.parse_ok", {}, Ty::Bool());
-    int64_t join = this->new_block();
-    int64_t p = this->new_value(Ty::Int(), "");
-    this->blocks[join].params.push_back(p);
-    this->branch(ok, join, {n}, bad, {});
-    this->seal(bad);
-    this->cur = bad;
-    this->else_path(otherwise, Ty::Int(), join, pos);
-    this->seal(join);
-    this->cur = join;
+    int64_t n = call("rt.str_to_int", {r->id}, Ty::Int());
+    int64_t ok = call("rt.parse_ok", {}, Ty::Bool());
+    int64_t join = new_block();
+    int64_t p = new_value(Ty::Int(), "");
+    blocks[join].params.push_back(p);
+    branch(ok, join, {n}, bad, {});
+    seal(bad);
+    cur = bad;
+    else_path(otherwise, Ty::Int(), join, pos);
+    seal(join);
+    cur = join;
     return Val{p, Ty::Int()};
 }
 
@@ -343,12 +343,12 @@ OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& othe
 void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos) {
     switch (otherwise.kind()) {
         case ast::Else::Kind::Fallback:
-            this->fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, t, join, pos);
+            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, t, join, pos);
             break;
         case ast::Else::Kind::Leave: {
-            int64_t from = this->cur;
-            this->lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
-            if (!this->done() && this->cur == from) this->problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            int64_t from = cur;
+            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
+            if (!done() && cur == from) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
         case ast::Else::Kind::Handler: handler_jump(*this, std::get<ast::Else::Handler>(otherwise.v), t, join); break;
@@ -356,13 +356,13 @@ void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, con
 }
 
 void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos) {
-    auto v = this->lower_expr(x, t);
-    if (!v || this->done()) return;
+    auto v = lower_expr(x, t);
+    if (!v || done()) return;
     if (v->id < 0) {
-        this->problem(expr_pos(x), "this expression has no value");
+        problem(expr_pos(x), "this expression has no value");
         return;
     }
-    this->jump(join, {this->convert(*v, t, pos)});
+    jump(join, {convert(*v, t, pos)});
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
@@ -381,7 +381,7 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
 // A value read from a place is copied as its own type, then converted to
 // the type of where it is stored (an `any`, an optional, a float).
 int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos) {
-    return this->convert(Val{this->copy_if_place(src, v), v.ty}, t, pos);
+    return convert(Val{copy_if_place(src, v), v.ty}, t, pos);
 }
 
 // A runtime function hands back the list word it computed: rt.list_copy
@@ -391,10 +391,10 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
         uniq_return_value(*this, src);
         return v.id;
     }
-    if (!is_shared_ty(v.ty) || this->in_rt) return v.id;
+    if (!is_shared_ty(v.ty) || in_rt) return v.id;
     auto name_copies = [&](const std::string& name) {
-        auto key = this->lookup(name);
-        return !key || this->param_keys.has(*key);
+        auto key = lookup(name);
+        return !key || param_keys.has(*key);
     };
     if (src.kind() == ast::Expr::Kind::Name)
         return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(*this, v) : v.id;
@@ -411,29 +411,29 @@ int64_t Lower::copy_list(const Val& v) {
         levels++;
         inner = inner.e();
     }
-    int64_t size = this->konst(inner.elem_bytes(), Ty::Int());
-    if (levels == 0) return this->call("rt.list_copy", {v.id, size}, v.ty);
-    int64_t d = this->konst(levels, Ty::Int());
-    return this->call("rt.list_copy_deep", {v.id, d, size}, v.ty);
+    int64_t size = konst(inner.elem_bytes(), Ty::Int());
+    if (levels == 0) return call("rt.list_copy", {v.id, size}, v.ty);
+    int64_t d = konst(levels, Ty::Int());
+    return call("rt.list_copy_deep", {v.id, d, size}, v.ty);
 }
 
 void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break) {
     const LoopRec* rec = nullptr;
     size_t at = 0;
-    for (size_t k = this->loops.size(); k-- > 0;) {
-        if (!target || this->loops[k].pos == *target) {
-            rec = &this->loops[k];
+    for (size_t k = loops.size(); k-- > 0;) {
+        if (!target || loops[k].pos == *target) {
+            rec = &loops[k];
             at = k;
             break;
         }
     }
     if (!rec) {
-        this->unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
+        unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
         return;
     }
     defer_loop_exit_to(*this, (int64_t)at + 1);
-    this->jump(is_break ? rec->exit : rec->cont, {});
-    this->dead_block();
+    jump(is_break ? rec->exit : rec->cont, {});
+    dead_block();
 }
 
 }  // namespace zyl::mir

@@ -225,7 +225,7 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
         lw.jump(join, {plain_text(lw, Val{load(lw, v.id, 1, st), st})});
         if (no >= 0) lw.cur = no;
     }
-    if (!done()) lw.jump(join, {lw.str_value("")});
+    if (!lw.done()) lw.jump(join, {lw.str_value("")});
     lw.seal(join);
     lw.cur = join;
     return res;
@@ -306,7 +306,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
             std::string own = v.ty.n + ".to_str";
             if (lw.sigs.has(own)) return lw.call(own, {v.id}, Ty::Str());
             // An error value shows the text it is raised with.
-            if (is_error_ty(v.ty))
+            if (is_error_ty(lw, v.ty))
                 if (auto d = display_call(lw, v, {0, 0})) return *d;
             return text_fn_for(lw, v.ty.n, v);
         }

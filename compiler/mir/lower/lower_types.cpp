@@ -28,7 +28,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     switch (t.shape.kind()) {
         case K::Named: break;
         case K::Optional: {
-            auto inner = this->type_of(*std::get<ast::TypeShape::Optional>(t.shape.v).inner);
+            auto inner = type_of(*std::get<ast::TypeShape::Optional>(t.shape.v).inner);
             if (!inner || !can_be_optional(*inner)) return std::nullopt;
             return Ty::Opt(*inner);
         }
@@ -36,14 +36,14 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
             const auto& f = std::get<ast::TypeShape::FnType>(t.shape.v);
             std::vector<Ty> ps;
             for (const auto& p : f.params) {
-                auto pt = this->type_of(p);
+                auto pt = type_of(p);
                 if (!pt) return std::nullopt;
                 ps.push_back(*pt);
             }
             Ty r = Ty::Unit(), err = Ty::Unit();
             if (f.ret) {
                 bool fallible = (*f.ret)->shape.kind() == K::Fallible;
-                auto rt = fallible ? ok_ty_of(*this, **f.ret) : this->type_of(**f.ret);
+                auto rt = fallible ? ok_ty_of(*this, **f.ret) : type_of(**f.ret);
                 if (!rt) return std::nullopt;
                 r = *rt;
                 if (fallible) err = error_ty_of(*this, **f.ret);
@@ -59,7 +59,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         case K::TupleType: {
             std::vector<Ty> es;
             for (const auto& x : std::get<ast::TypeShape::TupleType>(t.shape.v).elems) {
-                auto et = this->type_of(x);
+                auto et = type_of(x);
                 if (!et) return std::nullopt;
                 es.push_back(*et);
             }
@@ -69,7 +69,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
     const std::string& name = n.name;
     // A type parameter of the generic declaration entered, or an instance.
-    if (n.args.empty() && this->gen.tsubst.has(name)) return *this->gen.tsubst.find(name);
+    if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
     if (!n.args.empty() && generic_type_key(*this, name)) return generic_type(*this, name, n.args);
     if (name == "int") return Ty::Int();
     if (name == "float") return Ty::Float();
@@ -84,38 +84,38 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         return Ty::Sized(name);
     if (name == "List") {
         if (n.args.size() != 1) return std::nullopt;
-        auto e = this->type_of(n.args[0]);
+        auto e = type_of(n.args[0]);
         if (!e || !list_elem_ok(*e)) return std::nullopt;
         return Ty::List(*e);
     }
     if (name == "Map" || name == "Set") return coll_type_of(*this, name, n.args);
     if (name == "Channel") {
         if (n.args.size() != 1) return std::nullopt;
-        auto e = this->type_of(n.args[0]);
+        auto e = type_of(n.args[0]);
         if (!e) return std::nullopt;
         return Ty::Chan(*e);
     }
     if (name == "Atomic") {
         if (n.args.size() != 1) return std::nullopt;
-        auto e = this->type_of(n.args[0]);
+        auto e = type_of(n.args[0]);
         if (!e || !(e->tag == TyTag::Int || e->tag == TyTag::Bool)) return std::nullopt;
         return Ty::Atomic(*e);
     }
-    if (name == "Self" && !this->self_ty.empty()) return this->named_ty(this->self_ty);
+    if (name == "Self" && !self_ty.empty()) return named_ty(self_ty);
     if (!n.args.empty()) return std::nullopt;
-    if (auto k = this->type_key(name)) return Ty::Struct(*k);
+    if (auto k = type_key(name)) return Ty::Struct(*k);
     if (auto k = enum_key(*this, name)) return Ty::Enum(*k);
     return std::nullopt;
 }
 
 Ty Lower::named_ty(const std::string& key) {
-    if (const Ty* b = this->gen.builtin_tys.find(key)) return *b;
+    if (const Ty* b = gen.builtin_tys.find(key)) return *b;
     if (key == "int") return Ty::Int();
     if (key == "float") return Ty::Float();
     if (key == "bool") return Ty::Bool();
     if (key == "str") return Ty::Str();
-    if (this->structs.has(key)) return Ty::Struct(key);
-    if (this->enums.has(key)) return Ty::Enum(key);
+    if (structs.has(key)) return Ty::Struct(key);
+    if (enums.has(key)) return Ty::Enum(key);
     return Ty::Unknown();
 }
 
@@ -200,25 +200,25 @@ bool is_shared_ty(const Ty& t) {
 
 bool Lower::fits(const Ty& have, const Ty& want) const {
     if (same_ty(have, want)) return true;
-    return this->in_rt && want.is_fn() && have.tag == TyTag::Int;
+    return in_rt && want.is_fn() && have.tag == TyTag::Int;
 }
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(*this, v, want.n, pos);
     if (settle_on_convert(*this, v, want)) return v.id;
-    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !this->fits(v.ty, want)) return convert_opt(*this, v, want, pos);
+    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) return convert_opt(*this, v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.
     if (v.ty.tag == TyTag::List && v.ty.e().is_unknown() && want.tag == TyTag::List && !want.e().is_unknown() &&
-        v.id >= 0 && v.id < (int64_t)this->vals.size()) {
-        this->vals[v.id] = want;
+        v.id >= 0 && v.id < (int64_t)vals.size()) {
+        vals[v.id] = want;
         return v.id;
     }
     if (want.is_unknown() || v.ty.is_unknown()) {
-        this->broken = true;
+        broken = true;
         return v.id;
     }
-    if (!this->fits(v.ty, want)) this->problem(pos, "expected `" + want.name() + "`, found `" + v.ty.name() + "`");
+    if (!fits(v.ty, want)) problem(pos, "expected `" + want.name() + "`, found `" + v.ty.name() + "`");
     return v.id;
 }
 
