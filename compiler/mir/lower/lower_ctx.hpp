@@ -1,8 +1,9 @@
 #pragma once
 // The lowering context of one round: module-wide tables, the file being
-// lowered, the builder state of the function being lowered. Every lowering
-// operation is a method of Lower; each topic's methods live in their own
-// lower_*.cpp file.
+// lowered, the builder state of the function being lowered. Lower holds the
+// core (builder, frame, statement and expression entry points); each topic's
+// operations are free functions taking Lower& first, declared in the topic's
+// own header beside this one.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
