@@ -33,7 +33,11 @@ python3 - "$ROOT" "$COPIES" "$tmp" "$FILES" <<'PY'
 import re, sys, os
 root, copies, out, nfiles = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 # Programs the compiler reads without a diagnostic.
-names = ["run/" + n for n in sorted(os.listdir(f"{root}/tests/cases/run")) if n.endswith(".zyl")]
+# The run cases sit in topic folders; taken by name, as one list.
+run = f"{root}/tests/cases/run"
+folders = [run] + [f"{run}/{d}" for d in os.listdir(run) if os.path.isfile(f"{run}/{d}/_cmd")]
+names = [p for _, p in sorted((n, os.path.relpath(f"{d}/{n}", f"{root}/tests/cases"))
+                              for d in folders for n in os.listdir(d) if n.endswith(".zyl"))]
 names += ["parse/" + n for n in ["closures.zyl", "declarations.zyl", "derive_trait.zyl", "else_with.zyl",
           "error_types.zyl", "if_forms.zyl", "interp.zyl", "match_arms.zyl", "patterns.zyl", "select.zyl",
           "statements.zyl"]]

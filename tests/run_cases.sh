@@ -2,33 +2,40 @@
 # Runs the file-based cases under tests/cases/<area>/.
 #
 # A case is NAME.cmd (the arguments of one run, as shell words) or NAME.zyl
-# (an input file run with the area's _cmd, where {} stands for the file).
+# (an input file run with its folder's _cmd, where {} stands for the file).
+# A case folder is an area's folder or a folder below it that holds a _cmd
+# or a NAME.cmd; other folders (a program's modules) are inputs only.
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
 # and NAME.status (missing means 0); NAME.in is fed to standard input. NAME.env
 # holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
 # then goes non-blocking into a pipe to it. NAME.sink holds a path that standard
 # output is written to instead (/dev/full shows what a failed write does).
-# Runs happen inside the case's folder. In an area with a file _fixed, each
+# Runs happen inside the case's folder. In a folder with a file _fixed, each
 # NAME.zyl runs on a copy in a scratch folder, and the copy's text after the
 # run follows the standard output (so `fix {}` shows the fixed source).
+# Each run has a private scratch folder: TMPDIR, HOME and the build cache
+# point into it, @TMP@ in NAME.env names its TMPDIR, and the outputs show
+# that TMPDIR as /tmp, so that a case never meets another run's files.
+# Cases run in parallel, ZYL_JOBS at a time (default: one per core); each
+# case's report is printed whole, in the order the cases were listed.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
-# Arguments, when given, are area names to run.
+# Arguments, when given, name what to run, relative to tests/cases: an area,
+# a case folder (all case folders below it too), or one case as FOLDER/NAME;
+# AREA/NAME finds the case NAME in any case folder of the area.
 # tests/cases/codegen holds MIR programs (NAME.mir) run by test_codegen, not here.
 set -u
 ROOT="${ZYL_ROOT:?}"
-EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
 CASES="$ROOT/tests/cases"
-pass=0
-fail=0
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
 
+# run_case DIR NAME ARGS WORK SCRATCH: prints what differs; fails when
+# anything does.
 run_case() {
-  local dir="$1" name="$2" args="$3" work="${4:-$1}"
+  local dir="$1" name="$2" args="$3" work="$4" s="$5"
   local unset=() sets=()
   if [ -f "$dir/$name.env" ]; then
     while IFS= read -r line || [ -n "$line" ]; do
       [ -z "$line" ] && continue
+      line="${line//@TMP@/$TMPDIR}"
       case "$line" in
         -*) unset+=(-u "${line#-}") ;;
         *) sets+=("${line//@ROOT@/$ROOT}") ;;
@@ -45,88 +52,199 @@ run_case() {
     reader="$(cat "$dir/$name.pipe")"
     (cd "$work" && eval "set -- $args" &&
       "${envs[@]}" perl -e 'use Fcntl; fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK); exec @ARGV' \
-        "$EXE" "$@" 2>"$tmp/err" </dev/null | sh -c "$reader" >"$tmp/out"
+        "$EXE" "$@" 2>"$s/err" </dev/null | sh -c "$reader" >"$s/out"
       exit "${PIPESTATUS[0]}")
   elif [ -f "$dir/$name.sink" ]; then
     local sink
     sink="$(cat "$dir/$name.sink")"
-    : >"$tmp/out"
-    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$tmp/err" </dev/null)
+    : >"$s/out"
+    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$s/err" </dev/null)
   else
     # NAME.in, when present, is the run's standard input.
     local input=/dev/null
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
-    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$tmp/out" 2>"$tmp/err" <"$input")
+    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input")
   fi
   status=$?
-  [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$tmp/out"
-  echo "$status" >"$tmp/status"
+  [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"
+  local part
+  for part in out err; do
+    if grep -qF "$TMPDIR" "$s/$part"; then
+      TMP="$TMPDIR" perl -pi -e 's/\Q$ENV{TMP}\E/\/tmp/g' "$s/$part"
+    fi
+  done
   if [ "${ZYL_UPDATE:-}" = 1 ]; then
-    if [ -s "$tmp/out" ]; then cp "$tmp/out" "$dir/$name.out"; else rm -f "$dir/$name.out"; fi
-    if [ -s "$tmp/err" ]; then cp "$tmp/err" "$dir/$name.err"; else rm -f "$dir/$name.err"; fi
+    if [ -s "$s/out" ]; then cp "$s/out" "$dir/$name.out"; else rm -f "$dir/$name.out"; fi
+    if [ -s "$s/err" ]; then cp "$s/err" "$dir/$name.err"; else rm -f "$dir/$name.err"; fi
     if [ "$status" != 0 ]; then echo "$status" >"$dir/$name.status"; else rm -f "$dir/$name.status"; fi
-    pass=$((pass + 1))
-    return
+    return 0
   fi
-  local ok=1 want
+  local ok=0 want
   for part in out err; do
     if [ -f "$dir/$name.$part" ]; then want="$dir/$name.$part"; else want=/dev/null; fi
-    if ! cmp -s "$want" "$tmp/$part"; then
-      ok=0
-      echo "--- $dir/$name: std$part differs"
-      diff "$want" "$tmp/$part" | head -n 20
+    if ! cmp -s "$want" "$s/$part"; then
+      ok=1
+      echo "--- $dir/$name${VARIANT:+ ($VARIANT)}: std$part differs"
+      diff "$want" "$s/$part" | head -n 20
     fi
   done
   want=0
   [ -f "$dir/$name.status" ] && want="$(cat "$dir/$name.status")"
   if [ "$want" != "$status" ]; then
-    ok=0
-    echo "--- $dir/$name: status $status, expected $want"
+    ok=1
+    echo "--- $dir/$name${VARIANT:+ ($VARIANT)}: status $status, expected $want"
   fi
-  if [ "$ok" = 1 ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+  return "$ok"
 }
 
-areas=("$@")
-if [ ${#areas[@]} -eq 0 ]; then
-  for d in "$CASES"/*/; do [ -d "$d" ] && areas+=("$(basename "$d")"); done
+# The queue: one entry per run of a case, with the switches it runs under.
+q_dir=() q_name=() q_kind=() q_off=() q_gc=()
+queue() {
+  q_dir+=("$1") q_name+=("$2") q_kind+=("$3")
+  q_off+=("${ZYL_OPT_OFF-@unset@}") q_gc+=("${ZYL_GC_STRESS-@unset@}")
+}
+
+case_folder() { [ -f "$1/_cmd" ] || compgen -G "$1/*.cmd" >/dev/null; }
+
+# queue_case DIR NAME: queues the case, or fails when DIR holds no such case.
+queue_case() {
+  local dir="$1" name="$2"
+  case_folder "$dir" || return 1
+  if [ -f "$dir/$name.cmd" ]; then
+    queue "$dir" "$name" cmd
+  elif [ -f "$dir/_cmd" ] && [ -f "$dir/$name.zyl" ]; then
+    queue "$dir" "$name" zyl
+  else
+    return 1
+  fi
+}
+
+# Queues the cases of one case folder: the .cmd ones, then the .zyl ones.
+queue_folder() {
+  local dir="$1" f name
+  for f in "$dir"/*.cmd; do
+    [ -f "$f" ] && queue "$dir" "$(basename "$f" .cmd)" cmd
+  done
+  [ -f "$dir/_cmd" ] || return 0
+  for f in "$dir"/*.zyl; do
+    [ -f "$f" ] || continue
+    name="$(basename "$f" .zyl)"
+    [ -f "$dir/$name.cmd" ] || queue "$dir" "$name" zyl
+  done
+}
+
+# Queues what one argument names; fails when it names no case.
+queue_target() {
+  local t="${1%/}" d f had=${#q_dir[@]}
+  if [ -d "$CASES/$t" ]; then
+    while IFS= read -r d; do
+      if case_folder "$d"; then queue_folder "$d"; fi
+    done < <(find "$CASES/$t" -type d | LC_ALL=C sort)
+    [ ${#q_dir[@]} -gt "$had" ]
+    return
+  fi
+  queue_case "$(dirname "$CASES/$t")" "$(basename "$t")" && return 0
+  # AREA/NAME: the case NAME in the first case folder of the area that holds one.
+  [ "${t%%/*}/${t##*/}" = "$t" ] || return 1
+  while IFS= read -r f; do
+    queue_case "$(dirname "$f")" "$(basename "${f%.*}")" && return 0
+  done < <(find "$CASES/${t%%/*}" -type f \( -name "${t##*/}.cmd" -o -name "${t##*/}.zyl" \) 2>/dev/null | LC_ALL=C sort)
+  return 1
+}
+
+# `run_cases.sh --find TARGET...` only tells whether each names cases.
+if [ "${1:-}" = --find ]; then
+  shift
+  for t in "$@"; do queue_target "$t" || exit 1; done
+  exit 0
 fi
-for area in "${areas[@]}"; do
-  if [ ! -d "$CASES/$area" ]; then
-    echo "run_cases: no case area $area under $CASES"
+
+EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
+if [ $# -eq 0 ]; then
+  for d in "$CASES"/*/; do queue_target "$(basename "$d")" || true; done
+fi
+for t in "$@"; do
+  if ! queue_target "$t"; then
+    echo "run_cases: no case or case folder $t under $CASES"
     exit 1
   fi
 done
-run_area() {
-  local area="$1" dir="$CASES/$1" f name
-  for f in "$dir"/*.cmd; do
-    [ -f "$f" ] || continue
-    name="$(basename "$f" .cmd)"
-    run_case "$dir" "$name" "$(cat "$f")"
-  done
-  if [ -f "$dir/_cmd" ]; then
-    for f in "$dir"/*.zyl; do
-      [ -f "$f" ] || continue
-      name="$(basename "$f" .zyl)"
-      [ -f "$dir/$name.cmd" ] && continue
-      if [ -f "$dir/_fixed" ]; then
-        rm -rf "$tmp/work" && mkdir "$tmp/work" && cp "$f" "$tmp/work/"
-        run_case "$dir" "$name" "$(sed "s|{}|$name.zyl|g" "$dir/_cmd")" "$tmp/work"
-        continue
-      fi
-      run_case "$dir" "$name" "$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
+# Programs must behave the same with the lowering's and the back end's
+# optimisation switches off, and with a collection every few KiB of
+# allocation. These runs come after all the others, so that each finds the
+# program the plain run built in its cache.
+if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
+  plain=${#q_dir[@]}
+  queue_again() {
+    local i
+    for ((i = 0; i < plain; i++)); do
+      case "${q_dir[i]#"$CASES/"}/" in run/*) queue "${q_dir[i]}" "${q_name[i]}" "${q_kind[i]}" ;; esac
     done
+  }
+  ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage,mapfast,joinkey queue_again
+  ZYL_GC_STRESS=1 queue_again
+fi
+
+JOBS="${ZYL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+tmp="$(mktemp -d)"
+# An interrupted run takes its running cases with it.
+trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+
+# run_job I: runs entry I of the queue in the scratch folder $tmp/I and
+# leaves its report in $tmp/I/log, then "pass" or "fail" in $tmp/I/done.
+run_job() {
+  local i="$1" dir="${q_dir[$1]}" name="${q_name[$1]}" s="$tmp/$1" args work
+  mkdir -p "$s/tmp" "$s/home"
+  # A folder of the build cache per case, shared by the case's runs only.
+  local cache="${dir#"$CASES/"}/$name"
+  export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="$tmp/cache/${cache//\//_}"
+  VARIANT=
+  if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi
+  if [ "${q_gc[i]}" != @unset@ ]; then export ZYL_GC_STRESS="${q_gc[i]}"; VARIANT="ZYL_GC_STRESS=${q_gc[i]}"; fi
+  work="$dir"
+  if [ "${q_kind[i]}" = cmd ]; then
+    args="$(cat "$dir/$name.cmd")"
+  else
+    args="$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
+    if [ -f "$dir/_fixed" ]; then
+      work="$s/work"
+      mkdir "$work" && cp "$dir/$name.zyl" "$work/"
+    fi
   fi
+  local r=fail
+  run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
+  echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }
 
-for area in "${areas[@]}"; do
-  run_area "$area"
-  # Programs must behave the same with the lowering's and the back end's
-  # optimisation switches off.
-  if [ "$area" = run ] && [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
-    ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage,mapfast,joinkey run_area run
-    # And with a collection every few KiB of allocation.
-    ZYL_GC_STRESS=1 run_area run
+pass=0
+fail=0
+next=0
+total=${#q_dir[@]}
+# Prints the reports of the finished runs, in queue order.
+flush() {
+  while [ "$next" -lt "$total" ] && [ -f "$tmp/$next/done" ]; do
+    cat "$tmp/$next/log"
+    if [ "$(cat "$tmp/$next/done")" = pass ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+    rm -rf "${tmp:?}/$next"
+    next=$((next + 1))
+  done
+}
+running=0
+for ((i = 0; i < total; i++)); do
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n
+    running=$((running - 1))
+    flush
   fi
+  run_job "$i" &
+  running=$((running + 1))
+done
+wait
+flush
+# A run that left no verdict (killed, or its scratch folder lost) failed.
+for ((; next < total; next++)); do
+  echo "--- ${q_dir[next]}/${q_name[next]}: the run left no verdict"
+  fail=$((fail + 1))
 done
 echo "cases: $pass passed, $fail failed"
 # A run that found no case tested nothing.

@@ -1,1 +1,1 @@
-check --no-fix $(rm -rf "$ZYL_ROOT/.native/case-cache/tests_dir") tests_dir
+check --no-fix tests_dir

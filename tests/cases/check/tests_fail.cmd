@@ -1,1 +1,1 @@
-check --no-fix $(rm -rf "$ZYL_ROOT/.native/case-cache/tests_fail") tests_fail.zyl
+check --no-fix tests_fail.zyl

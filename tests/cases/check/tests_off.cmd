@@ -1,1 +1,1 @@
-check --no-fix $(rm -rf "$ZYL_ROOT/.native/case-cache/tests_off") tests_off.zyl
+check --no-fix tests_off.zyl

@@ -302,8 +302,15 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
         r.why = bytes.error().to_str();
         return r;
     }
-    static int counter = 0;
-    std::string p = "/tmp/zyl-codegen-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // A name of its own: test binaries running side by side must not meet.
+    char tmpl[] = "/tmp/zyl-codegen-XXXXXX";
+    int fd = ::mkstemp(tmpl);
+    if (fd < 0) {
+        r.why = "cannot make a temporary file";
+        return r;
+    }
+    ::close(fd);
+    std::string p = tmpl;
     if (!fs::write_bytes(p, std::string(bytes->begin(), bytes->end())).ok() || !fs::set_mode(p, 0755).ok()) {
         r.why = "cannot write " + p;
         return r;

@@ -1,4 +1,7 @@
 // Derive expansion inside a whole load.
+#include <cstdlib>
+#include <filesystem>
+
 #include "fixture.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
@@ -8,12 +11,20 @@ using namespace zyl;
 
 namespace {
 
+// A fresh directory no other run can know the name of.
+std::string private_dir() {
+    char tmpl[] = "/tmp/zyl-derive-XXXXXX";
+    const char* d = ::mkdtemp(tmpl);
+    return d ? d : "";
+}
+
 load::LoadResult load_text(const std::string& name, const std::string& source) {
-    std::string dir = "/tmp/zyl_derive_test_" + std::to_string(zyl::time::now_ms());
-    (void)fs::make_dir(dir);
+    std::string dir = private_dir();
     std::string path = dir + "/" + name;
     EXPECT_TRUE(fs::write_text(path, source).ok());
-    return load::load(path, std::string(ZYL_SOURCE_DIR) + "/std");
+    auto r = load::load(path, std::string(ZYL_SOURCE_DIR) + "/std");
+    std::filesystem::remove_all(dir);
+    return r;
 }
 
 // Expansion runs only after a clean first pass, prelude included.
@@ -58,13 +69,14 @@ TEST(LoadExpand, DeriveDiagnostics) {
 namespace {
 
 load::LoadResult load_generated(const std::string& source, const std::string& generated) {
-    std::string dir = "/tmp/zyl_derive_test_" + std::to_string(zyl::time::now_ms());
-    (void)fs::make_dir(dir);
+    std::string dir = private_dir();
     std::string path = dir + "/g.zyl";
     EXPECT_TRUE(fs::write_text(path, source).ok());
     load::TextMap texts;
     texts.set("Item.Show", generated);
-    return load::load_derived(path, std::string(ZYL_SOURCE_DIR) + "/std", texts);
+    auto r = load::load_derived(path, std::string(ZYL_SOURCE_DIR) + "/std", texts);
+    std::filesystem::remove_all(dir);
+    return r;
 }
 
 // Method lists name functions of their own impl or trait, every function of
@@ -154,8 +166,8 @@ TEST(LoadExpand, GeneratedMethodsJoinTheProgram) {
 // each file's own code exactly as the first did, the later file at its own
 // line base.
 TEST(LoadExpand, SecondParseReadsTheFilesAgain) {
-    std::string dir = "/tmp/zyl_derive_test_dir_" + std::to_string(zyl::time::now_ms());
-    (void)fs::make_dir(dir);
+    std::string dir = private_dir();
+    ASSERT_FALSE(dir.empty());
     ASSERT_TRUE(fs::write_text(dir + "/a.zyl",
                                "@derive(make_show) trait Show\n    fn show(self) str\n\n"
                                "fn make_show(t TypeInfo) str ! DeriveError\n    return \"\"\n\n"
@@ -168,6 +180,7 @@ TEST(LoadExpand, SecondParseReadsTheFilesAgain) {
     texts.set("Item.Show", "fn show(self) str\n    return label()\n\nfn label(self) str\n    return \"item\"\n");
     auto again = load::load_derived(dir, std_dir, texts);
     auto plain = load::load(dir, std_dir);
+    std::filesystem::remove_all(dir);
     ASSERT_TRUE(again.ok());
     ASSERT_TRUE(plain.ok());
     if (!prelude_reads_cleanly(*again)) GTEST_SKIP() << "the prelude doesn't parse cleanly yet";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/sys.hpp"
 #include "host/text.hpp"
 
@@ -105,8 +107,20 @@ TEST(Proc, RunsAndCaptures) {
     EXPECT_EQ(missing.error().kind, proc::ProcKind::NotFound);
 }
 
+namespace {
+
+// A fresh directory no other run can know the name of.
+std::string private_dir() {
+    char tmpl[] = "/tmp/zyl-host-XXXXXX";
+    const char* d = ::mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+}  // namespace
+
 TEST(Fs, ReadWriteAndErrors) {
-    std::string dir = "/tmp/zyl-host-test-" + std::to_string(time::now_ms());
+    std::string dir = private_dir();
+    ASSERT_FALSE(dir.empty());
     ASSERT_TRUE(fs::make_dir(path::join(dir, "x/y")).ok());
     ASSERT_TRUE(fs::write_text(path::join(dir, "x/y/f.zyl"), "fn main()\n").ok());
     ASSERT_TRUE(fs::write_text(path::join(dir, "a.zyl"), "").ok());
@@ -124,8 +138,8 @@ TEST(Fs, ReadWriteAndErrors) {
 // Devices and pipes would be read without end or wait for a writer forever;
 // a file past the bound is refused before it is read.
 TEST(Fs, ReadsOnlyRegularFilesUpToTheBound) {
-    std::string dir = "/tmp/zyl-host-read-" + std::to_string(time::now_ms());
-    ASSERT_TRUE(fs::make_dir(dir).ok());
+    std::string dir = private_dir();
+    ASSERT_FALSE(dir.empty());
     std::string fifo = path::join(dir, "fifo"), big = path::join(dir, "big.zyl");
     ASSERT_EQ(proc::run("mkfifo", {fifo})->status, 0);
     ASSERT_EQ(proc::run("truncate", {"-s", std::to_string(fs::MAX_READ_BYTES + 1), big})->status, 0);

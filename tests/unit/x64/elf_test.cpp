@@ -39,8 +39,14 @@ void exit_with(Asm& a, int reg_or_status) {
     a.syscall();
 }
 
+// A name of its own, made before it is written: test binaries running side
+// by side must not meet.
 std::string temp_path(const std::string& name) {
-    return "/tmp/zyl-elf-" + std::to_string(getpid()) + "-" + name;
+    std::string p = "/tmp/zyl-elf-XXXXXX-" + name;
+    int fd = ::mkstemps(p.data(), int(name.size()) + 1);
+    EXPECT_GE(fd, 0) << p;
+    if (fd >= 0) ::close(fd);
+    return p;
 }
 
 struct Ran {

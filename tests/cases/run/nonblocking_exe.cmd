@@ -1,1 +1,0 @@
-build nonblocking_run.zyl -o nonblocking_run.bin

@@ -1,0 +1,1 @@
+build nonblocking_run.zyl -o "$TMPDIR/nonblocking_run.bin"
