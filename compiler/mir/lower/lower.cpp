@@ -1,6 +1,11 @@
 // The lowering entry and its rounds: declare the runtime and the program,
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
+#include "mir/lower/consts.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower.hpp"
 
 #include <algorithm>
@@ -13,7 +18,9 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
 #include "mir/lower/tables.hpp"
+#include "mir/lower/traps.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -228,19 +235,19 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
-        lw.note_std_errors(srcs[k].prog);
-        lw.note_asks(srcs[k].prog);
-        lw.declare_structs(srcs[k].prog);
-        lw.declare_enums(srcs[k].prog);
-        lw.declare_impls(srcs[k].prog);
+        note_std_errors(lw, srcs[k].prog);
+        note_asks(lw, srcs[k].prog);
+        declare_structs(lw, srcs[k].prog);
+        declare_enums(lw, srcs[k].prog);
+        declare_impls(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }
-    lw.declare_ordering();
+    declare_ordering(lw);
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
-        lw.struct_fields(srcs[k].prog);
-        lw.enum_fields(srcs[k].prog);
+        struct_fields(lw, srcs[k].prog);
+        enum_fields(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }
     for (int64_t k = 0; k < n; k++) {
@@ -250,8 +257,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.quiet_lazy(mark);
     }
     lw.note_problem_files();
-    lw.gen_const_init();
-    lw.settle_inferred(srcs, std::min(lazy, n));
+    gen_const_init(lw);
+    settle_inferred(lw, srcs, std::min(lazy, n));
 
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);
@@ -303,7 +310,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     if (!lw.problems.empty()) return err(sorted_problems(lw));
-    lw.flat_report();
+    flat_report(lw);
 
     Module m;
     m.path = srcs[0].path;

@@ -5,8 +5,13 @@
 
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -16,13 +21,13 @@ std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":"
 
 }  // namespace
 
-void Lower::trap_open(const std::string& rule, const ast::Pos& pos) {
-    std::string p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
-    int64_t head = str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
-    call("rt.trap_begin", {head}, Ty::Unit());
+void trap_open(Lower& lw, const std::string& rule, const ast::Pos& pos) {
+    std::string p = lw.file >= 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] : lw.path;
+    int64_t head = lw.str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
+    lw.call("rt.trap_begin", {head}, Ty::Unit());
 }
 
-void Lower::say(const std::string& text) { call("rt.out_str", {str_value(text)}, Ty::Unit()); }
+void say(Lower& lw, const std::string& text) { lw.call("rt.out_str", {lw.str_value(text)}, Ty::Unit()); }
 
 namespace {
 
@@ -48,67 +53,67 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
         describe_in(lw, Val{lw.op("copy", {v.id}, t.t()), t.t()}, pos, seen);
         lw.jump(join, {});
         lw.cur = no;
-        lw.say("none");
+        say(lw, "none");
         lw.jump(join, {});
         lw.seal(join);
         lw.cur = join;
         return;
     }
     if (t.tag != TyTag::Struct) {
-        lw.out(v, pos);
+        out(lw, v, pos);
         return;
     }
     if (seen.count(t.n)) {
-        lw.say(t.n + "(..)");
+        say(lw, t.n + "(..)");
         return;
     }
     seen.insert(t.n);
-    lw.say(t.n + "(");
+    say(lw, t.n + "(");
     const auto slots = lw.structs.get_or(t.n, {});
     for (size_t k = 0; k < slots.size(); k++) {
-        lw.say((k > 0 ? ", " : "") + slots[k].first + ": ");
-        int64_t f = lw.load(v.id, (int64_t)k, slots[k].second);
+        say(lw, (k > 0 ? ", " : "") + slots[k].first + ": ");
+        int64_t f = load(lw, v.id, (int64_t)k, slots[k].second);
         describe_in(lw, Val{f, slots[k].second}, pos, seen);
     }
-    lw.say(")");
+    say(lw, ")");
     seen.erase(t.n);
 }
 
 }  // namespace
 
-void Lower::describe(const Val& v, const ast::Pos& pos) {
+void describe(Lower& lw, const Val& v, const ast::Pos& pos) {
     std::set<std::string> seen;
-    describe_in(*this, v, pos, seen);
+    describe_in(lw, v, pos, seen);
 }
 
-void Lower::describe_args(const std::vector<NameKey>& args, const ast::Pos& pos) {
+void describe_args(Lower& lw, const std::vector<NameKey>& args, const ast::Pos& pos) {
     if (args.empty()) {
-        say("no arguments");
+        say(lw, "no arguments");
         return;
     }
     for (size_t k = 0; k < args.size(); k++) {
-        say((k > 0 ? ", " : "") + args[k].name + " = ");
-        describe(Val{read_var(args[k].key, cur), var_ty.get_or(args[k].key, Ty::Unknown())}, pos);
+        say(lw, (k > 0 ? ", " : "") + args[k].name + " = ");
+        describe(lw, Val{lw.read_var(args[k].key, lw.cur), lw.var_ty.get_or(args[k].key, Ty::Unknown())}, pos);
     }
 }
 
-std::string Lower::frame_name() {
-    bool params = !blocks.empty() && !blocks[0].params.empty();
-    return plain_name(fn_name) + (params ? "(..)" : "()");
+std::string frame_name(Lower& lw) {
+    bool params = !lw.blocks.empty() && !lw.blocks[0].params.empty();
+    return plain_name(lw.fn_name) + (params ? "(..)" : "()");
 }
 
-std::string Lower::trap_frame(const ast::Pos& pos) {
-    std::string where = file != 0 && file < (int64_t)src_paths.size() ? src_paths[file] + ":" : "";
-    return "  at " + where + at_text(pos) + " in " + frame_name() + "\n";
+std::string trap_frame(Lower& lw, const ast::Pos& pos) {
+    std::string where = lw.file != 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] + ":" : "";
+    return "  at " + where + at_text(pos) + " in " + frame_name(lw) + "\n";
 }
 
-void Lower::trap_close(const ast::Pos& pos) {
-    const auto* lines = file >= 0 && file < (int64_t)src_lines.size() ? &src_lines[file] : nullptr;
+void trap_close(Lower& lw, const ast::Pos& pos) {
+    const auto* lines = lw.file >= 0 && lw.file < (int64_t)lw.src_lines.size() ? &lw.src_lines[lw.file] : nullptr;
     std::string line;
     if (lines && pos.line >= 1 && pos.line <= (int64_t)lines->size()) line = (*lines)[pos.line - 1];
-    int64_t trace = str_value(excerpt(line, pos.line, pos.col) + trap_frame(pos));
-    call("rt.trap_end", {trace}, Ty::Unit());
-    finish(unreachable_term());
+    int64_t trace = lw.str_value(excerpt(line, pos.line, pos.col) + trap_frame(lw, pos));
+    lw.call("rt.trap_end", {trace}, Ty::Unit());
+    lw.finish(unreachable_term());
 }
 
 namespace {
@@ -121,24 +126,24 @@ std::string source_line(const Lower& lw, const ast::Pos& pos) {
 
 }  // namespace
 
-void Lower::trap_close_listed(const ast::Pos& pos, const std::vector<std::string>& labels,
+void trap_close_listed(Lower& lw, const ast::Pos& pos, const std::vector<std::string>& labels,
                               const std::vector<NameKey>& keys) {
-    call("rt.out_byte", {konst(10, Ty::Int())}, Ty::Unit());
-    say(excerpt(source_line(*this, pos), pos.line, pos.col));
+    lw.call("rt.out_byte", {lw.konst(10, Ty::Int())}, Ty::Unit());
+    say(lw, excerpt(source_line(lw, pos), pos.line, pos.col));
     if (!keys.empty()) {
-        say("  values: ");
+        say(lw, "  values: ");
         for (size_t k = 0; k < keys.size(); k++) {
-            say((k > 0 ? ", " : "") + labels[k] + " = ");
-            describe(Val{read_var(keys[k].key, cur), var_ty.get_or(keys[k].key, Ty::Unknown())}, pos);
+            say(lw, (k > 0 ? ", " : "") + labels[k] + " = ");
+            describe(lw, Val{lw.read_var(keys[k].key, lw.cur), lw.var_ty.get_or(keys[k].key, Ty::Unknown())}, pos);
         }
-        say("\n");
+        say(lw, "\n");
     }
-    call("rt.trap_rest", {str_value(trap_frame(pos)), konst(keys.empty() ? 0 : 1, Ty::Int())}, Ty::Unit());
-    finish(unreachable_term());
+    lw.call("rt.trap_rest", {lw.str_value(trap_frame(lw, pos)), lw.konst(keys.empty() ? 0 : 1, Ty::Int())}, Ty::Unit());
+    lw.finish(unreachable_term());
 }
 
 // The arguments the clause's text names, by name; equal names keep their order.
-void Lower::trap_close_values(const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args) {
+void trap_close_values(Lower& lw, const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args) {
     std::vector<NameKey> named;
     for (const auto& a : args) {
         if (!word_in(text, a.name)) continue;
@@ -150,7 +155,7 @@ void Lower::trap_close_values(const ast::Pos& pos, const std::string& text, cons
     std::vector<std::string> labels;
     for (const auto& n : named)
         labels.push_back(n.name);
-    trap_close_listed(pos, labels, named);
+    trap_close_listed(lw, pos, labels, named);
 }
 
 bool word_in(const std::string& text, const std::string& name) {
@@ -184,97 +189,97 @@ std::vector<std::string> old_texts(const std::string& text) {
     return out;
 }
 
-int64_t Lower::check_branch(int64_t cond) {
-    int64_t ok = new_block();
-    int64_t bad = new_block();
-    branch(cond, ok, {}, bad, {});
-    seal(ok);
-    seal(bad);
-    cur = bad;
+int64_t check_branch(Lower& lw, int64_t cond) {
+    int64_t ok = lw.new_block();
+    int64_t bad = lw.new_block();
+    lw.branch(cond, ok, {}, bad, {});
+    lw.seal(ok);
+    lw.seal(bad);
+    lw.cur = bad;
     return ok;
 }
 
 // `assert(cond)`, `assert(cond, message)` and `assert_eq(left, right)`; the
 // others go on to lower_assert_more. A message is evaluated only once the
 // assertion has failed.
-OptVal Lower::lower_assert(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (name == "assert_err" || name == "assert_near") return lower_assert_more(name, args, pos);
+OptVal lower_assert(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (name == "assert_err" || name == "assert_near") return lower_assert_more(lw, name, args, pos);
     bool plain = name == "assert";
     if (plain ? args.empty() || args.size() > 2 : args.size() != 2)
-        return unsupported(pos, "this call of `" + name + "`");
+        return lw.unsupported(pos, "this call of `" + name + "`");
     if (plain) {
-        auto c = lower_value(args[0].value, Ty::Bool());
+        auto c = lw.lower_value(args[0].value, Ty::Bool());
         if (!c) return std::nullopt;
-        int64_t cont = check_branch(convert(*c, Ty::Bool(), expr_pos(args[0].value)));
-        trap_open(RULE_ASSERT, pos);
-        say("assertion failed");
+        int64_t cont = check_branch(lw, lw.convert(*c, Ty::Bool(), expr_pos(args[0].value)));
+        trap_open(lw, RULE_ASSERT, pos);
+        say(lw, "assertion failed");
         if (args.size() == 2) {
-            auto m = lower_value(args[1].value, Ty::Str());
+            auto m = lw.lower_value(args[1].value, Ty::Str());
             if (!m) return std::nullopt;
-            say(": ");
-            call("rt.out_str", {convert(*m, Ty::Str(), expr_pos(args[1].value))}, Ty::Unit());
+            say(lw, ": ");
+            lw.call("rt.out_str", {lw.convert(*m, Ty::Str(), expr_pos(args[1].value))}, Ty::Unit());
         }
-        trap_close(pos);
-        cur = cont;
+        trap_close(lw, pos);
+        lw.cur = cont;
         return Val{-1, Ty::Unit()};
     }
-    auto a = lower_value(args[0].value, std::nullopt);
+    auto a = lw.lower_value(args[0].value, std::nullopt);
     if (!a) return std::nullopt;
-    auto b = lower_value(args[1].value, a->ty);
+    auto b = lw.lower_value(args[1].value, a->ty);
     if (!b) return std::nullopt;
-    auto eq = binary(ast::BinOp::Eq, *a, *b, pos);
+    auto eq = lw.binary(ast::BinOp::Eq, *a, *b, pos);
     if (!eq) return std::nullopt;
-    int64_t cont = check_branch(eq->id);
-    trap_open(RULE_ASSERT, pos);
-    say("assertion failed: left is ");
-    describe(*a, pos);
-    say(", right is ");
-    describe(*b, pos);
-    trap_close(pos);
-    cur = cont;
+    int64_t cont = check_branch(lw, eq->id);
+    trap_open(lw, RULE_ASSERT, pos);
+    say(lw, "assertion failed: left is ");
+    describe(lw, *a, pos);
+    say(lw, ", right is ");
+    describe(lw, *b, pos);
+    trap_close(lw, pos);
+    lw.cur = cont;
     return Val{-1, Ty::Unit()};
 }
 
 // `assert_near(a, b, eps)`: both differences at most eps, so a NaN anywhere
 // fails. `assert_err` needs the pending error of a failed call.
-OptVal Lower::lower_assert_more(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (name == "assert_err") return lower_assert_err(args, pos);
-    if (name != "assert_near") return unsupported(pos, "`" + name + "`");
-    if (args.size() != 3) return unsupported(pos, "this call of `assert_near`");
+OptVal lower_assert_more(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (name == "assert_err") return lower_assert_err(lw, args, pos);
+    if (name != "assert_near") return lw.unsupported(pos, "`" + name + "`");
+    if (args.size() != 3) return lw.unsupported(pos, "this call of `assert_near`");
     std::vector<Val> vs;
     for (const auto& a : args) {
-        auto v = lower_value(a.value, Ty::Float());
+        auto v = lw.lower_value(a.value, Ty::Float());
         if (!v) return std::nullopt;
-        vs.push_back(Val{convert(*v, Ty::Float(), expr_pos(a.value)), Ty::Float()});
+        vs.push_back(Val{lw.convert(*v, Ty::Float(), expr_pos(a.value)), Ty::Float()});
     }
     for (int k = 0; k < 2; k++) {
         const Val& x = vs[k];
         const Val& y = vs[1 - k];
-        auto d = binary(ast::BinOp::Sub, x, y, pos);
+        auto d = lw.binary(ast::BinOp::Sub, x, y, pos);
         if (!d) return std::nullopt;
-        auto c = binary(ast::BinOp::Le, *d, vs[2], pos);
+        auto c = lw.binary(ast::BinOp::Le, *d, vs[2], pos);
         if (!c) return std::nullopt;
-        int64_t ok = check_branch(c->id);
-        trap_open(RULE_ASSERT, pos);
-        say("assertion failed: ");
-        describe(vs[0], pos);
-        say(" and ");
-        describe(vs[1], pos);
-        say(" differ by more than ");
-        describe(vs[2], pos);
-        trap_close(pos);
-        cur = ok;
+        int64_t ok = check_branch(lw, c->id);
+        trap_open(lw, RULE_ASSERT, pos);
+        say(lw, "assertion failed: ");
+        describe(lw, vs[0], pos);
+        say(lw, " and ");
+        describe(lw, vs[1], pos);
+        say(lw, " differ by more than ");
+        describe(lw, vs[2], pos);
+        trap_close(lw, pos);
+        lw.cur = ok;
     }
     return Val{-1, Ty::Unit()};
 }
 
-std::optional<int64_t> Lower::bare_data_variant(const ast::Expr& e, const Ty& err) {
+std::optional<int64_t> bare_data_variant(Lower& lw, const ast::Expr& e, const Ty& err) {
     if (e.kind() != ast::Expr::Kind::Member) return std::nullopt;
     const auto& m = std::get<ast::Expr::Member>(e.v);
-    auto en = enum_ref(*m.recv);
+    auto en = enum_ref(lw, *m.recv);
     if (!en || err.tag != TyTag::Enum || err.n != *en) return std::nullopt;
-    int64_t k = case_index(*en, m.name);
-    const auto* cases = enums.find(*en);
+    int64_t k = case_index(lw, *en, m.name);
+    const auto* cases = lw.enums.find(*en);
     if (k < 0 || !cases || (*cases)[(size_t)k].fields.empty()) return std::nullopt;
     return k;
 }
@@ -282,44 +287,44 @@ std::optional<int64_t> Lower::bare_data_variant(const ast::Expr& e, const Ty& er
 // `assert_err(call)` and `assert_err(call, error)`: the call must fail, with
 // that error when one is given; the failure is handled here, so it never
 // reaches the caller.
-OptVal Lower::lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.empty() || args.size() > 2) return unsupported(pos, "this call of `assert_err`");
-    auto m = lower_maybe(args[0].value);
+OptVal lower_assert_err(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.empty() || args.size() > 2) return lw.unsupported(pos, "this call of `assert_err`");
+    auto m = lower_maybe(lw, args[0].value);
     if (!m) return std::nullopt;
-    if (m->opt) return unsupported(pos, "`assert_err` of an optional");
-    int64_t fail = new_block();
-    int64_t cont = new_block();
-    branch(m->ok, fail, {}, cont, {});
-    seal(fail);
-    seal(cont);
-    cur = fail;
-    trap_open(RULE_ASSERT, pos);
-    say("assertion failed: expected the call to fail, but it returned a value");
-    trap_close(pos);
-    cur = cont;
+    if (m->opt) return lw.unsupported(pos, "`assert_err` of an optional");
+    int64_t fail = lw.new_block();
+    int64_t cont = lw.new_block();
+    lw.branch(m->ok, fail, {}, cont, {});
+    lw.seal(fail);
+    lw.seal(cont);
+    lw.cur = fail;
+    trap_open(lw, RULE_ASSERT, pos);
+    say(lw, "assertion failed: expected the call to fail, but it returned a value");
+    trap_close(lw, pos);
+    lw.cur = cont;
     if (args.size() == 1) {
-        call("rt.err_clear", {}, Ty::Unit());
+        lw.call("rt.err_clear", {}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (m->err.is_unknown()) return unsupported(pos, "`assert_err` with an error whose type isn't known here");
-    int64_t t = call("rt.err_take_value", {}, Ty::Int());
-    Val got{op("copy", {t}, m->err), m->err};
+    if (m->err.is_unknown()) return lw.unsupported(pos, "`assert_err` with an error whose type isn't known here");
+    int64_t t = lw.call("rt.err_take_value", {}, Ty::Int());
+    Val got{lw.op("copy", {t}, m->err), m->err};
     int64_t c = -1;
-    if (auto k = bare_data_variant(args[1].value, m->err)) {
-        int64_t tag = enum_tag(m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
-        c = op("eq", {tag, konst(*k, Ty::Int())}, Ty::Bool());
+    if (auto k = bare_data_variant(lw, args[1].value, m->err)) {
+        int64_t tag = enum_tag(lw, m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
+        c = lw.op("eq", {tag, lw.konst(*k, Ty::Int())}, Ty::Bool());
     } else {
-        auto want = lower_value(args[1].value, m->err);
+        auto want = lw.lower_value(args[1].value, m->err);
         if (!want) return std::nullopt;
-        auto eq = binary(ast::BinOp::Eq, got, *want, pos);
+        auto eq = lw.binary(ast::BinOp::Eq, got, *want, pos);
         if (!eq) return std::nullopt;
         c = eq->id;
     }
-    int64_t ok = check_branch(c);
-    trap_open(RULE_ASSERT, pos);
-    say("assertion failed: the call failed with a different error than the one expected");
-    trap_close(pos);
-    cur = ok;
+    int64_t ok = check_branch(lw, c);
+    trap_open(lw, RULE_ASSERT, pos);
+    say(lw, "assertion failed: the call failed with a different error than the one expected");
+    trap_close(lw, pos);
+    lw.cur = ok;
     return Val{-1, Ty::Unit()};
 }
 

@@ -3,7 +3,13 @@
 // place it assigns.
 #include <algorithm>
 
+#include "mir/lower/control.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -76,138 +82,138 @@ ast::Expr name_expr(const std::string& name, const ast::Pos& pos) { return ast::
 // The value an assignment stores: for a compound assignment the operation
 // on the old value and the right side; else the right side converted to the
 // place's type and copied when it reads another place.
-std::optional<int64_t> Lower::assigned(const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+std::optional<int64_t> assigned(Lower& lw, const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
                                        const Ty& ty, const ast::Pos& pos) {
-    auto r = lower_value(value, ty);
+    auto r = lw.lower_value(value, ty);
     if (!r) return std::nullopt;
     if (opr) {
-        auto nv = binary(*opr, Val{old, ty}, *r, pos);
+        auto nv = lw.binary(*opr, Val{old, ty}, *r, pos);
         if (!nv) return std::nullopt;
         return nv->id;
     }
-    return stored_value(value, *r, ty, pos);
+    return lw.stored_value(value, *r, ty, pos);
 }
 
-void Lower::lower_assign(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+void lower_assign(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                          const ast::Pos& pos) {
-    lower_assign_body(target, opr, value, pos);
+    lower_assign_body(lw, target, opr, value, pos);
 }
 
-void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                               const ast::Pos& pos) {
     switch (target.kind()) {
         case ast::Expr::Kind::Name: {
             const auto& n = std::get<ast::Expr::Name>(target.v);
-            auto key = lookup(n.name);
+            auto key = lw.lookup(n.name);
             if (!key) {
-                problem(n.pos, "unknown name `" + n.name + "`");
+                lw.problem(n.pos, "unknown name `" + n.name + "`");
                 return;
             }
-            Ty ty = var_ty.get_or(*key, Ty::Unknown());
+            Ty ty = lw.var_ty.get_or(*key, Ty::Unknown());
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = !opr && is_pending_map(ty) ? settle_coll(*key, value, pos)
+            auto stored = !opr && is_pending_map(ty) ? settle_coll(lw, *key, value, pos)
                           : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
-                              ? assign_open_opt(target, value, ty, pos)
-                              : assigned(opr, opr ? read_var(*key, cur) : -1, value, ty, pos);
+                              ? assign_open_opt(lw, target, value, ty, pos)
+                              : assigned(lw, opr, opr ? lw.read_var(*key, lw.cur) : -1, value, ty, pos);
             if (!stored) return;
             int64_t id = *stored;
-            id = assign_param(*key, ty, id, pos);
-            uniq_reassign(*key, id);
-            write_var(*key, cur, id);
+            id = assign_param(lw, *key, ty, id, pos);
+            uniq_reassign(lw, *key, id);
+            lw.write_var(*key, lw.cur, id);
             if (opr) {
-                movable.remove(fn_name + "|" + *key);
+                lw.movable.remove(lw.fn_name + "|" + *key);
             } else {
-                note_assigned(*key, value);
+                note_assigned(lw, *key, value);
             }
-            if (const auto* fm = for_mut.find(*key)) {
-                int64_t i = read_var(fm->second, cur);
-                emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", bounds_site(pos)));
+            if (const auto* fm = lw.for_mut.find(*key)) {
+                int64_t i = lw.read_var(fm->second, lw.cur);
+                lw.emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", lw.bounds_site(pos)));
             }
             return;
         }
         case ast::Expr::Kind::Index: {
             const auto& ix = std::get<ast::Expr::Index>(target.v);
-            if (auto cell = grid_place(*ix.recv, *ix.index, ix.pos)) {
-                lower_assign_body(*cell, opr, value, pos);
+            if (auto cell = grid_place(lw, *ix.recv, *ix.index, ix.pos)) {
+                lower_assign_body(lw, *cell, opr, value, pos);
                 return;
             }
-            if (assign_after_rhs(target, opr, value, pos)) return;
-            auto r = lower_value(*ix.recv, std::nullopt);
+            if (assign_after_rhs(lw, target, opr, value, pos)) return;
+            auto r = lw.lower_value(*ix.recv, std::nullopt);
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                lower_map_assign(*r, *ix.index, opr, value, pos, ipos);
+                lower_map_assign(lw, *r, *ix.index, opr, value, pos, ipos);
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {
-                problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
+                lw.problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
                 return;
             }
-            if (flat_assign(*r, *ix.index, opr, value, pos)) return;
-            auto i = lower_value(*ix.index, Ty::Int());
+            if (flat_assign(lw, *r, *ix.index, opr, value, pos)) return;
+            auto i = lw.lower_value(*ix.index, Ty::Int());
             if (!i) return;
-            int64_t iv = convert(*i, Ty::Int(), ipos);
+            int64_t iv = lw.convert(*i, Ty::Int(), ipos);
             Ty e = r->ty.e();
-            int64_t old = opr ? checked("get", {r->id, iv}, bounds_site(ipos), e) : -1;
-            auto stored = assigned(opr, old, value, e, pos);
+            int64_t old = opr ? lw.checked("get", {r->id, iv}, lw.bounds_site(ipos), e) : -1;
+            auto stored = assigned(lw, opr, old, value, e, pos);
             if (!stored) return;
-            if (!opr) uniq_drop_elem(r->id, iv, e, ipos);
-            emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
+            if (!opr) uniq_drop_elem(lw, r->id, iv, e, ipos);
+            lw.emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", lw.bounds_site(ipos)));
             return;
         }
         case ast::Expr::Kind::Member: {
             const auto& m = std::get<ast::Expr::Member>(target.v);
-            assign_member(*m.recv, m.name, opr, value, m.name_pos, pos);
+            assign_member(lw, *m.recv, m.name, opr, value, m.name_pos, pos);
             return;
         }
-        default: problem(pos, "this assignment target isn't in the native subset yet"); return;
+        default: lw.problem(pos, "this assignment target isn't in the native subset yet"); return;
     }
 }
 
-bool Lower::assign_after_rhs(const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+bool assign_after_rhs(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                              const ast::Pos& pos) {
     if (opr || target.kind() != ast::Expr::Kind::Index) return false;
     const auto& ix = std::get<ast::Expr::Index>(target.v);
     if (!is_part_place(*ix.recv)) return false;
     auto path = place_path(target);
     if (!path || !rhs_touches(value, *path)) return false;
-    auto recv = hoist_place(*ix.recv);
+    auto recv = hoist_place(lw, *ix.recv);
     if (!recv) return true;
-    auto index = hoist_value(*ix.index);
+    auto index = hoist_value(lw, *ix.index);
     if (!index) return true;
-    auto r = lower_value(value, std::nullopt);
+    auto r = lw.lower_value(value, std::nullopt);
     if (!r) return true;
-    std::string hidden = "~r" + std::to_string(nvars);
-    declare(hidden, r->ty, r->id);
+    std::string hidden = "~r" + std::to_string(lw.nvars);
+    lw.declare(hidden, r->ty, r->id);
     ast::Expr elem{ast::Expr::Index{*recv, *index, ix.pos}};
-    lower_assign_body(elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
+    lower_assign_body(lw, elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
     return true;
 }
 
-std::optional<ast::Expr> Lower::hoist_place(const ast::Expr& e) {
+std::optional<ast::Expr> hoist_place(Lower& lw, const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Index) {
         const auto& ix = std::get<ast::Expr::Index>(e.v);
-        auto recv = hoist_place(*ix.recv);
+        auto recv = hoist_place(lw, *ix.recv);
         if (!recv) return std::nullopt;
-        auto index = hoist_value(*ix.index);
+        auto index = hoist_value(lw, *ix.index);
         if (!index) return std::nullopt;
         return ast::Expr{ast::Expr::Index{*recv, *index, ix.pos}};
     }
     if (e.kind() == ast::Expr::Kind::Member) {
         const auto& m = std::get<ast::Expr::Member>(e.v);
-        auto recv = hoist_place(*m.recv);
+        auto recv = hoist_place(lw, *m.recv);
         if (!recv) return std::nullopt;
         return ast::Expr{ast::Expr::Member{*recv, m.name, m.name_pos}};
     }
     return e;
 }
 
-std::optional<ast::Expr> Lower::hoist_value(const ast::Expr& e) {
-    auto v = lower_value(e, std::nullopt);
+std::optional<ast::Expr> hoist_value(Lower& lw, const ast::Expr& e) {
+    auto v = lw.lower_value(e, std::nullopt);
     if (!v) return std::nullopt;
-    std::string hidden = "~h" + std::to_string(nvars);
-    declare(hidden, v->ty, v->id);
+    std::string hidden = "~h" + std::to_string(lw.nvars);
+    lw.declare(hidden, v->ty, v->id);
     return name_expr(hidden, expr_pos(e));
 }
 

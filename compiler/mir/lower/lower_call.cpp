@@ -1,6 +1,16 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
+#include "mir/lower/closures.hpp"
+#include "mir/lower/contracts.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/numbers.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
+#include "mir/lower/traps.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -44,8 +54,8 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     }
     const Sig* found = sigs.find(key);
     if (!found) return unsupported(npos, "calling `" + shown + "`");
-    if (!labels_known(key, args)) return std::nullopt;
-    if (auto ordered = ordered_key_args(key, args))
+    if (!labels_known(*this, key, args)) return std::nullopt;
+    if (auto ordered = ordered_key_args(*this, key, args))
         return call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
     Sig sig = *found;
     size_t k = recv ? 1 : 0;
@@ -54,19 +64,19 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     std::vector<Cell> cells;
     std::vector<Val> lent;
     if (recv && recv_place && cell_ty(sig.params[0])) {
-        auto c = cell_arg(ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
+        auto c = cell_arg(*this, ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
         if (!c) return std::nullopt;
         ids.push_back(c->id);
     } else if (recv) {
-        ids.push_back(shield_recv(key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
-        uniq_consume(key, recv_place);
+        ids.push_back(shield_recv(*this, key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
+        uniq_consume(*this, key, recv_place);
     }
     for (size_t i = 0; i < args.size(); i++) {
         const ast::Arg& a = args[i];
         const Ty& p = sig.params[k + i];
         if (a.label) return unsupported(pos, "labelled arguments");
         if (auto ct = cell_ty(p)) {
-            auto c = cell_arg(a, *ct, cells);
+            auto c = cell_arg(*this, a, *ct, cells);
             if (!c) return std::nullopt;
             ids.push_back(c->id);
             continue;
@@ -76,18 +86,18 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);
         int64_t id = convert(*v, p, expr_pos(a.value));
-        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(key, recv_place, a)))
-            id = copy_value(Val{id, v->ty});
-        if (a.moved) uniq_move(a.value);
-        if (uniq_lent(key, i, a, p)) lent.push_back(Val{id, p});
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
+            id = copy_value(*this, Val{id, v->ty});
+        if (a.moved) uniq_move(*this, a.value);
+        if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
         ids.push_back(id);
     }
-    check_mut_overlap(args, npos);
-    check_requires(key, ids, npos);
-    int64_t r = call_direct(contract_key(key), ids, sig.ret, npos, shown);
-    cells_back(cells);
+    check_mut_overlap(*this, args, npos);
+    check_requires(*this, key, ids, npos);
+    int64_t r = call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
+    cells_back(*this, cells);
     for (const Val& t : lent)
-        drop_call(t.id, t.ty);
+        drop_call(*this, t.id, t.ty);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }
@@ -98,12 +108,12 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const std::string& n = nm.name;
         const ast::Pos& npos = nm.pos;
         auto local = lookup(n);
-        if (n == "print" && !in_rt) return lower_print(args, pos);
-        if (n == "yield" && !in_rt) return lower_yield(pos);
-        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(n, args, npos);
-        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(pos);
-        if (in_rt && PRIMS().has(n)) return lower_prim(n, args);
-        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(args, pos);
+        if (n == "print" && !in_rt) return lower_print(*this, args, pos);
+        if (n == "yield" && !in_rt) return lower_yield(*this, pos);
+        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
+        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, pos);
+        if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
+        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
         if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
             broken = true;
@@ -112,11 +122,11 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
             auto f = lower_name(n, npos, std::nullopt);
             if (!f) return std::nullopt;
-            return call_fn_value(*f, args, npos);
+            return call_fn_value(*this, *f, args, npos);
         }
-        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(n, pos);
+        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(*this, n, pos);
         if (!local) {
-            if (auto tk = type_key(n)) return new_struct(*tk, args, pos);
+            if (auto tk = type_key(n)) return new_struct(*this, *tk, args, pos);
         }
         if (!self_ty.empty()) {
             std::string tk = self_ty + "." + n;
@@ -129,11 +139,11 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         std::string key = prefix + n;
         if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
-        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(args, pos);
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(*this, args, pos);
         return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {
-        if (auto k = struct_key_of(callee)) return new_struct(*k, args, pos);
+        if (auto k = struct_key_of(callee)) return new_struct(*this, *k, args, pos);
     }
     if (callee.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
@@ -144,12 +154,12 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             int64_t zero = konst(0, Ty::Int());
             return Val{call("rt.list_new", {zero}, *t), *t};
         }
-        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(ta.name, ta.args, ta.pos);
+        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
         return unsupported(ta.pos, "`" + ta.name + "[...]`");
     }
     auto f = lower_value(callee, std::nullopt);
     if (!f) return std::nullopt;
-    return call_fn_value(*f, args, expr_pos(callee));
+    return call_fn_value(*this, *f, args, expr_pos(callee));
 }
 
 }  // namespace zyl::mir

@@ -1,7 +1,10 @@
 // Cells: how a `mut` argument of a value type reaches the callee and comes
 // back. The caller fills a one-word heap object before the call, the callee
 // stores through it at every assignment, and the caller reads it back after.
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -19,85 +22,85 @@ std::optional<Ty> cell_ty(const Ty& t) {
     return t.t().ts[0];
 }
 
-int64_t Lower::new_cell(int64_t v) {
-    int64_t size = konst(8, Ty::Int());
+int64_t new_cell(Lower& lw, int64_t v) {
+    int64_t size = lw.konst(8, Ty::Int());
     // A string, optional or enum in the cell is a pointer: the cell must be
     // of a kind whose words the collector follows.
-    int64_t kind = konst(CELL_KIND, Ty::Int());
-    int64_t c = call("rt.alloc", {size, kind}, Ty::Int());
-    emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
+    int64_t kind = lw.konst(CELL_KIND, Ty::Int());
+    int64_t c = lw.call("rt.alloc", {size, kind}, Ty::Int());
+    lw.emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
     return c;
 }
 
-OptVal Lower::cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells) {
+OptVal cell_arg(Lower& lw, const ast::Arg& a, const Ty& t, std::vector<Cell>& cells) {
     ast::Pos pos = expr_pos(a.value);
     if (!a.mutable_) {
-        problem(pos, "an argument for a `mut` parameter without `mut`");
+        lw.problem(pos, "an argument for a `mut` parameter without `mut`");
         return std::nullopt;
     }
     Cell rec;
     rec.ty = t;
     rec.pos = pos;
     std::optional<std::string> key;
-    if (a.value.kind() == ast::Expr::Kind::Name) key = lookup(std::get<ast::Expr::Name>(a.value.v).name);
+    if (a.value.kind() == ast::Expr::Kind::Name) key = lw.lookup(std::get<ast::Expr::Name>(a.value.v).name);
     if (key) {
         rec.key = *key;
     } else if (place_path(a.value) && a.value.kind() != ast::Expr::Kind::Name) {
         // The indexes are computed once: the write-back after the call
         // reaches the same element the call read.
-        rec.place = hoist_place(a.value);
+        rec.place = hoist_place(lw, a.value);
         if (!rec.place) return std::nullopt;
     } else {
-        problem(pos, "this `mut` argument isn't a variable, field or element");
+        lw.problem(pos, "this `mut` argument isn't a variable, field or element");
         return std::nullopt;
     }
-    auto v = lower_value(rec.place ? *rec.place : a.value, t);
+    auto v = lw.lower_value(rec.place ? *rec.place : a.value, t);
     if (!v) return std::nullopt;
-    int64_t id = convert(*v, t, pos);
-    rec.cell = new_cell(id);
+    int64_t id = lw.convert(*v, t, pos);
+    rec.cell = new_cell(lw, id);
     cells.push_back(rec);
     return Val{rec.cell, Ty::Ptr(Ty::Tuple({t}))};
 }
 
-void Lower::cells_back(const std::vector<Cell>& cells) {
+void cells_back(Lower& lw, const std::vector<Cell>& cells) {
     for (const auto& c : cells) {
-        int64_t v = emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
+        int64_t v = lw.emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
         if (c.place) {
-            nvars++;
-            std::string tmp = "#cell" + std::to_string(nvars);
-            declare(tmp, c.ty, v);
-            lower_assign_body(*c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
+            lw.nvars++;
+            std::string tmp = "#cell" + std::to_string(lw.nvars);
+            lw.declare(tmp, c.ty, v);
+            lower_assign_body(lw, *c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
             continue;
         }
         // A `mut` parameter passed on: the write travels on to our caller.
-        if (const auto* mp = mut_params.find(c.key); mp && mp->second)
-            emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
-        write_var(c.key, cur, v);
+        if (const auto* mp = lw.mut_params.find(c.key); mp && mp->second)
+            lw.emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
+        lw.write_var(c.key, lw.cur, v);
     }
 }
 
 // A `mut self` of an enum method travels in a cell like any `mut` enum.
-Ty Lower::receiver_ty(const ast::FnDecl& f, const std::string& owner) {
-    Ty t = named_ty(owner);
+Ty receiver_ty(Lower& lw, const ast::FnDecl& f, const std::string& owner) {
+    Ty t = lw.named_ty(owner);
     if (f.receiver && f.receiver->mutable_ && t.tag == TyTag::Enum) return *cell_of(t);
     return t;
 }
 
-void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
+void declare_self(Lower& lw, const ast::Receiver& r, const Ty& t, int64_t param) {
     std::string key;
     if (auto u = cell_ty(t)) {
-        int64_t v = emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
-        key = declare("self", *u, v);
-        self_val = v;
+        int64_t v = lw.emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
+        key = lw.declare("self", *u, v);
+        lw.self_val = v;
     } else {
-        key = declare("self", t, param);
-        self_val = param;
+        key = lw.declare("self", t, param);
+        lw.self_val = param;
     }
-    param_keys.add(key);
+    lw.param_keys.add(key);
     if (r.mutable_)
-        mut_params.set(key, {param, is_cell_ty(t)});
+        lw.mut_params.set(key, {param, is_cell_ty(t)});
     else
-        note_read_only(key);
+        note_read_only(lw, key);
 }
 
 }  // namespace zyl::mir

@@ -1,40 +1,43 @@
 // `s.char_at(i) else ...`: a string whose characters are all one byte is
 // read directly; any other string, and an index outside it, asks the runtime.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
-std::optional<Ty> Lower::recv_ty(const ast::Expr& e) {
+std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Str:
         case K::Interp: return Ty::Str();
         case K::Name: {
-            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
             if (!key) return std::nullopt;
-            return var_ty.get_or(*key, Ty::Unknown());
+            return lw.var_ty.get_or(*key, Ty::Unknown());
         }
         case K::Call: {
             const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
             if (callee.kind() != K::Name) return std::nullopt;
             const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
-            if (lookup(n)) return std::nullopt;
-            const Sig* s = sigs.find(resolve_fn_key(n));
+            if (lw.lookup(n)) return std::nullopt;
+            const Sig* s = lw.sigs.find(resolve_fn_key(lw, n));
             if (!s) return std::nullopt;
             return s->ret;
         }
         case K::Method: {
             const auto& m = std::get<ast::Expr::Method>(e.v);
-            auto key = method_key(*m.recv, m.name);
-            const Sig* s = key ? sigs.find(*key) : nullptr;
+            auto key = method_key(lw, *m.recv, m.name);
+            const Sig* s = key ? lw.sigs.find(*key) : nullptr;
             if (!s) return std::nullopt;
             return s->ret;
         }
         case K::Member: {
             const auto& m = std::get<ast::Expr::Member>(e.v);
-            auto r = recv_ty(*m.recv);
+            auto r = recv_ty(lw, *m.recv);
             if (!r || r->tag != TyTag::Struct) return std::nullopt;
-            if (const auto* slots = structs.find(r->n))
+            if (const auto* slots = lw.structs.find(r->n))
                 for (const auto& [name, t] : *slots)
                     if (name == m.name) return t;
             return std::nullopt;
@@ -43,57 +46,57 @@ std::optional<Ty> Lower::recv_ty(const ast::Expr& e) {
     }
 }
 
-bool Lower::is_char_at(const ast::Expr& e) {
+bool is_char_at(Lower& lw, const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(e.v);
     if (m.name != "char_at" || m.args.size() != 1 || m.args[0].label) return false;
-    auto t = recv_ty(*m.recv);
+    auto t = recv_ty(lw, *m.recv);
     return t && t->tag == TyTag::Str;
 }
 
-OptVal Lower::lower_char_at_else(const ast::Expr& e, const ast::Else& other, const ast::Pos& pos) {
+OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other, const ast::Pos& pos) {
     const auto& m = std::get<ast::Expr::Method>(e.v);
-    auto s = lower_value(*m.recv, std::nullopt);
+    auto s = lw.lower_value(*m.recv, std::nullopt);
     if (!s) return std::nullopt;
-    auto iv = lower_value(m.args[0].value, Ty::Int());
+    auto iv = lw.lower_value(m.args[0].value, Ty::Int());
     if (!iv) return std::nullopt;
     if (iv->ty.tag != TyTag::Int)
-        return unsupported(m.name_pos, "`.char_at()` needs an `int`, found `" + iv->ty.name() + "`");
-    return char_at_else(*s, iv->id, other, pos);
+        return lw.unsupported(m.name_pos, "`.char_at()` needs an `int`, found `" + iv->ty.name() + "`");
+    return char_at_else(lw, *s, iv->id, other, pos);
 }
 
-OptVal Lower::char_at_else(const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
-    int64_t a = emit(packed(-1, "prim", {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
-    int64_t n = load(a, 1, Ty::Int());
-    int64_t join = new_block();
-    int64_t r = new_value(Ty::Char(), "");
-    blocks[join].params.push_back(r);
-    int64_t b1 = new_block(), b2 = new_block(), fast = new_block(), slow = new_block();
-    int64_t found = new_block(), absent = new_block();
-    branch(op("ge", {i, konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
-    seal(b1);
-    cur = b1;
-    branch(op("lt", {i, n}, Ty::Bool()), b2, {}, slow, {});
-    seal(b2);
-    cur = b2;
-    int64_t len = load(a, 0, Ty::Int());
-    branch(op("eq", {len, n}, Ty::Bool()), fast, {}, slow, {});
-    seal(fast);
-    seal(slow);
-    cur = fast;
-    int64_t at = op("add", {op("add", {a, konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    int64_t ch = emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), Ty::Char());
-    jump(join, {ch});
-    cur = slow;
+OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
+    int64_t a = lw.emit(packed(-1, "prim", {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t n = load(lw, a, 1, Ty::Int());
+    int64_t join = lw.new_block();
+    int64_t r = lw.new_value(Ty::Char(), "");
+    lw.blocks[join].params.push_back(r);
+    int64_t b1 = lw.new_block(), b2 = lw.new_block(), fast = lw.new_block(), slow = lw.new_block();
+    int64_t found = lw.new_block(), absent = lw.new_block();
+    lw.branch(lw.op("ge", {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    lw.seal(b1);
+    lw.cur = b1;
+    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), b2, {}, slow, {});
+    lw.seal(b2);
+    lw.cur = b2;
+    int64_t len = load(lw, a, 0, Ty::Int());
+    lw.branch(lw.op("eq", {len, n}, Ty::Bool()), fast, {}, slow, {});
+    lw.seal(fast);
+    lw.seal(slow);
+    lw.cur = fast;
+    int64_t at = lw.op("add", {lw.op("add", {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    int64_t ch = lw.emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), Ty::Char());
+    lw.jump(join, {ch});
+    lw.cur = slow;
     Ty oc = Ty::Opt(Ty::Char());
-    int64_t o = call("rt.str_char_at", {s.id, i}, oc);
-    branch(op("ne", {o, konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
-    seal(found);
-    seal(absent);
-    cur = found;
-    jump(join, {unwrap(Val{o, oc}).id});
-    cur = absent;
-    return else_part(other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
+    int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
+    lw.branch(lw.op("ne", {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
+    lw.seal(found);
+    lw.seal(absent);
+    lw.cur = found;
+    lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    lw.cur = absent;
+    return else_part(lw, other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
 }
 
 }  // namespace zyl::mir

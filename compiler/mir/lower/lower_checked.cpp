@@ -1,6 +1,7 @@
 // Integer methods that never trap: `checked_*` give none where the operation
 // would overflow or divide by zero, `saturating_*` clamp to the int range.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/numbers.hpp"
 
 namespace zyl::mir {
 
@@ -48,93 +49,93 @@ bool args_fit(int64_t code, const std::vector<Val>& vs, const Ty& t) {
 
 }  // namespace
 
-OptVal Lower::int_checked(const Val& r, const std::string& name, const std::vector<Val>& vs) {
+OptVal int_checked(Lower& lw, const Val& r, const std::string& name, const std::vector<Val>& vs) {
     if (int64_t s = saturating_index(name); s >= 0) {
         if (r.ty.tag != TyTag::Int || vs.size() != 1 || vs[0].ty.tag != TyTag::Int) return std::nullopt;
-        int64_t code = konst(s, Ty::Int());
-        return Val{call("rt.saturating", {code, r.id, vs[0].id}, Ty::Int()), Ty::Int()};
+        int64_t code = lw.konst(s, Ty::Int());
+        return Val{lw.call("rt.saturating", {code, r.id, vs[0].id}, Ty::Int()), Ty::Int()};
     }
     int64_t c = checked_index(name);
     if (c < 0) return std::nullopt;
-    if (r.ty.tag == TyTag::Sized) return sized_checked(r, c, vs);
+    if (r.ty.tag == TyTag::Sized) return sized_checked(lw, r, c, vs);
     if (r.ty.tag != TyTag::Int || !args_fit(c, vs, Ty::Int())) return std::nullopt;
     int64_t a = r.id;
     int64_t b = c == 5 ? a : vs[0].id;
     Ty i = Ty::Int();
     Ty b_ = Ty::Bool();
-    int64_t zero = konst(0, i);
+    int64_t zero = lw.konst(0, i);
     int64_t ok = -1;
     int64_t w = -1;
     if (c == 0 || c == 1) {
         // Overflow exactly when the result's sign differs from what both
         // operands (add) or the minuend against the subtrahend (sub) allow.
-        w = op(c == 0 ? "add" : "sub", {a, b}, i);
-        int64_t x = op("bxor", {a, c == 0 ? w : b}, i);
-        int64_t y = op("bxor", {c == 0 ? b : a, w}, i);
-        ok = op("ge", {op("band", {x, y}, i), zero}, b_);
+        w = lw.op(c == 0 ? "add" : "sub", {a, b}, i);
+        int64_t x = lw.op("bxor", {a, c == 0 ? w : b}, i);
+        int64_t y = lw.op("bxor", {c == 0 ? b : a, w}, i);
+        ok = lw.op("ge", {lw.op("band", {x, y}, i), zero}, b_);
     } else if (c == 5) {
-        w = op("neg", {a}, i);
-        ok = op("ne", {a, konst(INT64_MIN, i)}, b_);
+        w = lw.op("neg", {a}, i);
+        ok = lw.op("ne", {a, lw.konst(INT64_MIN, i)}, b_);
     } else {
-        int64_t code = konst(c, i);
-        ok = op("ne", {call("rt.checked_ok", {code, a, b}, i), zero}, b_);
+        int64_t code = lw.konst(c, i);
+        ok = lw.op("ne", {lw.call("rt.checked_ok", {code, a, b}, i), zero}, b_);
     }
     Ty ot = Ty::Opt(i);
-    int64_t some_b = new_block();
-    int64_t none_b = new_block();
-    int64_t join = new_block();
-    int64_t res = new_value(ot, "");
-    blocks[join].params.push_back(res);
-    branch(ok, some_b, {}, none_b, {});
-    seal(some_b);
-    seal(none_b);
-    cur = some_b;
+    int64_t some_b = lw.new_block();
+    int64_t none_b = lw.new_block();
+    int64_t join = lw.new_block();
+    int64_t res = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(res);
+    lw.branch(ok, some_b, {}, none_b, {});
+    lw.seal(some_b);
+    lw.seal(none_b);
+    lw.cur = some_b;
     // Division runs only after the test, so a zero divisor never reaches it.
-    if (c == 2 || c == 3) w = op(OPS[c], {a, b}, i);
-    if (c == 4) w = call("rt.rem_safe", {a, b}, i);
-    jump(join, {call("rt.box", {w}, ot)});
-    cur = none_b;
-    jump(join, {konst(0, ot)});
-    seal(join);
-    cur = join;
+    if (c == 2 || c == 3) w = lw.op(OPS[c], {a, b}, i);
+    if (c == 4) w = lw.call("rt.rem_safe", {a, b}, i);
+    lw.jump(join, {lw.call("rt.box", {w}, ot)});
+    lw.cur = none_b;
+    lw.jump(join, {lw.konst(0, ot)});
+    lw.seal(join);
+    lw.cur = join;
     return Val{res, ot};
 }
 
-OptVal Lower::sized_checked(const Val& r, int64_t code, const std::vector<Val>& vs) {
+OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Val>& vs) {
     if (!args_fit(code, vs, r.ty)) return std::nullopt;
     auto range = sized_range(r.ty.n);
     if (!range) return std::nullopt;
     Ty i = Ty::Int();
     Ty ot = Ty::Opt(r.ty);
-    int64_t a = op("copy", {r.id}, i);
-    int64_t b = code == 5 ? a : op("copy", {vs[0].id}, i);
-    int64_t calc = new_block();
-    int64_t high = new_block();
-    int64_t fail = new_block();
-    int64_t join = new_block();
-    int64_t res = new_value(ot, "");
-    blocks[join].params.push_back(res);
+    int64_t a = lw.op("copy", {r.id}, i);
+    int64_t b = code == 5 ? a : lw.op("copy", {vs[0].id}, i);
+    int64_t calc = lw.new_block();
+    int64_t high = lw.new_block();
+    int64_t fail = lw.new_block();
+    int64_t join = lw.new_block();
+    int64_t res = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(res);
     if (code == 3 || code == 4)
-        branch(op("ne", {b, konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
+        lw.branch(lw.op("ne", {b, lw.konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
     else
-        jump(calc, {});
-    seal(calc);
-    cur = calc;
+        lw.jump(calc, {});
+    lw.seal(calc);
+    lw.cur = calc;
     // The kinds up to 32 bits can't wrap in a 64-bit word.
-    int64_t w = code == 5 ? op("neg", {a}, i) : op(OPS[code], {a, b}, i);
-    branch(op("ge", {w, konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
-    seal(high);
-    cur = high;
-    int64_t ok = new_block();
-    branch(op("le", {w, konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
-    seal(ok);
-    seal(fail);
-    cur = ok;
-    jump(join, {call("rt.box", {w}, ot)});
-    cur = fail;
-    jump(join, {konst(0, ot)});
-    seal(join);
-    cur = join;
+    int64_t w = code == 5 ? lw.op("neg", {a}, i) : lw.op(OPS[code], {a, b}, i);
+    lw.branch(lw.op("ge", {w, lw.konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
+    lw.seal(high);
+    lw.cur = high;
+    int64_t ok = lw.new_block();
+    lw.branch(lw.op("le", {w, lw.konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
+    lw.seal(ok);
+    lw.seal(fail);
+    lw.cur = ok;
+    lw.jump(join, {lw.call("rt.box", {w}, ot)});
+    lw.cur = fail;
+    lw.jump(join, {lw.konst(0, ot)});
+    lw.seal(join);
+    lw.cur = join;
     return Val{res, ot};
 }
 

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <set>
 
+#include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -33,7 +38,7 @@ bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
         case TyTag::Struct:
         case TyTag::Enum: {
             if (lw.sigs.has(t.n + ".cmp")) return true;
-            if (t.tag == TyTag::Enum && lw.is_flat(t.n)) return true;
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return true;
             if (!seen.insert(t.n).second) return true;
             if (t.tag == TyTag::Struct) {
                 const auto* slots = lw.structs.find(t.n);
@@ -60,165 +65,165 @@ bool orderable(const Lower& lw, const Ty& t) {
 
 }  // namespace
 
-bool Lower::is_orderable(const Ty& t) const { return orderable(*this, t); }
+bool is_orderable(const Lower& lw, const Ty& t) { return orderable(lw, t); }
 
-Val Lower::ordering(int64_t tag) {
+Val ordering(Lower& lw, int64_t tag) {
     Ty o = Ty::Enum("Ordering");
-    return Val{op("copy", {tag}, o), o};
+    return Val{lw.op("copy", {tag}, o), o};
 }
 
-std::string Lower::cmp_fn(const Ty& t) { return queued_pair_fn("cmp.", t, Ty::Enum("Ordering")); }
+std::string cmp_fn(Lower& lw, const Ty& t) { return queued_pair_fn(lw, "cmp.", t, Ty::Enum("Ordering")); }
 
-std::string Lower::lt_fn(const Ty& t) { return queued_pair_fn("lt.", t, Ty::Bool()); }
+std::string lt_fn(Lower& lw, const Ty& t) { return queued_pair_fn(lw, "lt.", t, Ty::Bool()); }
 
 // Whether x orders strictly before y. Floats use "flt", so a NaN is never
 // before nor after anything, as with the operators.
-int64_t Lower::elem_lt(const Ty& t, int64_t x, int64_t y) {
+int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return op("flt", {x, y}, Ty::Bool());
+        case TyTag::F32: return lw.op("flt", {x, y}, Ty::Bool());
         // false before true: x < y exactly when x is false and y true.
-        case TyTag::Bool: return op("select", {x, konst(0, Ty::Bool()), y}, Ty::Bool());
+        case TyTag::Bool: return lw.op("select", {x, lw.konst(0, Ty::Bool()), y}, Ty::Bool());
         case TyTag::Str:
         case TyTag::Bytes: {
-            int64_t c = call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
-            return op("lt", {c, konst(0, Ty::Int())}, Ty::Bool());
+            int64_t c = lw.call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
+            return lw.op("lt", {c, lw.konst(0, Ty::Int())}, Ty::Bool());
         }
         case TyTag::Sized:
             if (t.n == "u64") {
-                int64_t top = konst(INT64_MIN, Ty::Int());
-                return op("lt", {op("bxor", {x, top}, Ty::Int()), op("bxor", {y, top}, Ty::Int())}, Ty::Bool());
+                int64_t top = lw.konst(INT64_MIN, Ty::Int());
+                return lw.op("lt", {lw.op("bxor", {x, top}, Ty::Int()), lw.op("bxor", {y, top}, Ty::Int())}, Ty::Bool());
             }
-            return op("lt", {x, y}, Ty::Bool());
+            return lw.op("lt", {x, y}, Ty::Bool());
         case TyTag::Struct:
         case TyTag::Enum:
-            if (sigs.has(t.n + ".cmp")) {
-                int64_t c = call_guarded(t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
-                return op("eq", {c, konst(0, Ty::Int())}, Ty::Bool());
+            if (lw.sigs.has(t.n + ".cmp")) {
+                int64_t c = call_guarded(lw, t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
+                return lw.op("eq", {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
-            if (t.tag == TyTag::Enum && is_flat(t.n)) return op("lt", {x, y}, Ty::Bool());
-            return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op("lt", {x, y}, Ty::Bool());
+            return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         case TyTag::List:
-        case TyTag::Tuple: return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
-        default: return op("lt", {x, y}, Ty::Bool());
+        case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
+        default: return lw.op("lt", {x, y}, Ty::Bool());
     }
 }
 
-OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
-    if (!(a.ty == b.ty) || !enums.has("Ordering") || !orderable(*this, a.ty))
-        return unsupported(pos, "`.cmp()` on `" + a.ty.name() + "`");
+OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
+    if (!(a.ty == b.ty) || !lw.enums.has("Ordering") || !orderable(lw, a.ty))
+        return lw.unsupported(pos, "`.cmp()` on `" + a.ty.name() + "`");
     switch (a.ty.tag) {
         case TyTag::Str:
         case TyTag::Bytes: {
-            int64_t r = call(a.ty.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {a.id, b.id}, Ty::Int());
-            return ordering(op("add", {r, konst(1, Ty::Int())}, Ty::Int()));
+            int64_t r = lw.call(a.ty.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {a.id, b.id}, Ty::Int());
+            return ordering(lw, lw.op("add", {r, lw.konst(1, Ty::Int())}, Ty::Int()));
         }
         case TyTag::Float:
         case TyTag::F32: {
             // Less and Greater exactly when `<` and `>` hold; a NaN on
             // either side is neither.
-            int64_t lt = op("flt", {a.id, b.id}, Ty::Bool());
-            int64_t gt = op("fgt", {a.id, b.id}, Ty::Bool());
-            int64_t up = op("select", {gt, konst(2, Ty::Int()), konst(1, Ty::Int())}, Ty::Int());
-            return ordering(op("select", {lt, konst(0, Ty::Int()), up}, Ty::Int()));
+            int64_t lt = lw.op("flt", {a.id, b.id}, Ty::Bool());
+            int64_t gt = lw.op("fgt", {a.id, b.id}, Ty::Bool());
+            int64_t up = lw.op("select", {gt, lw.konst(2, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
+            return ordering(lw, lw.op("select", {lt, lw.konst(0, Ty::Int()), up}, Ty::Int()));
         }
         case TyTag::List:
         case TyTag::Tuple:
-        case TyTag::Struct: return Val{call_guarded(cmp_fn(a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+        case TyTag::Struct: return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
         case TyTag::Enum:
-            if (!is_flat(a.ty.n)) return Val{call_guarded(cmp_fn(a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+            if (!is_flat(lw, a.ty.n)) return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
             break;
         default: break;
     }
-    return ordering(call("rt.int_cmp", {a.id, b.id}, Ty::Int()));
+    return ordering(lw, lw.call("rt.int_cmp", {a.id, b.id}, Ty::Int()));
 }
 
 // `<`, `<=`, `>`, `>=` on structs, lists and enums with fields, through
 // the type's "lt." function. `<=` is "less or equal", not "not greater":
 // with a NaN inside, both are false, as with plain floats.
-OptVal Lower::lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
     bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List || a.ty.tag == TyTag::Tuple ||
-                     (a.ty.tag == TyTag::Enum && !is_flat(a.ty.n));
+                     (a.ty.tag == TyTag::Enum && !is_flat(lw, a.ty.n));
     if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;
-    if (!same_ty(a.ty, b.ty) || !orderable(*this, a.ty)) {
+    if (!same_ty(a.ty, b.ty) || !orderable(lw, a.ty)) {
         // Refused here: the operator lowering must not go on to refuse it again.
-        unsupported(pos, "ordering values of `" + a.ty.name() + "`");
-        return Val{konst(0, Ty::Bool()), Ty::Bool()};
+        lw.unsupported(pos, "ordering values of `" + a.ty.name() + "`");
+        return Val{lw.konst(0, Ty::Bool()), Ty::Bool()};
     }
     bool flip = opr == ast::BinOp::Gt || opr == ast::BinOp::Ge;
     int64_t x = flip ? b.id : a.id, y = flip ? a.id : b.id;
-    int64_t lt = elem_lt(a.ty, x, y);
+    int64_t lt = elem_lt(lw, a.ty, x, y);
     if (opr == ast::BinOp::Lt || opr == ast::BinOp::Gt) return Val{lt, Ty::Bool()};
-    int64_t eq = field_eq(a.ty, x, y);
-    return Val{op("select", {lt, konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
+    int64_t eq = field_eq(lw, a.ty, x, y);
+    return Val{lw.op("select", {lt, lw.konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
 }
 
 // `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
-OptVal Lower::cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+OptVal cmp_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
-    if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !sigs.has(a.ty.n + ".cmp")) return std::nullopt;
-    int64_t c = call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
+    if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !lw.sigs.has(a.ty.n + ".cmp")) return std::nullopt;
+    int64_t c = lw.call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
     struct Row {
         const char* test;
         int64_t tag;
     };
     static const Row rows[] = {{"eq", 0}, {"ne", 2}, {"eq", 2}, {"ne", 0}};  // lt, le, gt, ge
     const Row& r = rows[(int)opr - (int)ast::BinOp::Lt];
-    return Val{op(r.test, {c, konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    return Val{lw.op(r.test, {c, lw.konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
 // Less when a orders before b, Greater when b orders before a, else Equal.
-void Lower::gen_cmp(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Enum("Ordering"), {t, t});
+void gen_cmp(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Enum("Ordering"), {t, t});
     Ty o = Ty::Enum("Ordering");
-    int64_t less = new_block(), rest = new_block(), greater = new_block(), equal = new_block();
-    branch(elem_lt(t, ps[0], ps[1]), less, {}, rest, {});
-    cur = rest;
-    branch(elem_lt(t, ps[1], ps[0]), greater, {}, equal, {});
+    int64_t less = lw.new_block(), rest = lw.new_block(), greater = lw.new_block(), equal = lw.new_block();
+    lw.branch(elem_lt(lw, t, ps[0], ps[1]), less, {}, rest, {});
+    lw.cur = rest;
+    lw.branch(elem_lt(lw, t, ps[1], ps[0]), greater, {}, equal, {});
     const std::pair<int64_t, int64_t> ends[] = {{less, 0}, {greater, 2}, {equal, 1}};
     for (const auto& [b, tag] : ends) {
-        cur = b;
-        finish(return_of(konst(tag, o)));
+        lw.cur = b;
+        lw.finish(return_of(lw.konst(tag, o)));
     }
-    end_generated(name);
+    end_generated(lw, name);
 }
 
 // Field by field, element by element, or by tag and then the variant's
 // fields: the first part where one side orders first decides.
-void Lower::gen_lt(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
+void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
     auto decide = [&](const Ty& pt, int64_t x, int64_t y) {
-        int64_t other = new_block(), next = new_block();
-        branch(elem_lt(pt, x, y), yes, {}, other, {});
-        cur = other;
-        branch(elem_lt(pt, y, x), no, {}, next, {});
-        cur = next;
+        int64_t other = lw.new_block(), next = lw.new_block();
+        lw.branch(elem_lt(lw, pt, x, y), yes, {}, other, {});
+        lw.cur = other;
+        lw.branch(elem_lt(lw, pt, y, x), no, {}, next, {});
+        lw.cur = next;
     };
     if (t.tag == TyTag::Struct) {
-        const auto slots = structs.get_or(t.n, {});
+        const auto slots = lw.structs.get_or(t.n, {});
         for (size_t k = 0; k < slots.size(); k++)
-            decide(slots[k].second, load(ps[0], (int64_t)k, slots[k].second), load(ps[1], (int64_t)k, slots[k].second));
-        jump(no, {});
+            decide(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second), load(lw, ps[1], (int64_t)k, slots[k].second));
+        lw.jump(no, {});
     } else if (t.tag == TyTag::Tuple) {
         for (size_t k = 0; k < t.ts.size(); k++)
-            decide(t.ts[k], load(ps[0], (int64_t)k, t.ts[k]), load(ps[1], (int64_t)k, t.ts[k]));
-        jump(no, {});
+            decide(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]));
+        lw.jump(no, {});
     } else if (t.tag == TyTag::Enum) {
-        int64_t ta = load(ps[0], 0, Ty::Int()), tb = load(ps[1], 0, Ty::Int());
+        int64_t ta = load(lw, ps[0], 0, Ty::Int()), tb = load(lw, ps[1], 0, Ty::Int());
         decide(Ty::Int(), ta, tb);
-        variant_walk(t.n, ta, ps[0], ps[1], no, decide);
+        variant_walk(lw, t.n, ta, ps[0], ps[1], no, decide);
     } else {
-        int64_t na = op("len", {ps[0]}, Ty::Int());
-        int64_t nb = op("len", {ps[1]}, Ty::Int());
-        int64_t n = op("select", {op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        index_loop(n, [&](int64_t i) {
-            decide(t.e(), list_elem_in_range(ps[0], i, t.e()), list_elem_in_range(ps[1], i, t.e()));
+        int64_t na = lw.op("len", {ps[0]}, Ty::Int());
+        int64_t nb = lw.op("len", {ps[1]}, Ty::Int());
+        int64_t n = lw.op("select", {lw.op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
+        index_loop(lw, n, [&](int64_t i) {
+            decide(t.e(), list_elem_in_range(lw, ps[0], i, t.e()), list_elem_in_range(lw, ps[1], i, t.e()));
         });
-        branch(op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
+        lw.branch(lw.op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
     }
-    end_eq(name, yes, no);
+    end_eq(lw, name, yes, no);
 }
 
 }  // namespace zyl::mir

@@ -3,8 +3,11 @@
 // lowering uses.
 #include <limits>
 
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -26,99 +29,99 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
     return cur;
 }
 
-OptVal Lower::lower_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
-    if (c.form != ast::CompKind::ListComp) return lower_keyed_comp(c, want);
-    nvars++;
-    std::string acc = "#comp" + std::to_string(nvars);
+OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& want) {
+    if (c.form != ast::CompKind::ListComp) return lower_keyed_comp(lw, c, want);
+    lw.nvars++;
+    std::string acc = "#comp" + std::to_string(lw.nvars);
     Ty t = want && want->tag == TyTag::List ? *want : Ty::List(Ty::Unknown());
-    push_scope();
-    std::string key = declare(acc, t, call("rt.list_new", {konst(0, Ty::Int())}, t));
+    lw.push_scope();
+    std::string key = lw.declare(acc, t, lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, t));
     ast::Expr push{ast::Expr::Method{ast::Expr{ast::Expr::Name{acc, c.pos}}, "push", c.pos,
                                      {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}};
-    size_t mark = problems.size();
+    size_t mark = lw.problems.size();
     for (const auto& s : comp_loops({ast::Stmt{ast::Stmt::Eval{push}}}, c.clauses, c.pos))
-        lower_stmt(s);
-    Ty got = var_ty.get_or(key, t);
-    int64_t v = read_var(key, cur);
-    pop_scope();
-    if (problems.size() > mark) return std::nullopt;
+        lw.lower_stmt(s);
+    Ty got = lw.var_ty.get_or(key, t);
+    int64_t v = lw.read_var(key, lw.cur);
+    lw.pop_scope();
+    if (lw.problems.size() > mark) return std::nullopt;
     if (got.e().is_unknown()) {
         // One root cause, one message.
-        if (!failing()) return unsupported(c.pos, "a comprehension whose element type isn't known");
-        broken = true;
+        if (!lw.failing()) return lw.unsupported(c.pos, "a comprehension whose element type isn't known");
+        lw.broken = true;
         return std::nullopt;
     }
     return Val{v, got};
 }
 
-void Lower::index_loop(int64_t n, const std::function<void(int64_t)>& body) {
-    int64_t head = new_block();
-    blocks[head].params.push_back(new_value(Ty::Int(), ""));
-    jump(head, {konst(0, Ty::Int())});
-    cur = head;
-    int64_t i = blocks[head].params[0];
-    int64_t inside = new_block(), out = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), inside, {}, out, {});
-    cur = inside;
+void index_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) {
+    int64_t head = lw.new_block();
+    lw.blocks[head].params.push_back(lw.new_value(Ty::Int(), ""));
+    lw.jump(head, {lw.konst(0, Ty::Int())});
+    lw.cur = head;
+    int64_t i = lw.blocks[head].params[0];
+    int64_t inside = lw.new_block(), out = lw.new_block();
+    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), inside, {}, out, {});
+    lw.cur = inside;
     body(i);
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
-    cur = out;
+    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.cur = out;
 }
 
-void Lower::check(int64_t cond, int64_t fail) {
-    int64_t ok = new_block();
-    branch(cond, ok, {}, fail, {});
-    seal(ok);
-    cur = ok;
+void check(Lower& lw, int64_t cond, int64_t fail) {
+    int64_t ok = lw.new_block();
+    lw.branch(cond, ok, {}, fail, {});
+    lw.seal(ok);
+    lw.cur = ok;
 }
 
-std::optional<Lower::Bounds> Lower::slice_bounds(int64_t len, const std::optional<Box<ast::Expr>>& lo,
+std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<Box<ast::Expr>>& lo,
                                                  const std::optional<Box<ast::Expr>>& hi, bool inclusive,
                                                  const ast::Pos& pos, const std::string& rule, int64_t trap) {
-    int64_t zero = konst(0, Ty::Int());
+    int64_t zero = lw.konst(0, Ty::Int());
     int64_t a = zero;
     if (lo) {
-        auto v = lower_value(**lo, Ty::Int());
+        auto v = lw.lower_value(**lo, Ty::Int());
         if (!v) return std::nullopt;
-        a = convert(*v, Ty::Int(), expr_pos(**lo));
+        a = lw.convert(*v, Ty::Int(), expr_pos(**lo));
     }
     int64_t h = len, b = len;
     if (hi) {
-        auto v = lower_value(**hi, Ty::Int());
+        auto v = lw.lower_value(**hi, Ty::Int());
         if (!v) return std::nullopt;
-        h = convert(*v, Ty::Int(), expr_pos(**hi));
-        b = inclusive ? op("add", {h, konst(1, Ty::Int())}, Ty::Int()) : h;
+        h = lw.convert(*v, Ty::Int(), expr_pos(**hi));
+        b = inclusive ? lw.op("add", {h, lw.konst(1, Ty::Int())}, Ty::Int()) : h;
     }
     bool closed_hi = inclusive && hi;
-    int64_t fail = new_block();
-    check(op("le", {zero, a}, Ty::Bool()), fail);
+    int64_t fail = lw.new_block();
+    check(lw, lw.op("le", {zero, a}, Ty::Bool()), fail);
     // h + 1 must not overflow.
-    if (closed_hi) check(op("ne", {h, konst(std::numeric_limits<int64_t>::max(), Ty::Int())}, Ty::Bool()), fail);
-    check(op("le", {a, b}, Ty::Bool()), fail);
-    check(op("le", {b, len}, Ty::Bool()), fail);
-    int64_t pass = cur;
-    seal(fail);
-    cur = fail;
-    call("rt.note_len", {len}, Ty::Unit());
+    if (closed_hi) check(lw, lw.op("ne", {h, lw.konst(std::numeric_limits<int64_t>::max(), Ty::Int())}, Ty::Bool()), fail);
+    check(lw, lw.op("le", {a, b}, Ty::Bool()), fail);
+    check(lw, lw.op("le", {b, len}, Ty::Bool()), fail);
+    int64_t pass = lw.cur;
+    lw.seal(fail);
+    lw.cur = fail;
+    lw.call("rt.note_len", {len}, Ty::Unit());
     std::string opname = closed_hi ? "..=" : "..";
-    int64_t site = add_site(rule, "slice", opname, pos);
-    emit_void(packed(-1, "trap", {a, h}, trap, 0.0, opname, site));
-    finish(unreachable_term());
-    cur = pass;
+    int64_t site = lw.add_site(rule, "slice", opname, pos);
+    lw.emit_void(packed(-1, "trap", {a, h}, trap, 0.0, opname, site));
+    lw.finish(unreachable_term());
+    lw.cur = pass;
     return Bounds{a, b};
 }
 
-OptVal Lower::lower_slice(const Val& list, const ast::Expr::Range& r, const ast::Pos& pos) {
+OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const ast::Pos& pos) {
     if (list.ty.tag != TyTag::List || list.ty.e().is_unknown())
-        return unsupported(pos, "slicing a `" + list.ty.name() + "`");
-    int64_t len = op("len", {list.id}, Ty::Int());
-    auto bs = slice_bounds(len, r.lo, r.hi, r.inclusive, pos, RULE_BOUNDS, 7);
+        return lw.unsupported(pos, "slicing a `" + list.ty.name() + "`");
+    int64_t len = lw.op("len", {list.id}, Ty::Int());
+    auto bs = slice_bounds(lw, len, r.lo, r.hi, r.inclusive, pos, RULE_BOUNDS, 7);
     if (!bs) return std::nullopt;
     const Ty& e = list.ty.e();
-    int64_t w = konst(e.elem_bytes(), Ty::Int());
-    int64_t s = call("rt.list_slice", {list.id, bs->lo, bs->end, w}, list.ty);
+    int64_t w = lw.konst(e.elem_bytes(), Ty::Int());
+    int64_t s = lw.call("rt.list_slice", {list.id, bs->lo, bs->end, w}, list.ty);
     // The slice must not share its elements' objects with the list.
-    if (is_shared_ty(e)) s = copy_value(Val{s, list.ty});
+    if (is_shared_ty(e)) s = copy_value(lw, Val{s, list.ty});
     return Val{s, list.ty};
 }
 

@@ -3,7 +3,9 @@
 // stored in a word of the globals area; `main` calls "init.enums" and
 // "init.consts" before anything else.
 #include "host/text.hpp"
+#include "mir/lower/consts.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -67,89 +69,89 @@ std::vector<std::string> const_names_in(const ast::Expr& e) {
     return out;
 }
 
-int64_t Lower::new_global(const std::string& key, const Ty& t) {
+int64_t new_global(Lower& lw, const std::string& key, const Ty& t) {
     int64_t slot = FIRST_GLOBAL;
-    for (const auto& [k, g] : globals.entries()) {
+    for (const auto& [k, g] : lw.globals.entries()) {
         (void)k;
         slot = std::max(slot, g.slot + 1);
     }
-    globals.set(key, GlobalSlot{slot, t});
+    lw.globals.set(key, GlobalSlot{slot, t});
     return slot;
 }
 
-int64_t Lower::global_addr(int64_t slot) {
-    int64_t k = konst(slot, Ty::Int());
-    return emit(packed(-1, "prim", {k}, 0, 0.0, "global", -1), Ty::Int());
+int64_t global_addr(Lower& lw, int64_t slot) {
+    int64_t k = lw.konst(slot, Ty::Int());
+    return lw.emit(packed(-1, "prim", {k}, 0, 0.0, "global", -1), Ty::Int());
 }
 
-OptVal Lower::const_global_value(const std::string& key) {
-    const GlobalSlot* g = globals.find(key);
+OptVal const_global_value(Lower& lw, const std::string& key) {
+    const GlobalSlot* g = lw.globals.find(key);
     if (!g || g->slot < 0) return std::nullopt;
     GlobalSlot s = *g;
-    int64_t addr = global_addr(s.slot);
-    return Val{load(addr, 0, s.ty), s.ty};
+    int64_t addr = global_addr(lw, s.slot);
+    return Val{load(lw, addr, 0, s.ty), s.ty};
 }
 
-void Lower::switch_file(int64_t k) {
-    note_problem_files();
-    file = k;
-    if (k >= 0 && k < (int64_t)file_paths.size()) {
-        path = file_paths[k];
-        prefix = file_prefix[k];
-        aliases = file_aliases[k];
+void switch_file(Lower& lw, int64_t k) {
+    lw.note_problem_files();
+    lw.file = k;
+    if (k >= 0 && k < (int64_t)lw.file_paths.size()) {
+        lw.path = lw.file_paths[k];
+        lw.prefix = lw.file_prefix[k];
+        lw.aliases = lw.file_aliases[k];
     }
 }
 
-void Lower::const_order(int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order) {
+void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order) {
     if (marks[k] != 0) return;
     marks[k] = 1;
-    int64_t f = const_files.get_or(global_consts[k].first, 0);
-    std::string pfx = f >= 0 && f < (int64_t)file_prefix.size() ? file_prefix[f] : "";
-    for (const auto& n : const_names_in(global_consts[k].second.value))
-        for (size_t j = 0; j < global_consts.size(); j++)
-            if (global_consts[j].first == pfx + n) const_order((int64_t)j, marks, order);
+    int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
+    std::string pfx = f >= 0 && f < (int64_t)lw.file_prefix.size() ? lw.file_prefix[f] : "";
+    for (const auto& n : const_names_in(lw.global_consts[k].second.value))
+        for (size_t j = 0; j < lw.global_consts.size(); j++)
+            if (lw.global_consts[j].first == pfx + n) const_order(lw, (int64_t)j, marks, order);
     marks[k] = 2;
     order.push_back(k);
 }
 
-void Lower::gen_const_init() {
-    if (global_consts.empty()) return;
-    std::vector<int64_t> marks(global_consts.size(), 0), order;
-    for (size_t k = 0; k < global_consts.size(); k++)
-        const_order((int64_t)k, marks, order);
-    if (auto_par.count("<const-image>")) {
-        image_consts(order);
+void gen_const_init(Lower& lw) {
+    if (lw.global_consts.empty()) return;
+    std::vector<int64_t> marks(lw.global_consts.size(), 0), order;
+    for (size_t k = 0; k < lw.global_consts.size(); k++)
+        const_order(lw, (int64_t)k, marks, order);
+    if (lw.auto_par.count("<const-image>")) {
+        image_consts(lw, order);
         return;
     }
-    sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.consts", Ty::Unit(), {});
+    lw.sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
+    lw.begin_fn("init.consts", Ty::Unit(), {});
     for (int64_t k : order) {
-        const auto& [key, c] = global_consts[k];
-        switch_file(const_files.get_or(key, 0));
-        ct_const = c.name;
-        auto v = lower_value(c.value, std::nullopt);
-        if (!v || done()) {
-            globals.set(key, GlobalSlot{-1, Ty::Unknown()});
+        const auto& [key, c] = lw.global_consts[k];
+        switch_file(lw, lw.const_files.get_or(key, 0));
+        lw.ct_const = c.name;
+        auto v = lw.lower_value(c.value, std::nullopt);
+        if (!v || lw.done()) {
+            lw.globals.set(key, GlobalSlot{-1, Ty::Unknown()});
             continue;
         }
-        int64_t slot = new_global(key, v->ty);
-        store(global_addr(slot), 0, v->id);
+        int64_t slot = new_global(lw, key, v->ty);
+        store(lw, global_addr(lw, slot), 0, v->id);
     }
-    ct_const.clear();
-    if (!done()) finish(return_of(-1));
-    end_fn("init.consts", {1, 1});
-    switch_file(0);
+    lw.ct_const.clear();
+    if (!lw.done()) lw.finish(return_of(-1));
+    lw.end_fn("init.consts", {1, 1});
+    switch_file(lw, 0);
 }
 
-void Lower::call_inits() {
+void call_inits(Lower& lw) {
     std::vector<Inst> calls;
     for (const char* name : {"init.enums", "init.consts"})
-        if (sigs.has(name) && !inits_called.has(name)) {
+        if (lw.sigs.has(name) && !lw.inits_called.has(name)) {
             calls.push_back(packed(-1, "call", {}, 0, 0.0, name, -1));
-            inits_called.add(name);
+            lw.inits_called.add(name);
         }
     if (calls.empty()) return;
-    for (auto& f : funcs)
+    for (auto& f : lw.funcs)
         if (f.name == "main") {
             auto& insts = f.blocks[0].insts;
             // "init.enums" stays first even when it comes in a later call.

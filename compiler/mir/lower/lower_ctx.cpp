@@ -1,9 +1,19 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
+#include "mir/lower/consts.hpp"
+#include "mir/lower/contracts.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -68,8 +78,8 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
         if (is_test(f)) continue;
         size_t mark = problems.size();
         declare_fn(f, pfx);
-        note_contracts(f, decl_key(f, pfx));
-        note_inherited(f, prog, pfx);
+        note_contracts(*this, f, decl_key(f, pfx));
+        note_inherited(*this, f, prog, pfx);
         if (problems.size() > mark) {
             std::string key = decl_key(f, pfx);
             refused.add(key);
@@ -81,7 +91,7 @@ void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
 }
 
 void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
-    if (declare_generic_fn(f)) return;
+    if (declare_generic_fn(*this, f)) return;
     self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
@@ -92,7 +102,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(receiver_ty(f, self_ty));
+        if (f.receiver) params.push_back(receiver_ty(*this, f, self_ty));
     } else if (f.receiver) {
         problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;
@@ -121,7 +131,7 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     bool fallible = false;
     if (f.ret) {
         fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
-        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*f.ret) : type_of(*f.ret);
+        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*this, *f.ret) : type_of(*f.ret);
         if (!t) {
             problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
@@ -132,8 +142,8 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt." && sigs.has(key))
         problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
     sigs.set(key, Sig{params, result, fallible});
-    if (fallible) call_errs.set(key, error_ty_of(*f.ret));
-    if (fallible && pfx != "rt." && infers_errors(*f.ret) && !is_main_text_fail(f)) infer_errs.set(key, Ty::Unknown());
+    if (fallible) call_errs.set(key, error_ty_of(*this, *f.ret));
+    if (fallible && pfx != "rt." && infers_errors(*this, *f.ret) && !is_main_text_fail(f)) infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
         fn_decl.set(key, f);
         fn_file.set(key, file);
@@ -167,7 +177,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
     int64_t scan = 0;
     // The text methods of the types the program holds come first: display
     // code calls them by name.
-    std::vector<std::string> named = lazy_texts(decls);
+    std::vector<std::string> named = lazy_texts(*this, decls);
     while (!named.empty() || scan < (int64_t)funcs.size()) {
         if (scan < (int64_t)funcs.size()) {
             for (const auto& b : funcs[scan].blocks)
@@ -192,18 +202,18 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
 
 // Generators in their fixed order, each draining its own queue.
 void Lower::run_generators() {
-    gen_instances();
-    build_task_fns();
-    gen_ct_copies();
-    gen_unchecked();
-    gen_dispatch();
-    gen_drops();
+    gen_instances(*this);
+    build_task_fns(*this);
+    gen_ct_copies(*this);
+    gen_unchecked(*this);
+    gen_dispatch(*this);
+    gen_drops(*this);
     gen_copies();
-    gen_enum_eqs();
-    gen_init_enums();
-    call_inits();
-    build_task_fns();
-    gen_task_dispatch();
+    gen_enum_eqs(*this);
+    gen_init_enums(*this);
+    call_inits(*this);
+    build_task_fns(*this);
+    gen_task_dispatch(*this);
 }
 
 void Lower::gen_copies() {
@@ -215,7 +225,7 @@ void Lower::gen_copies() {
             std::string nm = name;
             Ty ty = t;
             copies_done.add(nm);
-            gen_copy(nm, ty);
+            gen_copy(*this, nm, ty);
             more = true;
             break;  // the queue may have grown
         }

@@ -1,15 +1,16 @@
 // `d[i]` on the prelude's Deque is its method `at`.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
-bool Lower::is_deque(const Ty& t) { return is_prelude_instance(t, "Deque"); }
+bool is_deque(Lower& lw, const Ty& t) { return is_prelude_instance(lw, t, "Deque"); }
 
-OptVal Lower::deque_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    auto t = place_ty(recv);
-    if (!t || !is_deque(*t)) return std::nullopt;
+OptVal deque_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
+    auto t = place_ty(lw, recv);
+    if (!t || !is_deque(lw, *t)) return std::nullopt;
     std::vector<ast::Arg> args{ast::Arg{std::nullopt, false, false, index, std::nullopt}};
-    return lower_value(ast::Expr{ast::Expr::Method{recv, "at", pos, args}}, std::nullopt);
+    return lw.lower_value(ast::Expr{ast::Expr::Method{recv, "at", pos, args}}, std::nullopt);
 }
 
 }  // namespace zyl::mir

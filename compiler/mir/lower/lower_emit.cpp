@@ -2,6 +2,8 @@
 // become memory; a read in a block that is not sealed yet leaves a pending
 // block parameter whose edge arguments sealing adds.
 #include "host/text.hpp"
+#include "mir/lower/consts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 
@@ -60,10 +62,10 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
     int64_t site = add_site(RULE_CALL, "call", shown, pos);
     int64_t word = 0;
     if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "call", args, word, 0.0, in_rt ? callee : ct_call(callee), site);
+    Inst i = packed(-1, "call", args, word, 0.0, in_rt ? callee : ct_call(*this, callee), site);
     if (t.is_unit()) {
         emit_void(i);
-        never_end(callee);
+        never_end(*this, callee);
         return -1;
     }
     return emit(i, t);

@@ -2,7 +2,10 @@
 // load of the tag and one integer comparison; against a variant built in
 // place, the tag and that variant's fields; otherwise the enum's equality
 // function.
+#include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -19,25 +22,25 @@ OrderedMap<int64_t, Inst> definitions(const std::vector<Block>& blocks) {
 
 }  // namespace
 
-std::optional<int64_t> Lower::singleton_tag(int64_t v) {
-    auto defs = definitions(blocks);
+std::optional<int64_t> singleton_tag(Lower& lw, int64_t v) {
+    auto defs = definitions(lw.blocks);
     const Inst* ld = defs.find(v);
     if (!ld || ld->op != "load" || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
     const Inst* g = defs.find(ld->arg(0));
     if (!g || g->op != "prim" || g->name != "global" || g->argc() < 1) return std::nullopt;
     const Inst* c = defs.find(g->arg(0));
     if (!c || c->op != "const") return std::nullopt;
-    for (const auto& s : singletons) {
-        const GlobalSlot* slot = globals.find("enum:" + s.en + "." + (*enums.find(s.en))[s.k].name);
+    for (const auto& s : lw.singletons) {
+        const GlobalSlot* slot = lw.globals.find("enum:" + s.en + "." + (*lw.enums.find(s.en))[s.k].name);
         if (slot && slot->slot == c->imm) return s.k;
     }
     return std::nullopt;
 }
 
-std::optional<int64_t> Lower::built_tag(int64_t v) {
-    auto defs = definitions(blocks);
+std::optional<int64_t> built_tag(Lower& lw, int64_t v) {
+    auto defs = definitions(lw.blocks);
     int64_t tag = -1;
-    for (const auto& b : blocks)
+    for (const auto& b : lw.blocks)
         for (const auto& i : b.insts)
             if (i.op == "store" && i.imm == 0 && i.argc() >= 2 && i.arg(0) == v)
                 if (const Inst* c = defs.find(i.arg(1)); c && c->op == "const") tag = c->imm;
@@ -51,42 +54,42 @@ std::optional<int64_t> Lower::built_tag(int64_t v) {
 
 // Whether x is the variant v with the fields of `built`, that variant's
 // own object.
-int64_t Lower::variant_eq(int64_t x, int64_t built, const VariantRef& v) {
-    const Case c = (*enums.find(v.en))[v.k];
-    int64_t join = new_block();
-    blocks[join].params.push_back(new_value(Ty::Bool(), ""));
-    int64_t no = konst(0, Ty::Bool());
-    int64_t fields = new_block();
-    branch(op("eq", {load(x, 0, Ty::Int()), konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
-    seal(fields);
-    cur = fields;
+int64_t variant_eq(Lower& lw, int64_t x, int64_t built, const VariantRef& v) {
+    const Case c = (*lw.enums.find(v.en))[v.k];
+    int64_t join = lw.new_block();
+    lw.blocks[join].params.push_back(lw.new_value(Ty::Bool(), ""));
+    int64_t no = lw.konst(0, Ty::Bool());
+    int64_t fields = lw.new_block();
+    lw.branch(lw.op("eq", {load(lw, x, 0, Ty::Int()), lw.konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
+    lw.seal(fields);
+    lw.cur = fields;
     for (size_t j = 0; j < c.fields.size(); j++) {
         const Ty& ft = c.fields[j].ty;
-        int64_t ok = new_block();
-        branch(field_eq(ft, load(x, (int64_t)j + 1, ft), load(built, (int64_t)j + 1, ft)), ok, {}, join, {no});
-        seal(ok);
-        cur = ok;
+        int64_t ok = lw.new_block();
+        lw.branch(field_eq(lw, ft, load(lw, x, (int64_t)j + 1, ft), load(lw, built, (int64_t)j + 1, ft)), ok, {}, join, {no});
+        lw.seal(ok);
+        lw.cur = ok;
     }
-    jump(join, {konst(1, Ty::Bool())});
-    seal(join);
-    cur = join;
-    return blocks[join].params[0];
+    lw.jump(join, {lw.konst(1, Ty::Bool())});
+    lw.seal(join);
+    lw.cur = join;
+    return lw.blocks[join].params[0];
 }
 
-int64_t Lower::enum_compare(bool equal, const Val& l, const Val& r) {
+int64_t enum_compare(Lower& lw, bool equal, const Val& l, const Val& r) {
     const std::string& en = l.ty.n;
     const char* test = equal ? "eq" : "ne";
-    if (auto k = singleton_tag(r.id)) return op(test, {enum_tag(en, l.id), konst(*k, Ty::Int())}, Ty::Bool());
-    if (auto k = singleton_tag(l.id)) return op(test, {enum_tag(en, r.id), konst(*k, Ty::Int())}, Ty::Bool());
+    if (auto k = singleton_tag(lw, r.id)) return lw.op(test, {enum_tag(lw, en, l.id), lw.konst(*k, Ty::Int())}, Ty::Bool());
+    if (auto k = singleton_tag(lw, l.id)) return lw.op(test, {enum_tag(lw, en, r.id), lw.konst(*k, Ty::Int())}, Ty::Bool());
     std::optional<int64_t> built;
     int64_t x = l.id, b = r.id;
-    if ((built = built_tag(r.id))) {
-    } else if ((built = built_tag(l.id))) {
+    if ((built = built_tag(lw, r.id))) {
+    } else if ((built = built_tag(lw, l.id))) {
         x = r.id;
         b = l.id;
     }
-    int64_t eq = built ? variant_eq(x, b, VariantRef{en, *built}) : field_eq(l.ty, l.id, r.id);
-    return equal ? eq : op("not", {eq}, Ty::Bool());
+    int64_t eq = built ? variant_eq(lw, x, b, VariantRef{en, *built}) : field_eq(lw, l.ty, l.id, r.id);
+    return equal ? eq : lw.op("not", {eq}, Ty::Bool());
 }
 
 }  // namespace zyl::mir

@@ -1,8 +1,11 @@
 // Exclusivity of `mut` arguments: two `mut` arguments of one call whose
 // places differ only in their index values must not name the same element,
 // or a write through one would show through the other.
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -43,17 +46,17 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
     return false;
 }
 
-bool Lower::takes_mut_self(const std::string& key) const {
-    const ast::FnDecl* f = fn_decl.find(key);
-    if (const auto* inst = gen.inst_of.find(key))
-        if (const GenFn* gf = gen.fns.find(inst->first)) f = &gf->decl;
+bool takes_mut_self(const Lower& lw, const std::string& key) {
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (const auto* inst = lw.gen.inst_of.find(key))
+        if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
     return f && f->receiver && f->receiver->mutable_;
 }
 
 // A plain argument that the `mut self` method could change under it while
 // it reads it.
-bool Lower::overlaps_recv(const std::string& key, const ast::Expr* recv, const ast::Arg& a) const {
-    if (!recv || a.mutable_ || !takes_mut_self(key)) return false;
+bool overlaps_recv(const Lower& lw, const std::string& key, const ast::Expr* recv, const ast::Arg& a) {
+    if (!recv || a.mutable_ || !takes_mut_self(lw, key)) return false;
     auto rp = place_path(*recv);
     auto ap = place_path(a.value);
     return rp && ap && paths_overlap(*rp, *ap);
@@ -61,26 +64,26 @@ bool Lower::overlaps_recv(const std::string& key, const ast::Expr* recv, const a
 
 // The receiver of a method without `mut self` that a `mut` argument of
 // the call could change while the method reads it: a copy as it was.
-int64_t Lower::shield_recv(const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
+int64_t shield_recv(Lower& lw, const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
                            const Val& v) {
-    if (!recv || takes_mut_self(key) || !is_shared_ty(v.ty)) return v.id;
+    if (!recv || takes_mut_self(lw, key) || !is_shared_ty(v.ty)) return v.id;
     auto rp = place_path(*recv);
     if (!rp) return v.id;
     for (const auto& a : args) {
         if (!a.mutable_) continue;
         auto ap = place_path(a.value);
-        if (ap && paths_overlap(*rp, *ap)) return copy_value(v);
+        if (ap && paths_overlap(*rp, *ap)) return copy_value(lw, v);
     }
     return v.id;
 }
 
-void Lower::check_mut_overlap(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+void check_mut_overlap(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     for (size_t i = 0; i < args.size(); i++)
         for (size_t j = i + 1; j < args.size(); j++)
-            if (args[i].mutable_ && args[j].mutable_) overlap_check(args[i].value, args[j].value, pos);
+            if (args[i].mutable_ && args[j].mutable_) overlap_check(lw, args[i].value, args[j].value, pos);
 }
 
-void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos) {
+void overlap_check(Lower& lw, const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos) {
     auto pa = place_path(a);
     auto pb = place_path(b);
     if (!pa || !pb || !paths_overlap(*pa, *pb)) return;
@@ -93,7 +96,7 @@ void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos
     if (!indexed) {
         // The same storage whatever the values: the callee would see its
         // writes through one argument appear in the other.
-        problems.push_back(Problem{RULE_EXCL_SAME, expr_pos(b),
+        lw.problems.push_back(Problem{RULE_EXCL_SAME, expr_pos(b),
                                    "this `mut` argument overlaps another `mut` argument of the same call"});
         return;
     }
@@ -107,31 +110,31 @@ void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos
             const ast::Expr& ea = *(*xa)[ka];
             const ast::Expr& eb = *(*xb)[kb];
             if (!simple_index(ea) || !simple_index(eb)) return;
-            auto va = lower_value(ea, std::nullopt);
+            auto va = lw.lower_value(ea, std::nullopt);
             if (!va) return;
-            auto vb = lower_value(eb, va->ty);
+            auto vb = lw.lower_value(eb, va->ty);
             if (!vb) return;
             if (va->ty.tag == TyTag::Str)
-                conds.push_back(call("rt.str_eq", {va->id, vb->id}, Ty::Bool()));
+                conds.push_back(lw.call("rt.str_eq", {va->id, vb->id}, Ty::Bool()));
             else
-                conds.push_back(op("eq", {va->id, convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
+                conds.push_back(lw.op("eq", {va->id, lw.convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
         }
         if (ia) ka++;
         if (ib) kb++;
     }
     if (conds.empty()) return;
-    int64_t ok = new_block();
+    int64_t ok = lw.new_block();
     for (int64_t c : conds) {
-        int64_t next = new_block();
-        branch(c, next, {}, ok, {});
-        seal(next);
-        cur = next;
+        int64_t next = lw.new_block();
+        lw.branch(c, next, {}, ok, {});
+        lw.seal(next);
+        lw.cur = next;
     }
-    trap_open(RULE_EXCL, pos);
-    say("two `mut` arguments of this call overlap");
-    trap_close(pos);
-    seal(ok);
-    cur = ok;
+    trap_open(lw, RULE_EXCL, pos);
+    say(lw, "two `mut` arguments of this call overlap");
+    trap_close(lw, pos);
+    lw.seal(ok);
+    lw.cur = ok;
 }
 
 }  // namespace zyl::mir

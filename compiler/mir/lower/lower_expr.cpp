@@ -4,8 +4,25 @@
 
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/bytes.hpp"
+#include "mir/lower/closures.hpp"
+#include "mir/lower/consts.hpp"
+#include "mir/lower/control.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/generics.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/match.hpp"
+#include "mir/lower/numbers.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/traps.hpp"
+#include "mir/lower/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -46,14 +63,14 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Str: return Val{lw.str_value(std::get<ast::Expr::Str>(e.v).value), Ty::Str()};
-        case K::Bytes: return lw.lower_bytes_lit(std::get<ast::Expr::Bytes>(e.v).hex);
-        case K::Interp: return lw.lower_interp_value(std::get<ast::Expr::Interp>(e.v));
+        case K::Bytes: return lower_bytes_lit(lw, std::get<ast::Expr::Bytes>(e.v).hex);
+        case K::Interp: return lower_interp_value(lw, std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
-            return lw.lower_int_lit(i.value, i.pos, want);
+            return lower_int_lit(lw, i.value, i.pos, want);
         }
         case K::Float: {
-            return lw.float_lit(want, std::get<ast::Expr::Float>(e.v).value);
+            return float_lit(lw, want, std::get<ast::Expr::Float>(e.v).value);
         }
         case K::Char: {
             const std::string& s = std::get<ast::Expr::Char>(e.v).value;
@@ -68,7 +85,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             if (t.tag == TyTag::Opt) return Val{lw.konst(0, t), t};
             return lw.unsupported(expr_pos(e), "`none` where no optional is expected");
         }
-        case K::Hole: return lw.lower_hole(expr_pos(e), want);
+        case K::Hole: return lower_hole(lw, expr_pos(e), want);
         case K::Name: {
             const auto& n = std::get<ast::Expr::Name>(e.v);
             return lw.lower_name(n.name, n.pos, want);
@@ -76,7 +93,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::TypeArgs: return lw.unsupported(expr_pos(e), "this expression");
         case K::ListLit: {
             const auto& l = std::get<ast::Expr::ListLit>(e.v);
-            return lw.lower_list(l.items, l.pos, want);
+            return lower_list(lw, l.items, l.pos, want);
         }
         case K::Call: {
             const auto& c = std::get<ast::Expr::Call>(e.v);
@@ -86,7 +103,7 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& m = std::get<ast::Expr::Method>(e.v);
             return lw.lower_method(*m.recv, m.name, m.name_pos, m.args, want);
         }
-        case K::Member: return lw.lower_member_expr(std::get<ast::Expr::Member>(e.v), want);
+        case K::Member: return lower_member_expr(lw, std::get<ast::Expr::Member>(e.v), want);
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             return lw.lower_index(*i.recv, *i.index, i.pos);
@@ -100,28 +117,28 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             return lw.lower_binary_expr(b.op, *b.lhs, *b.rhs, b.pos, want);
         }
         case K::Range: return lw.unsupported(expr_pos(e), "a range outside `for`");
-        case K::MapLit: return lw.lower_map_lit(std::get<ast::Expr::MapLit>(e.v), want);
-        case K::SetLit: return lw.lower_set_lit(std::get<ast::Expr::SetLit>(e.v), want);
-        case K::TupleLit: return lw.lower_tuple_items(std::get<ast::Expr::TupleLit>(e.v), want);
+        case K::MapLit: return lower_map_lit(lw, std::get<ast::Expr::MapLit>(e.v), want);
+        case K::SetLit: return lower_set_lit(lw, std::get<ast::Expr::SetLit>(e.v), want);
+        case K::TupleLit: return lower_tuple_items(lw, std::get<ast::Expr::TupleLit>(e.v), want);
         case K::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
-            return lw.lower_if(i.branches, i.els, i.else_err, i.pos, want);
+            return lower_if(lw, i.branches, i.els, i.else_err, i.pos, want);
         }
         case K::Match: {
             const auto& m = std::get<ast::Expr::Match>(e.v);
-            if (auto n = lw.union_scrutinee(*m.scrutinee)) return lw.lower_union_match(*n, m.arms, m.pos, want);
-            return lw.lower_match(m, want);
+            if (auto n = union_scrutinee(lw, *m.scrutinee)) return lower_union_match(lw, *n, m.arms, m.pos, want);
+            return lower_match(lw, m, want);
         }
-        case K::Try: return lw.lower_try(std::get<ast::Expr::Try>(e.v));
-        case K::Comp: return lw.lower_comp(std::get<ast::Expr::Comp>(e.v), want);
+        case K::Try: return lower_try(lw, std::get<ast::Expr::Try>(e.v));
+        case K::Comp: return lower_comp(lw, std::get<ast::Expr::Comp>(e.v), want);
         case K::OrElse: {
             const auto& o = std::get<ast::Expr::OrElse>(e.v);
             OptVal got;
-            if (lw.list_or_else(*o.value, *o.otherwise, o.pos, got)) return got;
-            return lw.lower_or_else(o);
+            if (list_or_else(lw, *o.value, *o.otherwise, o.pos, got)) return got;
+            return lower_or_else(lw, o);
         }
-        case K::NewRef: return lw.lower_new_ref(std::get<ast::Expr::NewRef>(e.v), want);
-        case K::Closure: return lw.lower_closure_lit(std::get<ast::Expr::Closure>(e.v), want);
+        case K::NewRef: return lower_new_ref(lw, std::get<ast::Expr::NewRef>(e.v), want);
+        case K::Closure: return lower_closure_lit(lw, std::get<ast::Expr::Closure>(e.v), want);
     }
     return std::nullopt;
 }
@@ -152,17 +169,17 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
             broken = true;
             return std::nullopt;
         }
-        return narrow_read(Val{read_var(*key, cur), t}, pos, want);
+        return narrow_read(*this, Val{read_var(*key, cur), t}, pos, want);
     }
     if (consts.has(prefix + name)) return lower_const(prefix + name, want);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
     if (const_files.has(prefix + name) && globals.has(prefix + name)) {
-        auto g = const_global_value(prefix + name);
+        auto g = const_global_value(*this, prefix + name);
         if (!g) broken = true;
         return g;
     }
-    if (auto v = bare_variant(name, want)) return new_variant(*v, nullptr, pos);
-    if (sigs.has(prefix + name)) return fn_name_value(name, pos);
+    if (auto v = bare_variant(*this, name, want)) return new_variant(*this, *v, nullptr, pos);
+    if (sigs.has(prefix + name)) return fn_name_value(*this, name, pos);
     if (auto f = self_field(name)) return f;
     problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;
@@ -177,7 +194,7 @@ OptVal Lower::self_field(const std::string& name) {
     if (!slots) return std::nullopt;
     for (size_t k = 0; k < slots->size(); k++)
         if ((*slots)[k].first == name)
-            return Val{load(read_var(*sk, cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
+            return Val{load(*this, read_var(*sk, cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
     return std::nullopt;
 }
 
@@ -199,8 +216,8 @@ OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want)
 
 OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                               const std::optional<Ty>& want) {
-    if (auto v = callee_variant(callee, want)) return new_variant(*v, &args, pos);
-    if (is_generic_callee(callee)) return lower_generic_callee(callee, args, pos, want);
+    if (auto v = callee_variant(*this, callee, want)) return new_variant(*this, *v, &args, pos);
+    if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, pos, want);
     return lower_call(callee, args, pos);
 }
 
@@ -210,7 +227,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
         // The smallest integer is written as a negated literal one past the
         // largest.
         const auto& lit = std::get<ast::Expr::Int>(x.v);
-        if (auto v = negative_sized_lit(x, want)) {
+        if (auto v = negative_sized_lit(*this, x, want)) {
             if (v->id == NO_VALUE) return std::nullopt;
             return v;
         }
@@ -237,7 +254,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     }
     if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
     if (v->ty.tag == TyTag::F32) return Val{op("fneg", {v->id}, Ty::Float()), Ty::F32()};
-    if (v->ty.is_sized()) return sized_neg(*v, pos);
+    if (v->ty.is_sized()) return sized_neg(*this, *v, pos);
     if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && sigs.has(v->ty.n + ".neg"))
         return Val{call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
     return unsupported(pos, "`-` on `" + v->ty.name() + "`");
@@ -268,21 +285,21 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
         return Val{p, Ty::Bool()};
     }
     if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
-        return lower_none_cmp(opr, l, r, pos);
+        return lower_none_cmp(*this, opr, l, r, pos);
     bool arith = opr <= ast::BinOp::Rem;
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.
-        settle_open_opt(r, Ty::Int());
+        settle_open_opt(*this, r, Ty::Int());
         auto b = lower_value(r, arith ? want : std::nullopt);
         if (!b) return std::nullopt;
         auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
         if (!a) return std::nullopt;
         return binary(opr, *a, *b, pos);
     }
-    if (open_opt_name(l) && r.kind() != ast::Expr::Kind::NoneLit) return open_left_binary(opr, l, r, pos, want);
+    if (open_opt_name(*this, l) && r.kind() != ast::Expr::Kind::NoneLit) return open_left_binary(*this, opr, l, r, pos, want);
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
-    if (!a->ty.is_unknown()) settle_open_opt(r, a->ty);
+    if (!a->ty.is_unknown()) settle_open_opt(*this, r, a->ty);
     auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
     return binary(opr, *a, *b, pos);
@@ -334,7 +351,7 @@ OptVal Lower::opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast:
     Ty rt = r.ty.tag == TyTag::Opt ? r.ty.t() : r.ty;
     if (lt.is_unknown() || !same_ty(lt, rt) || (same_ty(l.ty, r.ty) && l.ty.tag != TyTag::Opt)) return std::nullopt;
     Ty ot = Ty::Opt(lt);
-    int64_t eq = field_eq(ot, convert(l, ot, pos), convert(r, ot, pos));
+    int64_t eq = field_eq(*this, ot, convert(l, ot, pos), convert(r, ot, pos));
     if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
@@ -352,11 +369,11 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     // Two `ref` values are the same when they name the same cell.
     if (l.ty.tag == TyTag::Ref && (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne))
         return Val{op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
-    if (auto v = cmp_operator(opr, l, r, pos)) return v;
+    if (auto v = cmp_operator(*this, opr, l, r, pos)) return v;
     if (auto v = operator_method_call(opr, l, r)) return v;
-    if (auto v = eq_operator(opr, l, r, pos)) return v;
-    if (auto v = lt_operator(opr, l, r, pos)) return v;
-    if (l.ty.tag == TyTag::Enum && is_flat(l.ty.n) && is_cmp(opr))
+    if (auto v = eq_operator(*this, opr, l, r, pos)) return v;
+    if (auto v = lt_operator(*this, opr, l, r, pos)) return v;
+    if (l.ty.tag == TyTag::Enum && is_flat(*this, l.ty.n) && is_cmp(opr))
         return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     std::string text = op_text(opr);
     switch (l.ty.tag) {
@@ -377,9 +394,9 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             if (opr <= ast::BinOp::Div) return Val{op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
             break;
         }
-        case TyTag::F32: return f32_operator(opr, l, r, pos);
-        case TyTag::Sized: return sized_binary(opr, l, r, pos);
-        case TyTag::Bytes: return bytes_operator(opr, l, r, pos);
+        case TyTag::F32: return f32_operator(*this, opr, l, r, pos);
+        case TyTag::Sized: return sized_binary(*this, opr, l, r, pos);
+        case TyTag::Bytes: return bytes_operator(*this, opr, l, r, pos);
         case TyTag::Bool:
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne)
                 return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
@@ -406,22 +423,22 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
 int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
-    if (auto cell = grid_place(recv, index, pos)) return lower_value(*cell, std::nullopt);
-    if (auto d = deque_index(recv, index, pos)) return d;
+    if (auto cell = grid_place(*this, recv, index, pos)) return lower_value(*cell, std::nullopt);
+    if (auto d = deque_index(*this, recv, index, pos)) return d;
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
-    if (r->ty.tag == TyTag::Bytes) return bytes_index(*r, index, pos);
+    if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
-        return str_range(*r, std::get<ast::Expr::Range>(index.v), pos);
-    if (r->ty.is_coll()) return lower_coll_index(*r, index, pos);
-    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*r, std::get<ast::Expr::Range>(index.v), pos);
+        return str_range(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
+    if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);
+    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return unsupported(pos, "indexing a `" + r->ty.name() + "`");
     auto i = lower_value(index, Ty::Int());
     if (!i) return std::nullopt;
     int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
-    if (auto s = flat_struct_of(e)) return Val{flat_at(r->id, iv, *s, bounds_site(expr_pos(index))), e};
+    if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, bounds_site(expr_pos(index))), e};
     return Val{checked("get", {r->id, iv}, bounds_site(expr_pos(index)), e), e};
 }
 

@@ -5,25 +5,27 @@
 
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/numbers.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
-OptVal Lower::float_lit(const std::optional<Ty>& want, double v) {
+OptVal float_lit(Lower& lw, const std::optional<Ty>& want, double v) {
     if (want && want->tag == TyTag::F32) {
-        int64_t id = emit(packed(-1, "fconst", {}, 0, (double)(float)v, "", -1), Ty::F32());
+        int64_t id = lw.emit(packed(-1, "fconst", {}, 0, (double)(float)v, "", -1), Ty::F32());
         return Val{id, Ty::F32()};
     }
-    return Val{fkonst(v), Ty::Float()};
+    return Val{lw.fkonst(v), Ty::Float()};
 }
 
-int64_t Lower::emit_f32_round(int64_t v) {
-    return emit(packed(-1, "prim", {v}, 0, 0.0, "f32_round", -1), Ty::Float());
+int64_t emit_f32_round(Lower& lw, int64_t v) {
+    return lw.emit(packed(-1, "prim", {v}, 0, 0.0, "f32_round", -1), Ty::Float());
 }
 
-Val Lower::int_to_f32(const Val& v) {
-    int64_t r = v.ty.is_sized() ? emit_f32_round(op("itof", {v.id}, Ty::Float()))
-                                : call("rt.int_to_f32", {v.id}, Ty::Float());
-    if (r >= 0 && r < (int64_t)vals.size()) vals[r] = Ty::F32();
+Val int_to_f32(Lower& lw, const Val& v) {
+    int64_t r = v.ty.is_sized() ? emit_f32_round(lw, lw.op("itof", {v.id}, Ty::Float()))
+                                : lw.call("rt.int_to_f32", {v.id}, Ty::Float());
+    if (r >= 0 && r < (int64_t)lw.vals.size()) lw.vals[r] = Ty::F32();
     return Val{r, Ty::F32()};
 }
 
@@ -36,29 +38,29 @@ Val as_f32(Lower& lw, int64_t id) {
 
 }  // namespace
 
-OptVal Lower::f32_operator(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
+OptVal f32_operator(Lower& lw, ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     static const char* const cmp[] = {"feq", "fne", "flt", "fle", "fgt", "fge"};
     static const char* const ar[] = {"fadd", "fsub", "fmul", "fdiv"};
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge)
-        return Val{op(cmp[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
-    if (opr <= ast::BinOp::Div) return as_f32(*this, emit_f32_round(op(ar[(int)opr], {l.id, r.id}, Ty::Float())));
+        return Val{lw.op(cmp[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+    if (opr <= ast::BinOp::Div) return as_f32(lw, emit_f32_round(lw, lw.op(ar[(int)opr], {l.id, r.id}, Ty::Float())));
     if (opr == ast::BinOp::Rem) {
-        problem(pos, "`%` on `f32`");
+        lw.problem(pos, "`%` on `f32`");
         return l;
     }
-    return unsupported(pos, "this operator on `f32`");
+    return lw.unsupported(pos, "this operator on `f32`");
 }
 
-OptVal Lower::f32_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
+OptVal f32_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
     if (args.empty()) {
         if (name == "to_float") return Val{r.id, Ty::Float()};
         if (name == "to_int") {
-            int64_t site = add_site(RULE_ARITH, "convert", "to_int", pos);
-            return Val{checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
+            int64_t site = lw.add_site(RULE_ARITH, "convert", "to_int", pos);
+            return Val{lw.checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
         }
         // The exact result of these on an f32 value is an f32 value.
-        if (name == "abs" || name == "floor" || name == "ceil") return as_f32(*this, op(name, {r.id}, Ty::Float()));
-        if (name == "sqrt") return as_f32(*this, emit_f32_round(op("sqrt", {r.id}, Ty::Float())));
+        if (name == "abs" || name == "floor" || name == "ceil") return as_f32(lw, lw.op(name, {r.id}, Ty::Float()));
+        if (name == "sqrt") return as_f32(lw, emit_f32_round(lw, lw.op("sqrt", {r.id}, Ty::Float())));
     }
     // The float functions compute in float and round back to f32.
     bool f32s = std::all_of(args.begin(), args.end(), [](const Val& a) { return a.ty.tag == TyTag::F32; });
@@ -66,16 +68,16 @@ OptVal Lower::f32_method(const Val& r, const std::string& name, const ast::Pos& 
         std::vector<Val> wide;
         for (const Val& a : args)
             wide.push_back(Val{a.id, Ty::Float()});
-        auto v = float_method(Val{r.id, Ty::Float()}, name, pos, wide);
+        auto v = float_method(lw, Val{r.id, Ty::Float()}, name, pos, wide);
         if (!v) return std::nullopt;
-        return as_f32(*this, emit_f32_round(v->id));
+        return as_f32(lw, emit_f32_round(lw, v->id));
     }
     if (name == "to_str" && args.empty()) {
-        auto s = hole_text(r, pos);
+        auto s = hole_text(lw, r, pos);
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
-    return unsupported(pos, "`." + name + "()` on `f32`");
+    return lw.unsupported(pos, "`." + name + "()` on `f32`");
 }
 
 }  // namespace zyl::mir

@@ -1,12 +1,14 @@
 // Text failures: a `str` error raised as text, an absent value under `?`,
 // and the conversion of a failure that none of a function's declared error
 // types names into a `Fail` when the function declares `Fail`.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
-std::optional<std::vector<ast::TypeRef>> Lower::declared_errors() {
-    const ast::FnDecl* d = fn_decl.find(fn_name);
+std::optional<std::vector<ast::TypeRef>> declared_errors(Lower& lw) {
+    const ast::FnDecl* d = lw.fn_decl.find(lw.fn_name);
     if (!d || !d->ret || d->ret->shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::Fallible>(d->ret->shape.v);
     if (f.errors) return *f.errors;
@@ -23,16 +25,16 @@ std::optional<std::string> named(const ast::TypeRef& t) {
 
 }  // namespace
 
-std::optional<std::vector<int64_t>> Lower::fail_union_tags() {
-    if (!fails) return std::nullopt;
-    auto errs = declared_errors();
+std::optional<std::vector<int64_t>> fail_union_tags(Lower& lw) {
+    if (!lw.fails) return std::nullopt;
+    auto errs = declared_errors(lw);
     if (!errs) return std::nullopt;
     std::vector<int64_t> tags;
     bool has_fail = false;
     for (const auto& t : *errs) {
         auto n = named(t);
         if (!n) return std::nullopt;
-        auto key = member_key(*n);
+        auto key = member_key(lw, *n);
         if (!key) return std::nullopt;
         has_fail = has_fail || *key == "Fail";
         tags.push_back(err_tag_hash(*key));
@@ -41,61 +43,61 @@ std::optional<std::vector<int64_t>> Lower::fail_union_tags() {
     return tags;
 }
 
-bool Lower::fails_with_str() {
-    auto errs = declared_errors();
-    if (!fails || !errs) return false;
+bool fails_with_str(Lower& lw) {
+    auto errs = declared_errors(lw);
+    if (!lw.fails || !errs) return false;
     for (const auto& t : *errs)
         if (named(t) == std::optional<std::string>("str")) return true;
     return false;
 }
 
-void Lower::text_to_fail() {
-    auto tags = fail_union_tags();
+void text_to_fail(Lower& lw) {
+    auto tags = fail_union_tags(lw);
     if (!tags) return;
-    int64_t t = call("rt.err_tag_get", {}, Ty::Int());
-    int64_t keep = new_block();
+    int64_t t = lw.call("rt.err_tag_get", {}, Ty::Int());
+    int64_t keep = lw.new_block();
     for (int64_t h : *tags) {
-        int64_t next = new_block();
-        branch(op("eq", {t, konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
-        seal(next);
-        cur = next;
+        int64_t next = lw.new_block();
+        lw.branch(lw.op("eq", {t, lw.konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
+        lw.seal(next);
+        lw.cur = next;
     }
-    call("rt.err_as_fail", {konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
-    jump(keep, {});
-    seal(keep);
-    cur = keep;
+    lw.call("rt.err_as_fail", {lw.konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
+    lw.jump(keep, {});
+    lw.seal(keep);
+    lw.cur = keep;
 }
 
 // A text raised by a function that fails with `str`: the text is both the
 // message and the error value.
-bool Lower::str_error_return(const ast::Expr& e, const ast::Pos& pos) {
-    if (!fails_with_str() || ret.tag == TyTag::Str) return false;
-    auto t = recv_ty(e);
+bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
+    if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str) return false;
+    auto t = recv_ty(lw, e);
     if (!t || t->tag != TyTag::Str) return false;
-    auto v = lower_value(e, Ty::Str());
+    auto v = lw.lower_value(e, Ty::Str());
     if (!v) return true;
-    call("rt.err_set", {v->id, trace_line(pos)}, Ty::Unit());
-    call("rt.err_value", {v->id}, Ty::Unit());
-    return_zero();
+    lw.call("rt.err_set", {v->id, trace_line(lw, pos)}, Ty::Unit());
+    lw.call("rt.err_value", {v->id}, Ty::Unit());
+    return_zero(lw);
     return true;
 }
 
 // `?` on an absent value in a function that fails with `Fail` or `str`.
-bool Lower::absent_as_text(const ast::Expr* context, const ast::Pos& pos) {
-    auto tags = fail_union_tags();
-    if (!tags && !fails_with_str()) return false;
-    int64_t text = str_value("a value is absent");
+bool absent_as_text(Lower& lw, const ast::Expr* context, const ast::Pos& pos) {
+    auto tags = fail_union_tags(lw);
+    if (!tags && !fails_with_str(lw)) return false;
+    int64_t text = lw.str_value("a value is absent");
     if (context) {
-        auto c = lower_value(*context, Ty::Str());
+        auto c = lw.lower_value(*context, Ty::Str());
         if (!c) return true;
-        text = convert(*c, Ty::Str(), expr_pos(*context));
+        text = lw.convert(*c, Ty::Str(), expr_pos(*context));
     }
-    call("rt.err_set", {text, trace_line(pos)}, Ty::Unit());
+    lw.call("rt.err_set", {text, trace_line(lw, pos)}, Ty::Unit());
     if (tags)
-        call("rt.err_as_fail", {konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
+        lw.call("rt.err_as_fail", {lw.konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
     else
-        call("rt.err_value", {text}, Ty::Unit());
-    return_zero();
+        lw.call("rt.err_value", {text}, Ty::Unit());
+    return_zero(lw);
     return true;
 }
 

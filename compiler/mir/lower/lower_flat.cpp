@@ -8,8 +8,12 @@
 #include <set>
 
 #include "host/text.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -44,35 +48,35 @@ bool flat_aware_entry(const std::string& name) {
 
 }  // namespace
 
-bool Lower::flat_ok(const std::string& s) const {
-    const auto* slots = structs.find(s);
-    if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || uniq_types.has(s)) return false;
+bool flat_ok(const Lower& lw, const std::string& s) {
+    const auto* slots = lw.structs.find(s);
+    if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || lw.uniq_types.has(s)) return false;
     for (const auto& f : *slots) {
         if (number_field(f.second)) continue;
-        if (!flat.by_ref || !admitted_ref(f.second) || is_uniq(f.second)) return false;
+        if (!lw.flat.by_ref || !admitted_ref(f.second) || is_uniq(lw, f.second)) return false;
     }
     return true;
 }
 
-std::optional<std::string> Lower::flat_struct_of(const Ty& elem) const {
-    if (!flat.on || in_rt || elem.tag != TyTag::Struct || flat.boxed.has(elem.n) || !flat_ok(elem.n))
+std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem) {
+    if (!lw.flat.on || lw.in_rt || elem.tag != TyTag::Struct || lw.flat.boxed.has(elem.n) || !flat_ok(lw, elem.n))
         return std::nullopt;
     return elem.n;
 }
 
-std::optional<std::string> Lower::flat_list_struct(const Ty& t) const {
+std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
     if (t.tag != TyTag::List) return std::nullopt;
-    return flat_struct_of(t.e());
+    return flat_struct_of(lw, t.e());
 }
 
-bool Lower::flat_has_refs(const std::string& s) const {
-    for (const auto& f : structs.get_or(s, {}))
+bool flat_has_refs(const Lower& lw, const std::string& s) {
+    for (const auto& f : lw.structs.get_or(s, {}))
         if (!number_field(f.second)) return true;
     return false;
 }
 
-bool Lower::flat_deep(const std::string& s) const {
-    for (const auto& f : structs.get_or(s, {}))
+bool flat_deep(const Lower& lw, const std::string& s) {
+    for (const auto& f : lw.structs.get_or(s, {}))
         if (deep_field(f.second)) return true;
     return false;
 }
@@ -83,155 +87,155 @@ int64_t flat_width(const Lower& lw, const std::string& s) { return 8 * (int64_t)
 
 }  // namespace
 
-int64_t Lower::flat_at(int64_t list, int64_t index, const std::string& s, int64_t site) {
-    FlatSpot& sp = flat.spot;
-    if (site >= 0 && sp.fn == fn_name && sp.block == cur && sp.list == list && sp.index == index && sp.addr >= 0 &&
-        sp.addr < (int64_t)vals.size() && blocks[cur].insts.size() >= sp.count) {
+int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, int64_t site) {
+    FlatSpot& sp = lw.flat.spot;
+    if (site >= 0 && sp.fn == lw.fn_name && sp.block == lw.cur && sp.list == list && sp.index == index && sp.addr >= 0 &&
+        sp.addr < (int64_t)lw.vals.size() && lw.blocks[lw.cur].insts.size() >= sp.count) {
         bool clean = true;
-        const auto& insts = blocks[cur].insts;
+        const auto& insts = lw.blocks[lw.cur].insts;
         for (size_t k = sp.count; k < insts.size() && clean; k++) {
             const Inst& i = insts[k];
             if (i.op == "call" || i.op == "icall" || i.op == "prim") clean = false;
-            if (i.op == "store" && i.argc() > 0 && i.arg(0) >= 0 && vals[i.arg(0)].tag == TyTag::List) clean = false;
+            if (i.op == "store" && i.argc() > 0 && i.arg(0) >= 0 && lw.vals[i.arg(0)].tag == TyTag::List) clean = false;
         }
         if (clean) return sp.addr;
     }
     if (site >= 0) {
-        int64_t len = op("len", {list}, Ty::Int());
-        emit_void(packed(-1, "bounds", {index, len}, 0, 0.0, "", site));
+        int64_t len = lw.op("len", {list}, Ty::Int());
+        lw.emit_void(packed(-1, "bounds", {index, len}, 0, 0.0, "", site));
     }
-    int64_t data = op("data", {list}, Ty::Int());
-    int64_t off = op("mul", {index, konst(flat_width(*this, s), Ty::Int())}, Ty::Int());
-    int64_t addr = op("add", {data, off}, Ty::Struct(s));
-    if (site >= 0) sp = FlatSpot{fn_name, cur, blocks[cur].insts.size(), list, index, addr};
+    int64_t data = lw.op("data", {list}, Ty::Int());
+    int64_t off = lw.op("mul", {index, lw.konst(flat_width(lw, s), Ty::Int())}, Ty::Int());
+    int64_t addr = lw.op("add", {data, off}, Ty::Struct(s));
+    if (site >= 0) sp = FlatSpot{lw.fn_name, lw.cur, lw.blocks[lw.cur].insts.size(), list, index, addr};
     return addr;
 }
 
-void Lower::flat_fill(int64_t dst, int64_t src, const std::string& s) {
-    const auto slots = structs.get_or(s, {});
+void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
+    const auto slots = lw.structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
-        words.push_back(load(src, (int64_t)j, slots[j].second));
+        words.push_back(load(lw, src, (int64_t)j, slots[j].second));
     for (size_t j = 0; j < slots.size(); j++)
-        store(dst, (int64_t)j, words[j]);
+        store(lw, dst, (int64_t)j, words[j]);
 }
 
-bool Lower::flat_assign(const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
+bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                         const ast::Expr& value, const ast::Pos& pos) {
-    auto s = flat_list_struct(list.ty);
+    auto s = flat_list_struct(lw, list.ty);
     if (!s) return false;
     if (opr) {
-        if (flat.explain) flat.cause = "`" + fn_name + "` assigns to an element with an operator (`xs[i] += s`)";
-        flat_box(*s);
+        if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` assigns to an element with an operator (`xs[i] += s`)";
+        flat_box(lw, *s);
         return false;
     }
     ast::Pos ipos = expr_pos(index);
-    auto i = lower_value(index, Ty::Int());
+    auto i = lw.lower_value(index, Ty::Int());
     if (!i) return true;
-    int64_t iv = convert(*i, Ty::Int(), ipos);
+    int64_t iv = lw.convert(*i, Ty::Int(), ipos);
     Ty st = Ty::Struct(*s);
-    auto v = lower_value(value, st);
+    auto v = lw.lower_value(value, st);
     if (!v) return true;
-    int64_t src = convert(*v, st, pos);
-    if (flat_deep(*s)) src = copy_if_place(value, Val{src, st});
-    flat_fill(flat_at(list.id, iv, *s, bounds_site(ipos)), src, *s);
+    int64_t src = lw.convert(*v, st, pos);
+    if (flat_deep(lw, *s)) src = lw.copy_if_place(value, Val{src, st});
+    flat_fill(lw, flat_at(lw, list.id, iv, *s, lw.bounds_site(ipos)), src, *s);
     return true;
 }
 
 // Every word is read before the push, which may move the storage the
 // value itself lives in (`xs.push(xs[0])`). Without an expression the
 // value is a copy already.
-void Lower::flat_push_value(const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
+void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
     Ty st = Ty::Struct(s);
     int64_t src = v.id;
     if (value) {
-        src = convert(v, st, expr_pos(*value));
-        if (flat_deep(s)) src = copy_if_place(*value, Val{src, st});
+        src = lw.convert(v, st, expr_pos(*value));
+        if (flat_deep(lw, s)) src = lw.copy_if_place(*value, Val{src, st});
     }
-    const auto slots = structs.get_or(s, {});
+    const auto slots = lw.structs.get_or(s, {});
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
-        words.push_back(load(src, (int64_t)j, slots[j].second));
-    const char* entry = flat_has_refs(s) ? "rt.flat_push_refs" : "rt.flat_push";
-    int64_t at = call(entry, {list.id, konst(flat_width(*this, s), Ty::Int())}, st);
+        words.push_back(load(lw, src, (int64_t)j, slots[j].second));
+    const char* entry = flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push";
+    int64_t at = lw.call(entry, {list.id, lw.konst(flat_width(lw, s), Ty::Int())}, st);
     for (size_t j = 0; j < slots.size(); j++)
-        store(at, (int64_t)j, words[j]);
+        store(lw, at, (int64_t)j, words[j]);
 }
 
-int64_t Lower::list_elem_in_range(int64_t list, int64_t index, const Ty& elem) {
-    if (auto s = flat_struct_of(elem)) return flat_at(list, index, *s, -1);
-    return emit(packed(-1, "get", {list, index}, 0, 0.0, "", -1), elem);
+int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem) {
+    if (auto s = flat_struct_of(lw, elem)) return flat_at(lw, list, index, *s, -1);
+    return lw.emit(packed(-1, "get", {list, index}, 0, 0.0, "", -1), elem);
 }
 
-std::optional<int64_t> Lower::flat_copy_of(const Val& v) {
-    auto s = flat_list_struct(v.ty);
+std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
+    auto s = flat_list_struct(lw, v.ty);
     if (!s) return std::nullopt;
-    if (!flat_deep(*s)) return flat_copy_plain(v);
+    if (!flat_deep(lw, *s)) return flat_copy_plain(lw, v);
     std::string name = "copy." + v.ty.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{v.ty}, v.ty, false});
-        copy_tys.set(name, v.ty);
+    if (!lw.sigs.has(name)) {
+        lw.sigs.set(name, Sig{{v.ty}, v.ty, false});
+        lw.copy_tys.set(name, v.ty);
     }
-    return call_guarded(name, {v.id}, v.ty);
+    return call_guarded(lw, name, {v.id}, v.ty);
 }
 
-std::optional<int64_t> Lower::flat_copy_plain(const Val& v) {
-    auto s = flat_list_struct(v.ty);
+std::optional<int64_t> flat_copy_plain(Lower& lw, const Val& v) {
+    auto s = flat_list_struct(lw, v.ty);
     if (!s) return std::nullopt;
-    const char* entry = flat_has_refs(*s) ? "rt.flat_copy_refs" : "rt.flat_copy";
-    return call(entry, {v.id, konst(flat_width(*this, *s), Ty::Int())}, v.ty);
+    const char* entry = flat_has_refs(lw, *s) ? "rt.flat_copy_refs" : "rt.flat_copy";
+    return lw.call(entry, {v.id, lw.konst(flat_width(lw, *s), Ty::Int())}, v.ty);
 }
 
 // The body of "copy.List[S]" for an in-place S with nested values: each
 // record's nested values are copied before its new record is pushed.
-bool Lower::flat_gen_copy(int64_t src, const Ty& t) {
-    auto s = flat_list_struct(t);
+bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
+    auto s = flat_list_struct(lw, t);
     if (!s) return false;
-    int64_t eb = flat_width(*this, *s);
-    int64_t n = op("len", {src}, Ty::Int());
-    int64_t out = call("rt.flat_new_refs", {n, konst(eb, Ty::Int())}, t);
-    const auto slots = structs.get_or(*s, {});
-    index_loop(n, [&](int64_t i) {
-        int64_t at = flat_at(src, i, *s, -1);
+    int64_t eb = flat_width(lw, *s);
+    int64_t n = lw.op("len", {src}, Ty::Int());
+    int64_t out = lw.call("rt.flat_new_refs", {n, lw.konst(eb, Ty::Int())}, t);
+    const auto slots = lw.structs.get_or(*s, {});
+    index_loop(lw, n, [&](int64_t i) {
+        int64_t at = flat_at(lw, src, i, *s, -1);
         Ids words;
         for (size_t j = 0; j < slots.size(); j++) {
-            int64_t w = load(at, (int64_t)j, slots[j].second);
-            if (deep_field(slots[j].second)) w = copy_value(Val{w, slots[j].second});
+            int64_t w = load(lw, at, (int64_t)j, slots[j].second);
+            if (deep_field(slots[j].second)) w = copy_value(lw, Val{w, slots[j].second});
             words.push_back(w);
         }
-        int64_t r = call("rt.flat_push_refs", {out, konst(eb, Ty::Int())}, Ty::Struct(*s));
+        int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, Ty::Struct(*s));
         for (size_t j = 0; j < slots.size(); j++)
-            store(r, (int64_t)j, words[j]);
+            store(lw, r, (int64_t)j, words[j]);
     });
-    finish(return_of(out));
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
+    lw.finish(return_of(out));
+    for (size_t b = 0; b < lw.sealed.size(); b++)
+        lw.sealed[b] = true;
     return true;
 }
 
 // ---- The scan and the report ----
 
-void Lower::flat_box(const std::string& s) {
-    if (flat.boxed.has(s)) return;
-    flat.boxed.set(s, true);
-    flat.retry = true;
-    if (flat.explain) flat.reasons.set(s, flat.cause);
+void flat_box(Lower& lw, const std::string& s) {
+    if (lw.flat.boxed.has(s)) return;
+    lw.flat.boxed.set(s, true);
+    lw.flat.retry = true;
+    if (lw.flat.explain) lw.flat.reasons.set(s, lw.flat.cause);
 }
 
-void Lower::flat_walk(const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) const {
+void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) {
     if (flat_leaf(t)) return;
     switch (t.tag) {
         case TyTag::List:
             if (t.e().tag == TyTag::Struct) {
-                if (flat_ok(t.e().n) && std::find(found.begin(), found.end(), t.e().n) == found.end())
+                if (flat_ok(lw, t.e().n) && std::find(found.begin(), found.end(), t.e().n) == found.end())
                     found.push_back(t.e().n);
                 return;
             }
-            flat_walk(t.e(), seen, found);
+            flat_walk(lw, t.e(), seen, found);
             return;
         case TyTag::Map:
-            flat_walk(t.ts[0], seen, found);
-            flat_walk(t.ts[1], seen, found);
+            flat_walk(lw, t.ts[0], seen, found);
+            flat_walk(lw, t.ts[1], seen, found);
             return;
         case TyTag::Set:
         case TyTag::Opt:
@@ -240,116 +244,116 @@ void Lower::flat_walk(const Ty& t, std::set<std::string>& seen, std::vector<std:
         case TyTag::Atomic:
         case TyTag::Chan:
         case TyTag::Mutex:
-            if (!t.ts.empty()) flat_walk(t.ts[0], seen, found);
+            if (!t.ts.empty()) flat_walk(lw, t.ts[0], seen, found);
             return;
         case TyTag::Struct:
             if (!seen.insert(t.n).second) return;
-            for (const auto& f : structs.get_or(t.n, {}))
-                flat_walk(f.second, seen, found);
+            for (const auto& f : lw.structs.get_or(t.n, {}))
+                flat_walk(lw, f.second, seen, found);
             return;
         case TyTag::Enum:
             if (!seen.insert("enum " + t.n).second) return;
-            for (const auto& c : enums.get_or(t.n, {}))
+            for (const auto& c : lw.enums.get_or(t.n, {}))
                 for (const auto& f : c.fields)
-                    flat_walk(f.ty, seen, found);
+                    flat_walk(lw, f.ty, seen, found);
             return;
         case TyTag::Tuple:
             for (const auto& e : t.ts)
-                flat_walk(e, seen, found);
+                flat_walk(lw, e, seen, found);
             return;
         default: return;
     }
 }
 
-void Lower::flat_box_held(const Ty& t) {
+void flat_box_held(Lower& lw, const Ty& t) {
     if (flat_leaf(t)) return;
     std::string key = t.name();
-    if (!flat.held.has(key)) {
+    if (!lw.flat.held.has(key)) {
         std::set<std::string> seen;
         std::vector<std::string> found;
-        flat_walk(t, seen, found);
-        flat.held.set(key, found);
+        flat_walk(lw, t, seen, found);
+        lw.flat.held.set(key, found);
     }
-    for (const auto& s : *flat.held.find(key))
-        flat_box(s);
+    for (const auto& s : *lw.flat.held.find(key))
+        flat_box(lw, s);
 }
 
-void Lower::flat_scan() {
-    if (in_rt) return;
-    if (flat.explain)
-        for (const Ty& t : vals)
-            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) flat.used.add(t.e().n);
-    if (!flat.on) return;
-    auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)vals.size() ? vals[v] : Ty::Unknown(); };
-    for (const auto& b : blocks)
+void flat_scan(Lower& lw) {
+    if (lw.in_rt) return;
+    if (lw.flat.explain)
+        for (const Ty& t : lw.vals)
+            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) lw.flat.used.add(t.e().n);
+    if (!lw.flat.on) return;
+    auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)lw.vals.size() ? lw.vals[v] : Ty::Unknown(); };
+    for (const auto& b : lw.blocks)
         for (const auto& i : b.insts) {
             if (i.op == "get" || i.op == "set" || i.op == "cap") {
-                if (flat.explain)
-                    flat.cause = "`" + fn_name + "` reads or writes its elements one by one in a list operation "
+                if (lw.flat.explain)
+                    lw.flat.cause = "`" + lw.fn_name + "` reads or writes its elements one by one in a list operation "
                                  "that has no in-place form (`" + i.op + "`)";
                 Ty l = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
-                if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(l.e().n)) flat_box(l.e().n);
+                if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(lw, l.e().n)) flat_box(lw, l.e().n);
             } else if (i.op == "call") {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
-                if (flat.explain)
-                    flat.cause = "`" + fn_name + "` gives a value that holds such a list to the runtime's `" +
+                if (lw.flat.explain)
+                    lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
                                  i.name.substr(3) + "`";
                 for (int64_t a : i.operands())
-                    flat_box_held(ty_of(a));
-                if (i.dst >= 0) flat_box_held(ty_of(i.dst));
+                    flat_box_held(lw, ty_of(a));
+                if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
             } else if (i.op == "prim" && i.argc() > 0) {
-                if (flat.explain) flat.cause = "`" + fn_name + "` reads the memory of a value that holds such a list";
-                flat_box_held(ty_of(i.arg(0)));
+                if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` reads the memory of a value that holds such a list";
+                flat_box_held(lw, ty_of(i.arg(0)));
             } else if (i.op == "copy" && i.dst >= 0 && i.argc() > 0) {
                 Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
                 if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
-                if (flat.explain) flat.cause = "`" + fn_name + "` uses a value that holds such a list as another type";
-                flat_box_held(from);
-                flat_box_held(to);
+                if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` uses a value that holds such a list as another type";
+                flat_box_held(lw, from);
+                flat_box_held(lw, to);
             }
         }
 }
 
-std::string Lower::flat_why_not(const std::string& s) const {
-    const auto* slots = structs.find(s);
+std::string flat_why_not(const Lower& lw, const std::string& s) {
+    const auto* slots = lw.structs.find(s);
     if (!slots) return "it is not a struct of the program";
-    if (uniq_types.has(s)) return "it is a unique type";
+    if (lw.uniq_types.has(s)) return "it is a unique type";
     if (slots->empty()) return "it has no fields";
     if (slots->size() > FLAT_MAX_FIELDS)
         return "it has " + std::to_string(slots->size()) + " fields, and at most " + std::to_string(FLAT_MAX_FIELDS) +
                " are kept in place";
     for (const auto& f : *slots) {
         if (number_field(f.second)) continue;
-        if (!flat.by_ref)
+        if (!lw.flat.by_ref)
             return "`ZYL_OPT_OFF=flatref` keeps structs with a field that is not a number as objects (`" + f.first +
                    "`)";
-        if (!admitted_ref(f.second) || is_uniq(f.second))
+        if (!admitted_ref(f.second) || is_uniq(lw, f.second))
             return "its field `" + f.first + "` is a `" + f.second.name() + "`, which is not kept in place";
     }
     return "";
 }
 
-void Lower::flat_report() {
-    if (!flat.explain) return;
-    std::vector<std::string> names = flat.used.keys();
+void flat_report(Lower& lw) {
+    if (!lw.flat.explain) return;
+    std::vector<std::string> names = lw.flat.used.keys();
     std::sort(names.begin(), names.end());
     for (const auto& s : names) {
         std::string head = "lists of `" + s + "` ";
         std::string text;
-        if (!flat.on) {
+        if (!lw.flat.on) {
             text = head + "hold one object per element: in-place lists are off (`ZYL_OPT_OFF=flat`, or more than 3 "
                           "rounds of lowering)";
-        } else if (flat.boxed.has(s)) {
-            std::string why = flat.reasons.get_or(s, "");
+        } else if (lw.flat.boxed.has(s)) {
+            std::string why = lw.flat.reasons.get_or(s, "");
             text = head + "hold one object per element: " + (why.empty() ? "a use needs objects" : why) +
                    " (" + RULE_FLAT_BOXED + ")";
-        } else if (flat_ok(s)) {
-            text = head + "keep their elements in place (" + (flat_has_refs(s) ? RULE_FLAT_REFS : RULE_FLAT_BOXED) +
+        } else if (flat_ok(lw, s)) {
+            text = head + "keep their elements in place (" + (flat_has_refs(lw, s) ? RULE_FLAT_REFS : RULE_FLAT_BOXED) +
                    ")";
         } else {
-            text = head + "hold one object per element: " + flat_why_not(s) + " (" + RULE_FLAT_BOXED + ")";
+            text = head + "hold one object per element: " + flat_why_not(lw, s) + " (" + RULE_FLAT_BOXED + ")";
         }
-        remarks.push_back("perf\t" + path + "\t0\tfunc\t" + text);
+        lw.remarks.push_back("perf\t" + lw.path + "\t0\tfunc\t" + text);
     }
 }
 

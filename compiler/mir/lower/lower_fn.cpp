@@ -2,8 +2,13 @@
 // block parameters, the body, the implicit return, then drop the function
 // when it raised a problem, else clean it up and verify it.
 #include "mir/ir/verify.hpp"
+#include "mir/lower/contracts.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
+#include "mir/lower/unique.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -55,11 +60,11 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     Sig sig = *found;
     Ids ps = begin_fn(name, sig.ret, sig.params);
     fails = sig.fails;
-    if (lower_gen_fn(f, name)) return;
+    if (lower_gen_fn(*this, f, name)) return;
     self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {
-        declare_self(*f.receiver, sig.params[0], ps[0]);
+        declare_self(*this, *f.receiver, sig.params[0], ps[0]);
         k = 1;
     }
     for (size_t i = 0; i < f.params.size(); i++) {
@@ -75,18 +80,18 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         if (f.params[i].mutable_)
             mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
         else
-            note_read_only(pk);
+            note_read_only(*this, pk);
         param_keys.add(pk);
     }
     uniq.pending.clear();
-    if (f.receiver && f.receiver->moved) uniq_own_param("self");
+    if (f.receiver && f.receiver->moved) uniq_own_param(*this, "self");
     for (const auto& p : f.params)
-        if (p.moved) uniq_own_param(p.name);
+        if (p.moved) uniq_own_param(*this, p.name);
     if (!f.body) {
-        lower_foreign(f, name);
+        lower_foreign(*this, f, name);
         return;
     }
-    enter_contracts(f);
+    enter_contracts(*this, f);
     const auto& body = *f.body;
     bool want_value = !ret.is_unit();
     std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
@@ -97,13 +102,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     auto v = lower_block(body, want_value);
     if (!done()) {
         if (ret.is_unit()) {
-            check_ensures(-1, tail_pos(f, body));
+            check_ensures(*this, -1, tail_pos(f, body));
             finish(return_of(-1));
         } else if (v) {
             int64_t id = convert(*v, ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
             id = return_copy(src, Val{id, v->ty});
-            check_ensures(id, tail_pos(f, body));
+            check_ensures(*this, id, tail_pos(f, body));
             finish(return_of(id));
         } else if (!failing()) {
             problem(f.pos, "`" + name + "` must end with its result");
@@ -119,7 +124,7 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
         fn_moves.erase(it);
     }
     if (failing()) return;
-    flat_scan();
+    flat_scan(*this);
     Func fn;
     fn.name = name;
     fn.params = blocks[0].params;

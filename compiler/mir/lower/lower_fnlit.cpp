@@ -6,123 +6,127 @@
 #include <set>
 
 #include "ast/walk.hpp"
+#include "mir/lower/closures.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
-FnState Lower::save_fn() const {
-    return FnState{fn_name, ret,      fails,    tail_ty,   tail_at,     blocks,     vals,        names,
-                   sealed,  closed,   preds,    defs,      incomplete,  cur,        scopes,      var_ty,
-                   var_vals, nvars,   loops,    param_keys, fn_mark,    broken,     self_val,    mut_params,
-                   for_mut, depth,    too_deep_seen, defers, defer_loops, else_targets, unwind_counts,
-                   uniq.depths, uniq.pending};
+FnState save_fn(const Lower& lw) {
+    return FnState{lw.fn_name, lw.ret,      lw.fails,    lw.tail_ty,   lw.tail_at,     lw.blocks,     lw.vals,        lw.names,
+                   lw.sealed,  lw.closed,   lw.preds,    lw.defs,      lw.incomplete,  lw.cur,        lw.scopes,      lw.var_ty,
+                   lw.var_vals, lw.nvars,   lw.loops,    lw.param_keys, lw.fn_mark,    lw.broken,     lw.self_val,    lw.mut_params,
+                   lw.for_mut, lw.depth,    lw.too_deep_seen, lw.defers, lw.defer_loops, lw.else_targets, lw.unwind_counts,
+                   lw.uniq.depths, lw.uniq.pending};
 }
 
-void Lower::restore_fn(const FnState& s) {
-    fn_name = s.fn_name;
-    ret = s.ret;
-    fails = s.fails;
-    tail_ty = s.tail_ty;
-    tail_at = s.tail_at;
-    blocks = s.blocks;
-    vals = s.vals;
-    names = s.names;
-    sealed = s.sealed;
-    closed = s.closed;
-    preds = s.preds;
-    defs = s.defs;
-    incomplete = s.incomplete;
-    cur = s.cur;
-    scopes = s.scopes;
-    var_ty = s.var_ty;
-    var_vals = s.var_vals;
-    nvars = s.nvars;
-    loops = s.loops;
-    param_keys = s.param_keys;
-    fn_mark = s.fn_mark;
-    broken = s.broken;
-    self_val = s.self_val;
-    mut_params = s.mut_params;
-    for_mut = s.for_mut;
-    depth = s.depth;
-    too_deep_seen = s.too_deep_seen;
-    defers = s.defers;
-    defer_loops = s.defer_loops;
-    else_targets = s.else_targets;
-    unwind_counts = s.unwind_counts;
-    uniq.depths = s.uniq_depths;
-    uniq.pending = s.uniq_pending;
+void restore_fn(Lower& lw, const FnState& s) {
+    lw.fn_name = s.fn_name;
+    lw.ret = s.ret;
+    lw.fails = s.fails;
+    lw.tail_ty = s.tail_ty;
+    lw.tail_at = s.tail_at;
+    lw.blocks = s.blocks;
+    lw.vals = s.vals;
+    lw.names = s.names;
+    lw.sealed = s.sealed;
+    lw.closed = s.closed;
+    lw.preds = s.preds;
+    lw.defs = s.defs;
+    lw.incomplete = s.incomplete;
+    lw.cur = s.cur;
+    lw.scopes = s.scopes;
+    lw.var_ty = s.var_ty;
+    lw.var_vals = s.var_vals;
+    lw.nvars = s.nvars;
+    lw.loops = s.loops;
+    lw.param_keys = s.param_keys;
+    lw.fn_mark = s.fn_mark;
+    lw.broken = s.broken;
+    lw.self_val = s.self_val;
+    lw.mut_params = s.mut_params;
+    lw.for_mut = s.for_mut;
+    lw.depth = s.depth;
+    lw.too_deep_seen = s.too_deep_seen;
+    lw.defers = s.defers;
+    lw.defer_loops = s.defer_loops;
+    lw.else_targets = s.else_targets;
+    lw.unwind_counts = s.unwind_counts;
+    lw.uniq.depths = s.uniq_depths;
+    lw.uniq.pending = s.uniq_pending;
 }
 
-std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, const OrderedSet& skip, bool copy) {
+std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy) {
     std::vector<std::string> sorted = free.keys();
     std::sort(sorted.begin(), sorted.end());
     std::vector<Capture> out;
     for (const auto& n : sorted) {
         if (skip.has(n)) continue;
-        auto key = lookup(n);
+        auto key = lw.lookup(n);
         if (!key) continue;
-        Ty t = var_ty.get_or(*key, Ty::Unknown());
+        Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
         if (t.is_unknown()) {
-            broken = true;
+            lw.broken = true;
             return std::nullopt;
         }
-        int64_t v = read_var(*key, cur);
-        if (copy && is_uniq(t)) {
+        int64_t v = lw.read_var(*key, lw.cur);
+        if (copy && is_uniq(lw, t)) {
             // A unique value moves into the function value.
-            if (const std::string* flag = uniq_flag_of(*key)) uniq_take(*key, *flag);
+            if (const std::string* flag = uniq_flag_of(lw, *key)) uniq_take(lw, *key, *flag);
         } else if (copy && is_shared_ty(t)) {
             // Captured by value: later changes in the enclosing function stay out.
-            v = copy_value(Val{v, t});
+            v = copy_value(lw, Val{v, t});
         }
         out.push_back(Capture{n, t, v});
     }
     return out;
 }
 
-Val Lower::closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t) {
-    int64_t env = call("rt.fnlit_new", {konst((int64_t)caps.size() + 1, Ty::Int())}, Ty::Int());
-    store(env, 0, emit(packed(-1, "fnaddr", {}, 0, 0.0, name, -1), Ty::Int()));
+Val closure_object(Lower& lw, const std::string& name, const std::vector<Capture>& caps, const Ty& t) {
+    int64_t env = lw.call("rt.fnlit_new", {lw.konst((int64_t)caps.size() + 1, Ty::Int())}, Ty::Int());
+    store(lw, env, 0, lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, name, -1), Ty::Int()));
     for (size_t j = 0; j < caps.size(); j++)
-        store(env, (int64_t)j + 1, caps[j].val);
-    return Val{op("copy", {env}, t), t};
+        store(lw, env, (int64_t)j + 1, caps[j].val);
+    return Val{lw.op("copy", {env}, t), t};
 }
 
-void Lower::load_captures(int64_t env, const std::vector<Capture>& caps) {
+void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps) {
     for (size_t j = 0; j < caps.size(); j++) {
         const Ty& t = caps[j].ty;
-        int64_t v = t.is_float() ? emit(packed(-1, "prim", {op("add", {env, konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
+        int64_t v = t.is_float() ? lw.emit(packed(-1, "prim", {lw.op("add", {env, lw.konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
                                                0, 0.0, "loadf", -1),
                                         t)
-                                 : load(env, (int64_t)j + 1, t);
-        declare(caps[j].name, t, v);
+                                 : load(lw, env, (int64_t)j + 1, t);
+        lw.declare(caps[j].name, t, v);
     }
 }
 
 // A failure exit lowered before the literal's result type was known returns
 // a zero of unknown type; it becomes the zero of the settled type.
-void Lower::settle_zeros(const Ty& r) {
+void settle_zeros(Lower& lw, const Ty& r) {
     std::set<int64_t> zeros;
-    for (auto& b : blocks)
+    for (auto& b : lw.blocks)
         for (auto& i : b.insts) {
-            if (i.op != "const" || i.dst < 0 || !vals[i.dst].is_unknown()) continue;
+            if (i.op != "const" || i.dst < 0 || !lw.vals[i.dst].is_unknown()) continue;
             if (r.is_float()) {
                 i = packed(i.dst, "fconst", {}, 0, 0.0, "", -1);
-                vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
+                lw.vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
             } else if (r.is_unit()) {
-                vals[i.dst] = Ty::Int();
+                lw.vals[i.dst] = Ty::Int();
                 zeros.insert(i.dst);
             } else {
-                vals[i.dst] = r;
+                lw.vals[i.dst] = r;
             }
         }
     if (zeros.empty()) return;
-    for (auto& b : blocks)
+    for (auto& b : lw.blocks)
         if (b.term.kind == "return" && zeros.count(b.term.value)) b.term.value = -1;
 }
 
-bool Lower::raises_error() const {
-    for (const auto& b : blocks)
+bool raises_error(const Lower& lw) {
+    for (const auto& b : lw.blocks)
         for (const auto& i : b.insts)
             if (i.op == "call" && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
     return false;
@@ -131,30 +135,30 @@ bool Lower::raises_error() const {
 // A nested function starts with no deferred statements or else chains; it
 // keeps the nesting depth of the code around it, so literals nested in
 // literals stay under the depth bound.
-Ids Lower::begin_nested(const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail) {
-    int64_t outer_depth = depth;
-    Ids entry = begin_fn(name, result, params);
-    depth = outer_depth;
-    fails = can_fail;
-    defers.clear();
-    defer_loops.clear();
-    unwind_counts.clear();
-    uniq.depths.clear();
-    uniq.pending.clear();
-    else_targets.clear();
+Ids begin_nested(Lower& lw, const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail) {
+    int64_t outer_depth = lw.depth;
+    Ids entry = lw.begin_fn(name, result, params);
+    lw.depth = outer_depth;
+    lw.fails = can_fail;
+    lw.defers.clear();
+    lw.defer_loops.clear();
+    lw.unwind_counts.clear();
+    lw.uniq.depths.clear();
+    lw.uniq.pending.clear();
+    lw.else_targets.clear();
     return entry;
 }
 
 // A nested function that left no function behind must not leave its
 // address in the enclosing one.
-bool Lower::nested_made(const std::string& name, const ast::Pos& pos, size_t before) {
-    if (funcs.size() > before && funcs.back().name == name) return true;
-    if ((int64_t)problems.size() <= fn_mark)
-        problem(pos, "`" + name + "` could not be lowered, so it can't be used as a value");
+bool nested_made(Lower& lw, const std::string& name, const ast::Pos& pos, size_t before) {
+    if (lw.funcs.size() > before && lw.funcs.back().name == name) return true;
+    if ((int64_t)lw.problems.size() <= lw.fn_mark)
+        lw.problem(pos, "`" + name + "` could not be lowered, so it can't be used as a value");
     return false;
 }
 
-OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional<Ty>& want) {
+OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::optional<Ty>& want) {
     std::optional<std::vector<Ty>> sig_ps;
     Ty r = Ty::Unknown(), err = Ty::Unit();
     if (want && want->is_fn() && want->params().size() == c.params.size()) {
@@ -168,80 +172,80 @@ OptVal Lower::lower_closure_lit(const ast::Expr::Closure& c, const std::optional
         const auto& p = c.params[k];
         skip.add(p.name);
         if (p.ty) {
-            auto t = type_of(*p.ty);
-            if (!t) return unsupported(p.ty->pos, "this parameter type");
+            auto t = lw.type_of(*p.ty);
+            if (!t) return lw.unsupported(p.ty->pos, "this parameter type");
             ps.push_back(*t);
         } else if (sig_ps && !(*sig_ps)[k].is_unknown()) {
             ps.push_back((*sig_ps)[k]);
         } else {
-            return unsupported(p.pos, "a function literal whose parameter types aren't known here");
+            return lw.unsupported(p.pos, "a function literal whose parameter types aren't known here");
         }
     }
     OrderedSet free;
     ast::expr_names(*c.body, free);
-    auto caps = captures_of(free, skip);
+    auto caps = captures_of(lw, free, skip);
     if (!caps) return std::nullopt;
-    std::string name = "fnlit#" + std::to_string(fnlits++);
-    FnState outer = save_fn();
-    size_t before = funcs.size();
+    std::string name = "fnlit#" + std::to_string(lw.fnlits++);
+    FnState outer = save_fn(lw);
+    size_t before = lw.funcs.size();
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
     bool infer = r.is_unknown();
-    Ids entry = begin_nested(name, r, all, infer || !err.is_unit());
-    load_captures(entry[0], *caps);
+    Ids entry = begin_nested(lw, name, r, all, infer || !err.is_unit());
+    load_captures(lw, entry[0], *caps);
     for (size_t k = 0; k < c.params.size(); k++)
-        param_keys.add(declare(c.params[k].name, ps[k], entry[k + 1]));
+        lw.param_keys.add(lw.declare(c.params[k].name, ps[k], entry[k + 1]));
     // A body without a value (`|x| print(x)`) makes a literal with no result.
     bool valued = !r.is_unknown() && !r.is_unit();
-    auto v = valued ? lower_value(*c.body, r) : lower_expr(*c.body, std::nullopt);
+    auto v = valued ? lw.lower_value(*c.body, r) : lw.lower_expr(*c.body, std::nullopt);
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {
-        if (fallible_call(*c.body))
-            err = call_error_ty(*c.body);
-        else if (raises_error())
+        if (fallible_call(lw, *c.body))
+            err = call_error_ty(lw, *c.body);
+        else if (raises_error(lw))
             err = Ty::Unknown();
     }
-    if (!done()) {
+    if (!lw.done()) {
         if (!v) {
-            broken = true;
+            lw.broken = true;
         } else if (r.is_unit() || v->id < 0) {
-            finish(return_of(-1));
+            lw.finish(return_of(-1));
         } else {
-            ret = r;
-            finish(return_of(convert(*v, r, c.pos)));
+            lw.ret = r;
+            lw.finish(return_of(lw.convert(*v, r, c.pos)));
         }
     }
-    ret = r;
-    if (infer) settle_zeros(r);
-    end_fn(name, c.pos);
-    restore_fn(outer);
-    if (!nested_made(name, c.pos, before)) return std::nullopt;
-    return closure_object(name, *caps, Ty::Fn(ps, r, err));
+    lw.ret = r;
+    if (infer) settle_zeros(lw, r);
+    lw.end_fn(name, c.pos);
+    restore_fn(lw, outer);
+    if (!nested_made(lw, name, c.pos, before)) return std::nullopt;
+    return closure_object(lw, name, *caps, Ty::Fn(ps, r, err));
 }
 
-void Lower::lower_local_fn(const ast::FnDecl& decl) {
+void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     std::vector<Ty> ps;
     for (const auto& p : decl.params) {
-        auto t = type_of(p.ty);
+        auto t = lw.type_of(p.ty);
         if (!t) {
-            unsupported(p.pos, "this parameter type");
-            declare(decl.name, Ty::Unknown(), -1);
+            lw.unsupported(p.pos, "this parameter type");
+            lw.declare(decl.name, Ty::Unknown(), -1);
             return;
         }
         ps.push_back(*t);
     }
     Ty r = Ty::Unit(), err = Ty::Unit();
     if (decl.ret) {
-        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? ok_ty_of(*decl.ret) : type_of(*decl.ret);
+        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? ok_ty_of(lw, *decl.ret) : lw.type_of(*decl.ret);
         if (!t) {
-            unsupported(decl.ret->pos, "this result type");
-            declare(decl.name, Ty::Unknown(), -1);
+            lw.unsupported(decl.ret->pos, "this result type");
+            lw.declare(decl.name, Ty::Unknown(), -1);
             return;
         }
         r = *t;
         if (decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible) {
-            err = error_ty_of(*decl.ret);
+            err = error_ty_of(lw, *decl.ret);
             if (err.is_unit()) err = Ty::Unknown();
         }
     }
@@ -250,52 +254,52 @@ void Lower::lower_local_fn(const ast::FnDecl& decl) {
     skip.add(decl.name);
     for (const auto& p : decl.params)
         skip.add(p.name);
-    auto caps = captures_of(free, skip);
+    auto caps = captures_of(lw, free, skip);
     if (!caps) {
-        declare(decl.name, Ty::Unknown(), -1);
+        lw.declare(decl.name, Ty::Unknown(), -1);
         return;
     }
-    std::string name = fn_name + "." + decl.name;
-    if (local_fn_names.has(name)) name += "#" + std::to_string(fnlits++);
-    local_fn_names.add(name);
+    std::string name = lw.fn_name + "." + decl.name;
+    if (lw.local_fn_names.has(name)) name += "#" + std::to_string(lw.fnlits++);
+    lw.local_fn_names.add(name);
     Ty ft = Ty::Fn(ps, r, err);
-    FnState outer = save_fn();
-    size_t before = funcs.size();
+    FnState outer = save_fn(lw);
+    size_t before = lw.funcs.size();
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
-    Ids entry = begin_nested(name, r, all, !err.is_unit());
-    load_captures(entry[0], *caps);
-    declare(decl.name, ft, op("copy", {entry[0]}, ft));
+    Ids entry = begin_nested(lw, name, r, all, !err.is_unit());
+    load_captures(lw, entry[0], *caps);
+    lw.declare(decl.name, ft, lw.op("copy", {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
-        param_keys.add(declare(decl.params[k].name, ps[k], entry[k + 1]));
+        lw.param_keys.add(lw.declare(decl.params[k].name, ps[k], entry[k + 1]));
     const std::vector<ast::Stmt> empty;
     const auto& body = decl.body ? *decl.body : empty;
     bool want_value = !r.is_unit();
     std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
     if (want_value) {
-        tail_ty = r;
-        if (last) tail_at = expr_pos(*last);
+        lw.tail_ty = r;
+        if (last) lw.tail_at = expr_pos(*last);
     }
-    auto v = lower_block(body, want_value);
-    if (!done()) {
+    auto v = lw.lower_block(body, want_value);
+    if (!lw.done()) {
         if (r.is_unit()) {
-            finish(return_of(-1));
+            lw.finish(return_of(-1));
         } else if (v) {
-            int64_t id = convert(*v, r, decl.pos);
+            int64_t id = lw.convert(*v, r, decl.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{decl.pos}};
-            finish(return_of(return_copy(src, Val{id, v->ty})));
-        } else if (!failing()) {
-            problem(decl.pos, "`" + decl.name + "` must end with its result");
+            lw.finish(return_of(lw.return_copy(src, Val{id, v->ty})));
+        } else if (!lw.failing()) {
+            lw.problem(decl.pos, "`" + decl.name + "` must end with its result");
         }
     }
-    end_fn(name, decl.pos);
-    restore_fn(outer);
-    if (!nested_made(name, decl.pos, before)) {
-        declare(decl.name, Ty::Unknown(), -1);
+    lw.end_fn(name, decl.pos);
+    restore_fn(lw, outer);
+    if (!nested_made(lw, name, decl.pos, before)) {
+        lw.declare(decl.name, Ty::Unknown(), -1);
         return;
     }
-    Val fv = closure_object(name, *caps, ft);
-    declare(decl.name, ft, fv.id);
+    Val fv = closure_object(lw, name, *caps, ft);
+    lw.declare(decl.name, ft, fv.id);
 }
 
 }  // namespace zyl::mir

@@ -4,7 +4,12 @@
 // generic's key and the type names in brackets ("Pair[int, str]"), whose
 // body is lowered later in the same round.
 #include "host/text.hpp"
+#include "mir/lower/contracts.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -71,40 +76,40 @@ std::vector<ast::FnDecl> program_fns(const ast::Program& prog) {
     return out;
 }
 
-void Lower::declare_generic_types(const ast::Program& prog) {
+void declare_generic_types(Lower& lw, const ast::Program& prog) {
     for (const auto& t : prog.traits)
-        trait_keys.add(prefix + t.name);
+        lw.trait_keys.add(lw.prefix + t.name);
     for (const auto& s : prog.structs)
-        if (!s.generics.empty()) gen.types.set(prefix + s.name, GenType{generic_names(s.generics), file, s, {}});
+        if (!s.generics.empty()) lw.gen.types.set(lw.prefix + s.name, GenType{generic_names(s.generics), lw.file, s, {}});
     for (const auto& e : prog.enums)
-        if (!e.generics.empty()) gen.types.set(prefix + e.name, GenType{generic_names(e.generics), file, {}, e});
+        if (!e.generics.empty()) lw.gen.types.set(lw.prefix + e.name, GenType{generic_names(e.generics), lw.file, {}, e});
 }
 
-bool Lower::declare_generic_fn(const ast::FnDecl& f) { return declare_generic(f, prefix); }
+bool declare_generic_fn(Lower& lw, const ast::FnDecl& f) { return declare_generic(lw, f, lw.prefix); }
 
-bool Lower::declare_generic(const ast::FnDecl& f, const std::string& pfx) {
+bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt.") return false;
     if (f.owner) {
-        if (gen.types.has(pfx + f.owner->name)) {
-            gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+        if (lw.gen.types.has(pfx + f.owner->name)) {
+            lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
             return true;
         }
         if (f.owner->name == "List" && f.owner->params && f.owner->params->size() == 1 && f.generics.empty()) {
             // A method of every list, `fn List[T].sum(self) T`.
-            gen.fns.set("List." + f.name, GenFn{f, file});
+            lw.gen.fns.set("List." + f.name, GenFn{f, lw.file});
             return true;
         }
         if (f.generics.empty()) return false;
         if (builtin_owner(f.owner->name)) {
-            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
+            lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
             return true;
         }
-        gen.fns.set(decl_key(f, pfx), GenFn{f, file});
+        lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
         return true;
     }
     if (f.generics.empty()) return false;
-    gen.fns.set(decl_key(f, pfx), GenFn{f, file});
-    note_generic_errs(f, decl_key(f, pfx));
+    lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
+    note_generic_errs(lw, f, decl_key(f, pfx));
     return true;
 }
 
@@ -174,85 +179,85 @@ std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
     return out;
 }
 
-std::optional<std::string> Lower::generic_type_key(const std::string& name) {
-    std::string cand = prefix + name;
+std::optional<std::string> generic_type_key(Lower& lw, const std::string& name) {
+    std::string cand = lw.prefix + name;
     auto parts = text::split(name, ".");
     if (parts.size() >= 2) {
-        const std::string* m = aliases.find(parts[0]);
+        const std::string* m = lw.aliases.find(parts[0]);
         if (!m) return std::nullopt;
         cand = *m + "." + name.substr(parts[0].size() + 1);
     }
-    if (gen.types.has(cand)) return cand;
+    if (lw.gen.types.has(cand)) return cand;
     return std::nullopt;
 }
 
-std::optional<std::string> Lower::generic_fn_key(const std::string& name) {
-    if (lookup(name)) return std::nullopt;
+std::optional<std::string> generic_fn_key(Lower& lw, const std::string& name) {
+    if (lw.lookup(name)) return std::nullopt;
     auto parts = text::split(name, ".");
     if (parts.size() >= 2) {
-        const std::string* m = aliases.find(parts[0]);
+        const std::string* m = lw.aliases.find(parts[0]);
         if (!m) return std::nullopt;
         std::string cand = *m + "." + name.substr(parts[0].size() + 1);
-        if (gen.fns.has(cand)) return cand;
+        if (lw.gen.fns.has(cand)) return cand;
         return std::nullopt;
     }
-    if (!self_ty.empty() && sigs.has(self_ty + "." + name)) return std::nullopt;
-    if (gen.fns.has(prefix + name) && !gen.fns.find(prefix + name)->decl.owner) return prefix + name;
+    if (!lw.self_ty.empty() && lw.sigs.has(lw.self_ty + "." + name)) return std::nullopt;
+    if (lw.gen.fns.has(lw.prefix + name) && !lw.gen.fns.find(lw.prefix + name)->decl.owner) return lw.prefix + name;
     return std::nullopt;
 }
 
-std::optional<Ty> Lower::generic_type(const std::string& name, const std::vector<ast::TypeRef>& args) {
+std::optional<Ty> generic_type(Lower& lw, const std::string& name, const std::vector<ast::TypeRef>& args) {
     if (args.empty()) {
-        if (const Ty* t = gen.tsubst.find(name)) return *t;
+        if (const Ty* t = lw.gen.tsubst.find(name)) return *t;
         return std::nullopt;
     }
-    auto g = generic_type_key(name);
+    auto g = generic_type_key(lw, name);
     if (!g) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& a : args) {
-        auto t = type_of(a);
+        auto t = lw.type_of(a);
         if (!t) return std::nullopt;
         tys.push_back(*t);
     }
-    return instance_type(*g, tys);
+    return instance_type(lw, *g, tys);
 }
 
-std::optional<std::string> Lower::generic_base(const std::string& key) {
-    const std::string* g = gen.bases.find(key);
+std::optional<std::string> generic_base(Lower& lw, const std::string& key) {
+    const std::string* g = lw.gen.bases.find(key);
     if (!g) return std::nullopt;
     return *g;
 }
 
-std::vector<Ty> Lower::generic_args(const std::string& key) { return gen.targs.get_or(key, {}); }
+std::vector<Ty> generic_args(Lower& lw, const std::string& key) { return lw.gen.targs.get_or(key, {}); }
 
-std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<Ty>& tys) {
-    const GenType* found = gen.types.find(g);
+std::optional<Ty> instance_type(Lower& lw, const std::string& g, const std::vector<Ty>& tys) {
+    const GenType* found = lw.gen.types.find(g);
     if (!found || found->params.size() != tys.size()) return std::nullopt;
     GenType gt = *found;
     std::string key = instance_key(g, tys);
-    if (structs.has(key)) return Ty::Struct(key);
-    if (enums.has(key)) return Ty::Enum(key);
+    if (lw.structs.has(key)) return Ty::Struct(key);
+    if (lw.enums.has(key)) return Ty::Enum(key);
     if (too_nested(key)) {
-        if (!failed.has(g)) problem(gt.sdecl ? gt.sdecl->pos : gt.edecl->pos,
+        if (!lw.failed.has(g)) lw.problem(gt.sdecl ? gt.sdecl->pos : gt.edecl->pos,
                                     "`" + g + "` needs ever deeper type arguments of itself");
-        failed.add(g);
+        lw.failed.add(g);
         return std::nullopt;
     }
-    gen.bases.set(key, g);
-    gen.targs.set(key, tys);
+    lw.gen.bases.set(key, g);
+    lw.gen.targs.set(key, tys);
     Binds binds;
     for (size_t k = 0; k < tys.size(); k++)
         binds.set(gt.params[k], tys[k]);
-    DeclCtx ctx = enter_decl(gt.file, binds);
+    DeclCtx ctx = enter_decl(lw, gt.file, binds);
     auto field_ty = [&](const ast::Field& f) {
-        auto t = type_of(f.ty);
+        auto t = lw.type_of(f.ty);
         if (t) return *t;
-        problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
+        lw.problem(f.pos, "field `" + f.name + "`: its type isn't in the native subset yet");
         return Ty::Unknown();
     };
     if (gt.sdecl) {
         // Entered first, so that a field naming the instance itself finds it.
-        structs.set(key, {});
+        lw.structs.set(key, {});
         std::vector<std::pair<std::string, Ty>> slots;
         std::vector<std::optional<ast::Expr>> defaults;
         bool any_default = false;
@@ -261,15 +266,15 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
             defaults.push_back(std::optional<ast::Expr>(f.default_));
             any_default = any_default || f.default_.has_value();
         }
-        structs.set(key, slots);
-        if (any_default) field_defaults.set(key, defaults);
-        if (gt.sdecl->is_unique) uniq_types.add(key);
+        lw.structs.set(key, slots);
+        if (any_default) lw.field_defaults.set(key, defaults);
+        if (gt.sdecl->is_unique) lw.uniq_types.add(key);
         if (!gt.sdecl->invariants.empty()) {
-            invariants.set(key, gt.sdecl->invariants);
-            inv_file.set(key, gt.file);
+            lw.invariants.set(key, gt.sdecl->invariants);
+            lw.inv_file.set(key, gt.file);
         }
     } else {
-        enums.set(key, {});
+        lw.enums.set(key, {});
         std::vector<Case> cases;
         for (const auto& v : gt.edecl->variants) {
             Case c{v.name, {}};
@@ -277,27 +282,27 @@ std::optional<Ty> Lower::instance_type(const std::string& g, const std::vector<T
                 c.fields.push_back(Slot{f.name, field_ty(f)});
             cases.push_back(c);
         }
-        enums.set(key, cases);
-        if (gt.edecl->is_unique) uniq_types.add(key);
+        lw.enums.set(key, cases);
+        if (gt.edecl->is_unique) lw.uniq_types.add(key);
     }
-    leave_decl(ctx);
-    if (structs.has(key)) return Ty::Struct(key);
+    leave_decl(lw, ctx);
+    if (lw.structs.has(key)) return Ty::Struct(key);
     return Ty::Enum(key);
 }
 
 // ---- Calls of generic functions ----
 
-bool Lower::is_generic_callee(const ast::Expr& callee) {
+bool is_generic_callee(Lower& lw, const ast::Expr& callee) {
     std::string name;
     if (callee.kind() == ast::Expr::Kind::Name) name = std::get<ast::Expr::Name>(callee.v).name;
     else if (callee.kind() == ast::Expr::Kind::TypeArgs) name = std::get<ast::Expr::TypeArgs>(callee.v).name;
     else if (callee.kind() == ast::Expr::Kind::Member) name = path_of(callee).value_or("");
     if (name.empty()) return false;
-    if (generic_fn_key(name)) return true;
-    return !lookup(name) && generic_type_key(name).has_value();
+    if (generic_fn_key(lw, name)) return true;
+    return !lw.lookup(name) && generic_type_key(lw, name).has_value();
 }
 
-OptVal Lower::lower_generic_callee(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+OptVal lower_generic_callee(Lower& lw, const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                                    const std::optional<Ty>& want) {
     std::string name;
     std::vector<ast::TypeRef> targs;
@@ -315,11 +320,11 @@ OptVal Lower::lower_generic_callee(const ast::Expr& callee, const std::vector<as
         name = *p;
         at = std::get<ast::Expr::Member>(callee.v).name_pos;
     } else {
-        return unsupported(pos, "this call");
+        return lw.unsupported(pos, "this call");
     }
-    if (auto g = generic_fn_key(name)) return generic_call(*g, name, targs, args, at, want);
-    if (auto g = generic_type_key(name)) return generic_struct(*g, targs, args, at, want);
-    return unsupported(pos, "this call");
+    if (auto g = generic_fn_key(lw, name)) return generic_call(lw, *g, name, targs, args, at, want);
+    if (auto g = generic_type_key(lw, name)) return generic_struct(lw, *g, targs, args, at, want);
+    return lw.unsupported(pos, "this call");
 }
 
 namespace {
@@ -338,7 +343,7 @@ Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vec
             if (args[k].value.kind() == ast::Expr::Kind::Name)
                 c.key = lw.lookup(std::get<ast::Expr::Name>(args[k].value.v).name).value_or("");
             if (c.key.empty()) c.place = args[k].value;
-            c.cell = lw.new_cell(lw.convert(vs[k], *t, at));
+            c.cell = new_cell(lw, lw.convert(vs[k], *t, at));
             c.ty = *t;
             c.pos = at;
             cells.push_back(c);
@@ -352,68 +357,68 @@ Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vec
 
 }  // namespace
 
-OptVal Lower::generic_call(const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
                            const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want) {
-    GenFn gf = *gen.fns.find(g);
+    GenFn gf = *lw.gen.fns.find(g);
     const ast::FnDecl& f = gf.decl;
     auto params = generic_names(f.generics);
-    auto binds = explicit_binds(params, targs, at);
+    auto binds = explicit_binds(lw, params, targs, at);
     if (!binds) return std::nullopt;
-    if (args.size() != f.params.size()) return unsupported(at, "this call");
+    if (args.size() != f.params.size()) return lw.unsupported(at, "this call");
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return unsupported(at, "labelled arguments");
+        if (args[k].label) return lw.unsupported(at, "labelled arguments");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto w = decl_type(pt, *binds, params, gf.file);
-        if (!w) w = partial_fn_want(pt, *binds, params, gf.file);
-        auto v = lower_value(args[k].value, w);
+        auto w = decl_type(lw, pt, *binds, params, gf.file);
+        if (!w) w = partial_fn_want(lw, pt, *binds, params, gf.file);
+        auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
-        unify(pt, v->ty, params, *binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        unify(lw, pt, v->ty, params, *binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
-    check_mut_overlap(args, at);
-    if (f.ret && want && !want->is_unit()) unify(*f.ret, *want, params, *binds);
-    if (!binds_complete(params, *binds, name, at)) return std::nullopt;
+    check_mut_overlap(lw, args, at);
+    if (f.ret && want && !want->is_unit()) unify(lw, *f.ret, *want, params, *binds);
+    if (!binds_complete(lw, params, *binds, name, at)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : params)
         tys.push_back(*binds->find(p));
     std::string key = instance_key(g, tys);
-    auto sig = instance_sig(key, f, *binds, "", gf.file);
+    auto sig = instance_sig(lw, key, f, *binds, "", gf.file);
     if (!sig) return std::nullopt;
-    gen.inst_of.set(key, {g, *binds});
-    if (const Ty* e = call_errs.find(key)) call_errs.set(g, *e);
+    lw.gen.inst_of.set(key, {g, *binds});
+    if (const Ty* e = lw.call_errs.find(key)) lw.call_errs.set(g, *e);
     std::vector<Cell> cells;
-    Ids ids = generic_arg_ids(*this, args, vs, sig->params, 0, cells);
+    Ids ids = generic_arg_ids(lw, args, vs, sig->params, 0, cells);
     // The clauses of a generic function hold for every instance.
-    check_requires(key, ids, at);
-    int64_t r = call_direct(key, ids, sig->ret, at, name);
-    cells_back(cells);
+    check_requires(lw, key, ids, at);
+    int64_t r = lw.call_direct(key, ids, sig->ret, at, name);
+    cells_back(lw, cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig->ret};
 }
 
-std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl& decl, const Binds& binds,
+std::optional<Sig> instance_sig(Lower& lw, const std::string& key, const ast::FnDecl& decl, const Binds& binds,
                                        const std::string& self, int64_t f) {
-    if (const Sig* s = sigs.find(key)) return *s;
-    if (failed.has(key)) {
-        broken = true;
+    if (const Sig* s = lw.sigs.find(key)) return *s;
+    if (lw.failed.has(key)) {
+        lw.broken = true;
         return std::nullopt;
     }
     if (too_nested(key)) {
-        problem(decl.pos, "`" + decl.name + "` needs ever deeper type arguments of itself");
-        failed.add(key);
+        lw.problem(decl.pos, "`" + decl.name + "` needs ever deeper type arguments of itself");
+        lw.failed.add(key);
         return std::nullopt;
     }
     std::vector<Ty> params;
-    std::string saved_self = self_ty;
-    if (!self.empty()) self_ty = self;
-    if (!self.empty() && decl.receiver) params.push_back(receiver_ty(decl, self));
+    std::string saved_self = lw.self_ty;
+    if (!self.empty()) lw.self_ty = self;
+    if (!self.empty() && decl.receiver) params.push_back(receiver_ty(lw, decl, self));
     bool ok = true;
     for (const auto& p : decl.params) {
-        auto t = decl_type(p.ty, binds, {}, f);
+        auto t = decl_type(lw, p.ty, binds, {}, f);
         if (!t) {
-            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            lw.problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
             ok = false;
             break;
         }
@@ -423,71 +428,71 @@ std::optional<Sig> Lower::instance_sig(const std::string& key, const ast::FnDecl
     Ty result = Ty::Unit();
     bool fallible = decl.ret && decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
     if (ok && decl.ret) {
-        auto t = fallible ? instance_ok_ty(*decl.ret, binds, f) : decl_type(*decl.ret, binds, {}, f);
+        auto t = fallible ? instance_ok_ty(lw, *decl.ret, binds, f) : decl_type(lw, *decl.ret, binds, {}, f);
         if (!t) {
-            problem(decl.ret->pos, "`" + decl.name + "`: its result type isn't in the native subset yet");
+            lw.problem(decl.ret->pos, "`" + decl.name + "`: its result type isn't in the native subset yet");
             ok = false;
         } else {
             result = *t;
         }
     }
-    self_ty = saved_self;
+    lw.self_ty = saved_self;
     if (!ok) {
-        failed.add(key);
+        lw.failed.add(key);
         return std::nullopt;
     }
     if (fallible) {
-        DeclCtx ctx = enter_decl(f, binds);
-        call_errs.set(key, error_ty_of(*decl.ret));
-        leave_decl(ctx);
+        DeclCtx ctx = enter_decl(lw, f, binds);
+        lw.call_errs.set(key, error_ty_of(lw, *decl.ret));
+        leave_decl(lw, ctx);
     }
     Sig sig{params, result, fallible};
-    sigs.set(key, sig);
-    gen.queue.push_back(Instance{key, decl, binds, self, f});
+    lw.sigs.set(key, sig);
+    lw.gen.queue.push_back(Instance{key, decl, binds, self, f});
     return sig;
 }
 
 // The success type of an instance's `T ! E` result: none written, or an
 // error type written alone (`! E`), is no value.
-std::optional<Ty> Lower::instance_ok_ty(const ast::TypeRef& r, const Binds& binds, int64_t file) {
-    DeclCtx ctx = enter_decl(file, binds);
-    auto t = ok_ty_of(r);
-    leave_decl(ctx);
+std::optional<Ty> instance_ok_ty(Lower& lw, const ast::TypeRef& r, const Binds& binds, int64_t file) {
+    DeclCtx ctx = enter_decl(lw, file, binds);
+    auto t = ok_ty_of(lw, r);
+    leave_decl(lw, ctx);
     return t;
 }
 
-bool Lower::decl_fails(const std::string& key) {
-    const GenFn* g = gen.fns.find(key);
+bool decl_fails(Lower& lw, const std::string& key) {
+    const GenFn* g = lw.gen.fns.find(key);
     return g && g->decl.ret && g->decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
 }
 
 // Instances queued while a body is lowered join the same queue, last
 // queued first; each is queued once, when its signature is made.
-void Lower::gen_instances() {
-    while (!gen.queue.empty()) {
-        Instance inst = gen.queue.back();
-        gen.queue.pop_back();
-        DeclCtx ctx = enter_decl(inst.file, inst.binds);
-        lower_fn_as(inst.decl, inst.key, inst.key, inst.self_ty);
-        leave_decl(ctx);
+void gen_instances(Lower& lw) {
+    while (!lw.gen.queue.empty()) {
+        Instance inst = lw.gen.queue.back();
+        lw.gen.queue.pop_back();
+        DeclCtx ctx = enter_decl(lw, inst.file, inst.binds);
+        lw.lower_fn_as(inst.decl, inst.key, inst.key, inst.self_ty);
+        leave_decl(lw, ctx);
     }
 }
 
 // ---- Generic structs, enums and their members ----
 
-OptVal Lower::generic_struct(const std::string& g, const std::vector<ast::TypeRef>& targs,
+OptVal generic_struct(Lower& lw, const std::string& g, const std::vector<ast::TypeRef>& targs,
                              const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want) {
-    GenType gt = *gen.types.find(g);
-    if (!gt.sdecl) return unsupported(pos, "this call");
+    GenType gt = *lw.gen.types.find(g);
+    if (!gt.sdecl) return lw.unsupported(pos, "this call");
     const ast::StructDecl& s = *gt.sdecl;
-    auto binds = explicit_binds(gt.params, targs, pos);
+    auto binds = explicit_binds(lw, gt.params, targs, pos);
     if (!binds) return std::nullopt;
-    binds_from_want(g, gt.params, want, *binds);
+    binds_from_want(lw, g, gt.params, want, *binds);
     bool defaults = false;
     for (const auto& f : s.fields)
         defaults = defaults || f.default_.has_value();
     if (args.size() != s.fields.size() && !defaults)
-        return unsupported(pos, "`" + s.name + "(...)` without every field");
+        return lw.unsupported(pos, "`" + s.name + "(...)` without every field");
     // Labels name their fields; the other arguments fill the free fields in order.
     std::vector<int64_t> at(args.size(), -1);
     std::vector<bool> taken(s.fields.size(), false);
@@ -512,54 +517,54 @@ OptVal Lower::generic_struct(const std::string& g, const std::vector<ast::TypeRe
     for (size_t k = 0; k < args.size(); k++) {
         if (at[k] < 0) {
             if (args[k].label)
-                return unsupported(args[k].label->pos, "field `" + args[k].label->name + "` of `" + s.name + "`");
-            return unsupported(expr_pos(args[k].value), "too many arguments for `" + s.name + "(...)`");
+                return lw.unsupported(args[k].label->pos, "field `" + args[k].label->name + "` of `" + s.name + "`");
+            return lw.unsupported(expr_pos(args[k].value), "too many arguments for `" + s.name + "(...)`");
         }
         const ast::TypeRef& ft = s.fields[at[k]].ty;
-        auto v = lower_value(args[k].value, decl_type(ft, *binds, gt.params, gt.file));
+        auto v = lw.lower_value(args[k].value, decl_type(lw, ft, *binds, gt.params, gt.file));
         if (!v) return std::nullopt;
-        unify(ft, v->ty, gt.params, *binds);
-        vs.push_back(Val{copy_if_place(args[k].value, *v), v->ty});
+        unify(lw, ft, v->ty, gt.params, *binds);
+        vs.push_back(Val{lw.copy_if_place(args[k].value, *v), v->ty});
     }
-    if (!binds_complete(gt.params, *binds, s.name, pos)) return std::nullopt;
+    if (!binds_complete(lw, gt.params, *binds, s.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
         tys.push_back(*binds->find(p));
-    auto t = instance_type(g, tys);
-    if (!t || t->tag != TyTag::Struct) return unsupported(pos, "this struct");
-    auto slots = structs.get_or(t->n, {});
+    auto t = instance_type(lw, g, tys);
+    if (!t || t->tag != TyTag::Struct) return lw.unsupported(pos, "this struct");
+    auto slots = lw.structs.get_or(t->n, {});
     Ids ids(slots.size(), -1);
     for (size_t k = 0; k < args.size(); k++)
-        ids[at[k]] = convert(vs[k], slots[at[k]].second, expr_pos(args[k].value));
-    if (!fill_defaults(t->n, slots, ids)) return std::nullopt;
+        ids[at[k]] = lw.convert(vs[k], slots[at[k]].second, expr_pos(args[k].value));
+    if (!fill_defaults(lw, t->n, slots, ids)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)
         if (ids[k] == -1) {
-            problem(pos, "field `" + slots[k].first + "` of `" + s.name + "` is missing");
+            lw.problem(pos, "field `" + slots[k].first + "` of `" + s.name + "` is missing");
             return std::nullopt;
         }
-    int64_t size = konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
-    int64_t obj = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, *t);
+    int64_t size = lw.konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
+    int64_t obj = lw.call("rt.obj_new", {size, lw.konst(RECORD_KIND, Ty::Int())}, *t);
     for (size_t k = 0; k < slots.size(); k++)
-        store(obj, (int64_t)k, ids[k]);
-    check_invariants(t->n, obj, pos, "", pos);
+        store(lw, obj, (int64_t)k, ids[k]);
+    check_invariants(lw, t->n, obj, pos, "", pos);
     return Val{obj, *t};
 }
 
-OptVal Lower::generic_variant(const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
+OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
                               const ast::Pos& pos, const std::optional<Ty>& want) {
-    GenType gt = *gen.types.find(g);
-    if (!gt.edecl) return unsupported(pos, "this variant");
+    GenType gt = *lw.gen.types.find(g);
+    if (!gt.edecl) return lw.unsupported(pos, "this variant");
     const ast::EnumDecl& e = *gt.edecl;
     int64_t k = -1;
     for (size_t j = 0; j < e.variants.size(); j++)
         if (e.variants[j].name == name) k = (int64_t)j;
-    if (k < 0) return unsupported(pos, "`" + e.name + "` has no variant `" + name + "`");
+    if (k < 0) return lw.unsupported(pos, "`" + e.name + "` has no variant `" + name + "`");
     const auto& fields = e.variants[k].fields;
     Binds binds;
-    binds_from_want(g, gt.params, want, binds);
+    binds_from_want(lw, g, gt.params, want, binds);
     std::vector<ast::Arg> none;
     const std::vector<ast::Arg>& args = given ? *given : none;
-    if (args.size() != fields.size()) return unsupported(pos, "`" + name + "(...)` without every field");
+    if (args.size() != fields.size()) return lw.unsupported(pos, "`" + name + "(...)` without every field");
     std::vector<size_t> at;
     for (size_t i = 0; i < args.size(); i++) {
         size_t j = i;
@@ -568,7 +573,7 @@ OptVal Lower::generic_variant(const std::string& g, const std::string& name, con
             for (size_t f = 0; f < fields.size(); f++)
                 if (fields[f].name == args[i].label->name) j = f;
             if (j == fields.size())
-                return unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
+                return lw.unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
         }
         at.push_back(j);
     }
@@ -579,29 +584,29 @@ OptVal Lower::generic_variant(const std::string& g, const std::string& name, con
         for (size_t i = 0; i < args.size(); i++) {
             const ast::Expr& x = args[i].value;
             bool bare = x.kind() == ast::Expr::Kind::Member &&
-                        generic_enum_ref(*std::get<ast::Expr::Member>(x.v).recv).has_value();
+                        generic_enum_ref(lw, *std::get<ast::Expr::Member>(x.v).recv).has_value();
             if (bare != (pass == 1)) continue;
-            auto v = lower_value(x, decl_type(fields[at[i]].ty, binds, gt.params, gt.file));
+            auto v = lw.lower_value(x, decl_type(lw, fields[at[i]].ty, binds, gt.params, gt.file));
             if (!v) return std::nullopt;
-            unify(fields[at[i]].ty, v->ty, gt.params, binds);
-            vs[i] = Val{copy_if_place(x, *v), v->ty};
+            unify(lw, fields[at[i]].ty, v->ty, gt.params, binds);
+            vs[i] = Val{lw.copy_if_place(x, *v), v->ty};
         }
-    if (!binds_complete(gt.params, binds, e.name, pos)) return std::nullopt;
+    if (!binds_complete(lw, gt.params, binds, e.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
         tys.push_back(*binds.find(p));
-    auto t = instance_type(g, tys);
-    if (!t || t->tag != TyTag::Enum) return unsupported(pos, "this enum");
+    auto t = instance_type(lw, g, tys);
+    if (!t || t->tag != TyTag::Enum) return lw.unsupported(pos, "this enum");
     VariantRef ref{t->n, k};
-    if (fields.empty()) return new_variant(ref, nullptr, pos);
-    const auto cases = *enums.find(t->n);
+    if (fields.empty()) return new_variant(lw, ref, nullptr, pos);
+    const auto cases = *lw.enums.find(t->n);
     Ids ids(fields.size(), -1);
     for (size_t i = 0; i < vs.size(); i++)
-        ids[at[i]] = convert(vs[i], cases[k].fields[at[i]].ty, expr_pos(args[i].value));
-    return build_variant(ref, ids);
+        ids[at[i]] = lw.convert(vs[i], cases[k].fields[at[i]].ty, expr_pos(args[i].value));
+    return build_variant(lw, ref, ids);
 }
 
-std::optional<std::string> Lower::generic_enum_ref(const ast::Expr& e) {
+std::optional<std::string> generic_enum_ref(Lower& lw, const ast::Expr& e) {
     std::string p;
     if (e.kind() == ast::Expr::Kind::TypeArgs) {
         p = std::get<ast::Expr::TypeArgs>(e.v).name;
@@ -610,22 +615,22 @@ std::optional<std::string> Lower::generic_enum_ref(const ast::Expr& e) {
     } else {
         return std::nullopt;
     }
-    if (lookup(text::split(p, ".")[0])) return std::nullopt;
-    auto g = generic_type_key(p);
-    if (!g || !gen.types.find(*g)->edecl) return std::nullopt;
+    if (lw.lookup(text::split(p, ".")[0])) return std::nullopt;
+    auto g = generic_type_key(lw, p);
+    if (!g || !lw.gen.types.find(*g)->edecl) return std::nullopt;
     return g;
 }
 
 // The owner's type parameters bound to an instance's type arguments; a
 // method may write the owner with names of its own, bound by position.
-Binds Lower::owner_binds(const ast::FnDecl& f, const std::string& base, const std::string& inst) {
-    std::vector<std::string> names = gen.types.find(base)->params;
+Binds owner_binds(Lower& lw, const ast::FnDecl& f, const std::string& base, const std::string& inst) {
+    std::vector<std::string> names = lw.gen.types.find(base)->params;
     if (f.owner && f.owner->params && f.owner->params->size() == names.size()) {
         names.clear();
         for (const auto& p : *f.owner->params)
             names.push_back(p.name);
     }
-    const auto targs = gen.targs.get_or(inst, {});
+    const auto targs = lw.gen.targs.get_or(inst, {});
     Binds binds;
     for (size_t k = 0; k < names.size() && k < targs.size(); k++)
         binds.set(names[k], targs[k]);
@@ -635,49 +640,49 @@ Binds Lower::owner_binds(const ast::FnDecl& f, const std::string& base, const st
 // A method with type parameters of its own, on an instance of a generic
 // type or on an ordinary owner: its own arguments name its instance,
 // "Pair[int, str].map[str]".
-OptVal Lower::generic_method_call(const std::string& gk, const std::string& mkey, const Val& recv,
+OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& mkey, const Val& recv,
                                   const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds) {
-    GenFn gf = *gen.fns.find(gk);
+    GenFn gf = *lw.gen.fns.find(gk);
     const ast::FnDecl& f = gf.decl;
     auto mnames = generic_names(f.generics);
     if (args.size() != f.params.size())
-        return unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
+        return lw.unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
                                     std::to_string(f.params.size()));
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return unsupported(pos, "calling `" + mkey + "` with a labelled argument");
+        if (args[k].label) return lw.unsupported(pos, "calling `" + mkey + "` with a labelled argument");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto w = decl_type(pt, binds, mnames, gf.file);
-        if (!w) w = partial_fn_want(pt, binds, mnames, gf.file);
-        auto v = lower_value(args[k].value, w);
+        auto w = decl_type(lw, pt, binds, mnames, gf.file);
+        if (!w) w = partial_fn_want(lw, pt, binds, mnames, gf.file);
+        auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
-        unify(pt, v->ty, mnames, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        unify(lw, pt, v->ty, mnames, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
-    check_mut_overlap(args, pos);
-    if (!binds_complete(mnames, binds, f.name, pos)) return std::nullopt;
+    check_mut_overlap(lw, args, pos);
+    if (!binds_complete(lw, mnames, binds, f.name, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : mnames)
         tys.push_back(*binds.find(p));
     std::string full = instance_key(mkey, tys);
     std::string self = mkey.substr(0, mkey.size() - f.name.size() - 1);
-    auto sig = instance_sig(full, f, binds, self, gf.file);
+    auto sig = instance_sig(lw, full, f, binds, self, gf.file);
     if (!sig) return std::nullopt;
-    gen.inst_of.set(full, {gk, binds});
+    lw.gen.inst_of.set(full, {gk, binds});
     std::vector<Cell> cells;
     Ids ids;
-    if (f.receiver) ids.push_back(convert(recv, sig->params[0], pos));
-    Ids rest = generic_arg_ids(*this, args, vs, sig->params, f.receiver ? 1 : 0, cells);
+    if (f.receiver) ids.push_back(lw.convert(recv, sig->params[0], pos));
+    Ids rest = generic_arg_ids(lw, args, vs, sig->params, f.receiver ? 1 : 0, cells);
     ids.insert(ids.end(), rest.begin(), rest.end());
-    check_requires(full, ids, pos);
-    int64_t r = call_direct(full, ids, sig->ret, pos, full);
-    cells_back(cells);
+    check_requires(lw, full, ids, pos);
+    int64_t r = lw.call_direct(full, ids, sig->ret, pos, full);
+    cells_back(lw, cells);
     if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig->ret};
 }
 
-OptVal Lower::own_generic_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+OptVal own_generic_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                                  const ast::Pos& pos) {
     std::string owner = r.ty.tag == TyTag::Int     ? "int"
                         : r.ty.tag == TyTag::Float ? "float"
@@ -686,118 +691,118 @@ OptVal Lower::own_generic_method(const Val& r, const std::string& name, const st
                         : tag_in(r.ty, {TyTag::Struct, TyTag::Enum}) ? r.ty.n
                                                                      : "";
     if (owner.empty()) return std::nullopt;
-    if (const std::string* base = gen.bases.find(owner)) {
-        const GenFn* gf = gen.fns.find(*base + "." + name);
+    if (const std::string* base = lw.gen.bases.find(owner)) {
+        const GenFn* gf = lw.gen.fns.find(*base + "." + name);
         if (!gf || gf->decl.generics.empty()) return std::nullopt;
-        return generic_method_call(*base + "." + name, owner + "." + name, r, args, pos,
-                                   owner_binds(gf->decl, *base, owner));
+        return generic_method_call(lw, *base + "." + name, owner + "." + name, r, args, pos,
+                                   owner_binds(lw, gf->decl, *base, owner));
     }
-    const GenFn* gf = gen.fns.find(owner + "." + name);
+    const GenFn* gf = lw.gen.fns.find(owner + "." + name);
     if (!gf || gf->decl.generics.empty()) return std::nullopt;
-    return generic_method_call(owner + "." + name, owner + "." + name, r, args, pos, {});
+    return generic_method_call(lw, owner + "." + name, owner + "." + name, r, args, pos, {});
 }
 
 // A method declared on the generic owner `List[T]`, instantiated for the
 // list type of the receiver: "List[int].sum".
-std::optional<std::string> Lower::builtin_method(const Ty& t, const std::string& name) {
+std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::string& name) {
     if (t.tag != TyTag::List || t.e().is_unknown()) return std::nullopt;
     std::string key = t.name() + "." + name;
-    if (sigs.has(key) || failed.has(key)) return key;
-    const GenFn* gf = gen.fns.find("List." + name);
+    if (lw.sigs.has(key) || lw.failed.has(key)) return key;
+    const GenFn* gf = lw.gen.fns.find("List." + name);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    gen.builtin_tys.set(t.name(), t);
+    lw.gen.builtin_tys.set(t.name(), t);
     Binds binds;
     binds.set((*fn.decl.owner->params)[0].name, t.e());
-    if (!instance_sig(key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
-    gen.inst_of.set(key, {"List." + name, binds});
+    if (!instance_sig(lw, key, fn.decl, binds, t.name(), fn.file)) return std::nullopt;
+    lw.gen.inst_of.set(key, {"List." + name, binds});
     return key;
 }
 
 // `Shape.area(c)` on a struct or enum value calls its type's method.
-OptVal Lower::trait_static(const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.empty() || args[0].label || args[0].mutable_) return unsupported(pos, "this trait call");
-    auto v = lower_value(args[0].value, std::nullopt);
+OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.empty() || args[0].label || args[0].mutable_) return lw.unsupported(pos, "this trait call");
+    auto v = lw.lower_value(args[0].value, std::nullopt);
     if (!v) return std::nullopt;
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     // An `any` value dispatches through its trait.
-    if (v->ty.tag == TyTag::Any) return any_call(v->ty.n, *v, name, rest, pos);
+    if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
-        return unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
+        return lw.unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
     std::string key = v->ty.n + "." + name;
-    if (auto ik = instance_method(v->ty, name)) key = *ik;
-    return call_fn(key, key, *v, rest, pos, pos, &args[0].value);
+    if (auto ik = instance_method(lw, v->ty, name)) key = *ik;
+    return lw.call_fn(key, key, *v, rest, pos, pos, &args[0].value);
 }
 
 // The type a receiver name stands for in a static call: `Self` inside a
 // method, a type parameter inside an instance.
-std::optional<std::string> Lower::self_type_key(const ast::Expr& recv) {
+std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv) {
     if (recv.kind() != ast::Expr::Kind::Name) return std::nullopt;
     const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
-    if (lookup(n)) return std::nullopt;
-    if (n == "Self" && !self_ty.empty()) return self_ty;
-    const Ty* t = gen.tsubst.find(n);
+    if (lw.lookup(n)) return std::nullopt;
+    if (n == "Self" && !lw.self_ty.empty()) return lw.self_ty;
+    const Ty* t = lw.gen.tsubst.find(n);
     if (!t) return std::nullopt;
     if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str})) return t->name();
     if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n;
     return std::nullopt;
 }
 
-std::optional<std::string> Lower::instance_method(const Ty& t, const std::string& name) {
+std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
-    const std::string* base = gen.bases.find(t.n);
+    const std::string* base = lw.gen.bases.find(t.n);
     if (!base) return std::nullopt;
     std::string gk = *base + "." + name;
-    const GenFn* gf = gen.fns.find(gk);
+    const GenFn* gf = lw.gen.fns.find(gk);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
     if (!fn.decl.generics.empty()) return std::nullopt;
-    Binds binds = owner_binds(fn.decl, *base, t.n);
+    Binds binds = owner_binds(lw, fn.decl, *base, t.n);
     std::string key = t.n + "." + name;
-    if (!instance_sig(key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
-    gen.inst_of.set(key, {gk, binds});
+    if (!instance_sig(lw, key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
+    lw.gen.inst_of.set(key, {gk, binds});
     return key;
 }
 
-OptVal Lower::generic_static(const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
+OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
                              const ast::Pos& pos, const std::optional<Ty>& want) {
-    const GenFn* found = gen.fns.find(g + "." + name);
-    if (!found) return unsupported(pos, "`" + g + "." + name + "`");
+    const GenFn* found = lw.gen.fns.find(g + "." + name);
+    if (!found) return lw.unsupported(pos, "`" + g + "." + name + "`");
     GenFn gf = *found;
-    GenType gt = *gen.types.find(g);
+    GenType gt = *lw.gen.types.find(g);
     const ast::FnDecl& f = gf.decl;
     // A static function with type parameters of its own is called by its own name only.
     if (f.receiver || !f.generics.empty() || args.size() != f.params.size())
-        return unsupported(pos, "`" + g + "." + name + "`");
+        return lw.unsupported(pos, "`" + g + "." + name + "`");
     Binds binds;
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return unsupported(pos, "labelled arguments");
+        if (args[k].label) return lw.unsupported(pos, "labelled arguments");
         const ast::TypeRef& pt = f.params[k].ty;
-        auto v = lower_value(args[k].value, decl_type(pt, binds, gt.params, gf.file));
+        auto v = lw.lower_value(args[k].value, decl_type(lw, pt, binds, gt.params, gf.file));
         if (!v) return std::nullopt;
-        unify(pt, v->ty, gt.params, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(*v);
+        unify(lw, pt, v->ty, gt.params, binds);
+        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
-    check_mut_overlap(args, pos);
-    binds_from_want(g, gt.params, want, binds);
-    if (!binds_complete(gt.params, binds, g, pos)) return std::nullopt;
+    check_mut_overlap(lw, args, pos);
+    binds_from_want(lw, g, gt.params, want, binds);
+    if (!binds_complete(lw, gt.params, binds, g, pos)) return std::nullopt;
     std::vector<Ty> tys;
     for (const auto& p : gt.params)
         tys.push_back(*binds.find(p));
-    auto t = instance_type(g, tys);
-    if (!t) return unsupported(pos, "`" + g + "` with these type arguments");
-    size_t before = problems.size();
-    auto key = instance_method(*t, name);
-    if (!key) return problems.size() > before ? std::nullopt : unsupported(pos, "`" + g + "." + name + "`");
-    if (const Ty* e = call_errs.find(*key)) call_errs.set(g + "." + name, *e);
-    Sig sig = *sigs.find(*key);
+    auto t = instance_type(lw, g, tys);
+    if (!t) return lw.unsupported(pos, "`" + g + "` with these type arguments");
+    size_t before = lw.problems.size();
+    auto key = instance_method(lw, *t, name);
+    if (!key) return lw.problems.size() > before ? std::nullopt : lw.unsupported(pos, "`" + g + "." + name + "`");
+    if (const Ty* e = lw.call_errs.find(*key)) lw.call_errs.set(g + "." + name, *e);
+    Sig sig = *lw.sigs.find(*key);
     std::vector<Cell> cells;
-    Ids ids = generic_arg_ids(*this, args, vs, sig.params, 0, cells);
-    check_requires(*key, ids, pos);
-    int64_t r = call_direct(*key, ids, sig.ret, pos, *key);
-    cells_back(cells);
+    Ids ids = generic_arg_ids(lw, args, vs, sig.params, 0, cells);
+    check_requires(lw, *key, ids, pos);
+    int64_t r = lw.call_direct(*key, ids, sig.ret, pos, *key);
+    cells_back(lw, cells);
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }

@@ -2,40 +2,42 @@
 // runs is known only from the value's tag, so each implementation whose
 // method has `requires` clauses gets its checks behind a test of the tag.
 // The `any` lowering fills the dispatch and implementation tables.
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
-bool Lower::any_requires(const std::string& key, const Ids& args_v, const ast::Pos& pos) {
-    const auto* d = any_dispatch.find(key);
+bool any_requires(Lower& lw, const std::string& key, const Ids& args_v, const ast::Pos& pos) {
+    const auto* d = lw.any_dispatch.find(key);
     if (!d) return false;
-    const auto* impls = any_impls.find(d->first);
+    const auto* impls = lw.any_impls.find(d->first);
     if (!impls || args_v.empty()) return true;
     bool some = false;
     for (const auto& t : *impls)
-        some = some || contract_fns.has(t + "." + d->second);
+        some = some || lw.contract_fns.has(t + "." + d->second);
     if (!some) return true;
-    int64_t tag = load(args_v[0], 0, Ty::Int());
-    int64_t done_b = new_block();
+    int64_t tag = load(lw, args_v[0], 0, Ty::Int());
+    int64_t done_b = lw.new_block();
     for (size_t k = 0; k < impls->size(); k++) {
         std::string m = (*impls)[k] + "." + d->second;
-        const Sig* sig = sigs.find(m);
-        if (!sig || !contract_fns.has(m) || sig->params.empty()) continue;
-        int64_t hit = new_block();
-        int64_t next = new_block();
-        branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
-        seal(hit);
-        seal(next);
-        cur = hit;
+        const Sig* sig = lw.sigs.find(m);
+        if (!sig || !lw.contract_fns.has(m) || sig->params.empty()) continue;
+        int64_t hit = lw.new_block();
+        int64_t next = lw.new_block();
+        lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
+        lw.seal(hit);
+        lw.seal(next);
+        lw.cur = hit;
         Ids unboxed = args_v;
-        unboxed[0] = load(args_v[0], 1, sig->params[0]);
-        check_requires(m, unboxed, pos);
-        jump(done_b, {});
-        cur = next;
+        unboxed[0] = load(lw, args_v[0], 1, sig->params[0]);
+        check_requires(lw, m, unboxed, pos);
+        lw.jump(done_b, {});
+        lw.cur = next;
     }
-    jump(done_b, {});
-    seal(done_b);
-    cur = done_b;
+    lw.jump(done_b, {});
+    lw.seal(done_b);
+    lw.cur = done_b;
     return true;
 }
 

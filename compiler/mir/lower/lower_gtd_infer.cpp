@@ -2,6 +2,8 @@
 // MIR types of what a call holds. The first binding of a parameter wins;
 // a later disagreement shows when the value is converted to the instance's
 // parameter type.
+#include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -16,26 +18,26 @@ bool has_name(const std::vector<std::string>& params, const std::string& name) {
 
 }  // namespace
 
-DeclCtx Lower::enter_decl(int64_t f, const Binds& binds) {
-    DeclCtx saved{file, prefix, aliases, gen.tsubst, path};
-    if (!in_rt && f >= 0 && f < (int64_t)file_prefix.size()) {
-        note_problem_files();
-        file = f;
-        prefix = file_prefix[f];
-        aliases = file_aliases[f];
-        if (f < (int64_t)src_paths.size()) path = src_paths[f];
+DeclCtx enter_decl(Lower& lw, int64_t f, const Binds& binds) {
+    DeclCtx saved{lw.file, lw.prefix, lw.aliases, lw.gen.tsubst, lw.path};
+    if (!lw.in_rt && f >= 0 && f < (int64_t)lw.file_prefix.size()) {
+        lw.note_problem_files();
+        lw.file = f;
+        lw.prefix = lw.file_prefix[f];
+        lw.aliases = lw.file_aliases[f];
+        if (f < (int64_t)lw.src_paths.size()) lw.path = lw.src_paths[f];
     }
-    gen.tsubst = binds;
+    lw.gen.tsubst = binds;
     return saved;
 }
 
-void Lower::leave_decl(const DeclCtx& saved) {
-    note_problem_files();
-    file = saved.file;
-    prefix = saved.prefix;
-    aliases = saved.aliases;
-    gen.tsubst = saved.tsubst;
-    path = saved.path;
+void leave_decl(Lower& lw, const DeclCtx& saved) {
+    lw.note_problem_files();
+    lw.file = saved.file;
+    lw.prefix = saved.prefix;
+    lw.aliases = saved.aliases;
+    lw.gen.tsubst = saved.tsubst;
+    lw.path = saved.path;
 }
 
 namespace {
@@ -65,16 +67,16 @@ bool names_unbound(const ast::TypeRef& t, const Binds& binds, const std::vector<
 
 }  // namespace
 
-std::optional<Ty> Lower::decl_type(const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
+std::optional<Ty> decl_type(Lower& lw, const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
                                    int64_t f) {
     if (names_unbound(t, binds, params)) return std::nullopt;
-    DeclCtx ctx = enter_decl(f, binds);
-    auto ty = type_of(t);
-    leave_decl(ctx);
+    DeclCtx ctx = enter_decl(lw, f, binds);
+    auto ty = lw.type_of(t);
+    leave_decl(lw, ctx);
     return ty;
 }
 
-void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds) {
+void unify(Lower& lw, const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds) {
     using K = ast::TypeShape::Kind;
     switch (t.shape.kind()) {
         case K::Named: {
@@ -84,31 +86,31 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
                 return;
             }
             if (n.name == "List" && n.args.size() == 1) {
-                if (ty.tag == TyTag::List) unify(n.args[0], ty.e(), params, binds);
+                if (ty.tag == TyTag::List) unify(lw, n.args[0], ty.e(), params, binds);
                 return;
             }
             if (n.name == "Map" && n.args.size() == 2) {
                 if (ty.tag == TyTag::Map) {
-                    unify(n.args[0], ty.ts[0], params, binds);
-                    unify(n.args[1], ty.v(), params, binds);
+                    unify(lw, n.args[0], ty.ts[0], params, binds);
+                    unify(lw, n.args[1], ty.v(), params, binds);
                 }
                 return;
             }
             if (n.name == "Set" && n.args.size() == 1) {
-                if (ty.tag == TyTag::Set) unify(n.args[0], ty.ts[0], params, binds);
+                if (ty.tag == TyTag::Set) unify(lw, n.args[0], ty.ts[0], params, binds);
                 return;
             }
             if (!tag_in(ty, {TyTag::Struct, TyTag::Enum})) return;
-            const auto* targs = gen.targs.find(ty.n);
+            const auto* targs = lw.gen.targs.find(ty.n);
             if (!targs || targs->size() != n.args.size()) return;
             for (size_t k = 0; k < n.args.size(); k++)
-                unify(n.args[k], (*targs)[k], params, binds);
+                unify(lw, n.args[k], (*targs)[k], params, binds);
             return;
         }
         case K::Optional: {
             // A plain value passed for `T?` is wrapped, so it binds T itself.
             const ast::TypeRef& inner = *std::get<ast::TypeShape::Optional>(t.shape.v).inner;
-            unify(inner, ty.tag == TyTag::Opt ? ty.t() : ty, params, binds);
+            unify(lw, inner, ty.tag == TyTag::Opt ? ty.t() : ty, params, binds);
             return;
         }
         case K::FnType: {
@@ -116,22 +118,22 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
             const auto& f = std::get<ast::TypeShape::FnType>(t.shape.v);
             if (!ty.is_fn() || ty.params().size() != f.params.size()) return;
             for (size_t k = 0; k < f.params.size(); k++)
-                unify(f.params[k], ty.params()[k], params, binds);
+                unify(lw, f.params[k], ty.params()[k], params, binds);
             if (!f.ret) return;
             const ast::TypeRef& r = **f.ret;
             if (r.shape.kind() != K::Fallible) {
-                unify(r, ty.ret(), params, binds);
+                unify(lw, r, ty.ret(), params, binds);
                 return;
             }
             const auto& fl = std::get<ast::TypeShape::Fallible>(r.shape.v);
-            if (fl.ok && fl.errors) unify(**fl.ok, ty.ret(), params, binds);
+            if (fl.ok && fl.errors) unify(lw, **fl.ok, ty.ret(), params, binds);
             return;
         }
         case K::TupleType: {
             const auto& tt = std::get<ast::TypeShape::TupleType>(t.shape.v);
             if (ty.tag != TyTag::Tuple || ty.ts.size() != tt.elems.size()) return;
             for (size_t k = 0; k < tt.elems.size(); k++)
-                unify(tt.elems[k], ty.ts[k], params, binds);
+                unify(lw, tt.elems[k], ty.ts[k], params, binds);
             return;
         }
         default: return;
@@ -141,14 +143,14 @@ void Lower::unify(const ast::TypeRef& t, const Ty& ty, const std::vector<std::st
 // The wanted type of a closure argument whose declared function type names
 // parameters not bound yet: its parameter types must all be known; a result
 // that names an unbound parameter stays unknown, for the closure to give.
-std::optional<Ty> Lower::partial_fn_want(const ast::TypeRef& pt, const Binds& binds,
+std::optional<Ty> partial_fn_want(Lower& lw, const ast::TypeRef& pt, const Binds& binds,
                                          const std::vector<std::string>& params, int64_t file) {
     using K = ast::TypeShape::Kind;
     if (pt.shape.kind() != K::FnType) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::FnType>(pt.shape.v);
     std::vector<Ty> ps;
     for (const auto& p : f.params) {
-        auto t = decl_type(p, binds, params, file);
+        auto t = decl_type(lw, p, binds, params, file);
         if (!t) return std::nullopt;
         ps.push_back(*t);
     }
@@ -156,28 +158,28 @@ std::optional<Ty> Lower::partial_fn_want(const ast::TypeRef& pt, const Binds& bi
     if (f.ret) {
         const ast::TypeRef& rt = **f.ret;
         bool fallible = rt.shape.kind() == K::Fallible;
-        DeclCtx ctx = enter_decl(file, binds);
-        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? ok_ty_of(rt) : type_of(rt);
+        DeclCtx ctx = enter_decl(lw, file, binds);
+        auto t = names_unbound(rt, binds, params) ? std::nullopt : fallible ? ok_ty_of(lw, rt) : lw.type_of(rt);
         r = t.value_or(Ty::Unknown());
-        if (fallible) err = error_ty_of(rt);
-        leave_decl(ctx);
+        if (fallible) err = error_ty_of(lw, rt);
+        leave_decl(lw, ctx);
     }
     return Ty::Fn(ps, r, err);
 }
 
-std::optional<Binds> Lower::explicit_binds(const std::vector<std::string>& params,
+std::optional<Binds> explicit_binds(Lower& lw, const std::vector<std::string>& params,
                                            const std::vector<ast::TypeRef>& targs, const ast::Pos& pos) {
     Binds b;
     if (targs.empty()) return b;
     if (targs.size() != params.size()) {
-        problem(pos, "expected " + std::to_string(params.size()) + " type arguments, found " +
+        lw.problem(pos, "expected " + std::to_string(params.size()) + " type arguments, found " +
                          std::to_string(targs.size()));
         return std::nullopt;
     }
     for (size_t k = 0; k < targs.size(); k++) {
-        auto t = type_of(targs[k]);
+        auto t = lw.type_of(targs[k]);
         if (!t) {
-            problem(targs[k].pos, "this type isn't in the native subset yet");
+            lw.problem(targs[k].pos, "this type isn't in the native subset yet");
             return std::nullopt;
         }
         b.set(params[k], *t);
@@ -185,21 +187,21 @@ std::optional<Binds> Lower::explicit_binds(const std::vector<std::string>& param
     return b;
 }
 
-void Lower::binds_from_want(const std::string& g, const std::vector<std::string>& params,
+void binds_from_want(Lower& lw, const std::string& g, const std::vector<std::string>& params,
                             const std::optional<Ty>& want, Binds& binds) {
     if (!want || !tag_in(*want, {TyTag::Struct, TyTag::Enum})) return;
-    const std::string* base = gen.bases.find(want->n);
-    const auto* targs = gen.targs.find(want->n);
+    const std::string* base = lw.gen.bases.find(want->n);
+    const auto* targs = lw.gen.targs.find(want->n);
     if (!base || *base != g || !targs) return;
     for (size_t k = 0; k < params.size() && k < targs->size(); k++)
         if (!binds.has(params[k])) binds.set(params[k], (*targs)[k]);
 }
 
-bool Lower::binds_complete(const std::vector<std::string>& params, const Binds& binds, const std::string& name,
+bool binds_complete(Lower& lw, const std::vector<std::string>& params, const Binds& binds, const std::string& name,
                            const ast::Pos& pos) {
     for (const auto& p : params)
         if (!binds.has(p)) {
-            problem(pos, "can't tell `" + p + "` of `" + name + "` here: give it, as in `" + name + "[T](...)`");
+            lw.problem(pos, "can't tell `" + p + "` of `" + name + "` here: give it, as in `" + name + "[T](...)`");
             return false;
         }
     return true;

@@ -1,8 +1,10 @@
 // Code that must not run: holes left in the program and `unreachable`.
 // Both end their block with a trap that reports the place, so reaching
 // one never runs into a bare stop without a message.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -37,46 +39,46 @@ std::string unreachable_rule(const ast::Expr& e) {
 
 }  // namespace
 
-void Lower::message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
-    int64_t site = add_site(rule, kind, "", pos);
-    emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
-    finish(unreachable_term());
+void message_trap(Lower& lw, int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
+    int64_t site = lw.add_site(rule, kind, "", pos);
+    lw.emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    lw.finish(unreachable_term());
 }
 
 std::string ask_key(int64_t file, const ast::Pos& pos) {
     return std::to_string(file) + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
 }
 
-void Lower::note_asks(const ast::Program& prog) {
+void note_asks(Lower& lw, const ast::Program& prog) {
     if (!prog.asks) return;
     for (const auto& p : *prog.asks)
-        ask_keys.add(ask_key(file, p));
+        lw.ask_keys.add(ask_key(lw.file, p));
 }
 
-OptVal Lower::lower_hole(const ast::Pos& pos, const std::optional<Ty>& want) {
-    std::string word = ask_keys.has(ask_key(file, pos)) ? "uhwhatnow?" : "todo";
-    message_trap(str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
-    dead_block();
+OptVal lower_hole(Lower& lw, const ast::Pos& pos, const std::optional<Ty>& want) {
+    std::string word = lw.ask_keys.has(ask_key(lw.file, pos)) ? "uhwhatnow?" : "todo";
+    message_trap(lw, lw.str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
+    lw.dead_block();
     Ty w = want ? *want : Ty::Int();
     if (w.is_unit()) return Val{-1, Ty::Unit()};
     if (w.is_unknown()) w = Ty::Int();
-    return Val{zero_of(w), w};
+    return Val{zero_of(lw, w), w};
 }
 
-OptVal Lower::lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.size() != 1 || args[0].label) return unsupported(pos, "this call of `unreachable`");
-    auto m = lower_value(args[0].value, Ty::Str());
+OptVal lower_unreachable(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this call of `unreachable`");
+    auto m = lw.lower_value(args[0].value, Ty::Str());
     if (!m) return std::nullopt;
     if (m->ty.tag != TyTag::Str)
-        return unsupported(expr_pos(args[0].value), "`unreachable` of a `" + m->ty.name() + "`");
+        return lw.unsupported(expr_pos(args[0].value), "`unreachable` of a `" + m->ty.name() + "`");
     std::string rule = RULE_MODEL;
-    if (fn_name.rfind("std.", 0) == 0) {
+    if (lw.fn_name.rfind("std.", 0) == 0) {
         rule = unreachable_rule(args[0].value);
         if (rule == RULE_MODEL) rule = RULE_UNREACHABLE;
     }
-    int64_t site = add_site(rule, "unreachable", "", pos);
-    emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
-    finish(unreachable_term());
+    int64_t site = lw.add_site(rule, "unreachable", "", pos);
+    lw.emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
+    lw.finish(unreachable_term());
     return Val{-1, Ty::Unit()};
 }
 

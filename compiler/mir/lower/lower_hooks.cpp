@@ -3,70 +3,72 @@
 // refuses a construct that needs the subsystem, so that ordinary code lowers
 // now and each subsystem fills in its own hook later.
 #include "ast/walk.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/subsystems.hpp"
 
 namespace zyl::mir {
 
 // ---- Rounds: generators, each draining its own queue ----
 
-void Lower::build_task_fns() {}
-void Lower::gen_task_dispatch() {}
+void build_task_fns(Lower&) {}
+void gen_task_dispatch(Lower&) {}
 
 // ---- Declarations ----
 
 // ---- Function frame ----
 
-bool Lower::lower_gen_fn(const ast::FnDecl& f, const std::string& name) {
+bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name) {
     if (!f.body || !ast::has_yield(*f.body)) return false;
-    unsupported(f.pos, "generators");
-    end_fn(name, f.pos);
+    lw.unsupported(f.pos, "generators");
+    lw.end_fn(name, f.pos);
     return true;
 }
 
-void Lower::lower_foreign(const ast::FnDecl& f, const std::string& name) {
-    unsupported(f.pos, "a function without a body");
-    end_fn(name, f.pos);
+void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
+    lw.unsupported(f.pos, "a function without a body");
+    lw.end_fn(name, f.pos);
 }
 
 // ---- Blocks and statements ----
 
-void Lower::end_scope_exits() {}
-bool Lower::fork_stmt(const std::vector<ast::Stmt>& body, size_t i) {
+void end_scope_exits(Lower&) {}
+bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {
     (void)body;
     (void)i;
     return false;
 }
 
-void Lower::lower_spawn_let(const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
+void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
     (void)value;
-    unsupported(pos, "`spawn`");
-    declare(name, Ty::Unknown(), -1);
+    lw.unsupported(pos, "`spawn`");
+    lw.declare(name, Ty::Unknown(), -1);
 }
 
-void Lower::lower_par_for(const ast::Stmt::For& f, bool auto_) {
+void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     // Without the worker pool a loop the analysis found independent still
     // runs, in order.
     if (auto_) {
-        lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
+        lower_for(lw, f.var, *f.iter, f.body, f.mutable_, f.pos);
         return;
     }
-    unsupported(f.pos, "`par for`");
+    lw.unsupported(f.pos, "`par for`");
 }
 
-void Lower::lower_with(const ast::Stmt::With& w) { unsupported(w.pos, "`with`"); }
+void lower_with(Lower& lw, const ast::Stmt::With& w) { lw.unsupported(w.pos, "`with`"); }
 
 
-void Lower::lower_select(const ast::Stmt::Select& s) { unsupported(s.pos, "`select`"); }
+void lower_select(Lower& lw, const ast::Stmt::Select& s) { lw.unsupported(s.pos, "`select`"); }
 
 // ---- Expressions ----
 
 
 // ---- Calls ----
 
-OptVal Lower::lower_yield(const ast::Pos& pos) { return unsupported(pos, "`yield`"); }
-OptVal Lower::lower_atomic_new(const ast::Pos& pos) { return unsupported(pos, "`Atomic`"); }
-OptVal Lower::lower_sync_new(const std::string& name, const ast::Pos& pos) {
-    return unsupported(pos, "`" + name + "`");
+OptVal lower_yield(Lower& lw, const ast::Pos& pos) { return lw.unsupported(pos, "`yield`"); }
+OptVal lower_atomic_new(Lower& lw, const ast::Pos& pos) { return lw.unsupported(pos, "`Atomic`"); }
+OptVal lower_sync_new(Lower& lw, const std::string& name, const ast::Pos& pos) {
+    return lw.unsupported(pos, "`" + name + "`");
 }
 
 // ---- Methods ----

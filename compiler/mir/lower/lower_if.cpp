@@ -1,6 +1,9 @@
 // `if` / `elif` / `else` as a statement or a value: every branch meets in
 // one join block, whose one parameter takes each branch's value.
+#include "mir/lower/control.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -35,22 +38,22 @@ Ty join_arm_ty(const Ty& t, const Ty& v) {
     return v;
 }
 
-OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
+OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
                        const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want) {
-    int64_t join = new_block();
+    int64_t join = lw.new_block();
     bool gives = els.has_value() && !(want && want->is_unit());
     int64_t param = -1;
     Ty t = Ty::Unit();
     if (gives) {
-        param = new_value(Ty::Unknown(), "");
-        blocks[join].params.push_back(param);
+        param = lw.new_value(Ty::Unknown(), "");
+        lw.blocks[join].params.push_back(param);
         t = arms_start(want, branches, els);
     }
     auto arm = [&](const std::vector<ast::Stmt>& body) {
-        tail_ty.reset();
-        if (gives && !t.is_unknown()) tail_ty = t;
-        auto v = lower_block(body, gives);
-        t = arm_end(join, gives, v, pos, t);
+        lw.tail_ty.reset();
+        if (gives && !t.is_unknown()) lw.tail_ty = t;
+        auto v = lw.lower_block(body, gives);
+        t = arm_end(lw, join, gives, v, pos, t);
     };
     // The error of a failed call in an `if name := f()` goes to `else err`.
     std::optional<Ty> err_ty;
@@ -59,78 +62,78 @@ OptVal Lower::lower_if(const std::vector<ast::Branch>& branches, const ast::OptB
         int64_t test;
         bool failed_call = false;
         if (b.cond.kind() == ast::Cond::Kind::Test) {
-            auto c = lower_value(std::get<ast::Cond::Test>(b.cond.v).value, Ty::Bool());
+            auto c = lw.lower_value(std::get<ast::Cond::Test>(b.cond.v).value, Ty::Bool());
             if (!c) return std::nullopt;
-            test = convert(*c, Ty::Bool(), pos);
+            test = lw.convert(*c, Ty::Bool(), pos);
         } else {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            auto m = lower_maybe(bd.value);
+            auto m = lower_maybe(lw, bd.value);
             if (!m) return std::nullopt;
             bound = m->val;
             test = m->ok;
             failed_call = !m->opt;
             if (failed_call && !err_ty) err_ty = m->err;
         }
-        int64_t yes = new_block();
-        int64_t no = new_block();
-        branch(test, yes, {}, no, {});
-        seal(yes);
-        seal(no);
-        cur = yes;
-        push_scope();
+        int64_t yes = lw.new_block();
+        int64_t no = lw.new_block();
+        lw.branch(test, yes, {}, no, {});
+        lw.seal(yes);
+        lw.seal(no);
+        lw.cur = yes;
+        lw.push_scope();
         if (bound) {
             // Opened only where it is present.
-            Val inner = failed_call ? *bound : unwrap(*bound);
+            Val inner = failed_call ? *bound : unwrap(lw, *bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            declare(bd.name, inner.ty, inner.id);
+            lw.declare(bd.name, inner.ty, inner.id);
             // A value made by the condition (a call) is owned by the name
             // it binds; one read from a place stays with that place.
             using EK = ast::Expr::Kind;
             if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
-                uniq_declared(bd.name, &bd.value);
+                uniq_declared(lw, bd.name, &bd.value);
         }
         arm(b.body);
-        pop_scope();
-        cur = no;
-        if (failed_call && !else_err) call("rt.err_clear", {}, Ty::Unit());
+        lw.pop_scope();
+        lw.cur = no;
+        if (failed_call && !else_err) lw.call("rt.err_clear", {}, Ty::Unit());
     }
     if (els) {
-        push_scope();
+        lw.push_scope();
         if (else_err) {
             if (err_ty)
-                bind_error(else_err->name, *err_ty);
+                bind_error(lw, else_err->name, *err_ty);
             else
-                problem(else_err->pos, "an absent value has no error to bind");
+                lw.problem(else_err->pos, "an absent value has no error to bind");
         }
         arm(*els);
-        pop_scope();
+        lw.pop_scope();
     } else {
-        jump(join, {});
+        lw.jump(join, {});
     }
-    seal(join);
-    cur = join;
+    lw.seal(join);
+    lw.cur = join;
     if (!gives) return Val{-1, Ty::Unit()};
-    vals[param] = t;
+    lw.vals[param] = t;
     return Val{param, t};
 }
 
-Ty Lower::arm_end(int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t) {
-    if (done()) return t;
+Ty arm_end(Lower& lw, int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t) {
+    if (lw.done()) return t;
     if (!gives) {
-        jump(join, {});
+        lw.jump(join, {});
         return t;
     }
     if (!v) {
-        if (!failing()) problem(pos, "this `if` needs a value in every branch");
-        jump(join, {});
+        if (!lw.failing()) lw.problem(pos, "this `if` needs a value in every branch");
+        lw.jump(join, {});
         return t;
     }
     Ty nt = t;
     if (nt.is_unknown() || (nt.tag == TyTag::Opt && nt.t().is_unknown()))
         nt = join_arm_ty(nt, v->ty);
     else
-        nt = widen_arms(join, *v, nt, pos);
-    jump(join, {convert(*v, nt, pos)});
+        nt = widen_arms(lw, join, *v, nt, pos);
+    lw.jump(join, {lw.convert(*v, nt, pos)});
     return nt;
 }
 

@@ -2,7 +2,12 @@
 // dump function that hands the computed values and their shapes to the
 // runtime, and an "init.consts" that loads the imaged words when the
 // program carries an image and computes everything otherwise.
+#include "mir/lower/consts.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -58,7 +63,7 @@ public:
                 return fields("S", slot_tys(*slots), p.with("s:" + t.n, base), base);
             }
             case TyTag::Enum: {
-                if (lw.is_flat(t.n)) return "i";
+                if (is_flat(lw, t.n)) return "i";
                 int64_t off = p.at("e:" + t.n);
                 if (off >= 0) return back_ref("@", off);
                 const auto* cases = lw.enums.find(t.n);
@@ -92,7 +97,7 @@ private:
     }
 
     std::string list(const Ty& e, const ImagePath& p, int64_t base) const {
-        if (auto s = lw.flat_struct_of(e)) {
+        if (auto s = flat_struct_of(lw, e)) {
             int64_t off = p.at("v:" + *s);
             if (off >= 0) return back_ref("L@", off);
             std::string one = fields("V", slot_tys(lw.structs.get_or(*s, {})), p.with("v:" + *s, base + 1), base + 1);
@@ -116,94 +121,94 @@ private:
 
 }  // namespace
 
-std::string Lower::image_shape(const Ty& t) const { return Shaper(*this).shape(t, ImagePath{}, 0); }
+std::string image_shape(const Lower& lw, const Ty& t) { return Shaper(lw).shape(t, ImagePath{}, 0); }
 
-std::vector<int64_t> Lower::image_slots() const {
+std::vector<int64_t> image_slots(const Lower& lw) {
     std::vector<int64_t> out;
-    for (const auto& [key, c] : global_consts) {
+    for (const auto& [key, c] : lw.global_consts) {
         (void)c;
-        const GlobalSlot* g = globals.find(key);
-        if (g && g->slot >= 0 && !image_shape(g->ty).empty()) out.push_back(g->slot);
+        const GlobalSlot* g = lw.globals.find(key);
+        if (g && g->slot >= 0 && !image_shape(lw, g->ty).empty()) out.push_back(g->slot);
     }
     return out;
 }
 
-void Lower::image_dump_fn(const std::vector<int64_t>& slots) {
+void image_dump_fn(Lower& lw, const std::vector<int64_t>& slots) {
     std::vector<std::string> shapes;
-    for (const auto& [key, c] : global_consts) {
+    for (const auto& [key, c] : lw.global_consts) {
         (void)c;
-        const GlobalSlot* g = globals.find(key);
+        const GlobalSlot* g = lw.globals.find(key);
         if (!g || g->slot < 0) continue;
-        std::string s = image_shape(g->ty);
+        std::string s = image_shape(lw, g->ty);
         if (!s.empty()) shapes.push_back(s);
     }
-    sigs.set("init.image.dump", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.image.dump", Ty::Unit(), {});
-    int64_t n = konst((int64_t)slots.size(), Ty::Int());
-    int64_t words = call("rt.list_new", {n}, Ty::List(Ty::Int()));
-    int64_t texts = call("rt.list_new", {n}, Ty::List(Ty::Str()));
+    lw.sigs.set("init.image.dump", Sig{{}, Ty::Unit(), false});
+    lw.begin_fn("init.image.dump", Ty::Unit(), {});
+    int64_t n = lw.konst((int64_t)slots.size(), Ty::Int());
+    int64_t words = lw.call("rt.list_new", {n}, Ty::List(Ty::Int()));
+    int64_t texts = lw.call("rt.list_new", {n}, Ty::List(Ty::Str()));
     for (size_t k = 0; k < slots.size(); k++) {
-        int64_t w = load(global_addr(slots[k]), 0, Ty::Int());
-        call("rt.list_push", {words, w}, Ty::Unit());
-        call("rt.list_push", {texts, str_value(shapes[k])}, Ty::Unit());
+        int64_t w = load(lw, global_addr(lw, slots[k]), 0, Ty::Int());
+        lw.call("rt.list_push", {words, w}, Ty::Unit());
+        lw.call("rt.list_push", {texts, lw.str_value(shapes[k])}, Ty::Unit());
     }
-    call("rt.image_dump", {words, texts}, Ty::Unit());
-    finish(return_of(-1));
-    end_fn("init.image.dump", {1, 1});
-    switch_file(0);
+    lw.call("rt.image_dump", {words, texts}, Ty::Unit());
+    lw.finish(return_of(-1));
+    lw.end_fn("init.image.dump", {1, 1});
+    switch_file(lw, 0);
 }
 
-void Lower::image_consts(const std::vector<int64_t>& order) {
+void image_consts(Lower& lw, const std::vector<int64_t>& order) {
     std::vector<std::string> all, every_start;
     for (int64_t k : order) {
-        const auto& [key, c] = global_consts[k];
+        const auto& [key, c] = lw.global_consts[k];
         std::string name = "init.consts." + std::to_string(k);
-        sigs.set(name, Sig{{}, Ty::Unit(), false});
-        begin_fn(name, Ty::Unit(), {});
-        switch_file(const_files.get_or(key, 0));
-        ct_const = c.name;
-        auto v = lower_value(c.value, std::nullopt);
-        bool ok = v && !done();
+        lw.sigs.set(name, Sig{{}, Ty::Unit(), false});
+        lw.begin_fn(name, Ty::Unit(), {});
+        switch_file(lw, lw.const_files.get_or(key, 0));
+        lw.ct_const = c.name;
+        auto v = lw.lower_value(c.value, std::nullopt);
+        bool ok = v && !lw.done();
         if (ok) {
-            int64_t slot = new_global(key, v->ty);
-            store(global_addr(slot), 0, v->id);
+            int64_t slot = new_global(lw, key, v->ty);
+            store(lw, global_addr(lw, slot), 0, v->id);
         } else {
-            globals.set(key, GlobalSlot{-1, Ty::Unknown()});
+            lw.globals.set(key, GlobalSlot{-1, Ty::Unknown()});
         }
-        if (!done()) finish(return_of(-1));
-        end_fn(name, {1, 1});
+        if (!lw.done()) lw.finish(return_of(-1));
+        lw.end_fn(name, {1, 1});
         all.push_back(name);
-        if (!ok || image_shape(v->ty).empty()) every_start.push_back(name);
+        if (!ok || image_shape(lw, v->ty).empty()) every_start.push_back(name);
     }
-    ct_const.clear();
-    switch_file(0);
-    std::vector<int64_t> slots = image_slots();
+    lw.ct_const.clear();
+    switch_file(lw, 0);
+    std::vector<int64_t> slots = image_slots(lw);
     if (!slots.empty()) {
-        image_dump_fn(slots);
-        remarks.push_back("image\tdump");
+        image_dump_fn(lw, slots);
+        lw.remarks.push_back("image\tdump");
     }
-    sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
-    begin_fn("init.consts", Ty::Unit(), {});
+    lw.sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
+    lw.begin_fn("init.consts", Ty::Unit(), {});
     auto call_each = [&](const std::vector<std::string>& names) {
         for (const auto& n : names)
-            emit_void(packed(-1, "call", {}, 0, 0.0, n, -1));
+            lw.emit_void(packed(-1, "call", {}, 0, 0.0, n, -1));
     };
     if (!slots.empty()) {
-        int64_t img = call("rt.image_load", {konst((int64_t)slots.size(), Ty::Int())}, Ty::Int());
-        int64_t from_image = new_block(), compute = new_block();
-        branch(op("ne", {img, konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
-        cur = from_image;
+        int64_t img = lw.call("rt.image_load", {lw.konst((int64_t)slots.size(), Ty::Int())}, Ty::Int());
+        int64_t from_image = lw.new_block(), compute = lw.new_block();
+        lw.branch(lw.op("ne", {img, lw.konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
+        lw.cur = from_image;
         for (size_t k = 0; k < slots.size(); k++)
-            store(global_addr(slots[k]), 0, load(img, (int64_t)k, Ty::Int()));
+            store(lw, global_addr(lw, slots[k]), 0, load(lw, img, (int64_t)k, Ty::Int()));
         call_each(every_start);
-        finish(return_of(-1));
-        cur = compute;
+        lw.finish(return_of(-1));
+        lw.cur = compute;
     }
     call_each(all);
-    if (!slots.empty()) emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
-    finish(return_of(-1));
-    end_generated("init.consts");
-    switch_file(0);
+    if (!slots.empty()) lw.emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
+    lw.finish(return_of(-1));
+    end_generated(lw, "init.consts");
+    switch_file(lw, 0);
 }
 
 }  // namespace zyl::mir

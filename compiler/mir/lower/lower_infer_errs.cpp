@@ -2,6 +2,7 @@
 // (`!T`): trial lowerings collect the error types their failures carry,
 // until no function's type changes. Only the table of error types
 // survives a trial; its functions, problems and closure names are dropped.
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -23,61 +24,61 @@ bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::strin
 
 // One failure with error type e of the function being lowered: one type
 // seen is the function's error type; two, or one not settled, none.
-void Lower::note_failure(const Ty& e) {
-    Ty* seen = infer_errs.find(fn_name);
+void note_failure(Lower& lw, const Ty& e) {
+    Ty* seen = lw.infer_errs.find(lw.fn_name);
     if (!seen || seen->is_unit() || e.is_unit()) return;
     if (!e.is_unknown() && (seen->is_unknown() || seen->name() == e.name())) {
         *seen = e;
-        call_errs.set(fn_name, e);
+        lw.call_errs.set(lw.fn_name, e);
         return;
     }
     *seen = Ty::Unit();
-    call_errs.set(fn_name, Ty::Unknown());
+    lw.call_errs.set(lw.fn_name, Ty::Unknown());
 }
 
-void Lower::restart_sets(bool final) {
-    for (auto& [k, t] : infer_errs) {
+void restart_sets(Lower& lw, bool final) {
+    for (auto& [k, t] : lw.infer_errs) {
         if (t.is_unit())
-            call_errs.set(k, Ty::Unknown());
+            lw.call_errs.set(k, Ty::Unknown());
         else if (t.is_unknown())
-            call_errs.set(k, final ? Ty::Unknown() : Ty::Unit());
+            lw.call_errs.set(k, final ? Ty::Unknown() : Ty::Unit());
         else
-            call_errs.set(k, t);
+            lw.call_errs.set(k, t);
         t = Ty::Unknown();
     }
 }
 
-void Lower::settle_inferred(const std::vector<Source>& srcs, int64_t n) {
-    if (infer_errs.size() == 0) return;
+void settle_inferred(Lower& lw, const std::vector<Source>& srcs, int64_t n) {
+    if (lw.infer_errs.size() == 0) return;
     for (int round = 0; round < SETTLE_ROUNDS; round++) {
-        restart_sets(false);
-        OrderedMap<std::string, Ty> before = call_errs;
-        size_t nfuncs = funcs.size();
-        size_t nproblems = problems.size();
-        int64_t saved_fnlits = fnlits;
-        OrderedSet saved_names = local_fn_names;
+        restart_sets(lw, false);
+        OrderedMap<std::string, Ty> before = lw.call_errs;
+        size_t nfuncs = lw.funcs.size();
+        size_t nproblems = lw.problems.size();
+        int64_t saved_fnlits = lw.fnlits;
+        OrderedSet saved_names = lw.local_fn_names;
         for (int64_t k = 0; k < std::min(n, (int64_t)srcs.size()); k++) {
-            enter_file(k, srcs);
+            lw.enter_file(k, srcs);
             for (const auto& f : program_fns(srcs[k].prog)) {
                 // Keyed as the main pass keys them.
-                std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
-                std::string key = decl_key(f, prefix);
-                if (!infer_errs.has(key) || is_test(f)) continue;
-                lower_fn_as(f, key, key, owner);
+                std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
+                std::string key = decl_key(f, lw.prefix);
+                if (!lw.infer_errs.has(key) || is_test(f)) continue;
+                lw.lower_fn_as(f, key, key, owner);
             }
         }
-        note_problem_files();
-        funcs.resize(nfuncs);
-        problems.resize(nproblems);
-        if (problem_files.size() > nproblems) problem_files.resize(nproblems);
-        fnlits = saved_fnlits;
-        local_fn_names = saved_names;
-        if (same_sets(before, call_errs)) break;
+        lw.note_problem_files();
+        lw.funcs.resize(nfuncs);
+        lw.problems.resize(nproblems);
+        if (lw.problem_files.size() > nproblems) lw.problem_files.resize(nproblems);
+        lw.fnlits = saved_fnlits;
+        lw.local_fn_names = saved_names;
+        if (same_sets(before, lw.call_errs)) break;
     }
-    restart_sets(true);
+    restart_sets(lw, true);
 }
 
-void Lower::note_generic_errs(const ast::FnDecl& f, const std::string& key) {
+void note_generic_errs(Lower& lw, const ast::FnDecl& f, const std::string& key) {
     if (!f.ret || f.ret->shape.kind() != ast::TypeShape::Kind::Fallible) return;
     const auto& fl = std::get<ast::TypeShape::Fallible>(f.ret->shape.v);
     if (!fl.errors || fl.errors->size() != 1) return;
@@ -87,8 +88,8 @@ void Lower::note_generic_errs(const ast::FnDecl& f, const std::string& key) {
         for (const auto& g : f.generics)
             if (n.args.empty() && g.name == n.name) return;
     }
-    Ty t = error_ty_of(*f.ret);
-    if (is_error_ty(t)) call_errs.set(key, t);
+    Ty t = error_ty_of(lw, *f.ret);
+    if (is_error_ty(lw, t)) lw.call_errs.set(key, t);
 }
 
 }  // namespace zyl::mir

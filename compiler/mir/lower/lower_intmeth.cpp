@@ -6,6 +6,8 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "host/text.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/numbers.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -33,102 +35,102 @@ bool is_float_fn(const std::string& name, size_t nargs) {
     return nargs <= 1 && std::find(t.begin(), t.end(), name) != t.end();
 }
 
-int64_t Lower::int_abs(int64_t x, const ast::Pos& pos) {
-    int64_t zero = konst(0, Ty::Int());
-    int64_t neg = op("lt", {x, zero}, Ty::Bool());
-    int64_t join = new_block();
-    int64_t r = new_value(Ty::Int(), "");
-    blocks[join].params.push_back(r);
-    int64_t flip = new_block();
-    branch(neg, flip, {}, join, {x});
-    seal(flip);
-    cur = flip;
-    int64_t site = add_site(RULE_ARITH, "abs", "abs", pos);
-    int64_t n = checked("neg", {x}, site, Ty::Int());
-    jump(join, {n});
-    seal(join);
-    cur = join;
+int64_t int_abs(Lower& lw, int64_t x, const ast::Pos& pos) {
+    int64_t zero = lw.konst(0, Ty::Int());
+    int64_t neg = lw.op("lt", {x, zero}, Ty::Bool());
+    int64_t join = lw.new_block();
+    int64_t r = lw.new_value(Ty::Int(), "");
+    lw.blocks[join].params.push_back(r);
+    int64_t flip = lw.new_block();
+    lw.branch(neg, flip, {}, join, {x});
+    lw.seal(flip);
+    lw.cur = flip;
+    int64_t site = lw.add_site(RULE_ARITH, "abs", "abs", pos);
+    int64_t n = lw.checked("neg", {x}, site, Ty::Int());
+    lw.jump(join, {n});
+    lw.seal(join);
+    lw.cur = join;
     return r;
 }
 
-int64_t Lower::int_minmax(const std::string& name, int64_t a, int64_t b) {
-    int64_t c = op(name == "min" ? "le" : "ge", {a, b}, Ty::Bool());
-    int64_t join = new_block();
-    int64_t r = new_value(Ty::Int(), "");
-    blocks[join].params.push_back(r);
-    int64_t other = new_block();
-    branch(c, join, {a}, other, {});
-    seal(other);
-    cur = other;
-    jump(join, {b});
-    seal(join);
-    cur = join;
+int64_t int_minmax(Lower& lw, const std::string& name, int64_t a, int64_t b) {
+    int64_t c = lw.op(name == "min" ? "le" : "ge", {a, b}, Ty::Bool());
+    int64_t join = lw.new_block();
+    int64_t r = lw.new_value(Ty::Int(), "");
+    lw.blocks[join].params.push_back(r);
+    int64_t other = lw.new_block();
+    lw.branch(c, join, {a}, other, {});
+    lw.seal(other);
+    lw.cur = other;
+    lw.jump(join, {b});
+    lw.seal(join);
+    lw.cur = join;
     return r;
 }
 
-OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
-    auto fail = [&] { return unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`"); };
-    if (auto c = int_checked(r, name, vs)) return c;
-    if (auto v = sized_conversion(r, name, npos, vs)) return v;
-    if (auto v = sized_method(r, name, npos, vs)) return v;
+OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+    auto fail = [&] { return lw.unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`"); };
+    if (auto c = int_checked(lw, r, name, vs)) return c;
+    if (auto v = sized_conversion(lw, r, name, npos, vs)) return v;
+    if (auto v = sized_method(lw, r, name, npos, vs)) return v;
     bool u64 = r.ty.is_sized() && r.ty.n == "u64";
-    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
-    if (name == "to_str" && vs.empty()) return Val{call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
+    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{lw.op("itof", {r.id}, Ty::Float()), Ty::Float()};
+    if (name == "to_str" && vs.empty()) return Val{lw.call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
     if (name == "to_str" && vs.size() == 1) {
-        auto radix = int_arg(vs[0], name, npos);
+        auto radix = int_arg(lw, vs[0], name, npos);
         if (!radix) return std::nullopt;
-        check_radix(*radix, npos);
-        return Val{call(u64 ? "rt.fmt_radix_u" : "rt.fmt_radix", {r.id, *radix}, Ty::Str()), Ty::Str()};
+        check_radix(lw, *radix, npos);
+        return Val{lw.call(u64 ? "rt.fmt_radix_u" : "rt.fmt_radix", {r.id, *radix}, Ty::Str()), Ty::Str()};
     }
     if (name == "to_hex" && vs.empty() && r.ty.is_sized() && sized_lo(r.ty.n) == 0)
-        return Val{call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
+        return Val{lw.call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
     if (r.ty.tag != TyTag::Int) return fail();
     for (const Val& v : vs)
         if (v.ty.tag != TyTag::Int) return fail();
     if (vs.empty()) {
-        if (name == "to_float") return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
-        if (name == "abs") return Val{int_abs(r.id, npos), Ty::Int()};
-        if (name == "to_hex") return Val{call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
-        if (name == "bit_not") return Val{op("bnot", {r.id}, Ty::Int()), Ty::Int()};
+        if (name == "to_float") return Val{lw.op("itof", {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "abs") return Val{int_abs(lw, r.id, npos), Ty::Int()};
+        if (name == "to_hex") return Val{lw.call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
+        if (name == "bit_not") return Val{lw.op("bnot", {r.id}, Ty::Int()), Ty::Int()};
         return fail();
     }
     if (vs.size() != 1) return fail();
     if (name == "pow") {
         // The runtime writes the report of a failing power itself.
-        int64_t head = trap_head(RULE_ARITH, npos);
-        int64_t tail = trap_tail(npos);
-        return Val{call("rt.int_pow", {r.id, vs[0].id, head, tail}, Ty::Int()), Ty::Int()};
+        int64_t head = trap_head(lw, RULE_ARITH, npos);
+        int64_t tail = trap_tail(lw, npos);
+        return Val{lw.call("rt.int_pow", {r.id, vs[0].id, head, tail}, Ty::Int()), Ty::Int()};
     }
-    if (name == "min" || name == "max") return Val{int_minmax(name, r.id, vs[0].id), Ty::Int()};
+    if (name == "min" || name == "max") return Val{int_minmax(lw, name, r.id, vs[0].id), Ty::Int()};
     if (const std::string* opc = BIT_OPS().find(name)) {
         int64_t site = -1;
-        if (name == "shl" || name == "shr") site = add_site(RULE_SHIFT, "shift", name, npos);
-        return Val{checked(*opc, {r.id, vs[0].id}, site, Ty::Int()), Ty::Int()};
+        if (name == "shl" || name == "shr") site = lw.add_site(RULE_SHIFT, "shift", name, npos);
+        return Val{lw.checked(*opc, {r.id, vs[0].id}, site, Ty::Int()), Ty::Int()};
     }
     return fail();
 }
 
-OptVal Lower::float_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
-    if (r.ty.tag == TyTag::F32) return f32_method(r, name, npos, vs);
+OptVal float_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+    if (r.ty.tag == TyTag::F32) return f32_method(lw, r, name, npos, vs);
     if (vs.empty()) {
         if (name == "to_int") {
-            int64_t site = add_site(RULE_FLOAT_INT, "float_int", "", npos);
-            return Val{checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
+            int64_t site = lw.add_site(RULE_FLOAT_INT, "float_int", "", npos);
+            return Val{lw.checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
         }
         if (name == "sqrt" || name == "abs" || name == "floor" || name == "ceil")
-            return Val{op(name, {r.id}, Ty::Float()), Ty::Float()};
-        if (name == "round") return Val{call("rt.float_round", {r.id}, Ty::Float()), Ty::Float()};
-        if (name == "to_f32") return Val{emit_f32_round(r.id), Ty::F32()};
-        if (name == "to_str") return Val{call("rt.fmt_float", {r.id}, Ty::Str()), Ty::Str()};
+            return Val{lw.op(name, {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "round") return Val{lw.call("rt.float_round", {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "to_f32") return Val{emit_f32_round(lw, r.id), Ty::F32()};
+        if (name == "to_str") return Val{lw.call("rt.fmt_float", {r.id}, Ty::Str()), Ty::Str()};
     }
     bool floats = std::all_of(vs.begin(), vs.end(), [](const Val& v) { return v.ty.tag == TyTag::Float; });
     if (floats && is_float_fn(name, vs.size())) {
         std::vector<int64_t> ids{r.id};
         for (const Val& v : vs)
             ids.push_back(v.id);
-        return Val{call("rt.float_" + name, ids, Ty::Float()), Ty::Float()};
+        return Val{lw.call("rt.float_" + name, ids, Ty::Float()), Ty::Float()};
     }
-    return unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`");
+    return lw.unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
 
 }  // namespace zyl::mir

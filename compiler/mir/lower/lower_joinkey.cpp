@@ -3,33 +3,35 @@
 // `print(l.join(sep))` writes the pieces without building the text. Both
 // look only at the last instruction just emitted; no match changes nothing.
 // Also the name of `to_json` on maps and optionals.
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
-bool Lower::is_empty_text(int64_t v) {
-    for (const Inst& i : blocks[cur].insts) {
+bool is_empty_text(Lower& lw, int64_t v) {
+    for (const Inst& i : lw.blocks[lw.cur].insts) {
         if (i.dst != v) continue;
-        return i.op == "str" && i.imm >= 0 && i.imm < (int64_t)strs.size() && strs[i.imm].empty();
+        return i.op == "str" && i.imm >= 0 && i.imm < (int64_t)lw.strs.size() && lw.strs[i.imm].empty();
     }
     return false;
 }
 
-Val Lower::join_key(const Val& m, const Val& k) {
-    if (in_rt || k.ty.tag != TyTag::Str || !opts.on("joinkey")) return k;
+Val join_key(Lower& lw, const Val& m, const Val& k) {
+    if (lw.in_rt || k.ty.tag != TyTag::Str || !lw.opts.on("joinkey")) return k;
     if (m.ty.tag != TyTag::Map || m.ty.k().tag != TyTag::Str) return k;
-    auto& insts = blocks[cur].insts;
+    auto& insts = lw.blocks[lw.cur].insts;
     if (insts.empty()) return k;
     const Inst& last = insts.back();
     if (last.op != "call" || last.name != "rt.list_join_chars" || last.dst != k.id) return k;
-    if (!is_empty_text(last.arg(1))) return k;
+    if (!is_empty_text(lw, last.arg(1))) return k;
     insts.back() = packed(k.id, "call", {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
     return k;
 }
 
-bool Lower::print_join_direct(const ast::Expr& e, const Val& v) {
+bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v) {
     if (e.kind() != ast::Expr::Kind::Method || std::get<ast::Expr::Method>(e.v).name != "join") return false;
-    auto& insts = blocks[cur].insts;
+    auto& insts = lw.blocks[lw.cur].insts;
     if (insts.empty() || insts.back().op != "call" || insts.back().dst != v.id) return false;
     std::string direct;
     if (insts.back().name == "rt.list_join_chars")
@@ -40,11 +42,11 @@ bool Lower::print_join_direct(const ast::Expr& e, const Val& v) {
         return false;
     Ids args{insts.back().arg(0), insts.back().arg(1)};
     insts.pop_back();
-    call(direct, args, Ty::Unit());
+    lw.call(direct, args, Ty::Unit());
     return true;
 }
 
-std::optional<std::string> Lower::json_method(const Ty& t, const std::string& name) {
+std::optional<std::string> json_method(Lower& lw, const Ty& t, const std::string& name) {
     if (name != "to_json") return std::nullopt;
     std::string generic;
     Binds binds;
@@ -59,12 +61,12 @@ std::optional<std::string> Lower::json_method(const Ty& t, const std::string& na
         return std::nullopt;
     }
     std::string key = t.name() + ".to_json";
-    if (sigs.has(key) || failed.has(key)) return key;
-    const GenFn* gf = gen.fns.find(generic);
+    if (lw.sigs.has(key) || lw.failed.has(key)) return key;
+    const GenFn* gf = lw.gen.fns.find(generic);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    if (!instance_sig(key, fn.decl, binds, "", fn.file)) return std::nullopt;
-    gen.inst_of.set(key, {generic, binds});
+    if (!instance_sig(lw, key, fn.decl, binds, "", fn.file)) return std::nullopt;
+    lw.gen.inst_of.set(key, {generic, binds});
     return key;
 }
 

@@ -2,7 +2,9 @@
 // hashes and compares every other key (records, enums, optionals, lists,
 // floats). Offsets in "@" back references count from the start of the
 // whole shape, so a recursive type points at its own "S" or "E".
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -39,13 +41,13 @@ int64_t key_kind(const Ty& t) {
     }
 }
 
-std::string Lower::key_shape(const Ty& t) { return shape_from(t, {}, {}, 0); }
+std::string key_shape(Lower& lw, const Ty& t) { return shape_from(lw, t, {}, {}, 0); }
 
-std::string Lower::shape_from(const Ty& t, const std::vector<std::string>& outer, const std::vector<int64_t>& offs,
+std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& outer, const std::vector<int64_t>& offs,
                               int64_t base) {
     switch (t.tag) {
         case TyTag::Opt: {
-            std::string s = shape_from(t.t(), outer, offs, base + 1);
+            std::string s = shape_from(lw, t.t(), outer, offs, base + 1);
             return s.empty() ? s : "O" + s;
         }
         case TyTag::Int:
@@ -56,25 +58,25 @@ std::string Lower::shape_from(const Ty& t, const std::vector<std::string>& outer
         case TyTag::Str:
         case TyTag::Bytes: return "s";
         case TyTag::List: {
-            std::string s = shape_from(t.e(), outer, offs, base + 1);
+            std::string s = shape_from(lw, t.e(), outer, offs, base + 1);
             return s.empty() ? s : "L" + s;
         }
-        case TyTag::Tuple: return shapes_from(t.ts, outer, offs, base);
+        case TyTag::Tuple: return shapes_from(lw, t.ts, outer, offs, base);
         case TyTag::Struct: {
             int64_t k = name_at(outer, t.n);
             if (k >= 0) return back_ref(offs[k]);
-            const auto* slots = structs.find(t.n);
+            const auto* slots = lw.structs.find(t.n);
             if (!slots) return "";
             std::vector<Ty> ts;
             for (const auto& s : *slots)
                 ts.push_back(s.second);
-            return shapes_from(ts, with(outer, t.n), with(offs, base), base);
+            return shapes_from(lw, ts, with(outer, t.n), with(offs, base), base);
         }
         case TyTag::Enum: {
-            if (is_flat(t.n)) return "i";
+            if (is_flat(lw, t.n)) return "i";
             int64_t k = name_at(outer, t.n);
             if (k >= 0) return back_ref(offs[k]);
-            const auto* cases = enums.find(t.n);
+            const auto* cases = lw.enums.find(t.n);
             if (!cases) return "";
             auto ns = with(outer, t.n);
             auto os = with(offs, base);
@@ -84,7 +86,7 @@ std::string Lower::shape_from(const Ty& t, const std::vector<std::string>& outer
                 std::vector<Ty> ts;
                 for (const auto& f : c.fields)
                     ts.push_back(f.ty);
-                std::string inner = field_shapes(ts, ns, os, base + (int64_t)out.size() + (int64_t)head.size());
+                std::string inner = field_shapes(lw, ts, ns, os, base + (int64_t)out.size() + (int64_t)head.size());
                 if (inner == "!") return "";
                 out += head + inner;
             }
@@ -94,48 +96,48 @@ std::string Lower::shape_from(const Ty& t, const std::vector<std::string>& outer
     }
 }
 
-std::string Lower::shapes_from(const std::vector<Ty>& ts, const std::vector<std::string>& outer,
+std::string shapes_from(Lower& lw, const std::vector<Ty>& ts, const std::vector<std::string>& outer,
                                const std::vector<int64_t>& offs, int64_t base) {
     std::string head = "S" + std::to_string(ts.size()) + ";";
-    std::string inner = field_shapes(ts, outer, offs, base + (int64_t)head.size());
+    std::string inner = field_shapes(lw, ts, outer, offs, base + (int64_t)head.size());
     return inner == "!" ? "" : head + inner;
 }
 
-std::string Lower::field_shapes(const std::vector<Ty>& ts, const std::vector<std::string>& outer,
+std::string field_shapes(Lower& lw, const std::vector<Ty>& ts, const std::vector<std::string>& outer,
                                 const std::vector<int64_t>& offs, int64_t base) {
     std::string out;
     for (const Ty& t : ts) {
-        std::string s = shape_from(t, outer, offs, base + (int64_t)out.size());
+        std::string s = shape_from(lw, t, outer, offs, base + (int64_t)out.size());
         if (s.empty()) return "!";
         out += s;
     }
     return out;
 }
 
-bool Lower::is_key_type(const Ty& t) { return is_scalar_key(t) || !key_shape(t).empty(); }
+bool is_key_type(Lower& lw, const Ty& t) { return is_scalar_key(t) || !key_shape(lw, t).empty(); }
 
-int64_t Lower::kind_val(const Ty& kt) {
-    if (is_scalar_key(kt)) return konst(key_kind(kt), Ty::Int());
-    return str_value(key_shape(kt));
+int64_t kind_val(Lower& lw, const Ty& kt) {
+    if (is_scalar_key(kt)) return lw.konst(key_kind(kt), Ty::Int());
+    return lw.str_value(key_shape(lw, kt));
 }
 
 // Keys travel as words: a float key as its bits.
-int64_t Lower::key_word(int64_t k, const Ty& kt) {
-    return kt.tag == TyTag::Float ? rawop("float_bits", {k}, Ty::Int()) : k;
+int64_t key_word(Lower& lw, int64_t k, const Ty& kt) {
+    return kt.tag == TyTag::Float ? rawop(lw, "float_bits", {k}, Ty::Int()) : k;
 }
 
-int64_t Lower::stored_key(const ast::Expr& ke, const Val& k, const Ty& kt, const ast::Pos& pos) {
-    int64_t id = convert(k, kt, pos);
-    if (kt.tag == TyTag::Float) return key_word(id, kt);
+int64_t stored_key(Lower& lw, const ast::Expr& ke, const Val& k, const Ty& kt, const ast::Pos& pos) {
+    int64_t id = lw.convert(k, kt, pos);
+    if (kt.tag == TyTag::Float) return key_word(lw, id, kt);
     if (is_scalar_key(kt)) return id;
-    return copy_if_place(ke, Val{id, kt});
+    return lw.copy_if_place(ke, Val{id, kt});
 }
 
 // A composite key is found by the runtime's shape walk; a missing one stops
 // the program with the site's texts and the key as its shape shows it.
-OptVal Lower::composite_at(const Val& m, int64_t k, const Ty& kt, const Ty& vt, const Ids& texts) {
+OptVal composite_at(Lower& lw, const Val& m, int64_t k, const Ty& kt, const Ty& vt, const Ids& texts) {
     (void)kt;
-    return Val{word_call("rt.map_at", {m.id, k, texts[0], texts[1]}, vt), vt};
+    return Val{word_call(lw, "rt.map_at", {m.id, k, texts[0], texts[1]}, vt), vt};
 }
 
 }  // namespace zyl::mir

@@ -3,6 +3,7 @@
 // left-out parameters filled from their defaults.
 // (`break` and `continue` are lower_stmt's.)
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -37,8 +38,8 @@ std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>
 }
 
 // A label that names no parameter would otherwise vanish from the call.
-bool Lower::labels_known(const std::string& key, const std::vector<ast::Arg>& args) {
-    const ast::FnDecl* d = fn_decl.find(key);
+bool labels_known(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args) {
+    const ast::FnDecl* d = lw.fn_decl.find(key);
     if (!d) return true;
     for (const auto& a : args) {
         if (!a.label) continue;
@@ -46,16 +47,16 @@ bool Lower::labels_known(const std::string& key, const std::vector<ast::Arg>& ar
         for (const auto& p : d->params)
             found = found || p.name == a.label->name;
         if (!found) {
-            problem(a.label->pos, "`" + d->name + "` has no parameter `" + a.label->name + "`");
+            lw.problem(a.label->pos, "`" + d->name + "` has no parameter `" + a.label->name + "`");
             return false;
         }
     }
     return true;
 }
 
-std::optional<std::vector<ast::Arg>> Lower::ordered_key_args(const std::string& key,
+std::optional<std::vector<ast::Arg>> ordered_key_args(Lower& lw, const std::string& key,
                                                              const std::vector<ast::Arg>& args) {
-    const ast::FnDecl* d = fn_decl.find(key);
+    const ast::FnDecl* d = lw.fn_decl.find(key);
     if (!d) return std::nullopt;
     return order_by_params(args, d->params);
 }

@@ -3,6 +3,7 @@
 // holds, directly or through the fields of other structs and enums.
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -34,37 +35,37 @@ bool cases_name(const std::vector<Case>& cases, const OrderedSet& holders) {
 
 }  // namespace
 
-std::vector<std::string> Lower::lazy_texts(const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls) {
+std::vector<std::string> lazy_texts(Lower& lw, const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls) {
     static const std::string SUFFIX = ".to_str";
     std::vector<std::string> out;
     for (const auto& name : decls.keys()) {
         if (!text::ends_with(name, SUFFIX) || name.size() == SUFFIX.size()) continue;
-        if (program_holds(name.substr(0, name.size() - SUFFIX.size()))) out.push_back(name);
+        if (program_holds(lw, name.substr(0, name.size() - SUFFIX.size()))) out.push_back(name);
     }
     return out;
 }
 
-bool Lower::program_holds(const std::string& type_name) {
+bool program_holds(Lower& lw, const std::string& type_name) {
     OrderedSet holders;
     holders.add(type_name);
     for (bool more = true; more;) {
         more = false;
-        for (const auto& s : structs.keys()) {
+        for (const auto& s : lw.structs.keys()) {
             if (holders.has(s)) continue;
-            for (const auto& slot : *structs.find(s))
+            for (const auto& slot : *lw.structs.find(s))
                 if (ty_names(slot.second, holders)) {
                     holders.add(s);
                     more = true;
                     break;
                 }
         }
-        for (const auto& e : enums.keys())
-            if (!holders.has(e) && cases_name(*enums.find(e), holders)) {
+        for (const auto& e : lw.enums.keys())
+            if (!holders.has(e) && cases_name(*lw.enums.find(e), holders)) {
                 holders.add(e);
                 more = true;
             }
     }
-    for (const Func& f : funcs)
+    for (const Func& f : lw.funcs)
         for (const Ty& t : f.vals)
             if (ty_names(t, holders)) return true;
     return false;

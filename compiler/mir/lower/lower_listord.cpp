@@ -1,6 +1,10 @@
 // The vocabulary the list runtime entries are driven by: element widths,
 // comparison kinds, widening narrow lists to words, and the optional of an
 // element read from a list.
+#include "mir/lower/enums.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -38,85 +42,85 @@ bool has_optional_form(const Ty& t) {
                        TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Vec2, TyTag::Vec4});
 }
 
-int64_t Lower::width_of(const Ty& e) { return konst(e.elem_bytes(), Ty::Int()); }
+int64_t width_of(Lower& lw, const Ty& e) { return lw.konst(e.elem_bytes(), Ty::Int()); }
 
-int64_t Lower::widen_list(const Val& l, const Ty& e) {
+int64_t widen_list(Lower& lw, const Val& l, const Ty& e) {
     if (e.elem_bytes() == 8) return l.id;
-    return call("rt.list_widen", {l.id, width_of(e)}, l.ty);
+    return lw.call("rt.list_widen", {l.id, width_of(lw, e)}, l.ty);
 }
 
 // The word a runtime search compares: floats by their bits.
-int64_t Lower::elem_word(const Val& v, const Ty& e, const ast::Pos& pos) {
-    int64_t x = convert(v, e, pos);
+int64_t elem_word(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos) {
+    int64_t x = lw.convert(v, e, pos);
     if (!e.is_float()) return x;
-    return emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
+    return lw.emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
 }
 
 // == and != of lists whose elements the runtime compares by itself.
-OptVal Lower::list_equal(ast::BinOp opr, const Val& l, const Val& r) {
+OptVal list_equal(Lower& lw, ast::BinOp opr, const Val& l, const Val& r) {
     if (l.ty.tag != TyTag::List || (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne)) return std::nullopt;
     const Ty& e = l.ty.e();
     int64_t k = elem_kind(e);
     if (k < 0) return std::nullopt;
-    int64_t eq = call("rt.list_eq", {l.id, r.id, konst(k, Ty::Int()), width_of(e)}, Ty::Bool());
-    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    int64_t eq = lw.call("rt.list_eq", {l.id, r.id, lw.konst(k, Ty::Int()), width_of(lw, e)}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = lw.op("not", {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
-Val Lower::present(const Val& v) {
+Val present(Lower& lw, const Val& v) {
     Ty o = Ty::Opt(v.ty);
     const Ty& t = v.ty;
-    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && is_flat(t.n)))
-        return Val{call("rt.box", {v.id}, o), o};
-    if (t.is_float()) return Val{call("rt.boxf", {v.id}, o), o};
-    if (t.tag == TyTag::Bool) return Val{call("rt.box_bool", {v.id}, o), o};
-    if (t.tag == TyTag::Opt) return Val{op("copy", {call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
-    return Val{op("copy", {v.id}, o), o};
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && is_flat(lw, t.n)))
+        return Val{lw.call("rt.box", {v.id}, o), o};
+    if (t.is_float()) return Val{lw.call("rt.boxf", {v.id}, o), o};
+    if (t.tag == TyTag::Bool) return Val{lw.call("rt.box_bool", {v.id}, o), o};
+    if (t.tag == TyTag::Opt) return Val{lw.op("copy", {lw.call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
+    return Val{lw.op("copy", {v.id}, o), o};
 }
 
-int64_t Lower::unwrap_word(const Val& o) {
+int64_t unwrap_word(Lower& lw, const Val& o) {
     const Ty& t = o.ty.t();
-    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized})) return call("rt.unbox", {o.id}, t);
-    if (t.is_float()) return call("rt.unboxf", {o.id}, t);
-    if (t.tag == TyTag::Bool) return call("rt.unbox_bool", {o.id}, t);
-    if ((t.tag == TyTag::Enum && is_flat(t.n)) || t.tag == TyTag::Opt)
-        return op("copy", {call("rt.unbox", {o.id}, Ty::Int())}, t);
-    return op("copy", {o.id}, t);
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized})) return lw.call("rt.unbox", {o.id}, t);
+    if (t.is_float()) return lw.call("rt.unboxf", {o.id}, t);
+    if (t.tag == TyTag::Bool) return lw.call("rt.unbox_bool", {o.id}, t);
+    if ((t.tag == TyTag::Enum && is_flat(lw, t.n)) || t.tag == TyTag::Opt)
+        return lw.op("copy", {lw.call("rt.unbox", {o.id}, Ty::Int())}, t);
+    return lw.op("copy", {o.id}, t);
 }
 
-OptVal Lower::opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {
-    if (!has_optional_form(t)) return unsupported(pos, "an optional `" + t.name() + "`");
+OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {
+    if (!has_optional_form(t)) return lw.unsupported(pos, "an optional `" + t.name() + "`");
     Ty o = Ty::Opt(t);
-    int64_t join = new_block();
-    int64_t p = new_value(o, "");
-    blocks[join].params.push_back(p);
-    int64_t yes = new_block(), no = new_block();
-    branch(c, yes, {}, no, {});
-    seal(yes);
-    seal(no);
-    cur = yes;
-    int64_t v = flag ? i : list_elem_in_range(r.id, i, t);
-    jump(join, {present(Val{v, t}).id});
-    cur = no;
-    jump(join, {konst(0, o)});
-    seal(join);
-    cur = join;
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(o, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    lw.branch(c, yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    lw.cur = yes;
+    int64_t v = flag ? i : list_elem_in_range(lw, r.id, i, t);
+    lw.jump(join, {present(lw, Val{v, t}).id});
+    lw.cur = no;
+    lw.jump(join, {lw.konst(0, o)});
+    lw.seal(join);
+    lw.cur = join;
     return Val{p, o};
 }
 
 // The else part of a read that found nothing: a fallback value jumps to the
 // join, a leaving statement must leave.
-void Lower::else_part(const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
+void else_part(Lower& lw, const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
     switch (els.kind()) {
-        case ast::Else::Kind::Fallback: fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
+        case ast::Else::Kind::Fallback: lw.fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
         case ast::Else::Kind::Leave: {
             // `break` and `continue` leave into a fresh unreachable block.
-            int64_t from = cur;
-            lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
-            if (!left_since(from)) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            int64_t from = lw.cur;
+            lw.lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
+            if (!left_since(lw, from)) lw.problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
-        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(els.v), t, join); break;
+        case ast::Else::Kind::Handler: handler_jump(lw, std::get<ast::Else::Handler>(els.v), t, join); break;
     }
 }
 

@@ -2,8 +2,15 @@
 // a loop body may change the collection it walks.
 #include <cctype>
 
+#include "mir/lower/bytes.hpp"
+#include "mir/lower/control.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/oscalls.hpp"
+#include "mir/lower/strings.hpp"
 
 namespace zyl::mir {
 
@@ -38,62 +45,62 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 
 }  // namespace
 
-void Lower::loop_poll(const ast::Pos& pos) {
-    if (!sigs.has("rt.lim_loop_polls")) return;
-    int64_t slot = konst(LIMIT_SLOT, Ty::Int());
-    int64_t addr = emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
-    int64_t word = emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
-    int64_t zero = konst(0, Ty::Int());
-    int64_t on = op("ne", {word, zero}, Ty::Bool());
-    int64_t poll = new_block();
-    int64_t cont = new_block();
-    branch(on, poll, {}, cont, {});
-    seal(poll);
-    cur = poll;
-    call_at("rt.limits_poll", {}, Ty::Unit(), pos);
-    jump(cont, {});
-    seal(cont);
-    cur = cont;
+void loop_poll(Lower& lw, const ast::Pos& pos) {
+    if (!lw.sigs.has("rt.lim_loop_polls")) return;
+    int64_t slot = lw.konst(LIMIT_SLOT, Ty::Int());
+    int64_t addr = lw.emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
+    int64_t word = lw.emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
+    int64_t zero = lw.konst(0, Ty::Int());
+    int64_t on = lw.op("ne", {word, zero}, Ty::Bool());
+    int64_t poll = lw.new_block();
+    int64_t cont = lw.new_block();
+    lw.branch(on, poll, {}, cont, {});
+    lw.seal(poll);
+    lw.cur = poll;
+    lw.call_at("rt.limits_poll", {}, Ty::Unit(), pos);
+    lw.jump(cont, {});
+    lw.seal(cont);
+    lw.cur = cont;
 }
 
-void Lower::lower_while(const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
-    int64_t header = new_block();
-    jump(header, {});
-    cur = header;
-    loop_poll(expr_pos(cond));
+void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
+    int64_t header = lw.new_block();
+    lw.jump(header, {});
+    lw.cur = header;
+    loop_poll(lw, expr_pos(cond));
     bool endless = is_true_lit(cond);
-    int64_t body_b = new_block();
-    int64_t exit = new_block();
+    int64_t body_b = lw.new_block();
+    int64_t exit = lw.new_block();
     if (endless) {
-        jump(body_b, {});
+        lw.jump(body_b, {});
     } else {
-        auto c = lower_value(cond, Ty::Bool());
+        auto c = lw.lower_value(cond, Ty::Bool());
         if (!c) return;
-        branch(convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
+        lw.branch(lw.convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
     }
-    seal(body_b);
-    cur = body_b;
-    loop_back(body, header, exit, pos);
-    if (endless && preds[exit].empty()) finish(unreachable_term());
+    lw.seal(body_b);
+    lw.cur = body_b;
+    loop_back(lw, body, header, exit, pos);
+    if (endless && lw.preds[exit].empty()) lw.finish(unreachable_term());
 }
 
 // The body of a loop whose header is open: back to the header after it,
 // then on at the exit.
-void Lower::loop_back(const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos) {
-    loops.push_back(LoopRec{header, exit, pos, scopes.size()});
-    lower_block(body, false);
-    loops.pop_back();
-    jump(header, {});
-    seal(header);
-    seal(exit);
-    cur = exit;
+void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos) {
+    lw.loops.push_back(LoopRec{header, exit, pos, lw.scopes.size()});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(header, {});
+    lw.seal(header);
+    lw.seal(exit);
+    lw.cur = exit;
 }
 
-void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
-    if (lower_chars_for(var, iter, body, mutable_, fpos)) return;
-    if (lower_enum_for(var, iter, body, mutable_, fpos)) return;
-    push_scope();
+    if (lower_chars_for(lw, var, iter, body, mutable_, fpos)) return;
+    if (lower_enum_for(lw, var, iter, body, mutable_, fpos)) return;
+    lw.push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;
     std::optional<Val> list;
@@ -101,48 +108,48 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         if (!r.lo || !r.hi) {
-            problem(r.pos, "a `for` over an open range isn't in the native subset");
-            pop_scope();
+            lw.problem(r.pos, "a `for` over an open range isn't in the native subset");
+            lw.pop_scope();
             return;
         }
-        auto lo = lower_value(**r.lo, Ty::Int());
-        if (!lo) return pop_scope();
-        auto hi = lower_value(**r.hi, Ty::Int());
-        if (!hi) return pop_scope();
-        start = convert(*lo, Ty::Int(), expr_pos(**r.lo));
-        end = convert(*hi, Ty::Int(), expr_pos(**r.hi));
+        auto lo = lw.lower_value(**r.lo, Ty::Int());
+        if (!lo) return lw.pop_scope();
+        auto hi = lw.lower_value(**r.hi, Ty::Int());
+        if (!hi) return lw.pop_scope();
+        start = lw.convert(*lo, Ty::Int(), expr_pos(**r.lo));
+        end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
     } else {
-        auto l0 = lower_value(iter, std::nullopt);
-        if (!l0) return pop_scope();
-        if (lower_bytes_for(var, *l0, body, mutable_, fpos)) return;
-        if (lower_chan_for(var, *l0, body, mutable_, fpos)) return;
-        if (is_pair_loop(var, *l0, body)) {
-            pop_scope();
-            for_pairs(var, iter, *l0, body, fpos);
+        auto l0 = lw.lower_value(iter, std::nullopt);
+        if (!l0) return lw.pop_scope();
+        if (lower_bytes_for(lw, var, *l0, body, mutable_, fpos)) return;
+        if (lower_chan_for(lw, var, *l0, body, mutable_, fpos)) return;
+        if (is_pair_loop(lw, var, *l0, body)) {
+            lw.pop_scope();
+            for_pairs(lw, var, iter, *l0, body, fpos);
             return;
         }
         Val walked = *l0;
         bool fresh = false;
         if (l0->ty.tag == TyTag::Set) {
-            walked = Val{keys_list(l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
+            walked = Val{keys_list(lw, l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
             fresh = true;
         }
         if (l0->ty.tag == TyTag::Bytes) {
-            walked = Val{call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
+            walked = Val{lw.call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
             fresh = true;
         }
         if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
-            problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
-            return pop_scope();
+            lw.problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
+            return lw.pop_scope();
         }
         if (mutable_ && !for_mut_ok(walked.ty.e())) {
-            problem(fpos, "`for mut` isn't in the native subset yet");
-            return pop_scope();
+            lw.problem(fpos, "`for mut` isn't in the native subset yet");
+            return lw.pop_scope();
         }
         bool copied = false;
-        if (!fresh && !mutable_ && iter_mutated(body, iter, cells || in_rt)) {
-            walked = Val{copy_list(walked), walked.ty};
+        if (!fresh && !mutable_ && iter_mutated(body, iter, lw.cells || lw.in_rt)) {
+            walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
         }
         // The walk reads the list itself: unless the body is proven to keep
@@ -151,63 +158,63 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         // past its end.
         check_len = !fresh && !copied && !length_kept(body, iter);
         list = walked;
-        start = konst(0, Ty::Int());
-        end = op("len", {walked.id}, Ty::Int());
+        start = lw.konst(0, Ty::Int());
+        end = lw.op("len", {walked.id}, Ty::Int());
     }
-    nvars++;
-    std::string counter = "#i" + std::to_string(nvars);
-    var_ty.set(counter, Ty::Int());
-    write_var(counter, cur, start);
-    int64_t header = new_block();
-    jump(header, {});
-    cur = header;
-    int64_t i = read_var(counter, header);
-    int64_t test = op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
-    int64_t body_b = new_block();
-    int64_t exit = new_block();
-    int64_t cont = new_block();
-    branch(test, body_b, {}, exit, {});
-    seal(body_b);
-    cur = body_b;
+    lw.nvars++;
+    std::string counter = "#i" + std::to_string(lw.nvars);
+    lw.var_ty.set(counter, Ty::Int());
+    lw.write_var(counter, lw.cur, start);
+    int64_t header = lw.new_block();
+    lw.jump(header, {});
+    lw.cur = header;
+    int64_t i = lw.read_var(counter, header);
+    int64_t test = lw.op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
+    int64_t body_b = lw.new_block();
+    int64_t exit = lw.new_block();
+    int64_t cont = lw.new_block();
+    lw.branch(test, body_b, {}, exit, {});
+    lw.seal(body_b);
+    lw.cur = body_b;
     if (!list) {
-        declare(var, Ty::Int(), i);
+        lw.declare(var, Ty::Int(), i);
     } else {
         if (check_len) {
-            int64_t now = op("len", {list->id}, Ty::Int());
-            int64_t inside = op("lt", {i, now}, Ty::Bool());
-            int64_t read = new_block();
-            branch(inside, read, {}, exit, {});
-            seal(read);
-            cur = read;
+            int64_t now = lw.op("len", {list->id}, Ty::Int());
+            int64_t inside = lw.op("lt", {i, now}, Ty::Bool());
+            int64_t read = lw.new_block();
+            lw.branch(inside, read, {}, exit, {});
+            lw.seal(read);
+            lw.cur = read;
         }
         Ty e = list->ty.e();
-        int64_t x = list_elem_in_range(list->id, i, e);
-        std::string key = declare(var, e, x);
-        param_keys.add(key);
-        if (mutable_ && is_value_elem(e)) for_mut.set(key, {list->id, counter});
+        int64_t x = list_elem_in_range(lw, list->id, i, e);
+        std::string key = lw.declare(var, e, x);
+        lw.param_keys.add(key);
+        if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }
-    loops.push_back(LoopRec{cont, exit, fpos, scopes.size()});
-    lower_block(body, false);
-    loops.pop_back();
-    jump(cont, {});
-    seal(cont);
-    cur = cont;
-    int64_t c = read_var(counter, cont);
+    lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size()});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(cont, {});
+    lw.seal(cont);
+    lw.cur = cont;
+    int64_t c = lw.read_var(counter, cont);
     if (inclusive) {
-        int64_t last = op("eq", {c, end}, Ty::Bool());
-        int64_t step = new_block();
-        branch(last, exit, {}, step, {});
-        seal(step);
-        cur = step;
+        int64_t last = lw.op("eq", {c, end}, Ty::Bool());
+        int64_t step = lw.new_block();
+        lw.branch(last, exit, {}, step, {});
+        lw.seal(step);
+        lw.cur = step;
     }
-    int64_t one = konst(1, Ty::Int());
-    int64_t next = op("add", {c, one}, Ty::Int());
-    write_var(counter, cur, next);
-    jump(header, {});
-    seal(header);
-    seal(exit);
-    cur = exit;
-    pop_scope();
+    int64_t one = lw.konst(1, Ty::Int());
+    int64_t next = lw.op("add", {c, one}, Ty::Int());
+    lw.write_var(counter, lw.cur, next);
+    lw.jump(header, {});
+    lw.seal(header);
+    lw.seal(exit);
+    lw.cur = exit;
+    lw.pop_scope();
 }
 
 // ---- Mutation analysis ----

@@ -3,7 +3,13 @@
 // and set algebra, printing, and pair loops `for k, v in m`.
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/generics.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::mir {
@@ -76,156 +82,156 @@ std::pair<int64_t, int64_t> value_mode(const Ty& v) {
 
 // ---- Types and tables ----
 
-std::optional<Ty> Lower::coll_type_of(const std::string& name, const std::vector<ast::TypeRef>& args) {
+std::optional<Ty> coll_type_of(Lower& lw, const std::string& name, const std::vector<ast::TypeRef>& args) {
     if (name == "Map" && args.size() == 2) {
-        auto k = type_of(args[0]);
+        auto k = lw.type_of(args[0]);
         if (!k) return std::nullopt;
-        auto v = type_of(args[1]);
+        auto v = lw.type_of(args[1]);
         if (!v) return std::nullopt;
-        if (!is_key_type(*k) || !is_storable(*v)) return std::nullopt;
+        if (!is_key_type(lw, *k) || !is_storable(*v)) return std::nullopt;
         return Ty::Map(*k, *v);
     }
     if (name == "Set" && args.size() == 1) {
-        auto e = type_of(args[0]);
-        if (!e || !is_key_type(*e)) return std::nullopt;
+        auto e = lw.type_of(args[0]);
+        if (!e || !is_key_type(lw, *e)) return std::nullopt;
         return Ty::Set(*e);
     }
     return std::nullopt;
 }
 
-OptVal Lower::lower_coll_new(const std::string& name, const std::vector<ast::TypeRef>& args, const ast::Pos& pos) {
-    auto t = coll_type_of(name, args);
-    if (!t) return unsupported(pos, tick(name) + " with these type arguments");
-    return Val{new_table(*t), *t};
+OptVal lower_coll_new(Lower& lw, const std::string& name, const std::vector<ast::TypeRef>& args, const ast::Pos& pos) {
+    auto t = coll_type_of(lw, name, args);
+    if (!t) return lw.unsupported(pos, tick(name) + " with these type arguments");
+    return Val{new_table(lw, *t), *t};
 }
 
-int64_t Lower::new_table(const Ty& t) {
+int64_t new_table(Lower& lw, const Ty& t) {
     if (t.tag == TyTag::Map) {
         auto [mode, spec] = value_mode(t.v());
-        int64_t k = kind_val(t.k());
-        int64_t a = konst(mode, Ty::Int());
-        int64_t b = konst(spec, Ty::Int());
-        return call("rt.map_new", {k, a, b}, t);
+        int64_t k = kind_val(lw, t.k());
+        int64_t a = lw.konst(mode, Ty::Int());
+        int64_t b = lw.konst(spec, Ty::Int());
+        return lw.call("rt.map_new", {k, a, b}, t);
     }
     if (t.tag == TyTag::Set) {
-        int64_t k = kind_val(t.e());
-        int64_t a = konst(0, Ty::Int());
-        int64_t b = konst(0, Ty::Int());
-        return call("rt.map_new", {k, a, b}, t);
+        int64_t k = kind_val(lw, t.e());
+        int64_t a = lw.konst(0, Ty::Int());
+        int64_t b = lw.konst(0, Ty::Int());
+        return lw.call("rt.map_new", {k, a, b}, t);
     }
     return -1;
 }
 
-int64_t Lower::copy_table(const Val& t) {
+int64_t copy_table(Lower& lw, const Val& t) {
     if (t.ty.tag == TyTag::Map && needs_copy_fn(t.ty.v())) {
         std::string name = "copy." + t.ty.name();
-        if (!sigs.has(name)) {
-            sigs.set(name, Sig{{t.ty}, t.ty, false});
-            copy_tys.set(name, t.ty);
+        if (!lw.sigs.has(name)) {
+            lw.sigs.set(name, Sig{{t.ty}, t.ty, false});
+            lw.copy_tys.set(name, t.ty);
         }
-        return call_guarded(name, {t.id}, t.ty);
+        return call_guarded(lw, name, {t.id}, t.ty);
     }
-    return call("rt.map_copy", {t.id}, t.ty);
+    return lw.call("rt.map_copy", {t.id}, t.ty);
 }
 
 // The table's own copy, then each live entry's value copied in turn.
-void Lower::gen_map_copy(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, t, {t});
-    int64_t r = call("rt.map_copy", {ps[0]}, t);
-    int64_t n = call("rt.map_used", {r}, Ty::Int());
-    index_loop(n, [&](int64_t i) {
-        int64_t e = call("rt.map_live", {r, i}, Ty::Int());
-        int64_t live = new_block();
-        int64_t next = new_block();
-        branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
-        seal(live);
-        cur = live;
-        int64_t v = copy_value(Val{entry_value(e, t.v()), t.v()});
-        store_word(e, 16, v);
-        jump(next, {});
-        seal(next);
-        cur = next;
+void gen_map_copy(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, t, {t});
+    int64_t r = lw.call("rt.map_copy", {ps[0]}, t);
+    int64_t n = lw.call("rt.map_used", {r}, Ty::Int());
+    index_loop(lw, n, [&](int64_t i) {
+        int64_t e = lw.call("rt.map_live", {r, i}, Ty::Int());
+        int64_t live = lw.new_block();
+        int64_t next = lw.new_block();
+        lw.branch(lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+        lw.seal(live);
+        lw.cur = live;
+        int64_t v = copy_value(lw, Val{entry_value(lw, e, t.v()), t.v()});
+        store_word(lw, e, 16, v);
+        lw.jump(next, {});
+        lw.seal(next);
+        lw.cur = next;
     });
-    finish(return_of(r));
-    for (size_t b = 0; b < sealed.size(); b++)
-        sealed[b] = true;
-    end_fn(name, {1, 1});
+    lw.finish(return_of(r));
+    for (size_t b = 0; b < lw.sealed.size(); b++)
+        lw.sealed[b] = true;
+    lw.end_fn(name, {1, 1});
 }
 
-int64_t Lower::rawop(const std::string& name, const Ids& args, const Ty& t) {
+int64_t rawop(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
     Inst i = packed(-1, "prim", args, 0, 0.0, name, -1);
-    if (!t.is_unit()) return emit(i, t);
-    emit_void(i);
+    if (!t.is_unit()) return lw.emit(i, t);
+    lw.emit_void(i);
     return -1;
 }
 
-int64_t Lower::entry_value(int64_t e, const Ty& vt) {
-    int64_t a = op("add", {e, konst(16, Ty::Int())}, Ty::Int());
+int64_t entry_value(Lower& lw, int64_t e, const Ty& vt) {
+    int64_t a = lw.op("add", {e, lw.konst(16, Ty::Int())}, Ty::Int());
     if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) {
-        int64_t w = rawop("load64", {a}, Ty::Int());
-        return rawop("bits_float", {w}, Ty::Float());
+        int64_t w = rawop(lw, "load64", {a}, Ty::Int());
+        return rawop(lw, "bits_float", {w}, Ty::Float());
     }
-    return rawop("load64", {a}, vt);
+    return rawop(lw, "load64", {a}, vt);
 }
 
-int64_t Lower::value_word(int64_t x, const Ty& vt) {
-    if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) return rawop("float_bits", {x}, Ty::Int());
+int64_t value_word(Lower& lw, int64_t x, const Ty& vt) {
+    if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) return rawop(lw, "float_bits", {x}, Ty::Int());
     return x;
 }
 
-int64_t Lower::word_call(const std::string& name, const Ids& args, const Ty& t) {
+int64_t word_call(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
     if (t.tag == TyTag::Float || t.tag == TyTag::F32)
-        return rawop("bits_float", {call(name, args, Ty::Int())}, Ty::Float());
-    return call(name, args, t);
+        return rawop(lw, "bits_float", {lw.call(name, args, Ty::Int())}, Ty::Float());
+    return lw.call(name, args, t);
 }
 
 // A present optional: words of numbers go in a box, references stand for
 // themselves.
-int64_t Lower::opt_some(const Val& v) {
-    if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return call("rt.boxf", {v.id}, Ty::Opt(v.ty));
-    if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return call("rt.box", {v.id}, Ty::Opt(v.ty));
-    return op("copy", {v.id}, Ty::Opt(v.ty));
+int64_t opt_some(Lower& lw, const Val& v) {
+    if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return lw.call("rt.boxf", {v.id}, Ty::Opt(v.ty));
+    if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return lw.call("rt.box", {v.id}, Ty::Opt(v.ty));
+    return lw.op("copy", {v.id}, Ty::Opt(v.ty));
 }
 
 // A block with one parameter of type t, for paths that join with a value.
-int64_t Lower::join_of(const Ty& t, int64_t& param) {
-    int64_t b = new_block();
-    param = new_value(t, "");
-    blocks[b].params.push_back(param);
+int64_t join_of(Lower& lw, const Ty& t, int64_t& param) {
+    int64_t b = lw.new_block();
+    param = lw.new_value(t, "");
+    lw.blocks[b].params.push_back(param);
     return b;
 }
 
-Lower::Split Lower::split_entry(int64_t e, const Ty& t) {
+Split split_entry(Lower& lw, int64_t e, const Ty& t) {
     Split s;
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool());
     if (t.is_unit())
-        s.join = new_block();
+        s.join = lw.new_block();
     else
-        s.join = join_of(t, s.r);
-    int64_t hit = new_block();
-    s.miss = new_block();
-    branch(c, hit, {}, s.miss, {});
-    seal(hit);
-    cur = hit;
+        s.join = join_of(lw, t, s.r);
+    int64_t hit = lw.new_block();
+    s.miss = lw.new_block();
+    lw.branch(c, hit, {}, s.miss, {});
+    lw.seal(hit);
+    lw.cur = hit;
     return s;
 }
 
-void Lower::split_miss(const Split& s, const Ids& hit_args) {
-    jump(s.join, hit_args);
-    seal(s.miss);
-    cur = s.miss;
+void split_miss(Lower& lw, const Split& s, const Ids& hit_args) {
+    lw.jump(s.join, hit_args);
+    lw.seal(s.miss);
+    lw.cur = s.miss;
 }
 
-int64_t Lower::split_end(const Split& s, const std::optional<Ids>& miss_args) {
-    if (miss_args) jump(s.join, *miss_args);
-    seal(s.join);
-    cur = s.join;
+int64_t split_end(Lower& lw, const Split& s, const std::optional<Ids>& miss_args) {
+    if (miss_args) lw.jump(s.join, *miss_args);
+    lw.seal(s.join);
+    lw.cur = s.join;
     return s.r;
 }
 
 // ---- Literals ----
 
-OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m, const std::optional<Ty>& want) {
+OptVal lower_map_lit(Lower& lw, const ast::Expr::MapLit& m, const std::optional<Ty>& want) {
     std::optional<Ty> w = want;
     if (w && w->tag == TyTag::Opt) w = w->t();
     Ty kt = Ty::Unknown(), vt = Ty::Unknown();
@@ -233,421 +239,421 @@ OptVal Lower::lower_map_lit(const ast::Expr::MapLit& m, const std::optional<Ty>&
         kt = w->k();
         vt = w->v();
     }
-    if (w && w->tag == TyTag::Set && m.entries.empty()) return Val{new_table(*w), *w};
-    if (m.entries.empty() && kt.is_unknown()) return pending_table();
+    if (w && w->tag == TyTag::Set && m.entries.empty()) return Val{new_table(lw, *w), *w};
+    if (m.entries.empty() && kt.is_unknown()) return pending_table(lw);
     Ids keys, values;
     bool has_none = false;
     for (const auto& en : m.entries)
         has_none = has_none || en.value.kind() == ast::Expr::Kind::NoneLit;
     std::vector<Val> got;
     for (const auto& en : m.entries) {
-        auto k = lower_value(en.key, kt.is_unknown() ? std::nullopt : std::optional<Ty>(kt));
+        auto k = lw.lower_value(en.key, kt.is_unknown() ? std::nullopt : std::optional<Ty>(kt));
         if (!k) return std::nullopt;
         if (kt.is_unknown()) kt = k->ty;
         bool open = vt.is_unknown() || (vt.tag == TyTag::Opt && vt.t().is_unknown());
-        auto v = lower_value(en.value, vt.is_unknown() ? std::nullopt : std::optional<Ty>(vt));
+        auto v = lw.lower_value(en.value, vt.is_unknown() ? std::nullopt : std::optional<Ty>(vt));
         if (!v) return std::nullopt;
         // `none` among the values makes them optional: `{"a": none, "b": 2}`.
         if (open) vt = has_none && v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
-        if (!is_key_type(kt)) return unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
-        int64_t kid = key_word(convert(*k, kt, expr_pos(en.key)), kt);
-        if (!is_scalar_key(kt)) kid = copy_if_place(en.key, Val{kid, kt});
+        if (!is_key_type(lw, kt)) return lw.unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+        int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(en.key)), kt);
+        if (!is_scalar_key(kt)) kid = lw.copy_if_place(en.key, Val{kid, kt});
         keys.push_back(kid);
-        got.push_back(Val{copy_if_place(en.value, *v), v->ty});
+        got.push_back(Val{lw.copy_if_place(en.value, *v), v->ty});
     }
-    if (!is_storable(vt)) return unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+    if (!is_storable(vt)) return lw.unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
     for (size_t i = 0; i < got.size(); i++)
-        values.push_back(value_word(convert(got[i], vt, expr_pos(m.entries[i].value)), vt));
+        values.push_back(value_word(lw, lw.convert(got[i], vt, expr_pos(m.entries[i].value)), vt));
     Ty t = Ty::Map(kt, vt);
-    int64_t tab = new_table(t);
+    int64_t tab = new_table(lw, t);
     for (size_t i = 0; i < keys.size(); i++)
-        call("rt.map_set", {tab, keys[i], values[i]}, Ty::Unit());
+        lw.call("rt.map_set", {tab, keys[i], values[i]}, Ty::Unit());
     return Val{tab, t};
 }
 
-OptVal Lower::lower_set_lit(const ast::Expr::SetLit& s, const std::optional<Ty>& want) {
+OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<Ty>& want) {
     std::optional<Ty> w = want;
     if (w && w->tag == TyTag::Opt) w = w->t();
     Ty et = w && w->tag == TyTag::Set ? w->e() : Ty::Unknown();
-    if (s.items.empty() && et.is_unknown()) return unsupported(s.pos, "an empty set whose type isn't known");
+    if (s.items.empty() && et.is_unknown()) return lw.unsupported(s.pos, "an empty set whose type isn't known");
     Ids items;
     for (const auto& x : s.items) {
-        auto v = lower_value(x, et.is_unknown() ? std::nullopt : std::optional<Ty>(et));
+        auto v = lw.lower_value(x, et.is_unknown() ? std::nullopt : std::optional<Ty>(et));
         if (!v) return std::nullopt;
         if (et.is_unknown()) et = v->ty;
-        if (!is_key_type(et)) return unsupported(s.pos, "a set of " + tick(et.name()));
-        int64_t id = key_word(convert(*v, et, expr_pos(x)), et);
-        if (!is_scalar_key(et)) id = copy_if_place(x, Val{id, et});
+        if (!is_key_type(lw, et)) return lw.unsupported(s.pos, "a set of " + tick(et.name()));
+        int64_t id = key_word(lw, lw.convert(*v, et, expr_pos(x)), et);
+        if (!is_scalar_key(et)) id = lw.copy_if_place(x, Val{id, et});
         items.push_back(id);
     }
     Ty t = Ty::Set(et);
-    int64_t tab = new_table(t);
+    int64_t tab = new_table(lw, t);
     for (int64_t x : items)
-        call("rt.map_add", {tab, x}, Ty::Unit());
+        lw.call("rt.map_add", {tab, x}, Ty::Unit());
     return Val{tab, t};
 }
 
 // A set or map comprehension fills a hidden table, made empty (or of the
 // wanted type) and settled by its first `add` or entry assignment.
-OptVal Lower::lower_keyed_comp(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
-    nvars++;
-    std::string acc = "#kcomp" + std::to_string(nvars);
+OptVal lower_keyed_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& want) {
+    lw.nvars++;
+    std::string acc = "#kcomp" + std::to_string(lw.nvars);
     bool set = c.form == ast::CompKind::SetComp;
     std::optional<Ty> w = want && want->tag == TyTag::Opt ? std::optional<Ty>(want->t()) : want;
     bool fits_want = w && (set ? w->tag == TyTag::Set : w->tag == TyTag::Map);
-    push_scope();
-    OptVal tab = fits_want ? OptVal(Val{new_table(*w), *w}) : pending_table();
-    std::string key = declare(acc, tab->ty, tab->id);
+    lw.push_scope();
+    OptVal tab = fits_want ? OptVal(Val{new_table(lw, *w), *w}) : pending_table(lw);
+    std::string key = lw.declare(acc, tab->ty, tab->id);
     ast::Expr name{ast::Expr::Name{acc, c.pos}};
     ast::Stmt step = set ? ast::Stmt{ast::Stmt::Eval{ast::Expr{ast::Expr::Method{
                                name, "add", c.pos, {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}}}}
                          : ast::Stmt{ast::Stmt::Assign{ast::Expr{ast::Expr::Index{name, *c.elem, c.pos}}, std::nullopt,
                                                        c.value ? **c.value : *c.elem, c.pos}};
-    size_t mark = problems.size();
+    size_t mark = lw.problems.size();
     for (const auto& s : comp_loops({step}, c.clauses, c.pos))
-        lower_stmt(s);
-    Ty got = var_ty.get_or(key, tab->ty);
-    int64_t v = read_var(key, cur);
-    pop_scope();
-    if (problems.size() > mark) return std::nullopt;
+        lw.lower_stmt(s);
+    Ty got = lw.var_ty.get_or(key, tab->ty);
+    int64_t v = lw.read_var(key, lw.cur);
+    lw.pop_scope();
+    if (lw.problems.size() > mark) return std::nullopt;
     if (is_pending_map(got)) {
-        if (set) return unsupported(c.pos, "a set comprehension whose element type isn't known");
-        return unsupported(c.pos, "a map comprehension whose types aren't known");
+        if (set) return lw.unsupported(c.pos, "a set comprehension whose element type isn't known");
+        return lw.unsupported(c.pos, "a map comprehension whose types aren't known");
     }
     return Val{v, got};
 }
 
 // ---- Access ----
 
-OptVal Lower::lower_coll_index(const Val& m, const ast::Expr& index, const ast::Pos& pos) {
-    if (is_pending_map(m.ty)) return unsupported(pos, "an empty `{}` whose type isn't known");
-    if (m.ty.tag != TyTag::Map) return unsupported(pos, "indexing a " + tick(m.ty.name()));
+OptVal lower_coll_index(Lower& lw, const Val& m, const ast::Expr& index, const ast::Pos& pos) {
+    if (is_pending_map(m.ty)) return lw.unsupported(pos, "an empty `{}` whose type isn't known");
+    if (m.ty.tag != TyTag::Map) return lw.unsupported(pos, "indexing a " + tick(m.ty.name()));
     const Ty kt = m.ty.k(), vt = m.ty.v();
-    auto k = lower_value(index, kt);
+    auto k = lw.lower_value(index, kt);
     if (!k) return std::nullopt;
-    *k = join_key(m, *k);
-    int64_t kid = key_word(convert(*k, kt, expr_pos(index)), kt);
-    Ids texts = trap_texts(RULE_MAP_KEY, pos);
-    if (is_scalar_key(kt)) return map_at_fast(m, kid, vt, texts);
-    return composite_at(m, kid, kt, vt, texts);
+    *k = join_key(lw, m, *k);
+    int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(index)), kt);
+    Ids texts = trap_texts(lw, RULE_MAP_KEY, pos);
+    if (is_scalar_key(kt)) return map_at_fast(lw, m, kid, vt, texts);
+    return composite_at(lw, m, kid, kt, vt, texts);
 }
 
 // The head ("file:line:col: trap[code]: ") and the tail (excerpt, caret
 // line and the frame line of this function) of a checked site.
-Ids Lower::trap_texts(const std::string& code, const ast::Pos& pos) {
-    bool in_files = file >= 0 && file < (int64_t)src_paths.size();
-    std::string where = in_files ? src_paths[file] : path;
+Ids trap_texts(Lower& lw, const std::string& code, const ast::Pos& pos) {
+    bool in_files = lw.file >= 0 && lw.file < (int64_t)lw.src_paths.size();
+    std::string where = in_files ? lw.src_paths[lw.file] : lw.path;
     std::vector<std::string> none;
-    const std::vector<std::string>& lines = in_files && file < (int64_t)src_lines.size() ? src_lines[file] : none;
+    const std::vector<std::string>& lines = in_files && lw.file < (int64_t)lw.src_lines.size() ? lw.src_lines[lw.file] : none;
     std::string head =
         where + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + code + "]: ";
     std::string line = pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : std::string();
-    bool params = !blocks.empty() && !blocks[0].params.empty();
-    std::string frame = "  at " + (file != 0 && in_files ? where + ":" : std::string()) + std::to_string(pos.line) +
-                        ":" + std::to_string(pos.col) + " in " + plain_name(fn_name) + "(" + (params ? ".." : "") +
+    bool params = !lw.blocks.empty() && !lw.blocks[0].params.empty();
+    std::string frame = "  at " + (lw.file != 0 && in_files ? where + ":" : std::string()) + std::to_string(pos.line) +
+                        ":" + std::to_string(pos.col) + " in " + plain_name(lw.fn_name) + "(" + (params ? ".." : "") +
                         ")\n";
     std::string tail = excerpt(line, pos.line, pos.col) + frame;
-    return {str_value(head), str_value(tail)};
+    return {lw.str_value(head), lw.str_value(tail)};
 }
 
-OptVal Lower::map_get(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {
-    if (!can_be_optional(vt)) return unsupported(pos, "`.get(k)` on a map of " + tick(vt.name()));
+OptVal map_get(Lower& lw, const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {
+    if (!can_be_optional(vt)) return lw.unsupported(pos, "`.get(k)` on a map of " + tick(vt.name()));
     Ty ot = Ty::Opt(vt);
-    int64_t e = find_entry_of(m, kid, true);
-    Split sp = split_entry(e, ot);
-    split_miss(sp, {opt_some(Val{entry_value(e, vt), vt})});
-    return Val{split_end(sp, Ids{konst(0, ot)}), ot};
+    int64_t e = find_entry_of(lw, m, kid, true);
+    Split sp = split_entry(lw, e, ot);
+    split_miss(lw, sp, {opt_some(lw, Val{entry_value(lw, e, vt), vt})});
+    return Val{split_end(lw, sp, Ids{lw.konst(0, ot)}), ot};
 }
 
-int64_t Lower::map_get_or(const Val& m, int64_t kid, int64_t d, const Ty& vt) {
-    int64_t e = find_entry_of(m, kid, true);
-    return entry_or(e, vt, d);
+int64_t map_get_or(Lower& lw, const Val& m, int64_t kid, int64_t d, const Ty& vt) {
+    int64_t e = find_entry_of(lw, m, kid, true);
+    return entry_or(lw, e, vt, d);
 }
 
-OptVal Lower::map_remove_value(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {
-    if (!can_be_optional(vt)) return unsupported(pos, "`.remove(k)` on a map of " + tick(vt.name()));
+OptVal map_remove_value(Lower& lw, const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {
+    if (!can_be_optional(vt)) return lw.unsupported(pos, "`.remove(k)` on a map of " + tick(vt.name()));
     Ty ot = Ty::Opt(vt);
-    int64_t e = call("rt.map_find", {m.id, kid}, Ty::Int());
-    Split sp = split_entry(e, ot);
+    int64_t e = lw.call("rt.map_find", {m.id, kid}, Ty::Int());
+    Split sp = split_entry(lw, e, ot);
     // The value is read before the entry is removed.
-    int64_t v = opt_some(Val{entry_value(e, vt), vt});
-    call("rt.map_remove", {m.id, kid}, Ty::Unit());
-    split_miss(sp, {v});
-    return Val{split_end(sp, Ids{konst(0, ot)}), ot};
+    int64_t v = opt_some(lw, Val{entry_value(lw, e, vt), vt});
+    lw.call("rt.map_remove", {m.id, kid}, Ty::Unit());
+    split_miss(lw, sp, {v});
+    return Val{split_end(lw, sp, Ids{lw.konst(0, ot)}), ot};
 }
 
-int64_t Lower::entry_or(int64_t e, const Ty& vt, int64_t d) {
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
+int64_t entry_or(Lower& lw, int64_t e, const Ty& vt, int64_t d) {
+    int64_t c = lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool());
     int64_t r = -1;
-    int64_t join = join_of(vt, r);
-    int64_t hit = new_block();
-    branch(c, hit, {}, join, {d});
-    seal(hit);
-    cur = hit;
-    jump(join, {entry_value(e, vt)});
-    seal(join);
-    cur = join;
+    int64_t join = join_of(lw, vt, r);
+    int64_t hit = lw.new_block();
+    lw.branch(c, hit, {}, join, {d});
+    lw.seal(hit);
+    lw.cur = hit;
+    lw.jump(join, {entry_value(lw, e, vt)});
+    lw.seal(join);
+    lw.cur = join;
     return r;
 }
 
 // ---- Assignment ----
 
-void Lower::lower_map_assign(const Val& m0, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
+void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                              const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos) {
     Val m = m0;
     if (m.ty.tag != TyTag::Map) {
-        problem(ipos, "assigning into a " + tick(m.ty.name()));
+        lw.problem(ipos, "assigning into a " + tick(m.ty.name()));
         return;
     }
     bool pending = is_pending_map(m.ty);
-    auto k = lower_value(index, pending ? std::nullopt : std::optional<Ty>(m.ty.k()));
+    auto k = lw.lower_value(index, pending ? std::nullopt : std::optional<Ty>(m.ty.k()));
     if (!k) return;
-    if (!pending) *k = join_key(m, *k);
+    if (!pending) *k = join_key(lw, m, *k);
     OptVal r;
     if (pending) {
-        r = lower_value(value, std::nullopt);
+        r = lw.lower_value(value, std::nullopt);
         if (!r) return;
-        if (!settle_map_assign(m, k->ty, r->ty, ipos)) return;
+        if (!settle_map_assign(lw, m, k->ty, r->ty, ipos)) return;
         m.ty = Ty::Map(k->ty, r->ty);
     }
     const Ty kt = m.ty.k(), vt = m.ty.v();
-    int64_t kid = stored_key(index, *k, kt, ipos);
+    int64_t kid = stored_key(lw, index, *k, kt, ipos);
     if (!r) {
-        r = lower_value(value, vt);
+        r = lw.lower_value(value, vt);
         if (!r) return;
     }
     if (opr) {
         int64_t zero = -1;
         if (vt.tag == TyTag::Float)
-            zero = fkonst(0.0);
+            zero = lw.fkonst(0.0);
         else if (vt.tag == TyTag::Int)
-            zero = konst(0, Ty::Int());
+            zero = lw.konst(0, Ty::Int());
         else {
-            problem(pos, tick(vt.name()) + " has no `op=` for a missing key");
+            lw.problem(pos, tick(vt.name()) + " has no `op=` for a missing key");
             return;
         }
-        int64_t e = find_entry(m.id, kid, kt, false);
-        int64_t old = entry_or(e, vt, zero);
-        auto n = binary(*opr, Val{old, vt}, *r, pos);
+        int64_t e = find_entry(lw, m.id, kid, kt, false);
+        int64_t old = entry_or(lw, e, vt, zero);
+        auto n = lw.binary(*opr, Val{old, vt}, *r, pos);
         if (!n) return;
-        int64_t nid = convert(*n, vt, pos);
-        set_found(m.id, kid, e, value_word(nid, vt));
+        int64_t nid = lw.convert(*n, vt, pos);
+        set_found(lw, m.id, kid, e, value_word(lw, nid, vt));
         return;
     }
-    int64_t c = convert(*r, vt, pos);
-    int64_t c2 = copy_if_place(value, Val{c, vt});
-    uniq_drop_entry(m.id, kid, vt);
-    set_noted(m.id, kid, value_word(c2, vt));
+    int64_t c = lw.convert(*r, vt, pos);
+    int64_t c2 = lw.copy_if_place(value, Val{c, vt});
+    uniq_drop_entry(lw, m.id, kid, vt);
+    set_noted(lw, m.id, kid, value_word(lw, c2, vt));
 }
 
 // ---- `else` forms ----
 
-bool Lower::is_get_else(const ast::Expr& x) {
+bool is_get_else(Lower& lw, const ast::Expr& x) {
     if (x.kind() != ast::Expr::Kind::Method) return false;
     const auto& mc = std::get<ast::Expr::Method>(x.v);
     if (mc.args.size() != 1) return false;
     if (mc.name == "get") {
-        if (std_module_of(*mc.recv, "env") || std_module_of(*mc.recv, "net")) return false;
+        if (lw.std_module_of(*mc.recv, "env") || lw.std_module_of(*mc.recv, "net")) return false;
         // A local of a known type other than a map (a list, or a type with
         // its own `get`) keeps its own `else` form.
         if (mc.recv->kind() == ast::Expr::Kind::Name)
-            if (auto key = lookup(std::get<ast::Expr::Name>(mc.recv->v).name)) {
-                Ty t = var_ty.get_or(*key, Ty::Unknown());
+            if (auto key = lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name)) {
+                Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
                 return t.is_unknown() || t.tag == TyTag::Map;
             }
         return true;
     }
     if (mc.name == "remove")
-        return mc.recv->kind() == ast::Expr::Kind::Name && lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
+        return mc.recv->kind() == ast::Expr::Kind::Name && lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
     return false;
 }
 
-OptVal Lower::lower_get_else(const ast::Expr& callx, const ast::Else& otherwise, const ast::Pos& pos) {
+OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherwise, const ast::Pos& pos) {
     const auto& mc = std::get<ast::Expr::Method>(callx.v);
     const ast::Expr& key = mc.args[0].value;
     bool remove = mc.name == "remove";
-    auto m = lower_value(*mc.recv, std::nullopt);
+    auto m = lw.lower_value(*mc.recv, std::nullopt);
     if (!m) return std::nullopt;
     if (m->ty.tag != TyTag::Map || is_pending_map(m->ty))
-        return unsupported(pos, "`." + mc.name + "(k) else` on a " + tick(m->ty.name()));
+        return lw.unsupported(pos, "`." + mc.name + "(k) else` on a " + tick(m->ty.name()));
     const Ty kt = m->ty.k(), vt = m->ty.v();
-    auto k = lower_value(key, kt);
+    auto k = lw.lower_value(key, kt);
     if (!k) return std::nullopt;
-    if (!remove) *k = join_key(*m, *k);
-    int64_t kid = key_word(convert(*k, kt, expr_pos(key)), kt);
-    int64_t e = find_entry(m->id, kid, kt, !remove);
-    Split sp = split_entry(e, vt);
-    int64_t v = entry_value(e, vt);
-    if (remove) call("rt.map_remove", {m->id, kid}, Ty::Unit());
-    split_miss(sp, {v});
-    else_path(otherwise, vt, sp.join, pos);
-    int64_t r = split_end(sp, std::nullopt);
-    if (!remove) note_entry(*mc.recv, key, otherwise, k->id, kid, e);
+    if (!remove) *k = join_key(lw, *m, *k);
+    int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(key)), kt);
+    int64_t e = find_entry(lw, m->id, kid, kt, !remove);
+    Split sp = split_entry(lw, e, vt);
+    int64_t v = entry_value(lw, e, vt);
+    if (remove) lw.call("rt.map_remove", {m->id, kid}, Ty::Unit());
+    split_miss(lw, sp, {v});
+    lw.else_path(otherwise, vt, sp.join, pos);
+    int64_t r = split_end(lw, sp, std::nullopt);
+    if (!remove) note_entry(lw, *mc.recv, key, otherwise, k->id, kid, e);
     return Val{r, vt};
 }
 
 // ---- Methods ----
 
-OptVal Lower::lower_coll_method(const Val& r, const std::string& name, const ast::Pos& npos,
+OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
                                 const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     for (const auto& a : args)
-        if (a.label || a.mutable_) return unsupported(npos, method_text(name) + " with a labelled or `mut` argument");
-    auto refuse = [&] { return unsupported(npos, method_text(name) + " on " + tick(r.ty.name())); };
+        if (a.label || a.mutable_) return lw.unsupported(npos, method_text(name) + " with a labelled or `mut` argument");
+    auto refuse = [&] { return lw.unsupported(npos, method_text(name) + " on " + tick(r.ty.name())); };
     if (is_pending_map(r.ty)) {
-        if (name == "add" && args.size() == 1) return settle_set_add(r, args, npos);
-        if (name == "push" && args.size() == 2) return settle_map_push(r, args, npos);
-        if (name == "get_or" && args.size() == 2) return settle_map_get_or(r, args, npos);
-        if (name == "contains" && args.size() == 1) return pending_contains(r, args, npos);
-        if (name != "len") return unsupported(npos, "an empty `{}` whose type isn't known");
+        if (name == "add" && args.size() == 1) return settle_set_add(lw, r, args, npos);
+        if (name == "push" && args.size() == 2) return settle_map_push(lw, r, args, npos);
+        if (name == "get_or" && args.size() == 2) return settle_map_get_or(lw, r, args, npos);
+        if (name == "contains" && args.size() == 1) return pending_contains(lw, r, args, npos);
+        if (name != "len") return lw.unsupported(npos, "an empty `{}` whose type isn't known");
     }
-    auto count = [&] { return rawop("load64", {r.id}, Ty::Int()); };
+    auto count = [&] { return rawop(lw, "load64", {r.id}, Ty::Int()); };
     if (name == "len" && args.empty()) return Val{count(), Ty::Int()};
     if (name == "is_empty" && args.empty())
-        return Val{op("eq", {count(), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op("eq", {count(), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     if (r.ty.tag == TyTag::Map) {
         const Ty kt = r.ty.k(), vt = r.ty.v();
-        if (name == "push" && args.size() == 2) return map_push(r, kt, vt, args, npos);
+        if (name == "push" && args.size() == 2) return map_push(lw, r, kt, vt, args, npos);
         std::vector<Val> vs;
         for (size_t i = 0; i < args.size(); i++) {
             std::optional<Ty> w;
             if (name == "contains" || name == "remove" || name == "get" || name == "get_or") w = kt;
             if (name == "get_or" && i == 1) w = vt;
             if (name == "top") w = Ty::Int();
-            auto v = lower_value(args[i].value, w);
+            auto v = lw.lower_value(args[i].value, w);
             if (!v) return std::nullopt;
             vs.push_back(*v);
         }
-        if (name == "get" && vs.size() == 1) vs[0] = join_key(r, vs[0]);
-        auto key = [&] { return key_word(convert(vs[0], kt, expr_pos(args[0].value)), kt); };
-        if (name == "contains" && vs.size() == 1) return map_has_fast(r, key(), true);
+        if (name == "get" && vs.size() == 1) vs[0] = join_key(lw, r, vs[0]);
+        auto key = [&] { return key_word(lw, lw.convert(vs[0], kt, expr_pos(args[0].value)), kt); };
+        if (name == "contains" && vs.size() == 1) return map_has_fast(lw, r, key(), true);
         if (name == "remove" && vs.size() == 1) {
             int64_t kid = key();
             if (want && want->is_unit()) {
-                call("rt.map_remove", {r.id, kid}, Ty::Unit());
+                lw.call("rt.map_remove", {r.id, kid}, Ty::Unit());
                 return Val{-1, Ty::Unit()};
             }
-            return map_remove_value(r, kid, vt, npos);
+            return map_remove_value(lw, r, kid, vt, npos);
         }
-        if (name == "keys" && vs.empty()) return Val{keys_list(r.id, kt), Ty::List(kt)};
+        if (name == "keys" && vs.empty()) return Val{keys_list(lw, r.id, kt), Ty::List(kt)};
         if (name == "top" && vs.size() == 1 && vt.tag == TyTag::Int && kt.elem_bytes() == 8) {
-            int64_t n = convert(vs[0], Ty::Int(), expr_pos(args[0].value));
-            return Val{call("rt.map_top", {r.id, n}, Ty::List(kt)), Ty::List(kt)};
+            int64_t n = lw.convert(vs[0], Ty::Int(), expr_pos(args[0].value));
+            return Val{lw.call("rt.map_top", {r.id, n}, Ty::List(kt)), Ty::List(kt)};
         }
         if (name == "values" && vs.empty()) {
             Ty lt = Ty::List(vt);
             int64_t w = vt.elem_bytes();
-            if (w < 8) return Val{call("rt.map_values_n", {r.id, konst(w, Ty::Int())}, lt), lt};
-            return Val{call("rt.map_values", {r.id}, lt), lt};
+            if (w < 8) return Val{lw.call("rt.map_values_n", {r.id, lw.konst(w, Ty::Int())}, lt), lt};
+            return Val{lw.call("rt.map_values", {r.id}, lt), lt};
         }
-        if (name == "get" && vs.size() == 1) return map_get(r, key(), vt, npos);
+        if (name == "get" && vs.size() == 1) return map_get(lw, r, key(), vt, npos);
         if (name == "get_or" && vs.size() == 2) {
             int64_t kid = key();
-            int64_t d = convert(vs[1], vt, expr_pos(args[1].value));
-            return Val{map_get_or(r, kid, d, vt), vt};
+            int64_t d = lw.convert(vs[1], vt, expr_pos(args[1].value));
+            return Val{map_get_or(lw, r, kid, d, vt), vt};
         }
         return refuse();
     }
     const Ty e = r.ty.e();
     if (name == "is_subset" && args.size() == 1) {
-        auto b = lower_value(args[0].value, std::nullopt);
+        auto b = lw.lower_value(args[0].value, std::nullopt);
         if (!b) return std::nullopt;
-        auto d = set_op(r, "difference", *b, npos);
+        auto d = set_op(lw, r, "difference", *b, npos);
         if (!d) return std::nullopt;
-        return Val{op("eq", {rawop("load64", {d->id}, Ty::Int()), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op("eq", {rawop(lw, "load64", {d->id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
     if ((name == "union" || name == "intersect" || name == "difference") && args.size() == 1) {
-        auto b = lower_value(args[0].value, std::nullopt);
+        auto b = lw.lower_value(args[0].value, std::nullopt);
         if (!b) return std::nullopt;
-        return set_op(r, name, *b, npos);
+        return set_op(lw, r, name, *b, npos);
     }
     std::vector<Val> vs;
     for (const auto& a : args) {
-        auto v = lower_value(a.value, e);
+        auto v = lw.lower_value(a.value, e);
         if (!v) return std::nullopt;
         vs.push_back(*v);
     }
     if (name == "add" && vs.size() == 1) {
-        int64_t kid = stored_key(args[0].value, vs[0], e, expr_pos(args[0].value));
-        return Val{call("rt.map_add", {r.id, kid}, Ty::Bool()), Ty::Bool()};
+        int64_t kid = stored_key(lw, args[0].value, vs[0], e, expr_pos(args[0].value));
+        return Val{lw.call("rt.map_add", {r.id, kid}, Ty::Bool()), Ty::Bool()};
     }
     if (name == "contains" && vs.size() == 1)
-        return map_has_fast(r, key_word(convert(vs[0], e, expr_pos(args[0].value)), e), false);
+        return map_has_fast(lw, r, key_word(lw, lw.convert(vs[0], e, expr_pos(args[0].value)), e), false);
     if (name == "remove" && vs.size() == 1) {
-        int64_t kid = key_word(convert(vs[0], e, expr_pos(args[0].value)), e);
-        return Val{call("rt.map_remove", {r.id, kid}, Ty::Bool()), Ty::Bool()};
+        int64_t kid = key_word(lw, lw.convert(vs[0], e, expr_pos(args[0].value)), e);
+        return Val{lw.call("rt.map_remove", {r.id, kid}, Ty::Bool()), Ty::Bool()};
     }
     if (name == "sorted" && vs.empty() && tag_in(e, {TyTag::Int, TyTag::Str, TyTag::Char})) {
         Ty lt = Ty::List(e);
-        int64_t keys = call("rt.map_keys", {r.id}, lt);
-        call("rt.list_sort", {keys, konst(e.tag == TyTag::Str ? 1 : 0, Ty::Int())}, Ty::Unit());
+        int64_t keys = lw.call("rt.map_keys", {r.id}, lt);
+        lw.call("rt.list_sort", {keys, lw.konst(e.tag == TyTag::Str ? 1 : 0, Ty::Int())}, Ty::Unit());
         return Val{keys, lt};
     }
     return refuse();
 }
 
-OptVal Lower::map_push(const Val& m, const Ty& kt, const Ty& vt, const std::vector<ast::Arg>& args,
+OptVal map_push(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, const std::vector<ast::Arg>& args,
                        const ast::Pos& pos) {
-    if (vt.tag != TyTag::List) return unsupported(pos, "`.push(k, x)` on " + tick(m.ty.name()));
-    auto k = lower_value(args[0].value, kt);
+    if (vt.tag != TyTag::List) return lw.unsupported(pos, "`.push(k, x)` on " + tick(m.ty.name()));
+    auto k = lw.lower_value(args[0].value, kt);
     if (!k) return std::nullopt;
-    int64_t kid = stored_key(args[0].value, *k, kt, expr_pos(args[0].value));
-    auto x = lower_value(args[1].value, vt.e());
+    int64_t kid = stored_key(lw, args[0].value, *k, kt, expr_pos(args[0].value));
+    auto x = lw.lower_value(args[1].value, vt.e());
     if (!x) return std::nullopt;
-    return map_push_vals(m, vt, kid, *x, args[1].value, pos);
+    return map_push_vals(lw, m, vt, kid, *x, args[1].value, pos);
 }
 
-OptVal Lower::map_push_vals(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Expr& xe,
+OptVal map_push_vals(Lower& lw, const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Expr& xe,
                             const ast::Pos& pos) {
-    if (vt.tag != TyTag::List) return unsupported(pos, "`.push(k, x)` on " + tick(m.ty.name()));
-    return map_push_word(m, vt, kid, Val{copy_if_place(xe, x), x.ty}, pos);
+    if (vt.tag != TyTag::List) return lw.unsupported(pos, "`.push(k, x)` on " + tick(m.ty.name()));
+    return map_push_word(lw, m, vt, kid, Val{lw.copy_if_place(xe, x), x.ty}, pos);
 }
 
 // Pushes x onto the list stored under kid, making the list on first use.
-OptVal Lower::map_push_word(const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Pos& pos) {
+OptVal map_push_word(Lower& lw, const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Pos& pos) {
     const Ty et = vt.e();
     int64_t xv = x.id;
-    int64_t e = find_entry_of(m, kid, false);
-    Split sp = split_entry(e, vt);
-    split_miss(sp, {entry_value(e, vt)});
-    int64_t nl = call("rt.list_new", {konst(0, Ty::Int())}, vt);
-    call("rt.map_set", {m.id, kid, nl}, Ty::Unit());
-    int64_t l = split_end(sp, Ids{nl});
-    call(push_entry(et), {l, convert(Val{xv, x.ty}, et, pos)}, Ty::Unit());
+    int64_t e = find_entry_of(lw, m, kid, false);
+    Split sp = split_entry(lw, e, vt);
+    split_miss(lw, sp, {entry_value(lw, e, vt)});
+    int64_t nl = lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, vt);
+    lw.call("rt.map_set", {m.id, kid, nl}, Ty::Unit());
+    int64_t l = split_end(lw, sp, Ids{nl});
+    lw.call(push_entry(et), {l, lw.convert(Val{xv, x.ty}, et, pos)}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
-OptVal Lower::set_op(const Val& a, const std::string& name, const Val& b, const ast::Pos& pos) {
+OptVal set_op(Lower& lw, const Val& a, const std::string& name, const Val& b, const ast::Pos& pos) {
     bool ok = a.ty.tag == TyTag::Set || a.ty.tag == TyTag::List;
-    if (!ok || !is_key_type(a.ty.e())) return unsupported(pos, method_text(name) + " on a " + tick(a.ty.name()));
+    if (!ok || !is_key_type(lw, a.ty.e())) return lw.unsupported(pos, method_text(name) + " on a " + tick(a.ty.name()));
     const Ty e = a.ty.e();
-    auto x = as_set(a, e, pos);
+    auto x = as_set(lw, a, e, pos);
     if (!x) return std::nullopt;
-    auto y = as_set(b, e, pos);
+    auto y = as_set(lw, b, e, pos);
     if (!y) return std::nullopt;
     Ty st = Ty::Set(e);
-    if (name == "union") return Val{call("rt.set_union", {*x, *y}, st), st};
-    return Val{call("rt.set_filter", {*x, *y, konst(name == "intersect" ? 1 : 0, Ty::Int())}, st), st};
+    if (name == "union") return Val{lw.call("rt.set_union", {*x, *y}, st), st};
+    return Val{lw.call("rt.set_filter", {*x, *y, lw.konst(name == "intersect" ? 1 : 0, Ty::Int())}, st), st};
 }
 
-std::optional<int64_t> Lower::as_set(const Val& v, const Ty& e, const ast::Pos& pos) {
+std::optional<int64_t> as_set(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos) {
     if (v.ty.tag == TyTag::Set && same_ty(v.ty.e(), e)) return v.id;
     if (v.ty.tag == TyTag::List && same_ty(v.ty.e(), e)) {
         int64_t l = v.id;
         // The runtime reads 8-byte words.
         if (e.elem_bytes() < 8) {
             Ty wide = Ty::List(Ty::Int());
-            l = call("rt.list_widen", {v.id, konst(e.elem_bytes(), Ty::Int())}, wide);
+            l = lw.call("rt.list_widen", {v.id, lw.konst(e.elem_bytes(), Ty::Int())}, wide);
         }
-        return call("rt.set_from_list", {kind_val(e), l}, Ty::Set(e));
+        return lw.call("rt.set_from_list", {kind_val(lw, e), l}, Ty::Set(e));
     }
-    problem(pos, "expected a set or list of " + tick(e.name()) + ", found " + tick(v.ty.name()));
+    lw.problem(pos, "expected a set or list of " + tick(e.name()) + ", found " + tick(v.ty.name()));
     return std::nullopt;
 }
 
-int64_t Lower::keys_list(int64_t t, const Ty& kt) {
+int64_t keys_list(Lower& lw, int64_t t, const Ty& kt) {
     int64_t w = kt.elem_bytes();
-    if (w < 8) return call("rt.map_keys_n", {t, konst(w, Ty::Int())}, Ty::List(kt));
-    return call("rt.map_keys", {t}, Ty::List(kt));
+    if (w < 8) return lw.call("rt.map_keys_n", {t, lw.konst(w, Ty::Int())}, Ty::List(kt));
+    return lw.call("rt.map_keys", {t}, Ty::List(kt));
 }
 
 // ---- Printing ----
@@ -684,26 +690,26 @@ std::string text_desc(const Ty& t) {
 
 }  // namespace
 
-OptVal Lower::out_table(const Val& v, const ast::Pos& pos) {
-    if (is_pending_map(v.ty)) return unsupported(pos, "an empty `{}` whose type isn't known");
-    if (!v.ty.is_coll()) return unsupported(pos, "printing a " + tick(v.ty.name()));
+OptVal out_table(Lower& lw, const Val& v, const ast::Pos& pos) {
+    if (is_pending_map(v.ty)) return lw.unsupported(pos, "an empty `{}` whose type isn't known");
+    if (!v.ty.is_coll()) return lw.unsupported(pos, "printing a " + tick(v.ty.name()));
     bool map = v.ty.tag == TyTag::Map;
     int64_t kk = scalar_kind(map ? v.ty.k() : v.ty.e());
     int64_t vk = map ? scalar_kind(v.ty.v()) : 0;
     if (kk >= 0 && vk >= 0) {
         if (map)
-            call("rt.out_map", {v.id, konst(kk, Ty::Int()), konst(vk, Ty::Int())}, Ty::Unit());
+            lw.call("rt.out_map", {v.id, lw.konst(kk, Ty::Int()), lw.konst(vk, Ty::Int())}, Ty::Unit());
         else
-            call("rt.out_set", {v.id, konst(kk, Ty::Int())}, Ty::Unit());
+            lw.call("rt.out_set", {v.id, lw.konst(kk, Ty::Int())}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     std::string d = text_desc(v.ty);
-    if (d.empty() && text_gap(v.ty).empty()) {
-        call("rt.out_str", {compound_text(v)}, Ty::Unit());
+    if (d.empty() && text_gap(lw, v.ty).empty()) {
+        lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (d.empty()) return unsupported(pos, "printing a " + tick(v.ty.name()));
-    call("rt.out_desc", {v.id, str_value(d)}, Ty::Unit());
+    if (d.empty()) return lw.unsupported(pos, "printing a " + tick(v.ty.name()));
+    lw.call("rt.out_desc", {v.id, lw.str_value(d)}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
@@ -721,23 +727,23 @@ std::vector<ast::Binder> pair_binders(const std::string& x, const ast::Stmt& s) 
 
 }  // namespace
 
-bool Lower::is_pair_loop(const std::string& x, const Val& m, const std::vector<ast::Stmt>& body) {
+bool is_pair_loop(Lower&, const std::string& x, const Val& m, const std::vector<ast::Stmt>& body) {
     return !body.empty() && m.ty.tag == TyTag::Map && !pair_binders(x, body[0]).empty();
 }
 
 // The loop walks snapshot lists of the keys and values with one counter, so
 // changes to the map inside the body do not change the pairs visited.
-void Lower::for_pairs(const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
+void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
                       const ast::Pos& pos) {
     auto pair = pair_binders(x, body[0]);
-    int64_t n = ++nvars;
+    int64_t n = ++lw.nvars;
     ast::Pos p = expr_pos(iter);
     std::string num = std::to_string(n);
     std::string fm = "#fm" + num;
-    declare(fm, m.ty, m.id);
+    lw.declare(fm, m.ty, m.id);
     for (const char* w : {"keys", "values"}) {
         ast::Stmt::Let let{std::string("#f") + w + num, p, false, method_of(name_of(fm, p), w, p), std::nullopt};
-        lower_stmt(ast::Stmt{let});
+        lw.lower_stmt(ast::Stmt{let});
     }
     ast::Expr i = name_of("#fi" + num, p);
     std::vector<ast::Stmt> inner;
@@ -752,7 +758,7 @@ void Lower::for_pairs(const std::string& x, const ast::Expr& iter, const Val& m,
     ast::Expr lo{ast::Expr::Int{"0", p}};
     ast::Expr hi = method_of(name_of("#fkeys" + num, p), "len", p);
     ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
-    lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos}});
 }
 
 }  // namespace zyl::mir

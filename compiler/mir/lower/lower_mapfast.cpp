@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -16,134 +17,134 @@ constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
 
 }  // namespace
 
-bool Lower::mapfast_on() const { return !in_rt && opts.on("mapfast"); }
+bool mapfast_on(const Lower& lw) { return !lw.in_rt && lw.opts.on("mapfast"); }
 
-int64_t Lower::load_word(int64_t addr, int64_t off) {
-    int64_t a = off == 0 ? addr : op("add", {addr, konst(off, Ty::Int())}, Ty::Int());
-    return rawop("load64", {a}, Ty::Int());
+int64_t load_word(Lower& lw, int64_t addr, int64_t off) {
+    int64_t a = off == 0 ? addr : lw.op("add", {addr, lw.konst(off, Ty::Int())}, Ty::Int());
+    return rawop(lw, "load64", {a}, Ty::Int());
 }
 
-void Lower::store_word(int64_t addr, int64_t off, int64_t v) {
-    int64_t a = op("add", {addr, konst(off, Ty::Int())}, Ty::Int());
-    rawop("store64", {a, v}, Ty::Unit());
+void store_word(Lower& lw, int64_t addr, int64_t off, int64_t v) {
+    int64_t a = lw.op("add", {addr, lw.konst(off, Ty::Int())}, Ty::Int());
+    rawop(lw, "store64", {a, v}, Ty::Unit());
 }
 
-int64_t Lower::word_hash(int64_t x) {
-    auto k = [&](int64_t v) { return konst(v, Ty::Int()); };
-    int64_t hi = op("band", {op("shr", {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
-    int64_t m = op("mul", {op("bxor", {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
-    return op("band", {op("shr", {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
+int64_t word_hash(Lower& lw, int64_t x) {
+    auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
+    int64_t hi = lw.op("band", {lw.op("shr", {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
+    int64_t m = lw.op("mul", {lw.op("bxor", {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
+    return lw.op("band", {lw.op("shr", {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
 }
 
-int64_t Lower::find_entry(int64_t m, int64_t k, const Ty& kt, bool remember) {
-    if (!mapfast_on() || !is_scalar_key(kt)) return call("rt.map_find", {m, k}, Ty::Int());
-    if (kt.tag == TyTag::Str || kt.tag == TyTag::Bytes) return map_entry_str(m, k, remember);
-    return map_entry_word(m, k, remember);
+int64_t find_entry(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember) {
+    if (!mapfast_on(lw) || !is_scalar_key(kt)) return lw.call("rt.map_find", {m, k}, Ty::Int());
+    if (kt.tag == TyTag::Str || kt.tag == TyTag::Bytes) return map_entry_str(lw, m, k, remember);
+    return map_entry_word(lw, m, k, remember);
 }
 
-int64_t Lower::find_entry_of(const Val& m, int64_t k, bool remember) {
-    if (m.ty.tag == TyTag::Map) return find_entry(m.id, k, m.ty.k(), remember);
-    if (m.ty.tag == TyTag::Set) return find_entry(m.id, k, m.ty.e(), remember);
-    return call("rt.map_find", {m.id, k}, Ty::Int());
+int64_t find_entry_of(Lower& lw, const Val& m, int64_t k, bool remember) {
+    if (m.ty.tag == TyTag::Map) return find_entry(lw, m.id, k, m.ty.k(), remember);
+    if (m.ty.tag == TyTag::Set) return find_entry(lw, m.id, k, m.ty.e(), remember);
+    return lw.call("rt.map_find", {m.id, k}, Ty::Int());
 }
 
-Val Lower::map_has_fast(const Val& m, int64_t k, bool remember) {
-    if (!mapfast_on()) return Val{call("rt.map_has", {m.id, k}, Ty::Bool()), Ty::Bool()};
-    int64_t e = find_entry_of(m, k, remember);
-    return Val{op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+Val map_has_fast(Lower& lw, const Val& m, int64_t k, bool remember) {
+    if (!mapfast_on(lw)) return Val{lw.call("rt.map_has", {m.id, k}, Ty::Bool()), Ty::Bool()};
+    int64_t e = find_entry_of(lw, m, k, remember);
+    return Val{lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
-OptVal Lower::map_at_fast(const Val& m, int64_t k, const Ty& vt, const Ids& texts) {
+OptVal map_at_fast(Lower& lw, const Val& m, int64_t k, const Ty& vt, const Ids& texts) {
     Ids args{m.id, k, texts[0], texts[1]};
     Ty rt = vt.tag == TyTag::F32 ? Ty::Float() : vt;
-    if (!mapfast_on()) return Val{word_call("rt.map_at", args, vt), vt};
-    int64_t e = find_entry_of(m, k, true);
-    Split sp = split_entry(e, rt);
-    split_miss(sp, {entry_value(e, vt)});
-    int64_t r = split_end(sp, Ids{word_call("rt.map_at", args, vt)});
+    if (!mapfast_on(lw)) return Val{word_call(lw, "rt.map_at", args, vt), vt};
+    int64_t e = find_entry_of(lw, m, k, true);
+    Split sp = split_entry(lw, e, rt);
+    split_miss(lw, sp, {entry_value(lw, e, vt)});
+    int64_t r = split_end(lw, sp, Ids{word_call(lw, "rt.map_at", args, vt)});
     return Val{r, vt};
 }
 
 // The end of an inline hit: the memo words take the key and its entry when
 // asked, then the slow block becomes current.
-void Lower::probe_hit(int64_t mp, int64_t kw, int64_t e, bool remember, int64_t join, int64_t slow) {
+void probe_hit(Lower& lw, int64_t mp, int64_t kw, int64_t e, bool remember, int64_t join, int64_t slow) {
     if (remember) {
-        store_word(mp, 72, kw);
-        store_word(mp, 80, e);
+        store_word(lw, mp, 72, kw);
+        store_word(lw, mp, 80, e);
     }
-    jump(join, {e});
-    seal(slow);
-    cur = slow;
+    lw.jump(join, {e});
+    lw.seal(slow);
+    lw.cur = slow;
 }
 
-int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
-    int64_t mp = op("copy", {m}, Ty::Int());
-    int64_t kw = op("copy", {k}, Ty::Int());
-    int64_t h = word_hash(kw);
-    int64_t mask = load_word(mp, 24);
-    int64_t index = load_word(mp, 48);
-    int64_t entries = load_word(mp, 40);
-    int64_t shift = load_word(mp, 104);
-    int64_t i0 = op("shr", {h, shift}, Ty::Int());
+int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
+    int64_t mp = lw.op("copy", {m}, Ty::Int());
+    int64_t kw = lw.op("copy", {k}, Ty::Int());
+    int64_t h = word_hash(lw, kw);
+    int64_t mask = load_word(lw, mp, 24);
+    int64_t index = load_word(lw, mp, 48);
+    int64_t entries = load_word(lw, mp, 40);
+    int64_t shift = load_word(lw, mp, 104);
+    int64_t i0 = lw.op("shr", {h, shift}, Ty::Int());
     int64_t i = i0;
     int64_t r = -1;
-    int64_t join = join_of(Ty::Int(), r);
+    int64_t join = join_of(lw, Ty::Int(), r);
     int64_t eh = -1;
-    int64_t hit = join_of(Ty::Int(), eh);
-    int64_t slow = new_block();
-    auto zero = [&] { return konst(0, Ty::Int()); };
+    int64_t hit = join_of(lw, Ty::Int(), eh);
+    int64_t slow = lw.new_block();
+    auto zero = [&] { return lw.konst(0, Ty::Int()); };
     for (int p = 0; p < 2; p++) {
-        int64_t at = op("add", {index, op("shl", {i, konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
-        int64_t slot = rawop("load64", {at}, Ty::Int());
-        int64_t nb = new_block();
-        branch(op("ne", {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
-        seal(nb);
-        cur = nb;
-        int64_t n = op("sub", {slot, konst(1, Ty::Int())}, Ty::Int());
-        int64_t e = op("add", {entries, op("mul", {n, konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
-        int64_t dh = op("bxor", {load_word(e, 0), h}, Ty::Int());
-        int64_t dk = op("bxor", {load_word(e, 8), kw}, Ty::Int());
-        int64_t same = op("eq", {op("bor", {dh, dk}, Ty::Int()), zero()}, Ty::Bool());
+        int64_t at = lw.op("add", {index, lw.op("shl", {i, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t slot = rawop(lw, "load64", {at}, Ty::Int());
+        int64_t nb = lw.new_block();
+        lw.branch(lw.op("ne", {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
+        lw.seal(nb);
+        lw.cur = nb;
+        int64_t n = lw.op("sub", {slot, lw.konst(1, Ty::Int())}, Ty::Int());
+        int64_t e = lw.op("add", {entries, lw.op("mul", {n, lw.konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t dh = lw.op("bxor", {load_word(lw, e, 0), h}, Ty::Int());
+        int64_t dk = lw.op("bxor", {load_word(lw, e, 8), kw}, Ty::Int());
+        int64_t same = lw.op("eq", {lw.op("bor", {dh, dk}, Ty::Int()), zero()}, Ty::Bool());
         if (p == 1) {
-            branch(same, hit, {e}, slow, {});
+            lw.branch(same, hit, {e}, slow, {});
             break;
         }
-        int64_t n2 = new_block();
-        branch(same, hit, {e}, n2, {});
-        seal(n2);
-        cur = n2;
-        i = op("band", {op("add", {i, konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
+        int64_t n2 = lw.new_block();
+        lw.branch(same, hit, {e}, n2, {});
+        lw.seal(n2);
+        lw.cur = n2;
+        i = lw.op("band", {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
     }
-    seal(hit);
-    cur = hit;
-    probe_hit(mp, kw, eh, remember, join, slow);
-    jump(join, {call("rt.map_probe_from", {m, k, h, i0}, Ty::Int())});
-    seal(join);
-    cur = join;
+    lw.seal(hit);
+    lw.cur = hit;
+    probe_hit(lw, mp, kw, eh, remember, join, slow);
+    lw.jump(join, {lw.call("rt.map_probe_from", {m, k, h, i0}, Ty::Int())});
+    lw.seal(join);
+    lw.cur = join;
     return r;
 }
 
-int64_t Lower::map_entry_str(int64_t m, int64_t k, bool remember) {
-    int64_t mp = op("copy", {m}, Ty::Int());
-    int64_t kw = op("copy", {k}, Ty::Int());
-    int64_t slot = op("band", {op("shr", {kw, konst(5, Ty::Int())}, Ty::Int()), konst(31, Ty::Int())}, Ty::Int());
-    int64_t at = op("add", {mp, op("shl", {slot, konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
-    int64_t c = load_word(at, 112);
+int64_t map_entry_str(Lower& lw, int64_t m, int64_t k, bool remember) {
+    int64_t mp = lw.op("copy", {m}, Ty::Int());
+    int64_t kw = lw.op("copy", {k}, Ty::Int());
+    int64_t slot = lw.op("band", {lw.op("shr", {kw, lw.konst(5, Ty::Int())}, Ty::Int()), lw.konst(31, Ty::Int())}, Ty::Int());
+    int64_t at = lw.op("add", {mp, lw.op("shl", {slot, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+    int64_t c = load_word(lw, at, 112);
     int64_t r = -1;
-    int64_t join = join_of(Ty::Int(), r);
-    int64_t b1 = new_block();
-    int64_t b2 = new_block();
-    int64_t slow = new_block();
-    branch(op("ne", {c, konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
-    seal(b1);
-    cur = b1;
-    branch(op("eq", {load_word(c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
-    seal(b2);
-    cur = b2;
-    probe_hit(mp, kw, c, remember, join, slow);
-    jump(join, {call("rt.map_find_str", {m, k}, Ty::Int())});
-    seal(join);
-    cur = join;
+    int64_t join = join_of(lw, Ty::Int(), r);
+    int64_t b1 = lw.new_block();
+    int64_t b2 = lw.new_block();
+    int64_t slow = lw.new_block();
+    lw.branch(lw.op("ne", {c, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    lw.seal(b1);
+    lw.cur = b1;
+    lw.branch(lw.op("eq", {load_word(lw, c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
+    lw.seal(b2);
+    lw.cur = b2;
+    probe_hit(lw, mp, kw, c, remember, join, slow);
+    lw.jump(join, {lw.call("rt.map_find_str", {m, k}, Ty::Int())});
+    lw.seal(join);
+    lw.cur = join;
     return r;
 }
 
@@ -159,67 +160,67 @@ bool is_plain_literal(const ast::Expr& e) {
 
 // Only an `else` that cannot touch the map qualifies: a literal fallback,
 // or a statement that leaves.
-void Lower::note_entry(const ast::Expr& recv, const ast::Expr& key, const ast::Else& otherwise, int64_t k, int64_t kid,
+void note_entry(Lower& lw, const ast::Expr& recv, const ast::Expr& key, const ast::Else& otherwise, int64_t k, int64_t kid,
                        int64_t e) {
-    if (!mapfast_on() || kid != k) return;
+    if (!mapfast_on(lw) || kid != k) return;
     bool quiet = otherwise.kind() == ast::Else::Kind::Leave ||
                  (otherwise.kind() == ast::Else::Kind::Fallback &&
                   is_plain_literal(std::get<ast::Else::Fallback>(otherwise.v).value));
     if (!quiet || recv.kind() != ast::Expr::Kind::Name || key.kind() != ast::Expr::Kind::Name) return;
-    auto mk = lookup(std::get<ast::Expr::Name>(recv.v).name);
-    auto kk = lookup(std::get<ast::Expr::Name>(key.v).name);
-    if (!mk || !kk || done()) return;
-    int64_t at = (int64_t)blocks[cur].insts.size();
-    map_memo = MapMemo{fn_name, cur, at, read_var(*mk, cur), read_var(*kk, cur), e};
+    auto mk = lw.lookup(std::get<ast::Expr::Name>(recv.v).name);
+    auto kk = lw.lookup(std::get<ast::Expr::Name>(key.v).name);
+    if (!mk || !kk || lw.done()) return;
+    int64_t at = (int64_t)lw.blocks[lw.cur].insts.size();
+    lw.map_memo = MapMemo{lw.fn_name, lw.cur, at, lw.read_var(*mk, lw.cur), lw.read_var(*kk, lw.cur), e};
 }
 
 // The remembered entry when nothing on any path back to where it was found
 // can have changed the map: no call at all, within 12 blocks.
-int64_t Lower::noted_entry(int64_t m, int64_t k) {
-    const MapMemo& n = map_memo;
-    if (n.m != m || n.k != k || n.fname != fn_name) return -1;
-    if (n.e < 0 || n.e >= (int64_t)vals.size()) return -1;
-    if (n.block < 0 || n.block >= (int64_t)blocks.size() || n.at > (int64_t)blocks[n.block].insts.size()) return -1;
-    std::vector<int64_t> work{cur};
+int64_t noted_entry(Lower& lw, int64_t m, int64_t k) {
+    const MapMemo& n = lw.map_memo;
+    if (n.m != m || n.k != k || n.fname != lw.fn_name) return -1;
+    if (n.e < 0 || n.e >= (int64_t)lw.vals.size()) return -1;
+    if (n.block < 0 || n.block >= (int64_t)lw.blocks.size() || n.at > (int64_t)lw.blocks[n.block].insts.size()) return -1;
+    std::vector<int64_t> work{lw.cur};
     for (size_t i = 0; i < work.size(); i++) {
         if (i >= 12) return -1;
         int64_t b = work[i];
-        const auto& insts = blocks[b].insts;
+        const auto& insts = lw.blocks[b].insts;
         for (size_t j = b == n.block ? (size_t)n.at : 0; j < insts.size(); j++)
             if (insts[j].op == "call" || insts[j].op == "icall") return -1;
         if (b == n.block) continue;
-        if (!sealed[b] || preds[b].empty()) return -1;
-        for (int64_t p : preds[b])
+        if (!lw.sealed[b] || lw.preds[b].empty()) return -1;
+        for (int64_t p : lw.preds[b])
             if (std::find(work.begin(), work.end(), p) == work.end()) work.push_back(p);
     }
     return n.e;
 }
 
-void Lower::set_noted(int64_t m, int64_t k, int64_t w) {
-    int64_t e = noted_entry(m, k);
+void set_noted(Lower& lw, int64_t m, int64_t k, int64_t w) {
+    int64_t e = noted_entry(lw, m, k);
     if (e < 0) {
-        call("rt.map_set", {m, k, w}, Ty::Unit());
+        lw.call("rt.map_set", {m, k, w}, Ty::Unit());
         return;
     }
-    set_entry(m, k, e, w);
+    set_entry(lw, m, k, e, w);
 }
 
-void Lower::set_found(int64_t m, int64_t k, int64_t e, int64_t w) {
-    if (!mapfast_on()) {
-        call("rt.map_set", {m, k, w}, Ty::Unit());
+void set_found(Lower& lw, int64_t m, int64_t k, int64_t e, int64_t w) {
+    if (!mapfast_on(lw)) {
+        lw.call("rt.map_set", {m, k, w}, Ty::Unit());
         return;
     }
-    set_entry(m, k, e, w);
+    set_entry(lw, m, k, e, w);
 }
 
 // An entry of 0 (the key was absent) takes the runtime's insertion, which
 // need not probe again: nothing since the lookup has touched the map.
-void Lower::set_entry(int64_t m, int64_t k, int64_t e, int64_t w) {
-    Split sp = split_entry(e, Ty::Unit());
-    store_word(e, 16, w);
-    split_miss(sp, {});
-    call("rt.map_set_absent", {m, k, w}, Ty::Unit());
-    split_end(sp, Ids{});
+void set_entry(Lower& lw, int64_t m, int64_t k, int64_t e, int64_t w) {
+    Split sp = split_entry(lw, e, Ty::Unit());
+    store_word(lw, e, 16, w);
+    split_miss(lw, sp, {});
+    lw.call("rt.map_set_absent", {m, k, w}, Ty::Unit());
+    split_end(lw, sp, Ids{});
 }
 
 }  // namespace zyl::mir

@@ -4,8 +4,14 @@
 // join block whose parameter carries the match's value.
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/control.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/match.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -31,93 +37,93 @@ Ty match_start(const std::optional<Ty>& want, const std::vector<ast::Arm>& arms)
 
 }  // namespace
 
-OptVal Lower::lower_match(const ast::Expr::Match& m, const std::optional<Ty>& want) {
-    auto s = lower_value(*m.scrutinee, std::nullopt);
+OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>& want) {
+    auto s = lw.lower_value(*m.scrutinee, std::nullopt);
     if (!s) return std::nullopt;
-    if (!match_ty_ok(s->ty)) return unsupported(m.pos, "`match` on `" + s->ty.name() + "`");
+    if (!match_ty_ok(s->ty)) return lw.unsupported(m.pos, "`match` on `" + s->ty.name() + "`");
     std::string en = s->ty.tag == TyTag::Enum ? s->ty.n : "";
-    int64_t tag = en.empty() ? s->id : enum_tag(en, s->id);
+    int64_t tag = en.empty() ? s->id : enum_tag(lw, en, s->id);
     bool value = !want || !want->is_unit();
-    int64_t join = new_block();
+    int64_t join = lw.new_block();
     int64_t result = -1;
     Ty rty = Ty::Unknown();
     if (value) {
-        result = new_value(Ty::Unknown(), "");
-        blocks[join].params.push_back(result);
+        result = lw.new_value(Ty::Unknown(), "");
+        lw.blocks[join].params.push_back(result);
         rty = match_start(want, m.arms);
     }
-    std::vector<int64_t> tree = match_tree(m.arms, *s, tag, en, m.pos);
+    std::vector<int64_t> tree = match_tree(lw, m.arms, *s, tag, en, m.pos);
     for (size_t idx = 0; idx < m.arms.size(); idx++) {
         const ast::Arm& arm = m.arms[idx];
         if (!tree.empty() && tree[idx] < 0) continue;
-        if (tree.empty() && done()) break;
-        int64_t body = tree.empty() ? new_block() : tree[idx];
-        int64_t next = tree.empty() ? new_block() : -1;
-        if (tree.empty() && !test_pattern(arm.pat, *s, tag, body, next)) return std::nullopt;
-        seal(body);
-        cur = body;
-        push_scope();
-        bind_fields(arm.pat, *s);
+        if (tree.empty() && lw.done()) break;
+        int64_t body = tree.empty() ? lw.new_block() : tree[idx];
+        int64_t next = tree.empty() ? lw.new_block() : -1;
+        if (tree.empty() && !test_pattern(lw, arm.pat, *s, tag, body, next)) return std::nullopt;
+        lw.seal(body);
+        lw.cur = body;
+        lw.push_scope();
+        bind_fields(lw, arm.pat, *s);
         if (arm.guard) {
-            auto g = lower_value(*arm.guard, Ty::Bool());
+            auto g = lw.lower_value(*arm.guard, Ty::Bool());
             if (!g) return std::nullopt;
-            int64_t pass = new_block();
-            branch(convert(*g, Ty::Bool(), expr_pos(*arm.guard)), pass, {}, next, {});
-            seal(pass);
-            cur = pass;
+            int64_t pass = lw.new_block();
+            lw.branch(lw.convert(*g, Ty::Bool(), expr_pos(*arm.guard)), pass, {}, next, {});
+            lw.seal(pass);
+            lw.cur = pass;
         }
-        size_t mark = problems.size();
-        tail_ty.reset();
-        if (value && !rty.is_unknown()) tail_ty = rty;
-        auto v = lower_block(arm.body, value);
-        if (value && !v && problems.size() > mark) finish(unreachable_term());
-        rty = arm_end(join, value, v, m.pos, rty);
-        pop_scope();
+        size_t mark = lw.problems.size();
+        lw.tail_ty.reset();
+        if (value && !rty.is_unknown()) lw.tail_ty = rty;
+        auto v = lw.lower_block(arm.body, value);
+        if (value && !v && lw.problems.size() > mark) lw.finish(unreachable_term());
+        rty = arm_end(lw, join, value, v, m.pos, rty);
+        lw.pop_scope();
         if (tree.empty()) {
-            seal(next);
-            cur = next;
+            lw.seal(next);
+            lw.cur = next;
         }
     }
     if (!tree.empty()) {
-        int64_t rest = new_block();
-        seal(rest);
-        cur = rest;
-        finish(unreachable_term());
+        int64_t rest = lw.new_block();
+        lw.seal(rest);
+        lw.cur = rest;
+        lw.finish(unreachable_term());
     } else {
-        no_arm_trap(*s, m.pos);
+        no_arm_trap(lw, *s, m.pos);
     }
-    seal(join);
-    cur = join;
+    lw.seal(join);
+    lw.cur = join;
     if (!value) return Val{-1, Ty::Unit()};
-    vals[result] = rty;
+    lw.vals[result] = rty;
     return Val{result, rty};
 }
 
 // The checker asks for an arm for every value, but a guard it can't see
 // through may still leave a value without one: say which value it was.
-void Lower::no_arm_trap(const Val& s, const ast::Pos& pos) {
-    if (done() || in_rt) {
-        finish(unreachable_term());
+void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos) {
+    if (lw.done() || lw.in_rt) {
+        lw.finish(unreachable_term());
         return;
     }
     const std::string head = "no arm of this `match` matches ";
     int64_t shown = -1;
-    if (s.ty.tag == TyTag::Enum && is_flat(s.ty.n)) {
-        if (auto n = lower_enum_name(s, pos)) shown = call("rt.str_cat", {str_value(s.ty.n + "."), n->id}, Ty::Str());
-    } else if (text_gap(s.ty).empty()) {
-        shown = value_text(s);
+    if (s.ty.tag == TyTag::Enum && is_flat(lw, s.ty.n)) {
+        if (auto n = lower_enum_name(lw, s, pos)) shown = lw.call("rt.str_cat", {lw.str_value(s.ty.n + "."), n->id}, Ty::Str());
+    } else if (text_gap(lw, s.ty).empty()) {
+        shown = value_text(lw, s);
     }
     // A value without a text is named by its type.
-    int64_t msg = shown < 0 ? str_value(head + "this `" + s.ty.name() + "` value")
-                            : call("rt.str_cat3", {str_value(head + "`"), shown, str_value("`")}, Ty::Str());
-    message_trap(msg, RULE_MATCH_NO_ARM, pos);
+    int64_t msg = shown < 0 ? lw.str_value(head + "this `" + s.ty.name() + "` value")
+                            : lw.call("rt.str_cat3", {lw.str_value(head + "`"), shown, lw.str_value("`")}, Ty::Str());
+    message_trap(lw, msg, RULE_MATCH_NO_ARM, pos);
 }
 
 // A trap whose message is computed at run time; the block ends there.
-void Lower::message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos) {
-    int64_t site = add_site(rule, "tensor", "", pos);
-    emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
-    finish(unreachable_term());
+void message_trap(Lower& lw, int64_t msg, const std::string& rule, const ast::Pos& pos) {
+    int64_t site = lw.add_site(rule, "tensor", "", pos);
+    lw.emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    lw.finish(unreachable_term());
 }
 
 // ---- Pattern tests ----
@@ -127,170 +133,170 @@ ast::Pos pattern_pos(const ast::Pattern& p) {
 }
 
 // Patterns nest as deep as the source writes them.
-bool Lower::test_pattern(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
-    if (!enter_nest(pattern_pos(p))) return false;
-    bool ok = test_pattern_in(p, s, tag, yes, no);
-    leave_nest();
+bool test_pattern(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
+    if (!lw.enter_nest(pattern_pos(p))) return false;
+    bool ok = test_pattern_in(lw, p, s, tag, yes, no);
+    lw.leave_nest();
     return ok;
 }
 
-bool Lower::test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
+bool test_pattern_in(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no) {
     using K = ast::Pattern::Kind;
     switch (p.kind()) {
-        case K::Wildcard: jump(yes, {}); return true;
+        case K::Wildcard: lw.jump(yes, {}); return true;
         case K::Literal: {
             const auto& l = std::get<ast::Pattern::Literal>(p.v);
-            auto c = literal_test(l.value, s, l.pos);
+            auto c = literal_test(lw, l.value, s, l.pos);
             if (!c) return false;
-            branch(*c, yes, {}, no, {});
+            lw.branch(*c, yes, {}, no, {});
             return true;
         }
         case K::Alt: {
             const auto& a = std::get<ast::Pattern::Alt>(p.v);
             for (size_t k = 0; k < a.alts.size(); k++) {
                 bool last = k + 1 == a.alts.size();
-                int64_t other = last ? no : new_block();
-                if (!test_pattern(a.alts[k], s, tag, yes, other)) return false;
+                int64_t other = last ? no : lw.new_block();
+                if (!test_pattern(lw, a.alts[k], s, tag, yes, other)) return false;
                 if (!last) {
-                    seal(other);
-                    cur = other;
+                    lw.seal(other);
+                    lw.cur = other;
                 }
             }
-            if (a.alts.empty()) jump(no, {});
+            if (a.alts.empty()) lw.jump(no, {});
             return true;
         }
         case K::Variant: {
             const auto& v = std::get<ast::Pattern::Variant>(p.v);
             if (s.ty.tag == TyTag::Struct) {
-                jump(yes, {});
+                lw.jump(yes, {});
                 return true;
             }
             if (s.ty.tag != TyTag::Enum) {
-                problem(v.pos, "variant pattern `" + v.name + "` on `" + s.ty.name() + "`");
+                lw.problem(v.pos, "variant pattern `" + v.name + "` on `" + s.ty.name() + "`");
                 return false;
             }
-            int64_t k = case_index(s.ty.n, v.name);
+            int64_t k = case_index(lw, s.ty.n, v.name);
             if (k < 0) {
-                problem(v.pos, "`" + s.ty.n + "` has no variant `" + v.name + "`");
+                lw.problem(v.pos, "`" + s.ty.n + "` has no variant `" + v.name + "`");
                 return false;
             }
-            int64_t c = op("eq", {tag, konst(k, Ty::Int())}, Ty::Bool());
-            branch(c, yes, {}, no, {});
+            int64_t c = lw.op("eq", {tag, lw.konst(k, Ty::Int())}, Ty::Bool());
+            lw.branch(c, yes, {}, no, {});
             return true;
         }
         case K::Range: {
             const auto& r = std::get<ast::Pattern::Range>(p.v);
-            auto lo = literal_int(r.lo, s, r.pos);
+            auto lo = literal_int(lw, r.lo, s, r.pos);
             if (!lo) return false;
-            auto hi = literal_int(r.hi, s, r.pos);
+            auto hi = literal_int(lw, r.hi, s, r.pos);
             if (!hi) return false;
-            int64_t mid = new_block();
-            branch(op("ge", {s.id, konst(*lo, s.ty)}, Ty::Bool()), mid, {}, no, {});
-            seal(mid);
-            cur = mid;
-            branch(op(r.inclusive ? "le" : "lt", {s.id, konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
+            int64_t mid = lw.new_block();
+            lw.branch(lw.op("ge", {s.id, lw.konst(*lo, s.ty)}, Ty::Bool()), mid, {}, no, {});
+            lw.seal(mid);
+            lw.cur = mid;
+            lw.branch(lw.op(r.inclusive ? "le" : "lt", {s.id, lw.konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
             return true;
         }
-        case K::TuplePat: return tuple_test(std::get<ast::Pattern::TuplePat>(p.v), s, yes, no);
+        case K::TuplePat: return tuple_test(lw, std::get<ast::Pattern::TuplePat>(p.v), s, yes, no);
         case K::BindName:
-            problem(std::get<ast::Pattern::BindName>(p.v).pos,
+            lw.problem(std::get<ast::Pattern::BindName>(p.v).pos,
                     "a name pattern outside a tuple isn't in the native subset yet");
             return false;
-        case K::Nested: return nested_test(std::get<ast::Pattern::Nested>(p.v), s, tag, yes, no);
-        case K::StructPat: return labeled_test(std::get<ast::Pattern::StructPat>(p.v), s, tag, yes, no);
+        case K::Nested: return nested_test(lw, std::get<ast::Pattern::Nested>(p.v), s, tag, yes, no);
+        case K::StructPat: return labeled_test(lw, std::get<ast::Pattern::StructPat>(p.v), s, tag, yes, no);
     }
     return false;
 }
 
-std::optional<int64_t> Lower::literal_test(const ast::Literal& l, const Val& s, const ast::Pos& pos) {
+std::optional<int64_t> literal_test(Lower& lw, const ast::Literal& l, const Val& s, const ast::Pos& pos) {
     using K = ast::Literal::Kind;
     switch (l.kind()) {
         case K::IntLit: {
-            auto n = literal_int(l, s, pos);
+            auto n = literal_int(lw, l, s, pos);
             if (!n) return std::nullopt;
-            return op("eq", {s.id, konst(*n, Ty::Int())}, Ty::Bool());
+            return lw.op("eq", {s.id, lw.konst(*n, Ty::Int())}, Ty::Bool());
         }
         case K::CharLit: {
-            auto n = literal_int(l, s, pos);
+            auto n = literal_int(lw, l, s, pos);
             if (!n) return std::nullopt;
-            return op("eq", {s.id, konst(*n, Ty::Char())}, Ty::Bool());
+            return lw.op("eq", {s.id, lw.konst(*n, Ty::Char())}, Ty::Bool());
         }
         case K::StrLit:
             if (s.ty.tag != TyTag::Str) {
-                problem(pos, "a `str` pattern on `" + s.ty.name() + "`");
+                lw.problem(pos, "a `str` pattern on `" + s.ty.name() + "`");
                 return std::nullopt;
             }
-            return call("rt.str_eq", {s.id, str_value(std::get<ast::Literal::StrLit>(l.v).value)}, Ty::Bool());
+            return lw.call("rt.str_eq", {s.id, lw.str_value(std::get<ast::Literal::StrLit>(l.v).value)}, Ty::Bool());
         case K::BoolLit:
             if (s.ty.tag != TyTag::Bool) {
-                problem(pos, "a `bool` pattern on `" + s.ty.name() + "`");
+                lw.problem(pos, "a `bool` pattern on `" + s.ty.name() + "`");
                 return std::nullopt;
             }
-            return op("eq", {s.id, konst(std::get<ast::Literal::BoolLit>(l.v).value ? 1 : 0, Ty::Bool())},
+            return lw.op("eq", {s.id, lw.konst(std::get<ast::Literal::BoolLit>(l.v).value ? 1 : 0, Ty::Bool())},
                       Ty::Bool());
     }
     return std::nullopt;
 }
 
-std::optional<int64_t> Lower::literal_int(const ast::Literal& l, const Val& s, const ast::Pos& pos) {
+std::optional<int64_t> literal_int(Lower& lw, const ast::Literal& l, const Val& s, const ast::Pos& pos) {
     if (l.kind() == ast::Literal::Kind::IntLit) {
         if (!tag_in(s.ty, {TyTag::Int, TyTag::Sized})) {
-            problem(pos, "an `int` pattern on `" + s.ty.name() + "`");
+            lw.problem(pos, "an `int` pattern on `" + s.ty.name() + "`");
             return std::nullopt;
         }
         const std::string& t = std::get<ast::Literal::IntLit>(l.v).value;
         auto v = num::parse_int(t);
         if (!v) {
-            problem(pos, "integer literal `" + t + "` out of range");
+            lw.problem(pos, "integer literal `" + t + "` out of range");
             return std::nullopt;
         }
         return *v;
     }
     if (l.kind() == ast::Literal::Kind::CharLit) {
         if (s.ty.tag != TyTag::Char) {
-            problem(pos, "a `char` pattern on `" + s.ty.name() + "`");
+            lw.problem(pos, "a `char` pattern on `" + s.ty.name() + "`");
             return std::nullopt;
         }
         const std::string& t = std::get<ast::Literal::CharLit>(l.v).value;
         size_t at = 0;
         return t.empty() ? 0 : (int64_t)text::decode(t, at);
     }
-    problem(pos, "only `int` and `char` ranges are in the native subset yet");
+    lw.problem(pos, "only `int` and `char` ranges are in the native subset yet");
     return std::nullopt;
 }
 
 // ---- Bindings ----
 
-void Lower::bind_fields(const ast::Pattern& p, const Val& s) {
-    if (!enter_nest(pattern_pos(p))) return;
-    bind_fields_in(p, s);
-    leave_nest();
+void bind_fields(Lower& lw, const ast::Pattern& p, const Val& s) {
+    if (!lw.enter_nest(pattern_pos(p))) return;
+    bind_fields_in(lw, p, s);
+    lw.leave_nest();
 }
 
-void Lower::bind_fields_in(const ast::Pattern& p, const Val& s) {
+void bind_fields_in(Lower& lw, const ast::Pattern& p, const Val& s) {
     using K = ast::Pattern::Kind;
     switch (p.kind()) {
         case K::Variant: {
             const auto& v = std::get<ast::Pattern::Variant>(p.v);
             if (!v.bindings) return;
             if (s.ty.tag == TyTag::Struct) {
-                record_bind(*v.bindings, s);
+                record_bind(lw, *v.bindings, s);
                 return;
             }
             if (s.ty.tag != TyTag::Enum) return;
-            int64_t k = case_index(s.ty.n, v.name);
+            int64_t k = case_index(lw, s.ty.n, v.name);
             if (k < 0) return;
-            const auto fields = enums.find(s.ty.n)->at(k).fields;
+            const auto fields = lw.enums.find(s.ty.n)->at(k).fields;
             for (size_t j = 0; j < v.bindings->size() && j < fields.size(); j++) {
                 const ast::Ident& b = (*v.bindings)[j];
                 if (b.name == "_") continue;
-                declare(b.name, fields[j].ty, load(s.id, (int64_t)j + 1, fields[j].ty));
+                lw.declare(b.name, fields[j].ty, load(lw, s.id, (int64_t)j + 1, fields[j].ty));
             }
             return;
         }
-        case K::Nested: nested_bind(std::get<ast::Pattern::Nested>(p.v), s); return;
-        case K::StructPat: labeled_bind(std::get<ast::Pattern::StructPat>(p.v), s); return;
-        case K::TuplePat: tuple_bind(std::get<ast::Pattern::TuplePat>(p.v), s); return;
+        case K::Nested: nested_bind(lw, std::get<ast::Pattern::Nested>(p.v), s); return;
+        case K::StructPat: labeled_bind(lw, std::get<ast::Pattern::StructPat>(p.v), s); return;
+        case K::TuplePat: tuple_bind(lw, std::get<ast::Pattern::TuplePat>(p.v), s); return;
         default: return;
     }
 }

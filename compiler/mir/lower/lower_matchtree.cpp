@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "host/num.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/match.hpp"
 
 namespace zyl::mir {
 
@@ -25,7 +27,7 @@ bool dense(const std::vector<int64_t>& sv, bool switch_on) {
     return span <= 3 * (int64_t)sv.size() && span <= SWITCH_SPAN_MAX;
 }
 
-std::optional<std::vector<int64_t>> Lower::tree_values(const ast::Pattern& p, const Val& s) {
+std::optional<std::vector<int64_t>> tree_values(Lower& lw, const ast::Pattern& p, const Val& s) {
     using K = ast::Pattern::Kind;
     switch (p.kind()) {
         case K::Literal: {
@@ -37,14 +39,14 @@ std::optional<std::vector<int64_t>> Lower::tree_values(const ast::Pattern& p, co
         }
         case K::Variant: {
             if (s.ty.tag != TyTag::Enum) return std::nullopt;
-            int64_t k = case_index(s.ty.n, std::get<ast::Pattern::Variant>(p.v).name);
+            int64_t k = case_index(lw, s.ty.n, std::get<ast::Pattern::Variant>(p.v).name);
             if (k < 0) return std::nullopt;
             return std::vector<int64_t>{k};
         }
         case K::Alt: {
             std::vector<int64_t> out;
             for (const auto& a : std::get<ast::Pattern::Alt>(p.v).alts) {
-                auto ks = tree_values(a, s);
+                auto ks = tree_values(lw, a, s);
                 if (!ks) return std::nullopt;
                 out.insert(out.end(), ks->begin(), ks->end());
             }
@@ -54,9 +56,9 @@ std::optional<std::vector<int64_t>> Lower::tree_values(const ast::Pattern& p, co
     }
 }
 
-std::vector<int64_t> Lower::match_tree(const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
+std::vector<int64_t> match_tree(Lower& lw, const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
                                        const std::string& en, const ast::Pos& pos) {
-    if (opts.off("matchtree")) return {};
+    if (lw.opts.off("matchtree")) return {};
     if (en.empty() && s.ty.tag != TyTag::Int) return {};
     std::vector<int64_t> keys, owner;
     int64_t dflt = -1;
@@ -66,7 +68,7 @@ std::vector<int64_t> Lower::match_tree(const std::vector<ast::Arm>& arms, const 
             dflt = (int64_t)i;
             break;
         }
-        auto ks = tree_values(arms[i].pat, s);
+        auto ks = tree_values(lw, arms[i].pat, s);
         if (!ks) return {};
         for (int64_t k : *ks)
             if (std::find(keys.begin(), keys.end(), k) == keys.end()) {
@@ -81,36 +83,36 @@ std::vector<int64_t> Lower::match_tree(const std::vector<ast::Arm>& arms, const 
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     std::vector<int64_t> bodies(arms.size(), -1);
     for (size_t k = 0; k < keys.size(); k++)
-        if (bodies[owner[k]] < 0) bodies[owner[k]] = new_block();
-    int64_t target = new_block();
+        if (bodies[owner[k]] < 0) bodies[owner[k]] = lw.new_block();
+    int64_t target = lw.new_block();
     if (dflt >= 0) bodies[dflt] = target;
     std::vector<int64_t> sv, sb;
     for (size_t k : order) {
         sv.push_back(keys[k]);
         sb.push_back(bodies[owner[k]]);
     }
-    int64_t d = en.empty() ? tag : op("copy", {tag}, Ty::Int());
-    if (dense(sv, opts.on("switch")))
-        switch_emit(sv, sb, d, target);
+    int64_t d = en.empty() ? tag : lw.op("copy", {tag}, Ty::Int());
+    if (dense(sv, lw.opts.on("switch")))
+        switch_emit(lw, sv, sb, d, target);
     else
-        tree_emit(sv, sb, 0, sv.size(), d, target);
+        tree_emit(lw, sv, sb, 0, sv.size(), d, target);
     if (dflt < 0) {
-        seal(target);
-        cur = target;
-        no_arm_trap(s, pos);
+        lw.seal(target);
+        lw.cur = target;
+        no_arm_trap(lw, s, pos);
     }
     return bodies;
 }
 
-void Lower::switch_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target) {
+void switch_emit(Lower& lw, const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target) {
     int64_t lo = sv.front();
     int64_t span = sv.back() - lo + 1;
-    int64_t index = lo == 0 ? d : op("sub", {d, konst(lo, Ty::Int())}, Ty::Int());
+    int64_t index = lo == 0 ? d : lw.op("sub", {d, lw.konst(lo, Ty::Int())}, Ty::Int());
     Ids cases((size_t)span, target);
     for (size_t k = 0; k < sv.size(); k++)
         cases[(size_t)(sv[k] - lo)] = sb[k];
-    int64_t from = cur;
-    finish(switch_on(index, cases, target));
+    int64_t from = lw.cur;
+    lw.finish(switch_on(index, cases, target));
     // Each target lists the switching block once, however many keys lead there.
     std::vector<int64_t> seen;
     for (int64_t b : cases) {
@@ -118,41 +120,41 @@ void Lower::switch_emit(const std::vector<int64_t>& sv, const std::vector<int64_
         seen.push_back(b);
         Ids kept;
         bool first = true;
-        for (int64_t p : preds[b]) {
+        for (int64_t p : lw.preds[b]) {
             if (p == from) {
                 if (!first) continue;
                 first = false;
             }
             kept.push_back(p);
         }
-        preds[b] = kept;
+        lw.preds[b] = kept;
     }
 }
 
-void Lower::tree_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, size_t lo, size_t hi,
+void tree_emit(Lower& lw, const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, size_t lo, size_t hi,
                       int64_t d, int64_t target) {
     if ((int64_t)(hi - lo) <= LEAF_KEYS) {
         for (size_t k = lo; k < hi; k++) {
             bool last = k + 1 == hi;
-            int64_t other = last ? target : new_block();
-            branch(op("eq", {d, konst(sv[k], Ty::Int())}, Ty::Bool()), sb[k], {}, other, {});
+            int64_t other = last ? target : lw.new_block();
+            lw.branch(lw.op("eq", {d, lw.konst(sv[k], Ty::Int())}, Ty::Bool()), sb[k], {}, other, {});
             if (!last) {
-                seal(other);
-                cur = other;
+                lw.seal(other);
+                lw.cur = other;
             }
         }
         return;
     }
     size_t mid = lo + (hi - lo) / 2;
-    int64_t left = new_block();
-    int64_t right = new_block();
-    branch(op("lt", {d, konst(sv[mid], Ty::Int())}, Ty::Bool()), left, {}, right, {});
-    seal(left);
-    cur = left;
-    tree_emit(sv, sb, lo, mid, d, target);
-    seal(right);
-    cur = right;
-    tree_emit(sv, sb, mid, hi, d, target);
+    int64_t left = lw.new_block();
+    int64_t right = lw.new_block();
+    lw.branch(lw.op("lt", {d, lw.konst(sv[mid], Ty::Int())}, Ty::Bool()), left, {}, right, {});
+    lw.seal(left);
+    lw.cur = left;
+    tree_emit(lw, sv, sb, lo, mid, d, target);
+    lw.seal(right);
+    lw.cur = right;
+    tree_emit(lw, sv, sb, mid, hi, d, target);
 }
 
 }  // namespace zyl::mir

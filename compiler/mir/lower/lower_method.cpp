@@ -2,8 +2,21 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
+#include "mir/lower/bytes.hpp"
+#include "mir/lower/closures.hpp"
+#include "mir/lower/enums.hpp"
+#include "mir/lower/equality.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/generics.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/numbers.hpp"
+#include "mir/lower/oscalls.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -70,54 +83,54 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
-    if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(args, npos);
-    if (auto m = std_receiver_module(recv); !m.empty()) return lower_os_method(m, name, npos, args);
+    if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
+    if (auto m = std_receiver_module(*this, recv); !m.empty()) return lower_os_method(*this, m, name, npos, args);
     for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
-        if (std_module_of(recv, m)) return lower_os_method(m, name, npos, args);
-    if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(args, npos);
-    if (auto g = generic_enum_ref(recv)) {
+        if (std_module_of(recv, m)) return lower_os_method(*this, m, name, npos, args);
+    if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
+    if (auto g = generic_enum_ref(*this, recv)) {
         std::optional<Ty> w = want;
         if (recv.kind() == ast::Expr::Kind::TypeArgs) {
             const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-            w = generic_type(ta.name, ta.args);
+            w = generic_type(*this, ta.name, ta.args);
         }
         const auto& variants = gen.types.find(*g)->edecl->variants;
         bool variant = !gen.fns.has(*g + "." + name);
         for (const auto& v : variants)
             variant = variant || v.name == name;
-        if (variant) return generic_variant(*g, name, &args, npos, w);
-        return generic_static(*g, name, args, npos, w);
+        if (variant) return generic_variant(*this, *g, name, &args, npos, w);
+        return generic_static(*this, *g, name, args, npos, w);
     }
     if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
-        return trait_static(name, args, npos);
-    if (auto k = self_type_key(recv)) {
+        return trait_static(*this, name, args, npos);
+    if (auto k = self_type_key(*this, recv)) {
         // `Self.zero()` in a method, `T.zero()` in an instance: a static
         // call on the type they stand for.
         std::string key = *k + "." + name;
-        if (auto ik = instance_method(named_ty(*k), name)) key = *ik;
+        if (auto ik = instance_method(*this, named_ty(*k), name)) key = *ik;
         if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
         return unsupported(npos, "`" + key + "`");
     }
     if (auto n = plain_name(recv); n && !lookup(*n)) {
         // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
         ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
-        if (is_generic_callee(callee)) return lower_generic_callee(callee, args, npos, want);
+        if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, npos, want);
     }
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
-        if (auto g = generic_type_key(*p); g && gen.types.find(*g)->sdecl) return generic_static(*g, name, args, npos, want);
-    if (auto g = generic_method_owner(recv); g && *g == "List") return list_static(recv, name, args, npos);
+        if (auto g = generic_type_key(*this, *p); g && gen.types.find(*g)->sdecl) return generic_static(*this, *g, name, args, npos, want);
+    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return list_static(recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-        if (auto g = generic_type_key(ta.name); g && gen.types.find(*g)->sdecl)
-            return generic_static(*g, name, args, npos, generic_type(ta.name, ta.args));
+        if (auto g = generic_type_key(*this, ta.name); g && gen.types.find(*g)->sdecl)
+            return generic_static(*this, *g, name, args, npos, generic_type(*this, ta.name, ta.args));
     }
     if (auto n = plain_name(recv); n && !lookup(*n))
-        if (auto g = generic_type_key(*n); g && gen.types.find(*g)->sdecl)
-            return generic_static(*g, name, args, npos, want);
-    if (auto en = enum_ref(recv); en && case_index(*en, name) >= 0)
-        return new_variant(VariantRef{*en, case_index(*en, name)}, &args, npos);
-    if (auto en = enum_ref(recv); en && is_enum_static(*en, name)) return lower_enum_static(*en, name, args, npos);
+        if (auto g = generic_type_key(*this, *n); g && gen.types.find(*g)->sdecl)
+            return generic_static(*this, *g, name, args, npos, want);
+    if (auto en = enum_ref(*this, recv); en && case_index(*this, *en, name) >= 0)
+        return new_variant(*this, VariantRef{*en, case_index(*this, *en, name)}, &args, npos);
+    if (auto en = enum_ref(*this, recv); en && is_enum_static(*this, *en, name)) return lower_enum_static(*this, *en, name, args, npos);
     if (auto k = struct_key_of(recv)) {
         if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
             return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
@@ -125,36 +138,36 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto m = is_module_expr(recv)) {
         // A struct of that module, built with the module's name in front.
-        if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
+        if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
         auto n = plain_name(recv);
         // A record of that module, built by name: `date.Date(year: 2026)`.
-        if (structs.has(*m + "." + name)) return new_struct(*m + "." + name, args, npos);
+        if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
-    r = deref_use(*r, npos);
+    r = deref_use(*this, *r, npos);
     int64_t ref_cell = ref_recv;
     const Ty& t = r->ty;
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
-        auto s = hole_text(*r, npos);
+        auto s = hole_text(*this, *r, npos);
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
-    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
-        return lower_vocab(*r, name, args, npos);
-    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*r, name, args, npos);
-    if (auto key = builtin_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
-    if (auto key = json_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+        return lower_vocab(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
+    if (auto key = builtin_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = json_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
-        return lower_sorted(*r, name, args, npos);
+        return lower_sorted(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
-        return lower_sorted(*r, name, args, npos);
-    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*r, name, args, npos);
-    if (t.is_coll()) return lower_coll_method(*r, name, npos, args, want);
-    if (t.tag == TyTag::Chan) return lower_chan_method(*r, name, npos, args);
+        return lower_sorted(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*this, *r, name, args, npos);
+    if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
+    if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"
                       : t.tag == TyTag::Float ? "float"
@@ -163,29 +176,29 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
-    if (auto key = instance_method(t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = instance_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     size_t before = problems.size();
-    if (auto v = own_generic_method(*r, name, args, npos)) return v;
+    if (auto v = own_generic_method(*this, *r, name, args, npos)) return v;
     // Only a problem of that call ends this one; earlier ones are the function's.
     if (problems.size() > before) return std::nullopt;
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name))) {
         // A `mut self` method on a value read through a `ref` changes the
         // shared cell: other copies of the reference wait until it is done.
-        int64_t token = refcell_enter(ref_cell, t.n + "." + name);
+        int64_t token = refcell_enter(*this, ref_cell, t.n + "." + name);
         auto res = call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
-        refcell_leave(ref_cell, token);
+        refcell_leave(*this, ref_cell, token);
         return res;
     }
-    if (t.tag == TyTag::Any) return any_call(t.n, *r, name, args, npos);
+    if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
         return output_method(*r, name, args, npos);
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(t.n + "." + name, t, args))
-        return ord_minmax(t.n + "." + name, *r, args[0], npos);
-    if (is_enum_name(t, name, args)) return lower_enum_name(*r, npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
+        return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
+    if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);
         if (!b) return std::nullopt;
-        return lower_cmp(*r, *b, npos);
+        return lower_cmp(*this, *r, *b, npos);
     }
     std::vector<Val> vs;
     for (const auto& a : args) {
@@ -205,23 +218,23 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (name == "to_str" && args.empty() && t.tag == TyTag::Str) return *r;
     switch (t.tag) {
-        case TyTag::Float: return float_method(*r, name, npos, vs);
-        case TyTag::F32: return f32_method(*r, name, npos, vs);
+        case TyTag::Float: return float_method(*this, *r, name, npos, vs);
+        case TyTag::F32: return f32_method(*this, *r, name, npos, vs);
         case TyTag::Bytes:
-        case TyTag::U8: return bytes_method(*r, name, vs, npos);
+        case TyTag::U8: return bytes_method(*this, *r, name, vs, npos);
         case TyTag::Sized:
-            if (auto c = int_checked(*r, name, vs)) return c;
+            if (auto c = int_checked(*this, *r, name, vs)) return c;
             // A byte taken out of a bytes value.
             if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
-            return int_method(*r, name, npos, vs);
-        case TyTag::Int: return int_method(*r, name, npos, vs);
-        case TyTag::Str: return str_method(*r, name, npos, vs);
-        case TyTag::Char: return lower_char_method(*r, name, npos, vs);
+            return int_method(*this, *r, name, npos, vs);
+        case TyTag::Int: return int_method(*this, *r, name, npos, vs);
+        case TyTag::Str: return str_method(*this, *r, name, npos, vs);
+        case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
         case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
     }
     if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
-        auto s = hole_text(*r, npos);
+        auto s = hole_text(*this, *r, npos);
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
@@ -240,7 +253,7 @@ OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const 
     } else {
         t = *gen.tsubst.find(*path_of(recv));
     }
-    auto key = builtin_method(*t, name);
+    auto key = builtin_method(*this, *t, name);
     if (!key) return unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
     if (const Ty* e = call_errs.find(*key)) call_errs.set("List." + name, *e);
     return call_fn(*key, *key, std::nullopt, args, npos, npos);
@@ -250,8 +263,8 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
-        if (auto v = join_shown(r, elem, args[0].id)) return v;
-    if (name == "join" && args.size() == 1) return lower_join(r, args[0], pos);
+        if (auto v = join_shown(*this, r, elem, args[0].id)) return v;
+    if (name == "join" && args.size() == 1) return lower_join(*this, r, args[0], pos);
     if (name == "push" && args.size() == 1) {
         Ty e = elem;
         if (e.is_unknown()) {
@@ -261,15 +274,15 @@ OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, c
             if (r.id >= 0) vals[r.id] = lt;
             retype(recv, lt);
         }
-        if (auto s = flat_struct_of(e)) {
-            flat_push_value(r, *s, args[0], &written[0].value);
+        if (auto s = flat_struct_of(*this, e)) {
+            flat_push_value(*this, r, *s, args[0], &written[0].value);
             return Val{-1, Ty::Unit()};
         }
         int64_t v = stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
         call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    return list_method_more(elem, r, name, pos, args, written);
+    return list_method_more(*this, elem, r, name, pos, args, written);
 }
 
 // `ok()` of a process result is a zero exit status; `text()` is its output
@@ -278,11 +291,11 @@ OptVal Lower::output_method(const Val& r, const std::string& name, const std::ve
                             const ast::Pos& npos) {
     if (!args.empty()) return unsupported(npos, "`proc.Output." + name + "` takes no arguments");
     if (name == "ok") {
-        int64_t status = load(r.id, 0, Ty::Int());
+        int64_t status = load(*this, r.id, 0, Ty::Int());
         return Val{op("eq", {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
-    int64_t out = load(r.id, 1, Ty::Str());
-    int64_t err = load(r.id, 2, Ty::Str());
+    int64_t out = load(*this, r.id, 1, Ty::Str());
+    int64_t err = load(*this, r.id, 2, Ty::Str());
     return Val{call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
 }
 

@@ -4,6 +4,7 @@
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -140,33 +141,33 @@ Func elide_moves(const Func& f, const Ids& moves) {
 
 // A binding `name := e`: the copy of an owned local's value is noted, and
 // the new variable may give up its value when e is fresh or a copy.
-void Lower::note_let_move(const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
+void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
                           const Val& v, int64_t copied) {
-    if (copied != v.id && src_key && !param_keys.has(*src_key) && movable.has(fn_name + "|" + *src_key))
-        fn_moves[fn_name].push_back(copied);
-    auto key = lookup(name);
-    if (key && is_move_source(e) && !is_uniq(v.ty)) movable.add(fn_name + "|" + *key);
+    if (copied != v.id && src_key && !lw.param_keys.has(*src_key) && lw.movable.has(lw.fn_name + "|" + *src_key))
+        lw.fn_moves[lw.fn_name].push_back(copied);
+    auto key = lw.lookup(name);
+    if (key && is_move_source(e) && !is_uniq(lw, v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
 }
 
-void Lower::note_read_only(const std::string& key) { read_only.add(fn_name + "|" + key); }
+void note_read_only(Lower& lw, const std::string& key) { lw.read_only.add(lw.fn_name + "|" + key); }
 
 // The static type of a place, none when it is not a plain path of locals,
 // fields and elements or goes through a `ref` (storage others may change).
-std::optional<Ty> Lower::path_ty(const ast::Expr& e) {
+std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     std::optional<Ty> t;
     switch (e.kind()) {
         case K::Name: {
-            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
-            if (key) t = var_ty.get_or(*key, Ty::Unknown());
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
+            if (key) t = lw.var_ty.get_or(*key, Ty::Unknown());
             break;
         }
         case K::Member: {
             const auto& m = std::get<ast::Expr::Member>(e.v);
-            auto r = path_ty(*m.recv);
+            auto r = path_ty(lw, *m.recv);
             if (!r) return std::nullopt;
             if (r->tag == TyTag::Struct) {
-                for (const auto& [n, ft] : structs.get_or(r->n, {}))
+                for (const auto& [n, ft] : lw.structs.get_or(r->n, {}))
                     if (n == m.name) t = ft;
             } else if (r->tag == TyTag::Tuple && !m.name.empty() &&
                        m.name.find_first_not_of("0123456789") == std::string::npos && m.name.size() < 6) {
@@ -178,7 +179,7 @@ std::optional<Ty> Lower::path_ty(const ast::Expr& e) {
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             if (i.index->kind() == K::Range) return std::nullopt;
-            auto r = path_ty(*i.recv);
+            auto r = path_ty(lw, *i.recv);
             if (!r) return std::nullopt;
             if (r->tag == TyTag::List) t = r->e();
             if (r->tag == TyTag::Map) t = r->v();
@@ -190,15 +191,15 @@ std::optional<Ty> Lower::path_ty(const ast::Expr& e) {
     return t;
 }
 
-bool Lower::rooted_read_only(const ast::Expr& e) {
+bool rooted_read_only(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Name: {
-            auto key = lookup(std::get<ast::Expr::Name>(e.v).name);
-            return key && read_only.has(fn_name + "|" + *key) && path_ty(e).has_value();
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
+            return key && lw.read_only.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
         }
-        case K::Member: return rooted_read_only(*std::get<ast::Expr::Member>(e.v).recv) && path_ty(e).has_value();
-        case K::Index: return rooted_read_only(*std::get<ast::Expr::Index>(e.v).recv) && path_ty(e).has_value();
+        case K::Member: return rooted_read_only(lw, *std::get<ast::Expr::Member>(e.v).recv) && path_ty(lw, e).has_value();
+        case K::Index: return rooted_read_only(lw, *std::get<ast::Expr::Index>(e.v).recv) && path_ty(lw, e).has_value();
         default: return false;
     }
 }
@@ -206,18 +207,18 @@ bool Lower::rooted_read_only(const ast::Expr& e) {
 // `a := p.items` where nothing can change p after its binding, nor a: the
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
-bool Lower::bind_shared(const ast::Stmt::Let& s, const Val& v) {
-    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(v.ty) || !rooted_read_only(s.value)) return false;
-    std::string key = declare(s.name, v.ty, v.id);
-    param_keys.add(key);
-    note_read_only(key);
+bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
+    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty) || !rooted_read_only(lw, s.value)) return false;
+    std::string key = lw.declare(s.name, v.ty, v.id);
+    lw.param_keys.add(key);
+    note_read_only(lw, key);
     if (auto root = path_root(s.value))
-        if (auto rk = lookup(*root)) movable.remove(fn_name + "|" + *rk);
+        if (auto rk = lw.lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
     return true;
 }
 
-void Lower::note_assigned(const std::string& key, const ast::Expr& e) {
-    if (!is_move_source(e)) movable.remove(fn_name + "|" + key);
+void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e) {
+    if (!is_move_source(e)) lw.movable.remove(lw.fn_name + "|" + key);
 }
 
 }  // namespace zyl::mir

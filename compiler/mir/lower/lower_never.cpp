@@ -2,6 +2,7 @@
 // to give `never`, the block ends, so no join or return edge leaves it.
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -12,16 +13,16 @@ bool returns_never(const ast::FnDecl& f) {
     return n.name == "never" && n.args.empty();
 }
 
-bool Lower::never_decl(const std::string& name) {
+bool never_decl(Lower& lw, const std::string& name) {
     std::string k = text::ends_with(name, ".nc") ? name.substr(0, name.size() - 3) : name;
-    if (const ast::FnDecl* d = fn_decl.find(k)) return returns_never(*d);
-    if (const ast::FnDecl* d = fn_decl.find(plain_name(k))) return returns_never(*d);
+    if (const ast::FnDecl* d = lw.fn_decl.find(k)) return returns_never(*d);
+    if (const ast::FnDecl* d = lw.fn_decl.find(plain_name(k))) return returns_never(*d);
     return false;
 }
 
-void Lower::never_end(const std::string& name) {
-    if (done()) return;
-    if (never_decl(name)) finish(unreachable_term());
+void never_end(Lower& lw, const std::string& name) {
+    if (lw.done()) return;
+    if (never_decl(lw, name)) lw.finish(unreachable_term());
 }
 
 }  // namespace zyl::mir

@@ -2,11 +2,17 @@
 // of the standard function table as runtime entries, the recognition of a
 // receiver as one of those modules, and the lowering of a call to one
 // runtime call.
+#include "mir/lower/bytes.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_os.hpp"
 
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/oscalls.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
 #include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {
@@ -57,82 +63,82 @@ std::optional<StdFn> std_fn(const std::string& module, const std::string& functi
     return e;
 }
 
-std::string Lower::std_receiver_module(const ast::Expr& recv) {
+std::string std_receiver_module(Lower& lw, const ast::Expr& recv) {
     if (recv.kind() != ast::Expr::Kind::Name) return "";
     const std::string& n = std::get<ast::Expr::Name>(recv.v).name;
     // A bare field name inside a method is the field.
-    if (!self_ty.empty() && slot_of(self_ty, n) >= 0) return "";
+    if (!lw.self_ty.empty() && slot_of(lw, lw.self_ty, n) >= 0) return "";
     for (const auto& m : RECEIVER_MODULES())
-        if (std_module_of(recv, m)) return m;
+        if (lw.std_module_of(recv, m)) return m;
     return "";
 }
 
-bool Lower::std_call_fails(const ast::Expr& recv, const std::string& function) {
-    std::string m = std_receiver_module(recv);
+bool std_call_fails(Lower& lw, const ast::Expr& recv, const std::string& function) {
+    std::string m = std_receiver_module(lw, recv);
     if (m.empty() || m == "net") return false;
     auto f = std_fn(m, function);
     return f && f->fails;
 }
 
 // The error record a failing call of the receiver's module raises.
-Ty Lower::std_call_error(const ast::Expr& recv) {
-    std::string m = std_receiver_module(recv);
+Ty std_call_error(Lower& lw, const ast::Expr& recv) {
+    std::string m = std_receiver_module(lw, recv);
     if (m == "proc") return Ty::Struct("proc.ProcError");
     if (m == "compress") return Ty::Struct("compress.CompressError");
     if (m == "task") return Ty::Struct("Trapped");
     return Ty::Struct("fs.IoError");
 }
 
-OptVal Lower::lower_os_method(const std::string& m, const std::string& name, const ast::Pos& pos,
+OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name, const ast::Pos& pos,
                               const std::vector<ast::Arg>& args) {
-    if (m == "io" && name == "eprint") return lower_eprint(args, pos);
-    if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(m, name, pos, args);
-    if (m == "bytes" && name == "zeros") return lower_bytes_zeros(args, pos);
-    if (structs.has(m + "." + name)) return new_struct(m + "." + name, args, pos);
+    if (m == "io" && name == "eprint") return lower_eprint(lw, args, pos);
+    if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(lw, m, name, pos, args);
+    if (m == "bytes" && name == "zeros") return lower_bytes_zeros(lw, args, pos);
+    if (lw.structs.has(m + "." + name)) return new_struct(lw, m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.
-    if (!f || !sigs.has(f->rt)) return unsupported(pos, "`" + m + "." + name + "`");
-    auto v = os_call(*f, args, pos);
+    if (!f || !lw.sigs.has(f->rt)) return lw.unsupported(pos, "`" + m + "." + name + "`");
+    auto v = os_call(lw, *f, args, pos);
     if (v && name == "exit") {
         // Nothing after `io.exit` in the block runs.
-        finish(unreachable_term());
-        dead_block();
+        lw.finish(unreachable_term());
+        lw.dead_block();
     }
     return v;
 }
 
-OptVal Lower::os_call(const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     size_t n = args.size(), p = f.params.size();
     if (n > p || n + (size_t)f.optional < p)
-        return unsupported(pos, "`" + f.rt + "` with " + std::to_string(n) + " arguments");
+        return lw.unsupported(pos, "`" + f.rt + "` with " + std::to_string(n) + " arguments");
     Ids vs;
     for (size_t i = 0; i < n; i++) {
         const ast::Arg& a = args[i];
-        if (a.label || a.mutable_) return unsupported(pos, "`" + f.rt + "` with a labelled or `mut` argument");
-        auto v = lower_value(a.value, f.params[i]);
+        if (a.label || a.mutable_) return lw.unsupported(pos, "`" + f.rt + "` with a labelled or `mut` argument");
+        auto v = lw.lower_value(a.value, f.params[i]);
         if (!v) return std::nullopt;
         bool raw = v->ty.tag == TyTag::Bytes && f.params[i].tag == TyTag::Str && text::starts_with(f.rt, "rt.compress_");
-        vs.push_back(raw ? v->id : convert(*v, f.params[i], expr_pos(a.value)));
+        vs.push_back(raw ? v->id : lw.convert(*v, f.params[i], expr_pos(a.value)));
     }
     for (size_t i = n; i < p; i++)
-        vs.push_back(konst(0, f.params[i]));
-    if (f.fails) vs.push_back(trace_line(pos));
-    if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") os_range_check(f.rt == "rt.io_exit", vs[0], pos);
-    return Val{call(f.rt, vs, f.ret), f.ret};
+        vs.push_back(lw.konst(0, f.params[i]));
+    if (f.fails) vs.push_back(trace_line(lw, pos));
+    if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") os_range_check(lw, f.rt == "rt.io_exit", vs[0], pos);
+    return Val{lw.call(f.rt, vs, f.ret), f.ret};
 }
 
-void Lower::os_range_check(bool is_exit, int64_t v, const ast::Pos& pos) {
-    int64_t zero = konst(0, Ty::Int());
-    int64_t trap = new_block();
-    check(op("le", {zero, v}, Ty::Bool()), trap);
-    if (is_exit) check(op("le", {v, konst(255, Ty::Int())}, Ty::Bool()), trap);
-    int64_t pass = cur;
-    seal(trap);
-    cur = trap;
-    int64_t site = add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, "range", "", pos);
-    emit_void(packed(-1, "trap", {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
-    finish(unreachable_term());
-    cur = pass;
+void os_range_check(Lower& lw, bool is_exit, int64_t v, const ast::Pos& pos) {
+    int64_t zero = lw.konst(0, Ty::Int());
+    int64_t trap = lw.new_block();
+    check(lw, lw.op("le", {zero, v}, Ty::Bool()), trap);
+    if (is_exit) check(lw, lw.op("le", {v, lw.konst(255, Ty::Int())}, Ty::Bool()), trap);
+    int64_t pass = lw.cur;
+    lw.seal(trap);
+    lw.cur = trap;
+    int64_t site = lw.add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, "range", "", pos);
+    lw.emit_void(packed(-1, "trap", {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
+    lw.finish(unreachable_term());
+    lw.cur = pass;
 }
 
 
@@ -188,16 +194,16 @@ const std::vector<std::string>& STD_KINDS() {
 
 // Placeholders first (a program's struct may name a standard record before
 // the layouts exist), then the layouts, which every second pass restores.
-void Lower::declare_std_records(bool layouts) {
+void declare_std_records(Lower& lw, bool layouts) {
     for (const auto& [name, fields] : STD_RECORDS())
-        if (layouts || !structs.has(name)) structs.set(name, layouts ? fields : Layout{});
+        if (layouts || !lw.structs.has(name)) lw.structs.set(name, layouts ? fields : Layout{});
 }
 
-void Lower::declare_std_kinds() {
+void declare_std_kinds(Lower& lw) {
     static const std::vector<std::string> fs_kinds{"NotFound", "Permission", "Exists",      "IsDir",
                                                    "NotDir",   "NotEmpty",   "InvalidUtf8", "Other"};
     for (const auto& k : STD_KINDS()) {
-        if (enums.has(k)) continue;
+        if (lw.enums.has(k)) continue;
         std::vector<std::string> names;
         if (k == "net.NetKind")
             names = {"BadUrl", "BadRequest", "Tls", "NotFound", "Refused", "TimedOut", "Closed", "Bind", "Protocol",
@@ -209,16 +215,16 @@ void Lower::declare_std_kinds() {
         }
         std::vector<Case> cases;
         for (const auto& n : names) cases.push_back(Case{n, {}});
-        enums.set(k, cases);
+        lw.enums.set(k, cases);
     }
 }
 
 // `fs.IoKind` and its kin, written directly or through an alias of the
 // standard module; a module of the program's own under that name hides it.
-std::optional<std::string> Lower::std_kind_key(const std::vector<std::string>& parts) {
+std::optional<std::string> std_kind_key(Lower& lw, const std::vector<std::string>& parts) {
     if (parts.size() != 2) return std::nullopt;
     std::string m = parts[0];
-    if (const std::string* full = aliases.find(m)) m = text::starts_with(*full, "std.") ? full->substr(4) : *full;
+    if (const std::string* full = lw.aliases.find(m)) m = text::starts_with(*full, "std.") ? full->substr(4) : *full;
     std::string key = m + "." + parts[1];
     for (const auto& k : STD_KINDS())
         if (k == key) return key;

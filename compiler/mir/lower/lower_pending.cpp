@@ -3,6 +3,7 @@
 // first use that fixes its types retypes every value of its variable and
 // rewrites the words of the "rt.map_new" call that made it.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 
 namespace zyl::mir {
 
@@ -20,132 +21,132 @@ Inst* def_of(std::vector<Block>& blocks, int64_t v) {
 
 }  // namespace
 
-OptVal Lower::pending_table() {
+OptVal pending_table(Lower& lw) {
     Ty t = Ty::Map(Ty::Unknown(), Ty::Unknown());
-    int64_t k = konst(-1, Ty::Int());
-    int64_t a = konst(0, Ty::Int());
-    int64_t b = konst(0, Ty::Int());
-    return Val{call("rt.map_new", {k, a, b}, t), t};
+    int64_t k = lw.konst(-1, Ty::Int());
+    int64_t a = lw.konst(0, Ty::Int());
+    int64_t b = lw.konst(0, Ty::Int());
+    return Val{lw.call("rt.map_new", {k, a, b}, t), t};
 }
 
-std::optional<std::string> Lower::var_of(int64_t v) {
-    for (const auto& [key, ids] : var_vals)
+std::optional<std::string> var_of(Lower& lw, int64_t v) {
+    for (const auto& [key, ids] : lw.var_vals)
         for (int64_t x : ids)
             if (x == v) return key;
     return std::nullopt;
 }
 
-void Lower::settle_pending(int64_t v, const Ty& t) {
-    auto key = var_of(v);
+void settle_pending(Lower& lw, int64_t v, const Ty& t) {
+    auto key = var_of(lw, v);
     if (!key) {
-        patch_table(v, t);
-        if (v >= 0 && v < (int64_t)vals.size()) vals[v] = t;
+        patch_table(lw, v, t);
+        if (v >= 0 && v < (int64_t)lw.vals.size()) lw.vals[v] = t;
         return;
     }
-    Ids ids = var_vals.get_or(*key, {});
+    Ids ids = lw.var_vals.get_or(*key, {});
     for (int64_t x : ids)
-        patch_table(x, t);
-    var_ty.set(*key, t);
+        patch_table(lw, x, t);
+    lw.var_ty.set(*key, t);
     for (int64_t x : ids)
-        if (x >= 0 && x < (int64_t)vals.size()) vals[x] = t;
+        if (x >= 0 && x < (int64_t)lw.vals.size()) lw.vals[x] = t;
 }
 
-void Lower::patch_table(int64_t v, const Ty& t) {
+void patch_table(Lower& lw, int64_t v, const Ty& t) {
     if (v < 0 || !t.is_coll()) return;
-    Inst* c = def_of(blocks, v);
+    Inst* c = def_of(lw.blocks, v);
     if (!c || c->op != "call" || c->name != "rt.map_new") return;
     int64_t k = c->arg(0), a = c->arg(1), b = c->arg(2);
-    Inst* kc = def_of(blocks, k);
+    Inst* kc = def_of(lw.blocks, k);
     if (!kc || kc->op != "const" || kc->imm != -1) return;
     const Ty& kt = t.tag == TyTag::Map ? t.k() : t.e();
     auto mode = t.tag == TyTag::Map ? value_mode(t.v()) : std::pair<int64_t, int64_t>{0, 0};
-    if (Inst* ac = def_of(blocks, a)) ac->imm = mode.first;
-    if (Inst* bc = def_of(blocks, b)) bc->imm = mode.second;
+    if (Inst* ac = def_of(lw.blocks, a)) ac->imm = mode.first;
+    if (Inst* bc = def_of(lw.blocks, b)) bc->imm = mode.second;
     if (is_scalar_key(kt)) {
         kc->imm = key_kind(kt);
         return;
     }
-    Inst s = packed(k, "str", {}, str_lit(key_shape(kt)), 0.0, "", -1);
+    Inst s = packed(k, "str", {}, lw.str_lit(key_shape(lw, kt)), 0.0, "", -1);
     *kc = s;
-    vals[k] = Ty::Str();
+    lw.vals[k] = Ty::Str();
 }
 
-bool Lower::settle_map_assign(const Val& m, const Ty& kt, const Ty& vt, const ast::Pos& pos) {
-    if (!is_key_type(kt) || !is_storable(vt)) {
-        unsupported(pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+bool settle_map_assign(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, const ast::Pos& pos) {
+    if (!is_key_type(lw, kt) || !is_storable(vt)) {
+        lw.unsupported(pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
         return false;
     }
-    settle_pending(m.id, Ty::Map(kt, vt));
+    settle_pending(lw, m.id, Ty::Map(kt, vt));
     return true;
 }
 
-OptVal Lower::settle_set_add(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto x = lower_value(args[0].value, std::nullopt);
+OptVal settle_set_add(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    auto x = lw.lower_value(args[0].value, std::nullopt);
     if (!x) return std::nullopt;
-    if (!is_key_type(x->ty)) return unsupported(pos, "a set of " + tick(x->ty.name()));
-    settle_pending(m.id, Ty::Set(x->ty));
-    int64_t key = stored_key(args[0].value, *x, x->ty, pos);
-    return Val{call("rt.map_add", {m.id, key}, Ty::Bool()), Ty::Bool()};
+    if (!is_key_type(lw, x->ty)) return lw.unsupported(pos, "a set of " + tick(x->ty.name()));
+    settle_pending(lw, m.id, Ty::Set(x->ty));
+    int64_t key = stored_key(lw, args[0].value, *x, x->ty, pos);
+    return Val{lw.call("rt.map_add", {m.id, key}, Ty::Bool()), Ty::Bool()};
 }
 
-OptVal Lower::settle_map_push(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto k = lower_value(args[0].value, std::nullopt);
+OptVal settle_map_push(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    auto k = lw.lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
-    auto x = lower_value(args[1].value, std::nullopt);
+    auto x = lw.lower_value(args[1].value, std::nullopt);
     if (!x) return std::nullopt;
     Ty vt = Ty::List(x->ty);
-    if (!is_key_type(k->ty) || !list_elem_ok(x->ty))
-        return unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(vt.name()));
+    if (!is_key_type(lw, k->ty) || !list_elem_ok(x->ty))
+        return lw.unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(vt.name()));
     Ty t = Ty::Map(k->ty, vt);
-    settle_pending(m.id, t);
-    int64_t kid = stored_key(args[0].value, *k, k->ty, pos);
-    return map_push_vals(Val{m.id, t}, vt, kid, *x, args[1].value, pos);
+    settle_pending(lw, m.id, t);
+    int64_t kid = stored_key(lw, args[0].value, *k, k->ty, pos);
+    return map_push_vals(lw, Val{m.id, t}, vt, kid, *x, args[1].value, pos);
 }
 
-OptVal Lower::settle_map_get_or(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto k = lower_value(args[0].value, std::nullopt);
+OptVal settle_map_get_or(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    auto k = lw.lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
-    auto d = lower_value(args[1].value, std::nullopt);
+    auto d = lw.lower_value(args[1].value, std::nullopt);
     if (!d) return std::nullopt;
-    if (!is_key_type(k->ty) || !is_storable(d->ty))
-        return unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(d->ty.name()));
+    if (!is_key_type(lw, k->ty) || !is_storable(d->ty))
+        return lw.unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(d->ty.name()));
     Ty t = Ty::Map(k->ty, d->ty);
-    settle_pending(m.id, t);
-    int64_t kid = key_word(convert(*k, k->ty, pos), k->ty);
-    return Val{map_get_or(Val{m.id, t}, kid, convert(*d, d->ty, pos), d->ty), d->ty};
+    settle_pending(lw, m.id, t);
+    int64_t kid = key_word(lw, lw.convert(*k, k->ty, pos), k->ty);
+    return Val{map_get_or(lw, Val{m.id, t}, kid, lw.convert(*d, d->ty, pos), d->ty), d->ty};
 }
 
-OptVal Lower::pending_contains(const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    auto k = lower_value(args[0].value, std::nullopt);
+OptVal pending_contains(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    auto k = lw.lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
     if (!is_scalar_key(k->ty))
-        return unsupported(pos, "`.contains(k)` on an empty `{}` with a " + tick(k->ty.name()) + " key");
-    return Val{call("rt.map_has", {m.id, k->id}, Ty::Bool()), Ty::Bool()};
+        return lw.unsupported(pos, "`.contains(k)` on an empty `{}` with a " + tick(k->ty.name()) + " key");
+    return Val{lw.call("rt.map_has", {m.id, k->id}, Ty::Bool()), Ty::Bool()};
 }
 
 // `x = e` where x is still pending: a settled table settles every value x
 // has held.
-std::optional<int64_t> Lower::settle_coll(const std::string& key, const ast::Expr& value, const ast::Pos& pos) {
-    auto r = lower_value(value, std::nullopt);
+std::optional<int64_t> settle_coll(Lower& lw, const std::string& key, const ast::Expr& value, const ast::Pos& pos) {
+    auto r = lw.lower_value(value, std::nullopt);
     if (!r) return std::nullopt;
-    Ty t = var_ty.get_or(key, Ty::Unknown());
+    Ty t = lw.var_ty.get_or(key, Ty::Unknown());
     if (r->ty.is_coll() && !is_pending_map(r->ty)) {
         t = r->ty;
-        Ids ids = var_vals.get_or(key, {});
+        Ids ids = lw.var_vals.get_or(key, {});
         for (int64_t x : ids) {
-            patch_table(x, t);
-            if (x >= 0 && x < (int64_t)vals.size()) vals[x] = t;
+            patch_table(lw, x, t);
+            if (x >= 0 && x < (int64_t)lw.vals.size()) lw.vals[x] = t;
         }
-        var_ty.set(key, t);
+        lw.var_ty.set(key, t);
     }
-    return stored_value(value, *r, t, pos);
+    return lw.stored_value(value, *r, t, pos);
 }
 
-bool Lower::settle_on_convert(const Val& v, const Ty& want) {
+bool settle_on_convert(Lower& lw, const Val& v, const Ty& want) {
     if (!is_pending_map(v.ty) || !want.is_coll() || is_pending_map(want)) return false;
     const Ty& k = want.tag == TyTag::Map ? want.k() : want.e();
-    if (!is_key_type(k)) return false;
-    settle_pending(v.id, want);
+    if (!is_key_type(lw, k)) return false;
+    settle_pending(lw, v.id, want);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Primitives: calls in runtime code that become one "prim" instruction.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/numbers.hpp"
 
 namespace zyl::mir {
 
@@ -39,29 +40,29 @@ Ty prim_ty(const std::string& name) {
 
 }  // namespace
 
-OptVal Lower::lower_prim(const std::string& name, const std::vector<ast::Arg>& args) {
+OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args) {
     bool symbolic = name == "import_call" || name == "fn_addr";
     std::string symbol;
     Ids ops;
     for (size_t k = 0; k < args.size(); k++) {
         const ast::Expr& x = args[k].value;
         if (symbolic && k == 0) {
-            if (x.kind() != ast::Expr::Kind::Str) return unsupported(expr_pos(x), "a computed symbol name");
+            if (x.kind() != ast::Expr::Kind::Str) return lw.unsupported(expr_pos(x), "a computed symbol name");
             symbol = std::get<ast::Expr::Str>(x.v).value;
             continue;
         }
-        auto v = lower_value(x, std::nullopt);
+        auto v = lw.lower_value(x, std::nullopt);
         if (!v) return std::nullopt;
         ops.push_back(v->id);
     }
-    if (name == "import_call") return Val{call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
+    if (name == "import_call") return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
     Ty t = prim_ty(*PRIMS().find(name));
     Inst i = packed(-1, "prim", ops, 0, 0.0, name == "fn_addr" ? "fn_addr:" + symbol : name, -1);
     if (t.is_unit()) {
-        emit_void(i);
+        lw.emit_void(i);
         return Val{-1, Ty::Unit()};
     }
-    return Val{emit(i, t), t};
+    return Val{lw.emit(i, t), t};
 }
 
 }  // namespace zyl::mir

@@ -1,6 +1,11 @@
 // `print`: one value, or the pieces of an interpolated string, then a
 // newline, through the runtime's output entries.
+#include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -53,58 +58,58 @@ std::string out_entry(const Ty& t) {
 }
 
 // The output lock matters only when other threads may print too.
-OptVal Lower::lower_print(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (threaded) call("rt.out_lock", {}, Ty::Unit());
-    OptVal v = lower_print_body(args, pos);
-    if (threaded && v) call("rt.out_unlock", {}, Ty::Unit());
+OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (lw.threaded) lw.call("rt.out_lock", {}, Ty::Unit());
+    OptVal v = lower_print_body(lw, args, pos);
+    if (lw.threaded && v) lw.call("rt.out_unlock", {}, Ty::Unit());
     return v;
 }
 
-OptVal Lower::lower_print_body(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (args.size() != 1) return unsupported(pos, "this `print`");
+OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1) return lw.unsupported(pos, "this `print`");
     const ast::Expr& x = args[0].value;
     if (x.kind() == ast::Expr::Kind::Interp) {
         for (const auto& part : std::get<ast::Expr::Interp>(x.v).parts) {
             switch (part.kind()) {
                 case ast::InterpPart::Kind::Lit: {
-                    int64_t s = str_value(std::get<ast::InterpPart::Lit>(part.v).text);
-                    call("rt.out_str", {s}, Ty::Unit());
+                    int64_t s = lw.str_value(std::get<ast::InterpPart::Lit>(part.v).text);
+                    lw.call("rt.out_str", {s}, Ty::Unit());
                     break;
                 }
                 case ast::InterpPart::Kind::Hole: {
-                    auto v = lower_value(std::get<ast::InterpPart::Hole>(part.v).value, std::nullopt);
-                    if (!v || !out(*v, pos)) return std::nullopt;
+                    auto v = lw.lower_value(std::get<ast::InterpPart::Hole>(part.v).value, std::nullopt);
+                    if (!v || !out(lw, *v, pos)) return std::nullopt;
                     break;
                 }
                 case ast::InterpPart::Kind::Fmt: {
                     const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
-                    auto v = lower_value(f.value, std::nullopt);
+                    auto v = lw.lower_value(f.value, std::nullopt);
                     if (!v) return std::nullopt;
-                    if (!lower_fmt_print(*v, *f.spec, pos)) return std::nullopt;
+                    if (!lower_fmt_print(lw, *v, *f.spec, pos)) return std::nullopt;
                     break;
                 }
             }
         }
     } else {
-        auto v = lower_value(x, std::nullopt);
-        if (!v || (!print_join_direct(x, *v) && !out(*v, pos))) return std::nullopt;
+        auto v = lw.lower_value(x, std::nullopt);
+        if (!v || (!print_join_direct(lw, x, *v) && !out(lw, *v, pos))) return std::nullopt;
     }
-    call("rt.out_nl", {}, Ty::Unit());
+    lw.call("rt.out_nl", {}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 
-OptVal Lower::out(const Val& v, const ast::Pos& pos) {
+OptVal out(Lower& lw, const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
-    if (t.tag == TyTag::Opt) return out_opt(v, pos);
+    if (t.tag == TyTag::Opt) return out_opt(lw, v, pos);
     if (t.tag == TyTag::List && t.e().tag == TyTag::Opt) {
         // Inside the list the values show nested: strings quoted.
-        if (!t.e().t().is_unknown() && text_gap(t).empty()) {
-            call("rt.out_str", {compound_text(v)}, Ty::Unit());
+        if (!t.e().t().is_unknown() && text_gap(lw, t).empty()) {
+            lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
             return Val{-1, Ty::Unit()};
         }
-        return out_opt_list(v, pos);
+        return out_opt_list(lw, v, pos);
     }
-    if (t.is_coll()) return out_table(v, pos);
+    if (t.is_coll()) return out_table(lw, v, pos);
     if (t.tag == TyTag::List) {
         int64_t levels = 0;
         Ty inner = t.e();
@@ -114,31 +119,31 @@ OptVal Lower::out(const Val& v, const ast::Pos& pos) {
         }
         int64_t kind = deep_kind(inner);
         if (kind >= 0 && (levels >= 1 || kind >= 3)) {
-            int64_t d = konst(levels, Ty::Int());
-            int64_t k = konst(kind, Ty::Int());
-            call("rt.out_list_deep", {v.id, d, k}, Ty::Unit());
+            int64_t d = lw.konst(levels, Ty::Int());
+            int64_t k = lw.konst(kind, Ty::Int());
+            lw.call("rt.out_list_deep", {v.id, d, k}, Ty::Unit());
             return Val{-1, Ty::Unit()};
         }
     }
     if (t.tag == TyTag::Bytes) {
-        int64_t s = call("rt.bytes_show", {v.id}, Ty::Str());
-        call("rt.out_str", {s}, Ty::Unit());
+        int64_t s = lw.call("rt.bytes_show", {v.id}, Ty::Str());
+        lw.call("rt.out_str", {s}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     if (tag_in(t, {TyTag::Struct, TyTag::Enum, TyTag::Any, TyTag::Ref})) {
-        if (std::string gap = text_gap(t); !gap.empty())
-            return unsupported(pos, "printing a `" + t.name() + "`, which holds a `" + gap + "`");
-        call("rt.out_str", {plain_text(v)}, Ty::Unit());
+        if (std::string gap = text_gap(lw, t); !gap.empty())
+            return lw.unsupported(pos, "printing a `" + t.name() + "`, which holds a `" + gap + "`");
+        lw.call("rt.out_str", {plain_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return out_nested(v, pos);
+    if (t.tag == TyTag::Tuple || (t.tag == TyTag::List && walk_printed(t.e()))) return out_nested(lw, v, pos);
     std::string entry = out_entry(t);
-    if (entry.empty() && is_compound_text(t) && text_gap(t).empty()) {
-        call("rt.out_str", {compound_text(v)}, Ty::Unit());
+    if (entry.empty() && is_compound_text(t) && text_gap(lw, t).empty()) {
+        lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    if (entry.empty()) return unsupported(pos, "printing a `" + t.name() + "`");
-    call(entry, {v.id}, Ty::Unit());
+    if (entry.empty()) return lw.unsupported(pos, "printing a `" + t.name() + "`");
+    lw.call(entry, {v.id}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
 

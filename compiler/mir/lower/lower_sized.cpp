@@ -5,8 +5,11 @@
 // runtime builds from the operands.
 #include "host/num.hpp"
 #include "host/text.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/numbers.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -54,22 +57,22 @@ int64_t sized_op_index(const std::string& op) {
     return -1;
 }
 
-OptVal Lower::lower_int_lit(const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
+OptVal lower_int_lit(Lower& lw, const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
     auto v = num::parse_int(digits);
     if (!v) {
-        problem(pos, "integer literal `" + digits + "` out of range");
+        lw.problem(pos, "integer literal `" + digits + "` out of range");
         return std::nullopt;
     }
-    if (want && tag_in(*want, {TyTag::Float, TyTag::F32})) return float_lit(want, (double)*v);
-    if (!want || !want->is_sized()) return Val{konst(*v, Ty::Int()), Ty::Int()};
+    if (want && tag_in(*want, {TyTag::Float, TyTag::F32})) return float_lit(lw, want, (double)*v);
+    if (!want || !want->is_sized()) return Val{lw.konst(*v, Ty::Int()), Ty::Int()};
     if (want->n != "u64" && *v > sized_max(want->n)) {
-        problem(pos, "integer literal `" + digits + "` doesn't fit in `" + want->n + "`");
+        lw.problem(pos, "integer literal `" + digits + "` doesn't fit in `" + want->n + "`");
         return std::nullopt;
     }
-    return Val{konst(*v, *want), *want};
+    return Val{lw.konst(*v, *want), *want};
 }
 
-OptVal Lower::negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& want) {
+OptVal negative_sized_lit(Lower& lw, const ast::Expr& x, const std::optional<Ty>& want) {
     if (!want || !want->is_sized() || x.kind() != ast::Expr::Kind::Int) return std::nullopt;
     const auto& lit = std::get<ast::Expr::Int>(x.v);
     if (lit.value.size() > 10) return std::nullopt;
@@ -77,178 +80,178 @@ OptVal Lower::negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& wa
     if (!n) return std::nullopt;
     int64_t v = -*n;
     if (v < sized_lo(want->n)) {
-        problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `" + want->n + "`");
+        lw.problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `" + want->n + "`");
         return Val{NO_VALUE, Ty::Unit()};
     }
-    return Val{konst(v, *want), *want};
+    return Val{lw.konst(v, *want), *want};
 }
 
-int64_t Lower::flip_sign(int64_t v) { return op("bxor", {v, konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
+int64_t flip_sign(Lower& lw, int64_t v) { return lw.op("bxor", {v, lw.konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
 
-int64_t Lower::u64_le(int64_t x, int64_t y) {
-    int64_t fx = flip_sign(x);
-    int64_t fy = flip_sign(y);
-    return op("le", {fx, fy}, Ty::Bool());
+int64_t u64_le(Lower& lw, int64_t x, int64_t y) {
+    int64_t fx = flip_sign(lw, x);
+    int64_t fy = flip_sign(lw, y);
+    return lw.op("le", {fx, fy}, Ty::Bool());
 }
 
-void Lower::sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
+void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
                               const ast::Pos& pos) {
-    int64_t fail = new_block();
-    check(cond, fail);
-    int64_t pass = cur;
-    seal(fail);
-    cur = fail;
-    message_trap(call(entry, args, Ty::Str()), rule, pos);
-    cur = pass;
+    int64_t fail = lw.new_block();
+    check(lw, cond, fail);
+    int64_t pass = lw.cur;
+    lw.seal(fail);
+    lw.cur = fail;
+    message_trap(lw, lw.call(entry, args, Ty::Str()), rule, pos);
+    lw.cur = pass;
 }
 
-OptVal Lower::sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     static const char* const names[] = {"add", "sub", "mul", "div", "rem", "eq", "ne", "lt", "le", "gt", "ge"};
     static const char* const symbols[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
     const std::string& kind = a.ty.n;
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge) {
         std::string name = names[(int)opr];
         bool order = opr >= ast::BinOp::Lt;
-        if (kind == "u64" && order) return Val{op(name, {flip_sign(a.id), flip_sign(b.id)}, Ty::Bool()), Ty::Bool()};
-        return Val{op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
+        if (kind == "u64" && order) return Val{lw.op(name, {flip_sign(lw, a.id), flip_sign(lw, b.id)}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
     }
-    if (opr > ast::BinOp::Rem) return unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
+    if (opr > ast::BinOp::Rem) return lw.unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
     // The checks keep the result in range, so it is the sized type itself:
     // a list of it stores its own width.
-    return Val{op("copy", {sized_arith(names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
+    return Val{lw.op("copy", {sized_arith(lw, names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
 }
 
-int64_t Lower::sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y,
+int64_t sized_arith(Lower& lw, const std::string& name, const std::string& kind, int64_t x, int64_t y,
                            const ast::Pos& pos) {
-    int64_t code = konst(sized_code(kind), Ty::Int());
-    int64_t opi = konst(sized_op_index(name), Ty::Int());
+    int64_t code = lw.konst(sized_code(kind), Ty::Int());
+    int64_t opi = lw.konst(sized_op_index(name), Ty::Int());
     Ids args{x, y, opi, code};
-    if (kind == "u64") return u64_arith(name, x, y, args, pos);
+    if (kind == "u64") return u64_arith(lw, name, x, y, args, pos);
     bool division = name == "div" || name == "rem";
     if (division) {
-        int64_t nz = op("ne", {y, konst(0, Ty::Int())}, Ty::Bool());
-        sized_trap_unless(nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
+        int64_t nz = lw.op("ne", {y, lw.konst(0, Ty::Int())}, Ty::Bool());
+        sized_trap_unless(lw, nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
     }
-    int64_t r = op(name, {x, y}, Ty::Int());
+    int64_t r = lw.op(name, {x, y}, Ty::Int());
     if (name == "rem") return r;
     const std::string& rule = name == "div" ? RULE_DIV : RULE_ARITH;
     bool unsigned_ = sized_lo(kind) == 0;
     if (name != "div" && !(unsigned_ && name == "add")) {
-        int64_t ok = op("ge", {r, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
-        sized_trap_unless(ok, rule, "rt.sized_over_msg", args, pos);
+        int64_t ok = lw.op("ge", {r, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+        sized_trap_unless(lw, ok, rule, "rt.sized_over_msg", args, pos);
     }
     if (!(name == "div" && unsigned_)) {
-        int64_t ok = op("le", {r, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
-        sized_trap_unless(ok, rule, "rt.sized_over_msg", args, pos);
+        int64_t ok = lw.op("le", {r, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        sized_trap_unless(lw, ok, rule, "rt.sized_over_msg", args, pos);
     }
     return r;
 }
 
-int64_t Lower::u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
+int64_t u64_arith(Lower& lw, const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
     if (name == "div" || name == "rem") {
-        int64_t nz = op("ne", {y, konst(0, Ty::Int())}, Ty::Bool());
-        sized_trap_unless(nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
-        return call(name == "div" ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
+        int64_t nz = lw.op("ne", {y, lw.konst(0, Ty::Int())}, Ty::Bool());
+        sized_trap_unless(lw, nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
+        return lw.call(name == "div" ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
     }
-    int64_t r = op(name, {x, y}, Ty::Int());
-    int64_t ok = name == "add"   ? u64_le(x, r)
-                 : name == "sub" ? u64_le(y, x)
-                                 : call("rt.u64_mul_ok", {x, y}, Ty::Bool());
-    sized_trap_unless(ok, RULE_ARITH, "rt.sized_over_msg", args, pos);
+    int64_t r = lw.op(name, {x, y}, Ty::Int());
+    int64_t ok = name == "add"   ? u64_le(lw, x, r)
+                 : name == "sub" ? u64_le(lw, y, x)
+                                 : lw.call("rt.u64_mul_ok", {x, y}, Ty::Bool());
+    sized_trap_unless(lw, ok, RULE_ARITH, "rt.sized_over_msg", args, pos);
     return r;
 }
 
-Val Lower::sized_neg(const Val& a, const ast::Pos& pos) {
+Val sized_neg(Lower& lw, const Val& a, const ast::Pos& pos) {
     const std::string& kind = a.ty.n;
-    int64_t n = op("neg", {a.id}, Ty::Int());
-    Ids args{a.id, konst(sized_code(kind), Ty::Int())};
-    int64_t lo = op("ge", {n, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
-    sized_trap_unless(lo, rule_num14(), "rt.sized_neg_msg", args, pos);
-    int64_t hi = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
-    sized_trap_unless(hi, rule_num14(), "rt.sized_neg_msg", args, pos);
-    return Val{op("copy", {n}, a.ty), a.ty};
+    int64_t n = lw.op("neg", {a.id}, Ty::Int());
+    Ids args{a.id, lw.konst(sized_code(kind), Ty::Int())};
+    int64_t lo = lw.op("ge", {n, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    sized_trap_unless(lw, lo, rule_num14(), "rt.sized_neg_msg", args, pos);
+    int64_t hi = lw.op("le", {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    sized_trap_unless(lw, hi, rule_num14(), "rt.sized_neg_msg", args, pos);
+    return Val{lw.op("copy", {n}, a.ty), a.ty};
 }
 
-int64_t Lower::sized_wrap(const std::string& kind, int64_t v) {
+int64_t sized_wrap(Lower& lw, const std::string& kind, int64_t v) {
     if (kind == "u64") return v;
     if (sized_lo(kind) < 0) {
-        int64_t s = konst(64 - sized_bits(kind), Ty::Int());
-        return op("shr", {op("shl", {v, s}, Ty::Int()), s}, Ty::Int());
+        int64_t s = lw.konst(64 - sized_bits(kind), Ty::Int());
+        return lw.op("shr", {lw.op("shl", {v, s}, Ty::Int()), s}, Ty::Int());
     }
-    return op("band", {v, konst(sized_max(kind), Ty::Int())}, Ty::Int());
+    return lw.op("band", {v, lw.konst(sized_max(kind), Ty::Int())}, Ty::Int());
 }
 
-OptVal Lower::sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos,
+OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
                                const std::vector<Val>& vs) {
     if (!vs.empty() || !text::starts_with(name, "to_")) return std::nullopt;
     std::string target = name.substr(3);
     bool from_u64 = r.ty.is_sized() && r.ty.n == "u64";
-    if (from_u64 && target == "hex") return Val{call("rt.fmt_hex_u", {r.id}, Ty::Str()), Ty::Str()};
-    if (from_u64 && target == "float") return Val{call("rt.u64_float", {r.id}, Ty::Float()), Ty::Float()};
+    if (from_u64 && target == "hex") return Val{lw.call("rt.fmt_hex_u", {r.id}, Ty::Str()), Ty::Str()};
+    if (from_u64 && target == "float") return Val{lw.call("rt.u64_float", {r.id}, Ty::Float()), Ty::Float()};
     int64_t zero = -1;
     auto range_trap = [&](int64_t cond, int64_t code) {
-        sized_trap_unless(cond, rule_num15(), "rt.sized_msg", {r.id, konst(code, Ty::Int())}, npos);
+        sized_trap_unless(lw, cond, rule_num15(), "rt.sized_msg", {r.id, lw.konst(code, Ty::Int())}, npos);
     };
     if (target == "int") {
         if (!r.ty.is_sized()) return std::nullopt;
         if (from_u64) {
-            zero = konst(0, Ty::Int());
-            range_trap(op("ge", {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
+            zero = lw.konst(0, Ty::Int());
+            range_trap(lw.op("ge", {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
         }
-        return Val{op("copy", {r.id}, Ty::Int()), Ty::Int()};
+        return Val{lw.op("copy", {r.id}, Ty::Int()), Ty::Int()};
     }
     if (target == "f32") {
-        if (from_u64) return unsupported(npos, "`.to_f32()` on `u64`");
-        return int_to_f32(r);
+        if (from_u64) return lw.unsupported(npos, "`.to_f32()` on `u64`");
+        return int_to_f32(lw, r);
     }
     int64_t code = sized_code(target);
     if (code < 0) return std::nullopt;
     Ty t = Ty::Sized(target);
     bool src_unsigned = r.ty.is_sized() && sized_lo(r.ty.n) == 0;
     if (target == "u64") {
-        if (src_unsigned) return Val{op("copy", {r.id}, t), t};
-        range_trap(op("ge", {r.id, konst(0, Ty::Int())}, Ty::Bool()), code);
+        if (src_unsigned) return Val{lw.op("copy", {r.id}, t), t};
+        range_trap(lw.op("ge", {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code);
         return Val{r.id, t};
     }
     if (from_u64) {
-        range_trap(op("ge", {r.id, konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
-        range_trap(op("le", {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(lw.op("ge", {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(lw.op("le", {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
         return Val{r.id, t};
     }
     if (r.ty.is_sized() && sized_lo(target) <= sized_lo(r.ty.n) && sized_max(target) >= sized_max(r.ty.n))
-        return Val{op("copy", {r.id}, t), t};
-    range_trap(op("ge", {r.id, konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
-    range_trap(op("le", {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
+        return Val{lw.op("copy", {r.id}, t), t};
+    range_trap(lw.op("ge", {r.id, lw.konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
+    range_trap(lw.op("le", {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
     return Val{r.id, t};
 }
 
-OptVal Lower::sized_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
     bool is_int = r.ty.tag == TyTag::Int;
     if (!is_int && !r.ty.is_sized()) return std::nullopt;
     const std::string& kind = r.ty.n;
     if (name == "wrapping_neg" && vs.empty()) {
-        int64_t n = op("neg", {r.id}, Ty::Int());
-        return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(kind, n), r.ty};
+        int64_t n = lw.op("neg", {r.id}, Ty::Int());
+        return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(lw, kind, n), r.ty};
     }
     if (name == "abs" && vs.empty() && !is_int) {
         if (sized_lo(kind) == 0) return r;
-        int64_t n = op("neg", {r.id}, Ty::Int());
-        int64_t ok = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
-        sized_trap_unless(ok, rule_num14(), "rt.sized_abs_msg", {r.id, konst(sized_code(kind), Ty::Int())}, npos);
-        int64_t keep = new_block();
-        int64_t join = new_block();
-        int64_t res = new_value(Ty::Int(), "");
-        blocks[join].params.push_back(res);
-        int64_t flip = new_block();
-        branch(op("lt", {r.id, konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
-        seal(flip);
-        seal(keep);
-        cur = flip;
-        jump(join, {n});
-        cur = keep;
-        jump(join, {r.id});
-        seal(join);
-        cur = join;
+        int64_t n = lw.op("neg", {r.id}, Ty::Int());
+        int64_t ok = lw.op("le", {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        sized_trap_unless(lw, ok, rule_num14(), "rt.sized_abs_msg", {r.id, lw.konst(sized_code(kind), Ty::Int())}, npos);
+        int64_t keep = lw.new_block();
+        int64_t join = lw.new_block();
+        int64_t res = lw.new_value(Ty::Int(), "");
+        lw.blocks[join].params.push_back(res);
+        int64_t flip = lw.new_block();
+        lw.branch(lw.op("lt", {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
+        lw.seal(flip);
+        lw.seal(keep);
+        lw.cur = flip;
+        lw.jump(join, {n});
+        lw.cur = keep;
+        lw.jump(join, {r.id});
+        lw.seal(join);
+        lw.cur = join;
         return Val{res, r.ty};
     }
     if (vs.size() != 1 || !same_ty(vs[0].ty, r.ty)) return std::nullopt;
@@ -260,36 +263,36 @@ OptVal Lower::sized_method(const Val& r, const std::string& name, const ast::Pos
     if (text::starts_with(name, "wrapping_")) {
         std::string o = opname("wrapping_");
         if (o.empty()) return std::nullopt;
-        int64_t v = op(o, {r.id, b}, Ty::Int());
-        return is_int ? Val{v, Ty::Int()} : Val{sized_wrap(kind, v), r.ty};
+        int64_t v = lw.op(o, {r.id, b}, Ty::Int());
+        return is_int ? Val{v, Ty::Int()} : Val{sized_wrap(lw, kind, v), r.ty};
     }
     if (text::starts_with(name, "saturating_") && !is_int) {
         std::string o = opname("saturating_");
         if (o.empty()) return std::nullopt;
-        if (kind == "u64") return u64_saturating(o, r, b);
-        if (kind == "u32" && o == "mul") return unsupported(npos, "`.saturating_mul()` on `u32`");
-        int64_t v = op(o, {r.id, b}, Ty::Int());
-        v = int_minmax("min", v, konst(sized_max(kind), Ty::Int()));
-        v = int_minmax("max", v, konst(sized_lo(kind), Ty::Int()));
+        if (kind == "u64") return u64_saturating(lw, o, r, b);
+        if (kind == "u32" && o == "mul") return lw.unsupported(npos, "`.saturating_mul()` on `u32`");
+        int64_t v = lw.op(o, {r.id, b}, Ty::Int());
+        v = int_minmax(lw, "min", v, lw.konst(sized_max(kind), Ty::Int()));
+        v = int_minmax(lw, "max", v, lw.konst(sized_lo(kind), Ty::Int()));
         return Val{v, r.ty};
     }
     return std::nullopt;
 }
 
-Val Lower::u64_saturating(const std::string& o, const Val& r, int64_t b) {
-    int64_t v = op(o, {r.id, b}, Ty::Int());
-    int64_t ok = o == "add" ? u64_le(r.id, v) : o == "sub" ? u64_le(b, r.id) : call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
-    int64_t limit = konst(o == "sub" ? 0 : -1, Ty::Int());
-    int64_t join = new_block();
-    int64_t res = new_value(Ty::Int(), "");
-    blocks[join].params.push_back(res);
-    int64_t sat = new_block();
-    branch(ok, join, {v}, sat, {});
-    seal(sat);
-    cur = sat;
-    jump(join, {limit});
-    seal(join);
-    cur = join;
+Val u64_saturating(Lower& lw, const std::string& o, const Val& r, int64_t b) {
+    int64_t v = lw.op(o, {r.id, b}, Ty::Int());
+    int64_t ok = o == "add" ? u64_le(lw, r.id, v) : o == "sub" ? u64_le(lw, b, r.id) : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
+    int64_t limit = lw.konst(o == "sub" ? 0 : -1, Ty::Int());
+    int64_t join = lw.new_block();
+    int64_t res = lw.new_value(Ty::Int(), "");
+    lw.blocks[join].params.push_back(res);
+    int64_t sat = lw.new_block();
+    lw.branch(ok, join, {v}, sat, {});
+    lw.seal(sat);
+    lw.cur = sat;
+    lw.jump(join, {limit});
+    lw.seal(join);
+    lw.cur = join;
     return Val{res, r.ty};
 }
 

@@ -3,7 +3,18 @@
 
 #include "ast/limits.hpp"
 #include "ast/walk.hpp"
+#include "mir/lower/closures.hpp"
+#include "mir/lower/contracts.hpp"
+#include "mir/lower/control.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
+#include "mir/lower/tuples.hpp"
+#include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
@@ -132,20 +143,20 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     std::optional<Ty> tt = tail_ty;
     tail_ty.reset();
     push_scope();
-    defer_enter();
+    defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
         if (done()) dead_block();
-        if (fork_stmt(body, i)) continue;
-        stmt_hooks_before(s);
+        if (fork_stmt(*this, body, i)) continue;
+        stmt_hooks_before(*this, s);
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
-                if (tail_error(*e)) continue;
+                if (tail_error(*this, *e)) continue;
                 auto r = lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.
-                if (r && is_uniq(r->ty)) uniq_move(*e);
+                if (r && is_uniq(*this, r->ty)) uniq_move(*this, *e);
                 continue;
             }
             if (s.kind() == ast::Stmt::Kind::Unsafe) {
@@ -155,10 +166,10 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             }
         }
         lower_stmt(s);
-        stmt_hook_after(s);
+        stmt_hook_after(*this, s);
     }
-    defer_exit();
-    end_scope_exits();
+    defer_exit(*this);
+    end_scope_exits(*this);
     pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
@@ -171,12 +182,12 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         case K::Let: lower_let(std::get<ast::Stmt::Let>(s.v)); break;
         case K::Assign: {
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            lower_assign(*a.target, a.op, a.value, a.pos);
+            lower_assign(*this, *a.target, a.op, a.value, a.pos);
             break;
         }
         case K::While: {
             const auto& w = std::get<ast::Stmt::While>(s.v);
-            lower_while(w.cond, w.body, w.pos);
+            lower_while(*this, w.cond, w.body, w.pos);
             break;
         }
         case K::For: {
@@ -186,10 +197,10 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                 if (f.mutable_)
                     problem(f.pos, "`for mut` isn't in the native subset yet");
                 else
-                    lower_par_for(f, !f.is_par);
+                    lower_par_for(*this, f, !f.is_par);
                 break;
             }
-            lower_for(f.var, *f.iter, f.body, f.mutable_, f.pos);
+            lower_for(*this, f.var, *f.iter, f.body, f.mutable_, f.pos);
             break;
         }
         case K::Break: {
@@ -204,29 +215,29 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
         case K::Eval:
-            if (!lower_pop_stmt(std::get<ast::Stmt::Eval>(s.v).value)) {
+            if (!lower_pop_stmt(*this, std::get<ast::Stmt::Eval>(s.v).value)) {
                 const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
-                uniq_discard(x, lower_expr(x, Ty::Unit()));
+                uniq_discard(*this, x, lower_expr(x, Ty::Unit()));
             }
             break;
         case K::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            lower_handle(h.value, *h.otherwise);
+            lower_handle(*this, h.value, *h.otherwise);
             break;
         }
-        case K::Defer: defer_note(std::get<ast::Stmt::Defer>(s.v)); break;
-        case K::With: lower_with(std::get<ast::Stmt::With>(s.v)); break;
+        case K::Defer: defer_note(*this, std::get<ast::Stmt::Defer>(s.v)); break;
+        case K::With: lower_with(*this, std::get<ast::Stmt::With>(s.v)); break;
         case K::Unsafe: lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
-        case K::LetTuple: lower_let_tuple(std::get<ast::Stmt::LetTuple>(s.v)); break;
-        case K::LocalFn: lower_local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl); break;
-        case K::Select: lower_select(std::get<ast::Stmt::Select>(s.v)); break;
+        case K::LetTuple: lower_let_tuple(*this, std::get<ast::Stmt::LetTuple>(s.v)); break;
+        case K::LocalFn: lower_local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl); break;
+        case K::Select: lower_select(*this, std::get<ast::Stmt::Select>(s.v)); break;
     }
     leave_nest();
 }
 
 void Lower::lower_let(const ast::Stmt::Let& s) {
     if (s.value.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
-        lower_spawn_let(s.name, s.pos, s.value);
+        lower_spawn_let(*this, s.name, s.pos, s.value);
         return;
     }
     if (s.otherwise) {
@@ -240,31 +251,31 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     }
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
-    if (bind_shared(s, *v)) {
-        uniq_declared(s.name, &s.value);
+    if (bind_shared(*this, s, *v)) {
+        uniq_declared(*this, s.name, &s.value);
         return;
     }
     std::optional<std::string> src_key;
     if (s.value.kind() == ast::Expr::Kind::Name) src_key = lookup(std::get<ast::Expr::Name>(s.value.v).name);
     int64_t copied = copy_if_place(s.value, *v);
     std::string key = declare(s.name, v->ty, copied);
-    if (!s.mutable_) note_read_only(key);
-    note_let_move(s.name, s.value, src_key, *v, copied);
-    uniq_declared(s.name, &s.value);
+    if (!s.mutable_) note_read_only(*this, key);
+    note_let_move(*this, s.name, s.value, src_key, *v, copied);
+    uniq_declared(*this, s.name, &s.value);
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
-    if (lower_fail_return(s.value, s.pos)) return;
+    if (lower_fail_return(*this, s.value, s.pos)) return;
     if (!s.value) {
-        defer_all();
-        check_ensures(-1, s.pos);
+        defer_all(*this);
+        check_ensures(*this, -1, s.pos);
         finish(return_of(-1));
         return;
     }
     if (ret.is_unit()) {
         lower_expr(*s.value, Ty::Unit());
-        defer_all();
-        check_ensures(-1, s.pos);
+        defer_all(*this);
+        check_ensures(*this, -1, s.pos);
         finish(return_of(-1));
         return;
     }
@@ -272,8 +283,8 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (!v) return;
     int64_t id = convert(*v, ret, s.pos);
     id = return_copy(*s.value, Val{id, v->ty});
-    defer_all();
-    check_ensures(id, s.pos);
+    defer_all(*this);
+    check_ensures(*this, id, s.pos);
     finish(return_of(id));
 }
 
@@ -287,21 +298,21 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             declare(name, Ty::Unknown(), -1);
         return;
     }
-    if (is_get_else(value)) {
-        auto v = lower_get_else(value, otherwise, pos);
+    if (is_get_else(*this, value)) {
+        auto v = lower_get_else(*this, value, otherwise, pos);
         declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
         return;
     }
     OptVal got;
-    if (list_or_else(value, otherwise, pos, got)) {
+    if (list_or_else(*this, value, otherwise, pos, got)) {
         declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.
-        if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(name, &value);
+        if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(*this, name, &value);
         return;
     }
-    lower_bind_else(name, pos, value, otherwise);
-    uniq_declared(name, &value);
+    lower_bind_else(*this, name, pos, value, otherwise);
+    uniq_declared(*this, name, &value);
 }
 
 OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
@@ -340,7 +351,7 @@ void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, con
             if (!done() && cur == from) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
             break;
         }
-        case ast::Else::Kind::Handler: handler_jump(std::get<ast::Else::Handler>(otherwise.v), t, join); break;
+        case ast::Else::Kind::Handler: handler_jump(*this, std::get<ast::Else::Handler>(otherwise.v), t, join); break;
     }
 }
 
@@ -355,15 +366,15 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
-    if (is_uniq(v.ty)) {
-        uniq_move(src);
+    if (is_uniq(*this, v.ty)) {
+        uniq_move(*this, src);
         return v.id;
     }
     if (!is_shared_ty(v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
-        return copy_value(v);
-    if (aliases_place(src)) return copy_value(v);
+        return copy_value(*this, v);
+    if (aliases_place(src)) return copy_value(*this, v);
     return v.id;
 }
 
@@ -376,8 +387,8 @@ int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, con
 // A runtime function hands back the list word it computed: rt.list_copy
 // itself ends by returning its fresh list.
 int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
-    if (is_uniq(v.ty)) {
-        uniq_return_value(src);
+    if (is_uniq(*this, v.ty)) {
+        uniq_return_value(*this, src);
         return v.id;
     }
     if (!is_shared_ty(v.ty) || in_rt) return v.id;
@@ -386,14 +397,14 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
         return !key || param_keys.has(*key);
     };
     if (src.kind() == ast::Expr::Kind::Name)
-        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(v) : v.id;
-    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(v);
-    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(v);
+        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(*this, v) : v.id;
+    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(*this, v);
+    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(*this, v);
     return v.id;
 }
 
 int64_t Lower::copy_list(const Val& v) {
-    if (auto c = flat_copy_plain(v)) return *c;
+    if (auto c = flat_copy_plain(*this, v)) return *c;
     int64_t levels = 0;
     Ty inner = v.ty.tag == TyTag::List ? v.ty.e() : Ty::Unknown();
     while (inner.tag == TyTag::List) {
@@ -420,7 +431,7 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
         return;
     }
-    defer_loop_exit_to((int64_t)at + 1);
+    defer_loop_exit_to(*this, (int64_t)at + 1);
     jump(is_break ? rec->exit : rec->cont, {});
     dead_block();
 }

@@ -1,8 +1,12 @@
 // Strings and chars: interpolation, the trap texts that failing string
 // entries print, the methods of `str` and `char` and the parses to `int?`.
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/equality.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/traps.hpp"
 
 namespace zyl::mir {
 
@@ -25,7 +29,7 @@ const char* piece_entry(Piece k) {
 
 }  // namespace
 
-OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
+OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e) {
     std::vector<std::pair<int64_t, Piece>> pieces;
     size_t scalars = 0;
     for (const auto& part : e.parts) {
@@ -34,12 +38,12 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
             case ast::InterpPart::Kind::Lit: {
                 const std::string& text = std::get<ast::InterpPart::Lit>(part.v).text;
                 if (text.empty()) continue;
-                p.first = str_value(text);
+                p.first = lw.str_value(text);
                 break;
             }
             case ast::InterpPart::Kind::Hole: {
                 const ast::Expr& x = std::get<ast::InterpPart::Hole>(part.v).value;
-                auto v = lower_value(x, std::nullopt);
+                auto v = lw.lower_value(x, std::nullopt);
                 if (!v) return std::nullopt;
                 if (v->ty.tag == TyTag::Int) {
                     p = {v->id, Piece::Int};
@@ -48,7 +52,7 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
                 } else if (v->ty.tag == TyTag::Bool) {
                     p = {v->id, Piece::Bool};
                 } else {
-                    auto t = hole_text(*v, expr_pos(x));
+                    auto t = hole_text(lw, *v, expr_pos(x));
                     if (!t) return std::nullopt;
                     p.first = *t;
                 }
@@ -56,9 +60,9 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
             }
             case ast::InterpPart::Kind::Fmt: {
                 const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
-                auto v = lower_value(f.value, std::nullopt);
+                auto v = lw.lower_value(f.value, std::nullopt);
                 if (!v) return std::nullopt;
-                auto t = fmt_text(*v, *f.spec, expr_pos(f.value));
+                auto t = fmt_text(lw, *v, *f.spec, expr_pos(f.value));
                 if (!t) return std::nullopt;
                 p.first = t->id;
                 break;
@@ -67,14 +71,14 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
         if (p.second != Piece::Text) scalars++;
         pieces.push_back(p);
     }
-    if (pieces.empty()) return Val{str_value(""), Ty::Str()};
+    if (pieces.empty()) return Val{lw.str_value(""), Ty::Str()};
     if (scalars > 0) {
         // Every piece is computed before the builder starts: a piece's own
         // text may use the builder too.
-        call("rt.sb_begin", {}, Ty::Unit());
+        lw.call("rt.sb_begin", {}, Ty::Unit());
         for (const auto& [id, kind] : pieces)
-            call(piece_entry(kind), {id}, Ty::Unit());
-        return Val{call("rt.sb_text", {}, Ty::Str()), Ty::Str()};
+            lw.call(piece_entry(kind), {id}, Ty::Unit());
+        return Val{lw.call("rt.sb_text", {}, Ty::Str()), Ty::Str()};
     }
     int64_t acc = pieces[0].first;
     for (size_t at = 1; at < pieces.size();) {
@@ -82,7 +86,7 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
         Ids args{acc};
         for (size_t k = 0; k < take; k++)
             args.push_back(pieces[at + k].first);
-        acc = call(take == 1 ? "rt.str_cat" : "rt.str_cat" + std::to_string(take + 1), args, Ty::Str());
+        acc = lw.call(take == 1 ? "rt.str_cat" : "rt.str_cat" + std::to_string(take + 1), args, Ty::Str());
         at += take;
     }
     return Val{acc, Ty::Str()};
@@ -90,30 +94,30 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
 
 // ---- Trap texts and argument checks ----
 
-int64_t Lower::trap_head(const std::string& rule, const ast::Pos& pos) {
-    const std::string& p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
-    return str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
+int64_t trap_head(Lower& lw, const std::string& rule, const ast::Pos& pos) {
+    const std::string& p = lw.file >= 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] : lw.path;
+    return lw.str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
 }
 
-int64_t Lower::trap_tail(const ast::Pos& pos) {
+int64_t trap_tail(Lower& lw, const ast::Pos& pos) {
     std::string line;
-    if (file >= 0 && file < (int64_t)src_lines.size()) {
-        const auto& lines = src_lines[file];
+    if (lw.file >= 0 && lw.file < (int64_t)lw.src_lines.size()) {
+        const auto& lines = lw.src_lines[lw.file];
         if (pos.line >= 1 && pos.line <= (int64_t)lines.size()) line = lines[pos.line - 1];
     }
-    return str_value(excerpt(line, pos.line, pos.col) + trap_frame(pos));
+    return lw.str_value(excerpt(line, pos.line, pos.col) + trap_frame(lw, pos));
 }
 
-std::optional<int64_t> Lower::text_arg(const Val& a, const std::string& method, const ast::Pos& pos) {
+std::optional<int64_t> text_arg(Lower& lw, const Val& a, const std::string& method, const ast::Pos& pos) {
     if (a.ty.tag == TyTag::Str) return a.id;
-    if (a.ty.tag == TyTag::Char) return call("rt.str_char", {a.id}, Ty::Str());
-    problem(pos, "`." + method + "()` needs a `str` or `char`, found `" + a.ty.name() + "`");
+    if (a.ty.tag == TyTag::Char) return lw.call("rt.str_char", {a.id}, Ty::Str());
+    lw.problem(pos, "`." + method + "()` needs a `str` or `char`, found `" + a.ty.name() + "`");
     return std::nullopt;
 }
 
-std::optional<int64_t> Lower::int_arg(const Val& a, const std::string& method, const ast::Pos& pos) {
+std::optional<int64_t> int_arg(Lower& lw, const Val& a, const std::string& method, const ast::Pos& pos) {
     if (a.ty.tag == TyTag::Int) return a.id;
-    problem(pos, "`." + method + "()` needs an `int`, found `" + a.ty.name() + "`");
+    lw.problem(pos, "`." + method + "()` needs an `int`, found `" + a.ty.name() + "`");
     return std::nullopt;
 }
 
@@ -175,36 +179,36 @@ const std::vector<ArgRow>& STR_WITH_ARGS() {
 
 }  // namespace
 
-OptVal Lower::str_method(const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
-    if (name == "cmp" && args.size() == 1) return lower_cmp(r, args[0], pos);
+OptVal str_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args) {
+    if (name == "cmp" && args.size() == 1) return lower_cmp(lw, r, args[0], pos);
     if (name == "to_float" && args.empty()) {
         Ty t = Ty::Opt(Ty::Float());
-        return Val{call("rt.str_float_opt", {r.id}, t), t};
+        return Val{lw.call("rt.str_float_opt", {r.id}, t), t};
     }
-    return lower_str_method(r, name, pos, args);
+    return lower_str_method(lw, r, name, pos, args);
 }
 
-OptVal Lower::refuse_str_method(const std::string& name, const ast::Pos& pos) {
+OptVal refuse_str_method(Lower& lw, const std::string& name, const ast::Pos& pos) {
     std::string tail = name == "to_float" ? "()` on `str` (its result is an optional)" : "()` on `str`";
-    return unsupported(pos, "`." + name + tail);
+    return lw.unsupported(pos, "`." + name + tail);
 }
 
-OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast::Pos& pos,
+OptVal lower_str_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                                const std::vector<Val>& args) {
     int64_t s = r.id;
-    auto text = [&](size_t k) { return text_arg(args[k], name, pos); };
-    auto num = [&](size_t k) { return int_arg(args[k], name, pos); };
-    auto give = [&](const std::string& entry, const Ids& ops, const Ty& t) { return Val{call(entry, ops, t), t}; };
+    auto text = [&](size_t k) { return text_arg(lw, args[k], name, pos); };
+    auto num = [&](size_t k) { return int_arg(lw, args[k], name, pos); };
+    auto give = [&](const std::string& entry, const Ids& ops, const Ty& t) { return Val{lw.call(entry, ops, t), t}; };
     if (args.empty()) {
         for (const auto& row : STR_NULLARY())
             if (name == row.name) return give(row.entry, {s}, row.ty);
         if (name == "is_empty") {
-            int64_t n = call("rt.str_byte_len", {s}, Ty::Int());
-            return Val{op("eq", {n, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+            int64_t n = lw.call("rt.str_byte_len", {s}, Ty::Int());
+            return Val{lw.op("eq", {n, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
         }
         if (name == "to_str") return r;
-        if (name == "to_int") return str_to_int_opt(r);
-        return refuse_str_method(name, pos);
+        if (name == "to_int") return str_to_int_opt(lw, r);
+        return refuse_str_method(lw, name, pos);
     }
     for (const auto& row : STR_WITH_ARGS()) {
         if (name != row.name || std::string(row.kinds).size() != args.size()) continue;
@@ -215,8 +219,8 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
             ops.push_back(*a);
         }
         if (row.rule) {
-            ops.push_back(trap_head(rules::code(*row.rule), pos));
-            ops.push_back(trap_tail(pos));
+            ops.push_back(trap_head(lw, rules::code(*row.rule), pos));
+            ops.push_back(trap_tail(lw, pos));
         }
         return give(row.entry, ops, row.ty);
     }
@@ -224,53 +228,53 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
         if (name == "repeat") {
             auto k = num(0);
             if (!k) return std::nullopt;
-            int64_t h1 = trap_head(rules::code(Rule::type_str_10), pos);
-            int64_t h2 = trap_head(rules::code(Rule::type_str_15), pos);
-            return give("rt.str_repeat", {s, *k, h1, h2, trap_tail(pos)}, Ty::Str());
+            int64_t h1 = trap_head(lw, rules::code(Rule::type_str_10), pos);
+            int64_t h2 = trap_head(lw, rules::code(Rule::type_str_15), pos);
+            return give("rt.str_repeat", {s, *k, h1, h2, trap_tail(lw, pos)}, Ty::Str());
         }
-        if (name == "to_int") return str_to_int_radix(r, args[0], pos);
+        if (name == "to_int") return str_to_int_radix(lw, r, args[0], pos);
         if (name == "slice") {
             auto a = num(0);
             if (!a) return std::nullopt;
-            int64_t n = call("rt.str_len", {s}, Ty::Int());
-            int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
-            return give("rt.str_slice", {s, *a, n, h, trap_tail(pos)}, Ty::Str());
+            int64_t n = lw.call("rt.str_len", {s}, Ty::Int());
+            int64_t h = trap_head(lw, rules::code(Rule::type_str_13), pos);
+            return give("rt.str_slice", {s, *a, n, h, trap_tail(lw, pos)}, Ty::Str());
         }
         if (name == "strip_prefix" || name == "strip_suffix") {
             if (args[0].ty.tag != TyTag::Str) {
-                problem(pos, "`." + name + "()` needs a `str`, found `" + args[0].ty.name() + "`");
+                lw.problem(pos, "`." + name + "()` needs a `str`, found `" + args[0].ty.name() + "`");
                 return std::nullopt;
             }
             return give("rt.str_" + name, {s, args[0].id}, Ty::Opt(Ty::Str()));
         }
-        return refuse_str_method(name, pos);
+        return refuse_str_method(lw, name, pos);
     }
     if (args.size() == 2) {
         if (name == "pad_left" || name == "pad_right" || name == "center") {
             auto w = num(0);
             if (!w) return std::nullopt;
             if (args[1].ty.tag != TyTag::Char) {
-                problem(pos, "`." + name + "()` needs a `char` fill, found `" + args[1].ty.name() + "`");
+                lw.problem(pos, "`." + name + "()` needs a `char` fill, found `" + args[1].ty.name() + "`");
                 return std::nullopt;
             }
             int64_t align = name == "pad_left" ? 1 : name == "center" ? 2 : 0;
-            int64_t h = trap_head(rules::code(Rule::type_str_15), pos);
-            int64_t a = konst(align, Ty::Int());
-            return give("rt.str_pad_checked", {s, *w, args[1].id, a, h, trap_tail(pos)}, Ty::Str());
+            int64_t h = trap_head(lw, rules::code(Rule::type_str_15), pos);
+            int64_t a = lw.konst(align, Ty::Int());
+            return give("rt.str_pad_checked", {s, *w, args[1].id, a, h, trap_tail(lw, pos)}, Ty::Str());
         }
     }
-    return refuse_str_method(name, pos);
+    return refuse_str_method(lw, name, pos);
 }
 
 // s[a..b], s[a..=b], s[a..] and s[..b]: characters, as `slice` counts them
 // and with its trap.
-OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::Pos& pos) {
+OptVal str_range(Lower& lw, const Val& r, const ast::Expr::Range& range, const ast::Pos& pos) {
     auto bound = [&](const std::optional<Box<ast::Expr>>& e) -> std::optional<int64_t> {
-        auto v = lower_value(**e, Ty::Int());
+        auto v = lw.lower_value(**e, Ty::Int());
         if (!v) return std::nullopt;
-        return int_arg(*v, "slice", expr_pos(**e));
+        return int_arg(lw, *v, "slice", expr_pos(**e));
     };
-    int64_t lo = konst(0, Ty::Int());
+    int64_t lo = lw.konst(0, Ty::Int());
     if (range.lo) {
         auto v = bound(range.lo);
         if (!v) return std::nullopt;
@@ -282,100 +286,100 @@ OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::
         if (!v) return std::nullopt;
         hi = *v;
         // An inclusive end is the exclusive end one further.
-        if (range.inclusive) hi = op("add", {hi, konst(1, Ty::Int())}, Ty::Int());
+        if (range.inclusive) hi = lw.op("add", {hi, lw.konst(1, Ty::Int())}, Ty::Int());
     } else {
-        hi = call("rt.str_len", {r.id}, Ty::Int());
+        hi = lw.call("rt.str_len", {r.id}, Ty::Int());
     }
-    int64_t h = trap_head(rules::code(Rule::type_str_13), pos);
-    return Val{call("rt.str_slice", {r.id, lo, hi, h, trap_tail(pos)}, Ty::Str()), Ty::Str()};
+    int64_t h = trap_head(lw, rules::code(Rule::type_str_13), pos);
+    return Val{lw.call("rt.str_slice", {r.id, lo, hi, h, trap_tail(lw, pos)}, Ty::Str()), Ty::Str()};
 }
 
 // ---- Parses to `int?` ----
 
 // A join of the parse status: the present value when the last parse
 // succeeded, else none.
-OptVal Lower::parsed_opt(int64_t n) {
+OptVal parsed_opt(Lower& lw, int64_t n) {
     Ty t = Ty::Opt(Ty::Int());
-    int64_t ok = call("rt.parse_ok", {}, Ty::Bool());
-    int64_t join = new_block();
-    int64_t p = new_value(t, "");
-    blocks[join].params.push_back(p);
-    int64_t yes = new_block();
-    int64_t no = new_block();
-    branch(ok, yes, {}, no, {});
-    seal(yes);
-    seal(no);
-    cur = yes;
-    jump(join, {call("rt.box", {n}, t)});
-    cur = no;
-    jump(join, {konst(0, t)});
-    seal(join);
-    cur = join;
+    int64_t ok = lw.call("rt.parse_ok", {}, Ty::Bool());
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(t, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t yes = lw.new_block();
+    int64_t no = lw.new_block();
+    lw.branch(ok, yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    lw.cur = yes;
+    lw.jump(join, {lw.call("rt.box", {n}, t)});
+    lw.cur = no;
+    lw.jump(join, {lw.konst(0, t)});
+    lw.seal(join);
+    lw.cur = join;
     return Val{p, t};
 }
 
-OptVal Lower::str_to_int_opt(const Val& r) { return parsed_opt(call("rt.str_to_int", {r.id}, Ty::Int())); }
+OptVal str_to_int_opt(Lower& lw, const Val& r) { return parsed_opt(lw, lw.call("rt.str_to_int", {r.id}, Ty::Int())); }
 
-OptVal Lower::str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& pos) {
-    auto k = int_arg(radix, "to_int", pos);
+OptVal str_to_int_radix(Lower& lw, const Val& r, const Val& radix, const ast::Pos& pos) {
+    auto k = int_arg(lw, radix, "to_int", pos);
     if (!k) return std::nullopt;
-    check_radix(*k, pos);
-    return parsed_opt(call("rt.str_to_int_radix", {r.id, *k}, Ty::Int()));
+    check_radix(lw, *k, pos);
+    return parsed_opt(lw, lw.call("rt.str_to_int_radix", {r.id, *k}, Ty::Int()));
 }
 
-void Lower::check_radix(int64_t radix, const ast::Pos& pos) {
+void check_radix(Lower& lw, int64_t radix, const ast::Pos& pos) {
     for (auto [opc, bound] : {std::pair<const char*, int64_t>{"ge", 2}, {"le", 36}}) {
-        int64_t bad = new_block();
-        check(op(opc, {radix, konst(bound, Ty::Int())}, Ty::Bool()), bad);
-        int64_t cont = cur;
-        seal(bad);
-        cur = bad;
-        radix_trap(radix, pos);
-        cur = cont;
+        int64_t bad = lw.new_block();
+        check(lw, lw.op(opc, {radix, lw.konst(bound, Ty::Int())}, Ty::Bool()), bad);
+        int64_t cont = lw.cur;
+        lw.seal(bad);
+        lw.cur = bad;
+        radix_trap(lw, radix, pos);
+        lw.cur = cont;
     }
 }
 
-void Lower::radix_trap(int64_t radix, const ast::Pos& pos) {
-    call("rt.trap_begin", {trap_head(rules::code(Rule::type_str_20), pos)}, Ty::Unit());
-    call("rt.out_str", {str_value("a radix is 2 to 36, found ")}, Ty::Unit());
-    call("rt.out_int", {radix}, Ty::Unit());
-    call("rt.trap_end", {trap_tail(pos)}, Ty::Unit());
-    finish(unreachable_term());
+void radix_trap(Lower& lw, int64_t radix, const ast::Pos& pos) {
+    lw.call("rt.trap_begin", {trap_head(lw, rules::code(Rule::type_str_20), pos)}, Ty::Unit());
+    lw.call("rt.out_str", {lw.str_value("a radix is 2 to 36, found ")}, Ty::Unit());
+    lw.call("rt.out_int", {radix}, Ty::Unit());
+    lw.call("rt.trap_end", {trap_tail(lw, pos)}, Ty::Unit());
+    lw.finish(unreachable_term());
 }
 
 // ---- Chars ----
 
-OptVal Lower::lower_char_method(const Val& r, const std::string& name, const ast::Pos& pos,
+OptVal lower_char_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                                 const std::vector<Val>& args) {
     int64_t c = r.id;
-    if (name == "cmp" && args.size() == 1) return lower_cmp(r, args[0], pos);
+    if (name == "cmp" && args.size() == 1) return lower_cmp(lw, r, args[0], pos);
     if (name == "to_digit" && args.size() == 1) {
-        auto radix = int_arg(args[0], "to_digit", pos);
+        auto radix = int_arg(lw, args[0], "to_digit", pos);
         if (!radix) return std::nullopt;
-        int64_t h = trap_head(rules::code(Rule::type_char_3), pos);
+        int64_t h = trap_head(lw, rules::code(Rule::type_char_3), pos);
         Ty t = Ty::Opt(Ty::Int());
-        return Val{call("rt.char_to_digit", {c, *radix, h, trap_tail(pos)}, t), t};
+        return Val{lw.call("rt.char_to_digit", {c, *radix, h, trap_tail(lw, pos)}, t), t};
     }
     if (args.empty()) {
-        if (name == "code") return Val{op("copy", {c}, Ty::Int()), Ty::Int()};
-        if (name == "to_str") return Val{call("rt.str_char", {c}, Ty::Str()), Ty::Str()};
+        if (name == "code") return Val{lw.op("copy", {c}, Ty::Int()), Ty::Int()};
+        if (name == "to_str") return Val{lw.call("rt.str_char", {c}, Ty::Str()), Ty::Str()};
         for (const char* k : {"is_digit", "is_alpha", "is_alnum", "is_space", "is_upper", "is_lower"})
-            if (name == k) return Val{call("rt.char_" + name, {c}, Ty::Bool()), Ty::Bool()};
-        if (name == "to_upper") return Val{call("rt.char_upper", {c}, Ty::Char()), Ty::Char()};
-        if (name == "to_lower") return Val{call("rt.char_lower", {c}, Ty::Char()), Ty::Char()};
+            if (name == k) return Val{lw.call("rt.char_" + name, {c}, Ty::Bool()), Ty::Bool()};
+        if (name == "to_upper") return Val{lw.call("rt.char_upper", {c}, Ty::Char()), Ty::Char()};
+        if (name == "to_lower") return Val{lw.call("rt.char_lower", {c}, Ty::Char()), Ty::Char()};
     }
-    return unsupported(pos, "`." + name + "()` on `char`");
+    return lw.unsupported(pos, "`." + name + "()` on `char`");
 }
 
-OptVal Lower::lower_char_from_code(const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+OptVal lower_char_from_code(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     if (args.size() != 1)
-        return unsupported(pos, "`char.from_code` with " + std::to_string(args.size()) + " arguments instead of 1");
-    auto n = lower_value(args[0].value, Ty::Int());
+        return lw.unsupported(pos, "`char.from_code` with " + std::to_string(args.size()) + " arguments instead of 1");
+    auto n = lw.lower_value(args[0].value, Ty::Int());
     if (!n) return std::nullopt;
-    auto id = int_arg(*n, "from_code", pos);
+    auto id = int_arg(lw, *n, "from_code", pos);
     if (!id) return std::nullopt;
     Ty t = Ty::Opt(Ty::Char());
-    return Val{call("rt.char_from_code", {*id}, t), t};
+    return Val{lw.call("rt.char_from_code", {*id}, t), t};
 }
 
 }  // namespace zyl::mir

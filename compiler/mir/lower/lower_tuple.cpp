@@ -1,7 +1,14 @@
 // Tuples: a record of one word per element; element k is word k whatever
 // its type. Equality and ordering go element by element through generated
 // "eq." and "lt." functions; printing writes the nested text of each part.
+#include "mir/lower/equality.hpp"
+#include "mir/lower/flat.hpp"
+#include "mir/lower/generics.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/strings.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -19,123 +26,123 @@ std::optional<size_t> element_index(const std::string& name) {
 
 }  // namespace
 
-Val Lower::new_tuple(const Ids& items, const Ty& t) {
-    int64_t size = konst(8 * (int64_t)std::max<size_t>(items.size(), 1), Ty::Int());
-    int64_t o = call("rt.obj_new", {size, konst(RECORD_KIND, Ty::Int())}, t);
+Val new_tuple(Lower& lw, const Ids& items, const Ty& t) {
+    int64_t size = lw.konst(8 * (int64_t)std::max<size_t>(items.size(), 1), Ty::Int());
+    int64_t o = lw.call("rt.obj_new", {size, lw.konst(RECORD_KIND, Ty::Int())}, t);
     for (size_t k = 0; k < items.size(); k++)
-        store(o, (int64_t)k, items[k]);
+        store(lw, o, (int64_t)k, items[k]);
     return Val{o, t};
 }
 
-OptVal Lower::lower_tuple_lit(const ast::Expr::TupleLit& t) { return lower_tuple_items(t, std::nullopt); }
+OptVal lower_tuple_lit(Lower& lw, const ast::Expr::TupleLit& t) { return lower_tuple_items(lw, t, std::nullopt); }
 
-OptVal Lower::lower_tuple_items(const ast::Expr::TupleLit& t, const std::optional<Ty>& want) {
+OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want) {
     bool shaped = want && want->tag == TyTag::Tuple && want->ts.size() == t.items.size();
     std::vector<Ty> tys;
     Ids ids;
     for (size_t k = 0; k < t.items.size(); k++) {
         std::optional<Ty> w;
         if (shaped && !want->ts[k].is_unknown()) w = want->ts[k];
-        auto v = lower_value(t.items[k], w);
+        auto v = lw.lower_value(t.items[k], w);
         if (!v) return std::nullopt;
-        if (v->id < 0) return unsupported(expr_pos(t.items[k]), "a tuple element without a value");
+        if (v->id < 0) return lw.unsupported(expr_pos(t.items[k]), "a tuple element without a value");
         Ty et = w ? *w : v->ty;
-        ids.push_back(convert(Val{copy_if_place(t.items[k], *v), v->ty}, et, expr_pos(t.items[k])));
+        ids.push_back(lw.convert(Val{lw.copy_if_place(t.items[k], *v), v->ty}, et, expr_pos(t.items[k])));
         tys.push_back(et);
     }
-    return new_tuple(ids, Ty::Tuple(tys));
+    return new_tuple(lw, ids, Ty::Tuple(tys));
 }
 
-OptVal Lower::tuple_member(const Val& r, const std::string& name, const ast::Pos& pos) {
+OptVal tuple_member(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos) {
     auto k = element_index(name);
     if (!k || *k >= r.ty.ts.size()) {
-        problem(pos, "`" + r.ty.name() + "` has no element `" + name + "`");
+        lw.problem(pos, "`" + r.ty.name() + "` has no element `" + name + "`");
         return std::nullopt;
     }
     const Ty& et = r.ty.ts[*k];
-    return Val{load(r.id, (int64_t)*k, et), et};
+    return Val{load(lw, r.id, (int64_t)*k, et), et};
 }
 
-void Lower::lower_let_tuple(const ast::Stmt::LetTuple& t) {
-    auto v = lower_value(t.value, std::nullopt);
+void lower_let_tuple(Lower& lw, const ast::Stmt::LetTuple& t) {
+    auto v = lw.lower_value(t.value, std::nullopt);
     auto bind_unknown = [&] {
         for (const auto& b : t.names)
-            if (b.name != "_") declare(b.name, Ty::Unknown(), -1);
+            if (b.name != "_") lw.declare(b.name, Ty::Unknown(), -1);
     };
     if (!v) return bind_unknown();
     if (v->ty.tag != TyTag::Tuple) {
-        unsupported(t.pos, "unpacking a `" + v->ty.name() + "`");
+        lw.unsupported(t.pos, "unpacking a `" + v->ty.name() + "`");
         return bind_unknown();
     }
     if (v->ty.ts.size() != t.names.size()) {
-        problem(t.pos, "a `" + v->ty.name() + "` has " + std::to_string(v->ty.ts.size()) + " elements, not " +
+        lw.problem(t.pos, "a `" + v->ty.name() + "` has " + std::to_string(v->ty.ts.size()) + " elements, not " +
                            std::to_string(t.names.size()));
         return bind_unknown();
     }
     for (size_t k = 0; k < t.names.size(); k++) {
         if (t.names[k].name == "_") continue;
         const Ty& et = v->ty.ts[k];
-        declare(t.names[k].name, et, load(v->id, (int64_t)k, et));
+        lw.declare(t.names[k].name, et, load(lw, v->id, (int64_t)k, et));
     }
 }
 
 // A tuple copy shares nothing with the original: its shared parts are copied.
-int64_t Lower::copy_tuple(const Val& v) {
+int64_t copy_tuple(Lower& lw, const Val& v) {
     Ids parts;
     for (size_t k = 0; k < v.ty.ts.size(); k++) {
         const Ty& et = v.ty.ts[k];
-        int64_t x = load(v.id, (int64_t)k, et);
-        parts.push_back(is_shared_ty(et) ? copy_value(Val{x, et}) : x);
+        int64_t x = load(lw, v.id, (int64_t)k, et);
+        parts.push_back(is_shared_ty(et) ? copy_value(lw, Val{x, et}) : x);
     }
-    return new_tuple(parts, v.ty).id;
+    return new_tuple(lw, parts, v.ty).id;
 }
 
-void Lower::gen_tuple_eq(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Bool(), {t, t});
-    int64_t yes = new_block(), no = new_block();
+void gen_tuple_eq(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
     for (size_t k = 0; k < t.ts.size(); k++) {
         const Ty& et = t.ts[k];
-        int64_t next = new_block();
-        branch(field_eq(et, load(ps[0], (int64_t)k, et), load(ps[1], (int64_t)k, et)), next, {}, no, {});
-        cur = next;
+        int64_t next = lw.new_block();
+        lw.branch(field_eq(lw, et, load(lw, ps[0], (int64_t)k, et), load(lw, ps[1], (int64_t)k, et)), next, {}, no, {});
+        lw.cur = next;
     }
-    jump(yes, {});
-    end_eq(name, yes, no);
+    lw.jump(yes, {});
+    end_eq(lw, name, yes, no);
 }
 
 // ---- Text ----
 
-void Lower::seal_from(size_t first) {
-    for (size_t b = first; b < blocks.size(); b++)
-        if (!sealed[b]) seal((int64_t)b);
+void seal_from(Lower& lw, size_t first) {
+    for (size_t b = first; b < lw.blocks.size(); b++)
+        if (!lw.sealed[b]) lw.seal((int64_t)b);
 }
 
-void Lower::out_lit(const std::string& s) { call("rt.out_str", {str_value(s)}, Ty::Unit()); }
+void out_lit(Lower& lw, const std::string& s) { lw.call("rt.out_str", {lw.str_value(s)}, Ty::Unit()); }
 
 // The text of a value inside another: strings and chars quoted.
-OptVal Lower::out_nested(const Val& v, const ast::Pos& pos) {
+OptVal out_nested(Lower& lw, const Val& v, const ast::Pos& pos) {
     const Ty& t = v.ty;
     switch (t.tag) {
-        case TyTag::Str: call("rt.out_str_quoted", {v.id}, Ty::Unit()); return Val{-1, Ty::Unit()};
-        case TyTag::Char: call("rt.out_char_quoted", {v.id}, Ty::Unit()); return Val{-1, Ty::Unit()};
+        case TyTag::Str: lw.call("rt.out_str_quoted", {v.id}, Ty::Unit()); return Val{-1, Ty::Unit()};
+        case TyTag::Char: lw.call("rt.out_char_quoted", {v.id}, Ty::Unit()); return Val{-1, Ty::Unit()};
         case TyTag::Tuple: {
             // (a, b); one element prints as (a).
-            out_lit("(");
+            out_lit(lw, "(");
             for (size_t k = 0; k < t.ts.size(); k++) {
-                if (k > 0) out_lit(", ");
-                if (!out_nested(Val{load(v.id, (int64_t)k, t.ts[k]), t.ts[k]}, pos)) return std::nullopt;
+                if (k > 0) out_lit(lw, ", ");
+                if (!out_nested(lw, Val{load(lw, v.id, (int64_t)k, t.ts[k]), t.ts[k]}, pos)) return std::nullopt;
             }
-            out_lit(")");
+            out_lit(lw, ")");
             return Val{-1, Ty::Unit()};
         }
-        case TyTag::List: return out_list_walk(v, pos);
+        case TyTag::List: return out_list_walk(lw, v, pos);
         case TyTag::Opt:
-            if (!t.t().is_unknown() && text_gap(t).empty()) {
-                call("rt.out_str", {compound_text(v)}, Ty::Unit());
+            if (!t.t().is_unknown() && text_gap(lw, t).empty()) {
+                lw.call("rt.out_str", {compound_text(lw, v)}, Ty::Unit());
                 return Val{-1, Ty::Unit()};
             }
-            return out(v, pos);
-        default: return out(v, pos);
+            return out(lw, v, pos);
+        default: return out(lw, v, pos);
     }
 }
 
@@ -145,32 +152,32 @@ bool walk_printed(const Ty& e) {
 }
 
 // ", " before every element but the first.
-void Lower::out_sep(int64_t i) {
-    int64_t sep = new_block(), body = new_block();
-    branch(op("lt", {konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
-    cur = sep;
-    out_lit(", ");
-    jump(body, {});
-    cur = body;
+void out_sep(Lower& lw, int64_t i) {
+    int64_t sep = lw.new_block(), body = lw.new_block();
+    lw.branch(lw.op("lt", {lw.konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
+    lw.cur = sep;
+    out_lit(lw, ", ");
+    lw.jump(body, {});
+    lw.cur = body;
 }
 
-OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {
+OptVal out_list_walk(Lower& lw, const Val& v, const ast::Pos& pos) {
     const Ty& e = v.ty.e();
     if (e.is_unknown()) {
-        out_lit("[]");
+        out_lit(lw, "[]");
         return Val{-1, Ty::Unit()};
     }
-    if (!walk_printed(e)) return out(v, pos);
-    size_t first = blocks.size();
-    out_lit("[");
-    int64_t n = op("len", {v.id}, Ty::Int());
+    if (!walk_printed(e)) return out(lw, v, pos);
+    size_t first = lw.blocks.size();
+    out_lit(lw, "[");
+    int64_t n = lw.op("len", {v.id}, Ty::Int());
     bool ok = true;
-    index_loop(n, [&](int64_t i) {
-        out_sep(i);
-        ok = ok && out_nested(Val{list_elem_in_range(v.id, i, e), e}, pos);
+    index_loop(lw, n, [&](int64_t i) {
+        out_sep(lw, i);
+        ok = ok && out_nested(lw, Val{list_elem_in_range(lw, v.id, i, e), e}, pos);
     });
-    seal_from(first);
-    out_lit("]");
+    seal_from(lw, first);
+    out_lit(lw, "]");
     if (!ok) return std::nullopt;
     return Val{-1, Ty::Unit()};
 }
@@ -181,52 +188,52 @@ namespace zyl::mir {
 
 // Searches and extremes of lists whose elements compare through generated
 // functions (tuples, structs, nested lists).
-OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                               const std::vector<Val>& vs) {
-    int64_t zero = konst(0, Ty::Int());
+    int64_t zero = lw.konst(0, Ty::Int());
     if ((name == "contains" || name == "index_of") && vs.size() == 1) {
         if (!tag_in(e, {TyTag::Tuple, TyTag::Struct, TyTag::Enum, TyTag::List, TyTag::Opt, TyTag::Bytes, TyTag::Map,
                         TyTag::Set}))
-            return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
-        int64_t idx = list_index_eq(r, e, convert(vs[0], e, pos));
-        int64_t found = op("le", {zero, idx}, Ty::Bool());
+            return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+        int64_t idx = list_index_eq(lw, r, e, lw.convert(vs[0], e, pos));
+        int64_t found = lw.op("le", {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
-        return opt_at(r, found, idx, Ty::Int(), true, pos);
+        return opt_at(lw, r, found, idx, Ty::Int(), true, pos);
     }
     bool ordering = name == "sort" || name == "sorted" || name == "min" || name == "max";
-    if (ordering && !is_orderable(e)) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    if (ordering && !is_orderable(lw, e)) return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
     if ((name == "sort" || name == "sorted") && vs.empty()) {
-        int64_t t = name == "sort" ? r.id : call("rt.list_copy", {r.id, width_of(e)}, r.ty);
-        call_guarded(sort_fn(r.ty), {t}, Ty::Unit());
+        int64_t t = name == "sort" ? r.id : lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
+        call_guarded(lw, sort_fn(lw, r.ty), {t}, Ty::Unit());
         return name == "sort" ? Val{-1, Ty::Unit()} : Val{t, r.ty};
     }
     if ((name == "min" || name == "max") && vs.empty()) {
         // The first of several equal extremes wins.
-        int64_t n = op("len", {r.id}, Ty::Int());
-        int64_t head = new_block();
-        int64_t i = new_value(Ty::Int(), ""), best = new_value(Ty::Int(), "");
-        blocks[head].params = {i, best};
-        int64_t none = konst(-1, Ty::Int());
-        int64_t start = new_block(), done_b = new_block();
-        int64_t res = new_value(Ty::Int(), "");
-        blocks[done_b].params = {res};
-        branch(op("lt", {zero, n}, Ty::Bool()), start, {}, done_b, {none});
-        cur = start;
-        jump(head, {konst(1, Ty::Int()), zero});
-        cur = head;
-        int64_t body = new_block();
-        branch(op("lt", {i, n}, Ty::Bool()), body, {}, done_b, {best});
-        cur = body;
-        int64_t x = list_elem_in_range(r.id, i, e), b = list_elem_in_range(r.id, best, e);
-        int64_t better = name == "min" ? elem_lt(e, x, b) : elem_lt(e, b, x);
-        int64_t next = op("add", {i, konst(1, Ty::Int())}, Ty::Int());
-        jump(head, {next, op("select", {better, i, best}, Ty::Int())});
+        int64_t n = lw.op("len", {r.id}, Ty::Int());
+        int64_t head = lw.new_block();
+        int64_t i = lw.new_value(Ty::Int(), ""), best = lw.new_value(Ty::Int(), "");
+        lw.blocks[head].params = {i, best};
+        int64_t none = lw.konst(-1, Ty::Int());
+        int64_t start = lw.new_block(), done_b = lw.new_block();
+        int64_t res = lw.new_value(Ty::Int(), "");
+        lw.blocks[done_b].params = {res};
+        lw.branch(lw.op("lt", {zero, n}, Ty::Bool()), start, {}, done_b, {none});
+        lw.cur = start;
+        lw.jump(head, {lw.konst(1, Ty::Int()), zero});
+        lw.cur = head;
+        int64_t body = lw.new_block();
+        lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, done_b, {best});
+        lw.cur = body;
+        int64_t x = list_elem_in_range(lw, r.id, i, e), b = list_elem_in_range(lw, r.id, best, e);
+        int64_t better = name == "min" ? elem_lt(lw, e, x, b) : elem_lt(lw, e, b, x);
+        int64_t next = lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int());
+        lw.jump(head, {next, lw.op("select", {better, i, best}, Ty::Int())});
         for (int64_t blk : {start, head, body, done_b})
-            seal(blk);
-        cur = done_b;
-        return opt_at(r, op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
+            lw.seal(blk);
+        lw.cur = done_b;
+        return opt_at(lw, r, lw.op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
     }
-    return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
 
 }  // namespace zyl::mir
@@ -247,81 +254,81 @@ int64_t param_block(Lower& lw, std::initializer_list<Ty> tys, Ids& out) {
 
 }  // namespace
 
-std::string Lower::sort_fn(const Ty& list) {
+std::string sort_fn(Lower& lw, const Ty& list) {
     std::string name = "sort." + list.name();
-    if (!sigs.has(name)) {
-        sigs.set(name, Sig{{list}, Ty::Unit(), false});
-        eq_tys.set(name, list);
+    if (!lw.sigs.has(name)) {
+        lw.sigs.set(name, Sig{{list}, Ty::Unit(), false});
+        lw.eq_tys.set(name, list);
     }
     return name;
 }
 
 // A stable bottom-up merge sort by the element type's strict order,
 // through a scratch copy of the list.
-void Lower::gen_list_sort(const std::string& name, const Ty& t) {
-    Ids ps = begin_fn(name, Ty::Unit(), {t});
+void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Unit(), {t});
     const Ty& e = t.e();
     Ty I = Ty::Int();
     int64_t l = ps[0];
-    int64_t n = op("len", {l}, I);
-    int64_t one = konst(1, I), two = konst(2, I);
-    auto min = [&](int64_t a, int64_t b) { return op("select", {op("lt", {a, b}, Ty::Bool()), a, b}, I); };
-    int64_t tmp = call("rt.list_copy", {l, konst(8, I)}, t);
+    int64_t n = lw.op("len", {l}, I);
+    int64_t one = lw.konst(1, I), two = lw.konst(2, I);
+    auto min = [&](int64_t a, int64_t b) { return lw.op("select", {lw.op("lt", {a, b}, Ty::Bool()), a, b}, I); };
+    int64_t tmp = lw.call("rt.list_copy", {l, lw.konst(8, I)}, t);
     Ids w, lp, m, c;
-    int64_t wb = param_block(*this, {I, t, t}, w);
-    jump(wb, {one, l, tmp});
-    cur = wb;
-    int64_t wbody = new_block(), wdone = new_block();
-    branch(op("lt", {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
-    cur = wbody;
-    int64_t span = op("mul", {w[0], two}, I);
-    int64_t lb = param_block(*this, {I}, lp);
-    jump(lb, {konst(0, I)});
-    cur = lb;
-    int64_t lbody = new_block(), lnext = new_block();
-    branch(op("lt", {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
-    cur = lbody;
-    int64_t mid = min(op("add", {lp[0], w[0]}, I), n);
-    int64_t hi = min(op("add", {lp[0], span}, I), n);
-    int64_t mb = param_block(*this, {I, I, I}, m);
-    jump(mb, {lp[0], mid, lp[0]});
-    cur = mb;
-    int64_t step = new_block(), mdone = new_block(), has_l = new_block(), cmp = new_block();
-    int64_t take_l = new_block(), take_r = new_block();
-    branch(op("eq", {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
-    cur = step;
-    branch(op("lt", {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
-    cur = has_l;
-    branch(op("lt", {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
-    cur = cmp;
-    int64_t x = op("get", {w[1], m[0]}, e), y = op("get", {w[1], m[1]}, e);
-    branch(elem_lt(e, y, x), take_r, {}, take_l, {});
-    cur = take_l;
-    emit_void(packed(-1, "set", {w[2], m[2], op("get", {w[1], m[0]}, e)}, 0, 0.0, "", -1));
-    jump(mb, {op("add", {m[0], one}, I), m[1], op("add", {m[2], one}, I)});
-    cur = take_r;
-    emit_void(packed(-1, "set", {w[2], m[2], op("get", {w[1], m[1]}, e)}, 0, 0.0, "", -1));
-    jump(mb, {m[0], op("add", {m[1], one}, I), op("add", {m[2], one}, I)});
-    cur = mdone;
-    jump(lb, {op("add", {lp[0], span}, I)});
-    cur = lnext;
-    jump(wb, {span, w[2], w[1]});
-    cur = wdone;
+    int64_t wb = param_block(lw, {I, t, t}, w);
+    lw.jump(wb, {one, l, tmp});
+    lw.cur = wb;
+    int64_t wbody = lw.new_block(), wdone = lw.new_block();
+    lw.branch(lw.op("lt", {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
+    lw.cur = wbody;
+    int64_t span = lw.op("mul", {w[0], two}, I);
+    int64_t lb = param_block(lw, {I}, lp);
+    lw.jump(lb, {lw.konst(0, I)});
+    lw.cur = lb;
+    int64_t lbody = lw.new_block(), lnext = lw.new_block();
+    lw.branch(lw.op("lt", {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
+    lw.cur = lbody;
+    int64_t mid = min(lw.op("add", {lp[0], w[0]}, I), n);
+    int64_t hi = min(lw.op("add", {lp[0], span}, I), n);
+    int64_t mb = param_block(lw, {I, I, I}, m);
+    lw.jump(mb, {lp[0], mid, lp[0]});
+    lw.cur = mb;
+    int64_t step = lw.new_block(), mdone = lw.new_block(), has_l = lw.new_block(), cmp = lw.new_block();
+    int64_t take_l = lw.new_block(), take_r = lw.new_block();
+    lw.branch(lw.op("eq", {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
+    lw.cur = step;
+    lw.branch(lw.op("lt", {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
+    lw.cur = has_l;
+    lw.branch(lw.op("lt", {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
+    lw.cur = cmp;
+    int64_t x = lw.op("get", {w[1], m[0]}, e), y = lw.op("get", {w[1], m[1]}, e);
+    lw.branch(elem_lt(lw, e, y, x), take_r, {}, take_l, {});
+    lw.cur = take_l;
+    lw.emit_void(packed(-1, "set", {w[2], m[2], lw.op("get", {w[1], m[0]}, e)}, 0, 0.0, "", -1));
+    lw.jump(mb, {lw.op("add", {m[0], one}, I), m[1], lw.op("add", {m[2], one}, I)});
+    lw.cur = take_r;
+    lw.emit_void(packed(-1, "set", {w[2], m[2], lw.op("get", {w[1], m[1]}, e)}, 0, 0.0, "", -1));
+    lw.jump(mb, {m[0], lw.op("add", {m[1], one}, I), lw.op("add", {m[2], one}, I)});
+    lw.cur = mdone;
+    lw.jump(lb, {lw.op("add", {lp[0], span}, I)});
+    lw.cur = lnext;
+    lw.jump(wb, {span, w[2], w[1]});
+    lw.cur = wdone;
     // The sorted run may have ended in the scratch list.
-    int64_t back = new_block(), end = new_block();
-    branch(op("eq", {w[1], l}, Ty::Bool()), end, {}, back, {});
-    cur = back;
-    int64_t cb = param_block(*this, {I}, c);
-    jump(cb, {konst(0, I)});
-    cur = cb;
-    int64_t cbody = new_block();
-    branch(op("lt", {c[0], n}, Ty::Bool()), cbody, {}, end, {});
-    cur = cbody;
-    emit_void(packed(-1, "set", {l, c[0], op("get", {w[1], c[0]}, e)}, 0, 0.0, "", -1));
-    jump(cb, {op("add", {c[0], one}, I)});
-    cur = end;
-    finish(return_of(-1));
-    end_generated(name);
+    int64_t back = lw.new_block(), end = lw.new_block();
+    lw.branch(lw.op("eq", {w[1], l}, Ty::Bool()), end, {}, back, {});
+    lw.cur = back;
+    int64_t cb = param_block(lw, {I}, c);
+    lw.jump(cb, {lw.konst(0, I)});
+    lw.cur = cb;
+    int64_t cbody = lw.new_block();
+    lw.branch(lw.op("lt", {c[0], n}, Ty::Bool()), cbody, {}, end, {});
+    lw.cur = cbody;
+    lw.emit_void(packed(-1, "set", {l, c[0], lw.op("get", {w[1], c[0]}, e)}, 0, 0.0, "", -1));
+    lw.jump(cb, {lw.op("add", {c[0], one}, I)});
+    lw.cur = end;
+    lw.finish(return_of(-1));
+    end_generated(lw, name);
 }
 
 }  // namespace zyl::mir

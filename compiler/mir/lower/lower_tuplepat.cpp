@@ -2,35 +2,37 @@
 // failed element going to the arm's no block; names inside the pattern
 // view the matched tuple's elements.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/match.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
-bool Lower::tuple_test(const ast::Pattern::TuplePat& p, const Val& s, int64_t yes, int64_t no) {
+bool tuple_test(Lower& lw, const ast::Pattern::TuplePat& p, const Val& s, int64_t yes, int64_t no) {
     if (s.ty.tag != TyTag::Tuple) {
-        problem(p.pos, "a tuple pattern on `" + s.ty.name() + "`");
+        lw.problem(p.pos, "a tuple pattern on `" + s.ty.name() + "`");
         return false;
     }
     size_t n = p.elems.size();
     if (n != s.ty.ts.size()) {
-        problem(p.pos, "a pattern of " + std::to_string(n) + " elements on a `" + s.ty.name() + "`");
+        lw.problem(p.pos, "a pattern of " + std::to_string(n) + " elements on a `" + s.ty.name() + "`");
         return false;
     }
     for (size_t k = 0; k < n; k++) {
-        Val e{load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]};
-        int64_t on = k + 1 == n ? yes : new_block();
-        if (!elem_test(p.elems[k], e, on, no)) return false;
+        Val e{load(lw, s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]};
+        int64_t on = k + 1 == n ? yes : lw.new_block();
+        if (!elem_test(lw, p.elems[k], e, on, no)) return false;
         if (k + 1 < n) {
-            seal(on);
-            cur = on;
+            lw.seal(on);
+            lw.cur = on;
         }
     }
     return true;
 }
 
-void Lower::tuple_bind(const ast::Pattern::TuplePat& p, const Val& s) {
+void tuple_bind(Lower& lw, const ast::Pattern::TuplePat& p, const Val& s) {
     if (s.ty.tag != TyTag::Tuple) return;
     for (size_t k = 0; k < p.elems.size() && k < s.ty.ts.size(); k++)
-        bind_elem(p.elems[k], Val{load(s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]});
+        bind_elem(lw, p.elems[k], Val{load(lw, s.id, (int64_t)k, s.ty.ts[k]), s.ty.ts[k]});
 }
 
 }  // namespace zyl::mir

@@ -1,6 +1,11 @@
 // Written types to MIR types, and whether a value of one type may stand
 // where another is wanted.
+#include "mir/lower/enums.hpp"
+#include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/structs.hpp"
 
 namespace zyl::mir {
 
@@ -38,17 +43,17 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
             Ty r = Ty::Unit(), err = Ty::Unit();
             if (f.ret) {
                 bool fallible = (*f.ret)->shape.kind() == K::Fallible;
-                auto rt = fallible ? ok_ty_of(**f.ret) : type_of(**f.ret);
+                auto rt = fallible ? ok_ty_of(*this, **f.ret) : type_of(**f.ret);
                 if (!rt) return std::nullopt;
                 r = *rt;
-                if (fallible) err = error_ty_of(**f.ret);
+                if (fallible) err = error_ty_of(*this, **f.ret);
             }
             return Ty::Fn(ps, r, err);
         }
         // Fallible types are only results; `any`, refs, pointers and
         // tuples need the subsystems that lower them.
-        case K::AnyTrait: return any_type_of(std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
-        case K::RefTo: return ref_type(*std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
+        case K::AnyTrait: return any_type_of(*this, std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
+        case K::RefTo: return ref_type(*this, *std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
         case K::Fallible:
         case K::PtrTo: return std::nullopt;
         case K::TupleType: {
@@ -65,7 +70,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     const std::string& name = n.name;
     // A type parameter of the generic declaration entered, or an instance.
     if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
-    if (!n.args.empty() && generic_type_key(name)) return generic_type(name, n.args);
+    if (!n.args.empty() && generic_type_key(*this, name)) return generic_type(*this, name, n.args);
     if (name == "int") return Ty::Int();
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
@@ -83,7 +88,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         if (!e || !list_elem_ok(*e)) return std::nullopt;
         return Ty::List(*e);
     }
-    if (name == "Map" || name == "Set") return coll_type_of(name, n.args);
+    if (name == "Map" || name == "Set") return coll_type_of(*this, name, n.args);
     if (name == "Channel") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = type_of(n.args[0]);
@@ -99,7 +104,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     if (name == "Self" && !self_ty.empty()) return named_ty(self_ty);
     if (!n.args.empty()) return std::nullopt;
     if (auto k = type_key(name)) return Ty::Struct(*k);
-    if (auto k = enum_key(name)) return Ty::Enum(*k);
+    if (auto k = enum_key(*this, name)) return Ty::Enum(*k);
     return std::nullopt;
 }
 
@@ -199,9 +204,9 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
 }
 
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
-    if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(v, want.n, pos);
-    if (settle_on_convert(v, want)) return v.id;
-    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) return convert_opt(v, want, pos);
+    if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(*this, v, want.n, pos);
+    if (settle_on_convert(*this, v, want)) return v.id;
+    if (want.tag == TyTag::Opt && !v.ty.is_unknown() && !fits(v.ty, want)) return convert_opt(*this, v, want, pos);
     // An empty list made before its element type was known takes the
     // wanted one.
     if (v.ty.tag == TyTag::List && v.ty.e().is_unknown() && want.tag == TyTag::List && !want.e().is_unknown() &&

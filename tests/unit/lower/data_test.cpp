@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "fixture.hpp"
+#include "mir/lower/consts.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 
 namespace lower_test {
@@ -435,14 +438,14 @@ TEST(LowerData, LateSingletonIsStillMade) {
     lw.enums.set("E", {mir::Case{"A", {}}, mir::Case{"B", {mir::Slot{"v", mir::Ty::Int()}}}, mir::Case{"C", {}}});
     lw.sigs.set("main", mir::Sig{});
     lw.begin_fn("main", mir::Ty::Unit(), {});
-    lw.singleton(mir::VariantRef{"E", 0});
+    singleton(lw, mir::VariantRef{"E", 0});
     lw.finish(mir::return_of(-1));
     lw.end_fn("main", {1, 1});
-    lw.gen_init_enums();
-    lw.call_inits();
-    lw.singleton(mir::VariantRef{"E", 2});
-    lw.gen_init_enums();
-    lw.call_inits();
+    gen_init_enums(lw);
+    call_inits(lw);
+    singleton(lw, mir::VariantRef{"E", 2});
+    gen_init_enums(lw);
+    call_inits(lw);
     int inits = 0;
     const mir::Func* init = nullptr;
     for (const auto& f : lw.funcs)
@@ -684,11 +687,11 @@ TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {
     lw.uniq_types.add("R");
     lw.sigs.set("R.drop", mir::Sig{{Ty::Struct("R")}, Ty::Unit(), false});
     auto ps = lw.begin_fn("f", Ty::Unit(), {Ty::Struct("R")});
-    lw.drop_call(ps[0], Ty::Struct("R"));
-    lw.drop_call(ps[0], Ty::Struct("R"));
+    drop_call(lw, ps[0], Ty::Struct("R"));
+    drop_call(lw, ps[0], Ty::Struct("R"));
     lw.finish(mir::return_of(-1));
     lw.end_fn("f", {1, 1});
-    lw.gen_drops();
+    gen_drops(lw);
     EXPECT_TRUE(lw.problems.empty());
     std::vector<std::string> names;
     for (const auto& f : lw.funcs)
@@ -948,7 +951,7 @@ TEST(LowerImage, ShapesDescribeTheLayoutOfEachType) {
         {mir::Ty::List(mir::Ty::F32()), ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(lw.image_shape(c.ty), c.shape) << c.ty.name();
+        EXPECT_EQ(image_shape(lw, c.ty), c.shape) << c.ty.name();
 }
 
 TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {

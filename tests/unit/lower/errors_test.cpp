@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "mir/lower/closures.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace lower_test {
@@ -192,7 +194,7 @@ TEST(LowerErrors, SilentFailureOfANestedFunctionIsAProblem) {
     mir::Lower lw;
     lw.begin_fn("outer", mir::Ty::Unit(), {});
     size_t before = lw.funcs.size();
-    EXPECT_FALSE(lw.nested_made("fnlit#0", {3, 7}, before));
+    EXPECT_FALSE(nested_made(lw, "fnlit#0", {3, 7}, before));
     ASSERT_EQ(lw.problems.size(), 1u);
     EXPECT_EQ(lw.problems[0].message, "`fnlit#0` could not be lowered, so it can't be used as a value");
     EXPECT_TRUE(lw.failing());
@@ -200,12 +202,12 @@ TEST(LowerErrors, SilentFailureOfANestedFunctionIsAProblem) {
 
 TEST(LowerErrors, CollidingTagsInjectedThroughTheTable) {
     mir::Lower lw;
-    lw.register_err_tag("fs.IoError", {1, 1});
-    lw.register_err_tag("fs.IoError", {1, 1});
+    register_err_tag(lw, "fs.IoError", {1, 1});
+    register_err_tag(lw, "fs.IoError", {1, 1});
     EXPECT_TRUE(lw.problems.empty());
     // A key that hashes to an entry of another key names both.
     lw.err_tags[mir::err_tag_hash("app.Late")] = "app.Early";
-    lw.register_err_tag("app.Late", {4, 2});
+    register_err_tag(lw, "app.Late", {4, 2});
     ASSERT_EQ(lw.problems.size(), 1u);
     EXPECT_EQ(lw.problems[0].rule, "native.tag.1");
     EXPECT_NE(lw.problems[0].message.find("`app.Early` and `app.Late`"), std::string::npos);

@@ -1,0 +1,58 @@
+#pragma once
+// Control flow: `if`, loops, `defer`, calls that never return, optional
+// arms and narrowing, assignments, statement hooks.
+#include "mir/lower/lower_ctx.hpp"
+
+namespace zyl::mir {
+
+// Assignments (lower_assign.cpp).
+void lower_assign(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                  const ast::Pos& pos);
+void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                       const ast::Pos& pos);
+std::optional<int64_t> assigned(Lower& lw, const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                const Ty& ty, const ast::Pos& pos);
+bool assign_after_rhs(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                      const ast::Pos& pos);
+std::optional<ast::Expr> hoist_place(Lower& lw, const ast::Expr& e);
+std::optional<ast::Expr> hoist_value(Lower& lw, const ast::Expr& e);
+
+// Loops (lower_loop.cpp).
+void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
+void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos);
+void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+               const ast::Pos& fpos);
+void loop_poll(Lower& lw, const ast::Pos& pos);
+
+// Statement hooks (lower_instr.cpp).
+void stmt_hooks_before(Lower& lw, const ast::Stmt& s);
+void stmt_hook_after(Lower& lw, const ast::Stmt& s);
+bool instrumentable(const Lower& lw);
+
+// Optional arms and operands (lower_optarm.cpp, lower_optoperand.cpp).
+Ty widen_arms(Lower& lw, int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
+bool open_opt_name(Lower& lw, const ast::Expr& e);
+void settle_open_opt(Lower& lw, const ast::Expr& e, const Ty& t);
+OptVal open_left_binary(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
+                        const std::optional<Ty>& want);
+
+// Narrowing reads (lower_narrow.cpp).
+Val narrow_read(Lower& lw, const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
+
+// Calls that never return (lower_never.cpp).
+bool never_decl(Lower& lw, const std::string& name);
+void never_end(Lower& lw, const std::string& name);
+
+// If (lower_if.cpp).
+OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
+                const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
+Ty arm_end(Lower& lw, int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
+void defer_enter(Lower& lw);
+void defer_exit(Lower& lw);
+void defer_note(Lower& lw, const ast::Stmt::Defer& d);
+void defer_run_from(Lower& lw, int64_t first);
+void defer_all(Lower& lw);
+void defer_loop_exit_to(Lower& lw, int64_t depth);
+void unwind_defer(Lower& lw, const ast::Stmt& s, const ast::Pos& pos);
+
+}  // namespace zyl::mir
