@@ -12,7 +12,7 @@
 #include "ast/narrow.hpp"
 #include "ast/program.hpp"
 #include "check/diag.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 #include "check/ty.hpp"
 #include "host/omap.hpp"
 #include "rules/rules.hpp"

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
-#include "check/caps.hpp"
+#include "check/effects/caps.hpp"
 #include "check/checker.hpp"
-#include "check/tables_driver.hpp"
-#include "check/trust.hpp"
+#include "check/core/tables_driver.hpp"
+#include "check/effects/trust.hpp"
 #include "derive/derive.hpp"
 #include "fix/fix.hpp"
 #include "host/fail.hpp"

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <tuple>
 
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "main/driver.hpp"

@@ -4,7 +4,7 @@
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
-#include "check/expr_walk.hpp"
+#include "check/core/expr_walk.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
-#include "check/expr_walk.hpp"
+#include "check/core/expr_walk.hpp"
 #include "ast/lines.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

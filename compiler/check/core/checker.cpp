@@ -1,9 +1,9 @@
 // The checker's state, its diagnostic helpers, declaration collection, the
 // module-level rules and the entry points with their order of checks.
 #include "check/checker.hpp"
-#include "check/expr_walk.hpp"
-#include "check/effects.hpp"
-#include "check/parallel.hpp"
+#include "check/core/expr_walk.hpp"
+#include "check/effects/effects.hpp"
+#include "check/parallel/parallel.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The expression walk: the direct parts of an expression in source order.
 // Comprehensions and `ref` values yield nothing, so no analysis built on it
 // looks inside them.
-#include "check/expr_walk.hpp"
+#include "check/core/expr_walk.hpp"
 
 #include "check/checker.hpp"
 

@@ -3,7 +3,7 @@
 // a `{}` already reported unsettled.
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
-#include "check/expr_walk.hpp"
+#include "check/core/expr_walk.hpp"
 
 namespace zyl::check {
 

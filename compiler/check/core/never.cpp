@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

@@ -1,4 +1,4 @@
-#include "check/tables_driver.hpp"
+#include "check/core/tables_driver.hpp"
 
 #include "rules/rules.hpp"
 

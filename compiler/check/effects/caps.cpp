@@ -1,4 +1,4 @@
-#include "check/caps.hpp"
+#include "check/effects/caps.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // which does nothing else, such as `xs.sorted()`.
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "fix/edit.hpp"
 #include "rules/rules.hpp"
 

@@ -2,8 +2,8 @@
 // capabilities of `main`, pure contract conditions and module constants.
 #include <algorithm>
 
-#include "check/caps.hpp"
-#include "check/effects.hpp"
+#include "check/effects/caps.hpp"
+#include "check/effects/effects.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 

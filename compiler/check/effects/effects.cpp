@@ -1,11 +1,11 @@
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 
 #include <algorithm>
 #include <deque>
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
-#include "check/caps.hpp"
+#include "check/effects/caps.hpp"
 #include "host/fail.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"

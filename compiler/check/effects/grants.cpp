@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
-#include "check/caps.hpp"
+#include "check/effects/caps.hpp"
 #include "check/checker.hpp"
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

@@ -1,4 +1,4 @@
-#include "check/trust.hpp"
+#include "check/effects/trust.hpp"
 
 #include "ast/lines.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 
 namespace zyl::check {
 

@@ -5,7 +5,7 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

@@ -5,7 +5,7 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"

@@ -2,7 +2,7 @@
 // matches every tuple, and the names any pattern would bind.
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

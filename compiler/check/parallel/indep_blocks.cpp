@@ -1,7 +1,7 @@
 // The statement blocks nested in statements and expressions, every `for`
 // loop of a body and every `let` binding, for the parallel-loop analyses.
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 
 namespace zyl::check {
 

@@ -1,7 +1,7 @@
 // Whether a write to a place goes through a `ref` cell on the way: a cell
 // may be shared by every copy of the value that holds it, so such a write
 // changes what other holders see.
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 
 namespace zyl::check {
 

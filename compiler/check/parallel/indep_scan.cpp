@@ -4,7 +4,7 @@
 
 #include "ast/visit.hpp"
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "host/fail.hpp"
 #include "rules/rules.hpp"
 

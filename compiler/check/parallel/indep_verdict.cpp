@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 

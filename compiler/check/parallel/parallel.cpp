@@ -1,7 +1,7 @@
 // The entry layer of the parallel-loop analysis: the context every verdict
 // reads, the `par for` check, the loops the build may run on the worker
 // pool, the report rows, and the build's parallel-site query.
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 
 #include <algorithm>
 #include <numeric>

@@ -12,7 +12,7 @@
 
 #include "ast/program.hpp"
 #include "check/checker.hpp"
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "host/omap.hpp"
 
 namespace zyl::check {

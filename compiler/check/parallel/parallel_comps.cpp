@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

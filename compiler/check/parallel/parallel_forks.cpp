@@ -5,7 +5,7 @@
 
 #include "ast/loop_scan.hpp"
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "host/text.hpp"
 
 namespace zyl::check {

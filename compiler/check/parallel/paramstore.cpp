@@ -1,7 +1,7 @@
 // Whether a function body stores into a read-only parameter without ever
 // reading a stored value back: then declaring it `mut` is a certain fix.
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 
 namespace zyl::check {
 

@@ -5,7 +5,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 
 namespace zyl::check {
 

@@ -3,7 +3,7 @@
 // to a call's arguments, and the tests the walk makes on types and blocks.
 #include <iterator>
 
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 
 namespace zyl::check {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ast/walk.hpp"
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 

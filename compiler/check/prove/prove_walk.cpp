@@ -3,7 +3,7 @@
 // function it decides the callee's `requires` clauses; at every return point
 // it decides the function's own `ensures` clauses.
 #include "ast/walk.hpp"
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 
 namespace zyl::check {
 

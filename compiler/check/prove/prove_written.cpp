@@ -4,7 +4,7 @@
 #include "ast/loop_scan.hpp"
 #include "ast/tables.hpp"
 #include "ast/walk.hpp"
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 
 namespace zyl::check {
 

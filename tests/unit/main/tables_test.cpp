@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "check/tables_driver.hpp"
+#include "check/core/tables_driver.hpp"
 #include "main/driver.hpp"
 #include "mir/lower/tables.hpp"
 
