@@ -11,7 +11,13 @@
 
 #include "ast/narrow.hpp"
 #include "ast/program.hpp"
+#include "check/core/decls.hpp"
+#include "check/core/fn_state.hpp"
+#include "check/core/inputs.hpp"
+#include "check/core/records.hpp"
+#include "check/core/reports.hpp"
 #include "check/diag.hpp"
+#include "check/errors/text_fail.hpp"
 #include "check/match/patterns.hpp"
 #include "check/ty.hpp"
 #include "host/omap.hpp"
@@ -38,53 +44,6 @@ struct WalkDepth {
     WalkDepth& operator=(const WalkDepth&) = delete;
 };
 
-struct TParam {
-    std::string name;
-    std::vector<int64_t> bounds;
-    bool is_const = false;
-};
-
-struct Scoped {
-    std::string name;
-    int64_t id = 0;
-};
-
-struct Local {
-    std::string name;
-    Ty ty;
-    bool mutable_ = false;
-    int64_t kind = 0;  // 0 binding, 1 param, 2 move param, 3 self, 4 loop
-    std::optional<ast::Pos> decl;
-};
-
-struct TypeDef {
-    enum class Kind : uint8_t { DStruct = 0, DEnum = 1 };
-    Kind kind = Kind::DStruct;
-    int64_t index = 0;
-};
-
-struct Sig {
-    std::vector<std::string> names;
-    std::vector<Ty> params;
-    std::vector<bool> mutables;
-    Ty ret = Ty::of(Ty::Kind::Unit);
-    std::vector<Scoped> tparams;
-    bool has_self = false;
-    std::optional<bool> receiver;  // none for a free function; else `mut self`
-    int64_t required = 0;          // the leading parameters without a default
-    std::vector<bool> moves;       // empty when no parameter takes `move`
-    std::vector<int64_t> generics; // the owner type's parameters, then the function's own
-    int64_t owner = 0;
-    int64_t declared = 0;
-};
-Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret);
-
-// A type parameter and the type it stands for in one call.
-struct Bind {
-    int64_t param = 0;
-    Ty ty;
-};
-
 // How an argument of a struct or variant literal fills a field.
 enum class ArgKind : uint8_t { Labelled = 0, Shorthand = 1, Positional = 2 };
 struct ArgSlot {
@@ -92,59 +51,10 @@ struct ArgSlot {
     ArgKind how = ArgKind::Positional;
 };
 
-// The agreement of the bodies of one `if` or `match`.
-struct Agree {
-    std::optional<Ty> expect;
-    bool need = false;
-    std::optional<Ty> first;
-    bool failed = false;
-    std::string noun;  // "branch" or "arm"
-    std::string what;  // "`if`" or "`match`"
-    std::vector<ast::Pos> nones;
-    // At a failable function's tail: the result whose ok part `expect` is, so
-    // that an error value (or a failable value) ends a branch too.
-    std::optional<Ty> res;
-};
-Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what);
-Ty agree_result(const Agree& a);
-
 // The signature change that lets a function fail with some errors.
 struct SigFix {
     std::string title;
     fix::Edit edit;
-};
-
-// A loop being checked, for the break analysis.
-struct LoopMark {
-    int64_t key = 0;
-    bool endless = false;  // `while true`
-};
-
-// Function-literal bookkeeping: where the locals of the innermost literal or
-// local function begin (-1 outside any), and whether it is a local function.
-struct FnLits {
-    int64_t first = -1;
-    bool in_local_fn = false;
-    int64_t after_error = 0;
-};
-
-// A local whose type a later use settles: bound to `[]`, to `{}` (`brace`),
-// or, when `mut`, to `none` (`opt`); `index` into the locals.
-struct Pending {
-    std::string name;
-    ast::Pos lit;
-    bool brace = false;
-    bool opt = false;
-    int64_t index = 0;
-};
-
-// A literal reported unsettled, kept so a later use can give that
-// diagnostic (at `diag`) its fix.
-struct OpenBrace {
-    int64_t diag = 0;
-    ast::Pos at;
-    ast::Pos lit;
-    bool list = false;
 };
 
 // What a built-in method needs of the element type of its receiver.
@@ -162,22 +72,6 @@ struct MethodHelp {
     std::string help;
     std::string title;
     std::vector<fix::Edit> edits;
-};
-
-// A move recorded while bodies are checked.
-struct MoveSite {
-    std::string name;
-    ast::Pos pos;
-    int64_t fn = 0;
-    Rule code = Rule::own_move_2;  // reported for a use after this move
-};
-
-// One `impl` of the program, at the impl's own index: its trait (none when
-// unresolved or refused), the implementing type over the impl's parameters.
-struct ImplInfo {
-    std::optional<int64_t> tr;
-    Ty target;
-    std::vector<int64_t> params;
 };
 
 // One candidate for a hole that asks what fits: the code to write, what it
@@ -201,50 +95,12 @@ struct Place {
     std::vector<Step> steps;
 };
 
-// A call statement whose value is dropped, for the discarded-value rule.
-struct Discard {
-    ast::Pos pos;
-    ast::Expr call;
-};
-
 // The plain signature of a standard function.
 struct StdSig {
     std::vector<Ty> params;
     Ty ret;
 };
 
-// A `:=` binding of the program's own code and what became of it.
-struct BindDecl {
-    std::string name;
-    ast::Pos at;
-    bool used = false;
-    bool entry_copy = false;  // a `mut` copy of a map or list entry
-    bool changed = false;
-};
-
-// A local as the tools that ask for facts see it: its type as written, its
-// kind, where it is declared, and the position from which it is visible.
-struct LocalRow {
-    std::string name;
-    std::string ty;
-    bool mutable_ = false;
-    std::string kind;  // "binding", "param", "move param", "self" or "loop"
-    std::optional<ast::Pos> declared_at;
-    std::optional<ast::Pos> decl;
-    ast::Pos anchor;
-};
-
-// Where an error or an absence leaves or is handled, for the tools that ask
-// for facts.
-struct ErrorFlow {
-    int64_t fn = 0;
-    ast::Pos pos;
-    std::string kind;  // "return", "propagate", "absent" or "handle"
-    std::string form;  // for `else` parts: "default", "leave" or "block"
-    std::string callee;
-    std::vector<std::string> errors;
-    bool with_context = false;
-};
 // The short name of what a call expression calls, or "".
 std::string callee_name(const ast::Expr& e);
 // The function a callee expression names, plainly or with type arguments;
@@ -261,190 +117,10 @@ struct Cand {
     int64_t index = 0;
 };
 
-// Failure with text: what body checking learns about functions that fail
-// with a text, so that the rewrite to the standard `Fail` is offered only
-// where every use in the program survives it.
-struct TextReturn {
-    ast::Pos at;
-    bool quotable = false;
-    int64_t kind = 0;  // return_kind when quotable
-};
-struct TextFn {
-    ast::Pos at;
-    std::optional<std::vector<fix::Edit>> edits;
-    bool shaped = false;
-    std::vector<int64_t> tails;
-    std::vector<Diag> dropped;
-};
-struct TryUse {
-    int64_t callee = 0;
-    int64_t fn = 0;
-    int64_t key = 0;
-};
-struct HandledText {
-    int64_t callee = 0;
-    ast::Pos at;
-};
-struct TextFail {
-    std::vector<TextReturn> returns;
-    OrderedMap<int64_t, TextFn> fns;
-    std::set<int64_t> text_needed;
-    std::set<int64_t> stmt_tries;
-    std::set<int64_t> tail_tries;
-    std::set<int64_t> str_str;
-    std::map<int64_t, ast::Pos> str_str_at;
-    std::set<int64_t> bang_text;
-    std::set<int64_t> no_value_ends;
-    std::vector<TryUse> try_uses;
-    std::vector<HandledText> handled;
-};
-
-// What body checking records by position key for the analyses after it,
-// kept by the Checker and handed on in an `Analysis` when facts are asked for.
-struct BodyRecords {
-    std::map<int64_t, std::string> symbols;
-    // Like `symbols`, for what the expected type decided rather than the
-    // source wrote (bare variants).
-    std::map<int64_t, std::string> weak_symbols;
-    // The function a name used as a value denotes, by position key.
-    std::map<int64_t, int64_t> fn_values;
-    // Calls of function values, for the effect analysis.
-    int64_t effect_marks = 0;
-    // Standard calls by position key: the module called, and every standard
-    // call or struct literal, for the effect analysis.
-    std::map<int64_t, std::string> std_calls;
-    std::set<int64_t> std_uses;
-    // Calls of window, network and regex methods by position key, for the
-    // effect analysis; integer literals read as floats beside a tensor.
-    std::set<int64_t> ui_calls;
-    std::map<int64_t, std::string> net_calls;
-    std::set<int64_t> regex_calls;
-    std::set<int64_t> literal_keys;
-    // With facts: every local of every function, and the member accesses
-    // of every changed place, the outer one first.
-    std::vector<LocalRow> local_rows;
-    std::vector<ast::Pos> write_rows;
-    std::vector<ErrorFlow> error_flows;
-    // Raw-pointer method calls; the volatile ones reach hardware.
-    std::set<int64_t> lib_calls;
-};
-
-struct Checker : BodyRecords {
-    ast::Program prog;
-    std::vector<Diag> diags;
-    OrderedMap<std::string, TypeDef> type_defs;
-    OrderedMap<std::string, int64_t> trait_ids;
-    std::vector<TParam> tparams;
-    std::vector<std::vector<int64_t>> struct_params;
-    std::vector<std::vector<int64_t>> enum_params;
-    int64_t list_param = 0;
-    std::vector<int64_t> trait_self;
-    std::vector<std::vector<int64_t>> supers;
-    std::vector<std::vector<Ty>> field_types;
-    std::vector<std::vector<std::vector<Ty>>> variant_types;
-    OrderedMap<std::string, int64_t> fns;
-    OrderedMap<std::string, int64_t> methods;
-    std::vector<Sig> sigs;
-    std::vector<std::vector<Scoped>> fn_scopes;
-    std::vector<std::optional<Ty>> fn_self;
-    std::vector<std::vector<Ty>> inferred;
-    OrderedMap<std::string, int64_t> const_ids;
-    std::vector<Scoped> scope;
-    std::optional<Ty> self_ty;
-    std::vector<std::optional<Ty>> const_types;
-    std::vector<bool> const_busy;
-    bool in_requires = false;
-    std::vector<Local> locals;
-    std::vector<Pending> pending;
-    std::map<int64_t, OpenBrace> open_braces;
-    std::set<std::string> local_names;
-    bool recording = false;
-    // While recording: how many locals have their anchor decided, the
-    // anchors of the others, and where `declare` saw each local declared.
-    int64_t anchored = 0;
-    std::map<int64_t, ast::Pos> local_anchor;
-    std::map<int64_t, ast::Pos> local_decls;
-    Ty cur_ret = Ty::of(Ty::Kind::Unit);
-    FnLits fn_lits;
-    int64_t loop_depth = 0;
-    int64_t catching = 0;
-    int64_t caught = 0;
-    int64_t cur_fn = 0;
-    std::vector<MoveSite> move_sites;
-    std::set<int64_t> gapped_fns;
-    std::set<int64_t> gapped_structs;
-    std::set<int64_t> gapped_consts;
-    bool gapped = false;
-    int64_t unsafe_depth = 0;
-    OrderedMap<std::string, ast::Pos> param_decls;
-    bool returns_nothing = false;
-    std::set<std::string> stored_params;
-    std::set<int64_t> broken_loops;
-    std::set<int64_t> call_marks;
-    // The bindings of the function being checked (unused.cpp).
-    std::vector<BindDecl> bind_decls;
-    std::set<int64_t> bind_seen;
-    // Calls resolved while typing, by position key, for the effect analysis:
-    // the one function a method or associated call runs, the trait a call
-    // dispatches through, and method calls left unresolved (true: anything
-    // may happen; false: any method of that name may run).
-    std::map<int64_t, int64_t> impl_targets;
-    std::map<int64_t, int64_t> trait_calls;
-    std::map<int64_t, bool> blind_calls;
-    std::set<int64_t> ref_writes;
-    // Position keys of blocking concurrency operations, of `Atomic` method
-    // calls, and of integer literals typed as a float or a sized number.
-    std::set<int64_t> sync_sites;
-    std::set<int64_t> atomic_sites;
-    std::set<int64_t> typed_literals;
-    std::vector<std::string> denied;
-    // Per-pass findings of the discarded-value analysis, reset before the
-    // final pass.
-    std::map<int64_t, int64_t> discard_sites;
-    std::map<int64_t, Discard> discards;
-    // The type of the value the statement just checked dropped, if any.
-    std::optional<Ty> dropped;
-    // Not in the language's record: the depth of the walk under way and the
-    // loops around the statement being checked.
-    int64_t depth = 0;
-    std::vector<LoopMark> loops;
-    // Whether the expression about to be typed is used as a value; `expr`
-    // takes it and puts it back to true for the parts inside.
-    bool value_needed = true;
-    // The type expected of the value that ends the block being checked.
-    std::optional<Ty> block_hint;
-    // The failable result whose ok part block_hint is, at a function's tail.
-    std::optional<Ty> hint_res;
-    // Handed from a block's last statement to the `if` or `match` it holds.
-    std::optional<Ty> tail_res;
-    // Where the function being checked proves an optional local present
-    // (position key to use kind).
-    ast::NarrowMap narrow_facts;
-    // The errors that `?` passes out of a function literal whose result is
-    // inferred; none outside such a literal.
-    std::optional<std::vector<Ty>> lit_errs;
-    // The element type of the generator being checked, if it is one.
-    std::optional<Ty> gen_elem;
-    // The `next` function each `for` loop over a program type calls, by
-    // the loop's position key.
-    std::map<int64_t, int64_t> next_calls;
-
-    // Failure with text (textfail.cpp, textfix.cpp): the record, the index
-    // in `diags` of each err.str.1 by the key of its text, and whether a
-    // branch of an `if`/`match` used as a value produced none.
-    TextFail text_fail;
-    std::map<int64_t, int64_t> str_tails;
-    // The `if`s and `match`es that end a `T ! str` body, by position key,
-    // whose branch texts are read as meant failures too.
-    std::set<int64_t> text_tail_ifs;
-    bool no_value_branch = false;
-
-    // The impl table and the prelude traits the implementation test knows
-    // by name (-1 when the program has no such trait).
-    std::vector<ImplInfo> impl_info;
-    OrderedMap<std::string, int64_t> impl_index;
-    int64_t eq = -1, ord = -1, to_str = -1, std_hash = -1;
-
+// The core of a check: its state, each part a record of its own header,
+// and the operations every topic needs. A topic's operations live in the
+// topic's folder.
+struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailState {
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
     void err(Rule r, ast::Pos at, std::string message);
