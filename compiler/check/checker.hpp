@@ -180,7 +180,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     void check_fn(int64_t i);
     Ty block(const std::vector<ast::Stmt>& body, bool as_value);
     Ty stmt(const ast::Stmt& s, bool last, bool as_value);
-    void note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before);
     // C declarations (unsafety.cpp).
     void let_stmt(const ast::Stmt::Let& s);
     bool declare(const std::string& name, ast::Pos at);
@@ -442,9 +441,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // A local that hides an imported module (shadow.cpp).
     bool hidden_module(const ast::Expr& recv, const std::string& n, ast::Pos at);
 
-    // `mut` arguments of one call that denote the same storage (overlap.cpp).
-    void overlapping_mut_args(const Sig& s, const std::vector<ast::Arg>& args, const std::vector<size_t>& slots,
-                              const ast::Expr* recv);
     // Tuple elements and `zip` (tuples.cpp).
     std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
     Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
@@ -461,21 +457,7 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
                    std::vector<ast::Arg> args);
     void with_stmt(const ast::Stmt::With& w);
     bool group_field_assign(const ast::Expr& target, const Ty& tt);
-    // Unique values, `move`, cleanups, `ref` cells and `defer` (ownership.cpp;
-    // `ref_expr` in fixtures.cpp). Which parameters of a built-in method of a
-    // list or map of unique values take theirs by move; a method that would
-    // copy one is reported.
-    std::string take_out_help(const ast::Expr& e, const std::string& root);
-    void take(const ast::Expr& e, Rule code);
-    void consume(const ast::Expr& e, const Ty& t);
-    void consume_elems(const std::vector<ast::Expr>& items, const Ty& elem);
-    void move_receiver(int64_t f, const ast::Expr& recv);
-    std::vector<bool> unique_elem_method(const Ty& rt, const std::string& n, ast::Pos at, int64_t count);
-    bool explicit_drop_call(const Ty& rt, const std::string& n, ast::Pos at);
-    void check_drop_impls();
-    bool writes_through_ref(const ast::Expr& e, bool receiver, int64_t depth);
     Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
-    void defer_stmt(const ast::Stmt& s, ast::Pos at);
     // Pending locals settled by comparisons and self-reading fills (late_settle.cpp).
     bool pending_none_compare(ast::BinOp op, const ast::Expr& lhs, const ast::Expr& rhs);
     void settle_from(const ast::Expr& side, const ast::Expr& other);
@@ -483,8 +465,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     std::optional<Ty> self_read_guess(const ast::Expr& e, const std::string& n, int64_t depth);
     void settle_self_read(const std::string& n, const Ty& kt, const ast::Expr& index, const ast::Expr& value);
     void settle_open_brace(const std::string& n, const ast::Expr& index, const ast::Expr& value);
-    // Capabilities reached beyond a package's grant (grants.cpp).
-    std::vector<Diag> check_grants() const;
     // Functions declared `never` and `else` fallbacks that return (never.cpp).
     void never_falls_through(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
     bool never_return(const ast::OptBox<ast::Expr>& value, ast::Pos at);
@@ -510,7 +490,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty try_expr(const ast::Expr::Try& t);
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
-    std::vector<Diag> check_moves();
 
     // `match` and its patterns (patterns.cpp, nested.cpp, exhaust.cpp,
     // tuple_patterns.cpp, errmatch.cpp).
@@ -637,16 +616,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
                                      const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
     void check_distinct_decls();
-    // Places that overlap (overlap.cpp).
-    bool certainly_overlap(const ast::Expr& a, const ast::Expr& b) const;
-    bool may_overlap(const ast::Expr& a, const ast::Expr& b) const;
-    std::optional<ast::Pos> overlapping_use(const ast::Expr& target, const std::vector<ast::Stmt>& body);
-    std::optional<ast::Pos> overlap_in_stmt(const ast::Expr& target, const ast::Stmt& s);
-    std::optional<ast::Pos> overlap_in_else(const ast::Expr& target, const ast::Else& e);
-    std::optional<ast::Pos> overlap_in_expr(const ast::Expr& target, const ast::Expr& e);
-    std::optional<ast::Pos> overlap_in_list(const ast::Expr& target, const std::vector<ast::Expr>& es);
-    std::optional<ast::Pos> overlap_in_args(const ast::Expr& target, const std::vector<ast::Arg>& args);
-    std::optional<ast::Pos> overlap_in_opt(const ast::Expr& target, const ast::Expr* e);
     // Declared conditions and defaults (contracts.cpp).
     void check_contracts(const ast::FnDecl& f, const Ty& ret);
     void check_bodyless_contracts(int64_t idx, const ast::FnDecl& f);

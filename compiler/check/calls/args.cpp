@@ -6,6 +6,8 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/own/overlap.hpp"
+#include "check/own/ownership.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -83,7 +85,7 @@ void Checker::move_arg(const ast::Arg& a, bool moves) {
     } else if (!moves && a.moved) {
         err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");
     }
-    if (a.moved && moves) take(a.value, Rule::own_move_2);
+    if (a.moved && moves) take(*this, a.value, Rule::own_move_2);
 }
 
 std::optional<std::vector<size_t>> Checker::arg_slots(const std::string& name, const Sig& s,
@@ -264,7 +266,7 @@ Ty Checker::check_call(const std::string& name, const Sig& s, std::vector<Bind> 
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
     finish(name, s.generics, b, at, diags.size() != before || untyped);
-    overlapping_mut_args(s, args, *slots, recv);
+    overlapping_mut_args(*this, s, args, *slots, recv);
     return subst(s.ret, b);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
 
@@ -428,7 +429,7 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
                          const std::vector<ast::Arg>& args) {
     auto sig = builtin_sig(rt, n);
     if (!sig) return unknown_ty();
-    std::vector<bool> moves = unique_elem_method(rt, n, at, int64_t(sig->params.size()));
+    std::vector<bool> moves = unique_elem_method(*this, rt, n, at, int64_t(sig->params.size()));
     // Functions of lists and the vocabulary methods have typing rules of
     // their own, as do keyed calls.
     if (is_vocab(rt, n)) return rt.is(K::ListOf) && is_list_fn_name(n) ? list_fn_call(rt, n, at, args) : vocab_call(rt, n, at, args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/own/overlap.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -296,7 +297,7 @@ void Checker::with_stmt(const ast::Stmt::With& w) {
     else if (!mt.is(K::Unknown))
         err_help(Rule::conc_share_6, expr_pos(*w.mutex), "`with` holds a `Mutex`, but this is " + show(mt),
                  "make it with `Mutex(value)`");
-    if (auto use = overlapping_use(*w.mutex, w.body))
+    if (auto use = overlapping_use(*this, *w.mutex, w.body))
         err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
                  "use `" + w.var + "`, which is stored back into the mutex when the block ends");
     size_t mark = locals.size();

@@ -8,6 +8,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -154,7 +155,7 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         untyped = untyped || has_unknown(t);
         if (unhandled_failure(t, ap)) continue;
         if (a.moved) move_arg(a, true);
-        else consume(a.value, t);
+        else consume(*this, a.value, t);
         check::bind(types[f], t, b);
         Ty wanted = subst_unknown(types[f], b);
         if (!accepts(wanted, t))
@@ -250,7 +251,7 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
                 err(Rule::type_coll_2, expr_pos(item),
                     "the elements of this list are " + show(*elem) + ", but this is " + show(t));
         }
-        consume_elems(items, *elem);
+        consume_elems(*this, items, *elem);
         return Ty::wrap(K::ListOf, *elem);
     }
     std::optional<Ty> first;
@@ -272,7 +273,7 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
         }
     }
     Ty out = first ? *first : elem ? *elem : unknown_ty();
-    consume_elems(items, out);
+    consume_elems(*this, items, out);
     return Ty::wrap(K::ListOf, out);
 }
 

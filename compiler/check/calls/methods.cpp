@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -74,7 +75,7 @@ Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const 
         return unknown_ty();
     }
     if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
-    move_receiver(f, recv);
+    move_receiver(*this, f, recv);
     symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     note_deprecated(f, at);
     note_unsafe_call(f, at);
@@ -292,7 +293,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
     // keyed call, with its own report.
     if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
         return keyed_call(recv, rt, name, at, args);
-    if (explicit_drop_call(rt, name, at)) {
+    if (explicit_drop_call(*this, rt, name, at)) {
         args_only(args);
         return unknown_ty();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
 
@@ -38,7 +39,7 @@ Ty Checker::tuple_lit(const std::vector<ast::Expr>& items, const std::optional<T
             t = unknown_ty();
         } else {
             no_unique(t, at, "an element of a tuple");
-            consume(items[k], t);
+            consume(*this, items[k], t);
             if (w && accepts(*w, t)) t = *w;
             else if (t.is(K::Never)) t = unknown_ty();
         }
@@ -54,7 +55,7 @@ Ty Checker::zip_call(const std::vector<ast::Arg>& args, ast::Pos at) {
         if (a.label || a.mutable_ || a.moved || a.param)
             err_help(Rule::type_tuple_9, vp, "`zip` takes two plain lists", "write `zip(a, b)`");
         Ty t = expr(a.value);
-        consume(a.value, t);
+        consume(*this, a.value, t);
         if (t.is(K::ListOf)) {
             elems.push_back(t.inner());
         } else if (t.is(K::Unknown)) {
@@ -105,7 +106,7 @@ void Checker::let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& 
     bool from_for = is_for_element(value);
     Ty v = expr(value);
     if (unhandled_failure(v, expr_pos(value))) v = v.inner();
-    consume(value, v);
+    consume(*this, value, v);
     size_t n = names.size();
     std::vector<Ty> types(n, unknown_ty());
     Rule rule = from_for ? Rule::type_tuple_5 : Rule::type_tuple_4;

@@ -2,9 +2,12 @@
 // assignment and mutability, and the break analysis.
 #include <algorithm>
 
+#include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "check/core/expr_walk.hpp"
-#include "ast/lines.hpp"
+#include "check/effects/discard.hpp"
+#include "check/own/overlap.hpp"
+#include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
 #include "rules/rules.hpp"
 
@@ -130,7 +133,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         int64_t marks = effect_marks;
         dropped.reset();
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
-        if (dropped) note_discard(body[k], *dropped, k + 1 == body.size(), as_value, marks);
+        if (dropped) note_discard(*this, body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
@@ -202,7 +205,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
                 if (t.is(K::Never)) return t;
                 return Ty::of(K::Unit);
             }
-            consume(e, t);
+            consume(*this, e, t);
             return t;
         }
         case ast::Stmt::Kind::Handle: {
@@ -212,7 +215,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::Defer: {
             const auto& d = std::get<ast::Stmt::Defer>(s.v);
-            defer_stmt(*d.stmt, d.pos);
+            defer_stmt(*this, *d.stmt, d.pos);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::With:
@@ -324,7 +327,7 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
             t = t.inner();
         }
     }
-    consume(s.value, t);
+    consume(*this, s.value, t);
     bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
     note_binding(s.name, s.pos);
     if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(s.pos);
@@ -345,7 +348,7 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         return;
     }
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
-    consume(*s.value, t);
+    consume(*this, *s.value, t);
     if (cur_ret.is(K::Res) && is_error_type(t))
         note_error_flow(expr_pos(*s.value), "return", "", nullptr, {t}, false);
     else if (cur_ret.is(K::Res) && t.is(K::Res))
@@ -531,7 +534,7 @@ void Checker::for_stmt(const ast::Stmt::For& s) {
         bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
     if (s.mutable_ && !it.is(K::Unknown))
-        if (auto use = overlapping_use(*s.iter, s.body))
+        if (auto use = overlapping_use(*this, *s.iter, s.body))
             err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
                      "change the current element through `" + s.var + "`");
     loops.push_back(LoopMark{check::pos_key(s.pos), false});
@@ -588,7 +591,7 @@ void Checker::assign(const ast::Stmt::Assign& s) {
     }
     if (root->name != "self" || local("self")) require_mutable(*s.target, Rule::expr_bind_6, "assigned");
     Ty vt = expr(s.value, tt);
-    consume(s.value, vt);
+    consume(*this, s.value, vt);
     if (s.op) {
         if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
             !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))
@@ -653,7 +656,7 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
     // literal may do through its copy of the handle.
     // Typing the parts reads them, so a mutable local's own write is never asked.
     bool captured = is_captured(root->name);
-    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(e, r == Rule::trait_method_3, 0)))
+    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(*this, e, r == Rule::trait_method_3, 0)))
         return;
     if (captured) {
         err_help(Rule::type_fn_5, expr_pos(e),

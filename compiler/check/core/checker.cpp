@@ -3,6 +3,9 @@
 #include "check/checker.hpp"
 #include "check/core/expr_walk.hpp"
 #include "check/effects/effects.hpp"
+#include "check/effects/grants.hpp"
+#include "check/own/moves.hpp"
+#include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
 
 #include <algorithm>
@@ -726,12 +729,12 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = checked_fns(program, facts, deny);
-    c.check_drop_impls();
-    for (auto& d : c.check_moves()) c.diags.push_back(std::move(d));
+    check_drop_impls(c);
+    for (auto& d : check_moves(c)) c.diags.push_back(std::move(d));
     for (auto rule : {check_pure, check_caps, check_discards, check_denied})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
     for (auto& d : c.check_tools(c.prog)) c.diags.push_back(std::move(d));
-    for (auto& d : c.check_grants()) c.diags.push_back(std::move(d));
+    for (auto& d : check_grants(c)) c.diags.push_back(std::move(d));
     for (auto& d : check_handles(c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : check_observe_fields(c.prog)) c.diags.push_back(std::move(d));
     for (auto rule : {check_contract_effects, check_constants, check_par, check_par_comps})

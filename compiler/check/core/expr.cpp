@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -61,7 +62,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
             Ty t = list_literal(l.items, l.pos, want);
-            if (t.is(K::ListOf)) consume_elems(l.items, t.inner());
+            if (t.is(K::ListOf)) consume_elems(*this, l.items, t.inner());
             return t;
         }
         case E::Kind::Call: return call(std::get<E::Call>(e.v), want);

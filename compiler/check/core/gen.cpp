@@ -3,6 +3,7 @@
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -94,7 +95,7 @@ Ty Checker::yield_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     const ast::Expr& v = args[0].value;
     Ty t = expr(v, *gen_elem);
     if (unhandled_failure(t, expr_pos(v))) return Ty::of(K::Unit);
-    consume(v, t);
+    consume(*this, v, t);
     if (!accepts(*gen_elem, t)) type_mismatch(Rule::expr_yield_2, expr_pos(v), *gen_elem, t);
     return Ty::of(K::Unit);
 }
@@ -123,7 +124,7 @@ Ty Checker::iter_next(const Ty& t, ast::Pos at, const ast::Expr& iter) {
         return unknown_ty();
     }
     next_calls[check::pos_key(at)] = *f;
-    consume(iter, t);
+    consume(*this, iter, t);
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
     return subst(s.ret.inner(), zip_binds(owner, t.args));
 }

@@ -2,6 +2,7 @@
 // which does nothing else, such as `xs.sorted()`.
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/effects/discard.hpp"
 #include "check/effects/effects.hpp"
 #include "fix/edit.hpp"
 #include "rules/rules.hpp"
@@ -10,17 +11,17 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-void Checker::note_discard(const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before) {
-    if ((last && as_value) || effect_marks != marks_before || unsafe_depth != 0) return;
+void note_discard(Checker& c, const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before) {
+    if ((last && as_value) || c.effect_marks != marks_before || c.unsafe_depth != 0) return;
     if (t.is(K::Unit) || t.is(K::Never) || t.is(K::Unknown) || t.is(K::Res)) return;
     // A unique value thrown away runs its cleanup there and then.
-    if (is_unique(t)) return;
-    if (last && cur_ret.is(K::Res)) return;
+    if (c.is_unique(t)) return;
+    if (last && c.cur_ret.is(K::Res)) return;
     const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
     if (!e || (e->value.kind() != ast::Expr::Kind::Call && e->value.kind() != ast::Expr::Kind::Method)) return;
     ast::Pos at = stmt_pos(s);
     if (ast::in_prelude(at)) return;
-    discards.insert_or_assign(check::pos_key(at), Discard{at, e->value});
+    c.discards.insert_or_assign(check::pos_key(at), Discard{at, e->value});
 }
 
 static const std::string* called_name(const ast::Expr& call) {

@@ -7,6 +7,7 @@
 
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/own/moves.hpp"
 #include "host/omap.hpp"
 #include "rules/rules.hpp"
 
@@ -444,11 +445,11 @@ struct Mover {
 
 // Every recorded move: an argument handed to a `move` parameter, a unique
 // value stored or handed on, a `move self` receiver.
-std::vector<Diag> Checker::check_moves() {
-    if (move_sites.empty()) return {};
+std::vector<Diag> check_moves(Checker& c) {
+    if (c.move_sites.empty()) return {};
     Mover m;
-    for (const auto& s : move_sites) m.moves[check::pos_key(s.pos)] = rules::code(s.code);
-    for (const auto& f : prog.fns) {
+    for (const auto& s : c.move_sites) m.moves[check::pos_key(s.pos)] = rules::code(s.code);
+    for (const auto& f : c.prog.fns) {
         if (!f.body) continue;
         m.flow = fresh();
         m.names_in.clear();

@@ -5,6 +5,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/own/ownership.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -55,7 +56,7 @@ Ty Checker::distinct_literal(int64_t s, const std::vector<ast::Arg>& args, ast::
     Ty v = expr(a.value, *b);
     if (unhandled_failure(v, ap)) return t;
     move_arg(a, false);
-    consume(a.value, v);
+    consume(*this, a.value, v);
     if (accepts(*b, v)) return t;
     std::string help = "`" + d + "(x)` takes a " + show(*b);
     if (auto b2 = distinct_base(v))
