@@ -160,9 +160,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // The standard library's `use` lines (uses.cpp).
     void check_uses();
     std::string file_path_at(ast::Pos at) const;
-    void attach_error_set_fixes();
-    Diag with_error_set(const Diag& d, int64_t i, ast::Pos at) const;
-    std::string error_written(const Ty& t, const std::string& home) const;
     void check_main();
     void check_attrs();
     void check_needs_caps(const ast::FnDecl& f);
@@ -487,7 +484,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // function literals and moves type their parts and answer what the
     // declarations say, or `Unknown` (calls.cpp).
     Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
-    Ty try_expr(const ast::Expr::Try& t);
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
 
@@ -529,27 +525,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
                                                      size_t max);
     std::string ctor_text(const Ty& t, const std::string& key, const std::vector<std::string>& args) const;
     void nest_missing(const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at);
-    // Error sets, `?` and `else` parts (errsets.cpp, try_op.cpp, elseop.cpp).
-    std::vector<Ty> add_errors(const Ty& want, const std::vector<Ty>& found);
-    std::vector<std::string> type_names_sorted(const std::vector<Ty>& ts) const;
-    // A fallback, or the end of an `else` block, that calls something that
-    // returns no value (elseop.cpp).
-    bool else_no_value(const ast::Expr& fallback, const Ty& t, const Ty& want);
-    bool else_block_returns(const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at);
-    void note_error_flow(ast::Pos at, const std::string& kind, const std::string& form, const ast::Expr* e,
-                         const std::vector<Ty>& errs, bool with_context);
-    std::optional<std::string> widened_errors(const std::vector<Ty>& errs) const;
-    bool alias_used(const std::string& name, ast::Pos at) const;
-    std::optional<SigFix> signature_fix(const std::vector<Ty>& errs) const;
-    void signature_fix_last(const std::vector<Ty>& errs);
-    void try_fix_at(const Ty& t, ast::Pos at);
-    bool fails_with_fail(const Ty& ret) const;
-    bool fails_with_text(const Ty& ret) const;
-    Ty else_value(const ast::Expr& value, const ast::Else* otherwise);
-    Ty else_part(const Ty& vt, const ast::Expr& value, const ast::Else& otherwise);
-    void else_operator(const ast::Expr& value, const ast::Expr& fallback);
-    void valued_else_error(const ast::Expr& value, const Ty& vt, const std::string& what);
-    void handle(const ast::Expr& value, const ast::Else& otherwise);
 
     // Generators and user iterators (gen.cpp).
     std::optional<Ty> seq_elem(const Ty& t) const;
@@ -660,36 +635,8 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     std::optional<Ty> builtin_assoc_call(const Ty& ty, const std::string& n, ast::Pos at,
                                          const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
 
-    // Failure with text (textfail.cpp: recorders; textfix.cpp: the fixes
-    // of one function and their settling across the program).
-    void note_text_return(const ast::Expr& value, const Ty& vt);
-    void note_else_text(const Ty& t);
-    void note_handle_text(int64_t j, const ast::Expr& value, const ast::Else& otherwise);
-    void note_stmt_try(const ast::Expr& x, bool tail);
-    void note_try_use(const Ty& t, ast::Pos at);
-    void note_tail_tries(const std::vector<ast::Stmt>& body);
-    std::optional<int64_t> inferred_text_set(const Ty& t) const;
-    bool own_fail() const;
-    bool is_prelude_fail(const Ty& t) const;
-    void attach_str_str_fix(int64_t j, const std::vector<ast::Stmt>& body, const Ty& bt);
-    void bare_bang_text(const ast::FnDecl& f);
     bool text_tail(const std::vector<ast::Stmt>& body, const Ty& bt);
     void note_text_tail_if(const std::vector<ast::Stmt>& body);
-    bool no_result_text(const ast::FnDecl& f, const Ty& rt, const std::vector<ast::Stmt>& body, const Ty& bt,
-                        size_t before);
-    void str_tail_fixes(const std::vector<ast::Stmt>& body);
-    void str_branch_fixes(const std::vector<ast::Stmt>& body, int64_t line);
-    std::optional<std::vector<int64_t>> tail_try_shape(const std::vector<ast::Stmt>& body) const;
-    std::optional<std::vector<fix::Edit>> no_result_edits(const ast::TypeRef& r, const Ty& n) const;
-    void attach_text_fixes();
-    void revert_shaped();
-    std::vector<int64_t> settle_try_uses(const std::set<int64_t>& as_values) const;
-    bool text_errors_only(int64_t j) const;
-    // Fixes of `else` parts (elsefix.cpp).
-    void unused_value_help(const ast::Expr& v, const Ty& ok, const ast::Else& o);
-    void discard_fallback_fix(const Ty& vt, const ast::Else& o, size_t before);
-    void text_fallback_fix(const ast::Expr& d, const Ty& dt, const Ty& want);
-    bool else_fits(const Ty& ok, const ast::Else& o);
 
     // Functions offered to attached agents (tools.cpp).
     std::vector<Diag> check_tools(const ast::Program& p) const;

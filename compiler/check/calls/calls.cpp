@@ -4,6 +4,8 @@
 // the model ends.
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/errors/elseop.hpp"
+#include "check/errors/textfail.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -11,9 +13,9 @@ namespace zyl::check {
 using K = Ty::Kind;
 
 Ty Checker::or_else(const ast::Expr::OrElse& o, const std::optional<Ty>&) {
-    Ty vt = else_value(*o.value, &*o.otherwise);
-    note_else_text(vt);
-    return else_part(vt, *o.value, *o.otherwise);
+    Ty vt = else_value(*this, *o.value, &*o.otherwise);
+    note_else_text(*this, vt);
+    return else_part(*this, vt, *o.value, *o.otherwise);
 }
 
 Ty Checker::closure(const ast::Expr::Closure& c, const std::optional<Ty>& want) {

@@ -6,6 +6,11 @@
 #include "check/checker.hpp"
 #include "check/core/expr_walk.hpp"
 #include "check/effects/discard.hpp"
+#include "check/errors/elsefix.hpp"
+#include "check/errors/elseop.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/errors/textfail.hpp"
+#include "check/errors/textfix.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
@@ -88,9 +93,9 @@ void Checker::check_fn(int64_t i) {
     bool never = cur_ret.is(K::Never) && !gen_elem;
     if (never) never_falls_through(f, *f.body);
     Ty body = never ? Ty::of(K::Never) : block(*f.body, wants_value);
-    attach_str_str_fix(i, *f.body, body);
-    bare_bang_text(f);
-    bool no_result = no_result_text(f, cur_ret, *f.body, body, before);
+    attach_str_str_fix(*this, i, *f.body, body);
+    bare_bang_text(*this, f);
+    bool no_result = no_result_text(*this, f, cur_ret, *f.body, body, before);
     if (!no_result && only_text_errors(cur_ret) && text_tail(*f.body, body)) body = Ty::of(K::Never);
     if (!no_result && wants_value && !body.is(K::Never)) {
         const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
@@ -114,7 +119,7 @@ void Checker::check_fn(int64_t i) {
         }
     }
     record_locals(0);
-    if (!no_result && only_text_errors(cur_ret)) str_tail_fixes(*f.body);
+    if (!no_result && only_text_errors(cur_ret)) str_tail_fixes(*this, *f.body);
     report_unused();
     if (gapped) gapped_fns.insert(i);
     open_braces.clear();
@@ -192,7 +197,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         case ast::Stmt::Kind::Eval: {
             const auto& e = std::get<ast::Stmt::Eval>(s.v).value;
             bool value_used = last && as_value;
-            note_stmt_try(e, value_used);
+            note_stmt_try(*this, e, value_used);
             std::optional<Ty> want;
             if (value_used) want = block_hint;
             tail_res.reset();
@@ -210,7 +215,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            handle(h.value, *h.otherwise);
+            handle(*this, h.value, *h.otherwise);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Defer: {
@@ -307,12 +312,12 @@ void Checker::let_stmt(const ast::Stmt::Let& s) {
     Ty t;
     if (s.otherwise) {
         std::string got = pending_get_name(s.value);
-        Ty vt = else_value(s.value, &*s.otherwise);
-        note_else_text(vt);
+        Ty vt = else_value(*this, s.value, &*s.otherwise);
+        note_else_text(*this, vt);
         fix_get_else(got, s.value, s.otherwise);
         size_t before = diags.size();
-        t = else_part(vt, s.value, *s.otherwise);
-        if (s.name == "_") discard_fallback_fix(vt, *s.otherwise, before);
+        t = else_part(*this, vt, s.value, *s.otherwise);
+        if (s.name == "_") discard_fallback_fix(*this, vt, *s.otherwise, before);
     } else {
         t = expr(s.value);
         if (t.is(K::Unit)) {
@@ -350,10 +355,10 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
     consume(*this, *s.value, t);
     if (cur_ret.is(K::Res) && is_error_type(t))
-        note_error_flow(expr_pos(*s.value), "return", "", nullptr, {t}, false);
+        note_error_flow(*this, expr_pos(*s.value), "return", "", nullptr, {t}, false);
     else if (cur_ret.is(K::Res) && t.is(K::Res))
-        note_error_flow(expr_pos(*s.value), "return", "", &*s.value, errs_of(t), false);
-    note_text_return(*s.value, t);
+        note_error_flow(*this, expr_pos(*s.value), "return", "", &*s.value, errs_of(t), false);
+    note_text_return(*this, *s.value, t);
     // A bare `!` has no error type for a text; the function's check reports it.
     if (t.is(K::Str) && fn_lits.first < 0 && cur_ret.is(K::Res) && cur_ret.errs_inferred &&
         cur_ret.errs_index == cur_fn && cur_ret.inner().is(K::Unit)) {

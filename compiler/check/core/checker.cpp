@@ -4,6 +4,9 @@
 #include "check/core/expr_walk.hpp"
 #include "check/effects/effects.hpp"
 #include "check/effects/grants.hpp"
+#include "check/errors/errfix.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/errors/textfix.hpp"
 #include "check/own/moves.hpp"
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
@@ -720,8 +723,8 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discards.clear();
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
-    c.attach_text_fixes();
-    c.attach_error_set_fixes();
+    attach_text_fixes(c);
+    attach_error_set_fixes(c);
     c.recording = false;
     return c;
 }
@@ -749,7 +752,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
         a.effects = infer_effects(c.prog, check::facts(c)).sets;
         for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i)
             if (!ast::in_prelude(c.prog.fns[i].pos) && c.sigs[i].ret.is(Ty::Kind::Res))
-                a.error_sets[int64_t(i)] = c.type_names_sorted(c.errs_of(c.sigs[i].ret));
+                a.error_sets[int64_t(i)] = type_names_sorted(c, c.errs_of(c.sigs[i].ret));
     }
     return a;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/errors/try_op.hpp"
 #include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
@@ -94,7 +95,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::TupleLit: return tuple_lit(std::get<E::TupleLit>(e.v).items, want);
         case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
         case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want, need);
-        case E::Kind::Try: return try_expr(std::get<E::Try>(e.v));
+        case E::Kind::Try: return try_expr(*this, std::get<E::Try>(e.v));
         case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
         case E::Kind::NewRef: return ref_expr(*std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);

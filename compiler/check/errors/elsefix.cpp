@@ -4,6 +4,9 @@
 // as the failure.
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/errors/elsefix.hpp"
+#include "check/errors/textfail.hpp"
+#include "check/errors/try_op.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -44,11 +47,11 @@ static bool is_plain_literal(const ast::Expr& e) {
            std::holds_alternative<ast::Expr::Str>(e.v) || std::holds_alternative<ast::Expr::Bool>(e.v);
 }
 
-bool Checker::else_fits(const Ty& ok, const ast::Else& o) {
+bool else_fits(Checker& c, const Ty& ok, const ast::Else& o) {
     if (std::holds_alternative<ast::Else::Leave>(o.v)) return true;
     auto fits = [&](const ast::Expr& d) {
-        Ty dt = quiet_type(d);
-        return !dt.is(K::Unknown) && accepts(ok, dt);
+        Ty dt = c.quiet_type(d);
+        return !dt.is(K::Unknown) && c.accepts(ok, dt);
     };
     if (auto* fb = std::get_if<ast::Else::Fallback>(&o.v)) return fits(fb->value);
     const auto& body = std::get<ast::Else::Handler>(o.v).body;
@@ -61,49 +64,49 @@ bool Checker::else_fits(const Ty& ok, const ast::Else& o) {
     return ev && is_plain_literal(ev->value) && fits(ev->value);
 }
 
-void Checker::unused_value_help(const ast::Expr& v, const Ty& ok, const ast::Else& o) {
-    if (diags.empty() || diags.back().rule != rules::code(Rule::err_else_4)) return;
-    size_t k = diags.size() - 1;
-    diags[k] = diags[k].with_help(
-        "the value is unused: write `_ := ... else ...`, where the `else` leaves or ends with a fallback " + show(ok));
+void unused_value_help(Checker& c, const ast::Expr& v, const Ty& ok, const ast::Else& o) {
+    if (c.diags.empty() || c.diags.back().rule != rules::code(Rule::err_else_4)) return;
+    size_t k = c.diags.size() - 1;
+    c.diags[k] = c.diags[k].with_help(
+        "the value is unused: write `_ := ... else ...`, where the `else` leaves or ends with a fallback " + c.show(ok));
     ast::Pos at = ast::expr_start(v);
     if (at.line == 0) return;
-    if (else_fits(ok, o)) {
-        diags[k] = diags[k].with_sure_fix("throw the value away with `_ :=`", {fix::insert(at, "_ := ")});
+    if (else_fits(c, ok, o)) {
+        c.diags[k] = c.diags[k].with_sure_fix("throw the value away with `_ :=`", {fix::insert(at, "_ := ")});
         return;
     }
     auto* h = std::get_if<ast::Else::Handler>(&o.v);
     if (!h) return;
     if (auto edits = fallback_fix(ok, h->body)) {
         edits->insert(edits->begin(), fix::insert(at, "_ := "));
-        diags[k] = diags[k].with_sure_fix("throw the value away, ending the block with a fallback", *edits);
+        c.diags[k] = c.diags[k].with_sure_fix("throw the value away, ending the block with a fallback", *edits);
     }
 }
 
-void Checker::discard_fallback_fix(const Ty& vt, const ast::Else& o, size_t before) {
-    if (diags.size() <= before || diags.back().rule != rules::code(Rule::err_else_2)) return;
+void discard_fallback_fix(Checker& c, const Ty& vt, const ast::Else& o, size_t before) {
+    if (c.diags.size() <= before || c.diags.back().rule != rules::code(Rule::err_else_2)) return;
     if (!vt.is(K::Opt) && !vt.is(K::Res)) return;
     auto* h = std::get_if<ast::Else::Handler>(&o.v);
     if (!h) return;
     if (auto edits = fallback_fix(vt.inner(), h->body))
-        diags.back() = diags.back().with_sure_fix("end the block with a fallback", *edits);
+        c.diags.back() = c.diags.back().with_sure_fix("end the block with a fallback", *edits);
 }
 
-void Checker::text_fallback_fix(const ast::Expr& d, const Ty& dt, const Ty& want) {
-    if (!dt.is(K::Str) || want.is(K::Str) || fn_lits.first >= 0) return;
-    if (diags.empty() || diags.back().rule != rules::code(Rule::err_else_1)) return;
+void text_fallback_fix(Checker& c, const ast::Expr& d, const Ty& dt, const Ty& want) {
+    if (!dt.is(K::Str) || want.is(K::Str) || c.fn_lits.first >= 0) return;
+    if (c.diags.empty() || c.diags.back().rule != rules::code(Rule::err_else_1)) return;
     ast::Pos at = ast::expr_start(d);
     if (at.line == 0) return;
     std::vector<fix::Edit> edits;
-    if (only_text_errors(cur_ret)) {
+    if (only_text_errors(c.cur_ret)) {
         edits.push_back(fix::insert(at, "return "));
-    } else if (cur_ret.is(K::Res) && !cur_ret.errs_inferred && fails_with_fail(cur_ret) && !own_fail() && quotable(d)) {
+    } else if (c.cur_ret.is(K::Res) && !c.cur_ret.errs_inferred && fails_with_fail(c, c.cur_ret) && !own_fail(c) && quotable(d)) {
         edits.push_back(fix::insert(at, "return Fail(msg: "));
         edits.push_back(fix::after_expr_fix(at, ")"));
     } else {
         return;
     }
-    diags.back() = diags.back()
+    c.diags.back() = c.diags.back()
                        .with_help("a text here is the failure: write `else return TEXT`")
                        .with_sure_fix("fail with the text", edits);
 }

@@ -6,6 +6,10 @@
 
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/errors/elsefix.hpp"
+#include "check/errors/elseop.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/errors/textfail.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
 
@@ -14,20 +18,20 @@ namespace zyl::check {
 using K = Ty::Kind;
 
 // The `else` part is passed by pointer: a chain of fallbacks nests inside it.
-Ty Checker::else_value(const ast::Expr& value, const ast::Else* otherwise) {
-    int64_t before = caught;
-    ++catching;
-    Ty vt = expr(value);
-    --catching;
-    if (caught > before && vt.is(K::Res) && otherwise) {
+Ty else_value(Checker& c, const ast::Expr& value, const ast::Else* otherwise) {
+    int64_t before = c.caught;
+    ++c.catching;
+    Ty vt = c.expr(value);
+    --c.catching;
+    if (c.caught > before && vt.is(K::Res) && otherwise) {
         auto* h = std::get_if<ast::Else::Handler>(&otherwise->v);
         if (h && h->err)
-            err_help(Rule::err_prop_4, h->err->pos,
+            c.err_help(Rule::err_prop_4, h->err->pos,
                      "`" + h->err->name + "` would have no error when a `?` inside the value finds `none`",
                      "handle the optional separately: `x := opt else ...`, then the result");
     }
     if (vt.is(K::Opt) || vt.is(K::Res) || vt.is(K::Unknown)) return vt;
-    return caught > before ? Ty::wrap(K::Opt, vt) : vt;
+    return c.caught > before ? Ty::wrap(K::Opt, vt) : vt;
 }
 
 static ast::Pos else_lead(const ast::Expr& x, int64_t depth = 0) {
@@ -48,17 +52,17 @@ static bool else_text_lead(const ast::Expr& x) {
     return std::holds_alternative<ast::Expr::Str>(e->v) || std::holds_alternative<ast::Expr::Interp>(e->v);
 }
 
-void Checker::else_operator(const ast::Expr& value, const ast::Expr& fallback) {
+void else_operator(Checker& c, const ast::Expr& value, const ast::Expr& fallback) {
     auto* b = std::get_if<ast::Expr::Binary>(&fallback.v);
-    if (!prog.else_ops || !b) return;
-    if (std::find(prog.else_ops->begin(), prog.else_ops->end(), b->pos) == prog.else_ops->end()) return;
+    if (!c.prog.else_ops || !b) return;
+    if (std::find(c.prog.else_ops->begin(), c.prog.else_ops->end(), b->pos) == c.prog.else_ops->end()) return;
     if (else_text_lead(*b->lhs)) return;
-    warn_help(Rule::expr_prec_1, b->pos,
+    c.warn_help(Rule::expr_prec_1, b->pos,
               "this operator is part of the `else` fallback: `e else a OP b` is `e else (a OP b)`, not `(e else a) OP b`",
               "to apply it to the result, write `(e else a) OP b`; to keep the fallback whole, write `e else (a OP b)`");
     ast::Pos p1 = else_lead(value), p2 = else_lead(*b->lhs);
     if (p1.line == 0 || p2.line == 0) return;
-    diags.back() = diags.back().with_fix("group the `else` with its first operand: `(e else a) OP b`",
+    c.diags.back() = c.diags.back().with_fix("group the `else` with its first operand: `(e else a) OP b`",
                                          {fix::insert(p1, "("), fix::after_expr_fix(p2, ")")});
 }
 
@@ -80,7 +84,7 @@ static std::string block_example(const Ty& t) {
     return "";
 }
 
-Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& otherwise) {
+Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& otherwise) {
     ast::Pos at = expr_pos(value);
     Ty ok = vt;
     std::vector<Ty> errors;
@@ -89,64 +93,64 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
         ok = vt.inner();
     } else if (vt.is(K::Res)) {
         ok = vt.inner();
-        errors = errs_of(vt);
+        errors = c.errs_of(vt);
         is_res = true;
     } else if (!vt.is(K::Unknown)) {
         auto* lv = std::get_if<ast::Else::Leave>(&otherwise.v);
         auto* br = lv ? std::get_if<ast::Stmt::Break>(&lv->stmt->v) : nullptr;
         if (br && before(br->pos, at)) {
-            err_help(Rule::expr_loop_8, at, "`while name := e` needs `e` to be `T?` or `T ! E`, but this is " + show(vt),
+            c.err_help(Rule::expr_loop_8, at, "`while name := e` needs `e` to be `T?` or `T ! E`, but this is " + c.show(vt),
                      "use `while cond` for a `bool` condition, or make `e` return a `T?`");
         } else {
-            std::string msg = "`else` handles a value that can be absent (`T?`) or fail (`T ! E`), but this is " + show(vt);
-            if (auto h = else_never_help(value)) err_help(Rule::err_else_1, at, msg, *h);
-            else err(Rule::err_else_1, at, msg);
+            std::string msg = "`else` handles a value that can be absent (`T?`) or fail (`T ! E`), but this is " + c.show(vt);
+            if (auto h = else_never_help(value)) c.err_help(Rule::err_else_1, at, msg, *h);
+            else c.err(Rule::err_else_1, at, msg);
         }
     }
     if (vt.is(K::Opt) || vt.is(K::Res)) {
         const char* form = std::holds_alternative<ast::Else::Fallback>(otherwise.v) ? "default"
                            : std::holds_alternative<ast::Else::Leave>(otherwise.v)  ? "leave"
                                                                                      : "block";
-        note_error_flow(at, is_res ? "handle" : "absent", form, &value, errors, false);
+        note_error_flow(c, at, is_res ? "handle" : "absent", form, &value, errors, false);
     }
     if (auto* fb = std::get_if<ast::Else::Fallback>(&otherwise.v)) {
         const ast::Expr& d = fb->value;
         ast::Pos dp = expr_pos(d);
-        else_operator(value, d);
+        else_operator(c, value, d);
         if (ok.is(K::Unit)) {
-            expr(d);
-            err_help(Rule::err_else_4, dp, "this result has no value, so there's nothing to fall back to",
+            c.expr(d);
+            c.err_help(Rule::err_else_4, dp, "this result has no value, so there's nothing to fall back to",
                      "write `else return`, or `else err` with a block that handles the error");
             return ok;
         }
         if (std::holds_alternative<ast::Expr::NoneLit>(d.v) && vt.is(K::Opt) && !ok.is(K::Opt) && !ok.is(K::Unknown)) {
-            push(Diag::new_(rules::code(Rule::type_opt_4), dp, "`else none` gives no fallback: the value is already " + show(vt))
-                     .with_help("drop `else none` and `x := e` keeps the " + show(vt) +
+            c.push(Diag::new_(rules::code(Rule::type_opt_4), dp, "`else none` gives no fallback: the value is already " + c.show(vt))
+                     .with_help("drop `else none` and `x := e` keeps the " + c.show(vt) +
                                 "; test it with `if v := x` or give a value: `else 0`")
                      .with_sure_fix("drop `else none`",
                                     {fix::replace(ast::Pos{dp.line, std::max<int64_t>(dp.col - 6, 1)}, " else none", "")}));
             return vt;
         }
-        Ty dt = expr(d, ok);
-        if (accepts(ok, dt)) return ok;
-        if (else_no_value(d, dt, ok)) return ok;
-        type_mismatch(Rule::err_else_1, dp, ok, dt);
-        text_fallback_fix(d, dt, ok);
+        Ty dt = c.expr(d, ok);
+        if (c.accepts(ok, dt)) return ok;
+        if (else_no_value(c, d, dt, ok)) return ok;
+        c.type_mismatch(Rule::err_else_1, dp, ok, dt);
+        text_fallback_fix(c, d, dt, ok);
         auto* f = std::get_if<ast::Expr::Float>(&d.v);
-        if (f && ok.is(K::Int) && !diags.empty() && diags.back().rule == rules::code(Rule::err_else_1) &&
+        if (f && ok.is(K::Int) && !c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1) &&
             std::isfinite(f->value) && std::nearbyint(f->value) == f->value && std::fabs(f->value) < 9.2e18) {
             std::string whole = std::to_string(int64_t(f->value));
-            diags.back() = diags.back().with_fix("write `" + whole + "` as an int",
+            c.diags.back() = c.diags.back().with_fix("write `" + whole + "` as an int",
                                                  {fix::replace(dp, num::float_text(f->value), whole)});
         }
         return ok;
     }
     if (auto* lv = std::get_if<ast::Else::Leave>(&otherwise.v)) {
-        stmt(*lv->stmt, false, false);
+        c.stmt(*lv->stmt, false, false);
         return ok;
     }
     const auto& h = std::get<ast::Else::Handler>(otherwise.v);
-    size_t mark = locals.size();
+    size_t mark = c.locals.size();
     if (h.err) {
         const auto& [name, npos] = *h.err;
         Ty et = unknown_ty();
@@ -167,21 +171,21 @@ Ty Checker::else_part(const Ty& vt, const ast::Expr& value, const ast::Else& oth
                 d = d.with_sure_fix("remove `" + name + "` from the `else`",
                                     {fix::delete_(ast::Pos{npos.line, std::max<int64_t>(npos.col - 1, 1)},
                                                   ast::Pos{npos.line, npos.col + int64_t(name.size())})});
-            push(std::move(d));
+            c.push(std::move(d));
         }
-        if (declare(name, npos)) push_local(Local{name, et, false, 0, std::nullopt});
+        if (c.declare(name, npos)) c.push_local(Local{name, et, false, 0, std::nullopt});
     }
     bool unit = ok.is(K::Unit);
-    auto saved_hint = block_hint;
-    auto saved_res = std::exchange(hint_res, std::nullopt);
-    if (!unit) block_hint = ok;
-    Ty t = block(h.body, !unit);
-    block_hint = saved_hint;
-    hint_res = saved_res;
-    end_scope(mark);
-    if (!unit && !accepts(ok, t) && !else_block_returns(h.body, t, ok, h.pos))
-        err_help(Rule::err_else_2, h.pos,
-                 "this `else` block must leave (with `return`, `break` or `continue`) or end with " + show(ok),
+    auto saved_hint = c.block_hint;
+    auto saved_res = std::exchange(c.hint_res, std::nullopt);
+    if (!unit) c.block_hint = ok;
+    Ty t = c.block(h.body, !unit);
+    c.block_hint = saved_hint;
+    c.hint_res = saved_res;
+    c.end_scope(mark);
+    if (!unit && !c.accepts(ok, t) && !else_block_returns(c, h.body, t, ok, h.pos))
+        c.err_help(Rule::err_else_2, h.pos,
+                 "this `else` block must leave (with `return`, `break` or `continue`) or end with " + c.show(ok),
                  "end the block with `continue` (in a loop, to skip this iteration), `break` or `return`, or with a "
                  "fallback value of that type" + block_example(ok) + "; `_ := f() else err` still needs that last line");
     return ok;
@@ -211,70 +215,70 @@ std::string fallback_call_help(const std::string& n) {
 
 }  // namespace
 
-bool Checker::else_no_value(const ast::Expr& fallback, const Ty& t, const Ty& want) {
+bool else_no_value(Checker& c, const ast::Expr& fallback, const Ty& t, const Ty& want) {
     std::string n = called_name(fallback);
     if (!t.is(K::Unit) || n.empty()) return false;
-    err_help(Rule::err_else_1, expr_pos(fallback), "`" + n + "(...)` returns no value, so it can't stand in for " + show(want),
+    c.err_help(Rule::err_else_1, expr_pos(fallback), "`" + n + "(...)` returns no value, so it can't stand in for " + c.show(want),
              fallback_call_help(n));
     return true;
 }
 
-bool Checker::else_block_returns(const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at) {
+bool else_block_returns(Checker& c, const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at) {
     if (!t.is(K::Unit) || body.empty()) return false;
     auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
     std::string n = ev ? called_name(ev->value) : "";
     if (n.empty()) return false;
-    err_help(Rule::err_else_2, at,
-             "this `else` block ends with `" + n + "(...)`, which returns, so the block can end without " + show(want),
+    c.err_help(Rule::err_else_2, at,
+             "this `else` block ends with `" + n + "(...)`, which returns, so the block can end without " + c.show(want),
              fallback_call_help(n));
     return true;
 }
 
-void Checker::valued_else_error(const ast::Expr& value, const Ty& vt, const std::string& what) {
-    err_help(Rule::err_else_4, expr_pos(value),
-             "this " + what + ", and has a value (" + show(vt) + "); `else` on its own handles only results with no value",
+void valued_else_error(Checker& c, const ast::Expr& value, const Ty& vt, const std::string& what) {
+    c.err_help(Rule::err_else_4, expr_pos(value),
+             "this " + what + ", and has a value (" + c.show(vt) + "); `else` on its own handles only results with no value",
              "bind the value: `x := ... else ...`, and in `else err` with a block, end the block with `continue`, "
              "`break` or `return` (or the fallback value); as the last line of a block, `... else return ...` gives "
              "the value (err.else.7)");
 }
 
-void Checker::handle(const ast::Expr& value, const ast::Else& otherwise) {
-    Ty vt = expr(value);
-    if (auto j = inferred_text_set(vt)) {
-        note_handle_text(*j, value, otherwise);
+void handle(Checker& c, const ast::Expr& value, const ast::Else& otherwise) {
+    Ty vt = c.expr(value);
+    if (auto j = inferred_text_set(c, vt)) {
+        note_handle_text(c, *j, value, otherwise);
         // Reported as failing with text and having no result: its call
         // has nothing to drop.
-        if (text_fail.fns.find(*j)) {
-            else_part(Ty::res(Ty::of(K::Unit), {Ty::of(K::Str)}), value, otherwise);
+        if (c.text_fail.fns.find(*j)) {
+            else_part(c, Ty::res(Ty::of(K::Unit), {Ty::of(K::Str)}), value, otherwise);
             return;
         }
     }
     if (vt.is(K::Res)) {
         if (vt.inner().is(K::Unit)) {
-            else_part(vt, value, otherwise);
+            else_part(c, vt, value, otherwise);
             return;
         }
-        valued_else_error(value, vt, "can fail");
-        unused_value_help(value, vt.inner(), otherwise);
+        valued_else_error(c, value, vt, "can fail");
+        unused_value_help(c, value, vt.inner(), otherwise);
     } else if (vt.is(K::Opt)) {
-        valued_else_error(value, vt, "may be absent");
-        unused_value_help(value, vt.inner(), otherwise);
+        valued_else_error(c, value, vt, "may be absent");
+        unused_value_help(c, value, vt.inner(), otherwise);
     } else if (!vt.is(K::Unknown)) {
-        err_help(Rule::err_else_4, expr_pos(value), "`else` handles a failure, but this is " + show(vt) + " and can't fail",
+        c.err_help(Rule::err_else_4, expr_pos(value), "`else` handles a failure, but this is " + c.show(vt) + " and can't fail",
                  "remove the `else`");
     }
     // The `else` part is still checked, so its names and mistakes are seen.
     Ty ok = vt.is(K::Res) || vt.is(K::Opt) ? vt.inner() : unknown_ty();
     if (auto* fb = std::get_if<ast::Else::Fallback>(&otherwise.v)) {
-        expr(fb->value, ok);
+        c.expr(fb->value, ok);
     } else if (auto* lv = std::get_if<ast::Else::Leave>(&otherwise.v)) {
-        stmt(*lv->stmt, false, false);
+        c.stmt(*lv->stmt, false, false);
     } else {
         const auto& h = std::get<ast::Else::Handler>(otherwise.v);
-        size_t mark = locals.size();
-        if (h.err && declare(h.err->name, h.err->pos)) push_local(Local{h.err->name, unknown_ty(), false, 0, std::nullopt});
-        block(h.body, false);
-        end_scope(mark);
+        size_t mark = c.locals.size();
+        if (h.err && c.declare(h.err->name, h.err->pos)) c.push_local(Local{h.err->name, unknown_ty(), false, 0, std::nullopt});
+        c.block(h.body, false);
+        c.end_scope(mark);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/errors/errfix.hpp"
+#include "check/errors/errsets.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -11,15 +13,15 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-std::vector<Ty> Checker::add_errors(const Ty& want, const std::vector<Ty>& found) {
+std::vector<Ty> add_errors(Checker& c, const Ty& want, const std::vector<Ty>& found) {
     std::vector<Ty> missing;
     if (want.errs_inferred) {
-        if (want.errs_index < 0 || size_t(want.errs_index) >= inferred.size()) return missing;
-        auto& set = inferred[size_t(want.errs_index)];
+        if (want.errs_index < 0 || size_t(want.errs_index) >= c.inferred.size()) return missing;
+        auto& set = c.inferred[size_t(want.errs_index)];
         for (const auto& e : found) {
             if (std::find(set.begin(), set.end(), e) != set.end()) continue;
             set.push_back(e);
-            std::sort(set.begin(), set.end(), [&](const Ty& a, const Ty& b) { return ty_name(a) < ty_name(b); });
+            std::sort(set.begin(), set.end(), [&](const Ty& a, const Ty& b) { return c.ty_name(a) < c.ty_name(b); });
         }
         return missing;
     }
@@ -29,45 +31,45 @@ std::vector<Ty> Checker::add_errors(const Ty& want, const std::vector<Ty>& found
     return missing;
 }
 
-std::vector<std::string> Checker::type_names_sorted(const std::vector<Ty>& ts) const {
+std::vector<std::string> type_names_sorted(const Checker& c, const std::vector<Ty>& ts) {
     std::vector<std::string> out;
-    for (const auto& t : ts) out.push_back(ty_name(t));
+    for (const auto& t : ts) out.push_back(c.ty_name(t));
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
-std::optional<std::string> Checker::widened_errors(const std::vector<Ty>& errs) const {
-    if (cur_ret.is(K::Opt)) return std::nullopt;
+std::optional<std::string> widened_errors(const Checker& c, const std::vector<Ty>& errs) {
+    if (c.cur_ret.is(K::Opt)) return std::nullopt;
     std::vector<std::string> all;
-    if (cur_ret.is(K::Res)) all = type_names_sorted(errs_of(cur_ret));
-    for (const auto& n : type_names_sorted(errs)) all.push_back(n);
+    if (c.cur_ret.is(K::Res)) all = type_names_sorted(c, c.errs_of(c.cur_ret));
+    for (const auto& n : type_names_sorted(c, errs)) all.push_back(n);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
-    const Ty& ok = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
-    std::string head = ok.is(K::Unit) ? "" : ty_name(ok);
+    const Ty& ok = c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret;
+    std::string head = ok.is(K::Unit) ? "" : c.ty_name(ok);
     return text::trim(head + " ! " + text::join(all, " | "));
 }
 
-bool Checker::alias_used(const std::string& name, ast::Pos at) const {
-    std::string file = ast::in_prelude(at) ? "" : file_path_at(at);
-    for (const auto& u : prog.uses) {
-        if (u.path.empty() || ast::in_prelude(u.pos) || file_path_at(u.pos) != file) continue;
+bool alias_used(const Checker& c, const std::string& name, ast::Pos at) {
+    std::string file = ast::in_prelude(at) ? "" : c.file_path_at(at);
+    for (const auto& u : c.prog.uses) {
+        if (u.path.empty() || ast::in_prelude(u.pos) || c.file_path_at(u.pos) != file) continue;
         if ((u.alias ? u.alias->name : u.path.back().name) == name) return true;
     }
     return false;
 }
 
-std::optional<SigFix> Checker::signature_fix(const std::vector<Ty>& errs) const {
-    if (cur_ret.is(K::Res) || cur_ret.is(K::Opt)) return std::nullopt;
-    if (cur_fn < 0 || size_t(cur_fn) >= prog.fns.size()) return std::nullopt;
-    const auto& f = prog.fns[size_t(cur_fn)];
+std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& errs) {
+    if (c.cur_ret.is(K::Res) || c.cur_ret.is(K::Opt)) return std::nullopt;
+    if (c.cur_fn < 0 || size_t(c.cur_fn) >= c.prog.fns.size()) return std::nullopt;
+    const auto& f = c.prog.fns[size_t(c.cur_fn)];
     // A written error part that didn't resolve (as `main`'s may not) gets no second one.
     if (f.ret && f.ret->shape.kind() == ast::TypeShape::Kind::Fallible) return std::nullopt;
-    std::string home = ast::in_prelude(f.pos) ? "" : module_of(prog, f.pos.line);
+    std::string home = ast::in_prelude(f.pos) ? "" : module_of(c.prog, f.pos.line);
     std::vector<std::string> names;
     for (const auto& t : errs) {
-        std::string name = error_written(t, home);
+        std::string name = error_written(c, t, home);
         auto parts = text::split(name, ".");
         if (parts.size() > 2) name = parts[parts.size() - 2] + "." + parts.back();
         names.push_back(name);
@@ -75,37 +77,37 @@ std::optional<SigFix> Checker::signature_fix(const std::vector<Ty>& errs) const 
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const auto& n : names)
-        if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(n.substr(0, dot), f.pos)) return std::nullopt;
+        if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos)) return std::nullopt;
     std::string joined = text::join(names, " | ");
     // `main` names no errors of its own: it fails with what its body infers.
     if (f.name == "main" && !f.owner) return SigFix{"make `main` fail with " + joined, fix::at_line_end(f.pos, " !")};
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }
 
-void Checker::signature_fix_last(const std::vector<Ty>& errs) {
-    if (diags.empty()) return;
-    if (auto s = signature_fix(errs)) diags.back() = diags.back().with_fix(s->title, {s->edit});
+void signature_fix_last(Checker& c, const std::vector<Ty>& errs) {
+    if (c.diags.empty()) return;
+    if (auto s = signature_fix(c, errs)) c.diags.back() = c.diags.back().with_fix(s->title, {s->edit});
 }
 
-void Checker::try_fix_at(const Ty& t, ast::Pos at) {
+void try_fix_at(Checker& c, const Ty& t, ast::Pos at) {
     if (!t.is(K::Res)) return;
-    auto errs = errs_of(t);
+    auto errs = c.errs_of(t);
     bool can_pass = false;
-    if (cur_ret.is(K::Res)) {
-        can_pass = cur_ret.errs_inferred || std::all_of(errs.begin(), errs.end(), [&](const Ty& e) {
-                       return std::find(cur_ret.errs.begin(), cur_ret.errs.end(), e) != cur_ret.errs.end();
+    if (c.cur_ret.is(K::Res)) {
+        can_pass = c.cur_ret.errs_inferred || std::all_of(errs.begin(), errs.end(), [&](const Ty& e) {
+                       return std::find(c.cur_ret.errs.begin(), c.cur_ret.errs.end(), e) != c.cur_ret.errs.end();
                    });
     }
     std::optional<SigFix> sig;
-    if (!can_pass) sig = signature_fix(errs);
-    if (diags.empty() || diags.back().rule != rules::code(Rule::err_use_1) || !diags.back().fixes.empty()) return;
+    if (!can_pass) sig = signature_fix(c, errs);
+    if (c.diags.empty() || c.diags.back().rule != rules::code(Rule::err_use_1) || !c.diags.back().fixes.empty()) return;
     fix::Edit mark = fix::after_expr_fix(at, "?");
-    Diag& d = diags.back();
+    Diag& d = c.diags.back();
     if (can_pass) {
         d = d.with_sure_fix("pass the error on with `?`", {mark});
     } else if (sig) {
         std::string title = sig->title + " and pass the error on with `?`";
-        bool in_main = cur_fn >= 0 && size_t(cur_fn) < prog.fns.size() && prog.fns[size_t(cur_fn)].name == "main";
+        bool in_main = c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() && c.prog.fns[size_t(c.cur_fn)].name == "main";
         d = in_main ? d.with_sure_fix(title, {sig->edit, mark}) : d.with_fix(title, {sig->edit, mark});
     }
 }
@@ -128,10 +130,10 @@ std::string callee_name(const ast::Expr& e) {
     return "";
 }
 
-void Checker::note_error_flow(ast::Pos at, const std::string& kind, const std::string& form, const ast::Expr* e,
+void note_error_flow(Checker& c, ast::Pos at, const std::string& kind, const std::string& form, const ast::Expr* e,
                               const std::vector<Ty>& errs, bool with_context) {
-    if (!recording) return;
-    error_flows.push_back(ErrorFlow{cur_fn, at, kind, form, e ? callee_name(*e) : "", type_names_sorted(errs),
+    if (!c.recording) return;
+    c.error_flows.push_back(ErrorFlow{c.cur_fn, at, kind, form, e ? callee_name(*e) : "", type_names_sorted(c, errs),
                                     with_context});
 }
 

@@ -7,6 +7,7 @@
 #include "ast/visit.hpp"
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/errors/textfail.hpp"
 #include "host/text.hpp"
 
 namespace zyl::check {
@@ -258,65 +259,65 @@ std::string try_text_help(const std::string& rest) {
     return "handle it and fail with its text: `v := ... else e`, then `return Fail(msg: \"{e}\")`; or " + rest;
 }
 
-std::optional<int64_t> Checker::inferred_text_set(const Ty& t) const {
+std::optional<int64_t> inferred_text_set(const Checker& c, const Ty& t) {
     if (!t.is(K::Res) || !t.errs_inferred || !t.inner().is(K::Str)) return std::nullopt;
-    if (t.errs_index < 0 || t.errs_index >= int64_t(prog.fns.size())) return std::nullopt;
+    if (t.errs_index < 0 || t.errs_index >= int64_t(c.prog.fns.size())) return std::nullopt;
     return t.errs_index;
 }
 
-bool Checker::is_prelude_fail(const Ty& t) const {
-    return t.is(K::Struct) && size_t(t.index) < prog.structs.size() && prog.structs[size_t(t.index)].name == "Fail" &&
-           ast::in_prelude(prog.structs[size_t(t.index)].pos);
+bool is_prelude_fail(const Checker& c, const Ty& t) {
+    return t.is(K::Struct) && size_t(t.index) < c.prog.structs.size() && c.prog.structs[size_t(t.index)].name == "Fail" &&
+           ast::in_prelude(c.prog.structs[size_t(t.index)].pos);
 }
 
-bool Checker::own_fail() const {
-    const TypeDef* d = type_defs.find("Fail");
+bool own_fail(const Checker& c) {
+    const TypeDef* d = c.type_defs.find("Fail");
     if (!d) return false;
-    ast::Pos at = d->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(d->index)].pos : prog.enums[size_t(d->index)].pos;
+    ast::Pos at = d->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d->index)].pos : c.prog.enums[size_t(d->index)].pos;
     return !ast::in_prelude(at);
 }
 
-void Checker::note_text_return(const ast::Expr& value, const Ty& vt) {
-    if (fn_lits.first >= 0) return;
-    bool of_interest = text_fail.str_str.count(cur_fn) > 0 ||
-                       (cur_ret.is(K::Res) && cur_ret.errs_inferred && cur_ret.errs_index == cur_fn &&
-                        (cur_ret.inner().is(K::Str) || cur_ret.inner().is(K::Unit)));
+void note_text_return(Checker& c, const ast::Expr& value, const Ty& vt) {
+    if (c.fn_lits.first >= 0) return;
+    bool of_interest = c.text_fail.str_str.count(c.cur_fn) > 0 ||
+                       (c.cur_ret.is(K::Res) && c.cur_ret.errs_inferred && c.cur_ret.errs_index == c.cur_fn &&
+                        (c.cur_ret.inner().is(K::Str) || c.cur_ret.inner().is(K::Unit)));
     if (!of_interest) return;
     bool q = vt.is(K::Str) && quotable(value);
-    text_fail.returns.push_back(TextReturn{ast::expr_start(value), q, q ? return_kind(value) : 0});
+    c.text_fail.returns.push_back(TextReturn{ast::expr_start(value), q, q ? return_kind(value) : 0});
 }
 
-void Checker::note_else_text(const Ty& t) {
-    if (auto j = inferred_text_set(t)) text_fail.text_needed.insert(*j);
+void note_else_text(Checker& c, const Ty& t) {
+    if (auto j = inferred_text_set(c, t)) c.text_fail.text_needed.insert(*j);
 }
 
-void Checker::note_handle_text(int64_t j, const ast::Expr& value, const ast::Else& otherwise) {
-    text_fail.handled.push_back(HandledText{j, expr_pos(value)});
+void note_handle_text(Checker& c, int64_t j, const ast::Expr& value, const ast::Else& otherwise) {
+    c.text_fail.handled.push_back(HandledText{j, expr_pos(value)});
     auto* h = std::get_if<ast::Else::Handler>(&otherwise.v);
-    if (h && h->err && block_reads_bare(h->body, h->err->name)) text_fail.text_needed.insert(j);
+    if (h && h->err && block_reads_bare(h->body, h->err->name)) c.text_fail.text_needed.insert(j);
 }
 
-void Checker::note_stmt_try(const ast::Expr& x, bool tail) {
-    if (auto* t = std::get_if<ast::Expr::Try>(&x.v); t && !tail) text_fail.stmt_tries.insert(check::pos_key(t->pos));
+void note_stmt_try(Checker& c, const ast::Expr& x, bool tail) {
+    if (auto* t = std::get_if<ast::Expr::Try>(&x.v); t && !tail) c.text_fail.stmt_tries.insert(check::pos_key(t->pos));
 }
 
-void Checker::note_try_use(const Ty& t, ast::Pos at) {
+void note_try_use(Checker& c, const Ty& t, ast::Pos at) {
     int64_t key = check::pos_key(at);
-    if (text_fail.stmt_tries.count(key)) return;
-    if (auto j = inferred_text_set(t)) text_fail.try_uses.push_back(TryUse{*j, cur_fn, key});
+    if (c.text_fail.stmt_tries.count(key)) return;
+    if (auto j = inferred_text_set(c, t)) c.text_fail.try_uses.push_back(TryUse{*j, c.cur_fn, key});
 }
 
-void Checker::note_tail_tries(const std::vector<ast::Stmt>& body) {
+void note_tail_tries(Checker& c, const std::vector<ast::Stmt>& body) {
     if (body.empty()) return;
     auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
     if (!ev) return;
     if (auto* t = std::get_if<ast::Expr::Try>(&ev->value.v)) {
-        text_fail.tail_tries.insert(check::pos_key(t->pos));
+        c.text_fail.tail_tries.insert(check::pos_key(t->pos));
     } else if (auto* i = std::get_if<ast::Expr::If>(&ev->value.v)) {
-        for (const auto& br : i->branches) note_tail_tries(br.body);
-        if (i->els) note_tail_tries(*i->els);
+        for (const auto& br : i->branches) note_tail_tries(c, br.body);
+        if (i->els) note_tail_tries(c, *i->els);
     } else if (auto* m = std::get_if<ast::Expr::Match>(&ev->value.v)) {
-        for (const auto& a : m->arms) note_tail_tries(a.body);
+        for (const auto& a : m->arms) note_tail_tries(c, a.body);
     }
 }
 

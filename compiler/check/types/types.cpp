@@ -3,6 +3,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/errors/errsets.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -303,8 +304,8 @@ bool Checker::accepts(const Ty& want, const Ty& got) {
             if (got.is(K::Opt)) return same(want.inner(), got.inner());
             return accepts(want.inner(), got);
         case K::Res:
-            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(want, errs_of(got)).empty();
-            if (got.is(K::Union) || is_error_type(got)) return add_errors(want, found_errors(*this, got)).empty();
+            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(*this, want, errs_of(got)).empty();
+            if (got.is(K::Union) || is_error_type(got)) return add_errors(*this, want, found_errors(*this, got)).empty();
             return accepts(want.inner(), got);
         case K::Union:
             if (got.is(K::Union))
@@ -354,7 +355,7 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
     std::string message = "expected " + show(want) + ", found " + show(got);
     Diag d = Diag::new_(rules::code(code), at, message);
     if (want.is(K::Res)) {
-        std::vector<Ty> missing = add_errors(want, found_errors(*this, got));
+        std::vector<Ty> missing = add_errors(*this, want, found_errors(*this, got));
         if (missing.empty()) return push(std::move(d));
         std::vector<std::string> names;
         for (const auto& m : missing) names.push_back(ty_name(m));
@@ -378,7 +379,7 @@ bool Checker::unhandled_failure(const Ty& t, ast::Pos at) {
                            : "handle it with `x := ... else d`, or declare this function's return type with `! E` "
                              "and pass the error on with `?`";
     err_help(Rule::err_use_1, at, "this can fail, and the failure isn't handled", help);
-    try_fix_at(t, at);
+    try_fix_at(*this, t, at);
     return true;
 }
 
