@@ -480,51 +480,8 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     Ty comp_part(const ast::Expr& e, std::optional<Ty> hint);
 
-    // The hooks of the later checks: members, patterns, `?`, `else`,
-    // function literals and moves type their parts and answer what the
-    // declarations say, or `Unknown` (calls.cpp).
-    Ty match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need);
     Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
     Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
-
-    // `match` and its patterns (patterns.cpp, nested.cpp, exhaust.cpp,
-    // tuple_patterns.cpp, errmatch.cpp).
-    int64_t error_count() const;
-    bool allows_catch_all() const;
-    void catch_all_warning(const std::vector<std::string>& open, ast::Pos at);
-    std::vector<Ty> variant_fields(const Ty& e, int64_t v) const;
-    std::vector<Ty> struct_fields(const Ty& s) const;
-    std::vector<Binding> pattern(int64_t e, const std::vector<Ty>& args, const ast::Pattern& p, Cov& cov);
-    std::vector<Binding> variant_pattern(const Ty& et, const ast::Pattern::Variant& x, Cov& cov);
-    void no_variant(const ast::EnumDecl& en, const std::string& n, ast::Pos at);
-    void field_count(const ast::Variant& decl, int64_t given, ast::Pos at);
-    void literal_pattern(const Ty& t, const ast::Pattern& p, Cov& cov);
-    void range_pattern(const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
-                       bool covered);
-    void missing_arms(const std::vector<ast::Arm>& arms, ast::Pos at, const std::string& message,
-                      const std::string& help, const std::vector<std::string>& cases);
-    Ty with_nones(const Agree& a, Ty t, const std::string& what);
-    std::vector<Binding> nest_arm(const Ty& st, const ast::Arm& arm, NestState& ns);
-    void nest_wild_warn(const Ty& st, const NestState& ns, ast::Pos at);
-    std::optional<int64_t> top_variant(const Ty& st, const ast::Pattern& p) const;
-    NCov npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out);
-    Ty narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const;
-    void nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out);
-    bool lone_name_binds(const Ty& t, const ast::Pattern::Variant& v) const;
-    NCov nvariant(const Ty& t, const ast::OptBox<std::string>& qualifier, const std::string& name, ast::Pos at,
-                  const SubPats& s, std::vector<Binding>& out);
-    NCov nstruct(const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out);
-    std::vector<NCov> by_label(const std::vector<std::string>& names, const std::vector<Ty>& types,
-                               const std::vector<std::string>& labels, const std::vector<ast::Pattern>& fields,
-                               const std::string& what, std::vector<Binding>& out);
-    std::optional<std::vector<std::string>> ctors(const Ty& t) const;
-    bool complete(const Ty& t, const std::vector<std::string>& keys) const;
-    std::vector<Ty> ctor_types(const Ty& t, const std::string& key) const;
-    bool np_useful(const std::vector<NRow>& rows, const NRow& q, const std::vector<Ty>& types);
-    std::vector<std::vector<std::string>> np_missing(const std::vector<NRow>& rows, const std::vector<Ty>& types,
-                                                     size_t max);
-    std::string ctor_text(const Ty& t, const std::string& key, const std::vector<std::string>& args) const;
-    void nest_missing(const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at);
 
     // Generators and user iterators (gen.cpp).
     std::optional<Ty> seq_elem(const Ty& t) const;
@@ -539,14 +496,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty tuple_lit(const std::vector<ast::Expr>& items, const std::optional<Ty>& expect);
     void let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at);
     void unpack_clause(const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at);
-    std::vector<Binding> tuple_arm(const std::vector<Ty>& elems, const ast::Pattern& p, Cov& cov);
-    std::vector<Binding> elem_pattern(const Ty& t, const ast::Pattern& p, bool& covers);
-    Ty union_match(const ast::Expr& scrutinee, const std::vector<Ty>& members, const std::vector<ast::Arm>& arms,
-                   ast::Pos at, const std::optional<Ty>& want, bool need);
-    std::optional<Ty> member_arm(const std::vector<Ty>& members, const ast::Pattern& p, UnionState& u, bool& cell,
-                                 std::vector<Binding>& binds);
-    int64_t member_named(const std::vector<Ty>& members, const std::string& n) const;
-    void not_member(const std::vector<Ty>& members, const std::string& full, ast::Pos at);
     // Impl collection and the implementation test (traits.cpp).
     void collect_impls();
     std::vector<int64_t> owner_params(const std::vector<int64_t>& declared, const ast::Owner& owner);

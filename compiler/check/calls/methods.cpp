@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/match/nested.hpp"
 #include "check/own/ownership.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -394,7 +395,7 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
     std::vector<std::string> known = known_methods(rt);
     if (int64_t fi = rt.is(K::Struct) ? field_index(prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
         // A field that holds a function is called through parentheses.
-        bool holds_fn = struct_fields(rt)[size_t(fi)].is(K::FnTy);
+        bool holds_fn = struct_fields(*this, rt)[size_t(fi)].is(K::FnTy);
         auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
         err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + show(rt) + ", not a method",

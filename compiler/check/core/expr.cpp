@@ -4,6 +4,8 @@
 
 #include "check/checker.hpp"
 #include "check/errors/try_op.hpp"
+#include "check/match/nested.hpp"
+#include "check/match/patterns_ops.hpp"
 #include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
@@ -94,7 +96,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::TupleLit: return tuple_lit(std::get<E::TupleLit>(e.v).items, want);
         case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
-        case E::Kind::Match: return match_expr(std::get<E::Match>(e.v), want, need);
+        case E::Kind::Match: return match_expr(*this, std::get<E::Match>(e.v), want, need);
         case E::Kind::Try: return try_expr(*this, std::get<E::Try>(e.v));
         case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
@@ -133,7 +135,7 @@ Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
     auto l = local(name);
     if (l && l->decl) note_read(*l->decl);
     if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
-    if (l) return narrowed_ty(l->ty, n.pos, want);
+    if (l) return narrowed_ty(*this, l->ty, n.pos, want);
     if (const int64_t* k = const_ids.find(name)) return const_type(*k);
     if (name == "self") {
         err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
@@ -565,7 +567,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
         end_scope(mark);
     }
     if (need && !e.els) return unknown_ty();
-    return with_nones(a, agree_result(a), "`if`");
+    return with_nones(*this, a, agree_result(a), "`if`");
 }
 
 int64_t edit_distance(const std::string& a, const std::string& b) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/match/errmatch.hpp"
 #include "check/match/patterns.hpp"
+#include "check/match/patterns_ops.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -26,11 +28,11 @@ std::string short_name(const std::string& full) {
 
 }  // namespace
 
-int64_t Checker::member_named(const std::vector<Ty>& members, const std::string& n) const {
+int64_t member_named(const Checker& c, const std::vector<Ty>& members, const std::string& n) {
     for (size_t k = 0; k < members.size(); ++k) {
         const Ty& m = members[k];
-        if (m.is(K::Struct) && prog.structs[size_t(m.index)].name == n) return int64_t(k);
-        if (m.is(K::Enum) && prog.enums[size_t(m.index)].name == n) return int64_t(k);
+        if (m.is(K::Struct) && c.prog.structs[size_t(m.index)].name == n) return int64_t(k);
+        if (m.is(K::Enum) && c.prog.enums[size_t(m.index)].name == n) return int64_t(k);
     }
     return -1;
 }
@@ -41,25 +43,25 @@ static std::string member_list(const Checker& c, const std::vector<Ty>& members)
     return list_names(names);
 }
 
-void Checker::not_member(const std::vector<Ty>& members, const std::string& full, ast::Pos at) {
-    std::string help = "match its member types: " + member_list(*this, members);
+void not_member(Checker& c, const std::vector<Ty>& members, const std::string& full, ast::Pos at) {
+    std::string help = "match its member types: " + member_list(c, members);
     for (const auto& m : members) {
-        std::string t = ty_name(m);
+        std::string t = c.ty_name(m);
         if (t != full && short_name(t) == short_name(full)) help = "write the member's full name: `" + t + "`";
     }
-    err_help(Rule::err_match_1, at, "`" + full + "` is not an error type of this union", help);
+    c.err_help(Rule::err_match_1, at, "`" + full + "` is not an error type of this union", help);
 }
 
-std::optional<Ty> Checker::member_arm(const std::vector<Ty>& members, const ast::Pattern& p, UnionState& u, bool& cell,
+std::optional<Ty> member_arm(Checker& c, const std::vector<Ty>& members, const ast::Pattern& p, UnionState& u, bool& cell,
                                       std::vector<Binding>& binds) {
     if (auto* w = std::get_if<P::Wildcard>(&p.v)) {
         std::vector<std::string> open;
         for (size_t k = 0; k < members.size(); ++k)
-            if (!member_covered(u, cell, k)) open.push_back(ty_name(members[k]));
+            if (!member_covered(u, cell, k)) open.push_back(c.ty_name(members[k]));
         if (open.empty())
-            err(Rule::expr_match_5, w->pos, "this arm can never match; earlier arms cover every member");
-        else if (!allows_catch_all())
-            warn_help(Rule::expr_match_3, w->pos,
+            c.err(Rule::expr_match_5, w->pos, "this arm can never match; earlier arms cover every member");
+        else if (!allows_catch_all(c))
+            c.warn_help(Rule::expr_match_3, w->pos,
                       "`_` covers " + list_names(open) + ", so an error type added later won't be flagged here",
                       "list the member types instead of `_`, or mark the function `@allow(\"" +
                           rules::code(Rule::expr_match_3) + "\")`");
@@ -70,76 +72,76 @@ std::optional<Ty> Checker::member_arm(const std::vector<Ty>& members, const ast:
         for (const auto& alt : a->alts) {
             auto* v = std::get_if<P::Variant>(&alt.v);
             if (std::holds_alternative<P::Wildcard>(alt.v)) {
-                err(Rule::expr_match_8, pattern_pos(alt),
+                c.err(Rule::expr_match_8, pattern_pos(alt),
                     "`_` can't be one of several alternatives; it already matches everything");
             } else if (v && binds_any(v->bindings)) {
-                err_help(Rule::expr_match_8, v->pos, "a pattern with alternatives can't bind names",
+                c.err_help(Rule::expr_match_8, v->pos, "a pattern with alternatives can't bind names",
                          "give this member an arm of its own, or use `_` for its fields");
             } else if (v) {
                 std::vector<Binding> scratch;
-                member_arm(members, alt, u, cell, scratch);
+                member_arm(c, members, alt, u, cell, scratch);
             } else {
-                member_arm(members, alt, u, cell, binds);
+                member_arm(c, members, alt, u, cell, binds);
             }
         }
         return std::nullopt;
     }
     auto* v = std::get_if<P::Variant>(&p.v);
     if (!v) {
-        err_help(Rule::err_match_1, pattern_pos(p), "a `match` on an error union takes its member types, their variants, and `_`",
-                 "match its member types: " + member_list(*this, members));
+        c.err_help(Rule::err_match_1, pattern_pos(p), "a `match` on an error union takes its member types, their variants, and `_`",
+                 "match its member types: " + member_list(c, members));
         return std::nullopt;
     }
     std::string full = v->qualifier ? *v->qualifier + "." + v->name : v->name;
-    if (int64_t k = member_named(members, full); k >= 0) {
+    if (int64_t k = member_named(c, members, full); k >= 0) {
         if (v->bindings)
-            err_help(Rule::err_match_2, v->pos, "the member pattern `" + full + "` takes no fields",
+            c.err_help(Rule::err_match_2, v->pos, "the member pattern `" + full + "` takes no fields",
                      "write `" + full + " =>`; in the arm, the matched name is a `" + full + "`");
         if (member_covered(u, cell, size_t(k)))
-            err(Rule::expr_match_5, v->pos, "this arm can never match; `" + full + "` is already covered");
+            c.err(Rule::expr_match_5, v->pos, "this arm can never match; `" + full + "` is already covered");
         u.whole[size_t(k)] = true;
         return members[size_t(k)];
     }
     if (v->qualifier) {
-        if (int64_t k = member_named(members, *v->qualifier); k >= 0) {
+        if (int64_t k = member_named(c, members, *v->qualifier); k >= 0) {
             const Ty& m = members[size_t(k)];
             if (!m.is(K::Enum)) {
-                err_help(Rule::err_match_1, v->pos,
+                c.err_help(Rule::err_match_1, v->pos,
                          "`" + *v->qualifier + "` is a struct, so it has no variant `" + v->name + "`",
                          "match the whole member: `" + *v->qualifier + " =>`");
                 return std::nullopt;
             }
             if (member_covered(u, cell, size_t(k))) {
-                err(Rule::expr_match_5, v->pos, "this arm can never match; `" + *v->qualifier + "` is already covered");
+                c.err(Rule::expr_match_5, v->pos, "this arm can never match; `" + *v->qualifier + "` is already covered");
                 return m;
             }
             P bare{P::Variant{std::nullopt, v->name, v->bindings, v->pos}};
             Cov part = u.parts[size_t(k)];
-            binds = pattern(m.index, m.args, bare, part);
+            binds = pattern(c, m.index, m.args, bare, part);
             u.parts[size_t(k)] = part;
             return m;
         }
     }
-    not_member(members, full, v->pos);
+    not_member(c, members, full, v->pos);
     return std::nullopt;
 }
 
-Ty Checker::union_match(const ast::Expr& scrutinee, const std::vector<Ty>& members, const std::vector<ast::Arm>& arms,
+Ty union_match(Checker& ck, const ast::Expr& scrutinee, const std::vector<Ty>& members, const std::vector<ast::Arm>& arms,
                         ast::Pos at, const std::optional<Ty>& want, bool need) {
-    std::optional<Ty> res = std::exchange(tail_res, std::nullopt);
+    std::optional<Ty> res = std::exchange(ck.tail_res, std::nullopt);
     std::string bound;
     auto* n = std::get_if<ast::Expr::Name>(&scrutinee.v);
-    if (auto l = n ? local(n->name) : std::nullopt; l && l->kind == 0) {
+    if (auto l = n ? ck.local(n->name) : std::nullopt; l && l->kind == 0) {
         bound = n->name;
     } else {
-        err_help(Rule::err_match_2, expr_pos(scrutinee), "a `match` on an error union works on the name `else err` bound",
+        ck.err_help(Rule::err_match_2, expr_pos(scrutinee), "a `match` on an error union works on the name `else err` bound",
                  "write `else err` and `match err`");
     }
     UnionState u;
     for (const auto& m : members) {
         u.whole.push_back(false);
         Cov c;
-        if (m.is(K::Enum)) c.variants.assign(prog.enums[size_t(m.index)].variants.size(), false);
+        if (m.is(K::Enum)) c.variants.assign(ck.prog.enums[size_t(m.index)].variants.size(), false);
         u.parts.push_back(c);
     }
     bool wildcard = false;
@@ -149,22 +151,22 @@ Ty Checker::union_match(const ast::Expr& scrutinee, const std::vector<Ty>& membe
         UnionState before = u;
         bool cell = wildcard;
         std::vector<Binding> binds;
-        auto mt = member_arm(members, arm.pat, u, cell, binds);
+        auto mt = member_arm(ck, members, arm.pat, u, cell, binds);
         if (arm.guard) u = before;
         else wildcard = cell;
-        size_t mark = locals.size();
-        if (mt && !bound.empty()) push_local(Local{bound, *mt, false, 0, std::nullopt});
+        size_t mark = ck.locals.size();
+        if (mt && !bound.empty()) ck.push_local(Local{bound, *mt, false, 0, std::nullopt});
         for (const auto& b : binds)
-            if (b.name != "_") bind(Local{b.name, b.ty, false, 0, b.pos}, b.pos);
-        if (arm.guard) condition(*arm.guard);
-        agree_block(a, arm.body, at);
-        end_scope(mark);
+            if (b.name != "_") ck.bind(Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        if (arm.guard) ck.condition(*arm.guard);
+        ck.agree_block(a, arm.body, at);
+        ck.end_scope(mark);
     }
     std::vector<std::string> missing;
     for (size_t k = 0; k < members.size(); ++k)
-        if (!member_covered(u, wildcard, k)) missing.push_back(ty_name(members[k]));
+        if (!member_covered(u, wildcard, k)) missing.push_back(ck.ty_name(members[k]));
     if (!missing.empty())
-        push(with_missing_arms(Diag::new_(rules::code(Rule::err_match_3), at,
+        ck.push(with_missing_arms(Diag::new_(rules::code(Rule::err_match_3), at,
                                           std::string("this `match` doesn't cover the error ") +
                                               (missing.size() == 1 ? "type" : "types") + " " + list_names(missing))
                                    .with_help("add an arm for each, or a `_` arm"),

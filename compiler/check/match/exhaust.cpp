@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/match/exhaust.hpp"
+#include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
+#include "check/match/patterns_ops.hpp"
 
 namespace zyl::check {
 
@@ -70,10 +73,10 @@ std::vector<NRow> default_rows(const std::vector<NRow>& rows) {
     return out;
 }
 
-std::optional<std::vector<std::string>> Checker::ctors(const Ty& t) const {
+std::optional<std::vector<std::string>> ctors(const Checker& c, const Ty& t) {
     std::vector<std::string> out;
     if (t.is(K::Enum)) {
-        for (size_t k = 0; k < prog.enums[size_t(t.index)].variants.size(); ++k) out.push_back("v" + std::to_string(k));
+        for (size_t k = 0; k < c.prog.enums[size_t(t.index)].variants.size(); ++k) out.push_back("v" + std::to_string(k));
         return out;
     }
     if (t.is(K::Bool)) return std::vector<std::string>{"true", "false"};
@@ -82,22 +85,22 @@ std::optional<std::vector<std::string>> Checker::ctors(const Ty& t) const {
     return std::nullopt;
 }
 
-bool Checker::complete(const Ty& t, const std::vector<std::string>& keys) const {
-    auto cs = ctors(t);
+bool complete(const Checker& c, const Ty& t, const std::vector<std::string>& keys) {
+    auto cs = ctors(c, t);
     if (!cs) return false;
     return std::all_of(cs->begin(), cs->end(),
                        [&](const std::string& k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); });
 }
 
-std::vector<Ty> Checker::ctor_types(const Ty& t, const std::string& key) const {
+std::vector<Ty> ctor_types(const Checker& c, const Ty& t, const std::string& key) {
     if (t.is(K::Enum)) {
-        size_t n = prog.enums[size_t(t.index)].variants.size();
+        size_t n = c.prog.enums[size_t(t.index)].variants.size();
         for (size_t k = 0; k < n; ++k)
-            if (key == "v" + std::to_string(k)) return variant_fields(t, int64_t(k));
+            if (key == "v" + std::to_string(k)) return variant_fields(c, t, int64_t(k));
         return {};
     }
     if (t.is(K::Tuple)) return t.args;
-    if (t.is(K::Struct)) return struct_fields(t);
+    if (t.is(K::Struct)) return struct_fields(c, t);
     return {};
 }
 
@@ -111,34 +114,34 @@ static NRow joined_row(NRow first, const NRow& q) {
     return first;
 }
 
-bool Checker::np_useful(const std::vector<NRow>& rows, const NRow& q, const std::vector<Ty>& types) {
+bool np_useful(Checker& c, const std::vector<NRow>& rows, const NRow& q, const std::vector<Ty>& types) {
     if (q.empty()) return rows.empty();
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a pattern too wide to test");
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern too wide to test");
         return true;
     }
     const NCov& first = q[0];
     switch (first.kind) {
         case NCov::Kind::Con: {
             size_t n = first.args.size();
-            auto args = ctor_types(types[0], first.key);
+            auto args = ctor_types(c, types[0], first.key);
             if (args.size() != n) args.assign(n, unknown_ty());
-            return np_useful(spec_rows(rows, first.key, n), joined_row(first.args, q), joined_types(args, types));
+            return np_useful(c, spec_rows(rows, first.key, n), joined_row(first.args, q), joined_types(args, types));
         }
         case NCov::Kind::Or:
             for (const auto& a : first.args)
-                if (np_useful(rows, joined_row({a}, q), types)) return true;
+                if (np_useful(c, rows, joined_row({a}, q), types)) return true;
             return false;
         case NCov::Kind::Wild: {
             auto hs = heads(rows);
-            if (!complete(types[0], hs))
-                return np_useful(default_rows(rows), rest_of(q), std::vector<Ty>(types.begin() + 1, types.end()));
-            auto cs = ctors(types[0]);
+            if (!complete(c, types[0], hs))
+                return np_useful(c, default_rows(rows), rest_of(q), std::vector<Ty>(types.begin() + 1, types.end()));
+            auto cs = ctors(c, types[0]);
             for (const auto& k : *cs) {
-                auto args = ctor_types(types[0], k);
+                auto args = ctor_types(c, types[0], k);
                 NRow wilds(args.size(), NCov::wild());
-                if (np_useful(spec_rows(rows, k, args.size()), joined_row(wilds, q), joined_types(args, types)))
+                if (np_useful(c, spec_rows(rows, k, args.size()), joined_row(wilds, q), joined_types(args, types)))
                     return true;
             }
             return false;
@@ -147,29 +150,29 @@ bool Checker::np_useful(const std::vector<NRow>& rows, const NRow& q, const std:
     return false;
 }
 
-std::vector<std::vector<std::string>> Checker::np_missing(const std::vector<NRow>& rows, const std::vector<Ty>& types,
+std::vector<std::vector<std::string>> np_missing(Checker& c, const std::vector<NRow>& rows, const std::vector<Ty>& types,
                                                           size_t max) {
     std::vector<std::vector<std::string>> out;
     if (types.empty()) {
         if (rows.empty()) out.push_back({});
         return out;
     }
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a pattern too wide to test");
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern too wide to test");
         return out;
     }
     const Ty& t = types[0];
     std::vector<Ty> rest(types.begin() + 1, types.end());
     auto hs = heads(rows);
-    auto cs = ctors(t);
-    if (complete(t, hs)) {
+    auto cs = ctors(c, t);
+    if (complete(c, t, hs)) {
         for (const auto& k : *cs) {
-            auto args = ctor_types(t, k);
+            auto args = ctor_types(c, t, k);
             size_t n = args.size();
-            auto ws = np_missing(spec_rows(rows, k, n), joined_types(args, types), max - out.size());
+            auto ws = np_missing(c, spec_rows(rows, k, n), joined_types(args, types), max - out.size());
             for (const auto& w : ws) {
-                std::vector<std::string> row{ctor_text(t, k, std::vector<std::string>(w.begin(), w.begin() + int64_t(n)))};
+                std::vector<std::string> row{ctor_text(c, t, k, std::vector<std::string>(w.begin(), w.begin() + int64_t(n)))};
                 row.insert(row.end(), w.begin() + int64_t(n), w.end());
                 out.push_back(std::move(row));
                 if (out.size() >= max) return out;
@@ -177,7 +180,7 @@ std::vector<std::vector<std::string>> Checker::np_missing(const std::vector<NRow
         }
         return out;
     }
-    auto ws = np_missing(default_rows(rows), rest, max);
+    auto ws = np_missing(c, default_rows(rows), rest, max);
     if (ws.empty()) return out;
     std::vector<std::string> hts;
     if (hs.empty() || !cs) {
@@ -185,7 +188,7 @@ std::vector<std::vector<std::string>> Checker::np_missing(const std::vector<NRow
     } else {
         for (const auto& k : *cs)
             if (std::find(hs.begin(), hs.end(), k) == hs.end())
-                hts.push_back(ctor_text(t, k, std::vector<std::string>(ctor_types(t, k).size(), "_")));
+                hts.push_back(ctor_text(c, t, k, std::vector<std::string>(ctor_types(c, t, k).size(), "_")));
     }
     for (const auto& h : hts)
         for (const auto& w : ws) {
@@ -197,14 +200,14 @@ std::vector<std::vector<std::string>> Checker::np_missing(const std::vector<NRow
     return out;
 }
 
-std::string Checker::ctor_text(const Ty& t, const std::string& key, const std::vector<std::string>& args) const {
+std::string ctor_text(const Checker& c, const Ty& t, const std::string& key, const std::vector<std::string>& args) {
     auto join = [](const std::vector<std::string>& xs) {
         std::string s;
         for (size_t k = 0; k < xs.size(); ++k) s += (k ? ", " : "") + xs[k];
         return s;
     };
     if (t.is(K::Enum)) {
-        const auto& en = prog.enums[size_t(t.index)];
+        const auto& en = c.prog.enums[size_t(t.index)];
         for (size_t k = 0; k < en.variants.size(); ++k) {
             if (key != "v" + std::to_string(k)) continue;
             if (args.empty()) return en.name + "." + en.variants[k].name;
@@ -214,7 +217,7 @@ std::string Checker::ctor_text(const Ty& t, const std::string& key, const std::v
     }
     if (t.is(K::Tuple)) return "(" + join(args) + ")";
     if (t.is(K::Struct)) {
-        const auto& sd = prog.structs[size_t(t.index)];
+        const auto& sd = c.prog.structs[size_t(t.index)];
         std::vector<std::string> parts;
         for (size_t j = 0; j < args.size() && j < sd.fields.size(); ++j)
             if (args[j] != "_") parts.push_back(sd.fields[j].name + ": " + args[j]);

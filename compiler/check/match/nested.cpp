@@ -5,7 +5,10 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/match/exhaust.hpp"
+#include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
+#include "check/match/patterns_ops.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -37,8 +40,8 @@ static void append(std::vector<Binding>& out, const std::vector<Binding>& more) 
     out.insert(out.end(), more.begin(), more.end());
 }
 
-std::vector<Binding> Checker::nest_arm(const Ty& st, const ast::Arm& arm, NestState& ns) {
-    int64_t before = error_count();
+std::vector<Binding> nest_arm(Checker& c, const Ty& st, const ast::Arm& arm, NestState& ns) {
+    int64_t before = error_count(c);
     std::vector<const ast::Pattern*> alts;
     if (auto* a = std::get_if<P::Alt>(&arm.pat.v))
         for (const auto& x : a->alts) alts.push_back(&x);
@@ -49,61 +52,61 @@ std::vector<Binding> Checker::nest_arm(const Ty& st, const ast::Arm& arm, NestSt
     std::vector<Binding> out;
     for (const auto* alt : alts) {
         if (several && std::holds_alternative<P::Wildcard>(alt->v))
-            err(Rule::expr_match_8, pattern_pos(*alt), "`_` can't be one of several alternatives; it already matches everything");
+            c.err(Rule::expr_match_8, pattern_pos(*alt), "`_` can't be one of several alternatives; it already matches everything");
         std::vector<Binding> bs;
-        shapes.push_back(npat(st, *alt, bs));
+        shapes.push_back(npat(c, st, *alt, bs));
         if (!several) out = bs;
         else if (!bs.empty())
-            err_help(Rule::expr_match_8, bs[0].pos, "a pattern with alternatives can't bind names",
+            c.err_help(Rule::expr_match_8, bs[0].pos, "a pattern with alternatives can't bind names",
                      "give this alternative an arm of its own, or use `_`");
     }
-    if (error_count() > before) {
+    if (error_count(c) > before) {
         ns.failed = true;
         return out;
     }
     for (size_t k = 0; k < alts.size(); ++k) {
         NRow row{shapes[k]};
-        if (!np_useful(ns.rows, row, {st}))
-            err(Rule::expr_match_5, pattern_pos(*alts[k]), "this arm can never match; earlier arms cover every value it matches");
+        if (!np_useful(c, ns.rows, row, {st}))
+            c.err(Rule::expr_match_5, pattern_pos(*alts[k]), "this arm can never match; earlier arms cover every value it matches");
         else if (!arm.guard && std::holds_alternative<P::Wildcard>(alts[k]->v))
-            nest_wild_warn(st, ns, pattern_pos(*alts[k]));
+            nest_wild_warn(c, st, ns, pattern_pos(*alts[k]));
         if (arm.guard) continue;
         ns.rows.push_back(row);
-        if (auto v = top_variant(st, *alts[k]); v && size_t(*v) < ns.named.size()) ns.named[size_t(*v)] = true;
+        if (auto v = top_variant(c, st, *alts[k]); v && size_t(*v) < ns.named.size()) ns.named[size_t(*v)] = true;
     }
     return out;
 }
 
-void Checker::nest_wild_warn(const Ty& st, const NestState& ns, ast::Pos at) {
+void nest_wild_warn(Checker& c, const Ty& st, const NestState& ns, ast::Pos at) {
     if (!st.is(K::Enum)) return;
     std::vector<std::string> open;
-    const auto& vs = prog.enums[size_t(st.index)].variants;
+    const auto& vs = c.prog.enums[size_t(st.index)].variants;
     for (size_t k = 0; k < vs.size() && k < ns.named.size(); ++k)
         if (!ns.named[k]) open.push_back(vs[k].name);
-    if (!open.empty()) catch_all_warning(open, at);
+    if (!open.empty()) catch_all_warning(c, open, at);
 }
 
-std::optional<int64_t> Checker::top_variant(const Ty& st, const ast::Pattern& p) const {
+std::optional<int64_t> top_variant(const Checker& c, const Ty& st, const ast::Pattern& p) {
     if (!st.is(K::Enum)) return std::nullopt;
-    if (auto* v = std::get_if<P::Variant>(&p.v)) return variant_index(st.index, v->name);
-    if (auto* v = std::get_if<P::Nested>(&p.v)) return variant_index(st.index, v->name);
-    if (auto* v = std::get_if<P::StructPat>(&p.v)) return variant_index(st.index, v->name);
+    if (auto* v = std::get_if<P::Variant>(&p.v)) return c.variant_index(st.index, v->name);
+    if (auto* v = std::get_if<P::Nested>(&p.v)) return c.variant_index(st.index, v->name);
+    if (auto* v = std::get_if<P::StructPat>(&p.v)) return c.variant_index(st.index, v->name);
     return std::nullopt;
 }
 
-void Checker::nbind(const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out) {
+void nbind(Checker& c, const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out) {
     out.push_back(Binding{name, at, t});
-    if (!t.is(K::Enum) || !variant_index(t.index, name)) return;
-    std::string full = prog.enums[size_t(t.index)].name + "." + name;
-    push(Diag::new_(rules::code(Rule::expr_match_13), at, "`" + name + "` here binds a new name; it doesn't match the variant")
+    if (!t.is(K::Enum) || !c.variant_index(t.index, name)) return;
+    std::string full = c.prog.enums[size_t(t.index)].name + "." + name;
+    c.push(Diag::new_(rules::code(Rule::expr_match_13), at, "`" + name + "` here binds a new name; it doesn't match the variant")
              .with_help("write `" + full + "` to match the variant, or another name to bind the field")
              .with_fix("match the variant `" + full + "`", {fix::replace(at, name, full)}));
 }
 
-NCov Checker::npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out) {
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a pattern nested too deeply");
+NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& out) {
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
         append(out, tuple_pattern_names(p));
         return NCov::wild();
     }
@@ -115,58 +118,58 @@ NCov Checker::npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out
             } else if constexpr (std::is_same_v<T, P::Literal>) {
                 if (t.is(K::Unknown)) return NCov::wild();
                 if (!literal_matchable(t)) {
-                    err(Rule::expr_match_7, x.pos, "a literal pattern, but this value is " + show(t));
+                    c.err(Rule::expr_match_7, x.pos, "a literal pattern, but this value is " + c.show(t));
                 } else {
                     Cov fresh;
-                    literal_pattern(t, p, fresh);
+                    literal_pattern(c, t, p, fresh);
                 }
                 return NCov::con(literal_key(x.value));
             } else if constexpr (std::is_same_v<T, P::Alt>) {
                 std::vector<NCov> parts;
                 for (const auto& a : x.alts) {
                     std::vector<Binding> bs;
-                    parts.push_back(npat(t, a, bs));
+                    parts.push_back(npat(c, t, a, bs));
                     if (!bs.empty())
-                        err_help(Rule::expr_match_8, bs[0].pos, "a pattern with alternatives can't bind names",
+                        c.err_help(Rule::expr_match_8, bs[0].pos, "a pattern with alternatives can't bind names",
                                  "give this alternative an arm of its own, or use `_`");
                 }
                 return NCov::alts(std::move(parts));
             } else if constexpr (std::is_same_v<T, P::Variant>) {
-                if (lone_name_binds(t, x)) {
-                    nbind(t, x.name, x.pos, out);
+                if (lone_name_binds(c, t, x)) {
+                    nbind(c, t, x.name, x.pos, out);
                     return NCov::wild();
                 }
                 SubPats s{nullptr, x.bindings ? &*x.bindings : nullptr, nullptr};
-                if (t.is(K::Struct)) return nstruct(t, x.name, x.pos, s, out);
-                return nvariant(t, x.qualifier, x.name, x.pos, s, out);
+                if (t.is(K::Struct)) return nstruct(c, t, x.name, x.pos, s, out);
+                return nvariant(c, t, x.qualifier, x.name, x.pos, s, out);
             } else if constexpr (std::is_same_v<T, P::Range>) {
                 if (t.is(K::Unknown)) return NCov::wild();
-                range_pattern(t, x.lo, x.hi, x.inclusive, x.pos, false);
+                range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, false);
                 return NCov::con("r" + std::to_string(x.pos.line) + ":" + std::to_string(x.pos.col));
             } else if constexpr (std::is_same_v<T, P::TuplePat>) {
                 if (t.is(K::Tuple) && t.args.size() == x.elems.size()) {
                     std::vector<NCov> parts;
-                    for (size_t k = 0; k < x.elems.size(); ++k) parts.push_back(npat(t.args[k], x.elems[k], out));
+                    for (size_t k = 0; k < x.elems.size(); ++k) parts.push_back(npat(c, t.args[k], x.elems[k], out));
                     return NCov::con("()", std::move(parts));
                 }
                 if (t.is(K::Tuple))
-                    err(Rule::type_tuple_6, x.pos,
-                        "this pattern has " + std::to_string(x.elems.size()) + " elements, but the value is " + show(t));
+                    c.err(Rule::type_tuple_6, x.pos,
+                        "this pattern has " + std::to_string(x.elems.size()) + " elements, but the value is " + c.show(t));
                 else if (!t.is(K::Unknown))
-                    err(Rule::type_tuple_6, x.pos, "a tuple pattern, but this value is " + show(t));
+                    c.err(Rule::type_tuple_6, x.pos, "a tuple pattern, but this value is " + c.show(t));
                 append(out, tuple_pattern_names(p));
                 return NCov::wild();
             } else if constexpr (std::is_same_v<T, P::BindName>) {
-                nbind(t, x.name, x.pos, out);
+                nbind(c, t, x.name, x.pos, out);
                 return NCov::wild();
             } else if constexpr (std::is_same_v<T, P::Nested>) {
                 SubPats s{nullptr, nullptr, &x.fields};
-                if (t.is(K::Struct)) return nstruct(t, x.name, x.pos, s, out);
-                return nvariant(t, x.qualifier, x.name, x.pos, s, out);
+                if (t.is(K::Struct)) return nstruct(c, t, x.name, x.pos, s, out);
+                return nvariant(c, t, x.qualifier, x.name, x.pos, s, out);
             } else if constexpr (std::is_same_v<T, P::StructPat>) {
                 SubPats s{&x.labels, nullptr, &x.fields};
-                if (t.is(K::Struct)) return nstruct(t, x.name, x.pos, s, out);
-                return nvariant(t, x.qualifier, x.name, x.pos, s, out);
+                if (t.is(K::Struct)) return nstruct(c, t, x.name, x.pos, s, out);
+                return nvariant(c, t, x.qualifier, x.name, x.pos, s, out);
             } else {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
@@ -176,10 +179,10 @@ NCov Checker::npat(const Ty& t, const ast::Pattern& p, std::vector<Binding>& out
 
 // A bare word inside a pattern, as in `Pt(x: a)`, binds the field unless it
 // names a variant of the value's enum or the struct of the value.
-bool Checker::lone_name_binds(const Ty& t, const ast::Pattern::Variant& v) const {
+bool lone_name_binds(const Checker& c, const Ty& t, const ast::Pattern::Variant& v) {
     if (v.qualifier || v.bindings) return false;
-    if (t.is(K::Enum)) return !variant_index(t.index, v.name);
-    if (t.is(K::Struct)) return prog.structs[size_t(t.index)].name != v.name;
+    if (t.is(K::Enum)) return !c.variant_index(t.index, v.name);
+    if (t.is(K::Struct)) return c.prog.structs[size_t(t.index)].name != v.name;
     return true;
 }
 
@@ -201,49 +204,49 @@ static NCov give_up(const SubPats& s, std::vector<Binding>& out) {
     return NCov::wild();
 }
 
-NCov Checker::nvariant(const Ty& t, const ast::OptBox<std::string>& qualifier, const std::string& name, ast::Pos at,
+NCov nvariant(Checker& c, const Ty& t, const ast::OptBox<std::string>& qualifier, const std::string& name, ast::Pos at,
                        const SubPats& s, std::vector<Binding>& out) {
     if (t.is(K::Unknown)) return give_up(s, out);
     if (!t.is(K::Enum)) {
-        err_help(Rule::expr_match_4, at, "`" + name + "` is a variant pattern, but this value is " + show(t),
+        c.err_help(Rule::expr_match_4, at, "`" + name + "` is a variant pattern, but this value is " + c.show(t),
                  "match it with a pattern of its type, or `_`");
         return give_up(s, out);
     }
-    const auto& en = prog.enums[size_t(t.index)];
+    const auto& en = c.prog.enums[size_t(t.index)];
     if (qualifier && *qualifier != en.name) {
-        err(Rule::expr_match_4, at, "`" + *qualifier + "." + name + "` isn't a variant of `" + en.name + "`");
+        c.err(Rule::expr_match_4, at, "`" + *qualifier + "." + name + "` isn't a variant of `" + en.name + "`");
         return give_up(s, out);
     }
-    auto v = variant_index(t.index, name);
+    auto v = c.variant_index(t.index, name);
     if (!v) {
-        no_variant(en, name, at);
+        no_variant(c, en, name, at);
         return give_up(s, out);
     }
-    weak_symbols[pos_key(at)] = "variant:" + en.name + "." + name;
+    c.weak_symbols[pos_key(at)] = "variant:" + en.name + "." + name;
     const auto& decl = en.variants[size_t(*v)];
     std::optional<size_t> written;
     if (!s.labels && s.fields) written = s.fields->size();
     else if (s.given) written = s.given->size();
     if (written && *written != decl.fields.size()) {
-        field_count(decl, int64_t(*written), at);
+        field_count(c, decl, int64_t(*written), at);
         return give_up(s, out);
     }
-    auto types = variant_fields(t, *v);
+    auto types = variant_fields(c, t, *v);
     std::vector<NCov> args(types.size(), NCov::wild());
     if (s.labels) {
         std::vector<std::string> names;
         for (const auto& f : decl.fields) names.push_back(f.name);
-        args = by_label(names, types, *s.labels, *s.fields, "`" + name + "`", out);
+        args = by_label(c, names, types, *s.labels, *s.fields, "`" + name + "`", out);
     } else if (s.given) {
         for (size_t k = 0; k < s.given->size(); ++k)
-            if ((*s.given)[k].name != "_") nbind(types[k], (*s.given)[k].name, (*s.given)[k].pos, out);
+            if ((*s.given)[k].name != "_") nbind(c, types[k], (*s.given)[k].name, (*s.given)[k].pos, out);
     } else if (s.fields) {
-        for (size_t k = 0; k < s.fields->size(); ++k) args[k] = npat(types[k], (*s.fields)[k], out);
+        for (size_t k = 0; k < s.fields->size(); ++k) args[k] = npat(c, types[k], (*s.fields)[k], out);
     }
     return NCov::con("v" + std::to_string(*v), std::move(args));
 }
 
-std::vector<NCov> Checker::by_label(const std::vector<std::string>& names, const std::vector<Ty>& types,
+std::vector<NCov> by_label(Checker& c, const std::vector<std::string>& names, const std::vector<Ty>& types,
                                     const std::vector<std::string>& labels, const std::vector<ast::Pattern>& fields,
                                     const std::string& what, std::vector<Binding>& out) {
     std::vector<NCov> shapes(names.size(), NCov::wild());
@@ -259,43 +262,43 @@ std::vector<NCov> Checker::by_label(const std::vector<std::string>& names, const
                         .with_fix("replace `" + label + "` with `" + *sug + "`", {fix::replace(at, label, *sug)});
             else
                 d = d.with_help("its fields are " + list_names(names));
-            push(std::move(d));
+            c.push(std::move(d));
             append(out, sub_names(fields[k]));
             continue;
         }
         size_t j = size_t(it - names.begin());
         if (used[j]) {
-            err_help(Rule::expr_match_14, at, "the field `" + label + "` is matched twice",
+            c.err_help(Rule::expr_match_14, at, "the field `" + label + "` is matched twice",
                      "join the two patterns into one, or use `|` between them");
             append(out, sub_names(fields[k]));
             continue;
         }
         used[j] = true;
-        shapes[j] = npat(types[j], fields[k], out);
+        shapes[j] = npat(c, types[j], fields[k], out);
     }
     return shapes;
 }
 
-std::vector<Ty> Checker::struct_fields(const Ty& t) const {
+std::vector<Ty> struct_fields(const Checker& c, const Ty& t) {
     std::vector<Ty> out;
-    auto binds = zip_binds(struct_params[size_t(t.index)], t.args);
-    for (const auto& f : field_types[size_t(t.index)]) out.push_back(subst(f, binds));
+    auto binds = zip_binds(c.struct_params[size_t(t.index)], t.args);
+    for (const auto& f : c.field_types[size_t(t.index)]) out.push_back(subst(f, binds));
     return out;
 }
 
-NCov Checker::nstruct(const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out) {
-    const auto& sd = prog.structs[size_t(t.index)];
+NCov nstruct(Checker& c, const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out) {
+    const auto& sd = c.prog.structs[size_t(t.index)];
     if (name != sd.name) {
-        err_help(Rule::expr_match_14, at, "`" + name + "` doesn't name the struct of this value, " + show(t),
+        c.err_help(Rule::expr_match_14, at, "`" + name + "` doesn't name the struct of this value, " + c.show(t),
                  "write `" + sd.name + "(field: pattern, ...)`, or `_`");
         return give_up(s, out);
     }
-    auto types = struct_fields(t);
+    auto types = struct_fields(c, t);
     std::vector<std::string> names;
     for (const auto& f : sd.fields) names.push_back(f.name);
-    if (s.labels) return NCov::con("rec", by_label(names, types, *s.labels, *s.fields, "`" + name + "`", out));
+    if (s.labels) return NCov::con("rec", by_label(c, names, types, *s.labels, *s.fields, "`" + name + "`", out));
     if (s.fields) {
-        err_help(Rule::expr_match_14, at, "a struct pattern matches fields by name, not by position",
+        c.err_help(Rule::expr_match_14, at, "a struct pattern matches fields by name, not by position",
                  "write each as `field: pattern`, e.g. `" + name + "(" + (names.empty() ? "x" : names[0]) + ": _)`");
         return give_up(s, out);
     }
@@ -304,7 +307,7 @@ NCov Checker::nstruct(const Ty& t, const std::string& name, ast::Pos at, const S
         for (const auto& b : *s.given) {
             auto it = std::find(names.begin(), names.end(), b.name);
             if (b.name == "_") {
-                err_help(Rule::expr_match_14, b.pos, "`_` names no field of `" + name + "`",
+                c.err_help(Rule::expr_match_14, b.pos, "`_` names no field of `" + name + "`",
                          "leave the field out to match any value");
             } else if (it == names.end()) {
                 Diag d = Diag::new_(rules::code(Rule::expr_match_14), b.pos, "`" + name + "` has no field `" + b.name + "`");
@@ -314,17 +317,17 @@ NCov Checker::nstruct(const Ty& t, const std::string& name, ast::Pos at, const S
                 else
                     d = d.with_help("a bare name in a struct pattern binds the field of that name; its fields are " +
                                     list_names(names));
-                push(std::move(d));
+                c.push(std::move(d));
             } else {
-                nbind(types[size_t(it - names.begin())], b.name, b.pos, out);
+                nbind(c, types[size_t(it - names.begin())], b.name, b.pos, out);
             }
         }
     return NCov::con("rec", std::move(shapes));
 }
 
-Ty Checker::narrowed_ty(const Ty& declared, ast::Pos at, const std::optional<Ty>& want) const {
+Ty narrowed_ty(const Checker& c, const Ty& declared, ast::Pos at, const std::optional<Ty>& want) {
     if (!declared.is(K::Opt)) return declared;
-    const int64_t* kind = narrow_facts.find(ast::narrow_key(at));
+    const int64_t* kind = c.narrow_facts.find(ast::narrow_key(at));
     if (!kind) return declared;
     if (*kind == ast::NARROW_VALUE) return declared.inner();
     if (*kind == ast::NARROW_WANTED && want && !want->is(K::Unknown) && same(*want, declared.inner()))

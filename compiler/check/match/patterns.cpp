@@ -5,7 +5,12 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/match/errmatch.hpp"
+#include "check/match/exhaust.hpp"
+#include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
+#include "check/match/patterns_ops.hpp"
+#include "check/match/tuple_patterns.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -45,21 +50,21 @@ std::optional<LitRange> literal_range(const ast::Literal& lo, const ast::Literal
     return std::nullopt;
 }
 
-int64_t Checker::error_count() const {
-    return int64_t(std::count_if(diags.begin(), diags.end(), [](const Diag& d) { return !d.warning; }));
+int64_t error_count(const Checker& c) {
+    return int64_t(std::count_if(c.diags.begin(), c.diags.end(), [](const Diag& d) { return !d.warning; }));
 }
 
-bool Checker::allows_catch_all() const {
-    if (cur_fn < 0 || size_t(cur_fn) >= prog.fns.size()) return false;
-    for (const auto& a : prog.fns[size_t(cur_fn)].attrs)
+bool allows_catch_all(const Checker& c) {
+    if (c.cur_fn < 0 || size_t(c.cur_fn) >= c.prog.fns.size()) return false;
+    for (const auto& a : c.prog.fns[size_t(c.cur_fn)].attrs)
         if (a.name == "allow" && a.arg.value_or("") == rules::code(Rule::expr_match_3)) return true;
     return false;
 }
 
-std::vector<Ty> Checker::variant_fields(const Ty& e, int64_t v) const {
+std::vector<Ty> variant_fields(const Checker& c, const Ty& e, int64_t v) {
     std::vector<Ty> out;
-    auto binds = zip_binds(enum_params[size_t(e.index)], e.args);
-    for (const auto& f : variant_types[size_t(e.index)][size_t(v)]) out.push_back(subst(f, binds));
+    auto binds = zip_binds(c.enum_params[size_t(e.index)], e.args);
+    for (const auto& f : c.variant_types[size_t(e.index)][size_t(v)]) out.push_back(subst(f, binds));
     return out;
 }
 
@@ -78,9 +83,9 @@ static std::string joined(const std::vector<std::string>& xs, const std::string&
     return out;
 }
 
-void Checker::catch_all_warning(const std::vector<std::string>& open, ast::Pos at) {
-    if (allows_catch_all()) return;
-    warn_help(Rule::expr_match_3, at,
+void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at) {
+    if (allows_catch_all(c)) return;
+    c.warn_help(Rule::expr_match_3, at,
               "`_` covers " + list_names(open) + ", so a variant added later won't be flagged here",
               "write `" + joined(open, " | ") + " =>` instead of `_`, or mark the function `@allow(\"" +
                   rules::code(Rule::expr_match_3) + "\")` to keep the catch-all");
@@ -125,35 +130,35 @@ static void text_pattern(Checker& c, int64_t e, const std::string& s, ast::Pos a
     }
 }
 
-std::vector<Binding> Checker::pattern(int64_t e, const std::vector<Ty>& args, const ast::Pattern& p, Cov& cov) {
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a pattern nested too deeply");
+std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args, const ast::Pattern& p, Cov& cov) {
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
         return {};
     }
-    const auto& en = prog.enums[size_t(e)];
+    const auto& en = c.prog.enums[size_t(e)];
     Ty et = Ty::indexed(K::Enum, e, args);
     std::vector<Binding> out;
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, P::Wildcard>) {
-                auto open = uncovered(*this, e, cov);
+                auto open = uncovered(c, e, cov);
                 if (!cov.wildcard && !open.empty()) {
-                    catch_all_warning(open, x.pos);
+                    catch_all_warning(c, open, x.pos);
                     cov.wildcard = true;
                 } else {
-                    err(Rule::expr_match_5, x.pos, "this arm can never match; earlier arms cover every case");
+                    c.err(Rule::expr_match_5, x.pos, "this arm can never match; earlier arms cover every case");
                 }
             } else if constexpr (std::is_same_v<T, P::Literal>) {
                 if (auto* s = std::get_if<ast::Literal::StrLit>(&x.value.v))
-                    text_pattern(*this, e, s->value, x.pos, cov);
+                    text_pattern(c, e, s->value, x.pos, cov);
                 else
-                    err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
+                    c.err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
             } else if constexpr (std::is_same_v<T, P::Alt>) {
                 for (const auto& a : x.alts) {
                     if (std::holds_alternative<P::Wildcard>(a.v)) {
-                        err(Rule::expr_match_8, pattern_pos(a),
+                        c.err(Rule::expr_match_8, pattern_pos(a),
                             "`_` can't be one of several alternatives; it already matches everything");
                     } else if (auto* v = std::get_if<P::Variant>(&a.v); v && binds_any(v->bindings)) {
                         ast::Pos at = v->pos;
@@ -162,21 +167,21 @@ std::vector<Binding> Checker::pattern(int64_t e, const std::vector<Ty>& args, co
                                 at = b.pos;
                                 break;
                             }
-                        err_help(Rule::expr_match_8, at, "a pattern with alternatives can't bind names",
+                        c.err_help(Rule::expr_match_8, at, "a pattern with alternatives can't bind names",
                                  "give this variant an arm of its own, or use `_` for its fields");
                     } else {
-                        pattern(e, args, a, cov);
+                        pattern(c, e, args, a, cov);
                     }
                 }
             } else if constexpr (std::is_same_v<T, P::Variant>) {
-                out = variant_pattern(et, x, cov);
+                out = variant_pattern(c, et, x, cov);
             } else if constexpr (std::is_same_v<T, P::Range>) {
-                err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
+                c.err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
             } else if constexpr (ast::is_one_of<T, P::TuplePat, P::BindName>) {
-                err(Rule::type_tuple_6, x.pos, "a tuple pattern, but `" + en.name + "` is an enum; match it with its variants");
+                c.err(Rule::type_tuple_6, x.pos, "a tuple pattern, but `" + en.name + "` is an enum; match it with its variants");
                 out = tuple_pattern_names(p);
             } else if constexpr (ast::is_one_of<T, P::Nested, P::StructPat>) {
-                npat(et, p, out);
+                npat(c, et, p, out);
             } else {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
             }
@@ -185,21 +190,21 @@ std::vector<Binding> Checker::pattern(int64_t e, const std::vector<Ty>& args, co
     return out;
 }
 
-std::vector<Binding> Checker::variant_pattern(const Ty& et, const ast::Pattern::Variant& x, Cov& cov) {
-    const auto& en = prog.enums[size_t(et.index)];
+std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Pattern::Variant& x, Cov& cov) {
+    const auto& en = c.prog.enums[size_t(et.index)];
     if (x.qualifier && *x.qualifier != en.name) {
-        err(Rule::expr_match_4, x.pos, "`" + *x.qualifier + "." + x.name + "` isn't a variant of `" + en.name + "`");
+        c.err(Rule::expr_match_4, x.pos, "`" + *x.qualifier + "." + x.name + "` isn't a variant of `" + en.name + "`");
         return {};
     }
-    auto v = variant_index(et.index, x.name);
+    auto v = c.variant_index(et.index, x.name);
     if (!v) {
-        no_variant(en, x.name, x.pos);
+        no_variant(c, en, x.name, x.pos);
         return {};
     }
-    weak_symbols[pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
+    c.weak_symbols[pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
     bool mine = false;
     if (cov.wildcard || cov.variants[size_t(*v)]) {
-        err(Rule::expr_match_5, x.pos, "this arm can never match; `" + x.name + "` is already covered");
+        c.err(Rule::expr_match_5, x.pos, "this arm can never match; `" + x.name + "` is already covered");
     } else {
         cov.variants[size_t(*v)] = true;
         mine = true;
@@ -207,36 +212,36 @@ std::vector<Binding> Checker::variant_pattern(const Ty& et, const ast::Pattern::
     if (!x.bindings) return {};
     const auto& decl = en.variants[size_t(*v)];
     if (x.bindings->size() != decl.fields.size()) {
-        field_count(decl, int64_t(x.bindings->size()), x.pos);
+        field_count(c, decl, int64_t(x.bindings->size()), x.pos);
         // The names still reach the arm, so its body raises no follow-up errors.
         std::vector<Binding> out;
         for (const auto& b : *x.bindings) out.push_back(Binding{b.name, b.pos, unknown_ty()});
         return out;
     }
-    auto types = variant_fields(et, *v);
+    auto types = variant_fields(c, et, *v);
     std::vector<Binding> out;
-    int64_t before = error_count();
+    int64_t before = error_count(c);
     for (size_t k = 0; k < x.bindings->size(); ++k) {
         const auto& b = (*x.bindings)[k];
         if (b.name == "_") out.push_back(Binding{"_", b.pos, types[k]});
-        else nbind(types[k], b.name, b.pos, out);
+        else nbind(c, types[k], b.name, b.pos, out);
     }
-    if (mine && error_count() > before) cov.variants[size_t(*v)] = false;
+    if (mine && error_count(c) > before) cov.variants[size_t(*v)] = false;
     return out;
 }
 
-void Checker::no_variant(const ast::EnumDecl& en, const std::string& n, ast::Pos at) {
+void no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + en.name + "` has no variant `" + n + "`");
     std::vector<std::string> names;
     for (const auto& v : en.variants) names.push_back(v.name);
     if (auto s = suggest(n, names)) d = d.replace_fix(n, *s);
-    push(std::move(d));
+    c.push(std::move(d));
 }
 
-void Checker::field_count(const ast::Variant& decl, int64_t given, ast::Pos at) {
+void field_count(Checker& c, const ast::Variant& decl, int64_t given, ast::Pos at) {
     std::vector<std::string> names;
     for (const auto& f : decl.fields) names.push_back(f.name);
-    err_help(Rule::expr_match_6, at,
+    c.err_help(Rule::expr_match_6, at,
              "`" + decl.name + "` has " + plural(int64_t(decl.fields.size()), "field") + ", but the pattern gives " +
                  std::to_string(given),
              names.empty() ? "write `" + decl.name + "` without parentheses"
@@ -259,10 +264,10 @@ static bool has_bool(const Cov& cov, bool v) {
 
 static bool both_bools(const Ty& t, const Cov& cov) { return t.is(K::Bool) && has_bool(cov, true) && has_bool(cov, false); }
 
-void Checker::literal_pattern(const Ty& t, const ast::Pattern& p, Cov& cov) {
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a pattern nested too deeply");
+void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
         return;
     }
     std::visit(
@@ -270,46 +275,46 @@ void Checker::literal_pattern(const Ty& t, const ast::Pattern& p, Cov& cov) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, P::Wildcard>) {
                 if (cov.wildcard || both_bools(t, cov))
-                    err(Rule::expr_match_5, x.pos, "this arm can never match; earlier arms cover every case");
+                    c.err(Rule::expr_match_5, x.pos, "this arm can never match; earlier arms cover every case");
                 cov.wildcard = true;
             } else if constexpr (std::is_same_v<T, P::Literal>) {
                 Ty lt = literal_ty(x.value, t);
                 if (lt == t) {
                     if (cov.wildcard || std::count(cov.literals.begin(), cov.literals.end(), x.value))
-                        err(Rule::expr_match_5, x.pos, "this arm can never match; an earlier arm covers this value");
+                        c.err(Rule::expr_match_5, x.pos, "this arm can never match; an earlier arm covers this value");
                     else
                         cov.literals.push_back(x.value);
                 } else {
-                    std::string msg = "this pattern is " + show(lt) + ", but the value matched is " + show(t);
+                    std::string msg = "this pattern is " + c.show(lt) + ", but the value matched is " + c.show(t);
                     if (lt.is(K::Str) && t.is(K::Char))
-                        err_help(Rule::expr_match_7, x.pos, msg, "a character pattern is written in single quotes: `'a'`");
+                        c.err_help(Rule::expr_match_7, x.pos, msg, "a character pattern is written in single quotes: `'a'`");
                     else if (lt.is(K::Char) && t.is(K::Str))
-                        err_help(Rule::expr_match_7, x.pos, msg, "a string pattern is written in double quotes: `\"a\"`");
+                        c.err_help(Rule::expr_match_7, x.pos, msg, "a string pattern is written in double quotes: `\"a\"`");
                     else
-                        err(Rule::expr_match_7, x.pos, msg);
+                        c.err(Rule::expr_match_7, x.pos, msg);
                 }
             } else if constexpr (std::is_same_v<T, P::Alt>) {
                 for (const auto& a : x.alts) {
                     if (std::holds_alternative<P::Wildcard>(a.v))
-                        err(Rule::expr_match_8, pattern_pos(a),
+                        c.err(Rule::expr_match_8, pattern_pos(a),
                             "`_` can't be one of several alternatives; it already matches everything");
                     else
-                        literal_pattern(t, a, cov);
+                        literal_pattern(c, t, a, cov);
                 }
             } else if constexpr (std::is_same_v<T, P::Variant>) {
-                err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + show(t),
+                c.err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + c.show(t),
                          "a name in a pattern is a variant, not a variable: test the matched value with a guard, e.g. "
                          "`_ if n > 0 =>`");
             } else if constexpr (std::is_same_v<T, P::Range>) {
-                range_pattern(t, x.lo, x.hi, x.inclusive, x.pos, cov.wildcard);
+                range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, cov.wildcard);
             } else if constexpr (ast::is_one_of<T, P::TuplePat, P::BindName>) {
-                err(Rule::type_tuple_6, x.pos, "a tuple pattern, but the value matched is " + show(t));
+                c.err(Rule::type_tuple_6, x.pos, "a tuple pattern, but the value matched is " + c.show(t));
             } else if constexpr (std::is_same_v<T, P::Nested>) {
-                err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + show(t),
+                c.err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + c.show(t),
                          "match it with a pattern of its type, or `_`");
             } else if constexpr (std::is_same_v<T, P::StructPat>) {
-                err_help(Rule::expr_match_14, x.pos,
-                         "`" + x.name + "(...)` matches fields by name, but the value matched is " + show(t),
+                c.err_help(Rule::expr_match_14, x.pos,
+                         "`" + x.name + "(...)` matches fields by name, but the value matched is " + c.show(t),
                          "match it with a pattern of its type, or `_`");
             } else {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
@@ -318,24 +323,24 @@ void Checker::literal_pattern(const Ty& t, const ast::Pattern& p, Cov& cov) {
         p.v);
 }
 
-void Checker::range_pattern(const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
+void range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
                             bool covered) {
     auto r = literal_range(lo, hi);
     if (!r) {
-        err(Rule::expr_match_12, at, "the two ends of a range pattern must both be integers or both characters");
+        c.err(Rule::expr_match_12, at, "the two ends of a range pattern must both be integers or both characters");
         return;
     }
     if (r->ty == t || (r->ty.is(K::Int) && t.is(K::Sized) && t.name != "f32")) {
         if (r->low > r->high || (r->low == r->high && !inclusive))
-            err_help(Rule::expr_match_12, at,
+            c.err_help(Rule::expr_match_12, at,
                      std::string("this range pattern is empty: the start is not below the end of `") +
                          (inclusive ? "..=" : "..") + "`",
                      "write the smaller bound first");
         else if (covered)
-            err(Rule::expr_match_5, at, "this arm can never match; earlier arms cover every case");
+            c.err(Rule::expr_match_5, at, "this arm can never match; earlier arms cover every case");
         return;
     }
-    err(Rule::expr_match_12, at, "this range is of " + show(r->ty) + ", but the value matched is " + show(t));
+    c.err(Rule::expr_match_12, at, "this range is of " + c.show(r->ty) + ", but the value matched is " + c.show(t));
 }
 
 // The fix that adds the given arm lines after the last arm.
@@ -348,45 +353,45 @@ Diag with_missing_arms(Diag d, const std::vector<ast::Arm>& arms, const std::vec
     return d.with_fix("add the missing arms, each a `todo`", {fix::after_block(at, text)});
 }
 
-void Checker::missing_arms(const std::vector<ast::Arm>& arms, ast::Pos at, const std::string& message,
+void missing_arms(Checker& c, const std::vector<ast::Arm>& arms, ast::Pos at, const std::string& message,
                            const std::string& help, const std::vector<std::string>& cases) {
-    push(with_missing_arms(Diag::new_(rules::code(Rule::expr_match_2), at, message).with_help(help), arms, cases));
+    c.push(with_missing_arms(Diag::new_(rules::code(Rule::expr_match_2), at, message).with_help(help), arms, cases));
 }
 
-void Checker::nest_missing(const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at) {
+void nest_missing(Checker& c, const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at) {
     if (ns.failed) return;
     const size_t max = 8;
-    auto rows = np_missing(ns.rows, {st}, max);
+    auto rows = np_missing(c, ns.rows, {st}, max);
     if (rows.empty()) return;
     std::vector<std::string> cases;
     for (const auto& r : rows) cases.push_back(r.empty() ? "_" : r[0]);
     std::string msg = cases.size() == 1 && cases[0] == "_" ? "this `match` doesn't cover every value"
                                                            : "this `match` doesn't cover " + list_names(cases);
     if (cases.size() == max) msg += ", and maybe more";
-    missing_arms(arms, at, msg, "add an arm for each, or a `_` arm", cases);
+    missing_arms(c, arms, at, msg, "add an arm for each, or a `_` arm", cases);
 }
 
 // An `if` or `match` with `none` bodies: optional, or without a type when
 // every other body leaves.
-Ty Checker::with_nones(const Agree& a, Ty t, const std::string& what) {
+Ty with_nones(Checker& c, const Agree& a, Ty t, const std::string& what) {
     if (a.nones.empty() || t.is(K::Opt) || t.is(K::Unknown)) return t;
     if (!t.is(K::Never)) return Ty::wrap(K::Opt, t);
     for (const auto& p : a.nones)
-        err_help(Rule::type_opt_4, p, "the type of `none` isn't known here",
+        c.err_help(Rule::type_opt_4, p, "the type of `none` isn't known here",
                  "every " + a.noun + " is `none` or leaves, so the " + what + " has no type: give one " + a.noun +
                      " a value, or use the " + what + " where a `T?` is expected");
     return unknown_ty();
 }
 
-Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
-    std::optional<Ty> res = std::exchange(tail_res, std::nullopt);
-    Ty st = expr(*m.scrutinee);
+Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
+    Ty st = c.expr(*m.scrutinee);
     ast::Pos sp = expr_pos(*m.scrutinee);
     enum class Route : uint8_t { Literal, Enum, Nested, Tuple, Other };
     Route route = Route::Other;
     if (st.is(K::Union)) {
-        tail_res = std::move(res);
-        return union_match(*m.scrutinee, st.args, m.arms, m.pos, want, need);
+        c.tail_res = std::move(res);
+        return union_match(c, *m.scrutinee, st.args, m.arms, m.pos, want, need);
     }
     if (literal_matchable(st)) {
         route = Route::Literal;
@@ -398,29 +403,29 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
     } else if (st.is(K::Tuple)) {
         route = Route::Tuple;
     } else if (st.is(K::Res)) {
-        unhandled_failure(st, sp);
+        c.unhandled_failure(st, sp);
     } else if (!st.is(K::Unknown)) {
-        err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + show(st),
+        c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
                  "use `if` and `==` instead");
     }
     Cov cov;
     NestState ns;
     if (st.is(K::Enum)) {
-        cov.variants.assign(prog.enums[size_t(st.index)].variants.size(), false);
+        cov.variants.assign(c.prog.enums[size_t(st.index)].variants.size(), false);
         ns.named = cov.variants;
     }
     Agree a = new_agree(want, need, "arm", "`match`");
     a.res = std::move(res);
     for (const auto& arm : m.arms) {
         Cov before = cov;
-        size_t first_diag = diags.size();
+        size_t first_diag = c.diags.size();
         std::vector<Binding> binds;
         switch (route) {
-            case Route::Nested: binds = nest_arm(st, arm, ns); break;
-            case Route::Enum: binds = pattern(st.index, st.args, arm.pat, cov); break;
-            case Route::Tuple: binds = tuple_arm(st.args, arm.pat, cov); break;
+            case Route::Nested: binds = nest_arm(c, st, arm, ns); break;
+            case Route::Enum: binds = pattern(c, st.index, st.args, arm.pat, cov); break;
+            case Route::Tuple: binds = tuple_arm(c, st.args, arm.pat, cov); break;
             case Route::Literal:
-                literal_pattern(st, arm.pat, cov);
+                literal_pattern(c, st, arm.pat, cov);
                 if (arm.pat.kind() == P::Kind::TuplePat || arm.pat.kind() == P::Kind::Nested ||
                     arm.pat.kind() == P::Kind::StructPat)
                     binds = tuple_pattern_names(arm.pat);
@@ -436,27 +441,27 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
         }
         if (arm.guard) {
             const std::string warn = rules::code(Rule::expr_match_3);
-            diags.erase(std::remove_if(diags.begin() + int64_t(first_diag), diags.end(),
+            c.diags.erase(std::remove_if(c.diags.begin() + int64_t(first_diag), c.diags.end(),
                                        [&](const Diag& d) { return d.rule == warn; }),
-                        diags.end());
+                        c.diags.end());
             cov = before;
         }
-        size_t mark = locals.size();
+        size_t mark = c.locals.size();
         for (const auto& b : binds)
-            if (b.name != "_") bind(Local{b.name, b.ty, false, 0, b.pos}, b.pos);
-        if (arm.guard) condition(*arm.guard);
-        agree_block(a, arm.body, m.pos);
-        end_scope(mark);
+            if (b.name != "_") c.bind(Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        if (arm.guard) c.condition(*arm.guard);
+        c.agree_block(a, arm.body, m.pos);
+        c.end_scope(mark);
     }
     switch (route) {
-        case Route::Nested: nest_missing(st, ns, m.arms, m.pos); break;
+        case Route::Nested: nest_missing(c, st, ns, m.arms, m.pos); break;
         case Route::Enum: {
-            auto open = uncovered(*this, st.index, cov);
+            auto open = uncovered(c, st.index, cov);
             if (cov.wildcard || open.empty()) break;
             std::vector<std::string> lines;
             for (size_t k = 0; k < cov.variants.size(); ++k) {
                 if (cov.variants[k]) continue;
-                const auto& v = prog.enums[size_t(st.index)].variants[k];
+                const auto& v = c.prog.enums[size_t(st.index)].variants[k];
                 std::string line = v.name;
                 if (!v.fields.empty()) {
                     std::vector<std::string> blanks(v.fields.size(), "_");
@@ -464,13 +469,13 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
                 }
                 lines.push_back(line);
             }
-            missing_arms(m.arms, m.pos, "this `match` doesn't cover " + list_names(open), "add an arm for each, or a `_` arm",
+            missing_arms(c, m.arms, m.pos, "this `match` doesn't cover " + list_names(open), "add an arm for each, or a `_` arm",
                          lines);
             break;
         }
         case Route::Tuple:
             if (!cov.wildcard)
-                missing_arms(m.arms, m.pos, "this `match` on " + show(st) + " doesn't cover every value",
+                missing_arms(c, m.arms, m.pos, "this `match` on " + c.show(st) + " doesn't cover every value",
                              "add a `_` arm, or an arm of names and `_` such as `(a, _)`", {"_"});
             break;
         case Route::Literal: {
@@ -482,14 +487,14 @@ Ty Checker::match_expr(const ast::Expr::Match& m, const std::optional<Ty>& want,
             } else {
                 lines.push_back("_");
             }
-            missing_arms(m.arms, m.pos, "this `match` on " + show(st) + " doesn't cover every value",
+            missing_arms(c, m.arms, m.pos, "this `match` on " + c.show(st) + " doesn't cover every value",
                          st.is(K::Bool) ? "add the missing `true` or `false` arm" : "add a `_` arm for the other values",
                          lines);
             break;
         }
         case Route::Other: break;
     }
-    return with_nones(a, agree_result(a), "`match`");
+    return with_nones(c, a, agree_result(a), "`match`");
 }
 
 }  // namespace zyl::check

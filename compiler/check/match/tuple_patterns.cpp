@@ -2,7 +2,10 @@
 // matches every tuple, and the names any pattern would bind.
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
+#include "check/match/patterns_ops.hpp"
+#include "check/match/tuple_patterns.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -41,20 +44,20 @@ std::vector<Binding> tuple_pattern_names(const ast::Pattern& p) {
 
 static const char* EVERY_CASE = "this arm can never match; earlier arms cover every case";
 
-std::vector<Binding> Checker::tuple_arm(const std::vector<Ty>& elems, const ast::Pattern& p, Cov& cov) {
+std::vector<Binding> tuple_arm(Checker& c, const std::vector<Ty>& elems, const ast::Pattern& p, Cov& cov) {
     Ty whole = Ty::of(K::Tuple);
     whole.args = elems;
     if (auto* w = std::get_if<P::Wildcard>(&p.v)) {
-        if (cov.wildcard) err(Rule::expr_match_5, w->pos, EVERY_CASE);
+        if (cov.wildcard) c.err(Rule::expr_match_5, w->pos, EVERY_CASE);
         cov.wildcard = true;
         return {};
     }
     if (auto* a = std::get_if<P::Alt>(&p.v)) {
         for (const auto& alt : a->alts) {
             bool covers = true;
-            for (const auto& b : elem_pattern(whole, alt, covers))
+            for (const auto& b : elem_pattern(c, whole, alt, covers))
                 if (b.name != "_") {
-                    err_help(Rule::expr_match_8, b.pos, "a pattern with alternatives can't bind names",
+                    c.err_help(Rule::expr_match_8, b.pos, "a pattern with alternatives can't bind names",
                              "give this alternative an arm of its own, or use `_`");
                     break;
                 }
@@ -63,30 +66,30 @@ std::vector<Binding> Checker::tuple_arm(const std::vector<Ty>& elems, const ast:
     }
     if (auto* t = std::get_if<P::TuplePat>(&p.v)) {
         bool covers = true;
-        auto out = elem_pattern(whole, p, covers);
+        auto out = elem_pattern(c, whole, p, covers);
         if (covers) {
-            if (cov.wildcard) err(Rule::expr_match_5, t->pos, EVERY_CASE);
+            if (cov.wildcard) c.err(Rule::expr_match_5, t->pos, EVERY_CASE);
             cov.wildcard = true;
         }
         return out;
     }
-    err_help(Rule::type_tuple_6, pattern_pos(p), "the value matched is " + show(whole) + ", a tuple",
+    c.err_help(Rule::type_tuple_6, pattern_pos(p), "the value matched is " + c.show(whole) + ", a tuple",
              "match it with a tuple pattern such as `(0, x)`, or `_`");
     return {};
 }
 
-std::vector<Binding> Checker::elem_pattern(const Ty& t, const ast::Pattern& p, bool& covers) {
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a pattern nested too deeply");
+std::vector<Binding> elem_pattern(Checker& c, const Ty& t, const ast::Pattern& p, bool& covers) {
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
         covers = false;
         return {};
     }
     if (std::holds_alternative<P::Wildcard>(p.v)) return {};
     if (auto* b = std::get_if<P::BindName>(&p.v)) {
-        if (t.is(K::Enum) && variant_index(t.index, b->name)) {
-            const std::string& en = prog.enums[size_t(t.index)].name;
-            err_help(Rule::type_tuple_6, b->pos, "`" + b->name + "` here binds a new name; it doesn't match the variant",
+        if (t.is(K::Enum) && c.variant_index(t.index, b->name)) {
+            const std::string& en = c.prog.enums[size_t(t.index)].name;
+            c.err_help(Rule::type_tuple_6, b->pos, "`" + b->name + "` here binds a new name; it doesn't match the variant",
                      "write `" + en + "." + b->name + "` to match the variant, or another name to bind the element");
         }
         return {Binding{b->name, b->pos, t}};
@@ -94,40 +97,40 @@ std::vector<Binding> Checker::elem_pattern(const Ty& t, const ast::Pattern& p, b
     auto* tp = std::get_if<P::TuplePat>(&p.v);
     if (tp && t.is(K::Tuple)) {
         if (tp->elems.size() != t.args.size()) {
-            err(Rule::type_tuple_6, tp->pos,
-                "this pattern has " + std::to_string(tp->elems.size()) + " elements, but the value is " + show(t));
+            c.err(Rule::type_tuple_6, tp->pos,
+                "this pattern has " + std::to_string(tp->elems.size()) + " elements, but the value is " + c.show(t));
             covers = false;
             return {};
         }
         std::vector<Binding> out;
         for (size_t k = 0; k < tp->elems.size(); ++k) {
-            auto part = elem_pattern(t.args[k], tp->elems[k], covers);
+            auto part = elem_pattern(c, t.args[k], tp->elems[k], covers);
             out.insert(out.end(), part.begin(), part.end());
         }
         return out;
     }
     if (t.is(K::Struct)) {
         std::vector<Binding> out;
-        if (!irrefutable(npat(t, p, out))) covers = false;
+        if (!irrefutable(npat(c, t, p, out))) covers = false;
         return out;
     }
     covers = false;
     if (t.is(K::Unknown)) return {};
     if (t.is(K::Enum)) {
         Cov fresh;
-        fresh.variants.assign(prog.enums[size_t(t.index)].variants.size(), false);
-        return pattern(t.index, t.args, p, fresh);
+        fresh.variants.assign(c.prog.enums[size_t(t.index)].variants.size(), false);
+        return pattern(c, t.index, t.args, p, fresh);
     }
     if (tp) {
-        err(Rule::type_tuple_6, tp->pos, "a tuple pattern, but this element is " + show(t));
+        c.err(Rule::type_tuple_6, tp->pos, "a tuple pattern, but this element is " + c.show(t));
         return {};
     }
     if (literal_matchable(t)) {
         Cov fresh;
-        literal_pattern(t, p, fresh);
+        literal_pattern(c, t, p, fresh);
         return {};
     }
-    err(Rule::type_tuple_6, pattern_pos(p), "this element is " + show(t) + ", which only `_` or a name can match");
+    c.err(Rule::type_tuple_6, pattern_pos(p), "this element is " + c.show(t) + ", which only `_` or a name can match");
     return {};
 }
 
