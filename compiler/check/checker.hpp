@@ -221,16 +221,11 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
 
     // Types (types.cpp).
     Ty resolve_type(const ast::TypeRef& t);
-    Ty resolve_ret(const ast::TypeRef& t, int64_t fn_index);
-    Ty resolve_named(const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at);
-    void unknown_type(const std::string& name, ast::Pos at);
-    std::vector<Ty> errs_of(const Ty& res) const;
     std::string ty_name(const Ty& t) const;
     std::string show(const Ty& t) const;
     bool accepts(const Ty& want, const Ty& got);
     void type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got);
     bool unhandled_failure(const Ty& t, ast::Pos at);
-    bool is_error_type(const Ty& t) const;
 
     // Expressions (expr.cpp).
     Ty expr(const ast::Expr& e, const std::optional<Ty>& want = std::nullopt);
@@ -262,14 +257,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
     bool chain_reported(ast::Pos at) const;
 
-    // Associated functions of traits (assoc.cpp).
-    std::optional<int64_t> trait_method(int64_t t, const std::string& n) const;
-    std::optional<int64_t> assoc_fn(int64_t t, const std::string& n) const;
-    std::optional<Ty> param_assoc_call(const std::string& tn, const std::string& n, ast::Pos at,
-                                       const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
-    std::optional<Ty> impl_assoc_call(const TypeDef& d, const std::optional<std::vector<Bind>>& targs,
-                                      const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                                      const std::optional<Ty>& expect);
     std::optional<std::vector<fix::Edit>> free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const;
     std::vector<std::string> known_methods(const Ty& rt) const;
     void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
@@ -496,50 +483,7 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty tuple_lit(const std::vector<ast::Expr>& items, const std::optional<Ty>& expect);
     void let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at);
     void unpack_clause(const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at);
-    // Impl collection and the implementation test (traits.cpp).
-    void collect_impls();
-    std::vector<int64_t> owner_params(const std::vector<int64_t>& declared, const ast::Owner& owner);
-    bool implements(const Ty& t, int64_t tr) const;
-    bool implements_in(const Ty& t, int64_t tr, std::vector<std::string>& seen) const;
-    bool impl_applies(int64_t i, const Ty& t, const std::string& con, std::vector<std::string>& seen) const;
-    bool auto_derives(const Ty& t, const std::string& con, int64_t tr, std::vector<std::string>& seen) const;
-    bool custom_eq(const Ty& t) const;
-    bool custom_eq_con(const Ty& t) const;
-    std::vector<Ty> field_types_of(const Ty& t) const;
-    bool provides(int64_t b, int64_t tr) const;
-    bool is_to_json(int64_t tr) const;
-    std::optional<int64_t> prelude_trait(const std::string& name) const;
-    // Impls held against their traits (impls.cpp), derived impls (derived.cpp).
-    void check_impls();
-    std::string sig_text(int64_t f, const Sig& sig) const;
-    std::optional<std::string> how_to_implement(const Ty& t, int64_t tr) const;
-    std::string impl_help(const Ty& t, int64_t tr) const;
-    bool callable_through_any(int64_t tr, int64_t f) const;
-    bool whole_trait_through_any(int64_t tr) const;
-    void check_derived(int64_t i, int64_t tr, const Ty& target);
-    void check_hash_uses(const ast::ImplDecl& imp, const Ty& target);
-    std::string hash_cause(const Ty& t) const;
-    std::string hash_cause_of_parts(const Ty& t) const;
-    // The walk of both, with the structs and enums being explained on its path.
-    std::string hash_cause_in(const Ty& t, std::vector<std::string>& explaining) const;
-    std::string hash_parts_in(const Ty& t, std::vector<std::string>& explaining) const;
-    // Operators through the prelude's operator traits (optrait.cpp).
-    std::optional<Ty> op_trait_result(ast::BinOp op, const Ty& t) const;
-    std::optional<Ty> neg_trait_result(const Ty& t) const;
 
-    // Distinct types (distinct.cpp).
-    std::optional<Ty> distinct_base(const Ty& t) const;
-    bool has_distinct() const;
-    Ty distinct_literal(int64_t s, const std::vector<ast::Arg>& args, ast::Pos at);
-    std::optional<Ty> distinct_unwrap(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at);
-    bool distinct_field(const Ty& t, const std::string& n, ast::Pos at);
-    bool distinct_no_method(const Ty& t, const std::string& n, ast::Pos at);
-    std::optional<Ty> distinct_arith(ast::BinOp op, const Ty& t, ast::Pos at);
-    std::optional<std::string> distinct_mix(const Ty& lt, const Ty& rt) const;
-    std::optional<Ty> distinct_unary(bool is_neg, const Ty& t) const;
-    std::optional<Ty> distinct_assoc(const TypeDef& d, const std::string& n, ast::Pos at,
-                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
-    void check_distinct_decls();
     // Declared conditions and defaults (contracts.cpp).
     void check_contracts(const ast::FnDecl& f, const Ty& ret);
     void check_bodyless_contracts(int64_t idx, const ast::FnDecl& f);
@@ -564,25 +508,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     void char_code_fix(const ast::Expr& lhs, const ast::Expr& rhs);
     // Field privacy (privacy.cpp).
     void prelude_param_clash(const std::string& name);
-    // The operations of field-less enums and enum values written as text (enumref.cpp).
-    bool fieldless(int64_t e) const;
-    std::optional<Ty> enum_static(int64_t e, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
-    std::optional<Ty> enum_name_method(const Ty& t, const std::string& n, ast::Pos at,
-                                       const std::vector<ast::Arg>& args);
-    std::optional<std::string> variant_for_text(int64_t e, const std::string& s) const;
-    void enum_text_diag(int64_t e, const std::string& s, ast::Pos at, const std::string& what);
-    bool enum_text_operand(ast::BinOp op, const Ty& t, const ast::Expr& other);
-
-    // Methods found through traits and impls (traitcall.cpp).
-    std::vector<Cand> candidates(const Ty& rt, const std::string& name) const;
-    std::optional<Ty> candidate_call(const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
-                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
-    Ty trait_call(int64_t tr, const Ty& rt, const ast::Expr& recv, const std::string& name, ast::Pos at,
-                  const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
-    void record_impl_target(ast::Pos at, int64_t impl, int64_t tr, const std::string& name);
-    Ty qualified(int64_t tr, const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
-    std::optional<Ty> builtin_assoc_call(const Ty& ty, const std::string& n, ast::Pos at,
-                                         const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
 
     bool text_tail(const std::vector<ast::Stmt>& body, const Ty& bt);
     void note_text_tail_if(const std::vector<ast::Stmt>& body);

@@ -8,6 +8,7 @@
 #include "check/checker.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
+#include "check/types/distinct.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -371,7 +372,7 @@ static std::vector<Ty> args_of(const std::vector<int64_t>& ids, const std::vecto
 Ty Checker::struct_literal(int64_t index, const std::optional<std::vector<Bind>>& given,
                            const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
     const ast::StructDecl& sd = prog.structs[size_t(index)];
-    if (sd.is_distinct) return distinct_literal(index, args, at);
+    if (sd.is_distinct) return distinct_literal(*this, index, args, at);
     const auto& ids = struct_params[size_t(index)];
     std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
     size_t before = diags.size();
@@ -514,7 +515,7 @@ Ty Checker::call(const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return check_call(name, s, b, args, nullptr, at, want);
     }
     // A base type called on a value of a distinct type unwraps it.
-    if (auto t = distinct_unwrap(name, args, at)) return *t;
+    if (auto t = distinct_unwrap(*this, name, args, at)) return *t;
     bool distinct = std::any_of(prog.structs.begin(), prog.structs.end(), [](const ast::StructDecl& s) { return s.is_distinct; });
     if ((distinct && is_builtin_type_name(name)) || name.find('.') != std::string::npos) {
         args_only(args);

@@ -4,6 +4,8 @@
 
 #include "check/checker.hpp"
 #include "check/own/overlap.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -29,7 +31,7 @@ Ty Checker::conc_constructor(const std::string& n, const std::vector<ast::TypeRe
     if (n == "TaskGroup" && !targs) {
         elem = Ty::of(K::Unit);
     } else if (targs) {
-        Ty t = resolve_named(n, *targs, at);
+        Ty t = resolve_named(*this, n, *targs, at);
         if (!t.is(K::Conc) || (n == "Atomic" && !atomic_elem_ok(t.inner(), at))) {
             args_only(args);
             return unknown_ty();
@@ -109,7 +111,7 @@ bool Checker::holds_ref(const Ty& t, int64_t depth) const {
     for (const auto& a : t.args)
         if (holds_ref(a, depth + 1)) return true;
     if (t.is(K::Struct))
-        for (const auto& f : field_types_of(t))
+        for (const auto& f : field_types_of(*this, t))
             if (holds_ref(f, depth + 1)) return true;
     return false;
 }
@@ -236,7 +238,7 @@ Ty Checker::conc_method(const std::string& k, const Ty& inner, const std::string
     std::optional<MethodRow> row;
     if (k == "Task" && n == "wait") {
         if (inner.is(K::Res)) {
-            std::vector<Ty> errs = errs_of(inner);
+            std::vector<Ty> errs = errs_of(*this, inner);
             if (std::find(errs.begin(), errs.end(), trapped) == errs.end()) errs.push_back(trapped);
             std::sort(errs.begin(), errs.end(), [&](const Ty& a, const Ty& b) { return ty_name(a) < ty_name(b); });
             row = MethodRow{{}, Ty::res(inner.inner(), errs)};

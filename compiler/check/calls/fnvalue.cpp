@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -31,7 +32,7 @@ Ty Checker::fn_value(const std::string& n, int64_t i, ast::Pos at) {
     // The value's error set is what is known now, even while the function's
     // own set is still being inferred.
     Ty r = sig.ret;
-    if (r.is(K::Res)) r = Ty::res(r.inner(), errs_of(r));
+    if (r.is(K::Res)) r = Ty::res(r.inner(), errs_of(*this, r));
     t.args.push_back(r);
     return t;
 }

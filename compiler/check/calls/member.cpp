@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/types/distinct.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -110,7 +111,7 @@ Ty Checker::field(const ast::Expr& recv, const std::string& n, ast::Pos at, cons
                  .with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
         return unknown_ty();
     }
-    if (distinct_field(t, n, at)) return unknown_ty();
+    if (distinct_field(*this, t, n, at)) return unknown_ty();
     if (t.is(K::Struct) && prog.structs[size_t(t.index)].is_distinct) return gap("a field of a distinct type");
     if (is_tensor(t)) {
         err_help(Rule::std_tensor_1, at, "a tensor has no field `" + n + "`; its elements live in the runtime",

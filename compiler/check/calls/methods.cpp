@@ -8,6 +8,10 @@
 #include "check/checker.hpp"
 #include "check/match/nested.hpp"
 #include "check/own/ownership.hpp"
+#include "check/types/assoc.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/enumref.hpp"
+#include "check/types/traitcall.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -99,10 +103,10 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
     }
     const int64_t* f = methods.find(tn + "." + name);
     if (!f && d.kind == TypeDef::Kind::DEnum)
-        if (auto t = enum_static(d.index, name, at, args)) return *t;
+        if (auto t = enum_static(*this, d.index, name, at, args)) return *t;
     if (!f) {
-        if (auto t = impl_assoc_call(d, given, name, at, args, want)) return *t;
-        if (auto t = distinct_assoc(d, name, at, args, want)) return *t;
+        if (auto t = impl_assoc_call(*this, d, given, name, at, args, want)) return *t;
+        if (auto t = distinct_assoc(*this, d, name, at, args, want)) return *t;
         if (impl_has_fn(tn, name) || trait_has_method(name) || is_distinct_type(d)) {
             type_args_after_error(args);
             return gap("an associated function of an impl");
@@ -219,7 +223,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         head = self_ty->is(K::Struct) ? prog.structs[size_t(self_ty->index)].name : prog.enums[size_t(self_ty->index)].name;
     if (!head.empty() && !const_ids.has(head)) {
         if (!targs)
-            if (auto t = param_assoc_call(head, name, at, args, want)) return *t;
+            if (auto t = param_assoc_call(*this, head, name, at, args, want)) return *t;
         if (const TypeDef* d = type_defs.find(head)) {
             std::optional<std::vector<Bind>> given;
             if (targs)
@@ -230,7 +234,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
             return associated(*d, given, name, at, args, want);
         }
         if (head == "List" && targs && targs->size() == 1)
-            if (auto t = builtin_assoc_call(Ty::wrap(K::ListOf, resolve_type((*targs)[0])), name, at, args, want))
+            if (auto t = builtin_assoc_call(*this, Ty::wrap(K::ListOf, resolve_type((*targs)[0])), name, at, args, want))
                 return *t;
         if (head == "bytes" && !targs) return bytes_assoc(name, at, args);
         if (head == "char" && !targs) {
@@ -243,7 +247,7 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
             return unknown_ty();
         }
         if (!targs)
-            if (const int64_t* tr = trait_ids.find(head)) return qualified(*tr, name, at, args);
+            if (const int64_t* tr = trait_ids.find(head)) return qualified(*this, *tr, name, at, args);
         if (!targs)
             if (auto t = std_call(head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
@@ -298,8 +302,8 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         args_only(args);
         return unknown_ty();
     }
-    if (auto t = candidate_call(recv, rt, name, at, args, want)) return *t;
-    if (auto t = enum_name_method(rt, name, at, args)) return *t;
+    if (auto t = candidate_call(*this, recv, rt, name, at, args, want)) return *t;
+    if (auto t = enum_name_method(*this, rt, name, at, args)) return *t;
     // What the implementation test doesn't know yet: the prelude traits'
     // methods on other types, impls of refused traits, unions.
     bool prelude_method = false;
@@ -311,9 +315,9 @@ Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& wan
         blind_calls[check::pos_key(at)] = false;
         return gap("a trait method");
     }
-    if (distinct_base(rt)) {
+    if (distinct_base(*this, rt)) {
         args_only(args);
-        distinct_no_method(rt, name, at);
+        distinct_no_method(*this, rt, name, at);
         return unknown_ty();
     }
     bool swapped_join = false;

@@ -4,6 +4,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -76,7 +77,7 @@ Ty Checker::assert_call(const std::string& name, const std::vector<ast::Arg>& ar
     } else {
         const auto& first = args[0].value;
         Ty t = expr(first);
-        std::vector<Ty> errs = t.is(K::Res) ? errs_of(t) : std::vector<Ty>{};
+        std::vector<Ty> errs = t.is(K::Res) ? errs_of(*this, t) : std::vector<Ty>{};
         if (!t.is(K::Res) && !quiet(t))
             err_help(Rule::test_assert_3, expr_pos(first), "`assert_err` needs a call that can fail, found " + show(t),
                      "pass a call whose return type is `T ! E`; to compare plain values use `assert_eq`");

@@ -14,6 +14,7 @@
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -354,10 +355,10 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
     }
     Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
     consume(*this, *s.value, t);
-    if (cur_ret.is(K::Res) && is_error_type(t))
+    if (cur_ret.is(K::Res) && is_error_type(*this, t))
         note_error_flow(*this, expr_pos(*s.value), "return", "", nullptr, {t}, false);
     else if (cur_ret.is(K::Res) && t.is(K::Res))
-        note_error_flow(*this, expr_pos(*s.value), "return", "", &*s.value, errs_of(t), false);
+        note_error_flow(*this, expr_pos(*s.value), "return", "", &*s.value, errs_of(*this, t), false);
     note_text_return(*this, *s.value, t);
     // A bare `!` has no error type for a text; the function's check reports it.
     if (t.is(K::Str) && fn_lits.first < 0 && cur_ret.is(K::Res) && cur_ret.errs_inferred &&
@@ -365,7 +366,7 @@ void Checker::return_stmt(const ast::Stmt::Return& s) {
         text_fail.bang_text.insert(cur_fn);
         return;
     }
-    if (!cur_ret.is(K::Res) && is_error_type(t)) {
+    if (!cur_ret.is(K::Res) && is_error_type(*this, t)) {
         err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
                  "declare the failure in the return type (`T ! E`), or return a value instead");
         return;
@@ -744,7 +745,7 @@ void Checker::local_fn(const ast::FnDecl& f) {
                      "it is called as a function value, by position; declare the function at the top level instead");
         params.push_back(resolve_type(p.ty));
     }
-    Ty ret = f.ret ? resolve_ret(*f.ret, -1) : Ty::of(K::Unit);
+    Ty ret = f.ret ? resolve_ret(*this, *f.ret, -1) : Ty::of(K::Unit);
     Ty fty = Ty::of(K::FnTy);
     fty.args = params;
     fty.args.push_back(ret);

@@ -10,6 +10,10 @@
 #include "check/own/moves.hpp"
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
 
 #include <algorithm>
 
@@ -327,7 +331,7 @@ void Checker::collect_fns() {
                 fn_self[i] = impl_info[size_t(im->index)].target;
             else
                 fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
-                                                   : resolve_named(target.name, args, target.pos);
+                                                   : resolve_named(*this, target.name, args, target.pos);
         }
         scope = sc;
         std::vector<int64_t> own = declare_generics(f.generics);
@@ -351,7 +355,7 @@ void Checker::collect_fns() {
             if (!p.default_) ++s.required;
         }
         if (!any_move) s.moves.clear();
-        if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*f.ret, int64_t(i));
+        if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*this, *f.ret, int64_t(i));
         bool top = !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
         bool is_public = std::binary_search(prog.public_.begin(), prog.public_.end(), f.pos.line);
         if (f.ret && s.ret.is(Ty::Kind::Res) && s.ret.errs_inferred && is_public && prog.files.size() > 1 &&
@@ -449,7 +453,7 @@ void Checker::register_method(int64_t i) {
                  "to implement it for a type, write `impl " + o + " for Type` with the methods indented below");
         return;
     }
-    unknown_type(o, f.owner->pos);
+    unknown_type(*this, o, f.owner->pos);
 }
 
 void Checker::collect_consts() {
@@ -686,7 +690,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.list_param = c.add_tparam("T", {});
     c.collect_traits();
     c.collect_types();
-    c.collect_impls();
+    collect_impls(c);
     c.resolve_fields();
     c.check_unique_fields();
     c.collect_fns();
@@ -695,8 +699,8 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.check_main();
     c.check_attrs();
     c.check_externs();
-    c.check_impls();
-    c.check_distinct_decls();
+    check_impls(c);
+    check_distinct_decls(c);
     for (size_t s = 0; s < c.prog.structs.size(); ++s) {
         if (ast::in_prelude(c.prog.structs[s].pos)) continue;
         c.check_invariants(int64_t(s));
@@ -752,7 +756,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
         a.effects = infer_effects(c.prog, check::facts(c)).sets;
         for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i)
             if (!ast::in_prelude(c.prog.fns[i].pos) && c.sigs[i].ret.is(Ty::Kind::Res))
-                a.error_sets[int64_t(i)] = type_names_sorted(c, c.errs_of(c.sigs[i].ret));
+                a.error_sets[int64_t(i)] = type_names_sorted(c, errs_of(c, c.sigs[i].ret));
     }
     return a;
 }

@@ -7,6 +7,12 @@
 #include "check/match/nested.hpp"
 #include "check/match/patterns_ops.hpp"
 #include "check/own/ownership.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/enumref.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/optrait.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -248,10 +254,10 @@ Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
     if (neg)
-        if (auto r = neg_trait_result(t)) return *r;
+        if (auto r = neg_trait_result(*this, t)) return *r;
     if (neg && t.is(K::Float)) return t;
     if (neg && tensor_elem(t)) return t;
-    if (auto r = distinct_unary(neg, t)) return *r;
+    if (auto r = distinct_unary(*this, neg, t)) return *r;
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
         err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
@@ -315,7 +321,7 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
-    if (rt.is(K::Str) && enum_text_operand(b.op, lt, *b.rhs)) return Ty::of(K::Bool);
+    if (rt.is(K::Str) && enum_text_operand(*this, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
     return operator_on(b.op, lt, rt, b.pos);
 }
 
@@ -361,7 +367,7 @@ Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at)
                     .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l.to_int() " + op + " $r")});
         else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
             d = d.with_help(HELP_CHAR);
-        else if (auto h = distinct_mix(lt, rt)) {
+        else if (auto h = distinct_mix(*this, lt, rt)) {
             d.rule = rules::code(Rule::type_distinct_4);
             d = d.with_help(*h);
         }
@@ -369,8 +375,8 @@ Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at)
         return fallback;
     }
     if (!arith) return comparison(bop, lt, at);
-    if (auto t = distinct_arith(bop, lt, at)) return *t;
-    if (auto t = op_trait_result(bop, lt)) return *t;
+    if (auto t = distinct_arith(*this, bop, lt, at)) return *t;
+    if (auto t = op_trait_result(*this, bop, lt)) return *t;
     if (lt.is(K::Int)) return lt;
     if (lt.is(K::Sized) && !(lt.name == "f32" && bop == ast::BinOp::Rem)) return lt;
     if (lt.is(K::Float) && bop != ast::BinOp::Rem) return lt;
@@ -407,11 +413,11 @@ Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at)
 Ty Checker::comparison(ast::BinOp op, const Ty& lt, ast::Pos at) {
     bool order = op == ast::BinOp::Lt || op == ast::BinOp::Le || op == ast::BinOp::Gt || op == ast::BinOp::Ge;
     int64_t tr = order ? ord : eq;
-    if (tr < 0 || implements(lt, tr)) return Ty::of(K::Bool);
+    if (tr < 0 || implements(*this, lt, tr)) return Ty::of(K::Bool);
     Diag d = Diag::new_(rules::code(Rule::expr_cmp_1), at,
                         "`" + std::string(op_text(op)) + "` needs a type that implements `" +
                             prog.traits[size_t(tr)].name + "`, and " + show(lt) + " doesn't");
-    if (auto h = how_to_implement(lt, tr)) d = d.with_help(*h);
+    if (auto h = how_to_implement(*this, lt, tr)) d = d.with_help(*h);
     else if (lt.is(K::Opt)) d = d.with_help(help_opt());
     push(std::move(d));
     return Ty::of(K::Bool);
@@ -524,7 +530,7 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             } else if (vt.is(K::Res)) {
                 bound = vt.inner();
                 bound_result = true;
-                last_errors = errs_of(vt);
+                last_errors = errs_of(*this, vt);
             } else if (vt.is(K::Unknown)) {
                 bound_unknown = true;
             } else {
@@ -699,7 +705,7 @@ std::optional<std::vector<Ty>> Checker::expected_args(TypeDef::Kind kind, int64_
         case K::Opt: return expected_args(kind, index, want.inner());
         case K::Res:
             if (auto a = expected_args(kind, index, want.inner())) return a;
-            for (const auto& e : errs_of(want))
+            for (const auto& e : errs_of(*this, want))
                 if (auto a = expected_args(kind, index, e)) return a;
             return std::nullopt;
         case K::Union:

@@ -2,6 +2,7 @@
 // `get_or`), the one that leaves them pending (`contains`), and the certain
 // fixes that a later call supplies for a literal reported unsettled.
 #include "check/checker.hpp"
+#include "check/types/traits.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -12,7 +13,7 @@ void Checker::require_key(const Ty& t, ast::Pos at) {
     if (is_unique(t)) return no_unique(t, at, "a map key or set element");
     if (t.is(K::Unknown) || hashable(t)) return;
     // A type parameter is a key through a `Hash` bound.
-    if (t.is(K::Param) && std_hash >= 0 && implements(t, std_hash)) return;
+    if (t.is(K::Param) && std_hash >= 0 && implements(*this, t, std_hash)) return;
     err_help(Rule::type_map_2, at, show(t) + " can't be a map key or set element (it isn't `Hash`)",
              "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
 }

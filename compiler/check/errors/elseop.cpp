@@ -10,6 +10,7 @@
 #include "check/errors/elseop.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/errors/textfail.hpp"
+#include "check/types/types.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
 
@@ -93,7 +94,7 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
         ok = vt.inner();
     } else if (vt.is(K::Res)) {
         ok = vt.inner();
-        errors = c.errs_of(vt);
+        errors = errs_of(c, vt);
         is_res = true;
     } else if (!vt.is(K::Unknown)) {
         auto* lv = std::get_if<ast::Else::Leave>(&otherwise.v);

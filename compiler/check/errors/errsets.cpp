@@ -6,6 +6,7 @@
 #include "check/checker.hpp"
 #include "check/errors/errfix.hpp"
 #include "check/errors/errsets.hpp"
+#include "check/types/types.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -42,7 +43,7 @@ std::vector<std::string> type_names_sorted(const Checker& c, const std::vector<T
 std::optional<std::string> widened_errors(const Checker& c, const std::vector<Ty>& errs) {
     if (c.cur_ret.is(K::Opt)) return std::nullopt;
     std::vector<std::string> all;
-    if (c.cur_ret.is(K::Res)) all = type_names_sorted(c, c.errs_of(c.cur_ret));
+    if (c.cur_ret.is(K::Res)) all = type_names_sorted(c, errs_of(c, c.cur_ret));
     for (const auto& n : type_names_sorted(c, errs)) all.push_back(n);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -91,7 +92,7 @@ void signature_fix_last(Checker& c, const std::vector<Ty>& errs) {
 
 void try_fix_at(Checker& c, const Ty& t, ast::Pos at) {
     if (!t.is(K::Res)) return;
-    auto errs = c.errs_of(t);
+    auto errs = errs_of(c, t);
     bool can_pass = false;
     if (c.cur_ret.is(K::Res)) {
         can_pass = c.cur_ret.errs_inferred || std::all_of(errs.begin(), errs.end(), [&](const Ty& e) {

@@ -7,6 +7,7 @@
 #include "check/errors/errsets.hpp"
 #include "check/errors/textfail.hpp"
 #include "check/errors/try_op.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -20,7 +21,7 @@ static bool is_prelude_struct(const Checker& c, const Ty& t, const std::string& 
 
 bool fails_with_fail(const Checker& c, const Ty& ret) {
     if (!ret.is(K::Res)) return false;
-    auto errs = c.errs_of(ret);
+    auto errs = errs_of(c, ret);
     return std::any_of(errs.begin(), errs.end(), [&](const Ty& e) { return is_prelude_struct(c, e, "Fail"); });
 }
 
@@ -64,7 +65,7 @@ Ty try_expr(Checker& c, const ast::Expr::Try& x) {
         return t.inner();
     }
     if (t.is(K::Res)) {
-        auto es = c.errs_of(t);
+        auto es = errs_of(c, t);
         note_error_flow(c, at, "propagate", "", &*x.expr, es, x.context.has_value());
         if (c.lit_errs) {
             // A function literal whose result is inferred fails with what its `?` pass on.

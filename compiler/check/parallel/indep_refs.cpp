@@ -2,6 +2,7 @@
 // may be shared by every copy of the value that holds it, so such a write
 // changes what other holders see.
 #include "check/parallel/parallel.hpp"
+#include "check/types/traits.hpp"
 
 namespace zyl::check {
 
@@ -18,7 +19,7 @@ bool through_ref(const Checker& c, const Ty& root, const ast::Expr& place) {
         if (t.is(K::Opt)) t = Ty(t.inner());
         if (s.field && t.is(K::Struct) && size_t(t.index) < c.prog.structs.size()) {
             const auto& fields = c.prog.structs[size_t(t.index)].fields;
-            std::vector<Ty> types = c.field_types_of(t);
+            std::vector<Ty> types = field_types_of(c, t);
             Ty next = Ty::of(K::Unknown);
             for (size_t k = 0; k < fields.size() && k < types.size(); ++k)
                 if (fields[k].name == s.name) next = types[k];

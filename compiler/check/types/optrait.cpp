@@ -1,6 +1,8 @@
 // Arithmetic and unary minus on a struct, enum or type parameter through the
 // prelude's operator traits; the result is the operand type itself.
 #include "check/checker.hpp"
+#include "check/types/optrait.hpp"
+#include "check/types/traits.hpp"
 
 namespace zyl::check {
 
@@ -21,13 +23,13 @@ bool may_impl_op(const Ty& t) { return t.is(K::Struct) || t.is(K::Enum) || t.is(
 
 static std::optional<Ty> through(const Checker& c, const std::string& trait, const Ty& t) {
     if (!may_impl_op(t) || trait.empty()) return std::nullopt;
-    auto tr = c.prelude_trait(trait);
-    if (!tr || !c.implements(t, *tr)) return std::nullopt;
+    auto tr = prelude_trait(c, trait);
+    if (!tr || !implements(c, t, *tr)) return std::nullopt;
     return t;
 }
 
-std::optional<Ty> Checker::op_trait_result(ast::BinOp op, const Ty& t) const { return through(*this, op_trait_name(op), t); }
+std::optional<Ty> op_trait_result(const Checker& c, ast::BinOp op, const Ty& t) { return through(c, op_trait_name(op), t); }
 
-std::optional<Ty> Checker::neg_trait_result(const Ty& t) const { return through(*this, "Neg", t); }
+std::optional<Ty> neg_trait_result(const Checker& c, const Ty& t) { return through(c, "Neg", t); }
 
 }  // namespace zyl::check

@@ -5,6 +5,10 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -62,26 +66,26 @@ bool mentions(const Ty& t, int64_t param) {
     return false;
 }
 
-std::optional<int64_t> Checker::prelude_trait(const std::string& name) const {
-    const int64_t* k = trait_ids.find(name);
-    if (!k || !ast::in_prelude(prog.traits[size_t(*k)].pos)) return std::nullopt;
+std::optional<int64_t> prelude_trait(const Checker& c, const std::string& name) {
+    const int64_t* k = c.trait_ids.find(name);
+    if (!k || !ast::in_prelude(c.prog.traits[size_t(*k)].pos)) return std::nullopt;
     return *k;
 }
 
-bool Checker::is_to_json(int64_t tr) const {
-    auto k = prelude_trait("ToJson");
+bool is_to_json(const Checker& c, int64_t tr) {
+    auto k = prelude_trait(c, "ToJson");
     return k && *k == tr;
 }
 
-bool Checker::provides(int64_t b, int64_t tr) const {
+bool provides(const Checker& c, int64_t b, int64_t tr) {
     if (b == tr) return true;
-    const auto& s = supers[size_t(b)];
+    const auto& s = c.supers[size_t(b)];
     return std::find(s.begin(), s.end(), tr) != s.end();
 }
 
-std::vector<int64_t> Checker::owner_params(const std::vector<int64_t>& declared, const ast::Owner& owner) {
+std::vector<int64_t> owner_params(Checker& c, const std::vector<int64_t>& declared, const ast::Owner& owner) {
     std::vector<std::string> names;
-    for (int64_t d : declared) names.push_back(tparams[size_t(d)].name);
+    for (int64_t d : declared) names.push_back(c.tparams[size_t(d)].name);
     bool ok = true;
     if (owner.params) {
         ok = owner.params->size() == names.size();
@@ -91,20 +95,20 @@ std::vector<int64_t> Checker::owner_params(const std::vector<int64_t>& declared,
         std::string has = names.empty() ? "` has no type parameters" : "` has the type parameters " + list_names(names);
         std::string joined;
         for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
-        err_help(Rule::gen_method_2, owner.pos,
+        c.err_help(Rule::gen_method_2, owner.pos,
                  "`" + owner.name + has + "; a method or `impl` names them in order, to add constraints",
                  "write `" + owner.name + "` alone, or e.g. `" + owner.name + "[" + joined + " Ord]`");
     }
     std::vector<int64_t> out;
     for (size_t k = 0; k < declared.size(); ++k) {
-        TParam p = tparams[size_t(declared[k])];
+        TParam p = c.tparams[size_t(declared[k])];
         if (owner.params && ok && !p.is_const)
             for (const auto& b : (*owner.params)[k].bounds)
-                if (auto t = trait_named(b.name, b.pos, Rule::gen_bound_1))
+                if (auto t = c.trait_named(b.name, b.pos, Rule::gen_bound_1))
                     if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end()) p.bounds.push_back(*t);
         if (owner.params && owner.params->size() == names.size()) p.name = (*owner.params)[k].name;
-        tparams.push_back(p);
-        out.push_back(int64_t(tparams.size()) - 1);
+        c.tparams.push_back(p);
+        out.push_back(int64_t(c.tparams.size()) - 1);
     }
     return out;
 }
@@ -120,28 +124,28 @@ static bool prelude_type_key(const Checker& c, const std::string& key) {
     return true;
 }
 
-void Checker::collect_impls() {
+void collect_impls(Checker& c) {
     auto known = [&](const char* n) {
-        const int64_t* k = trait_ids.find(n);
-        return k && ast::in_prelude(prog.traits[size_t(*k)].pos) ? *k : -1;
+        const int64_t* k = c.trait_ids.find(n);
+        return k && ast::in_prelude(c.prog.traits[size_t(*k)].pos) ? *k : -1;
     };
-    eq = known("Eq");
-    ord = known("Ord");
-    to_str = known("ToStr");
-    std_hash = known("Hash");
+    c.eq = known("Eq");
+    c.ord = known("Ord");
+    c.to_str = known("ToStr");
+    c.std_hash = known("Hash");
     std::vector<std::string> trait_names;
-    for (const auto& [k, v] : trait_ids) trait_names.push_back(k);
-    for (size_t i = 0; i < prog.impls.size(); ++i) {
-        const auto& imp = prog.impls[i];
+    for (const auto& [k, v] : c.trait_ids) trait_names.push_back(k);
+    for (size_t i = 0; i < c.prog.impls.size(); ++i) {
+        const auto& imp = c.prog.impls[i];
         std::optional<int64_t> t;
         const std::string& tn = imp.trait_name;
-        if (const int64_t* k = trait_ids.find(tn)) {
+        if (const int64_t* k = c.trait_ids.find(tn)) {
             t = *k;
-        } else if (type_defs.has(tn) || is_builtin_type_name(tn)) {
-            err_help(Rule::trait_impl_1, imp.trait_pos, "`" + tn + "` is a type, not a trait",
+        } else if (c.type_defs.has(tn) || is_builtin_type_name(tn)) {
+            c.err_help(Rule::trait_impl_1, imp.trait_pos, "`" + tn + "` is a type, not a trait",
                      "a constraint or `impl` names a trait, e.g. `Ord`");
         } else if (std::count(FOREIGN_OPERATOR_TRAITS().begin(), FOREIGN_OPERATOR_TRAITS().end(), tn)) {
-            err_help(Rule::trait_op_2, imp.trait_pos,
+            c.err_help(Rule::trait_op_2, imp.trait_pos,
                      "`" + tn + "` would define an operator, and no operator beyond those of `" +
                          rules::code(Rule::trait_op_1) + "` can be defined",
                      "the operator traits are `Eq` (`==` and `!=`), `Ord` (`<`, `<=`, `>` and `>=`), `Add`, `Sub`, "
@@ -150,7 +154,7 @@ void Checker::collect_impls() {
         } else {
             Diag d = Diag::new_(rules::code(Rule::expr_name_1), imp.trait_pos, "unknown trait `" + tn + "`");
             if (auto s = suggest(tn, trait_names)) d = d.replace_fix(tn, *s);
-            push(std::move(d));
+            c.push(std::move(d));
         }
         const std::string& n = imp.target.name;
         std::optional<std::string> key;
@@ -160,19 +164,19 @@ void Checker::collect_impls() {
         else if (n == "str" || n == "char" || n == "bool") key = n;
         else if (n == "List") {
             key = "list";
-            declared = {list_param};
-        } else if (const TypeDef* d = type_defs.find(n)) {
+            declared = {c.list_param};
+        } else if (const TypeDef* d = c.type_defs.find(n)) {
             bool s = d->kind == TypeDef::Kind::DStruct;
             key = (s ? "s" : "e") + std::to_string(d->index);
-            declared = s ? struct_params[size_t(d->index)] : enum_params[size_t(d->index)];
-        } else if (trait_ids.has(n)) {
-            err_help(Rule::trait_impl_1, imp.target.pos,
+            declared = s ? c.struct_params[size_t(d->index)] : c.enum_params[size_t(d->index)];
+        } else if (c.trait_ids.has(n)) {
+            c.err_help(Rule::trait_impl_1, imp.target.pos,
                      "`" + n + "` is a trait; `impl Trait for Type` names a type after `for`",
                      "write the type that implements the trait");
         } else {
-            unknown_type(n, imp.target.pos);
+            unknown_type(c, n, imp.target.pos);
         }
-        std::vector<int64_t> params = owner_params(declared, imp.target);
+        std::vector<int64_t> params = owner_params(c, declared, imp.target);
         std::vector<Ty> args;
         for (int64_t p : params) args.push_back(Ty::indexed(K::Param, p));
         Ty target = unknown_ty();
@@ -185,83 +189,83 @@ void Checker::collect_impls() {
             else if (*key == "list") target = Ty::wrap(K::ListOf, args.empty() ? unknown_ty() : args[0]);
             else target = Ty::indexed(decl_key(*key, 's') ? K::Struct : K::Enum, std::stoll(key->substr(1)), args);
         }
-        if (t && *t == std_hash) {
+        if (t && *t == c.std_hash) {
             bool field_list = !imp.uses.empty() && imp.methods.empty() && key && decl_key(*key, 's') && params.empty();
             if (!field_list) {
-                err_help(Rule::trait_auto_5, imp.pos,
+                c.err_help(Rule::trait_auto_5, imp.pos,
                          "`Hash` can't be implemented by methods: every type whose `==` is automatic is `Hash` already",
                          "for a struct with its own `fn eq`, write `impl Hash for T` and one indented line `uses a, b` "
                          "naming the fields to hash (" + rules::code(Rule::trait_hash_1) + ")");
-                impl_info.push_back(ImplInfo{std::nullopt, unknown_ty(), {}});
+                c.impl_info.push_back(ImplInfo{std::nullopt, unknown_ty(), {}});
                 continue;
             }
         }
         if (t && key) {
-            bool builtin_pair = ast::in_prelude(prog.traits[size_t(*t)].pos) && prelude_type_key(*this, *key) &&
+            bool builtin_pair = ast::in_prelude(c.prog.traits[size_t(*t)].pos) && prelude_type_key(c, *key) &&
                                 !ast::in_prelude(imp.pos);
             std::string lk = impl_lookup_key(*t, *key);
             if (builtin_pair) {
-                err(Rule::trait_impl_4, imp.pos,
+                c.err(Rule::trait_impl_4, imp.pos,
                     "`" + tn + "` and `" + n + "` are both built in, so this program can't implement one for the other");
-            } else if (const int64_t* other = impl_index.find(lk)) {
-                err_help(Rule::trait_impl_6, imp.pos, "`" + n + "` already implements `" + tn + "`",
-                         "see line " + std::to_string(file_line(prog, prog.impls[size_t(*other)].pos.line)) +
+            } else if (const int64_t* other = c.impl_index.find(lk)) {
+                c.err_help(Rule::trait_impl_6, imp.pos, "`" + n + "` already implements `" + tn + "`",
+                         "see line " + std::to_string(file_line(c.prog, c.prog.impls[size_t(*other)].pos.line)) +
                              "; a type implements a trait at most once");
             } else {
-                impl_index.set(lk, int64_t(impl_info.size()));
+                c.impl_index.set(lk, int64_t(c.impl_info.size()));
             }
         }
-        impl_info.push_back(ImplInfo{t, target, params});
+        c.impl_info.push_back(ImplInfo{t, target, params});
     }
 }
 
-bool Checker::implements(const Ty& t, int64_t tr) const {
+bool implements(const Checker& c, const Ty& t, int64_t tr) {
     std::vector<std::string> seen;
-    return implements_in(t, tr, seen);
+    return implements_in(c, t, tr, seen);
 }
 
-bool Checker::implements_in(const Ty& t, int64_t tr, std::vector<std::string>& seen) const {
+bool implements_in(const Checker& c, const Ty& t, int64_t tr, std::vector<std::string>& seen) {
     if (tr < 0) return false;
-    if (tr == to_str) return !t.is(K::Res) && !t.is(K::Unit);
-    if (auto b = distinct_base(t)) return ast::in_prelude(prog.traits[size_t(tr)].pos) && implements_in(*b, tr, seen);
+    if (tr == c.to_str) return !t.is(K::Res) && !t.is(K::Unit);
+    if (auto b = distinct_base(c, t)) return ast::in_prelude(c.prog.traits[size_t(tr)].pos) && implements_in(c, *b, tr, seen);
     auto all = [&](const std::vector<Ty>& ts) {
-        return std::all_of(ts.begin(), ts.end(), [&](const Ty& x) { return implements_in(x, tr, seen); });
+        return std::all_of(ts.begin(), ts.end(), [&](const Ty& x) { return implements_in(c, x, tr, seen); });
     };
     switch (t.kind) {
         case K::Sized:
-            if (tr == eq || tr == ord) return true;
-            return tr == std_hash && t.name != "f32";
+            if (tr == c.eq || tr == c.ord) return true;
+            return tr == c.std_hash && t.name != "f32";
         case K::Unit: return false;
         case K::Never:
         case K::Unknown: return true;
         case K::MapOf:
-            if (is_to_json(tr)) return implements_in(t.args[1], tr, seen);
-            return tr == eq && implements_in(t.args[0], eq, seen) && implements_in(t.args[1], eq, seen);
-        case K::SetOf: return tr == eq && implements_in(t.inner(), eq, seen);
+            if (is_to_json(c, tr)) return implements_in(c, t.args[1], tr, seen);
+            return tr == c.eq && implements_in(c, t.args[0], c.eq, seen) && implements_in(c, t.args[1], c.eq, seen);
+        case K::SetOf: return tr == c.eq && implements_in(c, t.inner(), c.eq, seen);
         case K::Opt:
-            if (tr == eq || tr == std_hash || is_to_json(tr)) return implements_in(t.inner(), tr, seen);
+            if (tr == c.eq || tr == c.std_hash || is_to_json(c, tr)) return implements_in(c, t.inner(), tr, seen);
             return false;
         case K::Res: return false;
-        case K::Union: return tr == eq || tr == std_hash;
+        case K::Union: return tr == c.eq || tr == c.std_hash;
         case K::Param:
-            if (size_t(t.index) >= tparams.size()) return false;
-            for (int64_t b : tparams[size_t(t.index)].bounds)
-                if (provides(b, tr) || (tr == eq && (b == ord || b == std_hash))) return true;
+            if (size_t(t.index) >= c.tparams.size()) return false;
+            for (int64_t b : c.tparams[size_t(t.index)].bounds)
+                if (provides(c, b, tr) || (tr == c.eq && (b == c.ord || b == c.std_hash))) return true;
             return false;
-        case K::AnyOf: return t.index == tr && whole_trait_through_any(tr);
+        case K::AnyOf: return t.index == tr && whole_trait_through_any(c, tr);
         case K::RefOf:
-        case K::PtrOf: return tr == eq;
-        case K::Tuple: return (tr == eq || tr == ord || tr == std_hash) && all(t.args);
+        case K::PtrOf: return tr == c.eq;
+        case K::Tuple: return (tr == c.eq || tr == c.ord || tr == c.std_hash) && all(t.args);
         default: break;
     }
     auto con = impl_type_key(t);
     if (!con) return false;
-    if (const int64_t* i = impl_index.find(impl_lookup_key(tr, *con))) return impl_applies(*i, t, *con, seen);
-    if (tr == eq) return auto_derives(t, *con, eq, seen);
-    if (tr == std_hash) return !custom_eq(t) && !t.is(K::Float) && auto_derives(t, *con, std_hash, seen);
-    if (tr == ord) {
+    if (const int64_t* i = c.impl_index.find(impl_lookup_key(tr, *con))) return impl_applies(c, *i, t, *con, seen);
+    if (tr == c.eq) return auto_derives(c, t, *con, c.eq, seen);
+    if (tr == c.std_hash) return !custom_eq(c, t) && !t.is(K::Float) && auto_derives(c, t, *con, c.std_hash, seen);
+    if (tr == c.ord) {
         if (t.is(K::Int) || t.is(K::Float) || t.is(K::Str) || t.is(K::Bytes) || t.is(K::Char)) return true;
-        if (t.is(K::ListOf)) return implements_in(t.inner(), ord, seen);
+        if (t.is(K::ListOf)) return implements_in(c, t.inner(), c.ord, seen);
     }
     return false;
 }
@@ -273,67 +277,67 @@ static std::vector<Ty> type_args(const Ty& t) {
     return {};
 }
 
-bool Checker::impl_applies(int64_t i, const Ty& t, const std::string& con, std::vector<std::string>& seen) const {
-    auto tr = impl_info[size_t(i)].tr;
+bool impl_applies(const Checker& c, int64_t i, const Ty& t, const std::string& con, std::vector<std::string>& seen) {
+    auto tr = c.impl_info[size_t(i)].tr;
     if (!tr) return true;
     std::string key = impl_lookup_key(*tr, con);
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) return true;
     seen.push_back(key);
     std::vector<Ty> args = type_args(t);
-    const auto& params = impl_info[size_t(i)].params;
+    const auto& params = c.impl_info[size_t(i)].params;
     bool ok = true;
     for (size_t k = 0; ok && k < std::min(args.size(), params.size()); ++k)
-        for (int64_t b : tparams[size_t(params[k])].bounds) {
-            ok = implements_in(args[k], b, seen);
+        for (int64_t b : c.tparams[size_t(params[k])].bounds) {
+            ok = implements_in(c, args[k], b, seen);
             if (!ok) break;
         }
     if (!seen.empty()) seen.pop_back();
     return ok;
 }
 
-bool Checker::auto_derives(const Ty& t, const std::string& con, int64_t tr, std::vector<std::string>& seen) const {
+bool auto_derives(const Checker& c, const Ty& t, const std::string& con, int64_t tr, std::vector<std::string>& seen) {
     switch (t.kind) {
         case K::Int:
         case K::Str:
         case K::Bytes:
         case K::Char:
         case K::Bool: return true;
-        case K::Float: return tr == eq;
+        case K::Float: return tr == c.eq;
         case K::Struct:
         case K::Enum: {
             std::string key = impl_lookup_key(tr, con);
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) return true;
             seen.push_back(key);
             bool ok = true;
-            for (const auto& f : field_types_of(t))
-                if (!(ok = implements_in(f, tr, seen))) break;
+            for (const auto& f : field_types_of(c, t))
+                if (!(ok = implements_in(c, f, tr, seen))) break;
             seen.pop_back();
             return ok;
         }
-        case K::ListOf: return implements_in(t.inner(), tr, seen);
+        case K::ListOf: return implements_in(c, t.inner(), tr, seen);
         default: return false;
     }
 }
 
-bool Checker::custom_eq(const Ty& t) const {
-    return (t.is(K::Struct) || t.is(K::Enum)) && custom_eq_con(t);
+bool custom_eq(const Checker& c, const Ty& t) {
+    return (t.is(K::Struct) || t.is(K::Enum)) && custom_eq_con(c, t);
 }
 
-bool Checker::custom_eq_con(const Ty& t) const {
+bool custom_eq_con(const Checker& c, const Ty& t) {
     auto con = impl_type_key(t);
-    if (!con || eq < 0) return false;
-    const int64_t* i = impl_index.find(impl_lookup_key(eq, *con));
-    return i && !prog.impls[size_t(*i)].methods.empty();
+    if (!con || c.eq < 0) return false;
+    const int64_t* i = c.impl_index.find(impl_lookup_key(c.eq, *con));
+    return i && !c.prog.impls[size_t(*i)].methods.empty();
 }
 
-std::vector<Ty> Checker::field_types_of(const Ty& t) const {
+std::vector<Ty> field_types_of(const Checker& c, const Ty& t) {
     std::vector<Ty> out;
-    if (t.is(K::Struct) && size_t(t.index) < field_types.size()) {
-        auto b = binds_of(struct_params[size_t(t.index)], t.args);
-        for (const auto& f : field_types[size_t(t.index)]) out.push_back(subst(f, b));
-    } else if (t.is(K::Enum) && size_t(t.index) < variant_types.size()) {
-        auto b = binds_of(enum_params[size_t(t.index)], t.args);
-        for (const auto& v : variant_types[size_t(t.index)])
+    if (t.is(K::Struct) && size_t(t.index) < c.field_types.size()) {
+        auto b = binds_of(c.struct_params[size_t(t.index)], t.args);
+        for (const auto& f : c.field_types[size_t(t.index)]) out.push_back(subst(f, b));
+    } else if (t.is(K::Enum) && size_t(t.index) < c.variant_types.size()) {
+        auto b = binds_of(c.enum_params[size_t(t.index)], t.args);
+        for (const auto& v : c.variant_types[size_t(t.index)])
             for (const auto& f : v) out.push_back(subst(f, b));
     }
     return out;

@@ -4,6 +4,7 @@
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "check/errors/errsets.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -50,7 +51,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
     switch (t.shape.kind()) {
         case S::Kind::Named: {
             const auto& n = std::get<S::Named>(t.shape.v);
-            return resolve_named(n.name, n.args, t.pos);
+            return resolve_named(*this, n.name, n.args, t.pos);
         }
         case S::Kind::Optional:
             return Ty::wrap(K::Opt, resolve_type(*std::get<S::Optional>(t.shape.v).inner));
@@ -79,7 +80,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             const auto& f = std::get<S::FnType>(t.shape.v);
             Ty out = Ty::of(K::FnTy);
             for (const auto& p : f.params) out.args.push_back(resolve_type(p));
-            out.args.push_back(f.ret ? resolve_ret(**f.ret, -1) : Ty::of(K::Unit));
+            out.args.push_back(f.ret ? resolve_ret(*this, **f.ret, -1) : Ty::of(K::Unit));
             return out;
         }
         case S::Kind::TupleType: {
@@ -93,39 +94,39 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
     return unknown_ty();
 }
 
-Ty Checker::resolve_ret(const ast::TypeRef& t, int64_t fn_index) {
+Ty resolve_ret(Checker& c, const ast::TypeRef& t, int64_t fn_index) {
     auto* f = std::get_if<ast::TypeShape::Fallible>(&t.shape.v);
-    if (!f) return resolve_type(t);
-    Ty ok = f->ok ? resolve_type(**f->ok) : Ty::of(K::Unit);
+    if (!f) return c.resolve_type(t);
+    Ty ok = f->ok ? c.resolve_type(**f->ok) : Ty::of(K::Unit);
     if (!f->errors) {
         // `! E` with an error type: no value, fails with E.
-        if (is_error_type(ok)) return Ty::res(Ty::of(K::Unit), {ok});
+        if (is_error_type(c, ok)) return Ty::res(Ty::of(K::Unit), {ok});
         if (fn_index < 0) return Ty::res(ok, {});
         return Ty::res_inferred(ok, fn_index);
     }
-    if (is_error_type(ok))
-        err_help(Rule::err_decl_3, t.pos, show(ok) + " is an error type, so it can't also be the success value",
+    if (is_error_type(c, ok))
+        c.err_help(Rule::err_decl_3, t.pos, c.show(ok) + " is an error type, so it can't also be the success value",
                  "return it as an error, or declare the type without `error`");
     std::vector<Ty> errs;
     bool bad = false;
     for (const auto& e : *f->errors) {
-        Ty et = resolve_type(e);
+        Ty et = c.resolve_type(e);
         if (et.is(K::Unknown)) continue;
         if (et.is(K::Str) && f->ok && ok.is(K::Str) && f->errors->size() == 1) {
-            text_fail.str_str.insert(fn_index);
-            if (fn_index >= 0) text_fail.str_str_at[fn_index] = e.pos;
-            bool known = fn_index >= 0 && fn_index < int64_t(prog.fns.size());
-            const ast::FnDecl* fd = known ? &prog.fns[size_t(fn_index)] : nullptr;
+            c.text_fail.str_str.insert(fn_index);
+            if (fn_index >= 0) c.text_fail.str_str_at[fn_index] = e.pos;
+            bool known = fn_index >= 0 && fn_index < int64_t(c.prog.fns.size());
+            const ast::FnDecl* fd = known ? &c.prog.fns[size_t(fn_index)] : nullptr;
             std::string name = !fd ? "f" : fd->owner ? fd->owner->name + "." + fd->name : fd->name;
-            err_help(Rule::err_str_2, e.pos, "`str ! str` can't tell the result from the error",
+            c.err_help(Rule::err_str_2, e.pos, "`str ! str` can't tell the result from the error",
                      "write `fn " + name + "(...) str ! Fail`, keep the result as the last expression, and fail with "
                      "`return Fail(msg: \"...\")` (err.fail.1), or declare another result type");
             bad = true;
             continue;
         }
-        if (!et.is(K::Str) && !is_error_type(et)) {
-            std::string okt = ok.is(K::Unit) ? "" : ty_name(ok) + " ";
-            err_help(Rule::err_decl_2, e.pos, show(et) + " isn't an error type",
+        if (!et.is(K::Str) && !is_error_type(c, et)) {
+            std::string okt = ok.is(K::Unit) ? "" : c.ty_name(ok) + " ";
+            c.err_help(Rule::err_decl_2, e.pos, c.show(et) + " isn't an error type",
                      "declare an error type and fail with it:\n    error enum ParseError\n        BadNumber(text str)\n"
                      "then write `" + okt + "! ParseError` and `return ParseError.BadNumber(text: s)`");
             bad = true;
@@ -137,9 +138,9 @@ Ty Checker::resolve_ret(const ast::TypeRef& t, int64_t fn_index) {
     return Ty::res(ok, errs);
 }
 
-Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at) {
-    auto arg = [&](size_t k) { return k < args.size() ? resolve_type(args[k]) : unknown_ty(); };
-    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at) {
+    auto arg = [&](size_t k) { return k < args.size() ? ck.resolve_type(args[k]) : unknown_ty(); };
+    for (auto it = ck.scope.rbegin(); it != ck.scope.rend(); ++it)
         if (it->name == name) return Ty::indexed(K::Param, it->id);
     if (name == "int" || name == "i64") return Ty::of(K::Int);
     if (name == "float" || name == "f64") return Ty::of(K::Float);
@@ -149,11 +150,11 @@ Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRe
     if (name == "bool") return Ty::of(K::Bool);
     if (name == "never") return Ty::of(K::Never);
     if (is_sized_name(name)) return Ty::sized(name);
-    if (name == "Self" && self_ty) return *self_ty;
+    if (name == "Self" && ck.self_ty) return *ck.self_ty;
     if (name == "List") return Ty::wrap(K::ListOf, arg(0));
     if (name == "Set" || name == "Map") {
         Ty key = arg(0);
-        if (!args.empty()) no_unique(key, args[0].pos, "a map key or set element");
+        if (!args.empty()) ck.no_unique(key, args[0].pos, "a map key or set element");
         if (name == "Set") return Ty::wrap(K::SetOf, key);
         Ty m = Ty::of(K::MapOf);
         m.args = {key, arg(1)};
@@ -164,12 +165,12 @@ Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRe
         c.name = name;
         return c;
     }
-    if (const TypeDef* d = type_defs.find(name)) {
+    if (const TypeDef* d = ck.type_defs.find(name)) {
         std::vector<Ty> targs;
         for (size_t k = 0; k < args.size(); ++k) targs.push_back(arg(k));
-        for (size_t k = 0; k < args.size(); ++k) no_unique(targs[k], args[k].pos, "a type argument");
-        const auto& ids = d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
-                                                            : enum_params[size_t(d->index)];
+        for (size_t k = 0; k < args.size(); ++k) ck.no_unique(targs[k], args[k].pos, "a type argument");
+        const auto& ids = d->kind == TypeDef::Kind::DStruct ? ck.struct_params[size_t(d->index)]
+                                                            : ck.enum_params[size_t(d->index)];
         while (targs.size() < ids.size()) targs.push_back(unknown_ty());
         return Ty::indexed(d->kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d->index, targs);
     }
@@ -181,40 +182,40 @@ Ty Checker::resolve_named(const std::string& name, const std::vector<ast::TypeRe
         const auto& mods = STD_MODULES();
         const auto& paths = STD_PACKAGE_PATHS();
         bool std_head = std::count(mods.begin(), mods.end(), head) || std::count(paths.begin(), paths.end(), "std." + head);
-        bool bound = std::any_of(prog.uses.begin(), prog.uses.end(), [&](const ast::Use& u) {
+        bool bound = std::any_of(ck.prog.uses.begin(), ck.prog.uses.end(), [&](const ast::Use& u) {
             return (u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head);
         });
-        if (std_head && !bound && !std_module(head)) {
-            std_not_imported(head, at);
+        if (std_head && !bound && !ck.std_module(head)) {
+            ck.std_not_imported(head, at);
             return unknown_ty();
         }
-        return gap("a standard-library type " + name);
+        return ck.gap("a standard-library type " + name);
     }
     // Inside a standard module its own types go by their short names.
-    for (const auto& [key, d] : type_defs) {
+    for (const auto& [key, d] : ck.type_defs) {
         if (!text_ends_with(key, "." + name)) continue;
-        ast::Pos decl = d.kind == TypeDef::Kind::DStruct ? prog.structs[size_t(d.index)].pos : prog.enums[size_t(d.index)].pos;
-        if (decl.line / ast::FILE_LINES == at.line / ast::FILE_LINES) return resolve_named(key, args, at);
+        ast::Pos decl = d.kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d.index)].pos : ck.prog.enums[size_t(d.index)].pos;
+        if (decl.line / ast::FILE_LINES == at.line / ast::FILE_LINES) return resolve_named(ck, key, args, at);
     }
     // The language's own declarations name what the checker may not model yet.
-    if (ast::in_prelude(at)) return gap("a prelude type " + name);
-    unknown_type(name, at);
+    if (ast::in_prelude(at)) return ck.gap("a prelude type " + name);
+    unknown_type(ck, name, at);
     return unknown_ty();
 }
 
-void Checker::unknown_type(const std::string& name, ast::Pos at) {
+void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
     std::vector<std::string> cands;
-    for (const auto& [k, v] : type_defs) cands.push_back(k);
+    for (const auto& [k, v] : c.type_defs) cands.push_back(k);
     for (const char* b : {"int", "float", "str", "bytes", "char", "bool", "List", "Map", "Set"}) cands.push_back(b);
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
-    if (auto m = imported_item_help(d, name, at)) return push(*m);
+    if (auto m = c.imported_item_help(d, name, at)) return c.push(*m);
     if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
-    push(std::move(d));
+    c.push(std::move(d));
 }
 
-std::vector<Ty> Checker::errs_of(const Ty& res) const {
+std::vector<Ty> errs_of(const Checker& c, const Ty& res) {
     if (!res.errs_inferred) return res.errs;
-    if (res.errs_index >= 0 && size_t(res.errs_index) < inferred.size()) return inferred[size_t(res.errs_index)];
+    if (res.errs_index >= 0 && size_t(res.errs_index) < c.inferred.size()) return c.inferred[size_t(res.errs_index)];
     return {};
 }
 
@@ -251,7 +252,7 @@ std::string Checker::ty_name(const Ty& t) const {
         case K::SetOf: return "Set[" + ty_name(t.inner()) + "]";
         case K::Opt: return ty_name(t.inner()) + "?";
         case K::Res: {
-            auto errs = names(errs_of(t));
+            auto errs = names(errs_of(*this, t));
             std::string okt = t.inner().is(K::Unit) ? "" : ty_name(t.inner()) + " ";
             if (!errs.empty()) return okt + "! " + joined(errs, " | ");
             std::string s = "!" + okt;
@@ -282,18 +283,18 @@ std::string Checker::show(const Ty& t) const {
     return "`" + ty_name(t) + "`";
 }
 
-bool Checker::is_error_type(const Ty& t) const {
-    if (t.is(K::Struct)) return prog.structs[size_t(t.index)].is_error;
-    if (t.is(K::Enum)) return prog.enums[size_t(t.index)].is_error;
+bool is_error_type(const Checker& c, const Ty& t) {
+    if (t.is(K::Struct)) return c.prog.structs[size_t(t.index)].is_error;
+    if (t.is(K::Enum)) return c.prog.enums[size_t(t.index)].is_error;
     return false;
 }
 
 // The error types of `found` that the expected error part lacks; against an
 // inferred part they are added to the function's set instead.
 static std::vector<Ty> found_errors(const Checker& c, const Ty& got) {
-    if (got.is(K::Res)) return c.errs_of(got);
+    if (got.is(K::Res)) return errs_of(c, got);
     if (got.is(K::Union)) return got.args;
-    if (c.is_error_type(got)) return {got};
+    if (is_error_type(c, got)) return {got};
     return {};
 }
 
@@ -304,8 +305,8 @@ bool Checker::accepts(const Ty& want, const Ty& got) {
             if (got.is(K::Opt)) return same(want.inner(), got.inner());
             return accepts(want.inner(), got);
         case K::Res:
-            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(*this, want, errs_of(got)).empty();
-            if (got.is(K::Union) || is_error_type(got)) return add_errors(*this, want, found_errors(*this, got)).empty();
+            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(*this, want, errs_of(*this, got)).empty();
+            if (got.is(K::Union) || is_error_type(*this, got)) return add_errors(*this, want, found_errors(*this, got)).empty();
             return accepts(want.inner(), got);
         case K::Union:
             if (got.is(K::Union))
