@@ -242,86 +242,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty const_type(int64_t i);
     void unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc);
 
-    // Method calls and the help for unknown methods (call.cpp).
-    Ty method_call(const ast::Expr::Method& m, const std::optional<Ty>& want);
-    std::string type_name_of(const Ty& t) const;
-    bool std_declared(const Ty& t) const;
-    bool trait_has_method(const std::string& name) const;
-    bool names_module_or_kind(const std::string& head) const;
-    bool impl_has_fn(const std::string& type, const std::string& name) const;
-    bool is_distinct_type(const TypeDef& d) const;
-    Ty inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
-                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
-    Ty associated(const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name, ast::Pos at,
-                  const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
-    Ty bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
-    bool chain_reported(ast::Pos at) const;
-
-    std::optional<std::vector<fix::Edit>> free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const;
-    std::vector<std::string> known_methods(const Ty& rt) const;
-    void no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
-                   int64_t argc);
-
-    // Calls and literals built by calls (call.cpp).
-    Ty call(const ast::Expr::Call& c, const std::optional<Ty>& want);
-    void args_only(const std::vector<ast::Arg>& args);
-    void move_arg(const ast::Arg& a, bool moves);
-    Ty call_value(const std::string& what, const Ty& f, const std::vector<ast::Arg>& args, ast::Pos at);
-    Ty check_call(const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
-                  const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want);
-    std::optional<std::vector<size_t>> arg_slots(const std::string& name, const Sig& s,
-                                                 const std::vector<ast::Arg>& args, ast::Pos at);
-    void finish(const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
-                bool reported);
-    void refuse_label(const ast::Ident& label);
-    Ty print_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    std::vector<Bind> explicit_args(const std::string& name, const std::vector<int64_t>& ids,
-                                    const std::vector<ast::TypeRef>& targs, ast::Pos at);
-    Ty collection_constructor(const std::string& name, const std::vector<ast::TypeRef>& targs, ast::Pos at);
-    Ty struct_literal(int64_t index, const std::optional<std::vector<Bind>>& given, const std::vector<ast::Arg>& args,
-                      ast::Pos at, const std::optional<Ty>& want);
-    Ty variant_literal(int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
-                       const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
-    // Answers whether some value couldn't be typed.
-    bool fields_literal(const std::string& label, const std::vector<ast::Field>& fields, const std::vector<Ty>& types,
-                        std::vector<Bind>& b, const std::vector<ast::Arg>& args, ast::Pos at);
-    // Collection literals (call.cpp).
-    Ty list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
-    Ty map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
-    Ty set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
-    std::optional<Ty> settled_opt(const Ty& first, const Ty& t) const;
-    Ty elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
-    void duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun);
-    bool failed_element(const Ty& t, const ast::Expr& e);
-
-    // Built-in methods (builtins.cpp).
-    Ty builtin_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
-                    const std::vector<ast::Arg>& args);
-    std::optional<Ty> hand_checked(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                                   const BuiltinSig& sig);
-    Ty hand_arg(const ast::Arg& a, const std::optional<Ty>& want);
-    bool hand_wrong(const Ty& t, std::initializer_list<Ty::Kind> fine, ast::Pos at);
-    void type_args_after_error(const std::vector<ast::Arg>& args);
-    void positional_types(const std::string& label, const std::vector<ast::Field>& fields,
-                          const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
-                          const std::vector<ArgSlot>& slots, ast::Pos at);
-
-    // Member reads (member.cpp).
-    Ty field(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want);
-    Ty enum_member(int64_t e, const std::string& head, const std::vector<ast::TypeRef>* targs, const std::string& n,
-                   ast::Pos at, const std::optional<Ty>& want);
-    bool has_field(const Ty& t, const std::string& n) const;
-    bool has_method_named(const Ty& t, const std::string& n) const;
-    bool is_tensor(const Ty& t) const;
-    // Indexing and slicing (index.cpp).
-    Ty index_expr(const ast::Expr& recv, const ast::Expr& index);
-    std::optional<Ty> grid_elem(const Ty& t) const;
-    std::optional<Ty> deque_elem(const Ty& t) const;
-    Ty grid_index(const ast::Expr& index, const Ty& e);
-    Ty deque_index(const ast::Expr& index, const Ty& e);
-    bool grid_field_target(const ast::Expr& e);
-    bool deque_element_target(const ast::Expr& e);
-
     // Test assertions, calls of tests and deprecated functions (assert.cpp).
     Ty assert_call(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at);
     std::optional<Ty> bare_variant_ty(const ast::Expr& e) const;
@@ -334,113 +254,9 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Diag private_fields_diag(int64_t s, const std::vector<size_t>& fields, ast::Pos at) const;
     void private_field_use(int64_t s, int64_t i, ast::Pos at);
 
-    // Function values (fnvalue.cpp).
-    Ty fn_value(const std::string& n, int64_t i, ast::Pos at);
-
-    // List functions and the vocabulary of lists, sets and maps (vocab.cpp).
-    Ty vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
-    Ty list_fn_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
-    Ty fn_word_result(const Ty& rt, const std::string& n, const Ty& e, const Ty& want_fn, const Ty& found, ast::Pos fp,
-                      const Ty& init);
-
-    // Calls into the standard modules (stdlib.cpp).
-    std::optional<std::string> std_module(const std::string& head) const;
-    std::optional<Ty> std_call(const std::string& head, const std::string& n, ast::Pos at,
-                               const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
-    void std_not_imported(const std::string& m, ast::Pos at);
-    void std_no_item(const std::string& head, const std::string& item, ast::Pos at);
-    void std_unknown_fn(const std::string& head, const std::string& m, const std::string& n, ast::Pos at,
-                        const std::vector<ast::Arg>& args);
-    Ty select_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    Ty shuffle_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    Ty eprint_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    Ty bytes_like_call(const std::string& module, const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at);
-
-    // The standard signature table (sigtable.cpp).
-    StdSig std_signature(const std::string& m, const std::string& n) const;
-    Ty std_struct_ty(const std::string& name) const;
-    Ty std_fails(const std::string& error, const Ty& t) const;
-    Ty std_type_text(const std::string& text) const;
-
-    // C calls and callbacks (ffi_c.cpp).
-    std::optional<std::string> c_struct_why(const Ty& t, int64_t depth) const;
-    bool c_param_type(const Ty& t, ast::Pos at, bool is_result);
-    void check_extern(const ast::FnDecl& f, const Sig& s);
-    void check_export(const ast::FnDecl& f, const Sig& s);
-    void too_many_c_args(Rule r, const ast::FnDecl& f, int64_t ints, int64_t floats, const std::string& what,
-                         const std::string& help);
-    void check_externs();
-    Ty check_c_call(const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
-                    ast::Pos at, const std::optional<Ty>& want);
-    void cb_name(const ast::Expr& e, Rule rule);
-    Ty mem_c_fn(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
-    // Unsafe operations and the permission to reach hardware (unsafety.cpp).
-    void unsafe_op(const std::string& what, ast::Pos at);
-    void hw_allowed(const std::string& what, ast::Pos at);
-    void note_unsafe_call(int64_t i, ast::Pos at);
-    void ptr_target(const Ty& t, ast::Pos at);
-    std::optional<Ty> mem_generic(const std::string& f, const std::vector<ast::Arg>& args, ast::Pos at,
-                                  const std::optional<Ty>& want);
-    Ty hw_at(const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
-    Ty ptr_method(const Ty& ptr, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                  const std::optional<Ty>& want);
-    std::string package_at(ast::Pos at) const;
-    void require_unsafe_allow(ast::Pos at);
-
-    // Tensors (tensor.cpp).
-    std::optional<Ty> tensor_elem(const Ty& t) const;
-    Ty tensor_of(const Ty& e) const;
-    Ty tensor_call(const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& expect);
-    Ty elem_fn_body(const ast::Arg& a, const Ty& param, const std::optional<Ty>& want);
-    Ty tensor_from_fn(const std::vector<ast::Arg>& args, ast::Pos at);
-    Ty tensor_method(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
-                     const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
-    Ty tensor_convert(const std::string& n, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at);
-    Ty tensor_map(const Ty& rt, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at);
-    bool float_literal(const ast::Expr& e);
-    bool tensor_literal_operand(const Ty& tt, const Ty& ot, const ast::Expr& oe);
-    std::optional<Ty> tensor_binary(const std::string& op, bool arith, const Ty& lt, const Ty& rt, ast::Pos at);
-    // Methods of the standard regex, process result, window, key and network
-    // values (regex_method.cpp, ui.cpp, net.cpp).
-    Ty regex_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                    const std::optional<Ty>& expect);
-    Ty output_method(const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args);
-    Ty ui_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                 const std::optional<Ty>& expect);
-    Ty key_method(const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                  const std::optional<Ty>& expect);
-    Ty ui_color(const std::string& module, const std::string& member, ast::Pos at);
-    std::optional<Ty> net_method(const ast::Expr& recv, const std::string& type, const std::string& n, ast::Pos at,
-                                 const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
-    Ty net_fails(const Ty& t) const;
-    Ty std_decl_ty(const std::string& name) const;
-
-    // Key functions (keyfn.cpp).
-    Ty keyed_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
-                  const std::vector<ast::Arg>& args);
-    void key_param_type(const ast::Arg& a, const std::string& x, const Ty& e);
-    void key_not_function(const ast::Arg& a);
-    void key_shape_error(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
-                         bool acceptable);
     // A local that hides an imported module (shadow.cpp).
     bool hidden_module(const ast::Expr& recv, const std::string& n, ast::Pos at);
 
-    // Tuple elements and `zip` (tuples.cpp).
-    std::optional<Ty> tuple_field(const Ty& t, const std::string& name, ast::Pos at);
-    Ty zip_call(const std::vector<ast::Arg>& args, ast::Pos at);
-    // Calls of the concurrency type names (conc.cpp).
-    bool atomic_elem_ok(const Ty& t, ast::Pos at);
-    Ty conc_constructor(const std::string& n, const std::vector<ast::TypeRef>* targs, const std::vector<ast::Arg>& args,
-                        ast::Pos at, const std::optional<Ty>& expect);
-    bool holds_ref(const Ty& t, int64_t depth) const;
-    Ty spawn_not_call(ast::Pos at);
-    Ty spawn_expr(const ast::Expr& operand, ast::Pos at);
-    void atomic_order(const std::string& n, const ast::Arg& arg);
-    void group_add(const ast::Expr& v, const Ty& elem);
-    Ty conc_method(const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
-                   std::vector<ast::Arg> args);
-    void with_stmt(const ast::Stmt::With& w);
-    bool group_field_assign(const ast::Expr& target, const Ty& tt);
     Ty ref_expr(const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
     // Pending locals settled by comparisons and self-reading fills (late_settle.cpp).
     bool pending_none_compare(ast::BinOp op, const ast::Expr& lhs, const ast::Expr& rhs);
@@ -452,9 +268,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // Functions declared `never` and `else` fallbacks that return (never.cpp).
     void never_falls_through(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
     bool never_return(const ast::OptBox<ast::Expr>& value, ast::Pos at);
-    // `select` (conc_select.cpp).
-    Ty select_channel(const ast::Expr& ch, const std::string& what);
-    Ty select_stmt(const std::vector<ast::SelectArm>& arms, ast::Pos at);
     // Unused bindings and changed entry copies (unused.cpp).
     void note_binding(const std::string& name, ast::Pos at);
     void note_read(ast::Pos decl);
@@ -467,9 +280,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want);
     Ty comp_part(const ast::Expr& e, std::optional<Ty> hint);
 
-    Ty or_else(const ast::Expr::OrElse& o, const std::optional<Ty>& want);
-    Ty closure(const ast::Expr::Closure& c, const std::optional<Ty>& want);
-
     // Generators and user iterators (gen.cpp).
     std::optional<Ty> seq_elem(const Ty& t) const;
     std::optional<Ty> gen_start(const ast::FnDecl& f, const Ty& ret);
@@ -478,11 +288,6 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     Ty yield_call(const std::vector<ast::Arg>& args, ast::Pos at);
     bool gen_return(const ast::OptBox<ast::Expr>& value);
     Ty iter_next(const Ty& t, ast::Pos at, const ast::Expr& iter);
-
-    // Tuples (tuples.cpp).
-    Ty tuple_lit(const std::vector<ast::Expr>& items, const std::optional<Ty>& expect);
-    void let_tuple(const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at);
-    void unpack_clause(const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at);
 
     // Declared conditions and defaults (contracts.cpp).
     void check_contracts(const ast::FnDecl& f, const Ty& ret);

@@ -3,6 +3,10 @@
 // one beyond what its signature says.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
+#include "check/calls/builtins.hpp"
+#include "check/calls/keyfn.hpp"
+#include "check/calls/vocab.hpp"
 #include "check/checker.hpp"
 #include "check/own/ownership.hpp"
 #include "host/num.hpp"
@@ -338,80 +342,80 @@ static bool is_int_like(const Ty& t) { return t.is(K::Int) || (t.is(K::Sized) &&
 
 // One argument of a hand-checked form: its `mut` mark refused, its value
 // typed; answers the type, or none when the value is quiet about it.
-Ty Checker::hand_arg(const ast::Arg& a, const std::optional<Ty>& want) {
-    if (a.mutable_) err_help(Rule::own_param_2, expr_pos(a.value), "this parameter isn't `mut`", "remove the `mut`");
-    return expr(a.value, want);
+Ty hand_arg(Checker& c, const ast::Arg& a, const std::optional<Ty>& want) {
+    if (a.mutable_) c.err_help(Rule::own_param_2, expr_pos(a.value), "this parameter isn't `mut`", "remove the `mut`");
+    return c.expr(a.value, want);
 }
 
 // Whether a hand-checked argument's type is wrong and not already reported.
-bool Checker::hand_wrong(const Ty& t, std::initializer_list<K> fine, ast::Pos at) {
+bool hand_wrong(Checker& c, const Ty& t, std::initializer_list<K> fine, ast::Pos at) {
     if (t.is(K::Unknown) || t.is(K::Never)) return false;
     if (std::any_of(fine.begin(), fine.end(), [&](K k) { return t.is(k); })) return false;
-    return !unhandled_failure(t, at);
+    return !c.unhandled_failure(t, at);
 }
 
-std::optional<Ty> Checker::hand_checked(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                                         const BuiltinSig& sig) {
     const size_t na = args.size();
     static const std::initializer_list<const char*> search{"contains", "starts_with", "ends_with", "split",
                                                            "find",     "rfind",       "count"};
     if (rt.is(K::Str) && one_of(n, search) && (na == 1 || (na == 2 && (n == "split" || n == "find")))) {
-        Ty t = expr(args[0].value);
+        Ty t = c.expr(args[0].value);
         ast::Pos p = expr_pos(args[0].value);
-        if (args[0].mutable_) err_help(Rule::own_param_2, p, "this parameter isn't `mut`", "remove the `mut`");
-        if (hand_wrong(t, {K::Str, K::Char}, p))
-            err(Rule::expr_call_2, p, "`" + n + "` takes a `str` or a `char`, not " + show(t));
+        if (args[0].mutable_) c.err_help(Rule::own_param_2, p, "this parameter isn't `mut`", "remove the `mut`");
+        if (hand_wrong(c, t, {K::Str, K::Char}, p))
+            c.err(Rule::expr_call_2, p, "`" + n + "` takes a `str` or a `char`, not " + c.show(t));
         if (na == 2) {
-            Ty u = expr(args[1].value);
+            Ty u = c.expr(args[1].value);
             ast::Pos q = expr_pos(args[1].value);
-            if (hand_wrong(u, {K::Int}, q))
-                err(Rule::expr_call_2, q,
-                    std::string("the ") + (n == "find" ? "start" : "limit") + " of `" + n + "` is an `int`, not " + show(u));
+            if (hand_wrong(c, u, {K::Int}, q))
+                c.err(Rule::expr_call_2, q,
+                    std::string("the ") + (n == "find" ? "start" : "limit") + " of `" + n + "` is an `int`, not " + c.show(u));
         }
         return sig.ret;
     }
     if (rt.is(K::Str) && n == "replace" && na == 2) {
         for (const auto& a : args) {
-            Ty t = hand_arg(a, std::nullopt);
+            Ty t = hand_arg(c, a, std::nullopt);
             ast::Pos p = expr_pos(a.value);
-            if (hand_wrong(t, {K::Str, K::Char}, p))
-                err(Rule::expr_call_2, p, "`replace` takes a `str` or a `char`, not " + show(t));
+            if (hand_wrong(c, t, {K::Str, K::Char}, p))
+                c.err(Rule::expr_call_2, p, "`replace` takes a `str` or a `char`, not " + c.show(t));
         }
         return sig.ret;
     }
     if ((n == "to_int" && rt.is(K::Str) && na == 1) || (n == "to_str" && na <= 1 && is_int_like(rt))) {
         if (na == 0) return sig.ret;
-        Ty t = hand_arg(args[0], Ty::of(K::Int));
+        Ty t = hand_arg(c, args[0], Ty::of(K::Int));
         ast::Pos p = expr_pos(args[0].value);
-        if (hand_wrong(t, {K::Int}, p)) err(Rule::expr_call_2, p, "the radix is an `int`, not " + show(t));
+        if (hand_wrong(c, t, {K::Int}, p)) c.err(Rule::expr_call_2, p, "the radix is an `int`, not " + c.show(t));
         if (auto* lit = std::get_if<ast::Expr::Int>(&args[0].value.v)) {
             auto r = num::parse_int(lit->value);
             if (r && (*r < 2 || *r > 36))
-                err_help(Rule::type_str_20, p, "a radix is 2 to 36, found " + std::to_string(*r),
+                c.err_help(Rule::type_str_20, p, "a radix is 2 to 36, found " + std::to_string(*r),
                          "use 2 for binary, 8 for octal, 16 for hexadecimal");
         }
         return sig.ret;
     }
     if (n == "slice" && na == 1) {
-        Ty t = hand_arg(args[0], Ty::of(K::Int));
+        Ty t = hand_arg(c, args[0], Ty::of(K::Int));
         ast::Pos p = expr_pos(args[0].value);
-        if (hand_wrong(t, {K::Int}, p)) err(Rule::expr_call_2, p, "the start of `slice` is an `int`, not " + show(t));
+        if (hand_wrong(c, t, {K::Int}, p)) c.err(Rule::expr_call_2, p, "the start of `slice` is an `int`, not " + c.show(t));
         return sig.ret;
     }
     if (rt.is(K::Bytes) && n == "hex" && na == 1) {
-        Ty t = hand_arg(args[0], std::nullopt);
+        Ty t = hand_arg(c, args[0], std::nullopt);
         ast::Pos p = expr_pos(args[0].value);
-        if (hand_wrong(t, {K::Str}, p)) err(Rule::expr_call_2, p, "the separator of `hex` is a `str`, not " + show(t));
+        if (hand_wrong(c, t, {K::Str}, p)) c.err(Rule::expr_call_2, p, "the separator of `hex` is a `str`, not " + c.show(t));
         return sig.ret;
     }
     if (rt.is(K::MapOf) && n == "get" && na == 2) {
-        args_only(args);
-        err_help(Rule::expr_call_1, at, "`m.get(k)` takes only the key, and gives a `V?`",
+        args_only(c, args);
+        c.err_help(Rule::expr_call_1, at, "`m.get(k)` takes only the key, and gives a `V?`",
                  "for a default, write `m.get_or(k, default)` or `v := m.get(k) else default`");
         return sig.ret;
     }
     if (rt.is(K::Str) && one_of(n, {"trim", "trim_start", "trim_end"}) && na == 1) {
-        args_only(args);
+        args_only(c, args);
         Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, "`" + n + "` takes no arguments, but one was given");
         if (blank_literal(args[0].value))
             d = d.with_help("`" + n + "()` already removes blanks: write `" + n + "()`")
@@ -419,26 +423,26 @@ std::optional<Ty> Checker::hand_checked(const Ty& rt, const std::string& n, ast:
         else
             d = d.with_help("`" + n + "()` removes blanks only; to remove a prefix write `s.strip_prefix(p)`, which "
                             "gives a `str?`: `s.strip_prefix(p) else s`");
-        push(std::move(d));
+        c.push(std::move(d));
         return sig.ret;
     }
     return std::nullopt;
 }
 
-Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
                          const std::vector<ast::Arg>& args) {
     auto sig = builtin_sig(rt, n);
     if (!sig) return unknown_ty();
-    std::vector<bool> moves = unique_elem_method(*this, rt, n, at, int64_t(sig->params.size()));
+    std::vector<bool> moves = unique_elem_method(c, rt, n, at, int64_t(sig->params.size()));
     // Functions of lists and the vocabulary methods have typing rules of
     // their own, as do keyed calls.
-    if (is_vocab(rt, n)) return rt.is(K::ListOf) && is_list_fn_name(n) ? list_fn_call(rt, n, at, args) : vocab_call(rt, n, at, args);
+    if (is_vocab(rt, n)) return rt.is(K::ListOf) && is_list_fn_name(n) ? list_fn_call(c, rt, n, at, args) : vocab_call(c, rt, n, at, args);
     static const std::initializer_list<const char*> descending{"desc", "descending", "reverse", "reversed", "rev"};
     bool keyed = one_of(n, {"sorted", "sort", "min", "max"});
     if ((n == "sorted" || n == "sort") &&
         std::any_of(args.begin(), args.end(), [&](const ast::Arg& a) { return a.label && one_of(a.label->name, descending); })) {
-        args_only(args);
-        err_help(Rule::expr_key_1, at, "`" + n + "` has no descending option",
+        args_only(c, args);
+        c.err_help(Rule::expr_key_1, at, "`" + n + "` has no descending option",
                  "write `xs.sorted().reversed()` for descending order (type.coll.27), or `xs.sort()` then "
                  "`xs.reverse()` in place");
         return unknown_ty();
@@ -446,17 +450,17 @@ Ty Checker::builtin_call(const ast::Expr& recv, const Ty& rt, const std::string&
     if (std::any_of(args.begin(), args.end(), [&](const ast::Arg& a) {
             return (a.param && keyed) || (a.label && a.label->name == "by");
         })) {
-        return keyed_call(recv, rt, n, at, args);
+        return keyed_call(c, recv, rt, n, at, args);
     }
-    if (auto t = hand_checked(rt, n, at, args, *sig)) return *t;
+    if (auto t = hand_checked(c, rt, n, at, args, *sig)) return *t;
     Ty elem = rt.is(K::ListOf) || rt.is(K::SetOf) ? rt.inner() : unknown_ty();
     if (lacks(elem, sig->needs))
-        err(Rule::gen_bound_3, at, "`" + n + "` needs " + need_text(sig->needs) + ", and " + show(rt) + " has " + show(elem));
-    if (sig->mutates) require_mutable(recv, Rule::trait_method_3, "the receiver of `" + n + "`");
+        c.err(Rule::gen_bound_3, at, "`" + n + "` needs " + need_text(sig->needs) + ", and " + c.show(rt) + " has " + c.show(elem));
+    if (sig->mutates) c.require_mutable(recv, Rule::trait_method_3, "the receiver of `" + n + "`");
     Sig s = plain_sig(sig->mutates, sig->params, sig->ret);
     // A parameter that takes an element of a unique type takes it by move.
     if (std::any_of(moves.begin(), moves.end(), [](bool b) { return b; })) s.moves = moves;
-    return check_call(n, s, {}, args, &recv, at, std::nullopt);
+    return check_call(c, n, s, {}, args, &recv, at, std::nullopt);
 }
 
 }  // namespace zyl::check

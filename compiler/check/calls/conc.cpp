@@ -2,6 +2,9 @@
 // `Atomic(0)`, `TaskGroup()`; a task is started with `spawn` instead.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/sigtable.hpp"
 #include "check/checker.hpp"
 #include "check/own/overlap.hpp"
 #include "check/types/traits.hpp"
@@ -12,28 +15,28 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-bool Checker::atomic_elem_ok(const Ty& t, ast::Pos at) {
+bool atomic_elem_ok(Checker& c, const Ty& t, ast::Pos at) {
     if (t.is(K::Int) || t.is(K::Bool) || t.is(K::Unknown)) return true;
-    err_help(Rule::conc_atomic_3, at, "an `Atomic` holds an `int` or a `bool`, not " + show(t),
+    c.err_help(Rule::conc_atomic_3, at, "an `Atomic` holds an `int` or a `bool`, not " + c.show(t),
              "share other values through a `Mutex`, e.g. `Mutex(value)`");
     return false;
 }
 
-Ty Checker::conc_constructor(const std::string& n, const std::vector<ast::TypeRef>* targs,
+Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
                              const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& expect) {
     if (n == "Task") {
-        args_only(args);
-        err_help(Rule::conc_task_1, at, "a task is started with `spawn`, not built", "write `spawn f(args)`");
+        args_only(ck, args);
+        ck.err_help(Rule::conc_task_1, at, "a task is started with `spawn`, not built", "write `spawn f(args)`");
         return unknown_ty();
     }
-    symbols[check::pos_key(at)] = "type:" + n;
+    ck.symbols[check::pos_key(at)] = "type:" + n;
     Ty elem;
     if (n == "TaskGroup" && !targs) {
         elem = Ty::of(K::Unit);
     } else if (targs) {
-        Ty t = resolve_named(*this, n, *targs, at);
-        if (!t.is(K::Conc) || (n == "Atomic" && !atomic_elem_ok(t.inner(), at))) {
-            args_only(args);
+        Ty t = resolve_named(ck, n, *targs, at);
+        if (!t.is(K::Conc) || (n == "Atomic" && !atomic_elem_ok(ck, t.inner(), at))) {
+            args_only(ck, args);
             return unknown_ty();
         }
         elem = t.inner();
@@ -41,27 +44,27 @@ Ty Checker::conc_constructor(const std::string& n, const std::vector<ast::TypeRe
         elem = expect->inner();
     } else if ((n == "Mutex" || n == "Atomic") && args.size() == 1) {
         const ast::Expr& v = args[0].value;
-        Ty t = expr(v);
-        if (unhandled_failure(t, expr_pos(v))) return unknown_ty();
-        if (n == "Atomic" && !atomic_elem_ok(t, expr_pos(v))) return unknown_ty();
+        Ty t = ck.expr(v);
+        if (ck.unhandled_failure(t, expr_pos(v))) return unknown_ty();
+        if (n == "Atomic" && !atomic_elem_ok(ck, t, expr_pos(v))) return unknown_ty();
         Ty c = Ty::wrap(K::Conc, t);
         c.name = n;
         return c;
     } else if (n == "Channel") {
-        args_only(args);
-        err_help(Rule::conc_share_4, at, "`Channel` needs its element type", "write e.g. `Channel[int](8)`");
+        args_only(ck, args);
+        ck.err_help(Rule::conc_share_4, at, "`Channel` needs its element type", "write e.g. `Channel[int](8)`");
         return unknown_ty();
     } else {
         // A `Mutex` or `Atomic` of no value, or of several, has no element type.
-        args_only(args);
-        err_help(Rule::conc_share_4, at, "`" + n + "` holds one value, and its type comes from that value",
+        args_only(ck, args);
+        ck.err_help(Rule::conc_share_4, at, "`" + n + "` holds one value, and its type comes from that value",
                  "write e.g. `" + n + "(0)`, or `" + n + "[int](0)` to name the type");
         return unknown_ty();
     }
     std::vector<Ty> params;
     if (n == "Channel") params = {Ty::of(K::Int)};
     else if (n == "Mutex" || n == "Atomic") params = {elem};
-    check_call(n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
     Ty c = Ty::wrap(K::Conc, elem);
     c.name = n;
     return c;
@@ -105,24 +108,24 @@ struct MethodRow {
 bool is_group(const Ty& t) { return is_conc(t, "TaskGroup"); }
 
 // A type that reaches a `ref` cell, through containers and struct fields.
-bool Checker::holds_ref(const Ty& t, int64_t depth) const {
+bool holds_ref(const Checker& c, const Ty& t, int64_t depth) {
     if (depth > TYPE_DEPTH_LIMIT) return false;
     if (t.is(K::RefOf)) return true;
     for (const auto& a : t.args)
-        if (holds_ref(a, depth + 1)) return true;
+        if (holds_ref(c, a, depth + 1)) return true;
     if (t.is(K::Struct))
-        for (const auto& f : field_types_of(*this, t))
-            if (holds_ref(f, depth + 1)) return true;
+        for (const auto& f : field_types_of(c, t))
+            if (holds_ref(c, f, depth + 1)) return true;
     return false;
 }
 
-Ty Checker::spawn_not_call(ast::Pos at) {
-    err_help(Rule::conc_task_1, at, "`spawn` takes a call of a declared function, e.g. `spawn work(x)`",
+Ty spawn_not_call(Checker& c, ast::Pos at) {
+    c.err_help(Rule::conc_task_1, at, "`spawn` takes a call of a declared function, e.g. `spawn work(x)`",
              "wrap the work in a function and spawn a call of it; to wait at once, bind it: `t := spawn work(x)`");
     return unknown_ty();
 }
 
-Ty Checker::spawn_expr(const ast::Expr& operand, ast::Pos at) {
+Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
     const std::vector<ast::Arg>* args = nullptr;
     ast::Pos key_pos;
     bool associated = false;
@@ -143,53 +146,53 @@ Ty Checker::spawn_expr(const ast::Expr& operand, ast::Pos at) {
         else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&m->recv->v)) head = ta->name;
         if (!head.empty() || m->recv->kind() == ast::Expr::Kind::TypeArgs) {
             key_pos = m->name_pos;
-            associated = type_defs.has(head);
+            associated = ck.type_defs.has(head);
             args = &m->args;
         }
     }
     if (!args) {
-        quiet_type(operand);
-        return spawn_not_call(at);
+        ck.quiet_type(operand);
+        return spawn_not_call(ck, at);
     }
-    value_needed = false;
-    Ty t = expr(operand);
+    ck.value_needed = false;
+    Ty t = ck.expr(operand);
     int64_t key = check::pos_key(key_pos);
-    bool resolved = call_marks.count(key) || (associated && impl_targets.count(key));
+    bool resolved = ck.call_marks.count(key) || (associated && ck.impl_targets.count(key));
     if (t.is(K::Unknown)) return unknown_ty();
-    if (!resolved) return spawn_not_call(at);
+    if (!resolved) return spawn_not_call(ck, at);
     for (const auto& a : *args)
         if (a.mutable_)
-            err_help(Rule::conc_share_1, expr_pos(a.value),
+            ck.err_help(Rule::conc_share_1, expr_pos(a.value),
                      "a spawned call can't take a `mut` argument; the task works on its own copy",
                      "remove the `mut`, and send results back through the task's result or a `Channel`");
     std::optional<int64_t> target;
     if (!callee.empty()) {
-        if (const int64_t* f = fns.find(callee)) target = *f;
-    } else if (auto it = impl_targets.find(key); it != impl_targets.end()) {
+        if (const int64_t* f = ck.fns.find(callee)) target = *f;
+    } else if (auto it = ck.impl_targets.find(key); it != ck.impl_targets.end()) {
         target = it->second;
     }
-    if (target && size_t(*target) < sigs.size()) {
-        const Sig& s = sigs[size_t(*target)];
+    if (target && size_t(*target) < ck.sigs.size()) {
+        const Sig& s = ck.sigs[size_t(*target)];
         for (size_t k = 0; k < args->size() && k < s.params.size(); ++k)
-            if (holds_ref(s.params[k], 0))
-                err_help(Rule::own_ref_2, expr_pos((*args)[k].value),
+            if (holds_ref(ck, s.params[k], 0))
+                ck.err_help(Rule::own_ref_2, expr_pos((*args)[k].value),
                          "a `ref` can't be passed to a spawned task: only one task may reach it",
                          "send the value through a `Channel`, or hold the shared state in a `Mutex`");
     }
     return conc_ty("Task", t.is(K::Never) ? Ty::of(K::Unit) : t);
 }
 
-void Checker::atomic_order(const std::string& n, const ast::Arg& arg) {
+void atomic_order(Checker& c, const std::string& n, const ast::Arg& arg) {
     std::optional<Ty> want;
-    if (const TypeDef* d = type_defs.find("AtomicOrder"); d && d->kind == TypeDef::Kind::DEnum)
+    if (const TypeDef* d = c.type_defs.find("AtomicOrder"); d && d->kind == TypeDef::Kind::DEnum)
         want = Ty::indexed(K::Enum, d->index);
-    Ty t = expr(arg.value, want);
+    Ty t = c.expr(arg.value, want);
     if (t.is(K::Unknown)) return;
     ast::Pos at = expr_pos(arg.value);
     auto* name = std::get_if<ast::Expr::Name>(&arg.value.v);
     const auto& orders = MEMORY_ORDERS();
     if (!name || std::find(orders.begin(), orders.end(), name->name) == orders.end()) {
-        err_help(Rule::conc_atomic_7, at, "an atomic's ordering is written as its name, so the checker can see it",
+        c.err_help(Rule::conc_atomic_7, at, "an atomic's ordering is written as its name, so the checker can see it",
                  "write `order: Relaxed`, `Acquire`, `Release`, `AcqRel` or `SeqCst`");
         return;
     }
@@ -204,56 +207,56 @@ void Checker::atomic_order(const std::string& n, const ast::Arg& arg) {
         return;
     }
     if (allowed.find("`" + name->name + "`") == std::string::npos)
-        err_help(Rule::conc_atomic_7, at, "`" + n + "` can't use `" + name->name + "`: " + why, "use " + allowed);
+        c.err_help(Rule::conc_atomic_7, at, "`" + n + "` can't use `" + name->name + "`: " + why, "use " + allowed);
 }
 
-void Checker::group_add(const ast::Expr& v, const Ty& elem) {
-    Ty t = expr(v);
+void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
+    Ty t = c.expr(v);
     if (t.is(K::Unknown)) return;
     ast::Pos at = expr_pos(v);
     if (!is_conc(t, "Task")) {
-        type_mismatch(Rule::expr_call_2, at, conc_ty("Task", Ty::of(K::Unit)), t);
+        c.type_mismatch(Rule::expr_call_2, at, conc_ty("Task", Ty::of(K::Unit)), t);
         return;
     }
     const Ty& r = t.inner();
     if (r == elem || r.is(K::Unknown) || elem.is(K::Unknown)) return;
     if (elem.is(K::Unit))
-        err_help(Rule::conc_task_8, at, "a `TaskGroup` holds tasks that return nothing; this one returns " + show(r),
-                 "make the group `TaskGroup[" + ty_name(r) + "]()` to collect the results with `g.wait_all()?`");
+        c.err_help(Rule::conc_task_8, at, "a `TaskGroup` holds tasks that return nothing; this one returns " + c.show(r),
+                 "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with `g.wait_all()?`");
     else
-        err_help(Rule::conc_task_8, at,
-                 "a `TaskGroup[" + ty_name(elem) + "]` holds tasks that return " + show(elem) + "; this one returns " +
-                     show(r),
-                 "make the group `TaskGroup[" + ty_name(r) + "]()`, or wait this task with `t.wait()?`");
+        c.err_help(Rule::conc_task_8, at,
+                 "a `TaskGroup[" + c.ty_name(elem) + "]` holds tasks that return " + c.show(elem) + "; this one returns " +
+                     c.show(r),
+                 "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with `t.wait()?`");
 }
 
-Ty Checker::conc_method(const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
+Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
                         std::vector<ast::Arg> args) {
     if (k == "Atomic" && !args.empty() && args.back().label && args.back().label->name == "order") {
-        atomic_order(n, args.back());
+        atomic_order(c, n, args.back());
         args.pop_back();
     }
-    Ty trapped = std_struct_ty("Trapped");
+    Ty trapped = std_struct_ty(c, "Trapped");
     Ty unit = Ty::of(K::Unit);
     std::optional<MethodRow> row;
     if (k == "Task" && n == "wait") {
         if (inner.is(K::Res)) {
-            std::vector<Ty> errs = errs_of(*this, inner);
+            std::vector<Ty> errs = errs_of(c, inner);
             if (std::find(errs.begin(), errs.end(), trapped) == errs.end()) errs.push_back(trapped);
-            std::sort(errs.begin(), errs.end(), [&](const Ty& a, const Ty& b) { return ty_name(a) < ty_name(b); });
+            std::sort(errs.begin(), errs.end(), [&](const Ty& a, const Ty& b) { return c.ty_name(a) < c.ty_name(b); });
             row = MethodRow{{}, Ty::res(inner.inner(), errs)};
         } else {
             row = MethodRow{{}, Ty::res(inner, {trapped})};
         }
     } else if (k == "TaskGroup" && n == "add") {
         if (args.size() != 1) {
-            args_only(args);
-            err_help(Rule::expr_call_1, at,
+            args_only(c, args);
+            c.err_help(Rule::expr_call_1, at,
                      "`add` takes 1 argument, the task, but " + was_were(int64_t(args.size())) + " given",
                      "add one task at a time: `g.add(spawn f(x))`");
             return unknown_ty();
         }
-        group_add(args[0].value, inner);
+        group_add(c, args[0].value, inner);
         return unit;
     } else if (k == "TaskGroup" && n == "wait_all") {
         row = MethodRow{{}, Ty::res(inner.is(K::Unit) ? unit : Ty::wrap(K::ListOf, inner), {trapped})};
@@ -283,35 +286,35 @@ Ty Checker::conc_method(const std::string& k, const Ty& inner, const std::string
         row = MethodRow{{inner, inner}, Ty::of(K::Bool)};
     }
     if (!row) {
-        args_only(args);
-        err_help(Rule::expr_name_1, at, "`" + k + "` has no method `" + n + "`",
+        args_only(c, args);
+        c.err_help(Rule::expr_name_1, at, "`" + k + "` has no method `" + n + "`",
                  "its methods are " + conc_methods(k, inner));
         return unknown_ty();
     }
-    return check_call(n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);
+    return check_call(c, n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);
 }
 
-void Checker::with_stmt(const ast::Stmt::With& w) {
-    Ty mt = expr(*w.mutex);
-    sync_sites.insert(check::pos_key(w.pos));
+void with_stmt(Checker& c, const ast::Stmt::With& w) {
+    Ty mt = c.expr(*w.mutex);
+    c.sync_sites.insert(check::pos_key(w.pos));
     Ty held = unknown_ty();
     if (is_conc(mt, "Mutex")) held = mt.inner();
     else if (!mt.is(K::Unknown))
-        err_help(Rule::conc_share_6, expr_pos(*w.mutex), "`with` holds a `Mutex`, but this is " + show(mt),
+        c.err_help(Rule::conc_share_6, expr_pos(*w.mutex), "`with` holds a `Mutex`, but this is " + c.show(mt),
                  "make it with `Mutex(value)`");
-    if (auto use = overlapping_use(*this, *w.mutex, w.body))
-        err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
+    if (auto use = overlapping_use(c, *w.mutex, w.body))
+        c.err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
                  "use `" + w.var + "`, which is stored back into the mutex when the block ends");
-    size_t mark = locals.size();
-    if (declare(w.var, w.var_pos)) push_local(Local{w.var, held, true, 0, std::nullopt});
-    block(w.body, false);
-    end_scope(mark);
+    size_t mark = c.locals.size();
+    if (c.declare(w.var, w.var_pos)) c.push_local(Local{w.var, held, true, 0, std::nullopt});
+    c.block(w.body, false);
+    c.end_scope(mark);
 }
 
-bool Checker::group_field_assign(const ast::Expr& target, const Ty& tt) {
+bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt) {
     auto* m = std::get_if<ast::Expr::Member>(&target.v);
     if (!is_group(tt) || !m) return false;
-    err_help(Rule::conc_task_10, m->name_pos, "the `TaskGroup` field `" + m->name + "` can't be assigned",
+    c.err_help(Rule::conc_task_10, m->name_pos, "the `TaskGroup` field `" + m->name + "` can't be assigned",
              "add tasks to it with `.add(spawn f())`; a struct's group is the one it was made with");
     return true;
 }

@@ -2,6 +2,8 @@
 // each container: tensors, the prelude's grids and deques, maps, lists,
 // `bytes`, and the refusals for `str` and everything else.
 #include "ast/lines.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/member.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -25,72 +27,72 @@ bool negative_literal(const ast::Expr& e) {
 }
 }  // namespace
 
-std::optional<Ty> Checker::grid_elem(const Ty& t) const { return prelude_elem(prog, t, "Grid"); }
-std::optional<Ty> Checker::deque_elem(const Ty& t) const { return prelude_elem(prog, t, "Deque"); }
+std::optional<Ty> grid_elem(const Checker& c, const Ty& t) { return prelude_elem(c.prog, t, "Grid"); }
+std::optional<Ty> deque_elem(const Checker& c, const Ty& t) { return prelude_elem(c.prog, t, "Deque"); }
 
-bool Checker::grid_field_target(const ast::Expr& e) {
+bool grid_field_target(Checker& c, const ast::Expr& e) {
     auto* m = std::get_if<ast::Expr::Member>(&e.v);
     if (!m || (m->name != "rows" && m->name != "cols" && m->name != "cells")) return false;
-    return grid_elem(quiet_type(*m->recv)).has_value();
+    return grid_elem(c, c.quiet_type(*m->recv)).has_value();
 }
 
-bool Checker::deque_element_target(const ast::Expr& e) {
+bool deque_element_target(Checker& c, const ast::Expr& e) {
     auto* ix = std::get_if<ast::Expr::Index>(&e.v);
-    return ix && deque_elem(quiet_type(*ix->recv)).has_value();
+    return ix && deque_elem(c, c.quiet_type(*ix->recv)).has_value();
 }
 
-Ty Checker::grid_index(const ast::Expr& index, const Ty& e) {
+Ty grid_index(Checker& c, const ast::Expr& index, const Ty& e) {
     if (auto* tl = std::get_if<ast::Expr::TupleLit>(&index.v)) {
         if (tl->items.size() != 2) {
-            err_help(Rule::type_grid_3, expr_pos(index),
+            c.err_help(Rule::type_grid_3, expr_pos(index),
                      "a grid index is a row and a column, found " + std::to_string(tl->items.size()) + " indexes",
                      "write `g[i, j]`");
             return e;
         }
         for (const auto& item : tl->items) {
-            Ty t = expr(item, Ty::of(K::Int));
-            if (!accepts(Ty::of(K::Int), t))
-                err(Rule::type_grid_3, expr_pos(item), "a grid index must be `int`, found " + show(t));
+            Ty t = c.expr(item, Ty::of(K::Int));
+            if (!c.accepts(Ty::of(K::Int), t))
+                c.err(Rule::type_grid_3, expr_pos(item), "a grid index must be `int`, found " + c.show(t));
         }
         return e;
     }
-    expr(index);
-    err_help(Rule::type_grid_3, expr_pos(index), "a grid is indexed with a row and a column",
+    c.expr(index);
+    c.err_help(Rule::type_grid_3, expr_pos(index), "a grid is indexed with a row and a column",
              "write `g[i, j]`; `g.row(i)` gives row `i` as a list");
     return e;
 }
 
-Ty Checker::deque_index(const ast::Expr& index, const Ty& e) {
-    Ty t = expr(index, Ty::of(K::Int));
-    if (!accepts(Ty::of(K::Int), t))
-        err_help(Rule::type_deque_6, expr_pos(index), "a deque position must be `int`, found " + show(t),
+Ty deque_index(Checker& c, const ast::Expr& index, const Ty& e) {
+    Ty t = c.expr(index, Ty::of(K::Int));
+    if (!c.accepts(Ty::of(K::Int), t))
+        c.err_help(Rule::type_deque_6, expr_pos(index), "a deque position must be `int`, found " + c.show(t),
                  "write `d[i]` with an `int` position; `d.to_list()[a..b]` slices");
     return e;
 }
 
-Ty Checker::index_expr(const ast::Expr& recv, const ast::Expr& index) {
-    Ty t = expr(recv);
-    if (unhandled_failure(t, expr_pos(recv))) return unknown_ty();
+Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index) {
+    Ty t = ck.expr(recv);
+    if (ck.unhandled_failure(t, expr_pos(recv))) return unknown_ty();
     const auto* range = std::get_if<ast::Expr::Range>(&index.v);
-    if (is_tensor(t)) {
+    if (is_tensor(ck, t)) {
         if (range) {
-            range_bounds(range->lo, range->hi);
+            ck.range_bounds(range->lo, range->hi);
         } else {
-            Ty found = expr(index, Ty::of(K::Int));
-            if (!accepts(Ty::of(K::Int), found))
-                err_help(Rule::std_tensor_15, expr_pos(index), "a tensor index must be `int`, found " + show(found),
+            Ty found = ck.expr(index, Ty::of(K::Int));
+            if (!ck.accepts(Ty::of(K::Int), found))
+                ck.err_help(Rule::std_tensor_15, expr_pos(index), "a tensor index must be `int`, found " + ck.show(found),
                          "index with an `int`, or slice with `lo..hi`");
         }
         return t;
     }
-    if (auto e = grid_elem(t)) return grid_index(index, *e);
-    if (auto e = deque_elem(t)) return deque_index(index, *e);
+    if (auto e = grid_elem(ck, t)) return grid_index(ck, index, *e);
+    if (auto e = deque_elem(ck, t)) return deque_index(ck, index, *e);
     if (t.is(K::MapOf)) {
         if (range) {
-            err(Rule::type_map_3, expr_pos(index), "a map can't be sliced");
+            ck.err(Rule::type_map_3, expr_pos(index), "a map can't be sliced");
             return unknown_ty();
         }
-        expect(index, t.args[0], Rule::type_map_3);
+        ck.expect(index, t.args[0], Rule::type_map_3);
         return t.args[1];
     }
     // At most one report of a negative literal, the first one written.
@@ -108,26 +110,26 @@ Ty Checker::index_expr(const ast::Expr& recv, const ast::Expr& index) {
                      .with_help("count from the end with `xs.len()`: `xs[xs.len() - 1]`, or `xs.last()`");
         if (auto* n = std::get_if<ast::Expr::Name>(&recv.v))
             d = d.with_fix("count from the end", {fix::replace(at, "-", n->name + ".len() - ")});
-        push(d);
+        ck.push(d);
         break;
     }
     if (range) {
-        range_bounds(range->lo, range->hi);
+        ck.range_bounds(range->lo, range->hi);
     } else {
-        Ty found = expr(index, Ty::of(K::Int));
-        if (!accepts(Ty::of(K::Int), found) && !t.is(K::Unknown)) {
+        Ty found = ck.expr(index, Ty::of(K::Int));
+        if (!ck.accepts(Ty::of(K::Int), found) && !t.is(K::Unknown)) {
             ast::Pos at = expr_pos(index);
-            std::string msg = " index must be `int`, found " + show(found);
+            std::string msg = " index must be `int`, found " + ck.show(found);
             if (t.is(K::Bytes)) {
-                err(Rule::type_bytes_3, at, "a `bytes`" + msg);
+                ck.err(Rule::type_bytes_3, at, "a `bytes`" + msg);
             } else if (found.is(K::Opt)) {
                 std::string i = short_text(index).value_or("i");
                 std::string xs = short_text(recv).value_or("xs");
-                err_help(Rule::type_coll_4, at, "a list" + msg,
+                ck.err_help(Rule::type_coll_4, at, "a list" + msg,
                          "the index can be `none`: take it first, `j := " + i + " else return` (or `else 0`), then write `" +
                              xs + "[j]`");
             } else {
-                err(Rule::type_coll_4, at, "a list" + msg);
+                ck.err(Rule::type_coll_4, at, "a list" + msg);
             }
         }
     }
@@ -141,10 +143,10 @@ Ty Checker::index_expr(const ast::Expr& recv, const ast::Expr& index) {
         if (auto* n = std::get_if<ast::Expr::Name>(&recv.v))
             d = d.with_fix("index the characters",
                            {fix::brackets_fix(at, n->name, n->name + ".chars()[$1]" + (range ? ".join(\"\")" : ""))});
-        push(d);
+        ck.push(d);
         return unknown_ty();
     }
-    err(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + show(t));
+    ck.err(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t));
     return unknown_ty();
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/args.hpp"
+#include "check/calls/literals.hpp"
 #include "check/checker.hpp"
 #include "check/own/ownership.hpp"
 #include "host/text.hpp"
@@ -57,7 +59,7 @@ static bool has_param(const Ty& t) {
     return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_param(a); });
 }
 
-void Checker::positional_types(const std::string& label, const std::vector<ast::Field>& fields,
+void positional_types(Checker& c, const std::string& label, const std::vector<ast::Field>& fields,
                                const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
                                const std::vector<ArgSlot>& slots, ast::Pos at) {
     std::vector<size_t> pos_args;
@@ -72,7 +74,7 @@ void Checker::positional_types(const std::string& label, const std::vector<ast::
             const std::string& fa = fields[size_t(slots[pos_args[i]].field)].name;
             const std::string& fb = fields[size_t(slots[pos_args[j]].field)].name;
             Diag d = Diag::new_(rules::code(Rule::type_struct_7), expr_pos(args[pos_args[j]].value),
-                                "fields `" + fa + "` and `" + fb + "` of `" + label + "` are both " + show(a) +
+                                "fields `" + fa + "` and `" + fb + "` of `" + label + "` are both " + c.show(a) +
                                     ", so they can't be given by position")
                          .with_help("name them: `" + label + "(" + fa + ": ..., " + fb + ": ...)`");
             bool all_positional = args.size() == fields.size() &&
@@ -85,7 +87,7 @@ void Checker::positional_types(const std::string& label, const std::vector<ast::
                 std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
                 d = d.with_fix("name the fields", {fix::call_named_fix(at, callee, names)});
             }
-            push(std::move(d));
+            c.push(std::move(d));
             return;
         }
     }
@@ -101,12 +103,12 @@ std::string fields_help(const std::vector<ast::Field>& fields) {
            " may be left out; `todo` stands in for a value you haven't written";
 }
 
-bool Checker::fields_literal(const std::string& label, const std::vector<ast::Field>& fields,
+bool fields_literal(Checker& c, const std::string& label, const std::vector<ast::Field>& fields,
                              const std::vector<Ty>& types, std::vector<Bind>& b, const std::vector<ast::Arg>& args,
                              ast::Pos at) {
     bool untyped = false;
     std::vector<ArgSlot> slots = field_slots(fields, args);
-    positional_types(label, fields, types, args, slots, at);
+    positional_types(c, label, fields, types, args, slots, at);
     std::vector<bool> given(fields.size(), false);
     bool stray = false;
     bool marked = false;
@@ -115,11 +117,11 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         const ArgSlot& s = slots[k];
         ast::Pos ap = expr_pos(a.value);
         if (a.mutable_) {
-            err_help(Rule::own_param_2, ap, "`mut` can't mark a struct field's value", "remove the `mut`");
+            c.err_help(Rule::own_param_2, ap, "`mut` can't mark a struct field's value", "remove the `mut`");
             marked = true;
         }
         if (s.field < 0 || size_t(s.field) >= types.size()) {
-            expr(a.value);
+            c.expr(a.value);
             stray = true;
             if (a.label) {
                 Diag d = Diag::new_(rules::code(Rule::type_struct_4), a.label->pos,
@@ -134,9 +136,9 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
                                     a.label->name + ":` and its value, or add the field to the struct");
                 else
                     d = d.with_help("`" + label + "` has no fields: write `" + label + "()`");
-                push(std::move(d));
+                c.push(std::move(d));
             } else {
-                err(Rule::type_struct_4, ap,
+                c.err(Rule::type_struct_4, ap,
                     "too many arguments: `" + label + "` has " +
                         (fields.size() == 1 ? std::string("1 field") : std::to_string(fields.size()) + " fields"));
             }
@@ -144,22 +146,22 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         }
         size_t f = size_t(s.field);
         if (given[f])
-            err(Rule::type_struct_4, a.label ? a.label->pos : ap,
+            c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
                 "field `" + fields[f].name + "` is given more than once" +
                     (s.how == ArgKind::Shorthand ? " (a local named like it sets it too)" : ""));
         given[f] = true;
         Ty hint = subst_unknown(types[f], b);
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
-        Ty t = expr(a.value, h);
+        Ty t = c.expr(a.value, h);
         untyped = untyped || has_unknown(t);
-        if (unhandled_failure(t, ap)) continue;
-        if (a.moved) move_arg(a, true);
-        else consume(*this, a.value, t);
+        if (c.unhandled_failure(t, ap)) continue;
+        if (a.moved) move_arg(c, a, true);
+        else consume(c, a.value, t);
         check::bind(types[f], t, b);
         Ty wanted = subst_unknown(types[f], b);
-        if (!accepts(wanted, t))
-            err(Rule::type_struct_5, ap, "field `" + fields[f].name + "` is " + show(wanted) + ", but this is " + show(t));
+        if (!c.accepts(wanted, t))
+            c.err(Rule::type_struct_5, ap, "field `" + fields[f].name + "` is " + c.show(wanted) + ", but this is " + c.show(t));
     }
     std::vector<size_t> missing;
     for (size_t f = 0; f < fields.size(); ++f)
@@ -186,7 +188,7 @@ bool Checker::fields_literal(const std::string& label, const std::vector<ast::Fi
         d = all_opt ? d.with_sure_fix("give the optional fields `none`", {e})
                     : d.with_fix("give the missing fields a `todo` each", {e});
     }
-    push(std::move(d));
+    c.push(std::move(d));
     return untyped;
 }
 
@@ -209,7 +211,7 @@ static std::optional<std::string> literal_key(const ast::Expr& e) {
     return std::nullopt;
 }
 
-void Checker::duplicate_literals(const std::vector<const ast::Expr*>& es, const std::string& noun) {
+void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, const std::string& noun) {
     std::vector<std::pair<std::string, ast::Pos>> seen;
     for (const ast::Expr* e : es) {
         auto k = literal_key(*e);
@@ -221,16 +223,16 @@ void Checker::duplicate_literals(const std::vector<const ast::Expr*>& es, const 
             continue;
         }
         ast::Pos first = it->second;
-        err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
+        c.err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
                  "the first is at " + std::to_string(first.line % ast::FILE_LINES) + ":" + std::to_string(first.col) +
                      "; remove one");
     }
 }
 
 // An element that fails without being handled counts for nothing.
-bool Checker::failed_element(const Ty& t, const ast::Expr& e) { return unhandled_failure(t, expr_pos(e)); }
+bool failed_element(Checker& c, const Ty& t, const ast::Expr& e) { return c.unhandled_failure(t, expr_pos(e)); }
 
-Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
+Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<Ty> elem;
     if (want) {
         Ty h = want->is(K::Opt) ? want->inner() : *want;
@@ -238,49 +240,49 @@ Ty Checker::list_literal(const std::vector<ast::Expr>& items, ast::Pos at, const
     }
     if (items.empty()) {
         if (elem) return Ty::wrap(K::ListOf, *elem);
-        err_help(Rule::type_coll_3, at, "the element type of this empty list isn't known",
+        c.err_help(Rule::type_coll_3, at, "the element type of this empty list isn't known",
                  "use `[]` where a `List[...]` is expected, e.g. as an argument or struct field");
         return unknown_ty();
     }
     if (elem && !has_unknown(*elem)) {
         for (const auto& item : items) {
-            Ty t = expr(item, *elem);
-            if (failed_element(t, item)) continue;
-            if (t.is(K::Unit)) err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
-            else if (!accepts(*elem, t))
-                err(Rule::type_coll_2, expr_pos(item),
-                    "the elements of this list are " + show(*elem) + ", but this is " + show(t));
+            Ty t = c.expr(item, *elem);
+            if (failed_element(c, t, item)) continue;
+            if (t.is(K::Unit)) c.err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
+            else if (!c.accepts(*elem, t))
+                c.err(Rule::type_coll_2, expr_pos(item),
+                    "the elements of this list are " + c.show(*elem) + ", but this is " + c.show(t));
         }
-        consume_elems(*this, items, *elem);
+        consume_elems(c, items, *elem);
         return Ty::wrap(K::ListOf, *elem);
     }
     std::optional<Ty> first;
     for (const auto& item : items) {
-        Ty t = expr(item, first ? first : elem);
-        if (failed_element(t, item)) continue;
+        Ty t = c.expr(item, first ? first : elem);
+        if (failed_element(c, t, item)) continue;
         if (t.is(K::Unit)) {
-            err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
+            c.err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
             continue;
         }
         if (t.is(K::Never)) continue;
         if (!first) {
             first = t;
-        } else if (auto o = settled_opt(*first, t)) {
+        } else if (auto o = settled_opt(c, *first, t)) {
             first = o;
         } else if (!same(*first, t)) {
-            err(Rule::type_coll_2, expr_pos(item),
-                "list elements must all have one type: this is " + show(t) + ", the first is " + show(*first));
+            c.err(Rule::type_coll_2, expr_pos(item),
+                "list elements must all have one type: this is " + c.show(t) + ", the first is " + c.show(*first));
         }
     }
     Ty out = first ? *first : elem ? *elem : unknown_ty();
-    consume_elems(*this, items, out);
+    consume_elems(c, items, out);
     return Ty::wrap(K::ListOf, out);
 }
 
 // `none` alone types as an optional of nothing known; a later element says
 // what it holds, so `[none, 2]` and `[2, none]` are lists of `int?`.
-std::optional<Ty> Checker::settled_opt(const Ty& first, const Ty& t) const {
-    if (t.is(K::Opt) && t.inner().is(K::Unknown) && !first.is(K::Opt)) return settled_opt(t, first);
+std::optional<Ty> settled_opt(const Checker& c, const Ty& first, const Ty& t) {
+    if (t.is(K::Opt) && t.inner().is(K::Unknown) && !first.is(K::Opt)) return settled_opt(c, t, first);
     if (!first.is(K::Opt) || !first.inner().is(K::Unknown)) return std::nullopt;
     if (t.is(K::Unknown) || t.is(K::Never) || t.is(K::Unit)) return std::nullopt;
     Ty o = t.is(K::Opt) ? t : Ty::wrap(K::Opt, t);
@@ -288,34 +290,34 @@ std::optional<Ty> Checker::settled_opt(const Ty& first, const Ty& t) const {
     return o;
 }
 
-Ty Checker::elements(const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
+Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
     std::optional<Ty> use = hint && !has_unknown(*hint) ? hint : std::nullopt;
     std::optional<Ty> first;
     for (const ast::Expr* e : es) {
         std::optional<Ty> want = use ? use : first;
-        Ty t = expr(*e, want);
-        if (failed_element(t, *e)) continue;
+        Ty t = c.expr(*e, want);
+        if (failed_element(c, t, *e)) continue;
         if (t.is(K::Unit)) {
-            err(Rule::type_coll_2, expr_pos(*e), noun + " must be values");
+            c.err(Rule::type_coll_2, expr_pos(*e), noun + " must be values");
             continue;
         }
         if (!want) {
             if (!t.is(K::Never)) first = t;
-        } else if (auto o = use ? std::nullopt : settled_opt(*want, t)) {
+        } else if (auto o = use ? std::nullopt : settled_opt(c, *want, t)) {
             first = o;
-        } else if (!accepts(*want, t)) {
-            err(Rule::type_coll_2, expr_pos(*e),
-                noun + " must all have one type: this is " + show(t) + ", the others are " + show(*want));
+        } else if (!c.accepts(*want, t)) {
+            c.err(Rule::type_coll_2, expr_pos(*e),
+                noun + " must all have one type: this is " + c.show(t) + ", the others are " + c.show(*want));
         }
     }
     return use ? *use : first ? *first : unknown_ty();
 }
 
-Ty Checker::map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want) {
+Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want) {
     Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
     if (entries.empty()) {
         if (h.is(K::SetOf) || h.is(K::MapOf)) return h;
-        err_help(Rule::type_coll_3, at, "the type of this empty `{}` isn't known",
+        c.err_help(Rule::type_coll_3, at, "the type of this empty `{}` isn't known",
                  "use `{}` where a map or set is expected, or write `Map[K, V]()` or `Set[T]()`");
         return unknown_ty();
     }
@@ -324,24 +326,24 @@ Ty Checker::map_literal(const std::vector<ast::MapEntry>& entries, ast::Pos at, 
     std::vector<const ast::Expr*> keys, values;
     for (const auto& en : entries) keys.push_back(&en.key), values.push_back(&en.value);
     // Keys and values are typed entry by entry, as written.
-    Ty kt = elements(keys, kh, "map keys");
-    Ty vt = elements(values, vh, "map values");
-    require_key(kt, at);
-    duplicate_literals(keys, "key");
+    Ty kt = elements(c, keys, kh, "map keys");
+    Ty vt = elements(c, values, vh, "map values");
+    c.require_key(kt, at);
+    duplicate_literals(c, keys, "key");
     Ty m = Ty::of(K::MapOf);
     m.args = {kt, vt};
     return m;
 }
 
-Ty Checker::set_literal(const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
+Ty set_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
     Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
     std::optional<Ty> eh;
     if (h.is(K::SetOf)) eh = h.inner();
     std::vector<const ast::Expr*> es;
     for (const auto& x : items) es.push_back(&x);
-    Ty t = elements(es, eh, "set elements");
-    require_key(t, at);
-    duplicate_literals(es, "element");
+    Ty t = elements(c, es, eh, "set elements");
+    c.require_key(t, at);
+    duplicate_literals(c, es, "element");
     return Ty::wrap(K::SetOf, t);
 }
 

@@ -5,6 +5,17 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/args.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/keyfn.hpp"
+#include "check/calls/member.hpp"
+#include "check/calls/methods.hpp"
+#include "check/calls/net.hpp"
+#include "check/calls/regex_method.hpp"
+#include "check/calls/stdlib.hpp"
+#include "check/calls/tensor.hpp"
+#include "check/calls/ui.hpp"
+#include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
 #include "check/match/nested.hpp"
 #include "check/own/ownership.hpp"
@@ -19,27 +30,27 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-void Checker::type_args_after_error(const std::vector<ast::Arg>& args) {
+void type_args_after_error(Checker& c, const std::vector<ast::Arg>& args) {
     // A function literal among them can't learn its parameter types, and
     // that is not its fault.
-    ++fn_lits.after_error;
+    ++c.fn_lits.after_error;
     for (const auto& a : args) {
-        expr(a.value);
-        move_arg(a, a.moved);
+        c.expr(a.value);
+        move_arg(c, a, a.moved);
     }
-    --fn_lits.after_error;
+    --c.fn_lits.after_error;
 }
 
 // A type of the standard library (declared in the prelude or a `std`
 // module), as opposed to one of the program's own modules.
-bool Checker::std_declared(const Ty& t) const {
-    ast::Pos at = t.is(K::Struct) ? prog.structs[size_t(t.index)].pos : t.is(K::Enum) ? prog.enums[size_t(t.index)].pos : ast::Pos{};
-    return ast::in_prelude(at) || type_name_of(t).starts_with("std.");
+bool std_declared(const Checker& c, const Ty& t) {
+    ast::Pos at = t.is(K::Struct) ? c.prog.structs[size_t(t.index)].pos : t.is(K::Enum) ? c.prog.enums[size_t(t.index)].pos : ast::Pos{};
+    return ast::in_prelude(at) || type_name_of(c, t).starts_with("std.");
 }
 
-std::string Checker::type_name_of(const Ty& t) const {
-    if (t.is(K::Struct)) return prog.structs[size_t(t.index)].name;
-    if (t.is(K::Enum)) return prog.enums[size_t(t.index)].name;
+std::string type_name_of(const Checker& c, const Ty& t) {
+    if (t.is(K::Struct)) return c.prog.structs[size_t(t.index)].name;
+    if (t.is(K::Enum)) return c.prog.enums[size_t(t.index)].name;
     return "";
 }
 
@@ -51,72 +62,72 @@ std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<T
 
 // Whether some trait has a method of the name; its calls need the impl
 // table to resolve, so they stay unmodelled.
-bool Checker::trait_has_method(const std::string& name) const {
-    for (const auto& t : prog.traits)
+bool trait_has_method(const Checker& c, const std::string& name) {
+    for (const auto& t : c.prog.traits)
         for (int64_t f : t.methods)
-            if (prog.fns[size_t(f)].name == name) return true;
+            if (c.prog.fns[size_t(f)].name == name) return true;
     return false;
 }
 
 // Whether an `impl` for the named type declares a function of the name.
-bool Checker::impl_has_fn(const std::string& type, const std::string& name) const {
-    for (const auto& im : prog.impls) {
+bool impl_has_fn(const Checker& c, const std::string& type, const std::string& name) {
+    for (const auto& im : c.prog.impls) {
         if (im.target.name != type) continue;
         for (int64_t f : im.methods)
-            if (prog.fns[size_t(f)].name == name) return true;
+            if (c.prog.fns[size_t(f)].name == name) return true;
     }
     return false;
 }
 
-Ty Checker::inherent_call(int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+Ty inherent_call(Checker& c, int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
                           const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    private_fn(f, at);
-    const Sig& s = sigs[size_t(f)];
-    std::string tn = type_name_of(rt);
+    c.private_fn(f, at);
+    const Sig& s = c.sigs[size_t(f)];
+    std::string tn = type_name_of(c, rt);
     if (!s.receiver) {
-        args_only(args);
-        err_help(Rule::trait_method_4, at, "`" + name + "` is an associated function, not a method",
+        args_only(c, args);
+        c.err_help(Rule::trait_method_4, at, "`" + name + "` is an associated function, not a method",
                  "call it as `" + tn + "." + name + "(...)`");
         return unknown_ty();
     }
-    if (*s.receiver) require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
-    move_receiver(*this, f, recv);
-    symbols[check::pos_key(at)] = "method:" + tn + "." + name;
-    note_deprecated(f, at);
-    note_unsafe_call(f, at);
-    if (gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped method");
-    impl_targets[check::pos_key(at)] = f;
+    if (*s.receiver) c.require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    move_receiver(c, f, recv);
+    c.symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    c.note_deprecated(f, at);
+    note_unsafe_call(c, f, at);
+    if (c.gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) c.gap("calls a gapped method");
+    c.impl_targets[check::pos_key(at)] = f;
     std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
-    return check_call(name, s, zip_binds(owner, rt.args), args, &recv, at, want);
+    return check_call(c, name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
 
-Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name,
+Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name,
                        ast::Pos at, const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    std::string tn = d.kind == TypeDef::Kind::DStruct ? prog.structs[size_t(d.index)].name : prog.enums[size_t(d.index)].name;
+    std::string tn = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].name : c.prog.enums[size_t(d.index)].name;
     if (d.kind == TypeDef::Kind::DEnum) {
-        const auto& vs = prog.enums[size_t(d.index)].variants;
+        const auto& vs = c.prog.enums[size_t(d.index)].variants;
         for (size_t v = 0; v < vs.size(); ++v)
             if (vs[v].name == name) {
-                symbols[check::pos_key(at)] = "variant:" + tn + "." + name;
-                return variant_literal(d.index, int64_t(v), given, args, at, want);
+                c.symbols[check::pos_key(at)] = "variant:" + tn + "." + name;
+                return variant_literal(c, d.index, int64_t(v), given, args, at, want);
             }
     }
-    const int64_t* f = methods.find(tn + "." + name);
+    const int64_t* f = c.methods.find(tn + "." + name);
     if (!f && d.kind == TypeDef::Kind::DEnum)
-        if (auto t = enum_static(*this, d.index, name, at, args)) return *t;
+        if (auto t = enum_static(c, d.index, name, at, args)) return *t;
     if (!f) {
-        if (auto t = impl_assoc_call(*this, d, given, name, at, args, want)) return *t;
-        if (auto t = distinct_assoc(*this, d, name, at, args, want)) return *t;
-        if (impl_has_fn(tn, name) || trait_has_method(name) || is_distinct_type(d)) {
-            type_args_after_error(args);
-            return gap("an associated function of an impl");
+        if (auto t = impl_assoc_call(c, d, given, name, at, args, want)) return *t;
+        if (auto t = distinct_assoc(c, d, name, at, args, want)) return *t;
+        if (impl_has_fn(c, tn, name) || trait_has_method(c, name) || is_distinct_type(c, d)) {
+            type_args_after_error(c, args);
+            return c.gap("an associated function of an impl");
         }
-        args_only(args);
+        args_only(c, args);
         std::vector<std::string> known;
-        for (const auto& [key, idx] : methods)
+        for (const auto& [key, idx] : c.methods)
             if (text::starts_with(key, tn + ".")) known.push_back(key.substr(tn.size() + 1));
         if (d.kind == TypeDef::Kind::DEnum)
-            for (const auto& v : prog.enums[size_t(d.index)].variants) known.push_back(v.name);
+            for (const auto& v : c.prog.enums[size_t(d.index)].variants) known.push_back(v.name);
         Diag diag = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + tn + "` has no associated function `" + name + "`");
         if (auto near = suggest(name, known)) {
             diag = diag.replace_fix(name, *near);
@@ -127,14 +138,14 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
             std::sort(known.begin(), known.end());
             diag = diag.with_help("`" + tn + "` has " + list_names(known) + "; `zyl api FILE` lists each signature");
         }
-        push(std::move(diag));
+        c.push(std::move(diag));
         return unknown_ty();
     }
-    private_fn(*f, at);
-    const Sig& s = sigs[size_t(*f)];
+    c.private_fn(*f, at);
+    const Sig& s = c.sigs[size_t(*f)];
     if (s.receiver) {
-        args_only(args);
-        err_help(Rule::trait_method_4, at, "`" + name + "` is a method, so it's called on a value",
+        args_only(c, args);
+        c.err_help(Rule::trait_method_4, at, "`" + name + "` is a method, so it's called on a value",
                  "call it as `x." + name + "(...)` where `x` is a `" + tn + "`");
         return unknown_ty();
     }
@@ -146,27 +157,27 @@ Ty Checker::associated(const TypeDef& d, const std::optional<std::vector<Bind>>&
         for (const auto& x : *given) types.push_back(x.ty);
         b = zip_binds(owner, types);
     }
-    note_deprecated(*f, at);
-    note_unsafe_call(*f, at);
-    symbols[check::pos_key(at)] = "method:" + tn + "." + name;
-    if (gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) gap("calls a gapped associated function");
-    impl_targets[check::pos_key(at)] = *f;
-    return check_call(tn + "." + name, s, b, args, nullptr, at, want);
+    c.note_deprecated(*f, at);
+    note_unsafe_call(c, *f, at);
+    c.symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    if (c.gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) c.gap("calls a gapped associated function");
+    c.impl_targets[check::pos_key(at)] = *f;
+    return check_call(c, tn + "." + name, s, b, args, nullptr, at, want);
 }
 
-bool Checker::is_distinct_type(const TypeDef& d) const {
-    return d.kind == TypeDef::Kind::DStruct && prog.structs[size_t(d.index)].is_distinct;
+bool is_distinct_type(const Checker& c, const TypeDef& d) {
+    return d.kind == TypeDef::Kind::DStruct && c.prog.structs[size_t(d.index)].is_distinct;
 }
 
-Ty Checker::bytes_assoc(const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args) {
+Ty bytes_assoc(Checker& c, const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args) {
     const Ty u8s = Ty::wrap(K::ListOf, Ty::sized("u8"));
     const Ty by = Ty::of(K::Bytes);
     std::optional<Sig> s;
     if (name == "from_list") s = plain_sig(std::nullopt, {u8s}, by);
     else if (name == "from_hex" || name == "from_base64") s = plain_sig(std::nullopt, {Ty::of(K::Str)}, Ty::wrap(K::Opt, by));
     else if (name == "zeros") s = plain_sig(std::nullopt, {Ty::of(K::Int)}, by);
-    if (s) return check_call("bytes." + name, *s, {}, args, nullptr, at, std::nullopt);
-    args_only(args);
+    if (s) return check_call(c, "bytes." + name, *s, {}, args, nullptr, at, std::nullopt);
+    args_only(c, args);
     Diag d = Diag::new_(rules::code(Rule::type_bytes_13), at, "`bytes` has no associated function `" + name + "`")
                  .with_help("they are `from_list`, `from_hex`, `from_base64` and `zeros`");
     auto bare = [](std::string x) { return text::replace_all(x, "_", ""); };
@@ -175,7 +186,7 @@ Ty Checker::bytes_assoc(const std::string& name, ast::Pos at, const std::vector<
             d = d.with_fix(std::string("write `") + known + "`", {fix::replace(at, name, known)});
             break;
         }
-    push(std::move(d));
+    c.push(std::move(d));
     return unknown_ty();
 }
 
@@ -188,146 +199,146 @@ const std::vector<std::string>& STD_MODULES() {
 
 // Whether a name before a dot is something other than a value: a module, a
 // type parameter, a trait or a built-in type.
-bool Checker::names_module_or_kind(const std::string& head) const {
-    if (std::count(STD_MODULES().begin(), STD_MODULES().end(), head) || trait_ids.has(head) ||
+bool names_module_or_kind(const Checker& c, const std::string& head) {
+    if (std::count(STD_MODULES().begin(), STD_MODULES().end(), head) || c.trait_ids.has(head) ||
         is_builtin_type_name(head) || head.find('.') != std::string::npos)
         return true;
-    for (const auto& s : scope)
+    for (const auto& s : c.scope)
         if (s.name == head) return true;
-    for (const auto& u : prog.uses)
+    for (const auto& u : c.prog.uses)
         if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return true;
     return false;
 }
 
-Ty Checker::method_call(const ast::Expr::Method& m, const std::optional<Ty>& want) {
+Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want) {
     if (auto* r = std::get_if<ast::Expr::Name>(&m.recv->v))
-        if (auto l = local(r->name); l && l->decl) note_read(*l->decl);
-    if (auto t = pending_method(m)) return *t;
+        if (auto l = c.local(r->name); l && l->decl) c.note_read(*l->decl);
+    if (auto t = c.pending_method(m)) return *t;
     const ast::Expr& recv = *m.recv;
     const std::string& name = m.name;
     ast::Pos at = m.name_pos;
     const auto& args = m.args;
-    if (hidden_module(recv, name, at)) {
-        args_only(args);
+    if (c.hidden_module(recv, name, at)) {
+        args_only(c, args);
         return unknown_ty();
     }
     std::string head;
     const std::vector<ast::TypeRef>* targs = nullptr;
-    if (auto* n = std::get_if<ast::Expr::Name>(&recv.v); n && !local(n->name)) head = n->name;
+    if (auto* n = std::get_if<ast::Expr::Name>(&recv.v); n && !c.local(n->name)) head = n->name;
     if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
         head = ta->name;
         targs = &ta->args;
     }
     // `Self.f()` inside a method names the method's own type.
-    if (head == "Self" && self_ty && (self_ty->is(K::Struct) || self_ty->is(K::Enum)))
-        head = self_ty->is(K::Struct) ? prog.structs[size_t(self_ty->index)].name : prog.enums[size_t(self_ty->index)].name;
-    if (!head.empty() && !const_ids.has(head)) {
+    if (head == "Self" && c.self_ty && (c.self_ty->is(K::Struct) || c.self_ty->is(K::Enum)))
+        head = c.self_ty->is(K::Struct) ? c.prog.structs[size_t(c.self_ty->index)].name : c.prog.enums[size_t(c.self_ty->index)].name;
+    if (!head.empty() && !c.const_ids.has(head)) {
         if (!targs)
-            if (auto t = param_assoc_call(*this, head, name, at, args, want)) return *t;
-        if (const TypeDef* d = type_defs.find(head)) {
+            if (auto t = param_assoc_call(c, head, name, at, args, want)) return *t;
+        if (const TypeDef* d = c.type_defs.find(head)) {
             std::optional<std::vector<Bind>> given;
             if (targs)
-                given = explicit_args(head,
-                                      d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
-                                                                        : enum_params[size_t(d->index)],
+                given = explicit_args(c, head,
+                                      d->kind == TypeDef::Kind::DStruct ? c.struct_params[size_t(d->index)]
+                                                                        : c.enum_params[size_t(d->index)],
                                       *targs, at);
-            return associated(*d, given, name, at, args, want);
+            return associated(c, *d, given, name, at, args, want);
         }
         if (head == "List" && targs && targs->size() == 1)
-            if (auto t = builtin_assoc_call(*this, Ty::wrap(K::ListOf, resolve_type((*targs)[0])), name, at, args, want))
+            if (auto t = builtin_assoc_call(c, Ty::wrap(K::ListOf, c.resolve_type((*targs)[0])), name, at, args, want))
                 return *t;
-        if (head == "bytes" && !targs) return bytes_assoc(name, at, args);
+        if (head == "bytes" && !targs) return bytes_assoc(c, name, at, args);
         if (head == "char" && !targs) {
             if (name == "from_code")
-                return check_call("char.from_code",
+                return check_call(c, "char.from_code",
                                   plain_sig(std::nullopt, {Ty::of(K::Int)}, Ty::wrap(K::Opt, Ty::of(K::Char))), {}, args,
                                   nullptr, at, std::nullopt);
-            args_only(args);
-            err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
+            args_only(c, args);
+            c.err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
             return unknown_ty();
         }
         if (!targs)
-            if (const int64_t* tr = trait_ids.find(head)) return qualified(*this, *tr, name, at, args);
+            if (const int64_t* tr = c.trait_ids.find(head)) return qualified(c, *tr, name, at, args);
         if (!targs)
-            if (auto t = std_call(head, name, at, args, want)) return *t;
+            if (auto t = std_call(c, head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
         // have call rules of their own; any other name is a value.
-        if (targs || names_module_or_kind(head)) {
-            type_args_after_error(args);
+        if (targs || names_module_or_kind(c, head)) {
+            type_args_after_error(c, args);
             // A type parameter, trait or built-in type runs a method of that
             // name; a module function nobody typed may do anything.
-            blind_calls[check::pos_key(at)] = !(targs || is_builtin_type_name(head) || trait_ids.has(head) ||
-                                                std::any_of(scope.begin(), scope.end(),
+            c.blind_calls[check::pos_key(at)] = !(targs || is_builtin_type_name(head) || c.trait_ids.has(head) ||
+                                                std::any_of(c.scope.begin(), c.scope.end(),
                                                             [&](const Scoped& s) { return s.name == head; }));
-            return gap("an associated or module call");
+            return c.gap("an associated or module call");
         }
     }
-    Ty rt = expr(recv);
-    if (unhandled_failure(rt, expr_pos(recv)) || rt.is(K::Unknown)) {
+    Ty rt = c.expr(recv);
+    if (c.unhandled_failure(rt, expr_pos(recv)) || rt.is(K::Unknown)) {
         // Without the receiver's type any method of that name may run.
-        if (rt.is(K::Unknown)) blind_calls.emplace(check::pos_key(at), false);
-        type_args_after_error(args);
+        if (rt.is(K::Unknown)) c.blind_calls.emplace(check::pos_key(at), false);
+        type_args_after_error(c, args);
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
     if (rt.is(K::Conc)) {
-        ++effect_marks;
-        (rt.name == "Atomic" ? atomic_sites : sync_sites).insert(check::pos_key(at));
+        ++c.effect_marks;
+        (rt.name == "Atomic" ? c.atomic_sites : c.sync_sites).insert(check::pos_key(at));
     }
-    std::string tn = type_name_of(rt);
-    if (is_tensor(rt)) return tensor_method(recv, rt, name, at, args, want);
-    if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(recv, name, at, args, want);
-    if (tn == "ui.KeyCode" && rt.is(K::Enum)) return key_method(recv, name, at, args, want);
-    if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(recv, name, at, args, want);
-    if (tn == "proc.Output" && rt.is(K::Struct)) return output_method(name, at, args);
+    std::string tn = type_name_of(c, rt);
+    if (is_tensor(c, rt)) return tensor_method(c, recv, rt, name, at, args, want);
+    if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(c, recv, name, at, args, want);
+    if (tn == "ui.KeyCode" && rt.is(K::Enum)) return key_method(c, recv, name, at, args, want);
+    if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(c, recv, name, at, args, want);
+    if (tn == "proc.Output" && rt.is(K::Struct)) return output_method(c, name, at, args);
     if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
-        if (auto t = net_method(recv, tn.substr(4), name, at, args, want)) return *t;
-    if (rt.is(K::PtrOf)) return ptr_method(rt, name, at, args, want);
+        if (auto t = net_method(c, recv, tn.substr(4), name, at, args, want)) return *t;
+    if (rt.is(K::PtrOf)) return ptr_method(c, rt, name, at, args, want);
     if (rt.is(K::Conc)) {
         // Concurrency handles only block.
-        blind_calls[check::pos_key(at)] = false;
-        return conc_method(rt.name, rt.inner(), name, at, args);
+        c.blind_calls[check::pos_key(at)] = false;
+        return conc_method(c, rt.name, rt.inner(), name, at, args);
     }
-    if (tn.find('.') != std::string::npos && std_declared(rt)) {
-        type_args_after_error(args);
+    if (tn.find('.') != std::string::npos && std_declared(c, rt)) {
+        type_args_after_error(c, args);
         // The standard types may do anything.
-        blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
-        return gap("a method of a standard type");
+        c.blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
+        return c.gap("a method of a standard type");
     }
     // A key function on a collection that lacks the method is still a
     // keyed call, with its own report.
     if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
-        return keyed_call(recv, rt, name, at, args);
-    if (explicit_drop_call(*this, rt, name, at)) {
-        args_only(args);
+        return keyed_call(c, recv, rt, name, at, args);
+    if (explicit_drop_call(c, rt, name, at)) {
+        args_only(c, args);
         return unknown_ty();
     }
-    if (auto t = candidate_call(*this, recv, rt, name, at, args, want)) return *t;
-    if (auto t = enum_name_method(*this, rt, name, at, args)) return *t;
+    if (auto t = candidate_call(c, recv, rt, name, at, args, want)) return *t;
+    if (auto t = enum_name_method(c, rt, name, at, args)) return *t;
     // What the implementation test doesn't know yet: the prelude traits'
     // methods on other types, impls of refused traits, unions.
     bool prelude_method = false;
-    for (const auto& tr : prog.traits)
+    for (const auto& tr : c.prog.traits)
         if (ast::in_prelude(tr.pos))
-            for (int64_t f : tr.methods) prelude_method = prelude_method || prog.fns[size_t(f)].name == name;
-    if (prelude_method || (!tn.empty() && impl_has_fn(tn, name)) || rt.is(K::Union)) {
-        type_args_after_error(args);
-        blind_calls[check::pos_key(at)] = false;
-        return gap("a trait method");
+            for (int64_t f : tr.methods) prelude_method = prelude_method || c.prog.fns[size_t(f)].name == name;
+    if (prelude_method || (!tn.empty() && impl_has_fn(c, tn, name)) || rt.is(K::Union)) {
+        type_args_after_error(c, args);
+        c.blind_calls[check::pos_key(at)] = false;
+        return c.gap("a trait method");
     }
-    if (distinct_base(*this, rt)) {
-        args_only(args);
-        distinct_no_method(*this, rt, name, at);
+    if (distinct_base(c, rt)) {
+        args_only(c, args);
+        distinct_no_method(c, rt, name, at);
         return unknown_ty();
     }
     bool swapped_join = false;
     if (rt.is(K::Str) && name == "join" && args.size() == 1 && !args[0].label) {
-        swapped_join = expr(args[0].value).is(K::ListOf);
+        swapped_join = c.expr(args[0].value).is(K::ListOf);
     } else {
-        args_only(args);
+        args_only(c, args);
     }
     bool noop = args.empty() && is_noop_conversion(rt, name);
-    if (!(noop && chain_reported(at))) no_method(rt, name, at, recv, swapped_join, int64_t(args.size()));
+    if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, int64_t(args.size()));
     return noop ? rt : unknown_ty();
 }
 
@@ -353,35 +364,35 @@ bool is_pad_name(const std::string& n) {
            n.find("zero_fill") != std::string::npos || n == "rjust" || n == "ljust";
 }
 
-bool Checker::chain_reported(ast::Pos at) const {
+bool chain_reported(const Checker& c, ast::Pos at) {
     for (const char* opener : {"iter", "into_iter", "iter_mut", "stream"})
-        for (const auto& d : diags)
+        for (const auto& d : c.diags)
             if (d.rule == rules::code(Rule::expr_name_1) && d.pos.line == at.line && d.pos.col < at.col &&
                 text::ends_with(d.message, std::string("has no method `") + opener + "`"))
                 return true;
     return false;
 }
 
-std::optional<std::vector<fix::Edit>> Checker::free_call_edits(const Ty& rt, const std::string& name, ast::Pos at) const {
-    const int64_t* f = fns.find(name);
+std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty& rt, const std::string& name, ast::Pos at) {
+    const int64_t* f = c.fns.find(name);
     if (!f) return std::nullopt;
-    const Sig& s = sigs[size_t(*f)];
+    const Sig& s = c.sigs[size_t(*f)];
     if (s.receiver || s.params.empty() || !(s.params[0] == rt)) return std::nullopt;
     return std::vector<fix::Edit>{fix::method_call_fix(at, name)};
 }
 
 // The names a receiver of the type answers to.
-std::vector<std::string> Checker::known_methods(const Ty& rt) const {
+std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
     std::vector<std::string> out;
-    std::string tn = type_name_of(rt);
+    std::string tn = type_name_of(c, rt);
     if (!tn.empty()) {
-        for (const auto& [key, idx] : methods)
+        for (const auto& [key, idx] : c.methods)
             if (text::starts_with(key, tn + ".")) out.push_back(key.substr(tn.size() + 1));
     } else {
         out = builtin_method_names(rt);
     }
-    if (rt.is(K::AnyOf) && size_t(rt.index) < prog.traits.size())
-        for (int64_t f : prog.traits[size_t(rt.index)].methods) out.push_back(prog.fns[size_t(f)].name);
+    if (rt.is(K::AnyOf) && size_t(rt.index) < c.prog.traits.size())
+        for (int64_t f : c.prog.traits[size_t(rt.index)].methods) out.push_back(c.prog.fns[size_t(f)].name);
     return out;
 }
 
@@ -394,28 +405,28 @@ bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     return true;
 }
 
-void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
+void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                         int64_t argc) {
-    std::vector<std::string> known = known_methods(rt);
-    if (int64_t fi = rt.is(K::Struct) ? field_index(prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
+    std::vector<std::string> known = known_methods(c, rt);
+    if (int64_t fi = rt.is(K::Struct) ? field_index(c.prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
         // A field that holds a function is called through parentheses.
-        bool holds_fn = struct_fields(*this, rt)[size_t(fi)].is(K::FnTy);
+        bool holds_fn = struct_fields(c, rt)[size_t(fi)].is(K::FnTy);
         auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
-        err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + show(rt) + ", not a method",
+        c.err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + c.show(rt) + ", not a method",
                  holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
                           : "remove the `()`");
         return;
     }
-    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, show(rt) + " has no method `" + name + "`");
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + name + "`");
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
     std::string call = "." + name + "()";
-    auto done = [&](Diag x) { push(std::move(x)); };
+    auto done = [&](Diag x) { c.push(std::move(x)); };
     if (rt.is(K::Opt) && (name == "is_some" || name == "is_none"))
         return done(d.with_help("compare the value with `none`, e.g. `x != none`")
                         .with_sure_fix("compare with `none`",
                                        {fix::replace(dot, call, name == "is_some" ? " != none" : " == none")}));
-    if (auto edits = free_call_edits(rt, name, at))
+    if (auto edits = free_call_edits(c, rt, name, at))
         return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
                         .with_sure_fix("write `" + name + "(x, ...)`", *edits));
     if (auto h = opt_fallback_help(rt, name, recv)) {
@@ -459,7 +470,7 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
     if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
     if (rt.is(K::Param))
         return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
-                                tparams[size_t(rt.index)].name + " Trait]`"));
+                                c.tparams[size_t(rt.index)].name + " Trait]`"));
     if (rt.is(K::Opt)) {
         std::string x = short_text(recv).value_or("x");
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
@@ -470,10 +481,10 @@ void Checker::no_method(const Ty& rt, const std::string& name, ast::Pos at, cons
         std::sort(known.begin(), known.end());
         bool more = known.size() > 24;
         if (more) known.resize(24);
-        return done(d.with_help(show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
+        return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
                                 "; `zyl ask std \"WORDS\"` finds a method by what it does"));
     }
-    done(d.with_help(show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));
+    done(d.with_help(c.show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));
 }
 
 }  // namespace zyl::check

@@ -2,6 +2,10 @@
 // listeners, bodies and connections.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
+#include "check/calls/net.hpp"
+#include "check/calls/regex_method.hpp"
+#include "check/calls/sigtable.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -30,9 +34,9 @@ const std::vector<NetRow>& NET_METHODS() {
 
 }  // namespace
 
-Ty Checker::net_fails(const Ty& t) const { return Ty::res(t, {std_struct_ty("net.NetError")}); }
+Ty net_fails(const Checker& c, const Ty& t) { return Ty::res(t, {std_struct_ty(c, "net.NetError")}); }
 
-std::optional<Ty> Checker::net_method(const ast::Expr& recv, const std::string& type, const std::string& n,
+std::optional<Ty> net_method(Checker& c, const ast::Expr& recv, const std::string& type, const std::string& n,
                                       ast::Pos at, const std::vector<ast::Arg>& args,
                                       const std::optional<Ty>& expect) {
     const auto& table = NET_METHODS();
@@ -40,32 +44,32 @@ std::optional<Ty> Checker::net_method(const ast::Expr& recv, const std::string& 
     if (row == table.end()) return std::nullopt;
     const auto& names = row->methods;
     if (std::find(names.begin(), names.end(), n) == names.end()) {
-        args_only(args);
+        args_only(c, args);
         Diag d = Diag::new_(rules::code(Rule::std_net_9), at, "`net." + type + "` has no method `" + n + "`");
         auto near = suggest(n, names);
-        push(near ? d.did_you_mean(*near) : d.with_help("its methods are " + list_names(names)));
+        c.push(near ? d.did_you_mean(*near) : d.with_help("its methods are " + list_names(names)));
         return unknown_ty();
     }
     std::string full = "net." + type + "." + n;
-    net_calls[check::pos_key(at)] = full;
-    std_uses.insert(check::pos_key(at));
+    c.net_calls[check::pos_key(at)] = full;
+    c.std_uses.insert(check::pos_key(at));
     Ty unit = Ty::of(K::Unit), i = Ty::of(K::Int), s = Ty::of(K::Str), b = Ty::of(K::Bytes);
     std::vector<Ty> ps;
     Ty ret = unit;
     std::string key = type + "." + n;
-    if (key == "Server.accept") ret = net_fails(std_decl_ty("net.Exchange"));
-    else if (key == "Listener.accept") ret = net_fails(std_decl_ty("net.Conn"));
+    if (key == "Server.accept") ret = net_fails(c, std_decl_ty(c, "net.Exchange"));
+    else if (key == "Listener.accept") ret = net_fails(c, std_decl_ty(c, "net.Conn"));
     else if (n == "addr" || n == "peer") ret = s;
-    else if (n == "read_bytes") ps = {i}, ret = net_fails(b);
-    else if (n == "respond") ps = {std_decl_ty("net.Response")}, ret = net_fails(unit);
-    else if (n == "respond_bytes") ps = {i, Ty::of(K::MapOf), b}, ret = net_fails(unit);
-    else if (n == "read") ps = {i}, ret = net_fails(s);
-    else if (n == "read_line") ret = net_fails(Ty::wrap(K::Opt, s));
-    else if (n == "write") ps = {s}, ret = net_fails(unit);
-    else if (n == "write_bytes") ps = {b}, ret = net_fails(unit);
+    else if (n == "read_bytes") ps = {i}, ret = net_fails(c, b);
+    else if (n == "respond") ps = {std_decl_ty(c, "net.Response")}, ret = net_fails(c, unit);
+    else if (n == "respond_bytes") ps = {i, Ty::of(K::MapOf), b}, ret = net_fails(c, unit);
+    else if (n == "read") ps = {i}, ret = net_fails(c, s);
+    else if (n == "read_line") ret = net_fails(c, Ty::wrap(K::Opt, s));
+    else if (n == "write") ps = {s}, ret = net_fails(c, unit);
+    else if (n == "write_bytes") ps = {b}, ret = net_fails(c, unit);
     else if (n == "set_timeout") ps = {i};
     if (n == "respond_bytes") ps[1].args = {s, s};
-    return check_call(full, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
+    return check_call(c, full, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
 }
 
 }  // namespace zyl::check

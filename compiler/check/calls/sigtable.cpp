@@ -3,6 +3,7 @@
 // standard type names resolve in the program being checked.
 #include <string_view>
 
+#include "check/calls/sigtable.hpp"
 #include "check/checker.hpp"
 
 namespace zyl::check {
@@ -158,19 +159,19 @@ std::string net_response_name(const std::string& n) {
     return n.size() >= 6 && n.compare(n.size() - 6, 6, "_bytes") == 0 ? "net.RawResponse" : "net.Response";
 }
 
-Ty Checker::std_struct_ty(const std::string& name) const {
-    const TypeDef* d = type_defs.find(name);
+Ty std_struct_ty(const Checker& c, const std::string& name) {
+    const TypeDef* d = c.type_defs.find(name);
     if (!d || d->kind != TypeDef::Kind::DStruct) return unknown_ty();
     return Ty::indexed(K::Struct, d->index);
 }
 
-Ty Checker::std_fails(const std::string& error, const Ty& t) const { return Ty::res(t, {std_struct_ty(error)}); }
+Ty std_fails(const Checker& c, const std::string& error, const Ty& t) { return Ty::res(t, {std_struct_ty(c, error)}); }
 
-Ty Checker::std_type_text(const std::string& text) const {
+Ty std_type_text(const Checker& ck, const std::string& text) {
     std::string s = trimmed(text);
     if (auto bang = s.find('!'); bang != std::string::npos) {
         std::string ok = trimmed(std::string_view(s).substr(0, bang));
-        return std_fails(trimmed(std::string_view(s).substr(bang + 1)), ok.empty() ? Ty::of(K::Unit) : std_type_text(ok));
+        return std_fails(ck, trimmed(std::string_view(s).substr(bang + 1)), ok.empty() ? Ty::of(K::Unit) : std_type_text(ck, ok));
     }
     if (s == "int") return Ty::of(K::Int);
     if (s == "float") return Ty::of(K::Float);
@@ -180,36 +181,36 @@ Ty Checker::std_type_text(const std::string& text) const {
     if (s == "no value") return Ty::of(K::Unit);
     if (s == "Never") return Ty::of(K::Never);
     if (s == "*u8") return Ty::wrap(K::PtrOf, Ty::sized("u8"));
-    if (!s.empty() && s.back() == '?') return Ty::wrap(K::Opt, std_type_text(s.substr(0, s.size() - 1)));
+    if (!s.empty() && s.back() == '?') return Ty::wrap(K::Opt, std_type_text(ck, s.substr(0, s.size() - 1)));
     auto inside = [&](size_t skip) { return s.substr(skip, s.size() - skip - 1); };
-    if (s.rfind("List[", 0) == 0) return Ty::wrap(K::ListOf, std_type_text(inside(5)));
+    if (s.rfind("List[", 0) == 0) return Ty::wrap(K::ListOf, std_type_text(ck, inside(5)));
     if (s.rfind("Channel[", 0) == 0) {
-        Ty c = Ty::wrap(K::Conc, std_type_text(inside(8)));
+        Ty c = Ty::wrap(K::Conc, std_type_text(ck, inside(8)));
         c.name = "Channel";
         return c;
     }
     if (s.rfind("Map[", 0) == 0) {
         auto kv = top_parts(inside(4));
         Ty m = Ty::of(K::MapOf);
-        m.args = {std_type_text(kv[0]), std_type_text(kv.size() > 1 ? kv[1] : "")};
+        m.args = {std_type_text(ck, kv[0]), std_type_text(ck, kv.size() > 1 ? kv[1] : "")};
         return m;
     }
     if (s == "ui.KeyCode") {
-        const TypeDef* d = type_defs.find(s);
+        const TypeDef* d = ck.type_defs.find(s);
         if (!d) return unknown_ty();
         return Ty::indexed(d->kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d->index);
     }
-    return std_struct_ty(s);
+    return std_struct_ty(ck, s);
 }
 
-StdSig Checker::std_signature(const std::string& m, const std::string& n) const {
+StdSig std_signature(const Checker& c, const std::string& m, const std::string& n) {
     std::string key = m + "." + n;
     for (const auto& r : SIG_ROWS()) {
         if (key != r.key) continue;
         StdSig out;
         if (std::string(r.params) != "none")
-            for (const auto& p : top_parts(r.params)) out.params.push_back(std_type_text(p));
-        out.ret = std_type_text(r.ret);
+            for (const auto& p : top_parts(r.params)) out.params.push_back(std_type_text(c, p));
+        out.ret = std_type_text(c, r.ret);
         return out;
     }
     return StdSig{{}, Ty::of(K::Unit)};

@@ -3,6 +3,10 @@
 // rules rather than by the standard struct's declaration.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
+#include "check/calls/member.hpp"
+#include "check/calls/sigtable.hpp"
+#include "check/calls/tensor.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -54,7 +58,7 @@ namespace {
 // The tensor that a function's numbers make, or the report of what else it
 // gives.
 Ty tensor_from_body(Checker& c, const Ty& out, Rule rule, const std::string& fn, ast::Pos at) {
-    if (tensor_elem_ok(out)) return c.tensor_of(out);
+    if (tensor_elem_ok(out)) return tensor_of(c, out);
     if (out.is(K::Unknown)) return out;
     c.err_help(rule, at, "`" + fn + "`'s function gives " + c.show(out) + ", but a tensor holds `int` or `float`",
                "return a number from the function");
@@ -67,62 +71,62 @@ bool tensor_elem_ok(const Ty& t) { return t.is(K::Int) || t.is(K::Float) || is_f
 bool float_elem(const Ty& t) { return t.is(K::Float) || is_f32(t); }
 Ty widen_f32(const Ty& t) { return is_f32(t) ? Ty::of(K::Float) : t; }
 
-std::optional<Ty> Checker::tensor_elem(const Ty& t) const {
-    if (!is_tensor(t)) return std::nullopt;
+std::optional<Ty> tensor_elem(const Checker& c, const Ty& t) {
+    if (!is_tensor(c, t)) return std::nullopt;
     return t.args.empty() ? unknown_ty() : t.args[0];
 }
 
-Ty Checker::tensor_of(const Ty& e) const {
-    Ty s = std_struct_ty("tensor.Tensor");
+Ty tensor_of(const Checker& c, const Ty& e) {
+    Ty s = std_struct_ty(c, "tensor.Tensor");
     if (s.is(K::Unknown)) return s;
     s.args = {e};
     return s;
 }
 
-Ty Checker::tensor_call(const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at,
+Ty tensor_call(Checker& c, const std::string& n, const std::vector<ast::Arg>& args, ast::Pos at,
                         const std::optional<Ty>& expect) {
     std::optional<Ty> want;
     if (expect)
-        if (auto e = tensor_elem(*expect); e && tensor_elem_ok(*e)) want = *e;
-    if (n == "from_fn") return tensor_from_fn(args, at);
+        if (auto e = tensor_elem(c, *expect); e && tensor_elem_ok(*e)) want = *e;
+    if (n == "from_fn") return tensor_from_fn(c, args, at);
     Ty list_int = Ty::wrap(K::ListOf, Ty::of(K::Int));
     if (n == "zeros")
-        return check_call("tensor.zeros", plain_sig(std::nullopt, {list_int}, tensor_of(want.value_or(Ty::of(K::Float)))),
+        return check_call(c, "tensor.zeros", plain_sig(std::nullopt, {list_int}, tensor_of(c, want.value_or(Ty::of(K::Float)))),
                           {}, args, nullptr, at, expect);
     Ty elem = Ty::of(K::Float);
     if (want) {
         elem = *want;
     } else if (!args.empty()) {
-        Ty t = quiet_type(args[0].value);
+        Ty t = c.quiet_type(args[0].value);
         bool numbers = t.is(K::ListOf) && (t.inner().is(K::Int) || t.inner().is(K::Float));
         if (numbers) {
             elem = t.inner();
         } else if (!t.is(K::Unknown) && !(t.is(K::ListOf) && t.inner().is(K::Unknown))) {
-            args_only(args);
-            err_help(Rule::std_tensor_1, expr_pos(args[0].value),
-                     "a tensor holds `int` or `float` elements, not " + show(t),
+            args_only(c, args);
+            c.err_help(Rule::std_tensor_1, expr_pos(args[0].value),
+                     "a tensor holds `int` or `float` elements, not " + c.show(t),
                      "pass a `List[int]` or `List[float]`, e.g. `tensor.from([1.0, 2.0])`");
             return unknown_ty();
         }
     }
     std::vector<Ty> params{Ty::wrap(K::ListOf, widen_f32(elem))};
     if (args.size() != 1) params.push_back(list_int);
-    return check_call("tensor.from", plain_sig(std::nullopt, params, tensor_of(elem)), {}, args, nullptr, at, expect);
+    return check_call(c, "tensor.from", plain_sig(std::nullopt, params, tensor_of(c, elem)), {}, args, nullptr, at, expect);
 }
 
 // Types the body of a `|x| ...` argument with its parameter bound to `param`.
-Ty Checker::elem_fn_body(const ast::Arg& a, const Ty& param, const std::optional<Ty>& want) {
-    size_t mark = locals.size();
-    push_local(Local{a.param->name, param, false, 0, a.param->pos});
-    Ty out = expr(key_body(a), want);
-    end_scope(mark);
+Ty elem_fn_body(Checker& c, const ast::Arg& a, const Ty& param, const std::optional<Ty>& want) {
+    size_t mark = c.locals.size();
+    c.push_local(Local{a.param->name, param, false, 0, a.param->pos});
+    Ty out = c.expr(key_body(a), want);
+    c.end_scope(mark);
     return out;
 }
 
-Ty Checker::tensor_from_fn(const std::vector<ast::Arg>& args, ast::Pos at) {
+Ty tensor_from_fn(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at) {
     if (args.size() != 2) {
-        args_only(args);
-        err_help(Rule::std_tensor_25, at,
+        args_only(c, args);
+        c.err_help(Rule::std_tensor_25, at,
                  "`from_fn` takes a shape and a function, but " + was_were(int64_t(args.size())) + " given",
                  FROM_FN_HELP);
         return unknown_ty();
@@ -130,46 +134,46 @@ Ty Checker::tensor_from_fn(const std::vector<ast::Arg>& args, ast::Pos at) {
     const ast::Arg& shape = args[0];
     const ast::Arg& f = args[1];
     if (!f.param) {
-        args_only(args);
-        err_help(Rule::std_tensor_25, expr_pos(f.value), "`from_fn` takes a function of the flat index", FROM_FN_HELP);
+        args_only(c, args);
+        c.err_help(Rule::std_tensor_25, expr_pos(f.value), "`from_fn` takes a function of the flat index", FROM_FN_HELP);
         return unknown_ty();
     }
-    Ty st = expr(shape.value);
+    Ty st = c.expr(shape.value);
     bool shape_ok = st.is(K::Int) || st.is(K::Unknown) || (st.is(K::ListOf) && st.inner().is(K::Int));
     if (!shape_ok) {
-        err_help(Rule::std_tensor_25, expr_pos(shape.value),
-                 "the shape of `from_fn` is an `int` or a `List[int]`, not " + show(st), FROM_FN_HELP);
+        c.err_help(Rule::std_tensor_25, expr_pos(shape.value),
+                 "the shape of `from_fn` is an `int` or a `List[int]`, not " + c.show(st), FROM_FN_HELP);
         return unknown_ty();
     }
-    Ty out = elem_fn_body(f, Ty::of(K::Int), std::nullopt);
-    return tensor_from_body(*this, out, Rule::std_tensor_25, "from_fn", expr_pos(f.value));
+    Ty out = elem_fn_body(c, f, Ty::of(K::Int), std::nullopt);
+    return tensor_from_body(c, out, Rule::std_tensor_25, "from_fn", expr_pos(f.value));
 }
 
-Ty Checker::tensor_method(const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+Ty tensor_method(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
                           const std::vector<ast::Arg>& args, const std::optional<Ty>& expect) {
-    Ty e = tensor_elem(rt).value_or(unknown_ty());
+    Ty e = tensor_elem(c, rt).value_or(unknown_ty());
     const auto& names = TENSOR_METHODS();
     if (std::find(names.begin(), names.end(), n) == names.end()) {
-        args_only(args);
+        args_only(c, args);
         auto near = suggest(n, names);
-        err_help(Rule::std_tensor_3, at, "`tensor.Tensor` has no method `" + n + "`",
+        c.err_help(Rule::std_tensor_3, at, "`tensor.Tensor` has no method `" + n + "`",
                  near ? "did you mean `" + *near + "`?" : "a tensor's methods are " + list_names(names));
         return unknown_ty();
     }
-    std_uses.insert(check::pos_key(at));
-    if (n == "map") return tensor_map(rt, e, args, at);
-    if (n == "to_f32" || n == "to_float") return tensor_convert(n, e, args, at);
+    c.std_uses.insert(check::pos_key(at));
+    if (n == "map") return tensor_map(c, rt, e, args, at);
+    if (n == "to_f32" || n == "to_float") return tensor_convert(c, n, e, args, at);
     if (e.is(K::Int)) {
         for (const auto& row : FLOAT_ONLY()) {
             if (n != row.method) continue;
-            args_only(args);
+            args_only(c, args);
             std::string help = *row.help ? row.help : "convert first: `t.map(|x| x.to_float())." + n + "()`";
-            err_help(row.rule, at, "`" + n + "` is on `float` tensors, and this one holds `int`", help);
+            c.err_help(row.rule, at, "`" + n + "` is on `float` tensors, and this one holds `int`", help);
             return unknown_ty();
         }
     }
     Ty w = widen_f32(e);
-    Ty ints = tensor_of(Ty::of(K::Int));
+    Ty ints = tensor_of(c, Ty::of(K::Int));
     bool given = !args.empty();
     std::vector<Ty> ps;
     Ty ret = rt;
@@ -203,62 +207,62 @@ Ty Checker::tensor_method(const ast::Expr& recv, const Ty& rt, const std::string
         ret = Ty::of(K::Tuple);
         ret.args = {ints, ints, rt};
     }
-    return check_call("tensor.Tensor." + n, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
+    return check_call(c, "tensor.Tensor." + n, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
 }
 
-Ty Checker::tensor_convert(const std::string& n, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at) {
-    args_only(args);
+Ty tensor_convert(Checker& c, const std::string& n, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at) {
+    args_only(c, args);
     Ty from = n == "to_f32" ? Ty::of(K::Float) : Ty::sized("f32");
     Ty to = n == "to_f32" ? Ty::sized("f32") : Ty::of(K::Float);
-    if (elem == from) return tensor_of(to);
-    err_help(Rule::std_tensor_22, at, "`" + n + "` converts a " + show(from) + " tensor, but this one holds " + show(elem),
+    if (elem == from) return tensor_of(c, to);
+    c.err_help(Rule::std_tensor_22, at, "`" + n + "` converts a " + c.show(from) + " tensor, but this one holds " + c.show(elem),
              "`to_f32()` takes `float` tensors and `to_float()` takes `f32` ones");
     return unknown_ty();
 }
 
-Ty Checker::tensor_map(const Ty& rt, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at) {
+Ty tensor_map(Checker& c, const Ty& rt, const Ty& elem, const std::vector<ast::Arg>& args, ast::Pos at) {
     if (args.size() != 1) {
-        args_only(args);
-        err_help(Rule::std_tensor_8, at, "`map` takes one function, but " + was_were(int64_t(args.size())) + " given",
+        args_only(c, args);
+        c.err_help(Rule::std_tensor_8, at, "`map` takes one function, but " + was_were(int64_t(args.size())) + " given",
                  MAP_HELP);
         return rt;
     }
     const ast::Arg& a = args[0];
     if (!a.param) {
-        expr(a.value);
-        err_help(Rule::std_tensor_8, expr_pos(a.value), "`map` takes a function of each element", MAP_HELP);
+        c.expr(a.value);
+        c.err_help(Rule::std_tensor_8, expr_pos(a.value), "`map` takes a function of each element", MAP_HELP);
         return rt;
     }
-    Ty out = elem_fn_body(a, elem, elem);
-    return tensor_from_body(*this, out, Rule::std_tensor_8, "map", expr_pos(a.value));
+    Ty out = elem_fn_body(c, a, elem, elem);
+    return tensor_from_body(c, out, Rule::std_tensor_8, "map", expr_pos(a.value));
 }
 
 // An integer literal, possibly negated, read as a float; its position is
 // kept for the later stages.
-bool Checker::float_literal(const ast::Expr& e) {
+bool float_literal(Checker& c, const ast::Expr& e) {
     const ast::Expr* x = &e;
     if (auto* u = std::get_if<ast::Expr::Unary>(&x->v); u && u->op == ast::UnOp::Neg) x = &*u->operand;
     auto* lit = std::get_if<ast::Expr::Int>(&x->v);
     if (!lit) return false;
-    literal_keys.insert(check::pos_key(lit->pos));
+    c.literal_keys.insert(check::pos_key(lit->pos));
     return true;
 }
 
-bool Checker::tensor_literal_operand(const Ty& tt, const Ty& ot, const ast::Expr& oe) {
-    auto e = tensor_elem(tt);
-    return ot.is(K::Int) && e && e->is(K::Float) && float_literal(oe);
+bool tensor_literal_operand(Checker& c, const Ty& tt, const Ty& ot, const ast::Expr& oe) {
+    auto e = tensor_elem(c, tt);
+    return ot.is(K::Int) && e && e->is(K::Float) && float_literal(c, oe);
 }
 
-std::optional<Ty> Checker::tensor_binary(const std::string& op, bool arith, const Ty& lt, const Ty& rt, ast::Pos at) {
-    auto le = tensor_elem(lt), re = tensor_elem(rt);
+std::optional<Ty> tensor_binary(Checker& c, const std::string& op, bool arith, const Ty& lt, const Ty& rt, ast::Pos at) {
+    auto le = tensor_elem(c, lt), re = tensor_elem(c, rt);
     if ((!le && !re) || !arith) return std::nullopt;
     if (op != "+" && op != "-" && op != "*" && op != "/") {
-        err_help(Rule::std_tensor_10, at, "`" + op + "` is not defined for tensors", "use `t.map(|x| ...)`");
+        c.err_help(Rule::std_tensor_10, at, "`" + op + "` is not defined for tensors", "use `t.map(|x| ...)`");
         return unknown_ty();
     }
     if (le && re && !(*le == *re) && float_elem(*le) && float_elem(*re)) {
-        err_help(Rule::std_tensor_21, at,
-                 "`" + op + "` needs tensors of one element type, but found " + show(lt) + " and " + show(rt),
+        c.err_help(Rule::std_tensor_21, at,
+                 "`" + op + "` needs tensors of one element type, but found " + c.show(lt) + " and " + c.show(rt),
                  "convert one with `t.to_f32()` or `t.to_float()`");
         return unknown_ty();
     }
@@ -269,7 +273,7 @@ std::optional<Ty> Checker::tensor_binary(const std::string& op, bool arith, cons
     const Ty& tensor = le ? lt : rt;
     const Ty& elem = le ? *le : *re;
     if (ok && op == "/" && elem.is(K::Int)) {
-        err_help(Rule::std_tensor_10, at, "`/` is not defined for `int` tensors",
+        c.err_help(Rule::std_tensor_10, at, "`/` is not defined for `int` tensors",
                  "convert first: `t.map(|x| x.to_float())`");
         return unknown_ty();
     }
@@ -279,9 +283,9 @@ std::optional<Ty> Checker::tensor_binary(const std::string& op, bool arith, cons
                        : other.is(K::Int) || other.is(K::Float)
                            ? "convert the number to the element type: `x.to_float()` or `x.to_int()`"
                            : "a tensor combines with a tensor or a number of its element type";
-    err_help(Rule::std_tensor_10, at,
+    c.err_help(Rule::std_tensor_10, at,
              "`" + op + "` needs two tensors of one element type, or a tensor and a scalar of its element type, found " +
-                 show(lt) + " and " + show(rt),
+                 c.show(lt) + " and " + c.show(rt),
              help);
     return unknown_ty();
 }

@@ -2,6 +2,8 @@
 // flattening, prefix scans, zipping and map transforms.
 #include <algorithm>
 
+#include "check/calls/methods.hpp"
+#include "check/calls/vocab.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -44,7 +46,7 @@ std::vector<Ty> vocab_fn_args(const Ty& rt) {
     return {};
 }
 
-Ty Checker::vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args) {
+Ty vocab_call(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args) {
     std::vector<Ty> elem_args = vocab_fn_args(rt);
     Ty e = rt.is(K::ListOf) || rt.is(K::SetOf) ? rt.inner() : unknown_ty();
     size_t want_count = n == "fold" ? 2 : 1;
@@ -52,28 +54,28 @@ Ty Checker::vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const st
     if (marked || args.size() != want_count) {
         // A function literal among them can't learn its parameter types.
         if (marked) {
-            type_args_after_error(args);
+            type_args_after_error(c, args);
         } else {
             // A closure is left untyped, so its parameters report nothing.
             for (const auto& a : args)
-                if (!is_closure_lit(a.value)) expr(a.value);
+                if (!is_closure_lit(a.value)) c.expr(a.value);
         }
         if (n == "fold")
-            err_help(Rule::expr_call_1, at, "`fold` takes a starting value and a function, `xs.fold(0, |acc, x| acc + x)`",
+            c.err_help(Rule::expr_call_1, at, "`fold` takes a starting value and a function, `xs.fold(0, |acc, x| acc + x)`",
                      "pass the starting value, then the function, with no label, `mut` or `move`");
         else if (n == "count")
-            err_help(Rule::expr_call_1, at, "`count` takes a function and counts the elements it accepts",
+            c.err_help(Rule::expr_call_1, at, "`count` takes a function and counts the elements it accepts",
                      "write `xs.count(|x| x == v)` for a value, or `xs.len()` for the number of elements");
         else
-            err_help(Rule::expr_call_1, at, "`" + n + "` takes one argument", "pass one argument, with no label, `mut` or `move`");
+            c.err_help(Rule::expr_call_1, at, "`" + n + "` takes one argument", "pass one argument, with no label, `mut` or `move`");
         return unknown_ty();
     }
     if (n == "zip") {
         const auto& v = args[0].value;
-        Ty found = expr(v);
+        Ty found = c.expr(v);
         if (quiet(found)) return unknown_ty();
         if (!found.is(K::ListOf) || found.inner().is(K::Unknown)) {
-            err_help(Rule::expr_call_2, expr_pos(v), "`zip` takes a list, not " + show(found), "write `xs.zip(ys)` with a `List`");
+            c.err_help(Rule::expr_call_2, expr_pos(v), "`zip` takes a list, not " + c.show(found), "write `xs.zip(ys)` with a `List`");
             return unknown_ty();
         }
         Ty pair = Ty::of(K::Tuple);
@@ -83,10 +85,10 @@ Ty Checker::vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const st
     std::vector<Ty> params = elem_args;
     Ty init = unknown_ty();
     if (n == "fold") {
-        init = expr(args[0].value);
+        init = c.expr(args[0].value);
         if (quiet(init)) {
             if (is_closure_lit(args[1].value)) return unknown_ty();
-            expr(args[1].value);
+            c.expr(args[1].value);
             return unknown_ty();
         }
         params.insert(params.begin(), init);
@@ -94,43 +96,43 @@ Ty Checker::vocab_call(const Ty& rt, const std::string& n, ast::Pos at, const st
     const auto& fv = args.back().value;
     ast::Pos fp = expr_pos(fv);
     Ty want_fn = fn_ty(params, is_predicate_word(n) ? Ty::of(K::Bool) : n == "fold" ? init : unknown_ty());
-    Ty found = is_closure_lit(fv) ? expr(fv, want_fn) : expr(fv);
+    Ty found = is_closure_lit(fv) ? c.expr(fv, want_fn) : c.expr(fv);
     if (quiet(found)) return unknown_ty();
     if (!found.is(K::FnTy)) {
         if (n == "count") {
-            Diag d = Diag::new_(rules::code(Rule::expr_call_2), fp, "`count` takes a function, not " + show(found))
+            Diag d = Diag::new_(rules::code(Rule::expr_call_2), fp, "`count` takes a function, not " + c.show(found))
                          .with_help("to count a value write `xs.count(|x| x == v)`; for the number of elements, `xs.len()`");
             if (elem_args.size() == 1 && same(found, elem_args[0]) && plain_count_value(fv))
                 d = d.with_sure_fix("count with a test", {fix::insert(fp, "|x| x == ")});
-            push(d);
+            c.push(d);
         } else {
-            err_help(Rule::expr_call_2, fp, "`" + n + "` takes a function, not " + show(found),
+            c.err_help(Rule::expr_call_2, fp, "`" + n + "` takes a function, not " + c.show(found),
                      "write a literal, e.g. `xs." + n + "(|x| x > 0)`");
         }
         return unknown_ty();
     }
-    return fn_word_result(rt, n, e, want_fn, found, fp, init);
+    return fn_word_result(c, rt, n, e, want_fn, found, fp, init);
 }
 
 // The call's type once its function argument has a function type: the
 // parameters must fit and the result must suit the word.
-Ty Checker::fn_word_result(const Ty& rt, const std::string& n, const Ty& e, const Ty& want_fn, const Ty& found,
+Ty fn_word_result(Checker& c, const Ty& rt, const std::string& n, const Ty& e, const Ty& want_fn, const Ty& found,
                            ast::Pos fp, const Ty& init) {
     std::vector<Ty> params(want_fn.args.begin(), want_fn.args.end() - 1);
     bool fits = found.args.size() - 1 == params.size();
-    for (size_t k = 0; fits && k < params.size(); ++k) fits = accepts(found.args[k], params[k]);
+    for (size_t k = 0; fits && k < params.size(); ++k) fits = c.accepts(found.args[k], params[k]);
     if (!fits) {
-        type_mismatch(Rule::expr_call_2, fp, want_fn, found);
+        c.type_mismatch(Rule::expr_call_2, fp, want_fn, found);
         return unknown_ty();
     }
     const Ty& r = found.args.back();
     if (r.is(K::Res)) {
-        err_help(Rule::type_coll_21, fp, "the function given to `" + n + "` can't fail",
+        c.err_help(Rule::type_coll_21, fp, "the function given to `" + n + "` can't fail",
                  "handle the error inside it with `else`, or use a `for` loop and `?`");
         return unknown_ty();
     }
     if (is_predicate_word(n)) {
-        if (!accepts(Ty::of(K::Bool), r)) type_mismatch(Rule::expr_call_2, fp, want_fn, found);
+        if (!c.accepts(Ty::of(K::Bool), r)) c.type_mismatch(Rule::expr_call_2, fp, want_fn, found);
         if (n == "any" || n == "all") return Ty::of(K::Bool);
         if (n == "count") return Ty::of(K::Int);
         if (n == "find") return Ty::wrap(K::Opt, e);
@@ -138,12 +140,12 @@ Ty Checker::fn_word_result(const Ty& rt, const std::string& n, const Ty& e, cons
         return Ty::wrap(K::ListOf, e);
     }
     if (n == "fold") {
-        if (accepts(init, r)) return init;
-        type_mismatch(Rule::expr_call_2, fp, want_fn, found);
+        if (c.accepts(init, r)) return init;
+        c.type_mismatch(Rule::expr_call_2, fp, want_fn, found);
         return unknown_ty();
     }
     if (r.is(K::Unit)) {
-        err_help(Rule::expr_call_2, fp, "the function given to `" + n + "` must return a value",
+        c.err_help(Rule::expr_call_2, fp, "the function given to `" + n + "` must return a value",
                  "for an action on each element, use a `for` loop");
         return unknown_ty();
     }
@@ -151,7 +153,7 @@ Ty Checker::fn_word_result(const Ty& rt, const std::string& n, const Ty& e, cons
     if (n == "flat_map") {
         if (r.is(K::Unknown)) return Ty::wrap(K::ListOf, unknown_ty());
         if (!r.is(K::ListOf) || r.inner().is(K::Unknown)) {
-            err_help(Rule::expr_call_2, fp, "the function given to `flat_map` must return a list, not " + show(r),
+            c.err_help(Rule::expr_call_2, fp, "the function given to `flat_map` must return a list, not " + c.show(r),
                      "return a `List`, or use `map` for one value per element");
             return unknown_ty();
         }
@@ -164,33 +166,33 @@ Ty Checker::fn_word_result(const Ty& rt, const std::string& n, const Ty& e, cons
         return m;
     }
     // group_by
-    if (!r.is(K::Unknown) && !hashable(r))
-        err(Rule::gen_bound_3, fp, "`group_by` needs a key that can be hashed (`Hash`), and this is " + show(r));
+    if (!r.is(K::Unknown) && !c.hashable(r))
+        c.err(Rule::gen_bound_3, fp, "`group_by` needs a key that can be hashed (`Hash`), and this is " + c.show(r));
     Ty m = Ty::of(K::MapOf);
     m.args = {r, Ty::wrap(K::ListOf, e)};
     return m;
 }
 
-Ty Checker::list_fn_call(const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args) {
+Ty list_fn_call(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args) {
     Ty e = rt.is(K::ListOf) || rt.is(K::SetOf) ? rt.inner() : unknown_ty();
     if (args.size() != 1 || args[0].label || args[0].mutable_ || args[0].moved) {
-        type_args_after_error(args);
-        err_help(Rule::expr_call_1, at, "`" + n + "` takes one function, `xs." + n + "(|x| ...)`",
+        type_args_after_error(c, args);
+        c.err_help(Rule::expr_call_1, at, "`" + n + "` takes one function, `xs." + n + "(|x| ...)`",
                  "pass one function value or literal, with no label, `mut` or `move`");
         return unknown_ty();
     }
     const auto& fv = args[0].value;
     ast::Pos fp = expr_pos(fv);
     Ty want_fn = fn_ty({e}, n == "map" || n == "group_by" ? unknown_ty() : Ty::of(K::Bool));
-    Ty found = expr(fv, want_fn);
+    Ty found = c.expr(fv, want_fn);
     if (quiet(found)) return unknown_ty();
     if (!found.is(K::FnTy)) {
-        err_help(Rule::expr_call_2, fp,
-                 "`" + n + "` takes a function `fn(" + ty_name(e) + ") ...`, not " + show(found),
+        c.err_help(Rule::expr_call_2, fp,
+                 "`" + n + "` takes a function `fn(" + c.ty_name(e) + ") ...`, not " + c.show(found),
                  "write a literal, e.g. `xs." + n + "(|x| x > 0)`");
         return unknown_ty();
     }
-    return fn_word_result(rt, n, e, want_fn, found, fp, unknown_ty());
+    return fn_word_result(c, rt, n, e, want_fn, found, fp, unknown_ty());
 }
 
 }  // namespace zyl::check

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/args.hpp"
 #include "check/checker.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
@@ -33,14 +34,14 @@ std::optional<Ty> Checker::bare_variant_ty(const ast::Expr& e) const {
 
 Ty Checker::assert_call(const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at) {
     for (const auto& a : args) {
-        if (a.label) refuse_label(*a.label);
+        if (a.label) refuse_label(*this, *a.label);
         if (a.mutable_)
             err_help(Rule::own_param_2, expr_pos(a.value), "`" + name + "`'s parameters aren't `mut`", "remove the `mut`");
     }
     size_t lo = name == "assert_eq" ? 2 : name == "assert_near" ? 3 : 1;
     size_t hi = name == "assert" || name == "assert_err" ? 2 : lo;
     if (args.size() < lo || args.size() > hi) {
-        args_only(args);
+        args_only(*this, args);
         std::string count = lo == hi ? std::to_string(lo) : std::to_string(lo) + " or " + std::to_string(hi);
         err(Rule::test_assert_2, at,
             "`" + name + "` takes " + count + " argument(s), but " + was_were(int64_t(args.size())) + " given");

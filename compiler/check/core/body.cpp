@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/conc_select.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
 #include "check/core/expr_walk.hpp"
 #include "check/effects/discard.hpp"
@@ -79,7 +83,7 @@ void Checker::check_fn(int64_t i) {
     }
     check_param_defaults(f, sig);
     check_contracts(f, sig.ret);
-    if (f.unsafe_fn) require_unsafe_allow(f.pos);
+    if (f.unsafe_fn) require_unsafe_allow(*this, f.pos);
     bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
     block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
     hint_res = cur_ret.is(K::Res) ? std::optional<Ty>(cur_ret) : std::nullopt;
@@ -225,10 +229,10 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::With:
-            with_stmt(std::get<ast::Stmt::With>(s.v));
+            with_stmt(*this, std::get<ast::Stmt::With>(s.v));
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Unsafe: {
-            require_unsafe_allow(std::get<ast::Stmt::Unsafe>(s.v).pos);
+            require_unsafe_allow(*this, std::get<ast::Stmt::Unsafe>(s.v).pos);
             ++unsafe_depth;
             Ty t = block(std::get<ast::Stmt::Unsafe>(s.v).body, last && as_value);
             --unsafe_depth;
@@ -236,7 +240,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::LetTuple: {
             const auto& lt = std::get<ast::Stmt::LetTuple>(s.v);
-            let_tuple(lt.names, lt.value, lt.pos);
+            let_tuple(*this, lt.names, lt.value, lt.pos);
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::LocalFn:
@@ -244,7 +248,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Select: {
             const auto& sel = std::get<ast::Stmt::Select>(s.v);
-            return select_stmt(sel.arms, sel.pos);
+            return select_stmt(*this, sel.arms, sel.pos);
         }
     }
     return Ty::of(K::Unit);
@@ -585,7 +589,7 @@ void Checker::assign(const ast::Stmt::Assign& s) {
             copy = std::make_pair(*l->decl, *used);
     Ty tt = expr(*s.target);
     if (copy) entry_copy_changed(copy->first, copy->second);
-    if (group_field_assign(*s.target, tt)) {
+    if (group_field_assign(*this, *s.target, tt)) {
         expr(s.value);
         return;
     }

@@ -1,5 +1,6 @@
 // The checker's state, its diagnostic helpers, declaration collection, the
 // module-level rules and the entry points with their order of checks.
+#include "check/calls/ffi_c.hpp"
 #include "check/checker.hpp"
 #include "check/core/expr_walk.hpp"
 #include "check/effects/effects.hpp"
@@ -698,7 +699,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.check_uses();
     c.check_main();
     c.check_attrs();
-    c.check_externs();
+    check_externs(c);
     check_impls(c);
     check_distinct_decls(c);
     for (size_t s = 0; s < c.prog.structs.size(); ++s) {

@@ -1,5 +1,6 @@
 // List, set and map comprehensions: the clauses' scope, `par for`, and the
 // element and value parts typed against what the context expects.
+#include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -54,7 +55,7 @@ Ty Checker::comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& wan
     for (const auto& cl : c.clauses) {
         Ty it = iterable(cl.iter, !cl.unpack.empty());
         if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, cl.var_pos});
-        if (!cl.unpack.empty()) unpack_clause(cl.unpack, it, cl.unpack[0].pos);
+        if (!cl.unpack.empty()) unpack_clause(*this, cl.unpack, it, cl.unpack[0].pos);
         if (cl.cond) condition(*cl.cond);
     }
     Ty elem = comp_part(*c.elem, elem_hint);

@@ -2,6 +2,16 @@
 // binary operators, `if` expressions and unknown names.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
+#include "check/calls/calls.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/fnvalue.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/literals.hpp"
+#include "check/calls/member.hpp"
+#include "check/calls/methods.hpp"
+#include "check/calls/tensor.hpp"
+#include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
 #include "check/errors/try_op.hpp"
 #include "check/match/nested.hpp"
@@ -70,19 +80,19 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
-            Ty t = list_literal(l.items, l.pos, want);
+            Ty t = list_literal(*this, l.items, l.pos, want);
             if (t.is(K::ListOf)) consume_elems(*this, l.items, t.inner());
             return t;
         }
-        case E::Kind::Call: return call(std::get<E::Call>(e.v), want);
-        case E::Kind::Method: return method_call(std::get<E::Method>(e.v), want);
+        case E::Kind::Call: return call(*this, std::get<E::Call>(e.v), want);
+        case E::Kind::Method: return method_call(*this, std::get<E::Method>(e.v), want);
         case E::Kind::Member: {
             const auto& m = std::get<E::Member>(e.v);
-            return field(*m.recv, m.name, m.name_pos, want);
+            return field(*this, *m.recv, m.name, m.name_pos, want);
         }
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);
-            return index_expr(*ix.recv, *ix.index);
+            return index_expr(*this, *ix.recv, *ix.index);
         }
         case E::Kind::Unary: return unary(std::get<E::Unary>(e.v), want);
         case E::Kind::Binary: return binary(std::get<E::Binary>(e.v), want);
@@ -94,20 +104,20 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::MapLit: {
             const auto& m = std::get<E::MapLit>(e.v);
-            return map_literal(m.entries, m.pos, want);
+            return map_literal(*this, m.entries, m.pos, want);
         }
         case E::Kind::SetLit: {
             const auto& m = std::get<E::SetLit>(e.v);
-            return set_literal(m.items, m.pos, want);
+            return set_literal(*this, m.items, m.pos, want);
         }
-        case E::Kind::TupleLit: return tuple_lit(std::get<E::TupleLit>(e.v).items, want);
+        case E::Kind::TupleLit: return tuple_lit(*this, std::get<E::TupleLit>(e.v).items, want);
         case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
         case E::Kind::Match: return match_expr(*this, std::get<E::Match>(e.v), want, need);
         case E::Kind::Try: return try_expr(*this, std::get<E::Try>(e.v));
         case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
-        case E::Kind::OrElse: return or_else(std::get<E::OrElse>(e.v), want);
+        case E::Kind::OrElse: return or_else(*this, std::get<E::OrElse>(e.v), want);
         case E::Kind::NewRef: return ref_expr(*std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);
-        case E::Kind::Closure: return closure(std::get<E::Closure>(e.v), want);
+        case E::Kind::Closure: return closure(*this, std::get<E::Closure>(e.v), want);
     }
     return unknown_ty();
 }
@@ -149,7 +159,7 @@ Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
         return unknown_ty();
     }
     if (auto t = variant_value(name, n.pos, want)) return *t;
-    if (const int64_t* f = fns.find(name)) return fn_value(name, *f, n.pos);
+    if (const int64_t* f = fns.find(name)) return fn_value(*this, name, *f, n.pos);
     if (name == "unreachable") {
         push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
                  .with_help("write `unreachable(\"no such case\")`")
@@ -238,7 +248,7 @@ void Checker::sized_literal(const std::string& text, bool neg, ast::Pos at, cons
 }
 
 Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
-    if (u.op == ast::UnOp::Spawn) return spawn_expr(*u.operand, u.pos);
+    if (u.op == ast::UnOp::Spawn) return spawn_expr(*this, *u.operand, u.pos);
     bool neg = u.op == ast::UnOp::Neg;
     if (neg) {
         if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
@@ -256,7 +266,7 @@ Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (neg)
         if (auto r = neg_trait_result(*this, t)) return *r;
     if (neg && t.is(K::Float)) return t;
-    if (neg && tensor_elem(t)) return t;
+    if (neg && tensor_elem(*this, t)) return t;
     if (auto r = distinct_unary(*this, neg, t)) return *r;
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
@@ -316,8 +326,8 @@ Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
         sized_literal(lit.value, false, lit.pos, rt.name);
         lt = rt;
     }
-    if (tensor_literal_operand(lt, rt, *b.rhs)) rt = Ty::of(K::Float);
-    else if (tensor_literal_operand(rt, lt, *b.lhs)) lt = Ty::of(K::Float);
+    if (tensor_literal_operand(*this, lt, rt, *b.rhs)) rt = Ty::of(K::Float);
+    else if (tensor_literal_operand(*this, rt, lt, *b.lhs)) lt = Ty::of(K::Float);
     Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
@@ -337,7 +347,7 @@ Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at)
         err(Rule::trait_op_1, at, "an operand of `" + op + "` produces no value");
         return unknown_ty();
     }
-    if (auto t = tensor_binary(op, arith, lt, rt, at)) return *t;
+    if (auto t = tensor_binary(*this, op, arith, lt, rt, at)) return *t;
     bool one = same(lt, rt) || (!arith && (accepts(lt, rt) || accepts(rt, lt)));
     if (!one) {
         Diag d = Diag::new_(rules::code(Rule::trait_op_3), at,

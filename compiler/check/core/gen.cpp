@@ -2,6 +2,8 @@
 // `yield` and `return` inside them, and `for` over a type with `next`.
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/calls/args.hpp"
+#include "check/calls/methods.hpp"
 #include "check/checker.hpp"
 #include "check/own/ownership.hpp"
 #include "rules/rules.hpp"
@@ -78,11 +80,11 @@ void Checker::gen_rules_expr(const ast::Expr& e, const std::string& within) {
 
 Ty Checker::yield_call(const std::vector<ast::Arg>& args, ast::Pos at) {
     if (leaves_literal("yield", at)) {
-        args_only(args);
+        args_only(*this, args);
         return Ty::of(K::Unit);
     }
     if (!gen_elem) {
-        args_only(args);
+        args_only(*this, args);
         err_help(Rule::expr_yield_1, at, "`yield` is only allowed in a generator, a function whose result is `Seq[T]`",
                  "declare the result type, e.g. `fn count(n int) Seq[int]`");
         return Ty::of(K::Unit);
@@ -112,7 +114,7 @@ bool Checker::gen_return(const ast::OptBox<ast::Expr>& value) {
 }
 
 Ty Checker::iter_next(const Ty& t, ast::Pos at, const ast::Expr& iter) {
-    std::string tn = type_name_of(t);
+    std::string tn = type_name_of(*this, t);
     const int64_t* f = tn.empty() ? nullptr : methods.find(tn + ".next");
     if (!f) return iter_error(t, at, iter);
     const Sig& s = sigs[size_t(*f)];

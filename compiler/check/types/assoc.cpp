@@ -1,5 +1,6 @@
 // Associated functions of traits (no `self`), called through a type
 // parameter bounded by the trait, or through a type that implements it.
+#include "check/calls/args.hpp"
 #include "check/checker.hpp"
 #include "check/types/assoc.hpp"
 #include "rules/rules.hpp"
@@ -36,10 +37,10 @@ std::optional<Ty> param_assoc_call(Checker& c, const std::string& tn, const std:
         if (!f) continue;
         c.symbols[check::pos_key(at)] = "method:" + c.prog.traits[size_t(tr)].name + "." + n;
         c.trait_calls[check::pos_key(at)] = tr;
-        return c.check_call(tn + "." + n, c.sigs[size_t(*f)], {Bind{c.trait_self[size_t(tr)], Ty::indexed(K::Param, *p)}},
+        return check_call(c, tn + "." + n, c.sigs[size_t(*f)], {Bind{c.trait_self[size_t(tr)], Ty::indexed(K::Param, *p)}},
                           args, nullptr, at, expect);
     }
-    c.args_only(args);
+    args_only(c, args);
     std::optional<int64_t> offered;
     for (size_t t = 0; t < c.prog.traits.size() && !offered; ++t)
         if (assoc_fn(c, int64_t(t), n)) offered = int64_t(t);
@@ -100,7 +101,7 @@ std::optional<Ty> impl_assoc_call(Checker& c, const TypeDef& d, const std::optio
     }
     c.symbols[check::pos_key(at)] = "method:" + tn + "." + n;
     c.impl_targets[check::pos_key(at)] = *f;
-    return c.check_call(tn + "." + n, s, b, args, nullptr, at, expect);
+    return check_call(c, tn + "." + n, s, b, args, nullptr, at, expect);
 }
 
 }  // namespace zyl::check

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/args.hpp"
 #include "check/checker.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/assoc.hpp"
@@ -44,12 +45,12 @@ Ty distinct_literal(Checker& c, int64_t s, const std::vector<ast::Arg>& args, as
     Ty t = Ty::indexed(K::Struct, s);
     auto b = distinct_base(c, t);
     if (!b) {
-        c.args_only(args);
+        args_only(c, args);
         return t;
     }
     const std::string& d = c.prog.structs[size_t(s)].name;
     if (!one_plain_arg(args)) {
-        c.args_only(args);
+        args_only(c, args);
         c.err_help(Rule::type_distinct_2, at, "`" + d + "(...)` takes one value: the " + c.show(*b) + " it wraps",
                  "write `" + d + "(x)` with `x` a " + c.show(*b) + "; a distinct type has no fields to name");
         return t;
@@ -58,7 +59,7 @@ Ty distinct_literal(Checker& c, int64_t s, const std::vector<ast::Arg>& args, as
     ast::Pos ap = expr_pos(a.value);
     Ty v = c.expr(a.value, *b);
     if (c.unhandled_failure(v, ap)) return t;
-    c.move_arg(a, false);
+    move_arg(c, a, false);
     consume(c, a.value, v);
     if (c.accepts(*b, v)) return t;
     std::string help = "`" + d + "(x)` takes a " + c.show(*b);
@@ -144,7 +145,7 @@ std::optional<Ty> distinct_assoc(Checker& c, const TypeDef& d, const std::string
         auto f = trait_method(c, int64_t(tr), n);
         if (!f || c.sigs[size_t(*f)].receiver) continue;
         c.symbols[check::pos_key(at)] = "method:" + c.prog.traits[tr].name + "." + n;
-        return c.check_call(c.prog.structs[size_t(d.index)].name + "." + n, c.sigs[size_t(*f)],
+        return check_call(c, c.prog.structs[size_t(d.index)].name + "." + n, c.sigs[size_t(*f)],
                           {Bind{c.trait_self[tr], t}}, args, nullptr, at, expect);
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 // an enum value as a string.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
 #include "check/checker.hpp"
 #include "check/types/enumref.hpp"
 #include "host/text.hpp"
@@ -24,7 +25,7 @@ std::optional<Ty> enum_static(Checker& c, int64_t e, const std::string& n, ast::
     Ty t = Ty::indexed(K::Enum, e);
     size_t want = n == "variants" ? 0 : 1;
     if (args.size() != want) {
-        c.args_only(args);
+        args_only(c, args);
         c.err_help(Rule::type_enum_20, at,
                  "`" + en + "." + n + "` takes " + std::to_string(want) + " argument(s), but " +
                      was_were(int64_t(args.size())) + " given",
@@ -43,7 +44,7 @@ std::optional<Ty> enum_static(Checker& c, int64_t e, const std::string& n, ast::
 std::optional<Ty> enum_name_method(Checker& ck, const Ty& t, const std::string& n, ast::Pos at,
                                             const std::vector<ast::Arg>& args) {
     if (n != "name" || !t.is(K::Enum) || !fieldless(ck, t.index)) return std::nullopt;
-    ck.args_only(args);
+    args_only(ck, args);
     if (!args.empty()) ck.err_help(Rule::type_enum_20, at, "`name` takes no arguments", "write `c.name()`");
     return Ty::of(K::Str);
 }

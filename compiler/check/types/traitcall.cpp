@@ -3,6 +3,9 @@
 // `Trait.name(x, ...)`, and associated functions of built-in types.
 #include <algorithm>
 
+#include "check/calls/args.hpp"
+#include "check/calls/builtins.hpp"
+#include "check/calls/methods.hpp"
 #include "check/checker.hpp"
 #include "check/types/assoc.hpp"
 #include "check/types/impls.hpp"
@@ -17,7 +20,7 @@ using K = Ty::Kind;
 std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& name) {
     std::vector<Cand> out;
     if (builtin_sig(rt, name)) out.push_back(Cand{Cand::Kind::CBuiltin, 0});
-    std::string tn = c.type_name_of(rt);
+    std::string tn = type_name_of(c, rt);
     if (!tn.empty())
         if (const int64_t* f = c.methods.find(tn + "." + name)) out.push_back(Cand{Cand::Kind::CInherent, *f});
     for (size_t t = 0; t < c.prog.traits.size(); ++t) {
@@ -47,12 +50,12 @@ std::optional<Ty> candidate_call(Checker& ck, const ast::Expr& recv, const Ty& r
     if (cs.size() == 1) {
         const Cand& c = cs[0];
         switch (c.kind) {
-            case Cand::Kind::CBuiltin: return ck.builtin_call(recv, rt, name, at, args);
-            case Cand::Kind::CInherent: return ck.inherent_call(c.index, recv, rt, name, at, args, want);
+            case Cand::Kind::CBuiltin: return builtin_call(ck, recv, rt, name, at, args);
+            case Cand::Kind::CInherent: return inherent_call(ck, c.index, recv, rt, name, at, args, want);
             case Cand::Kind::CTrait: {
                 auto f = trait_method(ck, c.index, name);
                 if (f && !ck.sigs[size_t(*f)].receiver) {
-                    ck.args_only(args);
+                    args_only(ck, args);
                     ck.err_help(Rule::trait_assoc_2, at,
                              "`" + name + "` is an associated function of `" + ck.prog.traits[size_t(c.index)].name +
                                  "`, not a method",
@@ -63,7 +66,7 @@ std::optional<Ty> candidate_call(Checker& ck, const ast::Expr& recv, const Ty& r
             }
         }
     }
-    ck.args_only(args);
+    args_only(ck, args);
     std::vector<std::string> texts;
     for (const auto& c : cs)
         texts.push_back(c.kind == Cand::Kind::CTrait ? ck.prog.traits[size_t(c.index)].name + "." + name + "(x)"
@@ -79,7 +82,7 @@ Ty trait_call(Checker& c, int64_t tr, const Ty& rt, const ast::Expr& recv, const
     if (!f) return unknown_ty();
     const Sig& s = c.sigs[size_t(*f)];
     if (rt.is(K::AnyOf) && !callable_through_any(c, tr, *f)) {
-        c.args_only(args);
+        args_only(c, args);
         c.err_help(Rule::trait_any_4, at,
                  "`" + name + "` can't be called on " + c.show(rt) + ": its signature uses `Self` other than as the receiver",
                  "call it on a value of a concrete type, or use a type parameter `[T " + c.prog.traits[size_t(tr)].name +
@@ -91,7 +94,7 @@ Ty trait_call(Checker& c, int64_t tr, const Ty& rt, const ast::Expr& recv, const
     c.weak_symbols[check::pos_key(at)] = "method:" + c.prog.traits[size_t(tr)].name + "." + name;
     if (auto key = impl_type_key(rt))
         if (const int64_t* i = c.impl_index.find(impl_lookup_key(tr, *key))) record_impl_target(c, at, *i, tr, name);
-    return c.check_call(name, s, {Bind{c.trait_self[size_t(tr)], rt}}, args, &recv, at, want);
+    return check_call(c, name, s, {Bind{c.trait_self[size_t(tr)], rt}}, args, &recv, at, want);
 }
 
 void record_impl_target(Checker& c, ast::Pos at, int64_t impl, int64_t tr, const std::string& name) {
@@ -110,7 +113,7 @@ void record_impl_target(Checker& c, ast::Pos at, int64_t impl, int64_t tr, const
 Ty qualified(Checker& c, int64_t tr, const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args) {
     const std::string& tn = c.prog.traits[size_t(tr)].name;
     if (!trait_method(c, tr, name)) {
-        c.args_only(args);
+        args_only(c, args);
         std::vector<std::string> known;
         for (int64_t m : c.prog.traits[size_t(tr)].methods) known.push_back(c.prog.fns[size_t(m)].name);
         Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + tn + "` has no method `" + name + "`");
@@ -127,11 +130,11 @@ Ty qualified(Checker& c, int64_t tr, const std::string& name, ast::Pos at, const
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     Ty t0 = c.expr(first);
     if (c.unhandled_failure(t0, expr_pos(first)) || t0.is(K::Unknown)) {
-        c.args_only(rest);
+        args_only(c, rest);
         return unknown_ty();
     }
     if (!implements(c, t0, tr) && !(t0.is(K::AnyOf) && t0.index == tr)) {
-        c.args_only(rest);
+        args_only(c, rest);
         Diag d = Diag::new_(rules::code(Rule::gen_bound_3), expr_pos(first), c.show(t0) + " doesn't implement `" + tn + "`");
         if (auto h = how_to_implement(c, t0, tr)) d = d.with_help(*h);
         c.push(std::move(d));
@@ -167,7 +170,7 @@ std::optional<Ty> builtin_assoc_call(Checker& c, const Ty& ty, const std::string
     }
     c.impl_targets[check::pos_key(at)] = *f;
     c.symbols[check::pos_key(at)] = "method:" + c.show(ty) + "." + n;
-    Ty out = c.check_call(c.show(ty) + "." + n, s, b, args, nullptr, at, expect);
+    Ty out = check_call(c, c.show(ty) + "." + n, s, b, args, nullptr, at, expect);
     c.trait_calls[check::pos_key(at)] = *tr;
     return out;
 }

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/stdlib.hpp"
+#include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/types/types.hpp"
@@ -73,7 +75,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
         case S::Kind::PtrTo: {
             const ast::TypeRef& in = *std::get<S::PtrTo>(t.shape.v).inner;
             Ty x = resolve_type(in);
-            ptr_target(x, in.pos);
+            ptr_target(*this, x, in.pos);
             return Ty::wrap(K::PtrOf, x);
         }
         case S::Kind::FnType: {
@@ -185,8 +187,8 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         bool bound = std::any_of(ck.prog.uses.begin(), ck.prog.uses.end(), [&](const ast::Use& u) {
             return (u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head);
         });
-        if (std_head && !bound && !ck.std_module(head)) {
-            ck.std_not_imported(head, at);
+        if (std_head && !bound && !std_module(ck, head)) {
+            std_not_imported(ck, head, at);
             return unknown_ty();
         }
         return ck.gap("a standard-library type " + name);
