@@ -13,6 +13,13 @@
 #include "check/calls/tuples.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
+#include "check/core/assert.hpp"
+#include "check/core/body.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/gen.hpp"
+#include "check/core/lateext.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/unused.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/distinct.hpp"
@@ -265,7 +272,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
                 d = d.with_sure_fix("mark the argument `mut`", {fix::insert(ap, "mut ")});
             c.push(std::move(d));
         } else if (mut_param) {
-            c.require_mutable(a.value, Rule::own_param_2, "passed `mut`");
+            require_mutable(c, a.value, Rule::own_param_2, "passed `mut`");
         } else if (a.mutable_) {
             c.err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
         }
@@ -349,7 +356,7 @@ Ty collection_constructor(Checker& c, const std::string& name, const std::vector
     }
     Ty first = c.resolve_type(targs[0]);
     if (name == "List") return Ty::wrap(K::ListOf, first);
-    c.require_key(first, at);
+    require_key(c, first, at);
     if (name == "Set") return Ty::wrap(K::SetOf, first);
     Ty m = Ty::of(K::MapOf);
     m.args = {first, c.resolve_type(targs[1])};
@@ -417,8 +424,8 @@ static std::optional<std::pair<int64_t, int64_t>> prelude_type_yields(const Chec
     ast::Pos at = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].pos : c.prog.enums[size_t(d.index)].pos;
     if (!ast::in_prelude(at) || !want) return std::nullopt;
     std::vector<std::pair<int64_t, int64_t>> found;
-    for (int64_t e : c.expected_enums(*want))
-        if (auto v = c.variant_index(e, name)) found.emplace_back(e, *v);
+    for (int64_t e : expected_enums(c, *want))
+        if (auto v = variant_index(c, e, name)) found.emplace_back(e, *v);
     if (found.size() != 1) return std::nullopt;
     return found[0];
 }
@@ -440,18 +447,18 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
     }
     const auto& args = c.args;
     if (!targs) {
-        if (auto k = ck.pending_of(name)) {
-            ck.read_pending(*k, at, std::nullopt);
+        if (auto k = pending_of(ck, name)) {
+            read_pending(ck, *k, at, std::nullopt);
             args_only(ck, args);
             return unknown_ty();
         }
         if (auto l = ck.local(name)) {
-            if (l->decl) ck.note_read(*l->decl);
+            if (l->decl) note_read(ck, *l->decl);
             return call_value(ck, name, l->ty, args, at);
         }
     }
     if (name == "print") return print_call(ck, args, at);
-    if (name == "yield") return ck.yield_call(args, at);
+    if (name == "yield") return yield_call(ck, args, at);
     if (name == "unreachable") {
         if (args.empty()) {
             ck.push(Diag::new_(rules::code(Rule::expr_call_1), at,
@@ -465,7 +472,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return Ty::of(K::Never);
     }
     if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near")
-        return ck.assert_call(name, args, at);
+        return assert_call(ck, name, args, at);
     if (name == "zip" && !targs && !ck.fns.has("zip")) return zip_call(ck, args, at);
     if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic")
         return conc_constructor(ck, name, targs, args, at, want);
@@ -483,7 +490,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
             return variant_literal(ck, v->first, v->second, std::nullopt, args, at, want);
         if (d->kind == TypeDef::Kind::DStruct) {
             ck.symbols[check::pos_key(at)] = "type:" + name;
-            ck.private_literal(d->index, at);
+            private_literal(ck, d->index, at);
             std::optional<std::vector<Bind>> given;
             if (targs) given = explicit_args(ck, name, ck.struct_params[size_t(d->index)], *targs, at);
             return struct_literal(ck, d->index, given, args, at, want);
@@ -500,9 +507,9 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         ck.symbols[check::pos_key(at)] = "fn:" + name;
         Sig s = ck.sigs[size_t(*f)];
         const ast::FnDecl& fd = ck.prog.fns[size_t(*f)];
-        ck.reject_test_call(*f, at);
-        ck.private_fn(*f, at);
-        ck.note_deprecated(*f, at);
+        reject_test_call(ck, *f, at);
+        private_fn(ck, *f, at);
+        note_deprecated(ck, *f, at);
         note_unsafe_call(ck, *f, at);
         bool test = std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "test"; });
         if (test && !fd.ret) s.ret = Ty::of(K::Unit);
@@ -528,7 +535,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         args_only(ck, args);
         return ck.gap("a conversion or module call");
     }
-    if (auto found = ck.bare_variant(name, at, want))
+    if (auto found = bare_variant(ck, name, at, want))
         return variant_literal(ck, found->first, found->second, std::nullopt, args, at, want);
     // The arguments of another language's call form stay as written; its
     // rewrite carries them.
@@ -539,7 +546,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return unknown_ty();
     }
     // A variant of some enum was reported by `bare_variant`.
-    if (ck.variant_owners(name).empty()) ck.unknown_name(name, at, int64_t(args.size()));
+    if (variant_owners(ck, name).empty()) unknown_name(ck, name, at, int64_t(args.size()));
     return unknown_ty();
 }
 

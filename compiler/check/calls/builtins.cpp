@@ -8,6 +8,7 @@
 #include "check/calls/keyfn.hpp"
 #include "check/calls/vocab.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
 #include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
@@ -456,7 +457,7 @@ Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::stri
     Ty elem = rt.is(K::ListOf) || rt.is(K::SetOf) ? rt.inner() : unknown_ty();
     if (lacks(elem, sig->needs))
         c.err(Rule::gen_bound_3, at, "`" + n + "` needs " + need_text(sig->needs) + ", and " + c.show(rt) + " has " + c.show(elem));
-    if (sig->mutates) c.require_mutable(recv, Rule::trait_method_3, "the receiver of `" + n + "`");
+    if (sig->mutates) require_mutable(c, recv, Rule::trait_method_3, "the receiver of `" + n + "`");
     Sig s = plain_sig(sig->mutates, sig->params, sig->ret);
     // A parameter that takes an element of a unique type takes it by move.
     if (std::any_of(moves.begin(), moves.end(), [](bool b) { return b; })) s.moves = moves;

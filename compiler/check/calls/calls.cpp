@@ -5,6 +5,7 @@
 #include "ast/visit.hpp"
 #include "check/calls/calls.hpp"
 #include "check/checker.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/errors/elseop.hpp"
 #include "check/errors/textfail.hpp"
 #include "rules/rules.hpp"
@@ -71,7 +72,7 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
     std::optional<Ty> hint;
     if (!infer) hint = r.is(K::Res) ? r.inner() : r;
     Ty body = ck.expr(*c.body, hint);
-    ck.end_scope(mark);
+    end_scope(ck, mark);
     ck.cur_ret = saved_ret;
     ck.fn_lits = saved_lits;
     ck.loop_depth = saved_depth;

@@ -6,6 +6,8 @@
 #include "check/calls/conc.hpp"
 #include "check/calls/sigtable.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/own/overlap.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
@@ -151,7 +153,7 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
         }
     }
     if (!args) {
-        ck.quiet_type(operand);
+        quiet_type(ck, operand);
         return spawn_not_call(ck, at);
     }
     ck.value_needed = false;
@@ -306,9 +308,9 @@ void with_stmt(Checker& c, const ast::Stmt::With& w) {
         c.err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
                  "use `" + w.var + "`, which is stored back into the mutex when the block ends");
     size_t mark = c.locals.size();
-    if (c.declare(w.var, w.var_pos)) c.push_local(Local{w.var, held, true, 0, std::nullopt});
+    if (declare(c, w.var, w.var_pos)) c.push_local(Local{w.var, held, true, 0, std::nullopt});
     c.block(w.body, false);
-    c.end_scope(mark);
+    end_scope(c, mark);
 }
 
 bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt) {

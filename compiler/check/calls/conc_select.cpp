@@ -4,6 +4,8 @@
 #include "check/calls/args.hpp"
 #include "check/calls/conc_select.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -68,10 +70,10 @@ Ty select_stmt(Checker& c, const std::vector<ast::SelectArm>& arms, ast::Pos at)
     bool never = first_after || first_closed;
     for (size_t k = 0; k < arms.size(); ++k) {
         size_t mark = c.locals.size();
-        if (auto* r = std::get_if<ast::SelectOp::Recv>(&arms[k].op.v); r && r->var != "_" && c.declare(r->var, r->var_pos))
+        if (auto* r = std::get_if<ast::SelectOp::Recv>(&arms[k].op.v); r && r->var != "_" && declare(c, r->var, r->var_pos))
             c.push_local(Local{r->var, elems[k], false, 0, r->var_pos});
         if (!c.block(arms[k].body, false).is(K::Never)) never = false;
-        c.end_scope(mark);
+        end_scope(c, mark);
     }
     return never ? Ty::of(K::Never) : Ty::of(K::Unit);
 }

@@ -5,6 +5,8 @@
 #include "check/calls/index.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -33,12 +35,12 @@ std::optional<Ty> deque_elem(const Checker& c, const Ty& t) { return prelude_ele
 bool grid_field_target(Checker& c, const ast::Expr& e) {
     auto* m = std::get_if<ast::Expr::Member>(&e.v);
     if (!m || (m->name != "rows" && m->name != "cols" && m->name != "cells")) return false;
-    return grid_elem(c, c.quiet_type(*m->recv)).has_value();
+    return grid_elem(c, quiet_type(c, *m->recv)).has_value();
 }
 
 bool deque_element_target(Checker& c, const ast::Expr& e) {
     auto* ix = std::get_if<ast::Expr::Index>(&e.v);
-    return ix && deque_elem(c, c.quiet_type(*ix->recv)).has_value();
+    return ix && deque_elem(c, quiet_type(c, *ix->recv)).has_value();
 }
 
 Ty grid_index(Checker& c, const ast::Expr& index, const Ty& e) {
@@ -76,7 +78,7 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index) {
     const auto* range = std::get_if<ast::Expr::Range>(&index.v);
     if (is_tensor(ck, t)) {
         if (range) {
-            ck.range_bounds(range->lo, range->hi);
+            range_bounds(ck, range->lo, range->hi);
         } else {
             Ty found = ck.expr(index, Ty::of(K::Int));
             if (!ck.accepts(Ty::of(K::Int), found))
@@ -114,7 +116,7 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index) {
         break;
     }
     if (range) {
-        ck.range_bounds(range->lo, range->hi);
+        range_bounds(ck, range->lo, range->hi);
     } else {
         Ty found = ck.expr(index, Ty::of(K::Int));
         if (!ck.accepts(Ty::of(K::Int), found) && !t.is(K::Unknown)) {

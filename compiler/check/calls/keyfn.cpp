@@ -4,6 +4,8 @@
 #include "check/calls/keyfn.hpp"
 #include "check/calls/methods.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -117,13 +119,13 @@ Ty keyed_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string
     size_t mark = c.locals.size();
     c.push_local(Local{a.param->name, *elem, false, 4, std::nullopt});
     Ty key = c.expr(key_body(a));
-    c.end_scope(mark);
+    end_scope(c, mark);
     if (!key.is(K::Unknown) && elem_lacks(key, ElemNeed::Ord))
         c.err_help(Rule::expr_key_3, expr_pos(a.value),
                  "a sort key must be ordered (`Ord`), and this is " + c.show(key),
                  "use a number, string or `Ord` type as the key");
     if (n == "sort") {
-        c.require_mutable(recv, Rule::trait_method_3, "the receiver of `sort`");
+        require_mutable(c, recv, Rule::trait_method_3, "the receiver of `sort`");
         return Ty::of(K::Unit);
     }
     if (n == "sorted") return Ty::wrap(K::ListOf, *elem);

@@ -10,6 +10,7 @@
 #include "check/calls/args.hpp"
 #include "check/calls/literals.hpp"
 #include "check/checker.hpp"
+#include "check/core/lateext.hpp"
 #include "check/own/ownership.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -328,7 +329,7 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
     // Keys and values are typed entry by entry, as written.
     Ty kt = elements(c, keys, kh, "map keys");
     Ty vt = elements(c, values, vh, "map values");
-    c.require_key(kt, at);
+    require_key(c, kt, at);
     duplicate_literals(c, keys, "key");
     Ty m = Ty::of(K::MapOf);
     m.args = {kt, vt};
@@ -342,7 +343,7 @@ Ty set_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, con
     std::vector<const ast::Expr*> es;
     for (const auto& x : items) es.push_back(&x);
     Ty t = elements(c, es, eh, "set elements");
-    c.require_key(t, at);
+    require_key(c, t, at);
     duplicate_literals(c, es, "element");
     return Ty::wrap(K::SetOf, t);
 }

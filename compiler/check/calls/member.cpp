@@ -9,6 +9,9 @@
 #include "check/calls/tuples.hpp"
 #include "check/calls/ui.hpp"
 #include "check/checker.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/privacy.hpp"
 #include "check/types/distinct.hpp"
 #include "rules/rules.hpp"
 
@@ -52,7 +55,7 @@ std::optional<std::string> renamed_field(const std::string& key) {
 Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector<ast::TypeRef>* targs,
                         const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
     const auto& decl = c.prog.enums[size_t(e)];
-    auto v = c.variant_index(e, n);
+    auto v = variant_index(c, e, n);
     if (!v) {
         std::vector<std::string> names;
         for (const auto& x : decl.variants) names.push_back(x.name);
@@ -83,13 +86,13 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
         }
         args = out;
     }
-    return c.enum_value(e, args, want, at, n);
+    return enum_value(c, e, args, want, at, n);
 }
 
 Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<std::string> head;
     const std::vector<ast::TypeRef>* targs = nullptr;
-    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !c.pending_of(nm->name)) {
+    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !pending_of(c, nm->name)) {
         head = nm->name;
     } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
         head = ta->name;
@@ -129,9 +132,9 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         const auto& s = c.prog.structs[size_t(t.index)];
         int64_t i = field_index(s.fields, n);
         if (i >= 0) {
-            c.private_field_use(t.index, i, at);
+            private_field_use(c, t.index, i, at);
             c.symbols[pos_key(at)] = "field:" + s.name + "." + n;
-            c.private_field_use(t.index, size_t(i), at);
+            private_field_use(c, t.index, size_t(i), at);
             Ty ft = c.field_types[size_t(t.index)][size_t(i)];
             return subst(ft, zip_binds(c.struct_params[size_t(t.index)], t.args));
         }

@@ -17,6 +17,11 @@
 #include "check/calls/ui.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
+#include "check/core/assert.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateext.hpp"
+#include "check/core/shadow.hpp"
+#include "check/core/unused.hpp"
 #include "check/match/nested.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/assoc.hpp"
@@ -81,7 +86,7 @@ bool impl_has_fn(const Checker& c, const std::string& type, const std::string& n
 
 Ty inherent_call(Checker& c, int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
                           const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
-    c.private_fn(f, at);
+    private_fn(c, f, at);
     const Sig& s = c.sigs[size_t(f)];
     std::string tn = type_name_of(c, rt);
     if (!s.receiver) {
@@ -90,10 +95,10 @@ Ty inherent_call(Checker& c, int64_t f, const ast::Expr& recv, const Ty& rt, con
                  "call it as `" + tn + "." + name + "(...)`");
         return unknown_ty();
     }
-    if (*s.receiver) c.require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    if (*s.receiver) require_mutable(c, recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     move_receiver(c, f, recv);
     c.symbols[check::pos_key(at)] = "method:" + tn + "." + name;
-    c.note_deprecated(f, at);
+    note_deprecated(c, f, at);
     note_unsafe_call(c, f, at);
     if (c.gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) c.gap("calls a gapped method");
     c.impl_targets[check::pos_key(at)] = f;
@@ -141,7 +146,7 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
         c.push(std::move(diag));
         return unknown_ty();
     }
-    c.private_fn(*f, at);
+    private_fn(c, *f, at);
     const Sig& s = c.sigs[size_t(*f)];
     if (s.receiver) {
         args_only(c, args);
@@ -157,7 +162,7 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
         for (const auto& x : *given) types.push_back(x.ty);
         b = zip_binds(owner, types);
     }
-    c.note_deprecated(*f, at);
+    note_deprecated(c, *f, at);
     note_unsafe_call(c, *f, at);
     c.symbols[check::pos_key(at)] = "method:" + tn + "." + name;
     if (c.gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) c.gap("calls a gapped associated function");
@@ -212,13 +217,13 @@ bool names_module_or_kind(const Checker& c, const std::string& head) {
 
 Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want) {
     if (auto* r = std::get_if<ast::Expr::Name>(&m.recv->v))
-        if (auto l = c.local(r->name); l && l->decl) c.note_read(*l->decl);
-    if (auto t = c.pending_method(m)) return *t;
+        if (auto l = c.local(r->name); l && l->decl) note_read(c, *l->decl);
+    if (auto t = pending_method(c, m)) return *t;
     const ast::Expr& recv = *m.recv;
     const std::string& name = m.name;
     ast::Pos at = m.name_pos;
     const auto& args = m.args;
-    if (c.hidden_module(recv, name, at)) {
+    if (hidden_module(c, recv, name, at)) {
         args_only(c, args);
         return unknown_ty();
     }

@@ -10,6 +10,7 @@
 #include "check/calls/tensor.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -196,7 +197,7 @@ Ty shuffle_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at) {
     const auto& v = args[0].value;
     Ty t = c.expr(v);
     if (args[0].mutable_)
-        c.require_mutable(v, Rule::own_param_2, "passed `mut`");
+        require_mutable(c, v, Rule::own_param_2, "passed `mut`");
     else
         c.err_help(Rule::own_param_2, expr_pos(v), "this parameter is `mut`, so the argument must be marked `mut`",
                  "write `mut` before the argument");

@@ -8,6 +8,7 @@
 #include "check/calls/sigtable.hpp"
 #include "check/calls/tensor.hpp"
 #include "check/checker.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -97,7 +98,7 @@ Ty tensor_call(Checker& c, const std::string& n, const std::vector<ast::Arg>& ar
     if (want) {
         elem = *want;
     } else if (!args.empty()) {
-        Ty t = c.quiet_type(args[0].value);
+        Ty t = quiet_type(c, args[0].value);
         bool numbers = t.is(K::ListOf) && (t.inner().is(K::Int) || t.inner().is(K::Float));
         if (numbers) {
             elem = t.inner();
@@ -119,7 +120,7 @@ Ty elem_fn_body(Checker& c, const ast::Arg& a, const Ty& param, const std::optio
     size_t mark = c.locals.size();
     c.push_local(Local{a.param->name, param, false, 0, a.param->pos});
     Ty out = c.expr(key_body(a), want);
-    c.end_scope(mark);
+    end_scope(c, mark);
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/fixtures.hpp"
 #include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
@@ -39,7 +41,7 @@ Ty tuple_lit(Checker& c, const std::vector<ast::Expr>& items, const std::optiona
             c.err(Rule::type_tuple_2, at, "a tuple's elements must be values");
             t = unknown_ty();
         } else {
-            c.no_unique(t, at, "an element of a tuple");
+            no_unique(c, t, at, "an element of a tuple");
             consume(c, items[k], t);
             if (w && c.accepts(*w, t)) t = *w;
             else if (t.is(K::Never)) t = unknown_ty();
@@ -133,7 +135,7 @@ void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Exp
     }
     for (size_t k = 0; k < n; ++k)
         if (names[k].name != "_")
-            c.bind(Local{names[k].name, types[k], names[k].mutable_, from_for ? 4 : 0, names[k].pos}, names[k].pos);
+            bind(c, Local{names[k].name, types[k], names[k].mutable_, from_for ? 4 : 0, names[k].pos}, names[k].pos);
 }
 
 void unpack_clause(Checker& c, const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at) {

@@ -6,6 +6,7 @@
 #include "check/calls/regex_method.hpp"
 #include "check/calls/ui.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -62,7 +63,7 @@ Ty ui_method(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos a
         c.push(near ? d.did_you_mean(*near) : d.with_help("a window's methods are " + list_names(names)));
         return unknown_ty();
     }
-    if (row->mut_self) c.require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    if (row->mut_self) require_mutable(c, recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     c.ui_calls.insert(check::pos_key(at));
     c.std_uses.insert(check::pos_key(at));
     auto ty = [&](const std::string& text) {

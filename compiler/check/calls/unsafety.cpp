@@ -7,6 +7,7 @@
 #include "check/calls/ffi_c.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -90,7 +91,7 @@ std::optional<Ty> mem_generic(Checker& c, const std::string& f, const std::vecto
     if (f != "alloc" && f != "cast" && f != "free") return std::nullopt;
     size_t count = f == "free" ? 1 : 2;
     std::vector<Ty> ts;
-    for (const auto& a : args) ts.push_back(c.quiet_type(a.value));
+    for (const auto& a : args) ts.push_back(quiet_type(c, a.value));
     std::string name = "mem." + f;
     if (args.size() != count)
         return check_call(c, name, plain_sig(std::nullopt, std::vector<Ty>(count, unknown_ty()), unknown_ty()), {}, args,
@@ -114,7 +115,7 @@ std::optional<Ty> mem_generic(Checker& c, const std::string& f, const std::vecto
 
 Ty hw_at(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
     std::vector<Ty> ts;
-    for (const auto& a : args) ts.push_back(c.quiet_type(a.value));
+    for (const auto& a : args) ts.push_back(quiet_type(c, a.value));
     if (args.size() != 2)
         return check_call(c, "hw.at", plain_sig(std::nullopt, {unknown_ty(), unknown_ty()}, unknown_ty()), {}, args,
                           nullptr, at, want);

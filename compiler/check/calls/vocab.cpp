@@ -5,6 +5,7 @@
 #include "check/calls/methods.hpp"
 #include "check/calls/vocab.hpp"
 #include "check/checker.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -166,7 +167,7 @@ Ty fn_word_result(Checker& c, const Ty& rt, const std::string& n, const Ty& e, c
         return m;
     }
     // group_by
-    if (!r.is(K::Unknown) && !c.hashable(r))
+    if (!r.is(K::Unknown) && !hashable(c, r))
         c.err(Rule::gen_bound_3, fp, "`group_by` needs a key that can be hashed (`Hash`), and this is " + c.show(r));
     Ty m = Ty::of(K::MapOf);
     m.args = {r, Ty::wrap(K::ListOf, e)};

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "check/checker.hpp"
+#include "check/core/ask.hpp"
+#include "check/core/assert.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -35,10 +37,10 @@ std::string local_role(const Local& l) {
 
 }  // namespace
 
-std::string Checker::scope_names() const {
+std::string scope_names(const Checker& c) {
     std::vector<std::string> items;
-    for (const auto& l : locals)
-        items.push_back(l.ty.is(K::Unknown) ? "`" + l.name + "` (type unknown)" : "`" + l.name + " " + ty_name(l.ty) + "`");
+    for (const auto& l : c.locals)
+        items.push_back(l.ty.is(K::Unknown) ? "`" + l.name + "` (type unknown)" : "`" + l.name + " " + c.ty_name(l.ty) + "`");
     std::sort(items.begin(), items.end());
     if (items.empty()) return "nothing";
     std::string out;
@@ -46,35 +48,35 @@ std::string Checker::scope_names() const {
     return out;
 }
 
-Ty Checker::hole(ast::Pos at, const std::optional<Ty>& expect) {
-    if (is_asked(*this, at)) return ask_hole(at, expect);
+Ty hole(Checker& c, ast::Pos at, const std::optional<Ty>& expect) {
+    if (is_asked(c, at)) return ask_hole(c, at, expect);
     Ty t = expect.value_or(unknown_ty());
     if (!t.is(K::Unknown)) {
-        warn_help(Rule::expr_hole_1, at, "hole: expected " + show(t) + "; in scope: " + scope_names(),
-                  "replace `todo` with a value of type " + show(t));
+        c.warn_help(Rule::expr_hole_1, at, "hole: expected " + c.show(t) + "; in scope: " + scope_names(c),
+                  "replace `todo` with a value of type " + c.show(t));
         return t;
     }
-    warn_help(Rule::expr_hole_1, at, "hole: the expected type isn't known here; in scope: " + scope_names(),
+    c.warn_help(Rule::expr_hole_1, at, "hole: the expected type isn't known here; in scope: " + scope_names(c),
               "replace `todo` with an expression");
     return unknown_ty();
 }
 
-Ty Checker::ask_hole(ast::Pos at, const std::optional<Ty>& expect) {
+Ty ask_hole(Checker& c, ast::Pos at, const std::optional<Ty>& expect) {
     Ty t = expect.value_or(unknown_ty());
     if (t.is(K::Unknown) || t.is(K::Unit) || t.is(K::Never)) {
-        warn_help(Rule::expr_hole_3, at, "uhwhatnow?: the expected type isn't known here; in scope: " + scope_names(),
+        c.warn_help(Rule::expr_hole_3, at, "uhwhatnow?: the expected type isn't known here; in scope: " + scope_names(c),
                   "give the place a type (a parameter, a return type or `x: T`) so candidates can be ranked");
         return unknown_ty();
     }
-    std::vector<Fit> fits = ranked_fits(t, at);
+    std::vector<Fit> fits = ranked_fits(c, t, at);
     if (fits.empty()) {
-        warn_help(Rule::expr_hole_3, at,
-                  "uhwhatnow?: expected " + show(t) + "; nothing in scope fits; in scope: " + scope_names(),
-                  "replace `uhwhatnow?` with a value of type " + show(t));
+        c.warn_help(Rule::expr_hole_3, at,
+                  "uhwhatnow?: expected " + c.show(t) + "; nothing in scope fits; in scope: " + scope_names(c),
+                  "replace `uhwhatnow?` with a value of type " + c.show(t));
         return t;
     }
     Diag d = Diag::new_(rules::code(Rule::expr_hole_3), at,
-                        "uhwhatnow?: expected " + show(t) + "; best fit: `" + fits[0].text + "`")
+                        "uhwhatnow?: expected " + c.show(t) + "; best fit: `" + fits[0].text + "`")
                  .with_help("replace `uhwhatnow?` with one of these, best first");
     for (size_t k = 0; k < fits.size(); ++k) {
         if (k >= 8) {
@@ -84,35 +86,35 @@ Ty Checker::ask_hole(ast::Pos at, const std::optional<Ty>& expect) {
         d = d.with_note(at, std::to_string(k + 1) + ". `" + fits[k].text + "`: " + fits[k].why)
                 .with_fix("write `" + fits[k].text + "`", {fix::replace(at, "uhwhatnow?", fits[k].text)});
     }
-    push(std::move(d));
+    c.push(std::move(d));
     return t;
 }
 
-std::vector<Fit> Checker::ranked_fits(const Ty& want, ast::Pos at) const {
+std::vector<Fit> ranked_fits(const Checker& c, const Ty& want, ast::Pos at) {
     std::vector<Fit> fits;
     std::vector<std::string> seen;
     int64_t k = 0;
-    for (auto it = locals.rbegin(); it != locals.rend(); ++it, ++k) {
+    for (auto it = c.locals.rbegin(); it != c.locals.rend(); ++it, ++k) {
         const Local& l = *it;
         if (std::count(seen.begin(), seen.end(), l.name)) continue;
         seen.push_back(l.name);
-        if (fits_type(want, l.ty)) fits.push_back(Fit{l.name, local_role(l) + " of type `" + ty_name(l.ty) + "`", 0, k});
-        field_fits(want, l, l.kind == 3, at, fits);
-        method_fits(want, l, at, fits);
+        if (fits_type(want, l.ty)) fits.push_back(Fit{l.name, local_role(l) + " of type `" + c.ty_name(l.ty) + "`", 0, k});
+        field_fits(c, want, l, l.kind == 3, at, fits);
+        method_fits(c, want, l, at, fits);
     }
-    fn_fits(want, at, fits);
+    fn_fits(c, want, at, fits);
     std::stable_sort(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) {
         return std::tie(a.rank, a.order, a.text) < std::tie(b.rank, b.order, b.text);
     });
     return fits;
 }
 
-void Checker::field_fits(const Ty& want, const Local& l, bool is_self, ast::Pos at, std::vector<Fit>& fits) const {
+void field_fits(const Checker& c, const Ty& want, const Local& l, bool is_self, ast::Pos at, std::vector<Fit>& fits) {
     if (!l.ty.is(K::Struct) || !l.ty.args.empty()) return;
-    const auto& s = prog.structs[size_t(l.ty.index)];
-    const auto& types = field_types[size_t(l.ty.index)];
+    const auto& s = c.prog.structs[size_t(l.ty.index)];
+    const auto& types = c.field_types[size_t(l.ty.index)];
     for (size_t i = 0; i < s.fields.size(); ++i) {
-        if (in_other_module(s.fields[i].pos, at) || i >= types.size() || !fits_type(want, types[i])) continue;
+        if (in_other_module(c, s.fields[i].pos, at) || i >= types.size() || !fits_type(want, types[i])) continue;
         if (is_self)
             fits.push_back(Fit{s.fields[i].name, "a field of `self`", 1, 0});
         else
@@ -120,34 +122,34 @@ void Checker::field_fits(const Ty& want, const Local& l, bool is_self, ast::Pos 
     }
 }
 
-void Checker::method_fits(const Ty& want, const Local& l, ast::Pos at, std::vector<Fit>& fits) const {
+void method_fits(const Checker& c, const Ty& want, const Local& l, ast::Pos at, std::vector<Fit>& fits) {
     if ((!l.ty.is(K::Struct) && !l.ty.is(K::Enum)) || !l.ty.args.empty()) return;
-    const std::string& n = l.ty.is(K::Struct) ? prog.structs[size_t(l.ty.index)].name : prog.enums[size_t(l.ty.index)].name;
+    const std::string& n = l.ty.is(K::Struct) ? c.prog.structs[size_t(l.ty.index)].name : c.prog.enums[size_t(l.ty.index)].name;
     std::vector<std::pair<std::string, int64_t>> keys;
-    for (const auto& [key, i] : methods)
+    for (const auto& [key, i] : c.methods)
         if (key.rfind(n + ".", 0) == 0) keys.emplace_back(key, i);
     std::sort(keys.begin(), keys.end());
     for (const auto& [key, i] : keys) {
-        const Sig& sig = sigs[size_t(i)];
-        if (!sig.receiver || !sig.generics.empty() || in_other_module(prog.fns[size_t(i)].pos, at)) continue;
-        if (auto f = call_fit(want, sig, l.name + "." + prog.fns[size_t(i)].name, i)) fits.push_back(*f);
+        const Sig& sig = c.sigs[size_t(i)];
+        if (!sig.receiver || !sig.generics.empty() || in_other_module(c, c.prog.fns[size_t(i)].pos, at)) continue;
+        if (auto f = call_fit(c, want, sig, l.name + "." + c.prog.fns[size_t(i)].name, i)) fits.push_back(*f);
     }
 }
 
-void Checker::fn_fits(const Ty& want, ast::Pos at, std::vector<Fit>& fits) const {
+void fn_fits(const Checker& c, const Ty& want, ast::Pos at, std::vector<Fit>& fits) {
     std::vector<std::pair<std::string, int64_t>> keys;
-    for (const auto& [key, i] : fns) keys.emplace_back(key, i);
+    for (const auto& [key, i] : c.fns) keys.emplace_back(key, i);
     std::sort(keys.begin(), keys.end());
     for (const auto& [key, i] : keys) {
-        const auto& f = prog.fns[size_t(i)];
+        const auto& f = c.prog.fns[size_t(i)];
         bool test = std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "test"; });
-        if (f.owner || f.name == "main" || test || in_other_module(f.pos, at) || !sigs[size_t(i)].generics.empty())
+        if (f.owner || f.name == "main" || test || in_other_module(c, f.pos, at) || !c.sigs[size_t(i)].generics.empty())
             continue;
-        if (auto fit = call_fit(want, sigs[size_t(i)], f.name, i)) fits.push_back(*fit);
+        if (auto fit = call_fit(c, want, c.sigs[size_t(i)], f.name, i)) fits.push_back(*fit);
     }
 }
 
-std::optional<Fit> Checker::call_fit(const Ty& want, const Sig& sig, const std::string& text, int64_t i) const {
+std::optional<Fit> call_fit(const Checker& c, const Ty& want, const Sig& sig, const std::string& text, int64_t i) {
     bool failable = false;
     if (!fits_type(want, sig.ret)) {
         if (!sig.ret.is(K::Res) || !fits_type(want, sig.ret.inner())) return std::nullopt;
@@ -156,25 +158,25 @@ std::optional<Fit> Checker::call_fit(const Ty& want, const Sig& sig, const std::
     std::string args;
     int64_t open = 0;
     for (size_t k = 0; k < sig.params.size(); ++k) {
-        std::string a = arg_for(sig.params[k], k < sig.names.size() ? sig.names[k] : "");
+        std::string a = arg_for(c, sig.params[k], k < sig.names.size() ? sig.names[k] : "");
         if (a.empty()) {
             a = "todo";
             ++open;
         }
         args += (k ? ", " : "") + a;
     }
-    Fit f{text + "(" + args + ")", "a call that gives `" + ty_name(want) + "`", 4 + 2 * open, 0};
+    Fit f{text + "(" + args + ")", "a call that gives `" + c.ty_name(want) + "`", 4 + 2 * open, 0};
     if (failable) {
-        f.text += cur_ret.is(K::Res) ? "?" : " else todo";
+        f.text += c.cur_ret.is(K::Res) ? "?" : " else todo";
         f.rank += 1;
     }
-    if (i == cur_fn) f.rank += 3;
+    if (i == c.cur_fn) f.rank += 3;
     return f;
 }
 
-std::string Checker::arg_for(const Ty& ty, const std::string& pname) const {
+std::string arg_for(const Checker& c, const Ty& ty, const std::string& pname) {
     std::string first;
-    for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
+    for (auto it = c.locals.rbegin(); it != c.locals.rend(); ++it) {
         if (it->ty.is(K::Unknown) || !same(it->ty, ty)) continue;
         if (it->name == pname) return it->name;
         if (first.empty()) first = it->name;

@@ -8,7 +8,16 @@
 #include "check/calls/tuples.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/contracts.hpp"
+#include "check/core/coverage.hpp"
 #include "check/core/expr_walk.hpp"
+#include "check/core/gen.hpp"
+#include "check/core/late_settle.hpp"
+#include "check/core/lateext.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/never.hpp"
+#include "check/core/unused.hpp"
 #include "check/effects/discard.hpp"
 #include "check/errors/elsefix.hpp"
 #include "check/errors/elseop.hpp"
@@ -40,103 +49,103 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
         s.v);
 }
 
-void Checker::check_fn(int64_t i) {
-    const ast::FnDecl& f = prog.fns[size_t(i)];
+void check_fn(Checker& c, int64_t i) {
+    const ast::FnDecl& f = c.prog.fns[size_t(i)];
     if (ast::in_prelude(f.pos)) return;
     if (!f.body) {
         if (!f.contracts.empty()) {
-            cur_fn = i;
-            check_bodyless_contracts(i, f);
+            c.cur_fn = i;
+            check_bodyless_contracts(c, i, f);
         }
         return;
     }
-    const Sig& sig = sigs[size_t(i)];
-    cur_fn = i;
-    gapped = false;
-    locals.clear();
-    pending.clear();
-    local_names.clear();
-    loops.clear();
-    broken_loops.clear();
-    param_decls = {};
-    stored_params.clear();
-    loop_depth = 0;
-    unsafe_depth = 0;
-    fn_lits = FnLits{};
-    scope = fn_scopes[size_t(i)];
-    self_ty = fn_self[size_t(i)];
-    cur_ret = sig.ret;
-    narrow_facts = ast::NarrowMap{};
-    ast::narrow_fn(f, 0, narrow_facts);
-    gen_elem = gen_start(f, cur_ret);
-    if (gen_elem) cur_ret = Ty::of(K::Unit);
-    returns_nothing = cur_ret.is(K::Unit) || (cur_ret.is(K::Res) && cur_ret.inner().is(K::Unit));
+    const Sig& sig = c.sigs[size_t(i)];
+    c.cur_fn = i;
+    c.gapped = false;
+    c.locals.clear();
+    c.pending.clear();
+    c.local_names.clear();
+    c.loops.clear();
+    c.broken_loops.clear();
+    c.param_decls = {};
+    c.stored_params.clear();
+    c.loop_depth = 0;
+    c.unsafe_depth = 0;
+    c.fn_lits = FnLits{};
+    c.scope = c.fn_scopes[size_t(i)];
+    c.self_ty = c.fn_self[size_t(i)];
+    c.cur_ret = sig.ret;
+    c.narrow_facts = ast::NarrowMap{};
+    ast::narrow_fn(f, 0, c.narrow_facts);
+    c.gen_elem = gen_start(c, f, c.cur_ret);
+    if (c.gen_elem) c.cur_ret = Ty::of(K::Unit);
+    c.returns_nothing = c.cur_ret.is(K::Unit) || (c.cur_ret.is(K::Res) && c.cur_ret.inner().is(K::Unit));
     if (f.receiver)
-        push_local(Local{"self", self_ty ? *self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
+        c.push_local(Local{"self", c.self_ty ? *c.self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
     for (size_t k = 0; k < f.params.size(); ++k) {
         const auto& p = f.params[k];
         if (!p.mutable_ && !p.moved) {
-            param_decls.set(p.name, p.pos);
-            if (store_only_param(f, p.name)) stored_params.insert(p.name);
+            c.param_decls.set(p.name, p.pos);
+            if (store_only_param(f, p.name)) c.stored_params.insert(p.name);
         }
-        push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
+        c.push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
     }
-    check_param_defaults(f, sig);
-    check_contracts(f, sig.ret);
-    if (f.unsafe_fn) require_unsafe_allow(*this, f.pos);
-    bool wants_value = !returns_nothing && !cur_ret.is(K::Never);
-    block_hint = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
-    hint_res = cur_ret.is(K::Res) ? std::optional<Ty>(cur_ret) : std::nullopt;
-    text_fail.returns.clear();
+    check_param_defaults(c, f, sig);
+    check_contracts(c, f, sig.ret);
+    if (f.unsafe_fn) require_unsafe_allow(c, f.pos);
+    bool wants_value = !c.returns_nothing && !c.cur_ret.is(K::Never);
+    c.block_hint = c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret;
+    c.hint_res = c.cur_ret.is(K::Res) ? std::optional<Ty>(c.cur_ret) : std::nullopt;
+    c.text_fail.returns.clear();
     // What an earlier inference pass concluded of this function is redone.
-    text_fail.fns.remove(i);
-    no_value_branch = false;
-    str_tails.clear();
-    text_tail_ifs.clear();
-    if (only_text_errors(cur_ret)) note_text_tail_if(*f.body);
-    size_t before = diags.size();
-    bool never = cur_ret.is(K::Never) && !gen_elem;
-    if (never) never_falls_through(f, *f.body);
-    Ty body = never ? Ty::of(K::Never) : block(*f.body, wants_value);
-    attach_str_str_fix(*this, i, *f.body, body);
-    bare_bang_text(*this, f);
-    bool no_result = no_result_text(*this, f, cur_ret, *f.body, body, before);
-    if (!no_result && only_text_errors(cur_ret) && text_tail(*f.body, body)) body = Ty::of(K::Never);
+    c.text_fail.fns.remove(i);
+    c.no_value_branch = false;
+    c.str_tails.clear();
+    c.text_tail_ifs.clear();
+    if (only_text_errors(c.cur_ret)) note_text_tail_if(c, *f.body);
+    size_t before = c.diags.size();
+    bool never = c.cur_ret.is(K::Never) && !c.gen_elem;
+    if (never) never_falls_through(c, f, *f.body);
+    Ty body = never ? Ty::of(K::Never) : c.block(*f.body, wants_value);
+    attach_str_str_fix(c, i, *f.body, body);
+    bare_bang_text(c, f);
+    bool no_result = no_result_text(c, f, c.cur_ret, *f.body, body, before);
+    if (!no_result && only_text_errors(c.cur_ret) && text_tail(c, *f.body, body)) body = Ty::of(K::Never);
     if (!no_result && wants_value && !body.is(K::Never)) {
-        const Ty want = cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret;
+        const Ty want = c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret;
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
         const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
         if (!has_value(body) || !ev) {
             Diag d = Diag::new_(rules::code(Rule::expr_block_2), f.ret ? f.ret->pos : f.pos,
-                                "`" + f.name + "` must end with an expression of type " + show(cur_ret));
-            push(std::move(d));
-        } else if (!accepts(cur_ret, body)) {
-            if (cur_ret.is(K::Res) || unhandled_failure(body, expr_pos(ev->value))) {
-                if (cur_ret.is(K::Res)) type_mismatch(Rule::expr_block_2, expr_pos(ev->value), cur_ret, body);
+                                "`" + f.name + "` must end with an expression of type " + c.show(c.cur_ret));
+            c.push(std::move(d));
+        } else if (!c.accepts(c.cur_ret, body)) {
+            if (c.cur_ret.is(K::Res) || c.unhandled_failure(body, expr_pos(ev->value))) {
+                if (c.cur_ret.is(K::Res)) c.type_mismatch(Rule::expr_block_2, expr_pos(ev->value), c.cur_ret, body);
             } else {
                 Diag d = Diag::new_(rules::code(Rule::expr_block_2), expr_pos(ev->value),
-                                    "`" + f.name + "` returns " + show(want) + ", but its body ends with " + show(body));
+                                    "`" + f.name + "` returns " + c.show(want) + ", but its body ends with " + c.show(body));
                 if (want.is(K::Int) && body.is(K::Float))
                     d = d.with_help("convert the value with `x.to_int()`, or declare the return type `float` instead");
                 if (f.ret) d = d.with_note(f.ret->pos, "the return type is declared here");
-                push(std::move(d));
+                c.push(std::move(d));
             }
         }
     }
-    record_locals(0);
-    if (!no_result && only_text_errors(cur_ret)) str_tail_fixes(*this, *f.body);
-    report_unused();
-    if (gapped) gapped_fns.insert(i);
-    open_braces.clear();
-    scope.clear();
-    self_ty.reset();
+    record_locals(c, 0);
+    if (!no_result && only_text_errors(c.cur_ret)) str_tail_fixes(c, *f.body);
+    report_unused(c);
+    if (c.gapped) c.gapped_fns.insert(i);
+    c.open_braces.clear();
+    c.scope.clear();
+    c.self_ty.reset();
 }
 
 Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
     size_t mark = locals.size();
-    anchor_locals(int64_t(mark), body);
+    anchor_locals(*this, int64_t(mark), body);
     Ty out = Ty::of(K::Unit);
     bool diverged = false;
     for (size_t k = 0; k < body.size(); ++k) {
@@ -147,7 +156,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
-    end_scope(mark);
+    end_scope(*this, mark);
     return diverged ? Ty::of(K::Never) : out;
 }
 
@@ -160,14 +169,14 @@ static bool is_true(const ast::Expr& e) {
 Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
     switch (s.kind()) {
         case ast::Stmt::Kind::Let:
-            let_stmt(std::get<ast::Stmt::Let>(s.v));
+            let_stmt(*this, std::get<ast::Stmt::Let>(s.v));
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Assign:
-            assign(std::get<ast::Stmt::Assign>(s.v));
+            assign(*this, std::get<ast::Stmt::Assign>(s.v));
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::While: {
             const auto& w = std::get<ast::Stmt::While>(s.v);
-            condition(w.cond);
+            condition(*this, w.cond);
             bool endless = is_true(w.cond);
             loops.push_back(LoopMark{check::pos_key(w.pos), endless});
             ++loop_depth;
@@ -179,24 +188,24 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             return endless && !left ? Ty::of(K::Never) : Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::For:
-            for_stmt(std::get<ast::Stmt::For>(s.v));
+            for_stmt(*this, std::get<ast::Stmt::For>(s.v));
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Break: {
             const auto& b = std::get<ast::Stmt::Break>(s.v);
             if (b.target) broken_loops.insert(check::pos_key(*b.target));
-            else if (loop_depth == 0 && !leaves_literal("break", b.pos)) err(Rule::expr_loop_5, b.pos, "`break` outside a loop");
+            else if (loop_depth == 0 && !leaves_literal(*this, "break", b.pos)) err(Rule::expr_loop_5, b.pos, "`break` outside a loop");
             else if (!loops.empty()) loops.back().endless = false;
             return Ty::of(K::Never);
         }
         case ast::Stmt::Kind::Continue: {
             const auto& c = std::get<ast::Stmt::Continue>(s.v);
-            if (!c.target && loop_depth == 0 && !leaves_literal("continue", c.pos))
+            if (!c.target && loop_depth == 0 && !leaves_literal(*this, "continue", c.pos))
                 err(Rule::expr_loop_5, c.pos, "`continue` outside a loop");
             return Ty::of(K::Never);
         }
         case ast::Stmt::Kind::Return: {
             const auto& r = std::get<ast::Stmt::Return>(s.v);
-            if (!leaves_literal("return", r.pos)) return_stmt(r);
+            if (!leaves_literal(*this, "return", r.pos)) return_stmt(*this, r);
             return Ty::of(K::Never);
         }
         case ast::Stmt::Kind::Eval: {
@@ -244,7 +253,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::LocalFn:
-            local_fn(*std::get<ast::Stmt::LocalFn>(s.v).decl);
+            local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl);
             return Ty::of(K::Unit);
         case ast::Stmt::Kind::Select: {
             const auto& sel = std::get<ast::Stmt::Select>(s.v);
@@ -263,10 +272,10 @@ std::string module_of(const ast::Program& p, int64_t line) {
     return m;
 }
 
-bool Checker::declare(const std::string& name, ast::Pos at) {
-    if (recording) local_decls[int64_t(locals.size())] = at;
+bool declare(Checker& c, const std::string& name, ast::Pos at) {
+    if (c.recording) c.local_decls[int64_t(c.locals.size())] = at;
     if (name == "_") return true;
-    if (auto prev = local(name)) {
+    if (auto prev = c.local(name)) {
         Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
         if (prev->decl) d = d.with_note(*prev->decl, "`" + name + "` is first declared here");
         if (prev->mutable_)
@@ -274,145 +283,145 @@ bool Checker::declare(const std::string& name, ast::Pos at) {
                     .with_fix("assign to `" + name + "` with `=`", {fix::replace(at, ":=", "=")});
         else
             d = d.with_help("choose a different name; names can't be shadowed");
-        push(std::move(d));
+        c.push(std::move(d));
         return false;
     }
-    if (ast::in_prelude(at) || !module_of(prog, at.line).empty()) return true;
+    if (ast::in_prelude(at) || !module_of(c.prog, at.line).empty()) return true;
     const auto& builtins = BUILTIN_FN_NAMES();
-    if (fns.has(name) || std::find(builtins.begin(), builtins.end(), name) != builtins.end()) return true;
+    if (c.fns.has(name) || std::find(builtins.begin(), builtins.end(), name) != builtins.end()) return true;
     std::string kind;
     std::optional<ast::Pos> note;
-    if (const TypeDef* t = type_defs.find(name)) {
+    if (const TypeDef* t = c.type_defs.find(name)) {
         kind = "a type";
-        ast::Pos p = t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos;
+        ast::Pos p = t->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(t->index)].pos : c.prog.enums[size_t(t->index)].pos;
         if (!ast::in_prelude(p)) note = p;
     } else if (is_builtin_type_name(name)) {
         kind = "a type";
-    } else if (const int64_t* k = const_ids.find(name)) {
+    } else if (const int64_t* k = c.const_ids.find(name)) {
         kind = "a constant";
-        note = prog.consts[size_t(*k)].pos;
+        note = c.prog.consts[size_t(*k)].pos;
     } else {
         return true;
     }
     Diag d = Diag::new_(rules::code(Rule::expr_bind_5), at, "`" + name + "` is already " + kind + " name")
                  .with_help("choose a different name for the local");
     if (note) d = d.with_note(*note, "`" + name + "` is declared here");
-    push(std::move(d));
+    c.push(std::move(d));
     return false;
 }
 
-void Checker::bind(const Local& l, ast::Pos at) {
-    if (l.name != "_" && declare(l.name, at)) push_local(l);
+void bind(Checker& c, const Local& l, ast::Pos at) {
+    if (l.name != "_" && declare(c, l.name, at)) c.push_local(l);
 }
 
-void Checker::let_stmt(const ast::Stmt::Let& s) {
-    if (auto p = pending_literal(s, int64_t(locals.size()))) {
-        if (declare(s.name, s.pos)) {
-            push_local(Local{s.name, unknown_ty(), s.mutable_, 0, s.pos});
-            pending.push_back(*p);
-            note_binding(s.name, s.pos);
+void let_stmt(Checker& c, const ast::Stmt::Let& s) {
+    if (auto p = pending_literal(s, int64_t(c.locals.size()))) {
+        if (declare(c, s.name, s.pos)) {
+            c.push_local(Local{s.name, unknown_ty(), s.mutable_, 0, s.pos});
+            c.pending.push_back(*p);
+            note_binding(c, s.name, s.pos);
         }
         return;
     }
     Ty t;
     if (s.otherwise) {
-        std::string got = pending_get_name(s.value);
-        Ty vt = else_value(*this, s.value, &*s.otherwise);
-        note_else_text(*this, vt);
-        fix_get_else(got, s.value, s.otherwise);
-        size_t before = diags.size();
-        t = else_part(*this, vt, s.value, *s.otherwise);
-        if (s.name == "_") discard_fallback_fix(*this, vt, *s.otherwise, before);
+        std::string got = pending_get_name(c, s.value);
+        Ty vt = else_value(c, s.value, &*s.otherwise);
+        note_else_text(c, vt);
+        fix_get_else(c, got, s.value, s.otherwise);
+        size_t before = c.diags.size();
+        t = else_part(c, vt, s.value, *s.otherwise);
+        if (s.name == "_") discard_fallback_fix(c, vt, *s.otherwise, before);
     } else {
-        t = expr(s.value);
+        t = c.expr(s.value);
         if (t.is(K::Unit)) {
             Diag d = Diag::new_(rules::code(Rule::expr_bind_1), expr_pos(s.value),
                                 "`" + s.name + "` would be bound to an expression that produces no value");
             auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
             if (m && m->name == "sort")
                 d = d.with_help("`sort()` changes the list in place; `xs.sorted()` gives a new sorted list");
-            push(std::move(d));
+            c.push(std::move(d));
             t = unknown_ty();
-        } else if (unhandled_failure(t, expr_pos(s.value))) {
+        } else if (c.unhandled_failure(t, expr_pos(s.value))) {
             t = t.inner();
         }
     }
-    consume(*this, s.value, t);
-    bind(Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
-    note_binding(s.name, s.pos);
-    if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(s.pos);
+    consume(c, s.value, t);
+    bind(c, Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
+    note_binding(c, s.name, s.pos);
+    if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(c, s.pos);
 }
 
-void Checker::return_stmt(const ast::Stmt::Return& s) {
-    if (gen_return(s.value)) return;
-    if (never_return(s.value, s.pos)) return;
+void return_stmt(Checker& c, const ast::Stmt::Return& s) {
+    if (gen_return(c, s.value)) return;
+    if (never_return(c, s.value, s.pos)) return;
     if (!s.value) {
-        if (!returns_nothing)
-            err(Rule::expr_block_2, s.pos, "this function returns " + show(cur_ret) + ", so `return` needs a value");
+        if (!c.returns_nothing)
+            c.err(Rule::expr_block_2, s.pos, "this function returns " + c.show(c.cur_ret) + ", so `return` needs a value");
         return;
     }
-    if (cur_ret.is(K::Unit)) {
-        expr(*s.value);
-        err_help(Rule::expr_block_2, expr_pos(*s.value), "this function doesn't return a value",
+    if (c.cur_ret.is(K::Unit)) {
+        c.expr(*s.value);
+        c.err_help(Rule::expr_block_2, expr_pos(*s.value), "this function doesn't return a value",
                  "remove the value, or declare a return type after `)`");
         return;
     }
-    Ty t = expr(*s.value, cur_ret.is(K::Res) ? cur_ret.inner() : cur_ret);
-    consume(*this, *s.value, t);
-    if (cur_ret.is(K::Res) && is_error_type(*this, t))
-        note_error_flow(*this, expr_pos(*s.value), "return", "", nullptr, {t}, false);
-    else if (cur_ret.is(K::Res) && t.is(K::Res))
-        note_error_flow(*this, expr_pos(*s.value), "return", "", &*s.value, errs_of(*this, t), false);
-    note_text_return(*this, *s.value, t);
+    Ty t = c.expr(*s.value, c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret);
+    consume(c, *s.value, t);
+    if (c.cur_ret.is(K::Res) && is_error_type(c, t))
+        note_error_flow(c, expr_pos(*s.value), "return", "", nullptr, {t}, false);
+    else if (c.cur_ret.is(K::Res) && t.is(K::Res))
+        note_error_flow(c, expr_pos(*s.value), "return", "", &*s.value, errs_of(c, t), false);
+    note_text_return(c, *s.value, t);
     // A bare `!` has no error type for a text; the function's check reports it.
-    if (t.is(K::Str) && fn_lits.first < 0 && cur_ret.is(K::Res) && cur_ret.errs_inferred &&
-        cur_ret.errs_index == cur_fn && cur_ret.inner().is(K::Unit)) {
-        text_fail.bang_text.insert(cur_fn);
+    if (t.is(K::Str) && c.fn_lits.first < 0 && c.cur_ret.is(K::Res) && c.cur_ret.errs_inferred &&
+        c.cur_ret.errs_index == c.cur_fn && c.cur_ret.inner().is(K::Unit)) {
+        c.text_fail.bang_text.insert(c.cur_fn);
         return;
     }
-    if (!cur_ret.is(K::Res) && is_error_type(*this, t)) {
-        err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + ty_name(t) + "` is an error, but this function can't fail",
+    if (!c.cur_ret.is(K::Res) && is_error_type(c, t)) {
+        c.err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + c.ty_name(t) + "` is an error, but this function can't fail",
                  "declare the failure in the return type (`T ! E`), or return a value instead");
         return;
     }
     // A text returned from a function that fails with text is its failure.
-    if (t.is(K::Str) && only_text_errors(cur_ret)) return;
-    if (!accepts(cur_ret, t)) type_mismatch(Rule::expr_block_2, expr_pos(*s.value), cur_ret, t);
+    if (t.is(K::Str) && only_text_errors(c.cur_ret)) return;
+    if (!c.accepts(c.cur_ret, t)) c.type_mismatch(Rule::expr_block_2, expr_pos(*s.value), c.cur_ret, t);
 }
 
 bool only_text_errors(const Ty& t) {
     return t.is(K::Res) && !t.errs_inferred && t.errs.size() == 1 && t.errs[0].is(K::Str);
 }
 
-void Checker::note_text_tail_if(const std::vector<ast::Stmt>& body) {
+void note_text_tail_if(Checker& c, const std::vector<ast::Stmt>& body) {
     auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
     if (ev && (std::holds_alternative<ast::Expr::If>(ev->value.v) || std::holds_alternative<ast::Expr::Match>(ev->value.v)))
-        text_tail_ifs.insert(check::pos_key(expr_pos(ev->value)));
+        c.text_tail_ifs.insert(check::pos_key(expr_pos(ev->value)));
 }
 
 // A text that ends a `T ! str` body reads as the success value, though a
 // failure was meant; reported once, with its diagnostic's index kept for
 // the fix that adds `return`.
-bool Checker::text_tail(const std::vector<ast::Stmt>& body, const Ty& bt) {
+bool text_tail(Checker& c, const std::vector<ast::Stmt>& body, const Ty& bt) {
     if (!bt.is(K::Str) || body.empty()) return false;
     auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
     if (!ev || std::holds_alternative<ast::Expr::If>(ev->value.v) || std::holds_alternative<ast::Expr::Match>(ev->value.v))
         return false;
     ast::Pos at = expr_pos(ev->value);
-    err_help(Rule::err_str_1, at,
-             "this `str` ends a function that returns `" + ty_name(cur_ret) +
+    c.err_help(Rule::err_str_1, at,
+             "this `str` ends a function that returns `" + c.ty_name(c.cur_ret) +
                  "`; in a `T ! str` function the failure is `return TEXT`",
              "write `return` before the text to fail with it; the value that ends the body is the success value");
-    str_tails[check::pos_key(at)] = int64_t(diags.size()) - 1;
+    c.str_tails[check::pos_key(at)] = int64_t(c.diags.size()) - 1;
     return true;
 }
 
-void Checker::condition(const ast::Expr& e) {
-    Ty t = expr(e, Ty::of(K::Bool));
-    if (accepts(Ty::of(K::Bool), t)) return;
-    if (unhandled_failure(t, expr_pos(e))) return;
+void condition(Checker& c, const ast::Expr& e) {
+    Ty t = c.expr(e, Ty::of(K::Bool));
+    if (c.accepts(Ty::of(K::Bool), t)) return;
+    if (c.unhandled_failure(t, expr_pos(e))) return;
     ast::Pos at = expr_pos(e);
-    Diag d = Diag::new_(rules::code(Rule::expr_if_2), at, "a condition must be `bool`, found " + show(t));
+    Diag d = Diag::new_(rules::code(Rule::expr_if_2), at, "a condition must be `bool`, found " + c.show(t));
     std::string help = "write a comparison that gives `bool`", suffix;
     if (t.is(K::Int)) {
         help = "compare explicitly, e.g. `n != 0`";
@@ -436,45 +445,45 @@ void Checker::condition(const ast::Expr& e) {
         size_t b = suffix.find_first_not_of(' ');
         d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::at_line_end(at, suffix)});
     }
-    push(std::move(d));
+    c.push(std::move(d));
 }
 
-void Checker::range_bounds(const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi) {
+void range_bounds(Checker& c, const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi) {
     for (const auto* b : {&lo, &hi}) {
         if (!*b) continue;
-        Ty t = expr(***b, Ty::of(K::Int));
-        if (!accepts(Ty::of(K::Int), t))
-            err(Rule::expr_loop_3, expr_pos(***b), "range bounds must be `int`, found " + show(t));
+        Ty t = c.expr(***b, Ty::of(K::Int));
+        if (!c.accepts(Ty::of(K::Int), t))
+            c.err(Rule::expr_loop_3, expr_pos(***b), "range bounds must be `int`, found " + c.show(t));
     }
 }
 
-Ty Checker::iter_error(const Ty& t, ast::Pos at, const ast::Expr& e) {
-    Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over " + show(t));
+Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
+    Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over " + c.show(t));
     if (t.is(K::Int)) {
         d = d.with_help("iterate over a range, e.g. `0..n`");
     } else if (t.is(K::Opt)) {
         d = d.with_help("`recv()` gives one value or `none`; to receive until the channel is closed, write `for v in ch`");
         auto* m = std::get_if<ast::Expr::Method>(&e.v);
         auto* n = m && m->name == "recv" && m->args.empty() ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
-        auto l = n ? local(n->name) : std::nullopt;
+        auto l = n ? c.local(n->name) : std::nullopt;
         if (l && l->ty.is(K::Conc) && l->ty.name == "Channel")
             d = d.with_fix("receive until the channel is closed", {fix::replace(n->pos, n->name + ".recv()", n->name)});
     } else {
         d = d.with_help("`for` takes a list, a range `a..b`, a `keys()` or `values()` list, or a channel");
     }
-    push(std::move(d));
+    c.push(std::move(d));
     return unknown_ty();
 }
 
-Ty Checker::iterable(const ast::Expr& e, bool several) {
+Ty iterable(Checker& c, const ast::Expr& e, bool several) {
     if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
         if (!r->lo || !r->hi)
-            err_help(Rule::expr_loop_3, r->pos, "a `for` range needs both bounds",
+            c.err_help(Rule::expr_loop_3, r->pos, "a `for` range needs both bounds",
                      "write `a..b`; open ranges are only for slices, `xs[a..]`");
-        range_bounds(r->lo, r->hi);
+        range_bounds(c, r->lo, r->hi);
         return Ty::of(K::Int);
     }
-    Ty t = expr(e);
+    Ty t = c.expr(e);
     ast::Pos at = expr_pos(e);
     const auto* name = std::get_if<ast::Expr::Name>(&e.v);
     switch (t.kind) {
@@ -490,69 +499,69 @@ Ty Checker::iterable(const ast::Expr& e, bool several) {
                                 "`for` iterates a map's entries as `k, v`, or its keys or values")
                          .with_help("write `for k, v in m`, `for k in m.keys()`, or `m.values()`");
             if (name) d = d.with_fix("iterate the keys", {fix::replace(name->pos, name->name, name->name + ".keys()")});
-            push(std::move(d));
+            c.push(std::move(d));
             return unknown_ty();
         }
         case K::Conc:
             if (t.name == "Channel") {
-                sync_sites.insert(check::pos_key(expr_pos(e)));
+                c.sync_sites.insert(check::pos_key(expr_pos(e)));
                 return t.inner();
             }
-            return iter_error(t, at, e);
+            return iter_error(c, t, at, e);
         case K::Str: {
             Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over a `str`")
                          .with_help("iterate `s.chars()`");
             if (name)
                 d = d.with_sure_fix("iterate the characters",
                                     {fix::replace(name->pos, name->name, name->name + ".chars()")});
-            push(std::move(d));
+            c.push(std::move(d));
             return Ty::of(K::Char);
         }
         case K::Bytes: return Ty::sized("u8");
         case K::Struct:
-        case K::Enum: return iter_next(t, at, e);
-        case K::Res: unhandled_failure(t, at); return unknown_ty();
+        case K::Enum: return iter_next(c, t, at, e);
+        case K::Res: c.unhandled_failure(t, at); return unknown_ty();
         case K::Unknown: return t;
-        default: return iter_error(t, at, e);
+        default: return iter_error(c, t, at, e);
     }
 }
 
-Ty Checker::mut_iterable(const ast::Expr& e) {
+Ty mut_iterable(Checker& c, const ast::Expr& e) {
     if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
-        err_help(Rule::expr_loop_6, r->pos, "`for mut` changes the elements of a list, and a range has none",
+        c.err_help(Rule::expr_loop_6, r->pos, "`for mut` changes the elements of a list, and a range has none",
                  "remove the `mut`");
         return Ty::of(K::Int);
     }
-    Ty t = expr(e);
+    Ty t = c.expr(e);
     if (t.is(K::ListOf)) {
-        require_mutable(e, Rule::expr_loop_6, "changed by `for mut`");
+        require_mutable(c, e, Rule::expr_loop_6, "changed by `for mut`");
         return t.inner();
     }
     if (t.is(K::Unknown)) return t;
-    err(Rule::expr_loop_6, expr_pos(e), "`for mut` needs a list, found " + show(t));
+    c.err(Rule::expr_loop_6, expr_pos(e), "`for mut` needs a list, found " + c.show(t));
     return unknown_ty();
 }
 
-void Checker::for_stmt(const ast::Stmt::For& s) {
+void for_stmt(Checker& c, const ast::Stmt::For& s) {
     bool several = s.var.size() > 1 && s.var[0] == '(';
-    Ty it = s.mutable_ ? mut_iterable(*s.iter) : iterable(*s.iter, several);
-    size_t mark = locals.size();
+    Ty it = s.mutable_ ? mut_iterable(c, *s.iter) : iterable(c, *s.iter, several);
+    size_t mark = c.locals.size();
     if (several) {
         // The first statement of the body takes the tuple apart.
-        push_local(Local{s.var, it, false, 4, std::nullopt});
+        c.push_local(Local{s.var, it, false, 4, std::nullopt});
     } else if (s.var != "_") {
-        bind(Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
+        bind(c, Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
     if (s.mutable_ && !it.is(K::Unknown))
-        if (auto use = overlapping_use(*this, *s.iter, s.body))
-            err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
+        if (auto use = overlapping_use(c, *s.iter, s.body))
+            c.err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
                      "change the current element through `" + s.var + "`");
-    loops.push_back(LoopMark{check::pos_key(s.pos), false});
-    ++loop_depth;
-    block(s.body, false);
-    --loop_depth;
-    loops.pop_back();
-    end_scope(mark);
+    c.loops.push_back(LoopMark{check::pos_key(s.pos), false});
+    ++c.loop_depth;
+    c.block(s.body, false);
+    --c.loop_depth;
+    c.loops.pop_back();
+    end_scope(c, mark);
 }
 
 // The name of the local at the root of a place: `x`, `x.f`, `x[i].f`.
@@ -564,12 +573,12 @@ const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard) {
     return nullptr;
 }
 
-void Checker::assign(const ast::Stmt::Assign& s) {
-    settle_by_assign(s);
-    if (auto* n = std::get_if<ast::Expr::Name>(&s.target->v); n && !local(n->name)) {
-        expr(s.value);
+void assign(Checker& c, const ast::Stmt::Assign& s) {
+    settle_by_assign(c, s);
+    if (auto* n = std::get_if<ast::Expr::Name>(&s.target->v); n && !c.local(n->name)) {
+        c.expr(s.value);
         if (n->name == "self") {
-            expr(*s.target);
+            c.expr(*s.target);
             return;
         }
         Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
@@ -577,99 +586,99 @@ void Checker::assign(const ast::Stmt::Assign& s) {
         if (!s.op)
             d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",
                            {fix::insert(n->pos, "mut "), fix::replace(s.pos, "=", ":=")});
-        push(std::move(d));
-        push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
+        c.push(std::move(d));
+        c.push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
         return;
     }
     const ast::Expr::Name* root = place_root(*s.target);
     // Writing into a copy of an entry changes it without reading it.
     std::optional<std::pair<ast::Pos, bool>> copy;
-    if (auto l = root ? local(root->name) : std::nullopt; l && l->decl)
-        if (auto used = entry_copy_used(*l->decl); used && target_only_roots(*s.target, root->name))
+    if (auto l = root ? c.local(root->name) : std::nullopt; l && l->decl)
+        if (auto used = entry_copy_used(c, *l->decl); used && target_only_roots(*s.target, root->name))
             copy = std::make_pair(*l->decl, *used);
-    Ty tt = expr(*s.target);
-    if (copy) entry_copy_changed(copy->first, copy->second);
-    if (group_field_assign(*this, *s.target, tt)) {
-        expr(s.value);
+    Ty tt = c.expr(*s.target);
+    if (copy) entry_copy_changed(c, copy->first, copy->second);
+    if (group_field_assign(c, *s.target, tt)) {
+        c.expr(s.value);
         return;
     }
     if (!root) {
         if (!tt.is(K::Unknown))
-            err(Rule::expr_bind_6, expr_pos(*s.target), "only a variable, or a field or element of one, can be assigned");
-        expr(s.value);
+            c.err(Rule::expr_bind_6, expr_pos(*s.target), "only a variable, or a field or element of one, can be assigned");
+        c.expr(s.value);
         return;
     }
-    if (root->name != "self" || local("self")) require_mutable(*s.target, Rule::expr_bind_6, "assigned");
-    Ty vt = expr(s.value, tt);
-    consume(*this, s.value, vt);
+    if (root->name != "self" || c.local("self")) require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
+    Ty vt = c.expr(s.value, tt);
+    consume(c, s.value, vt);
     if (s.op) {
         if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
             !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))
-            err(Rule::expr_op_1, s.pos,
+            c.err(Rule::expr_op_1, s.pos,
                 std::string("`") + ast::bin_op_name(*s.op) + "=` needs two numbers of the same type, found " +
-                    show(tt) + " and " + show(vt));
+                    c.show(tt) + " and " + c.show(vt));
         return;
     }
-    if (!accepts(tt, vt)) type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);
+    if (!c.accepts(tt, vt)) c.type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);
 }
 
 // An assignment that settles a pending local: `x = v`, or `m[k] = v` on a
 // `{}` local. The statement is then checked as any other.
-void Checker::settle_by_assign(const ast::Stmt::Assign& s) {
+void settle_by_assign(Checker& c, const ast::Stmt::Assign& s) {
     if (auto* ix = std::get_if<ast::Expr::Index>(&s.target->v)) {
-        auto k = pending_of_expr(*ix->recv);
+        auto k = pending_of_expr(c, *ix->recv);
         auto* name = std::get_if<ast::Expr::Name>(&ix->recv->v);
-        if (!k && name && !s.op) settle_open_brace(name->name, *ix->index, s.value);
-        if (!k || !pending[*k].brace) return;
+        if (!k && name && !s.op) settle_open_brace(c, name->name, *ix->index, s.value);
+        if (!k || !c.pending[*k].brace) return;
         if (mentions_name(s.value, name->name)) {
-            settle_self_read(name->name, quiet_type(*ix->index), *ix->index, s.value);
+            settle_self_read(c, name->name, quiet_type(c, *ix->index), *ix->index, s.value);
             return;
         }
-        Ty kt = quiet_type(*ix->index);
-        Ty vt = quiet_type(s.value);
+        Ty kt = quiet_type(c, *ix->index);
+        Ty vt = quiet_type(c, s.value);
         if (s.op && !vt.is(K::Int) && !vt.is(K::Float)) return;
-        k = pending_of_expr(*ix->recv);
+        k = pending_of_expr(c, *ix->recv);
         if (!k) return;
-        require_key(kt, expr_pos(*ix->index));
+        require_key(c, kt, expr_pos(*ix->index));
         Ty map = Ty::of(K::MapOf);
         map.args = {kt, vt};
-        settle(*k, map);
+        settle(c, *k, map);
         return;
     }
-    auto k = pending_of_expr(*s.target);
+    auto k = pending_of_expr(c, *s.target);
     if (!k || s.op) return;
-    Ty vt = quiet_type(s.value);
-    k = pending_of_expr(*s.target);
+    Ty vt = quiet_type(c, s.value);
+    k = pending_of_expr(c, *s.target);
     if (!k) return;
-    const Pending& p = pending[*k];
+    const Pending& p = c.pending[*k];
     if (p.opt) {
-        if (!vt.is(K::Unknown) && has_value(vt)) settle(*k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));
+        if (!vt.is(K::Unknown) && has_value(vt)) settle(c, *k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));
     } else if (p.brace ? vt.is(K::MapOf) || vt.is(K::SetOf) : vt.is(K::ListOf)) {
-        settle(*k, vt);
+        settle(c, *k, vt);
     }
 }
 
-void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wording) {
-    ++effect_marks;
+void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string& wording) {
+    ++ck.effect_marks;
     const ast::Expr::Name* root = place_root(e);
     // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
     bool caller_rule = r != Rule::expr_bind_6;
     if (!root) {
-        err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
+        ck.err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
         return;
     }
-    record_write(e);
-    auto l = local(root->name);
+    record_write(ck, e);
+    auto l = ck.local(root->name);
     if (!l) return;
-    if (l->ty.is(K::RefOf) || through_ref(*this, l->ty, e)) ref_writes.insert(check::pos_key(expr_pos(e)));
+    if (l->ty.is(K::RefOf) || through_ref(ck, l->ty, e)) ck.ref_writes.insert(check::pos_key(expr_pos(e)));
     // A write into a `ref` cell changes the shared cell, which a function
     // literal may do through its copy of the handle.
     // Typing the parts reads them, so a mutable local's own write is never asked.
-    bool captured = is_captured(root->name);
-    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(*this, e, r == Rule::trait_method_3, 0)))
+    bool captured = is_captured(ck, root->name);
+    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(ck, e, r == Rule::trait_method_3, 0)))
         return;
     if (captured) {
-        err_help(Rule::type_fn_5, expr_pos(e),
+        ck.err_help(Rule::type_fn_5, expr_pos(e),
                  "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,
                  "to share a value the literal can change, make it a `ref` cell (`c := ref Counter(n: 0)`) and "
                  "capture that");
@@ -707,8 +716,8 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
         d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")})
                 .with_note(*l->decl, "`" + l->name + "` is declared here");
     } else if (l->kind == 1) {
-        if (const ast::Pos* p = param_decls.find(l->name)) {
-            if (returns_nothing || stored_params.count(l->name))
+        if (const ast::Pos* p = ck.param_decls.find(l->name)) {
+            if (ck.returns_nothing || ck.stored_params.count(l->name))
                 d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
             else
                 d = d.with_help("write `mut " + l->name + "` in the signature (the caller sees the change), or copy it first: `mut c := " +
@@ -716,83 +725,83 @@ void Checker::require_mutable(const ast::Expr& e, Rule r, const std::string& wor
             d = d.with_note(*p, "`" + l->name + "` is declared here");
         }
     }
-    push(std::move(d));
+    ck.push(std::move(d));
 }
 
-bool Checker::is_captured(const std::string& name) const {
-    if (fn_lits.first < 0) return false;
-    for (size_t k = locals.size(); k-- > 0;)
-        if (locals[k].name == name) return int64_t(k) < fn_lits.first;
+bool is_captured(const Checker& c, const std::string& name) {
+    if (c.fn_lits.first < 0) return false;
+    for (size_t k = c.locals.size(); k-- > 0;)
+        if (c.locals[k].name == name) return int64_t(k) < c.fn_lits.first;
     return false;
 }
 
-bool Checker::leaves_literal(const std::string& word, ast::Pos at) {
-    if (fn_lits.first < 0) return false;
-    if (fn_lits.in_local_fn) {
+bool leaves_literal(Checker& c, const std::string& word, ast::Pos at) {
+    if (c.fn_lits.first < 0) return false;
+    if (c.fn_lits.in_local_fn) {
         if (word == "return") return false;
-        err_help(Rule::type_fn_9, at, "`" + word + "` can't leave a local function",
+        c.err_help(Rule::type_fn_9, at, "`" + word + "` can't leave a local function",
                  "return a value that tells the caller to stop, and `break` there");
         return true;
     }
-    err_help(Rule::type_fn_4, at, "`" + word + "` can't leave a function literal",
+    c.err_help(Rule::type_fn_4, at, "`" + word + "` can't leave a function literal",
              "the literal's body is its result; for more control flow, declare a function");
     return true;
 }
 
 // A local function sees the enclosing function's locals as captures; its
 // own begin at `fn_lits.first`.
-void Checker::local_fn(const ast::FnDecl& f) {
+void local_fn(Checker& c, const ast::FnDecl& f) {
     std::vector<Ty> params;
     for (const auto& p : f.params) {
         if (p.mutable_ || p.moved)
-            err_help(Rule::type_fn_9, p.pos, "a local function's parameter can't be `mut` or `move`",
+            c.err_help(Rule::type_fn_9, p.pos, "a local function's parameter can't be `mut` or `move`",
                      "it is called as a function value, by position; declare the function at the top level instead");
-        params.push_back(resolve_type(p.ty));
+        params.push_back(c.resolve_type(p.ty));
     }
-    Ty ret = f.ret ? resolve_ret(*this, *f.ret, -1) : Ty::of(K::Unit);
+    Ty ret = f.ret ? resolve_ret(c, *f.ret, -1) : Ty::of(K::Unit);
     Ty fty = Ty::of(K::FnTy);
     fty.args = params;
     fty.args.push_back(ret);
-    bind(Local{f.name, fty, false, 0, f.pos}, f.pos);
+    bind(c, Local{f.name, fty, false, 0, f.pos}, f.pos);
     if (!f.body) return;
-    auto saved_ret = cur_ret;
-    auto saved_lits = fn_lits;
-    auto saved_depth = loop_depth;
-    auto saved_catching = catching;
-    auto saved_nothing = returns_nothing;
-    auto saved_hint = block_hint;
-    auto saved_hint_res = hint_res;
-    auto saved_loops = loops;
-    auto saved_errs = lit_errs;
-    lit_errs.reset();
-    size_t mark = locals.size();
-    cur_ret = ret;
-    fn_lits.first = int64_t(mark);
-    fn_lits.in_local_fn = true;
-    loop_depth = 0;
-    catching = 0;
-    loops.clear();
+    auto saved_ret = c.cur_ret;
+    auto saved_lits = c.fn_lits;
+    auto saved_depth = c.loop_depth;
+    auto saved_catching = c.catching;
+    auto saved_nothing = c.returns_nothing;
+    auto saved_hint = c.block_hint;
+    auto saved_hint_res = c.hint_res;
+    auto saved_loops = c.loops;
+    auto saved_errs = c.lit_errs;
+    c.lit_errs.reset();
+    size_t mark = c.locals.size();
+    c.cur_ret = ret;
+    c.fn_lits.first = int64_t(mark);
+    c.fn_lits.in_local_fn = true;
+    c.loop_depth = 0;
+    c.catching = 0;
+    c.loops.clear();
     for (size_t k = 0; k < f.params.size(); ++k)
-        bind(Local{f.params[k].name, params[k], false, 1, f.params[k].pos}, f.params[k].pos);
-    returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
-    block_hint = ret.is(K::Res) ? ret.inner() : ret;
-    hint_res = ret.is(K::Res) ? std::optional<Ty>(ret) : std::nullopt;
-    Ty body = block(*f.body, !returns_nothing);
-    if (!returns_nothing && !accepts(ret, body)) {
+        bind(c, Local{f.params[k].name, params[k], false, 1, f.params[k].pos}, f.params[k].pos);
+    c.returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
+    c.block_hint = ret.is(K::Res) ? ret.inner() : ret;
+    c.hint_res = ret.is(K::Res) ? std::optional<Ty>(ret) : std::nullopt;
+    Ty body = c.block(*f.body, !c.returns_nothing);
+    if (!c.returns_nothing && !c.accepts(ret, body)) {
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
         const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
-        type_mismatch(Rule::expr_block_2, ev ? expr_pos(ev->value) : f.pos, ret, body);
+        c.type_mismatch(Rule::expr_block_2, ev ? expr_pos(ev->value) : f.pos, ret, body);
     }
-    end_scope(mark);
-    cur_ret = saved_ret;
-    fn_lits = saved_lits;
-    loop_depth = saved_depth;
-    catching = saved_catching;
-    returns_nothing = saved_nothing;
-    block_hint = saved_hint;
-    hint_res = saved_hint_res;
-    loops = saved_loops;
-    lit_errs = saved_errs;
+    end_scope(c, mark);
+    c.cur_ret = saved_ret;
+    c.fn_lits = saved_lits;
+    c.loop_depth = saved_depth;
+    c.catching = saved_catching;
+    c.returns_nothing = saved_nothing;
+    c.block_hint = saved_hint;
+    c.hint_res = saved_hint_res;
+    c.loops = saved_loops;
+    c.lit_errs = saved_errs;
 }
 
 }  // namespace zyl::check

@@ -2,7 +2,16 @@
 // module-level rules and the entry points with their order of checks.
 #include "check/calls/ffi_c.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/collect.hpp"
+#include "check/core/contracts.hpp"
+#include "check/core/expr.hpp"
 #include "check/core/expr_walk.hpp"
+#include "check/core/final.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/core/privacy.hpp"
+#include "check/core/tools.hpp"
+#include "check/core/uses.hpp"
 #include "check/effects/effects.hpp"
 #include "check/effects/grants.hpp"
 #include "check/errors/errfix.hpp"
@@ -90,52 +99,52 @@ Checker new_checker(const ast::Program& program) {
 }
 
 
-void Checker::collect_traits() {
-    for (size_t i = 0; i < prog.traits.size(); ++i) {
-        const auto& t = prog.traits[i];
-        if (const int64_t* j = trait_ids.find(t.name)) {
-            bool builtin = ast::in_prelude(prog.traits[size_t(*j)].pos);
-            err(Rule::mod_unit_1, t.pos,
+void collect_traits(Checker& c) {
+    for (size_t i = 0; i < c.prog.traits.size(); ++i) {
+        const auto& t = c.prog.traits[i];
+        if (const int64_t* j = c.trait_ids.find(t.name)) {
+            bool builtin = ast::in_prelude(c.prog.traits[size_t(*j)].pos);
+            c.err(Rule::mod_unit_1, t.pos,
                 "`" + t.name + (builtin ? "` is already a built-in trait" : "` is declared more than once in this module"));
         } else {
-            trait_ids.set(t.name, int64_t(i));
+            c.trait_ids.set(t.name, int64_t(i));
         }
-        trait_self.push_back(add_tparam("Self", {int64_t(i)}));
+        c.trait_self.push_back(c.add_tparam("Self", {int64_t(i)}));
         for (size_t k = 0; k < t.methods.size(); ++k) {
-            const auto& f = prog.fns[size_t(t.methods[k])];
+            const auto& f = c.prog.fns[size_t(t.methods[k])];
             for (size_t e = 0; e < k; ++e)
-                if (prog.fns[size_t(t.methods[e])].name == f.name) {
-                    err(Rule::mod_unit_1, f.pos, "`" + t.name + "." + f.name + "` is declared more than once");
+                if (c.prog.fns[size_t(t.methods[e])].name == f.name) {
+                    c.err(Rule::mod_unit_1, f.pos, "`" + t.name + "." + f.name + "` is declared more than once");
                     break;
                 }
         }
     }
-    collect_supers();
+    collect_supers(c);
 }
 
-std::optional<int64_t> Checker::trait_named(const std::string& name, ast::Pos at, Rule rule) {
-    if (const int64_t* k = trait_ids.find(name)) return *k;
-    if (type_defs.has(name) || is_builtin_type_name(name)) {
-        err_help(rule, at, "`" + name + "` is a type, not a trait", "a constraint or `impl` names a trait, e.g. `Ord`");
+std::optional<int64_t> trait_named(Checker& c, const std::string& name, ast::Pos at, Rule rule) {
+    if (const int64_t* k = c.trait_ids.find(name)) return *k;
+    if (c.type_defs.has(name) || is_builtin_type_name(name)) {
+        c.err_help(rule, at, "`" + name + "` is a type, not a trait", "a constraint or `impl` names a trait, e.g. `Ord`");
         return std::nullopt;
     }
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown trait `" + name + "`");
     std::vector<std::string> names;
-    for (const auto& [k, v] : trait_ids) names.push_back(k);
+    for (const auto& [k, v] : c.trait_ids) names.push_back(k);
     if (auto s = suggest(name, names)) d = d.replace_fix(name, *s);
-    push(std::move(d));
+    c.push(std::move(d));
     return std::nullopt;
 }
 
-void Checker::collect_supers() {
+void collect_supers(Checker& c) {
     std::vector<std::vector<int64_t>> direct;
-    for (const auto& t : prog.traits) {
+    for (const auto& t : c.prog.traits) {
         std::vector<int64_t> ds;
         for (const auto& s : t.supers)
-            if (auto k = trait_named(s.name, s.pos, Rule::trait_super_1)) ds.push_back(*k);
+            if (auto k = trait_named(c, s.name, s.pos, Rule::trait_super_1)) ds.push_back(*k);
         direct.push_back(std::move(ds));
     }
-    for (size_t i = 0; i < prog.traits.size(); ++i) {
+    for (size_t i = 0; i < c.prog.traits.size(); ++i) {
         std::vector<int64_t> all, work = direct[i];
         while (!work.empty()) {
             int64_t s = work.back();
@@ -145,44 +154,44 @@ void Checker::collect_supers() {
             work.insert(work.end(), direct[size_t(s)].begin(), direct[size_t(s)].end());
         }
         if (auto it = std::find(all.begin(), all.end(), int64_t(i)); it != all.end()) {
-            err_help(Rule::trait_super_1, prog.traits[i].pos,
-                     "`" + prog.traits[i].name + "` requires itself through its supertraits",
+            c.err_help(Rule::trait_super_1, c.prog.traits[i].pos,
+                     "`" + c.prog.traits[i].name + "` requires itself through its supertraits",
                      "remove one of the supertraits so they don't form a cycle");
             all.erase(it);
         }
-        supers.push_back(std::move(all));
+        c.supers.push_back(std::move(all));
     }
 }
 
-std::vector<int64_t> Checker::declare_generics(const std::vector<ast::GenericParam>& gs) {
+std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs) {
     std::vector<int64_t> ids;
     for (size_t k = 0; k < gs.size(); ++k) {
         const auto& g = gs[k];
-        bool repeated = std::any_of(scope.begin(), scope.end(), [&](const Scoped& x) { return x.name == g.name; }) ||
+        bool repeated = std::any_of(c.scope.begin(), c.scope.end(), [&](const Scoped& x) { return x.name == g.name; }) ||
                         std::any_of(gs.begin(), gs.begin() + int64_t(k), [&](const ast::GenericParam& x) { return x.name == g.name; });
         if (repeated) {
-            err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
-        } else if (ast::in_prelude(g.pos) && type_defs.has(g.name)) {
-            prelude_param_clash(g.name);
-        } else if (!ast::in_prelude(g.pos) && (type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
-            err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
+            c.err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
+        } else if (ast::in_prelude(g.pos) && c.type_defs.has(g.name)) {
+            prelude_param_clash(c, g.name);
+        } else if (!ast::in_prelude(g.pos) && (c.type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
+            c.err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
                      "choose another name for the type parameter, e.g. `T`");
-        } else if (trait_ids.has(g.name)) {
-            err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is a trait, so it can't name a type parameter",
+        } else if (c.trait_ids.has(g.name)) {
+            c.err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is a trait, so it can't name a type parameter",
                      "to require the trait, write `[T " + g.name + "]`");
         }
         if (g.is_const) {
             if (g.bounds.size() != 1 || g.bounds[0].name != "int")
-                err_help(Rule::gen_const_1, g.pos, "the const parameter `" + g.name + "` must have type `int`",
+                c.err_help(Rule::gen_const_1, g.pos, "the const parameter `" + g.name + "` must have type `int`",
                          "write `const " + g.name + " int`");
-            ids.push_back(add_tparam(g.name, {}));
-            tparams.back().is_const = true;
+            ids.push_back(c.add_tparam(g.name, {}));
+            c.tparams.back().is_const = true;
             continue;
         }
         std::vector<int64_t> bounds;
         for (const auto& b : g.bounds)
-            if (auto t = trait_named(b.name, b.pos, Rule::gen_bound_1)) bounds.push_back(*t);
-        ids.push_back(add_tparam(g.name, bounds));
+            if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1)) bounds.push_back(*t);
+        ids.push_back(c.add_tparam(g.name, bounds));
     }
     return ids;
 }
@@ -234,15 +243,15 @@ static void register_type(Checker& c, const std::string& n, ast::Pos p, TypeDef 
     c.type_defs.set(n, def);
 }
 
-void Checker::collect_types() {
-    for (size_t i = 0; i < prog.structs.size(); ++i)
-        register_type(*this, prog.structs[i].name, prog.structs[i].pos, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
-    for (size_t i = 0; i < prog.enums.size(); ++i)
-        register_type(*this, prog.enums[i].name, prog.enums[i].pos, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
+void collect_types(Checker& c) {
+    for (size_t i = 0; i < c.prog.structs.size(); ++i)
+        register_type(c, c.prog.structs[i].name, c.prog.structs[i].pos, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
+    for (size_t i = 0; i < c.prog.enums.size(); ++i)
+        register_type(c, c.prog.enums[i].name, c.prog.enums[i].pos, TypeDef{TypeDef::Kind::DEnum, int64_t(i)});
     // A refused definition still declares its parameters, so the lists stay
     // aligned with the program's.
-    for (const auto& s : prog.structs) struct_params.push_back(declare_generics(s.generics));
-    for (const auto& e : prog.enums) enum_params.push_back(declare_generics(e.generics));
+    for (const auto& s : c.prog.structs) c.struct_params.push_back(declare_generics(c, s.generics));
+    for (const auto& e : c.prog.enums) c.enum_params.push_back(declare_generics(c, e.generics));
 }
 
 // The type parameters of a declaration become visible while its parts resolve.
@@ -253,34 +262,34 @@ static std::vector<Scoped> scoped_of(const Checker& c, const std::vector<int64_t
     return out;
 }
 
-void Checker::resolve_fields() {
-    for (size_t i = 0; i < prog.structs.size(); ++i) {
-        scope = scoped_of(*this, struct_params[i]);
+void resolve_fields(Checker& c) {
+    for (size_t i = 0; i < c.prog.structs.size(); ++i) {
+        c.scope = scoped_of(c, c.struct_params[i]);
         std::vector<Ty> tys;
         std::set<std::string> seen;
-        for (const auto& f : prog.structs[i].fields) {
+        for (const auto& f : c.prog.structs[i].fields) {
             if (!seen.insert(f.name).second)
-                err(Rule::type_struct_5, f.pos,
-                    "field `" + f.name + "` is declared twice in `" + prog.structs[i].name + "`");
-            tys.push_back(resolve_type(f.ty));
+                c.err(Rule::type_struct_5, f.pos,
+                    "field `" + f.name + "` is declared twice in `" + c.prog.structs[i].name + "`");
+            tys.push_back(c.resolve_type(f.ty));
         }
-        field_types.push_back(std::move(tys));
+        c.field_types.push_back(std::move(tys));
     }
-    for (size_t i = 0; i < prog.enums.size(); ++i) {
-        scope = scoped_of(*this, enum_params[i]);
+    for (size_t i = 0; i < c.prog.enums.size(); ++i) {
+        c.scope = scoped_of(c, c.enum_params[i]);
         std::vector<std::vector<Ty>> vs;
         std::set<std::string> seen;
-        for (const auto& v : prog.enums[i].variants) {
+        for (const auto& v : c.prog.enums[i].variants) {
             if (!seen.insert(v.name).second)
-                err(Rule::type_enum_5, v.pos,
-                    "variant `" + v.name + "` is declared twice in `" + prog.enums[i].name + "`");
+                c.err(Rule::type_enum_5, v.pos,
+                    "variant `" + v.name + "` is declared twice in `" + c.prog.enums[i].name + "`");
             std::vector<Ty> tys;
-            for (const auto& f : v.fields) tys.push_back(resolve_type(f.ty));
+            for (const auto& f : v.fields) tys.push_back(c.resolve_type(f.ty));
             vs.push_back(std::move(tys));
         }
-        variant_types.push_back(std::move(vs));
+        c.variant_types.push_back(std::move(vs));
     }
-    scope.clear();
+    c.scope.clear();
 }
 
 // Whether a result type is `! E` on nothing: it can only fail.
@@ -291,54 +300,54 @@ static bool is_never(const ast::TypeRef& t) {
     return n && n->name == "never" && n->args.empty();
 }
 
-void Checker::collect_fns() {
-    sigs.assign(prog.fns.size(), Sig{});
-    fn_scopes.assign(prog.fns.size(), {});
-    fn_self.assign(prog.fns.size(), std::nullopt);
-    for (size_t i = 0; i < prog.fns.size(); ++i) {
-        const auto& f = prog.fns[i];
+void collect_fns(Checker& c) {
+    c.sigs.assign(c.prog.fns.size(), Sig{});
+    c.fn_scopes.assign(c.prog.fns.size(), {});
+    c.fn_self.assign(c.prog.fns.size(), std::nullopt);
+    for (size_t i = 0; i < c.prog.fns.size(); ++i) {
+        const auto& f = c.prog.fns[i];
         std::vector<Scoped> sc;
         if (f.owner) {
-            if (auto* d = type_defs.find(f.owner->name)) {
-                const auto& ids = d->kind == TypeDef::Kind::DStruct ? struct_params[size_t(d->index)]
-                                                                    : enum_params[size_t(d->index)];
-                sc = scoped_of(*this, ids);
+            if (auto* d = c.type_defs.find(f.owner->name)) {
+                const auto& ids = d->kind == TypeDef::Kind::DStruct ? c.struct_params[size_t(d->index)]
+                                                                    : c.enum_params[size_t(d->index)];
+                sc = scoped_of(c, ids);
                 // `fn Pair[X, Y].f` names the owner's parameters its own way.
                 if (f.owner->params && f.owner->params->size() == sc.size())
                     for (size_t k = 0; k < sc.size(); ++k) sc[k].name = (*f.owner->params)[k].name;
                 std::vector<Ty> args;
                 for (int64_t id : ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
-                fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
+                c.fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
                                          d->index, args);
             }
         }
         if (auto* tr = std::get_if<ast::Within::InTrait>(&f.within.v)) {
-            fn_self[i] = Ty::indexed(Ty::Kind::Param, trait_self[size_t(tr->index)]);
+            c.fn_self[i] = Ty::indexed(Ty::Kind::Param, c.trait_self[size_t(tr->index)]);
         } else if (auto* im = std::get_if<ast::Within::InImpl>(&f.within.v); im && !f.owner) {
-            const auto& target = prog.impls[size_t(im->index)].target;
+            const auto& target = c.prog.impls[size_t(im->index)].target;
             std::vector<int64_t> ids;
-            if (size_t(im->index) < impl_info.size()) ids = impl_info[size_t(im->index)].params;
+            if (size_t(im->index) < c.impl_info.size()) ids = c.impl_info[size_t(im->index)].params;
             else if (target.params)
-                for (const auto& g : *target.params) ids.push_back(add_tparam(g.name, {}));
-            sc = scoped_of(*this, ids);
-            scope = sc;
+                for (const auto& g : *target.params) ids.push_back(c.add_tparam(g.name, {}));
+            sc = scoped_of(c, ids);
+            c.scope = sc;
             std::vector<ast::TypeRef> args;
             for (int64_t id : ids) {
                 ast::TypeRef r;
-                r.shape.v = ast::TypeShape::Named{tparams[size_t(id)].name, {}};
+                r.shape.v = ast::TypeShape::Named{c.tparams[size_t(id)].name, {}};
                 args.push_back(r);
             }
-            if (size_t(im->index) < impl_info.size())
-                fn_self[i] = impl_info[size_t(im->index)].target;
+            if (size_t(im->index) < c.impl_info.size())
+                c.fn_self[i] = c.impl_info[size_t(im->index)].target;
             else
-                fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, list_param))
-                                                   : resolve_named(*this, target.name, args, target.pos);
+                c.fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, c.list_param))
+                                                   : resolve_named(c, target.name, args, target.pos);
         }
-        scope = sc;
-        std::vector<int64_t> own = declare_generics(f.generics);
+        c.scope = sc;
+        std::vector<int64_t> own = declare_generics(c, f.generics);
         for (size_t k = 0; k < own.size(); ++k) sc.push_back(Scoped{f.generics[k].name, own[k]});
-        scope = sc;
-        self_ty = fn_self[i];
+        c.scope = sc;
+        c.self_ty = c.fn_self[i];
         Sig s;
         s.tparams = sc;
         s.has_self = f.receiver.has_value();
@@ -349,62 +358,62 @@ void Checker::collect_fns() {
         bool any_move = false;
         for (const auto& p : f.params) {
             s.names.push_back(p.name);
-            s.params.push_back(resolve_type(p.ty));
+            s.params.push_back(c.resolve_type(p.ty));
             s.mutables.push_back(p.mutable_);
             s.moves.push_back(p.moved);
             any_move = any_move || p.moved;
             if (!p.default_) ++s.required;
         }
         if (!any_move) s.moves.clear();
-        if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(*this, *f.ret, int64_t(i));
+        if (f.ret) s.ret = is_never(*f.ret) ? Ty::of(Ty::Kind::Never) : resolve_ret(c, *f.ret, int64_t(i));
         bool top = !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
-        bool is_public = std::binary_search(prog.public_.begin(), prog.public_.end(), f.pos.line);
-        if (f.ret && s.ret.is(Ty::Kind::Res) && s.ret.errs_inferred && is_public && prog.files.size() > 1 &&
+        bool is_public = std::binary_search(c.prog.public_.begin(), c.prog.public_.end(), f.pos.line);
+        if (f.ret && s.ret.is(Ty::Kind::Res) && s.ret.errs_inferred && is_public && c.prog.files.size() > 1 &&
             !(top && f.name == "main"))
-            err_help(Rule::err_type_3, f.ret->pos,
+            c.err_help(Rule::err_type_3, f.ret->pos,
                      "`" + f.name + "` is public, so its return type must name the errors it can fail with",
                      "write `T ! E` (or `! E`) with the error types, e.g. `int ! ParseError | IoError`");
         // Any other result of `main` is reported by the main rule.
         if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
-        sigs[i] = std::move(s);
-        fn_scopes[i] = sc;
+        c.sigs[i] = std::move(s);
+        c.fn_scopes[i] = sc;
         if (f.owner) {
-            register_method(int64_t(i));
+            register_method(c, int64_t(i));
         } else if (top) {
-            register_fn(int64_t(i));
+            register_fn(c, int64_t(i));
         }
     }
-    scope.clear();
-    self_ty.reset();
+    c.scope.clear();
+    c.self_ty.reset();
 }
 
-void Checker::register_fn(int64_t i) {
-    const auto& f = prog.fns[size_t(i)];
+void register_fn(Checker& c, int64_t i) {
+    const auto& f = c.prog.fns[size_t(i)];
     const std::string& n = f.name;
     const auto& builtins = BUILTIN_FN_NAMES();
     if (std::find(builtins.begin(), builtins.end(), n) != builtins.end()) {
-        err_help(Rule::bootstrap_unsupported, f.pos, "`" + n + "` is a built-in function and can't be redeclared",
+        c.err_help(Rule::bootstrap_unsupported, f.pos, "`" + n + "` is a built-in function and can't be redeclared",
                  "choose another name, e.g. `my_" + n + "`");
         return;
     }
-    if (fns.has(n) || type_defs.has(n) || trait_ids.has(n)) {
+    if (c.fns.has(n) || c.type_defs.has(n) || c.trait_ids.has(n)) {
         Diag d = Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + n + "` is declared more than once in this module");
-        if (const int64_t* j = fns.find(n)) d = d.with_note(prog.fns[size_t(*j)].pos, "`" + n + "` is first declared here");
-        else if (const TypeDef* t = type_defs.find(n))
-            d = d.with_note(t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos,
+        if (const int64_t* j = c.fns.find(n)) d = d.with_note(c.prog.fns[size_t(*j)].pos, "`" + n + "` is first declared here");
+        else if (const TypeDef* t = c.type_defs.find(n))
+            d = d.with_note(t->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(t->index)].pos : c.prog.enums[size_t(t->index)].pos,
                             "`" + n + "` is first declared here");
-        push(std::move(d));
+        c.push(std::move(d));
         return;
     }
-    fns.set(n, i);
+    c.fns.set(n, i);
 }
 
 // The type a method on a built-in type takes as its first parameter when it
 // is rewritten into a free function, when that rewrite is safe.
-std::optional<std::string> Checker::free_fn_owner(int64_t i) const {
-    const auto& f = prog.fns[size_t(i)];
+std::optional<std::string> free_fn_owner(const Checker& c, int64_t i) {
+    const auto& f = c.prog.fns[size_t(i)];
     const std::string& n = f.name;
-    if (!f.receiver || !f.generics.empty() || fns.has(n) || type_defs.has(n) || trait_ids.has(n) ||
+    if (!f.receiver || !f.generics.empty() || c.fns.has(n) || c.type_defs.has(n) || c.trait_ids.has(n) ||
         has(BUILTIN_FN_NAMES(), n))
         return std::nullopt;
     std::string t = type_words(f.owner->name).value_or(f.owner->name);
@@ -418,23 +427,23 @@ std::optional<std::string> Checker::free_fn_owner(int64_t i) const {
     return t;
 }
 
-void Checker::register_method(int64_t i) {
-    const auto& f = prog.fns[size_t(i)];
+void register_method(Checker& c, int64_t i) {
+    const auto& f = c.prog.fns[size_t(i)];
     const std::string& n = f.name;
     const std::string& o = f.owner->name;
-    if (type_defs.has(o)) {
+    if (c.type_defs.has(o)) {
         if (n == "eq" && !ast::in_prelude(f.pos))
-            err_help(Rule::trait_auto_4, f.pos, "`eq` is the method of the standard trait `Eq`, which every type has",
+            c.err_help(Rule::trait_auto_4, f.pos, "`eq` is the method of the standard trait `Eq`, which every type has",
                      "to replace `" + o + "`'s, write `impl Eq for " + o + "` with `fn eq(self, other Self) bool` indented below");
         if (n == "to_str" && !ast::in_prelude(f.pos))
-            err_help(Rule::trait_auto_4, f.pos, "`to_str` is the method of the standard trait `ToStr`, which every type has",
+            c.err_help(Rule::trait_auto_4, f.pos, "`to_str` is the method of the standard trait `ToStr`, which every type has",
                      "to replace `" + o + "`'s, write `impl ToStr for " + o + "` with `fn to_str(self) str` indented below");
         std::string key = o + "." + n;
-        if (const int64_t* j = methods.find(key))
-            push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + key + "` is declared more than once")
-                     .with_note(prog.fns[size_t(*j)].pos, "`" + key + "` is first declared here"));
+        if (const int64_t* j = c.methods.find(key))
+            c.push(Diag::new_(rules::code(Rule::mod_unit_1), f.pos, "`" + key + "` is declared more than once")
+                     .with_note(c.prog.fns[size_t(*j)].pos, "`" + key + "` is first declared here"));
         else
-            methods.set(key, i);
+            c.methods.set(key, i);
         return;
     }
     if (ast::in_prelude(f.pos)) return;
@@ -443,59 +452,59 @@ void Checker::register_method(int64_t i) {
                             "methods of `" + o + "` can only be declared where `" + o + "` is declared")
                      .with_help("write a function and call it with the value, `fn " + n + "(x " + o + ") ...` called as `" +
                                 n + "(v)`");
-        if (auto t = free_fn_owner(i))
+        if (auto t = free_fn_owner(c, i))
             d = d.with_sure_fix("write a function and call it with the value",
                                 {fix::method_decl_fix(f.owner->pos, n, *t)});
-        push(std::move(d));
+        c.push(std::move(d));
         return;
     }
-    if (trait_ids.has(o)) {
-        err_help(Rule::trait_impl_1, f.owner->pos, "`" + o + "` is a trait; its methods are declared in its `trait` block",
+    if (c.trait_ids.has(o)) {
+        c.err_help(Rule::trait_impl_1, f.owner->pos, "`" + o + "` is a trait; its methods are declared in its `trait` block",
                  "to implement it for a type, write `impl " + o + " for Type` with the methods indented below");
         return;
     }
-    unknown_type(*this, o, f.owner->pos);
+    unknown_type(c, o, f.owner->pos);
 }
 
-void Checker::collect_consts() {
-    for (size_t i = 0; i < prog.consts.size(); ++i) {
-        const auto& k = prog.consts[i];
+void collect_consts(Checker& ck) {
+    for (size_t i = 0; i < ck.prog.consts.size(); ++i) {
+        const auto& k = ck.prog.consts[i];
         const std::string& n = k.name;
         bool builtin = std::count(BUILTIN_FN_NAMES().begin(), BUILTIN_FN_NAMES().end(), n) || is_builtin_type_name(n);
-        if (const_ids.has(n) || fns.has(n) || type_defs.has(n) || trait_ids.has(n) || builtin) {
+        if (ck.const_ids.has(n) || ck.fns.has(n) || ck.type_defs.has(n) || ck.trait_ids.has(n) || builtin) {
             Diag d = Diag::new_(rules::code(Rule::mod_unit_1), k.pos, "`" + n + "` is declared more than once in this module");
             std::optional<ast::Pos> first;
-            if (const int64_t* c = const_ids.find(n)) first = prog.consts[size_t(*c)].pos;
-            else if (const int64_t* f = fns.find(n)) first = prog.fns[size_t(*f)].pos;
-            else if (const TypeDef* t = type_defs.find(n))
-                first = t->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(t->index)].pos : prog.enums[size_t(t->index)].pos;
+            if (const int64_t* c = ck.const_ids.find(n)) first = ck.prog.consts[size_t(*c)].pos;
+            else if (const int64_t* f = ck.fns.find(n)) first = ck.prog.fns[size_t(*f)].pos;
+            else if (const TypeDef* t = ck.type_defs.find(n))
+                first = t->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(t->index)].pos : ck.prog.enums[size_t(t->index)].pos;
             if (first) d = d.with_note(*first, "`" + n + "` is first declared here");
-            push(std::move(d));
+            ck.push(std::move(d));
         } else {
-            const_ids.set(n, int64_t(i));
+            ck.const_ids.set(n, int64_t(i));
         }
-        size_t before = diags.size();
-        constant_expr(k.value);
+        size_t before = ck.diags.size();
+        constant_expr(ck, k.value);
         // A value refused here is not typed as well.
-        if (diags.size() != before) const_types[i] = unknown_ty();
+        if (ck.diags.size() != before) ck.const_types[i] = unknown_ty();
     }
-    for (size_t i = 0; i < prog.consts.size(); ++i) {
-        gapped = false;
-        const_type(int64_t(i));
-        if (gapped) gapped_consts.insert(int64_t(i));
+    for (size_t i = 0; i < ck.prog.consts.size(); ++i) {
+        ck.gapped = false;
+        const_type(ck, int64_t(i));
+        if (ck.gapped) ck.gapped_consts.insert(int64_t(i));
     }
-    gapped = false;
+    ck.gapped = false;
 }
 
-void Checker::const_unsupported(ast::Pos pos, const std::string& what, Rule code) {
-    err_help(Rule::bootstrap_unsupported, pos, what + " isn't allowed in a constant (" + rules::code(code) + ")",
+void const_unsupported(Checker& c, ast::Pos pos, const std::string& what, Rule code) {
+    c.err_help(Rule::bootstrap_unsupported, pos, what + " isn't allowed in a constant (" + rules::code(code) + ")",
              "move the logic into a function and call it: `NAME := build()`");
 }
 
-void Checker::constant_expr(const ast::Expr& e) {
-    WalkDepth g(depth);
-    if (depth > WALK_DEPTH_LIMIT) {
-        gap("a constant nested too deeply");
+void constant_expr(Checker& ck, const ast::Expr& e) {
+    WalkDepth g(ck.depth);
+    if (ck.depth > WALK_DEPTH_LIMIT) {
+        ck.gap("a constant nested too deeply");
         return;
     }
     using E = ast::Expr;
@@ -503,94 +512,94 @@ void Checker::constant_expr(const ast::Expr& e) {
     switch (e.kind()) {
         case E::Kind::Interp:
             for (const auto& p : std::get<E::Interp>(e.v).parts) {
-                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) constant_expr(h->value);
-                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) constant_expr(f->value);
+                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) constant_expr(ck, h->value);
+                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) constant_expr(ck, f->value);
             }
             return;
         case E::Kind::ListLit:
-            for (const auto& x : std::get<E::ListLit>(e.v).items) constant_expr(x);
+            for (const auto& x : std::get<E::ListLit>(e.v).items) constant_expr(ck, x);
             return;
         case E::Kind::SetLit:
-            for (const auto& x : std::get<E::SetLit>(e.v).items) constant_expr(x);
+            for (const auto& x : std::get<E::SetLit>(e.v).items) constant_expr(ck, x);
             return;
         case E::Kind::TupleLit:
-            for (const auto& x : std::get<E::TupleLit>(e.v).items) constant_expr(x);
+            for (const auto& x : std::get<E::TupleLit>(e.v).items) constant_expr(ck, x);
             return;
         case E::Kind::MapLit:
             for (const auto& en : std::get<E::MapLit>(e.v).entries) {
-                constant_expr(en.key);
-                constant_expr(en.value);
+                constant_expr(ck, en.key);
+                constant_expr(ck, en.value);
             }
             return;
         case E::Kind::Call: {
             const auto& c = std::get<E::Call>(e.v);
-            constant_expr(*c.callee);
-            for (const auto& a : c.args) constant_expr(a.value);
+            constant_expr(ck, *c.callee);
+            for (const auto& a : c.args) constant_expr(ck, a.value);
             return;
         }
         case E::Kind::Method: {
             const auto& m = std::get<E::Method>(e.v);
-            constant_expr(*m.recv);
-            for (const auto& a : m.args) constant_expr(a.value);
+            constant_expr(ck, *m.recv);
+            for (const auto& a : m.args) constant_expr(ck, a.value);
             return;
         }
-        case E::Kind::Member: constant_expr(*std::get<E::Member>(e.v).recv); return;
+        case E::Kind::Member: constant_expr(ck, *std::get<E::Member>(e.v).recv); return;
         case E::Kind::Index: {
             const auto& x = std::get<E::Index>(e.v);
-            constant_expr(*x.recv);
-            constant_expr(*x.index);
+            constant_expr(ck, *x.recv);
+            constant_expr(ck, *x.index);
             return;
         }
-        case E::Kind::Unary: constant_expr(*std::get<E::Unary>(e.v).operand); return;
+        case E::Kind::Unary: constant_expr(ck, *std::get<E::Unary>(e.v).operand); return;
         case E::Kind::Binary: {
             const auto& b = std::get<E::Binary>(e.v);
-            constant_expr(*b.lhs);
-            constant_expr(*b.rhs);
+            constant_expr(ck, *b.lhs);
+            constant_expr(ck, *b.rhs);
             return;
         }
         case E::Kind::Range: {
             const auto& r = std::get<E::Range>(e.v);
-            if (r.lo) constant_expr(**r.lo);
-            if (r.hi) constant_expr(**r.hi);
+            if (r.lo) constant_expr(ck, **r.lo);
+            if (r.hi) constant_expr(ck, **r.hi);
             return;
         }
         case E::Kind::OrElse: {
             const auto& o = std::get<E::OrElse>(e.v);
             if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
-                constant_expr(*o.value);
-                constant_expr(fb->value);
+                constant_expr(ck, *o.value);
+                constant_expr(ck, fb->value);
             } else {
-                const_unsupported(at, "`else` with a block or a jump", Rule::ct_const_1);
+                const_unsupported(ck, at, "`else` with a block or a jump", Rule::ct_const_1);
             }
             return;
         }
-        case E::Kind::If: const_unsupported(at, "`if`", Rule::ct_const_1); return;
-        case E::Kind::Match: const_unsupported(at, "`match`", Rule::ct_const_1); return;
-        case E::Kind::Try: const_unsupported(at, "`?`", Rule::ct_const_3); return;
+        case E::Kind::If: const_unsupported(ck, at, "`if`", Rule::ct_const_1); return;
+        case E::Kind::Match: const_unsupported(ck, at, "`match`", Rule::ct_const_1); return;
+        case E::Kind::Try: const_unsupported(ck, at, "`?`", Rule::ct_const_3); return;
         case E::Kind::NewRef:
-            err_help(Rule::mod_const_2, at, "a constant's value can't contain a `ref` cell",
+            ck.err_help(Rule::mod_const_2, at, "a constant's value can't contain a `ref` cell",
                      "a constant is shared by the whole program; make the cell inside a function");
             return;
         case E::Kind::Closure:
-            err_help(Rule::mod_const_2, at, "a constant's value can't be a function literal",
+            ck.err_help(Rule::mod_const_2, at, "a constant's value can't be a function literal",
                      "declare a function and name it where the value is needed");
             return;
         default: return;
     }
 }
 
-void Checker::check_main() {
-    const int64_t* at = fns.find("main");
+void check_main(Checker& c) {
+    const int64_t* at = c.fns.find("main");
     if (!at) {
-        err_help(Rule::mod_main_1, ast::Pos{1, 1}, "program has no `main` function",
+        c.err_help(Rule::mod_main_1, ast::Pos{1, 1}, "program has no `main` function",
                  "add:\n    fn main()\n        print(\"Hello, world!\")");
         return;
     }
-    const auto& f = prog.fns[size_t(*at)];
-    if (!f.generics.empty()) err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
-    if (!f.params.empty()) err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
-    if (f.ret && !fails_only(sigs[size_t(*at)].ret))
-        err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
+    const auto& f = c.prog.fns[size_t(*at)];
+    if (!f.generics.empty()) c.err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
+    if (!f.params.empty()) c.err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
+    if (f.ret && !fails_only(c.sigs[size_t(*at)].ret))
+        c.err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
                  "write `fn main()`, or `fn main() !` if it can fail");
 }
 
@@ -615,17 +624,17 @@ static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
     return *f.ret;
 }
 
-void Checker::check_needs_caps(const ast::FnDecl& f) {
+void check_needs_caps(Checker& c, const ast::FnDecl& f) {
     std::vector<std::string> seen;
     for (const auto& a : f.attrs) {
         if (a.name != "needs" || !a.arg || a.arg->rfind("cap:", 0) != 0) continue;
         for (const auto& w : text::split(a.arg->substr(4), ",")) {
             if (!has(TEST_CAPABILITIES(), w)) {
-                err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is not a capability a test can ask for",
+                c.err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is not a capability a test can ask for",
                          "write `@needs(fs)`, `@needs(net)`, `@needs(net.serve)` or `@needs(proc)`; a fixture is "
                          "`@needs(\"name\")` in quotes");
             } else if (has(seen, w)) {
-                err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is listed twice", "list each capability once");
+                c.err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is listed twice", "list each capability once");
             } else {
                 seen.push_back(w);
             }
@@ -633,27 +642,27 @@ void Checker::check_needs_caps(const ast::FnDecl& f) {
     }
 }
 
-void Checker::check_attrs() {
+void check_attrs(Checker& ck) {
     std::string known;
     for (const auto& k : KNOWN_ATTRIBUTES()) known += (known.empty() ? "" : ", ") + ("`@" + k + "`");
-    for (const auto& f : prog.fns) {
+    for (const auto& f : ck.prog.fns) {
         if (ast::in_prelude(f.pos)) continue;
         bool test = false, needs = false;
         for (const auto& a : f.attrs) {
             if (a.name == "test") test = true;
             if (a.name == "needs") needs = true;
             if (a.name != "export c" && a.name != "variadic c" && !has(KNOWN_ATTRIBUTES(), a.name))
-                err_help(Rule::test_attr_1, a.pos, "unknown attribute `@" + a.name + "`",
+                ck.err_help(Rule::test_attr_1, a.pos, "unknown attribute `@" + a.name + "`",
                          "the known attributes are " + known);
             if (a.name == "allow" && a.arg.value_or("") != rules::code(Rule::expr_match_3))
-                err_help(Rule::gram_attr_5, a.pos, "`@allow` names a warning that a function may allow",
+                ck.err_help(Rule::gram_attr_5, a.pos, "`@allow` names a warning that a function may allow",
                          "write `@allow(\"" + rules::code(Rule::expr_match_3) + "\")`");
             if (a.name == "deprecated" && !a.arg)
-                err_help(Rule::gram_attr_4, a.pos, "`@deprecated` needs a reason",
+                ck.err_help(Rule::gram_attr_4, a.pos, "`@deprecated` needs a reason",
                          "write `@deprecated(\"use new_name instead\")`");
         }
         if (!test && needs)
-            err_help(Rule::test_fixture_3, f.pos, "`@needs` applies to a `@test` function",
+            ck.err_help(Rule::test_fixture_3, f.pos, "`@needs` applies to a `@test` function",
                      "remove `@needs`, or make the function a `@test`");
         bool method = f.owner || f.within.kind() != ast::Within::Kind::TopLevel;
         if (std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "fixture"; })) {
@@ -664,21 +673,21 @@ void Checker::check_attrs() {
                                   : !value_type_ref(f)    ? "a fixture returns the value its tests get"
                                                           : nullptr;
             if (problem)
-                err_help(Rule::test_fixture_1, f.pos, problem,
+                ck.err_help(Rule::test_fixture_1, f.pos, problem,
                          "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
         }
         if (!test) continue;
         if (method)
-            err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
+            ck.err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
         else if (!f.generics.empty())
-            err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
+            ck.err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
         else {
-            check_with(f);
-            check_needs_caps(f);
-            check_prop_params(f);
+            check_with(ck, f);
+            check_needs_caps(ck, f);
+            check_prop_params(ck, f);
         }
         if (value_type_ref(f))
-            err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
+            ck.err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
                      "write `@test fn name()`, or `@test fn name() !` if it can fail");
     }
 }
@@ -689,23 +698,23 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     Checker c = new_checker(program);
     c.denied = deny;
     c.list_param = c.add_tparam("T", {});
-    c.collect_traits();
-    c.collect_types();
+    collect_traits(c);
+    collect_types(c);
     collect_impls(c);
-    c.resolve_fields();
-    c.check_unique_fields();
-    c.collect_fns();
-    c.collect_consts();
-    c.check_uses();
-    c.check_main();
-    c.check_attrs();
+    resolve_fields(c);
+    check_unique_fields(c);
+    collect_fns(c);
+    collect_consts(c);
+    check_uses(c);
+    check_main(c);
+    check_attrs(c);
     check_externs(c);
     check_impls(c);
     check_distinct_decls(c);
     for (size_t s = 0; s < c.prog.structs.size(); ++s) {
         if (ast::in_prelude(c.prog.structs[s].pos)) continue;
-        c.check_invariants(int64_t(s));
-        c.check_field_defaults(int64_t(s));
+        check_invariants(c, int64_t(s));
+        check_field_defaults(c, int64_t(s));
     }
     std::vector<int64_t> inferring;
     for (size_t i = 0; i < c.sigs.size(); ++i)
@@ -713,7 +722,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     for (size_t pass = 0; !inferring.empty() && pass < c.prog.fns.size() + 1; ++pass) {
         auto before = c.inferred;
         size_t saved = c.diags.size();
-        for (int64_t i : inferring) c.check_fn(i);
+        for (int64_t i : inferring) check_fn(c, i);
         c.diags.resize(saved);
         // What one pass recorded must not reach the next.
         c.move_sites.clear();
@@ -727,7 +736,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discard_sites.clear();
     c.discards.clear();
     c.recording = facts;
-    for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
     attach_text_fixes(c);
     attach_error_set_fixes(c);
     c.recording = false;
@@ -741,17 +750,17 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     for (auto& d : check_moves(c)) c.diags.push_back(std::move(d));
     for (auto rule : {check_pure, check_caps, check_discards, check_denied})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
-    for (auto& d : c.check_tools(c.prog)) c.diags.push_back(std::move(d));
+    for (auto& d : check_tools(c, c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : check_grants(c)) c.diags.push_back(std::move(d));
     for (auto& d : check_handles(c.prog)) c.diags.push_back(std::move(d));
     for (auto& d : check_observe_fields(c.prog)) c.diags.push_back(std::move(d));
     for (auto rule : {check_contract_effects, check_constants, check_par, check_par_comps})
         for (auto& d : rule(c)) c.diags.push_back(std::move(d));
-    c.remap_generated();
+    remap_generated(c);
     c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
-                        sorted_keys(c.gapped_consts), c.gapped_impl_lines()};
+                        sorted_keys(c.gapped_consts), gapped_impl_lines(c)};
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
         a.effects = infer_effects(c.prog, check::facts(c)).sets;

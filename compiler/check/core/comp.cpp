@@ -2,36 +2,40 @@
 // element and value parts typed against what the context expects.
 #include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/comp.hpp"
+#include "check/core/lateext.hpp"
+#include "check/core/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
 
 using K = Ty::Kind;
 
-Ty Checker::comp_part(const ast::Expr& e, std::optional<Ty> hint) {
+Ty comp_part(Checker& c, const ast::Expr& e, std::optional<Ty> hint) {
     if (hint && has_unknown(*hint)) hint.reset();
-    Ty found = expr(e, hint);
+    Ty found = c.expr(e, hint);
     bool empty_list = false, empty_brace = false;
     if (auto* l = std::get_if<ast::Expr::ListLit>(&e.v)) empty_list = l->items.empty();
     if (auto* m = std::get_if<ast::Expr::MapLit>(&e.v)) empty_brace = m->entries.empty();
     if (auto* s = std::get_if<ast::Expr::SetLit>(&e.v)) empty_brace = s->items.empty();
-    if ((empty_list || empty_brace) && !diags.empty() && diags.back().rule == rules::code(Rule::type_coll_3) &&
-        diags.back().pos == expr_pos(e))
-        diags.back().help = empty_list
+    if ((empty_list || empty_brace) && !c.diags.empty() && c.diags.back().rule == rules::code(Rule::type_coll_3) &&
+        c.diags.back().pos == expr_pos(e))
+        c.diags.back().help = empty_list
                                 ? "write the element type: `[List[T]() for i in 0..n]`, with `T` the type of the items"
                                 : "write the element type: `[Map[K, V]() for i in 0..n]` or `[Set[T]() for i in 0..n]`";
-    if (unhandled_failure(found, expr_pos(e))) return unknown_ty();
+    if (c.unhandled_failure(found, expr_pos(e))) return unknown_ty();
     if (found.is(K::Unit)) {
-        err(Rule::expr_comp_3, expr_pos(e), "a comprehension's element must be a value");
+        c.err(Rule::expr_comp_3, expr_pos(e), "a comprehension's element must be a value");
         return unknown_ty();
     }
     if (!hint) return found;
-    if (!accepts(*hint, found))
-        err(Rule::expr_comp_3, expr_pos(e), "the elements here are " + show(*hint) + ", but this is " + show(found));
+    if (!c.accepts(*hint, found))
+        c.err(Rule::expr_comp_3, expr_pos(e), "the elements here are " + c.show(*hint) + ", but this is " + c.show(found));
     return *hint;
 }
 
-Ty Checker::comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& want) {
+Ty comprehension(Checker& ck, const ast::Expr::Comp& c, const std::optional<Ty>& want) {
     std::optional<Ty> elem_hint, value_hint;
     if (want) {
         Ty w = want->is(K::Opt) ? want->inner() : *want;
@@ -45,25 +49,25 @@ Ty Checker::comprehension(const ast::Expr::Comp& c, const std::optional<Ty>& wan
     for (const auto& cl : c.clauses) {
         if (!cl.is_par) continue;
         if (c.form != ast::CompKind::ListComp || c.clauses.size() > 1)
-            err_help(Rule::conc_par_12, cl.var_pos,
+            ck.err_help(Rule::conc_par_12, cl.var_pos,
                      "`par for` computes the elements of a list comprehension with one `for`",
                      "use one `par for` clause in a `[...]` comprehension, or drop `par`");
         break;
     }
-    size_t mark = locals.size();
-    ++loop_depth;
+    size_t mark = ck.locals.size();
+    ++ck.loop_depth;
     for (const auto& cl : c.clauses) {
-        Ty it = iterable(cl.iter, !cl.unpack.empty());
-        if (cl.unpack.empty()) push_local(Local{cl.var, it, false, 4, cl.var_pos});
-        if (!cl.unpack.empty()) unpack_clause(*this, cl.unpack, it, cl.unpack[0].pos);
-        if (cl.cond) condition(*cl.cond);
+        Ty it = iterable(ck, cl.iter, !cl.unpack.empty());
+        if (cl.unpack.empty()) ck.push_local(Local{cl.var, it, false, 4, cl.var_pos});
+        if (!cl.unpack.empty()) unpack_clause(ck, cl.unpack, it, cl.unpack[0].pos);
+        if (cl.cond) condition(ck, *cl.cond);
     }
-    Ty elem = comp_part(*c.elem, elem_hint);
-    Ty value = c.value ? comp_part(**c.value, value_hint) : unknown_ty();
-    --loop_depth;
-    end_scope(mark);
+    Ty elem = comp_part(ck, *c.elem, elem_hint);
+    Ty value = c.value ? comp_part(ck, **c.value, value_hint) : unknown_ty();
+    --ck.loop_depth;
+    end_scope(ck, mark);
     if (c.form != ast::CompKind::ListComp && !has_unknown(elem) && !elem.is(K::Never))
-        require_key(elem, expr_pos(*c.elem));
+        require_key(ck, elem, expr_pos(*c.elem));
     if (c.form == ast::CompKind::MapComp) {
         Ty out = Ty::of(K::MapOf);
         out.args = {elem, value};

@@ -4,6 +4,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/contracts.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -17,61 +18,61 @@ static std::vector<Scoped> params_scope(const Checker& c, const std::vector<int6
     return out;
 }
 
-void Checker::check_contracts(const ast::FnDecl& f, const Ty& ret) {
+void check_contracts(Checker& ck, const ast::FnDecl& f, const Ty& ret) {
     for (const auto& c : f.contracts) {
-        size_t mark = locals.size();
+        size_t mark = ck.locals.size();
         std::vector<Local> captures;
-        for (const auto& o : c.olds) captures.push_back(Local{o.name, expr(o.value), false, 0, std::nullopt});
+        for (const auto& o : c.olds) captures.push_back(Local{o.name, ck.expr(o.value), false, 0, std::nullopt});
         bool returns = !ret.is(K::Unit) && !(ret.is(K::Res) && ret.inner().is(K::Unit));
         if (c.is_ensures && returns) {
             auto named = std::find_if(f.params.begin(), f.params.end(), [](const ast::Param& p) { return p.name == "result"; });
             if (named != f.params.end())
-                err_help(Rule::contract_ens_2, named->pos,
+                ck.err_help(Rule::contract_ens_2, named->pos,
                          "`" + (f.owner ? f.owner->name + "." : std::string()) + f.name +
                              "` has an `ensures` line, where `result` names its return value",
                          "rename the parameter");
             else
-                push_local(Local{"result", ret.is(K::Res) ? ret.inner() : ret, false, 0, std::nullopt});
+                ck.push_local(Local{"result", ret.is(K::Res) ? ret.inner() : ret, false, 0, std::nullopt});
         }
-        for (const auto& l : captures) push_local(l);
-        in_requires = !c.is_ensures;
-        Ty t = expr(c.cond, Ty::of(K::Bool));
-        in_requires = false;
-        if (!accepts(Ty::of(K::Bool), t)) type_mismatch(Rule::contract_decl_2, expr_pos(c.cond), Ty::of(K::Bool), t);
-        locals.resize(mark);
+        for (const auto& l : captures) ck.push_local(l);
+        ck.in_requires = !c.is_ensures;
+        Ty t = ck.expr(c.cond, Ty::of(K::Bool));
+        ck.in_requires = false;
+        if (!ck.accepts(Ty::of(K::Bool), t)) ck.type_mismatch(Rule::contract_decl_2, expr_pos(c.cond), Ty::of(K::Bool), t);
+        ck.locals.resize(mark);
     }
 }
 
-void Checker::check_bodyless_contracts(int64_t idx, const ast::FnDecl& f) {
-    const Sig& sig = sigs[size_t(idx)];
-    scope = fn_scopes[size_t(idx)];
-    self_ty = fn_self[size_t(idx)];
-    locals.clear();
-    if (f.receiver) push_local(Local{"self", self_ty ? *self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
+void check_bodyless_contracts(Checker& c, int64_t idx, const ast::FnDecl& f) {
+    const Sig& sig = c.sigs[size_t(idx)];
+    c.scope = c.fn_scopes[size_t(idx)];
+    c.self_ty = c.fn_self[size_t(idx)];
+    c.locals.clear();
+    if (f.receiver) c.push_local(Local{"self", c.self_ty ? *c.self_ty : unknown_ty(), f.receiver->mutable_, 3, std::nullopt});
     for (size_t k = 0; k < f.params.size() && k < sig.params.size(); ++k)
-        push_local(Local{f.params[k].name, sig.params[k], f.params[k].mutable_, 1, std::nullopt});
-    check_contracts(f, sig.ret);
-    locals.clear();
-    scope.clear();
-    self_ty.reset();
+        c.push_local(Local{f.params[k].name, sig.params[k], f.params[k].mutable_, 1, std::nullopt});
+    check_contracts(c, f, sig.ret);
+    c.locals.clear();
+    c.scope.clear();
+    c.self_ty.reset();
 }
 
-void Checker::check_invariants(int64_t s) {
-    const auto& d = prog.structs[size_t(s)];
+void check_invariants(Checker& ck, int64_t s) {
+    const auto& d = ck.prog.structs[size_t(s)];
     if (d.invariants.empty()) return;
-    locals.clear();
-    scope = params_scope(*this, struct_params[size_t(s)]);
+    ck.locals.clear();
+    ck.scope = params_scope(ck, ck.struct_params[size_t(s)]);
     std::vector<Ty> args;
-    for (int64_t id : struct_params[size_t(s)]) args.push_back(Ty::indexed(K::Param, id));
-    self_ty = Ty::indexed(K::Struct, s, args);
-    push_local(Local{"self", *self_ty, false, 3, std::nullopt});
+    for (int64_t id : ck.struct_params[size_t(s)]) args.push_back(Ty::indexed(K::Param, id));
+    ck.self_ty = Ty::indexed(K::Struct, s, args);
+    ck.push_local(Local{"self", *ck.self_ty, false, 3, std::nullopt});
     for (const auto& c : d.invariants) {
-        Ty t = expr(c.cond, Ty::of(K::Bool));
-        if (!accepts(Ty::of(K::Bool), t)) type_mismatch(Rule::contract_decl_2, expr_pos(c.cond), Ty::of(K::Bool), t);
+        Ty t = ck.expr(c.cond, Ty::of(K::Bool));
+        if (!ck.accepts(Ty::of(K::Bool), t)) ck.type_mismatch(Rule::contract_decl_2, expr_pos(c.cond), Ty::of(K::Bool), t);
     }
-    locals.clear();
-    scope.clear();
-    self_ty.reset();
+    ck.locals.clear();
+    ck.scope.clear();
+    ck.self_ty.reset();
 }
 
 std::optional<ast::Pos> first_not_plain(const std::vector<ast::Expr>& es) {
@@ -120,34 +121,34 @@ static const char* const PLAIN_HELP =
     "write literals, `none`, `[]`, `{}`, or lists, sets, maps and tuples of them; a default has no names or calls, so "
     "build anything else where you ";
 
-void Checker::check_field_defaults(int64_t s) {
-    const auto& d = prog.structs[size_t(s)];
-    locals.clear();
-    scope = params_scope(*this, struct_params[size_t(s)]);
+void check_field_defaults(Checker& c, int64_t s) {
+    const auto& d = c.prog.structs[size_t(s)];
+    c.locals.clear();
+    c.scope = params_scope(c, c.struct_params[size_t(s)]);
     for (size_t k = 0; k < d.fields.size(); ++k) {
         const auto& f = d.fields[k];
         if (!f.default_) continue;
         if (auto p = plain_default(*f.default_)) {
-            err_help(Rule::type_struct_8, *p, "`" + f.name + "`'s default isn't a plain constant",
+            c.err_help(Rule::type_struct_8, *p, "`" + f.name + "`'s default isn't a plain constant",
                      std::string(PLAIN_HELP) + "write the literal");
             continue;
         }
-        if (k < field_types[size_t(s)].size()) expect(*f.default_, field_types[size_t(s)][k], Rule::type_struct_5);
+        if (k < c.field_types[size_t(s)].size()) c.expect(*f.default_, c.field_types[size_t(s)][k], Rule::type_struct_5);
     }
-    locals.clear();
-    scope.clear();
+    c.locals.clear();
+    c.scope.clear();
 }
 
-void Checker::check_param_defaults(const ast::FnDecl& f, const Sig& sig) {
+void check_param_defaults(Checker& c, const ast::FnDecl& f, const Sig& sig) {
     for (size_t k = 0; k < f.params.size() && k < sig.params.size(); ++k) {
         const auto& p = f.params[k];
         if (!p.default_) continue;
         if (auto at = plain_default(*p.default_)) {
-            err_help(Rule::expr_call_4, *at, "`" + p.name + "`'s default isn't a plain constant",
+            c.err_help(Rule::expr_call_4, *at, "`" + p.name + "`'s default isn't a plain constant",
                      std::string(PLAIN_HELP) + "call");
             continue;
         }
-        expect(*p.default_, sig.params[k], Rule::expr_call_2);
+        c.expect(*p.default_, sig.params[k], Rule::expr_call_2);
     }
 }
 

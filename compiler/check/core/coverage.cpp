@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/coverage.hpp"
 
 namespace zyl::check {
 
@@ -51,41 +52,41 @@ std::vector<Skip> skipped(const ast::Program& p, const Checked& c) {
     return out;
 }
 
-void Checker::anchor_locals(int64_t upto, const std::vector<ast::Stmt>& body) {
-    if (!recording) return;
+void anchor_locals(Checker& c, int64_t upto, const std::vector<ast::Stmt>& body) {
+    if (!c.recording) return;
     if (!body.empty()) {
         ast::Pos first = stmt_pos(body.front());
-        for (int64_t i = anchored; i < upto; ++i)
-            if (!local_anchor.count(i)) local_anchor[i] = first;
+        for (int64_t i = c.anchored; i < upto; ++i)
+            if (!c.local_anchor.count(i)) c.local_anchor[i] = first;
     }
-    anchored = std::max(anchored, upto);
+    c.anchored = std::max(c.anchored, upto);
 }
 
-void Checker::record_locals(int64_t from) {
-    if (!recording) return;
+void record_locals(Checker& c, int64_t from) {
+    if (!c.recording) return;
     static const char* const KINDS[] = {"binding", "param", "move param", "self", "loop"};
-    for (int64_t i = from; i < int64_t(locals.size()); ++i) {
-        const Local& l = locals[size_t(i)];
+    for (int64_t i = from; i < int64_t(c.locals.size()); ++i) {
+        const Local& l = c.locals[size_t(i)];
         std::optional<ast::Pos> anchor = l.decl;
         if (!anchor)
-            if (auto it = local_anchor.find(i); it != local_anchor.end()) anchor = it->second;
+            if (auto it = c.local_anchor.find(i); it != c.local_anchor.end()) anchor = it->second;
         if (!anchor) continue;
         std::optional<ast::Pos> declared;
-        if (auto it = local_decls.find(i); it != local_decls.end()) declared = it->second;
+        if (auto it = c.local_decls.find(i); it != c.local_decls.end()) declared = it->second;
         std::string kind = l.kind >= 0 && l.kind < 5 ? KINDS[l.kind] : "binding";
-        local_rows.push_back(LocalRow{l.name, ty_name(l.ty), l.mutable_, kind, declared, l.decl, *anchor});
+        c.local_rows.push_back(LocalRow{l.name, c.ty_name(l.ty), l.mutable_, kind, declared, l.decl, *anchor});
     }
-    anchored = std::min(anchored, from);
-    local_anchor.erase(local_anchor.lower_bound(from), local_anchor.end());
-    local_decls.erase(local_decls.lower_bound(from), local_decls.end());
+    c.anchored = std::min(c.anchored, from);
+    c.local_anchor.erase(c.local_anchor.lower_bound(from), c.local_anchor.end());
+    c.local_decls.erase(c.local_decls.lower_bound(from), c.local_decls.end());
 }
 
-void Checker::record_write(const ast::Expr& e) {
-    if (!recording) return;
+void record_write(Checker& c, const ast::Expr& e) {
+    if (!c.recording) return;
     const ast::Expr* at = &e;
     for (int64_t guard = 0; guard < CHAIN_LIMIT; ++guard) {
         if (auto* m = std::get_if<ast::Expr::Member>(&at->v)) {
-            write_rows.push_back(expr_pos(*at));
+            c.write_rows.push_back(expr_pos(*at));
             at = &*m->recv;
         } else if (auto* x = std::get_if<ast::Expr::Index>(&at->v)) {
             at = &*x->recv;

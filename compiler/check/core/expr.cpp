@@ -13,6 +13,15 @@
 #include "check/calls/tensor.hpp"
 #include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
+#include "check/core/ask.hpp"
+#include "check/core/body.hpp"
+#include "check/core/comp.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/core/habits.hpp"
+#include "check/core/late_settle.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/unused.hpp"
 #include "check/errors/try_op.hpp"
 #include "check/match/nested.hpp"
 #include "check/match/patterns_ops.hpp"
@@ -66,7 +75,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
                 if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) expr(f->value);
             }
             return Ty::of(K::Str);
-        case E::Kind::Int: return int_literal(std::get<E::Int>(e.v), want);
+        case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
         case E::Kind::Float:
             if (want && want->is(K::Sized) && want->name == "f32") return *want;
             return Ty::of(K::Float);
@@ -75,8 +84,8 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::NoneLit:
             if (want && want->is(K::Opt)) return *want;
             return Ty::wrap(K::Opt, unknown_ty());
-        case E::Kind::Hole: return hole(std::get<E::Hole>(e.v).pos, want);
-        case E::Kind::Name: return name_expr(std::get<E::Name>(e.v), want);
+        case E::Kind::Hole: return hole(*this, std::get<E::Hole>(e.v).pos, want);
+        case E::Kind::Name: return name_expr(*this, std::get<E::Name>(e.v), want);
         case E::Kind::TypeArgs: return gap("a name with type arguments");
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
@@ -94,8 +103,8 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             const auto& ix = std::get<E::Index>(e.v);
             return index_expr(*this, *ix.recv, *ix.index);
         }
-        case E::Kind::Unary: return unary(std::get<E::Unary>(e.v), want);
-        case E::Kind::Binary: return binary(std::get<E::Binary>(e.v), want);
+        case E::Kind::Unary: return unary(*this, std::get<E::Unary>(e.v), want);
+        case E::Kind::Binary: return binary(*this, std::get<E::Binary>(e.v), want);
         case E::Kind::Range: {
             const auto& r = std::get<E::Range>(e.v);
             if (r.lo) expr(**r.lo, Ty::of(K::Int));
@@ -111,64 +120,64 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             return set_literal(*this, m.items, m.pos, want);
         }
         case E::Kind::TupleLit: return tuple_lit(*this, std::get<E::TupleLit>(e.v).items, want);
-        case E::Kind::If: return if_expr(std::get<E::If>(e.v), want, need);
+        case E::Kind::If: return if_expr(*this, std::get<E::If>(e.v), want, need);
         case E::Kind::Match: return match_expr(*this, std::get<E::Match>(e.v), want, need);
         case E::Kind::Try: return try_expr(*this, std::get<E::Try>(e.v));
-        case E::Kind::Comp: return comprehension(std::get<E::Comp>(e.v), want);
+        case E::Kind::Comp: return comprehension(*this, std::get<E::Comp>(e.v), want);
         case E::Kind::OrElse: return or_else(*this, std::get<E::OrElse>(e.v), want);
-        case E::Kind::NewRef: return ref_expr(*std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);
+        case E::Kind::NewRef: return ref_expr(*this, *std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);
         case E::Kind::Closure: return closure(*this, std::get<E::Closure>(e.v), want);
     }
     return unknown_ty();
 }
 
-Ty Checker::const_type(int64_t i) {
-    if (const_types[size_t(i)]) return *const_types[size_t(i)];
-    const auto& k = prog.consts[size_t(i)];
-    if (const_busy[size_t(i)]) {
-        err(Rule::mod_const_3, k.pos, "the constant `" + k.name + "` is defined through itself");
+Ty const_type(Checker& c, int64_t i) {
+    if (c.const_types[size_t(i)]) return *c.const_types[size_t(i)];
+    const auto& k = c.prog.consts[size_t(i)];
+    if (c.const_busy[size_t(i)]) {
+        c.err(Rule::mod_const_3, k.pos, "the constant `" + k.name + "` is defined through itself");
         return unknown_ty();
     }
-    const_busy[size_t(i)] = true;
-    auto saved = std::move(locals);
-    locals.clear();
+    c.const_busy[size_t(i)] = true;
+    auto saved = std::move(c.locals);
+    c.locals.clear();
     // A constant's value is typed outside every function.
-    bool saved_nothing = returns_nothing;
-    Ty saved_ret = cur_ret;
-    returns_nothing = true;
-    cur_ret = Ty::of(K::Unit);
-    Ty t = expr(k.value);
-    returns_nothing = saved_nothing;
-    cur_ret = saved_ret;
-    locals = std::move(saved);
-    const_busy[size_t(i)] = false;
-    const_types[size_t(i)] = t;
+    bool saved_nothing = c.returns_nothing;
+    Ty saved_ret = c.cur_ret;
+    c.returns_nothing = true;
+    c.cur_ret = Ty::of(K::Unit);
+    Ty t = c.expr(k.value);
+    c.returns_nothing = saved_nothing;
+    c.cur_ret = saved_ret;
+    c.locals = std::move(saved);
+    c.const_busy[size_t(i)] = false;
+    c.const_types[size_t(i)] = t;
     return t;
 }
 
-Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
+Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want) {
     const std::string& name = n.name;
-    auto l = local(name);
-    if (l && l->decl) note_read(*l->decl);
-    if (auto k = pending_of(name)) return read_pending(*k, n.pos, want);
-    if (l) return narrowed_ty(*this, l->ty, n.pos, want);
-    if (const int64_t* k = const_ids.find(name)) return const_type(*k);
+    auto l = c.local(name);
+    if (l && l->decl) note_read(c, *l->decl);
+    if (auto k = pending_of(c, name)) return read_pending(c, *k, n.pos, want);
+    if (l) return narrowed_ty(c, l->ty, n.pos, want);
+    if (const int64_t* k = c.const_ids.find(name)) return const_type(c, *k);
     if (name == "self") {
-        err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
+        c.err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
                  "declare a method as `fn Type.name(self, ...)`");
         return unknown_ty();
     }
-    if (auto t = variant_value(name, n.pos, want)) return *t;
-    if (const int64_t* f = fns.find(name)) return fn_value(*this, name, *f, n.pos);
+    if (auto t = variant_value(c, name, n.pos, want)) return *t;
+    if (const int64_t* f = c.fns.find(name)) return fn_value(c, name, *f, n.pos);
     if (name == "unreachable") {
-        push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
+        c.push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
                  .with_help("write `unreachable(\"no such case\")`")
                  .with_sure_fix("call it with a message", {fix::replace(n.pos, name, "unreachable(\"unreachable\")")}));
         return Ty::of(K::Never);
     }
     const auto& builtins = BUILTIN_FN_NAMES();
     if (std::find(builtins.begin(), builtins.end(), name) != builtins.end()) {
-        err_help(Rule::bootstrap_unsupported, n.pos,
+        c.err_help(Rule::bootstrap_unsupported, n.pos,
                  "the built-in `" + name + "` can't be used as a value (only functions you declare can, " +
                      rules::code(Rule::type_fn_2) + ")",
                  "wrap it in a function you declare, then pass that function's name");
@@ -176,38 +185,38 @@ Ty Checker::name_expr(const ast::Expr::Name& n, const std::optional<Ty>& want) {
     }
     // Modules and the standard library's names have rules of their own.
     if (name.find('.') != std::string::npos || std::count(STD_MODULES().begin(), STD_MODULES().end(), name))
-        return gap("a module name used as a value");
-    if (const TypeDef* d = type_defs.find(name)) {
-        const auto& vs = d->kind == TypeDef::Kind::DEnum ? prog.enums[size_t(d->index)].variants
+        return c.gap("a module name used as a value");
+    if (const TypeDef* d = c.type_defs.find(name)) {
+        const auto& vs = d->kind == TypeDef::Kind::DEnum ? c.prog.enums[size_t(d->index)].variants
                                                           : std::vector<ast::Variant>{};
-        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
                  d->kind == TypeDef::Kind::DStruct ? "build a value with `" + name + "(field: value, ...)`"
                  : vs.empty()                       ? "an enum without variants has no values"
                                                     : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
         return unknown_ty();
     }
-    if (trait_ids.has(name)) {
-        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
+    if (c.trait_ids.has(name)) {
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
                  "call its methods on a value, `x.method()`, or as `" + name + ".method(x)`");
         return unknown_ty();
     }
     if (is_builtin_type_name(name) || std::count(PRELUDE_TYPE_NAMES().begin(), PRELUDE_TYPE_NAMES().end(), name)) {
-        err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
                  name == "int" ? "`int` has no constants: the smallest `int` is written `-9223372036854775807 - 1` and "
                                  "the largest `9223372036854775807`; to convert text write `s.to_int()`"
                                : "a built-in type names a declaration, `x int`, or a typed constructor, `List[int]()`; "
                                  "it is not a value");
         return unknown_ty();
     }
-    unknown_name(name, n.pos, std::nullopt);
+    unknown_name(c, name, n.pos, std::nullopt);
     return unknown_ty();
 }
 
-Ty Checker::int_literal(const ast::Expr::Int& n, const std::optional<Ty>& want) {
-    if (want && (want->is(K::Float) || want->is(K::Sized))) typed_literals.insert(check::pos_key(n.pos));
+Ty int_literal(Checker& c, const ast::Expr::Int& n, const std::optional<Ty>& want) {
+    if (want && (want->is(K::Float) || want->is(K::Sized))) c.typed_literals.insert(check::pos_key(n.pos));
     if (want && want->is(K::Float)) return Ty::of(K::Float);
     if (want && want->is(K::Sized)) {
-        sized_literal(n.value, false, n.pos, want->name);
+        sized_literal(c, n.value, false, n.pos, want->name);
         return *want;
     }
     return Ty::of(K::Int);
@@ -234,7 +243,7 @@ const std::vector<Range>& SIZED_RANGES() {
 }
 }  // namespace
 
-void Checker::sized_literal(const std::string& text, bool neg, ast::Pos at, const std::string& k) {
+void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, const std::string& k) {
     if (k == "f32") return;
     auto n = num::parse_int(text);
     if (!n) return;
@@ -243,41 +252,41 @@ void Checker::sized_literal(const std::string& text, bool neg, ast::Pos at, cons
     for (const auto& row : SIZED_RANGES())
         if (k == row.name) r = &row;
     if (value >= r->lo && value <= r->hi) return;
-    err_help(Rule::type_num_13, at, "`" + std::to_string(value) + "` doesn't fit in `" + k + "`",
+    c.err_help(Rule::type_num_13, at, "`" + std::to_string(value) + "` doesn't fit in `" + k + "`",
              "`" + k + "` holds " + std::to_string(r->lo) + " to " + r->hi_text);
 }
 
-Ty Checker::unary(const ast::Expr::Unary& u, const std::optional<Ty>& want) {
-    if (u.op == ast::UnOp::Spawn) return spawn_expr(*this, *u.operand, u.pos);
+Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
+    if (u.op == ast::UnOp::Spawn) return spawn_expr(c, *u.operand, u.pos);
     bool neg = u.op == ast::UnOp::Neg;
     if (neg) {
         if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
             if (want && want->is(K::Sized)) {
-                sized_literal(lit->value, true, lit->pos, want->name);
+                sized_literal(c, lit->value, true, lit->pos, want->name);
                 return *want;
             }
             if (want && want->is(K::Float)) return Ty::of(K::Float);
         }
     }
     Ty w = neg ? (want && is_numeric(*want) ? *want : Ty::of(K::Int)) : Ty::of(K::Bool);
-    Ty t = expr(*u.operand, w);
-    if (unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
+    Ty t = c.expr(*u.operand, w);
+    if (c.unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
     if (neg)
-        if (auto r = neg_trait_result(*this, t)) return *r;
+        if (auto r = neg_trait_result(c, t)) return *r;
     if (neg && t.is(K::Float)) return t;
-    if (neg && tensor_elem(*this, t)) return t;
-    if (auto r = distinct_unary(*this, neg, t)) return *r;
+    if (neg && tensor_elem(c, t)) return t;
+    if (auto r = distinct_unary(c, neg, t)) return *r;
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
-        err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
+        c.err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
                  "negate a signed type, or subtract from zero with `wrapping_neg`");
         return unknown_ty();
     }
     Ty target = neg ? Ty::of(K::Int) : Ty::of(K::Bool);
-    if (accepts(target, t)) return target;
-    if (neg) err(Rule::trait_op_1, u.pos, "unary `-` needs `int`, found " + show(t));
-    else err(Rule::type_bool_1, u.pos, "`not` needs `bool`, found " + show(t));
+    if (c.accepts(target, t)) return target;
+    if (neg) c.err(Rule::trait_op_1, u.pos, "unary `-` needs `int`, found " + c.show(t));
+    else c.err(Rule::type_bool_1, u.pos, "`not` needs `bool`, found " + c.show(t));
     return unknown_ty();
 }
 
@@ -296,62 +305,62 @@ static const char* op_text(ast::BinOp op) {
     return t[uint8_t(op)];
 }
 
-Ty Checker::binary(const ast::Expr::Binary& b, const std::optional<Ty>& want) {
+Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     std::string op = op_text(b.op);
     if (b.op == ast::BinOp::And || b.op == ast::BinOp::Or) {
         for (const ast::Expr* side : {&*b.lhs, &*b.rhs}) {
-            Ty t = expr(*side, Ty::of(K::Bool));
-            if (unhandled_failure(t, expr_pos(*side))) continue;
-            if (accepts(Ty::of(K::Bool), t)) continue;
+            Ty t = c.expr(*side, Ty::of(K::Bool));
+            if (c.unhandled_failure(t, expr_pos(*side))) continue;
+            if (c.accepts(Ty::of(K::Bool), t)) continue;
             Diag d = Diag::new_(rules::code(Rule::type_bool_1), expr_pos(*side),
-                                "`" + op + "` needs `bool` operands, found " + show(t));
+                                "`" + op + "` needs `bool` operands, found " + c.show(t));
             if (t.is(K::Opt) && b.op == ast::BinOp::Or)
                 d = d.with_help("a default for a value that may be `none` is `x else d`")
                         .with_sure_fix("write `else`", {fix::operands_fix(b.pos, "or", "$l else $r")});
             else if (t.is(K::Opt))
                 d = d.with_help("`" + op + "` takes `bool`; a default for a value that may be `none` is `x else d`");
-            push(std::move(d));
+            c.push(std::move(d));
         }
         return Ty::of(K::Bool);
     }
     (void)want;
-    if (pending_none_compare(b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
-    settle_by_operand(*b.lhs, *b.rhs);
-    Ty lt = expr(*b.lhs);
-    Ty rt = expr(*b.rhs, lt);
-    char_code_fix(*b.lhs, *b.rhs);
+    if (pending_none_compare(c, b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
+    settle_by_operand(c, *b.lhs, *b.rhs);
+    Ty lt = c.expr(*b.lhs);
+    Ty rt = c.expr(*b.rhs, lt);
+    char_code_fix(c, *b.lhs, *b.rhs);
     if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
     if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {
         const auto& lit = std::get<ast::Expr::Int>(b.lhs->v);
-        sized_literal(lit.value, false, lit.pos, rt.name);
+        sized_literal(c, lit.value, false, lit.pos, rt.name);
         lt = rt;
     }
-    if (tensor_literal_operand(*this, lt, rt, *b.rhs)) rt = Ty::of(K::Float);
-    else if (tensor_literal_operand(*this, rt, lt, *b.lhs)) lt = Ty::of(K::Float);
+    if (tensor_literal_operand(c, lt, rt, *b.rhs)) rt = Ty::of(K::Float);
+    else if (tensor_literal_operand(c, rt, lt, *b.lhs)) lt = Ty::of(K::Float);
     Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
-    if (unhandled_failure(lt, expr_pos(*b.lhs)) || unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
-    if (rt.is(K::Str) && enum_text_operand(*this, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
-    return operator_on(b.op, lt, rt, b.pos);
+    if (c.unhandled_failure(lt, expr_pos(*b.lhs)) || c.unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
+    if (rt.is(K::Str) && enum_text_operand(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
+    return operator_on(c, b.op, lt, rt, b.pos);
 }
 
 // An operator on two operand types, also for callers that typed the operands
 // themselves.
-Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at) {
+Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at) {
     std::string op = op_text(bop);
     bool arith = is_arith(bop);
     Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
-    if (unhandled_failure(lt, at) || unhandled_failure(rt, at)) return unknown_ty();
+    if (ck.unhandled_failure(lt, at) || ck.unhandled_failure(rt, at)) return unknown_ty();
     if (!has_value(lt) || !has_value(rt)) {
-        err(Rule::trait_op_1, at, "an operand of `" + op + "` produces no value");
+        ck.err(Rule::trait_op_1, at, "an operand of `" + op + "` produces no value");
         return unknown_ty();
     }
-    if (auto t = tensor_binary(*this, op, arith, lt, rt, at)) return *t;
-    bool one = same(lt, rt) || (!arith && (accepts(lt, rt) || accepts(rt, lt)));
+    if (auto t = tensor_binary(ck, op, arith, lt, rt, at)) return *t;
+    bool one = same(lt, rt) || (!arith && (ck.accepts(lt, rt) || ck.accepts(rt, lt)));
     if (!one) {
         Diag d = Diag::new_(rules::code(Rule::trait_op_3), at,
-                            "`" + op + "` needs operands of one type, found " + show(lt) + " and " + show(rt));
+                            "`" + op + "` needs operands of one type, found " + ck.show(lt) + " and " + ck.show(rt));
         if (arith && lt.is(K::Int) && rt.is(K::Float))
             d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
                     .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(at, op, "$l.to_float() " + op + " $r")});
@@ -370,66 +379,66 @@ Ty Checker::operator_on(ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at)
         else if (arith && (lt.is(K::Opt) || rt.is(K::Opt)))
             d = d.with_help(help_opt());
         else if (lt.is(K::Int) && rt.is(K::Sized) && rt.name != "f32")
-            d = d.with_help("`int` and " + show(rt) + " don't mix: widen the sized value with `x.to_int()`")
+            d = d.with_help("`int` and " + ck.show(rt) + " don't mix: widen the sized value with `x.to_int()`")
                     .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l " + op + " $r.to_int()")});
         else if (rt.is(K::Int) && lt.is(K::Sized) && lt.name != "f32")
-            d = d.with_help(show(lt) + " and `int` don't mix: widen the sized value with `x.to_int()`")
+            d = d.with_help(ck.show(lt) + " and `int` don't mix: widen the sized value with `x.to_int()`")
                     .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l.to_int() " + op + " $r")});
         else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
             d = d.with_help(HELP_CHAR);
-        else if (auto h = distinct_mix(*this, lt, rt)) {
+        else if (auto h = distinct_mix(ck, lt, rt)) {
             d.rule = rules::code(Rule::type_distinct_4);
             d = d.with_help(*h);
         }
-        push(std::move(d));
+        ck.push(std::move(d));
         return fallback;
     }
-    if (!arith) return comparison(bop, lt, at);
-    if (auto t = distinct_arith(*this, bop, lt, at)) return *t;
-    if (auto t = op_trait_result(*this, bop, lt)) return *t;
+    if (!arith) return comparison(ck, bop, lt, at);
+    if (auto t = distinct_arith(ck, bop, lt, at)) return *t;
+    if (auto t = op_trait_result(ck, bop, lt)) return *t;
     if (lt.is(K::Int)) return lt;
     if (lt.is(K::Sized) && !(lt.name == "f32" && bop == ast::BinOp::Rem)) return lt;
     if (lt.is(K::Float) && bop != ast::BinOp::Rem) return lt;
     if (lt.is(K::Bytes) && bop == ast::BinOp::Add) return lt;
     if (lt.is(K::Str) && bop == ast::BinOp::Add) {
-        push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join strings")
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join strings")
                  .with_help("build text with interpolation: \"{a}{b}\"; a part that holds a quoted string or its own "
                             "interpolation can't sit inside `{}`, so bind it to a name first: `part := ...`")
                  .with_sure_fix("interpolate", {fix::operands_fix(at, "+", "\"$lp$rp$c\"")}));
         return unknown_ty();
     }
     if (lt.is(K::ListOf) && bop == ast::BinOp::Add) {
-        push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join lists")
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join lists")
                  .with_help("write `xs.concat(ys)` for a new list, or `xs.extend(ys)` to grow `xs` in place")
                  .with_sure_fix("write `.concat`", {fix::operands_fix(at, "+", "$l.concat($r)")}));
         return unknown_ty();
     }
     if (lt.is(K::Opt)) {
-        err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for " + show(lt), help_opt());
+        ck.err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for " + ck.show(lt), help_opt());
     } else if (lt.is(K::Char) && bop == ast::BinOp::Sub) {
-        push(Diag::new_(rules::code(Rule::trait_op_1), at, "`-` is not defined for `char`")
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`-` is not defined for `char`")
                  .with_help("subtract the codes: `a.code() - b.code()`")
                  .with_sure_fix("subtract the codes", {fix::operands_fix(at, "-", "$l.code() - $r.code()")}));
     } else if (lt.is(K::Char)) {
-        err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for `char`", HELP_CHAR);
+        ck.err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for `char`", HELP_CHAR);
     } else {
-        err(Rule::trait_op_1, at, "`" + op + "` is not defined for " + show(lt));
+        ck.err(Rule::trait_op_1, at, "`" + op + "` is not defined for " + ck.show(lt));
     }
     return unknown_ty();
 }
 
 // A comparison of operands of one type: `Ord` for the orderings, `Eq` for
 // the others.
-Ty Checker::comparison(ast::BinOp op, const Ty& lt, ast::Pos at) {
+Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at) {
     bool order = op == ast::BinOp::Lt || op == ast::BinOp::Le || op == ast::BinOp::Gt || op == ast::BinOp::Ge;
-    int64_t tr = order ? ord : eq;
-    if (tr < 0 || implements(*this, lt, tr)) return Ty::of(K::Bool);
+    int64_t tr = order ? c.ord : c.eq;
+    if (tr < 0 || implements(c, lt, tr)) return Ty::of(K::Bool);
     Diag d = Diag::new_(rules::code(Rule::expr_cmp_1), at,
                         "`" + std::string(op_text(op)) + "` needs a type that implements `" +
-                            prog.traits[size_t(tr)].name + "`, and " + show(lt) + " doesn't");
-    if (auto h = how_to_implement(*this, lt, tr)) d = d.with_help(*h);
+                            c.prog.traits[size_t(tr)].name + "`, and " + c.show(lt) + " doesn't");
+    if (auto h = how_to_implement(c, lt, tr)) d = d.with_help(*h);
     else if (lt.is(K::Opt)) d = d.with_help(help_opt());
-    push(std::move(d));
+    c.push(std::move(d));
     return Ty::of(K::Bool);
 }
 
@@ -454,31 +463,31 @@ static bool only_none(const std::vector<ast::Stmt>& body) {
     return ev && std::holds_alternative<ast::Expr::NoneLit>(ev->value.v);
 }
 
-void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at) {
+void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at) {
     if (a.need && !a.expect && only_none(body)) {
         a.nones.push_back(std::get<ast::Expr::NoneLit>(std::get<ast::Stmt::Eval>(body[0].v).value.v).pos);
         return;
     }
-    auto saved_hint = block_hint;
-    auto saved_res = hint_res;
-    block_hint = a.expect ? a.expect : a.first;
-    hint_res = a.expect ? a.res : std::nullopt;
+    auto saved_hint = c.block_hint;
+    auto saved_res = c.hint_res;
+    c.block_hint = a.expect ? a.expect : a.first;
+    c.hint_res = a.expect ? a.res : std::nullopt;
     // A branch of the `if` or `match` that ends a `T ! str` body ends it too.
-    bool text_tail_branch = a.need && text_tail_ifs.count(check::pos_key(at)) > 0;
-    if (text_tail_branch) note_text_tail_if(body);
-    Ty t = block(body, a.need);
-    block_hint = saved_hint;
-    hint_res = saved_res;
+    bool text_tail_branch = a.need && c.text_tail_ifs.count(check::pos_key(at)) > 0;
+    if (text_tail_branch) note_text_tail_if(c, body);
+    Ty t = c.block(body, a.need);
+    c.block_hint = saved_hint;
+    c.hint_res = saved_res;
     if (!a.need) return;
-    if (text_tail_branch && text_tail(body, t)) t = Ty::of(K::Never);
+    if (text_tail_branch && text_tail(c, body, t)) t = Ty::of(K::Never);
     ast::Pos p = body.empty() ? at : stmt_pos(body.back());
     if (a.expect && !t.is(K::Unit)) {
-        if (accepts(*a.expect, t) || (a.res && accepts(*a.res, t))) {
+        if (c.accepts(*a.expect, t) || (a.res && c.accepts(*a.res, t))) {
             if (!t.is(K::Never)) a.first = *a.expect;
         } else {
             a.failed = true;
-            if (!unhandled_failure(t, p))
-                err(Rule::expr_if_4, p, "this " + a.noun + " is " + show(t) + ", but " + show(*a.expect) + " is expected");
+            if (!c.unhandled_failure(t, p))
+                c.err(Rule::expr_if_4, p, "this " + a.noun + " is " + c.show(t) + ", but " + c.show(*a.expect) + " is expected");
         }
         return;
     }
@@ -489,9 +498,9 @@ void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos
     }
     if (t.is(K::Unit)) {
         a.failed = true;
-        no_value_branch = true;
-        if (!body.empty()) text_fail.no_value_ends.insert(check::pos_key(p));
-        err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
+        c.no_value_branch = true;
+        if (!body.empty()) c.text_fail.no_value_ends.insert(check::pos_key(p));
+        c.err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
                  "end every " + a.noun + " with a value, or don't use the " + a.what + " as a value");
         return;
     }
@@ -502,7 +511,7 @@ void Checker::agree_block(Agree& a, const std::vector<ast::Stmt>& body, ast::Pos
         a.first = t;
     } else if (!same(Ty::wrap(K::Opt, t), *a.first)) {
         a.failed = true;
-        err(Rule::expr_if_4, p, "this " + a.noun + " is " + show(t) + ", but the first " + a.noun + " is " + show(*a.first));
+        c.err(Rule::expr_if_4, p, "this " + a.noun + " is " + c.show(t) + ", but the first " + a.noun + " is " + c.show(*a.first));
     }
 }
 
@@ -518,21 +527,21 @@ static std::string bind_help(const Checker& c, const ast::Expr& value, const std
            "s.to_int()`";
 }
 
-Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
-    std::optional<Ty> res = std::exchange(tail_res, std::nullopt);
+Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
     if (need && !e.els)
-        err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
+        c.err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
     Agree a = new_agree(want, need, "branch", "`if`");
     a.res = std::move(res);
     bool bound_result = false, bound_optional = false, bound_unknown = false;
     std::vector<Ty> last_errors;
     for (const auto& br : e.branches) {
-        size_t mark = locals.size();
+        size_t mark = c.locals.size();
         if (auto* t = std::get_if<ast::Cond::Test>(&br.cond.v)) {
-            condition(t->value);
+            condition(c, t->value);
         } else {
             const auto& cb = std::get<ast::Cond::Bind>(br.cond.v);
-            Ty vt = expr(cb.value);
+            Ty vt = c.expr(cb.value);
             Ty bound = vt;
             if (vt.is(K::Opt)) {
                 bound = vt.inner();
@@ -540,34 +549,34 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
             } else if (vt.is(K::Res)) {
                 bound = vt.inner();
                 bound_result = true;
-                last_errors = errs_of(*this, vt);
+                last_errors = errs_of(c, vt);
             } else if (vt.is(K::Unknown)) {
                 bound_unknown = true;
             } else {
-                err_help(Rule::expr_if_5, expr_pos(cb.value),
+                c.err_help(Rule::expr_if_5, expr_pos(cb.value),
                          "`if " + cb.name + " := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but "
-                         "this is " + show(vt),
-                         bind_help(*this, cb.value, cb.name, vt));
+                         "this is " + c.show(vt),
+                         bind_help(c, cb.value, cb.name, vt));
             }
-            bind(Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
+            bind(c, Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
         }
-        agree_block(a, br.body, e.pos);
-        end_scope(mark);
+        agree_block(c, a, br.body, e.pos);
+        end_scope(c, mark);
     }
     if (bound_result && !e.els)
-        err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
+        c.err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
                  "add `else err` and handle the error");
     if (e.els) {
-        size_t mark = locals.size();
+        size_t mark = c.locals.size();
         if (e.else_err) {
             const std::string& n = e.else_err->name;
             bool one = e.branches.size() == 1;
             if (one && bound_result) {
                 Ty et = last_errors.size() == 1 ? last_errors[0] : Ty::of(K::Union);
                 if (last_errors.size() != 1) et.args = last_errors;
-                bind(Local{n, et, false, 0, e.else_err->pos}, e.else_err->pos);
+                bind(c, Local{n, et, false, 0, e.else_err->pos}, e.else_err->pos);
             } else if (one && bound_unknown) {
-                bind(Local{n, unknown_ty(), false, 0, e.else_err->pos}, e.else_err->pos);
+                bind(c, Local{n, unknown_ty(), false, 0, e.else_err->pos}, e.else_err->pos);
             } else {
                 std::string shape = "`if v := r` with `r` a `T ! E`, its block, then `else " + n +
                                     "` and a block that uses `" + n + "`";
@@ -575,15 +584,15 @@ Ty Checker::if_expr(const ast::Expr::If& e, const std::optional<Ty>& want, bool 
                                        ? "`else " + n + "` can't follow `elif`: write " + shape + ", or drop the name and write `else`"
                                    : bound_optional ? "the value is a `T?`, whose absence has no error to name: write plain `else`"
                                                     : "the condition binds no result that can fail; `else " + n + "` needs " + shape;
-                err_help(Rule::expr_if_6, e.else_err->pos,
+                c.err_help(Rule::expr_if_6, e.else_err->pos,
                          "`else err` needs an `if` with one condition that binds a result that can fail", help);
             }
         }
-        agree_block(a, *e.els, e.pos);
-        end_scope(mark);
+        agree_block(c, a, *e.els, e.pos);
+        end_scope(c, mark);
     }
     if (need && !e.els) return unknown_ty();
-    return with_nones(*this, a, agree_result(a), "`if`");
+    return with_nones(c, a, agree_result(a), "`if`");
 }
 
 int64_t edit_distance(const std::string& a, const std::string& b) {
@@ -636,54 +645,54 @@ std::string plural(int64_t n, const std::string& word) {
     return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
 }
 
-void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
     if (auto w = literal_words(name))
-        return push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
+        return c.push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
-            return push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
+            return c.push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
                                          : d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e}));
         }
-    if (auto h = type_call_words(name)) return push(d.with_help(*h));
-    if (auto h = free_fn_words(name)) return push(d.with_help(*h));
-    if (size_t(cur_fn) < prog.fns.size()) {
-        const ast::FnDecl& f = prog.fns[size_t(cur_fn)];
-        const TypeDef* owner = f.owner ? type_defs.find(f.owner->name) : nullptr;
+    if (auto h = type_call_words(name)) return c.push(d.with_help(*h));
+    if (auto h = free_fn_words(name)) return c.push(d.with_help(*h));
+    if (size_t(c.cur_fn) < c.prog.fns.size()) {
+        const ast::FnDecl& f = c.prog.fns[size_t(c.cur_fn)];
+        const TypeDef* owner = f.owner ? c.type_defs.find(f.owner->name) : nullptr;
         if (owner && owner->kind == TypeDef::Kind::DStruct && !f.receiver &&
-            field_index(prog.structs[size_t(owner->index)].fields, name) >= 0)
-            return push(d.with_help("this function has no `self`, so the field `" + name +
+            field_index(c.prog.structs[size_t(owner->index)].fields, name) >= 0)
+            return c.push(d.with_help("this function has no `self`, so the field `" + name +
                                     "` isn't in scope; add `self` as its first parameter")
                             .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
     }
-    if (auto m = imported_item_help(d, name, at)) return push(*m);
+    if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
     std::vector<std::string> cands;
-    for (const auto& l : locals) cands.push_back(l.name);
-    for (const auto& [k, v] : fns) cands.push_back(k);
+    for (const auto& l : c.locals) cands.push_back(l.name);
+    for (const auto& [k, v] : c.fns) cands.push_back(k);
     for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
-    for (const auto& [k, v] : type_defs) cands.push_back(k);
-    if (auto s = suggest(name, cands)) return push(d.replace_fix(name, *s));
+    for (const auto& [k, v] : c.type_defs) cands.push_back(k);
+    if (auto s = suggest(name, cands)) return c.push(d.replace_fix(name, *s));
     if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
-        return push(d.with_help("no type or variant named `" + name +
+        return c.push(d.with_help("no type or variant named `" + name +
                                 "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
                                 "module with `use`"));
     if (argc)
-        return push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
+        return c.push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
                                 "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
                                 "WORDS` finds one)"));
     std::vector<std::string> listed;
-    for (const auto& l : locals)
+    for (const auto& l : c.locals)
         if (l.name != "_" && !l.name.empty() && l.name[0] != '$' &&
             std::find(listed.begin(), listed.end(), l.name) == listed.end())
             listed.push_back(l.name);
     std::sort(listed.begin(), listed.end());
     if (listed.size() > 16) listed.resize(16);
     if (listed.empty())
-        return push(d.with_help("nothing named `" + name +
+        return c.push(d.with_help("nothing named `" + name +
                                 "` is in scope here and this function has no locals yet; a new one is declared with `" +
                                 name + " := value`"));
-    push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
+    c.push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
                      "; a new one is declared with `" + name + " := value`"));
 }
 
@@ -691,55 +700,55 @@ void Checker::unknown_name(const std::string& name, ast::Pos at, std::optional<i
 // the type arguments it implies, and the variant a bare name denotes.
 
 
-std::optional<int64_t> Checker::variant_index(int64_t e, const std::string& n) const {
-    const auto& vs = prog.enums[size_t(e)].variants;
+std::optional<int64_t> variant_index(const Checker& c, int64_t e, const std::string& n) {
+    const auto& vs = c.prog.enums[size_t(e)].variants;
     for (size_t v = 0; v < vs.size(); ++v)
         if (vs[v].name == n) return int64_t(v);
     return std::nullopt;
 }
 
-std::vector<std::string> Checker::variant_owners(const std::string& n) const {
+std::vector<std::string> variant_owners(const Checker& c, const std::string& n) {
     std::vector<std::string> out;
-    for (const auto& e : prog.enums)
+    for (const auto& e : c.prog.enums)
         for (const auto& v : e.variants)
             if (v.name == n) out.push_back(e.name + "." + n);
     return out;
 }
 
-std::optional<std::vector<Ty>> Checker::expected_args(TypeDef::Kind kind, int64_t index, const Ty& want) const {
+std::optional<std::vector<Ty>> expected_args(const Checker& c, TypeDef::Kind kind, int64_t index, const Ty& want) {
     switch (want.kind) {
         case K::Struct:
         case K::Enum:
             if ((want.is(K::Struct)) == (kind == TypeDef::Kind::DStruct) && want.index == index) return want.args;
             return std::nullopt;
-        case K::Opt: return expected_args(kind, index, want.inner());
+        case K::Opt: return expected_args(c, kind, index, want.inner());
         case K::Res:
-            if (auto a = expected_args(kind, index, want.inner())) return a;
-            for (const auto& e : errs_of(*this, want))
-                if (auto a = expected_args(kind, index, e)) return a;
+            if (auto a = expected_args(c, kind, index, want.inner())) return a;
+            for (const auto& e : errs_of(c, want))
+                if (auto a = expected_args(c, kind, index, e)) return a;
             return std::nullopt;
         case K::Union:
             for (const auto& m : want.args)
-                if (auto a = expected_args(kind, index, m)) return a;
+                if (auto a = expected_args(c, kind, index, m)) return a;
             return std::nullopt;
         default: return std::nullopt;
     }
 }
 
-std::vector<int64_t> Checker::expected_enums(const Ty& want) const {
+std::vector<int64_t> expected_enums(const Checker& c, const Ty& want) {
     std::vector<int64_t> out;
     switch (want.kind) {
         case K::Enum: out.push_back(want.index); break;
-        case K::Opt: return expected_enums(want.inner());
+        case K::Opt: return expected_enums(c, want.inner());
         case K::Union:
             for (const auto& m : want.args)
                 if (m.is(K::Enum)) out.push_back(m.index);
             break;
         case K::Res:
-            out = expected_enums(want.inner());
+            out = expected_enums(c, want.inner());
             if (want.errs_inferred) {
-                for (size_t e = 0; e < prog.enums.size(); ++e)
-                    if (prog.enums[e].is_error) out.push_back(int64_t(e));
+                for (size_t e = 0; e < c.prog.enums.size(); ++e)
+                    if (c.prog.enums[e].is_error) out.push_back(int64_t(e));
             } else {
                 for (const auto& m : want.errs)
                     if (m.is(K::Enum)) out.push_back(m.index);
@@ -750,14 +759,14 @@ std::vector<int64_t> Checker::expected_enums(const Ty& want) const {
     return out;
 }
 
-std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::string& n, ast::Pos at,
+std::optional<std::pair<int64_t, int64_t>> bare_variant(Checker& c, const std::string& n, ast::Pos at,
                                                                  const std::optional<Ty>& want) {
     std::vector<std::pair<int64_t, int64_t>> found;
     if (want)
-        for (int64_t e : expected_enums(*want))
-            if (auto v = variant_index(e, n)) found.push_back({e, *v});
+        for (int64_t e : expected_enums(c, *want))
+            if (auto v = variant_index(c, e, n)) found.push_back({e, *v});
     if (found.size() == 1) {
-        weak_symbols[pos_key(at)] = "variant:" + prog.enums[size_t(found[0].first)].name + "." + n;
+        c.weak_symbols[pos_key(at)] = "variant:" + c.prog.enums[size_t(found[0].first)].name + "." + n;
         return found[0];
     }
     // An expected type that isn't known is a context the checker doesn't
@@ -765,9 +774,9 @@ std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::stri
     if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;
     std::vector<std::string> owners;
     if (found.size() > 1)
-        for (const auto& [e, v] : found) owners.push_back(prog.enums[size_t(e)].name + "." + n);
+        for (const auto& [e, v] : found) owners.push_back(c.prog.enums[size_t(e)].name + "." + n);
     else
-        owners = variant_owners(n);
+        owners = variant_owners(c, n);
     if (owners.empty()) return std::nullopt;
     Diag d = Diag::new_(rules::code(Rule::type_enum_3), at,
                         found.size() > 1 ? "`" + n + "` is a variant of more than one possible enum here"
@@ -775,45 +784,45 @@ std::optional<std::pair<int64_t, int64_t>> Checker::bare_variant(const std::stri
                  .with_help("write " + text::replace_all(list_names(owners), " and ", " or "));
     if (owners.size() == 1)
         d = d.with_sure_fix("write `" + owners[0] + "`", {fix::replace(at, n, owners[0])});
-    push(std::move(d));
+    c.push(std::move(d));
     return std::nullopt;
 }
 
-Ty Checker::enum_value(int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+Ty enum_value(Checker& c, int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
                        const std::string& vn) {
-    const auto& ids = enum_params[size_t(e)];
+    const auto& ids = c.enum_params[size_t(e)];
     if (ids.empty()) return Ty::indexed(K::Enum, e);
     if (args) return Ty::indexed(K::Enum, e, *args);
     if (want)
-        if (auto a = expected_args(TypeDef::Kind::DEnum, e, *want)) return Ty::indexed(K::Enum, e, *a);
-    const std::string& en = prog.enums[size_t(e)].name;
-    err_help(Rule::gen_infer_1, at, "the type arguments of `" + en + "` aren't known here",
+        if (auto a = expected_args(c, TypeDef::Kind::DEnum, e, *want)) return Ty::indexed(K::Enum, e, *a);
+    const std::string& en = c.prog.enums[size_t(e)].name;
+    c.err_help(Rule::gen_infer_1, at, "the type arguments of `" + en + "` aren't known here",
              "write them, e.g. `" + en + "[int]." + vn + "`");
     return Ty::indexed(K::Enum, e, std::vector<Ty>(ids.size(), unknown_ty()));
 }
 
-bool Checker::is_const_param(const std::string& n) const {
-    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
-        if (it->name == n) return tparams[size_t(it->id)].is_const;
+bool is_const_param(const Checker& c, const std::string& n) {
+    for (auto it = c.scope.rbegin(); it != c.scope.rend(); ++it)
+        if (it->name == n) return c.tparams[size_t(it->id)].is_const;
     return false;
 }
 
 // What a bare name denotes when it is no local or constant: an enum value
 // the context expects, a constant type parameter, or none.
-std::optional<Ty> Checker::variant_value(const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
-    if (auto found = bare_variant(n, at, want)) {
-        const auto& var = prog.enums[size_t(found->first)].variants[size_t(found->second)];
+std::optional<Ty> variant_value(Checker& c, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
+    if (auto found = bare_variant(c, n, at, want)) {
+        const auto& var = c.prog.enums[size_t(found->first)].variants[size_t(found->second)];
         if (!var.fields.empty()) {
             std::vector<std::string> fs;
             for (const auto& f : var.fields) fs.push_back(f.name + ": ...");
-            err_help(Rule::type_enum_6, at, "the variant `" + n + "` carries data",
+            c.err_help(Rule::type_enum_6, at, "the variant `" + n + "` carries data",
                      "build it with `" + n + "(" + text::join(fs, ", ") + ")`");
             return unknown_ty();
         }
-        return enum_value(found->first, std::nullopt, want, at, n);
+        return enum_value(c, found->first, std::nullopt, want, at, n);
     }
-    if (!variant_owners(n).empty()) return unknown_ty();
-    if (is_const_param(n)) return Ty::of(K::Int);
+    if (!variant_owners(c, n).empty()) return unknown_ty();
+    if (is_const_param(c, n)) return Ty::of(K::Int);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/final.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -43,14 +44,14 @@ Diag json_field_problem(const ast::Generated& g, const Diag& d) {
     return out;
 }
 
-void Checker::remap_generated() {
-    std::vector<bool> from_impl(diags.size(), false);
-    for (const auto& g : prog.generated) {
-        if (g.file < 0 || size_t(g.file) >= prog.files.size()) continue;
-        int64_t base = prog.files[size_t(g.file)].base;
+void remap_generated(Checker& c) {
+    std::vector<bool> from_impl(c.diags.size(), false);
+    for (const auto& g : c.prog.generated) {
+        if (g.file < 0 || size_t(g.file) >= c.prog.files.size()) continue;
+        int64_t base = c.prog.files[size_t(g.file)].base;
         for (size_t k = 0; k < from_impl.size(); ++k) {
-            Diag& d = diags[k];
-            if (!in_generated(prog, g, d.pos.line)) continue;
+            Diag& d = c.diags[k];
+            if (!in_generated(c.prog, g, d.pos.line)) continue;
             d = d.with_note(d.pos, "in the code `" + g.generator + "` generated for this `impl`, at gen:impl:" + g.label +
                                        ":" + std::to_string(d.pos.line - base) + ":" + std::to_string(d.pos.col));
             d.pos = g.impl_pos;
@@ -61,22 +62,22 @@ void Checker::remap_generated() {
     auto is_json = [](const Diag& d) { return text::starts_with(d.rule, "json.derive."); };
     std::vector<ast::Pos> named;
     for (size_t k = 0; k < from_impl.size(); ++k)
-        if (from_impl[k] && is_json(diags[k])) named.push_back(diags[k].pos);
+        if (from_impl[k] && is_json(c.diags[k])) named.push_back(c.diags[k].pos);
     if (named.empty()) return;
     std::vector<Diag> kept;
-    for (size_t k = 0; k < diags.size(); ++k) {
-        bool shadowed = k < from_impl.size() && from_impl[k] && !is_json(diags[k]) &&
-                        std::count(named.begin(), named.end(), diags[k].pos);
-        if (!shadowed) kept.push_back(diags[k]);
+    for (size_t k = 0; k < c.diags.size(); ++k) {
+        bool shadowed = k < from_impl.size() && from_impl[k] && !is_json(c.diags[k]) &&
+                        std::count(named.begin(), named.end(), c.diags[k].pos);
+        if (!shadowed) kept.push_back(c.diags[k]);
     }
-    diags = std::move(kept);
+    c.diags = std::move(kept);
 }
 
-std::vector<int64_t> Checker::gapped_impl_lines() const {
+std::vector<int64_t> gapped_impl_lines(const Checker& c) {
     std::vector<int64_t> out;
-    for (const auto& g : prog.generated)
-        for (int64_t k : gapped_fns)
-            if (in_generated(prog, g, prog.fns[size_t(k)].pos.line) && !std::count(out.begin(), out.end(), g.impl_pos.line))
+    for (const auto& g : c.prog.generated)
+        for (int64_t k : c.gapped_fns)
+            if (in_generated(c.prog, g, c.prog.fns[size_t(k)].pos.line) && !std::count(out.begin(), out.end(), g.impl_pos.line))
                 out.push_back(g.impl_pos.line);
     return out;
 }

@@ -6,59 +6,61 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/habits.hpp"
+#include "check/core/uses.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
 
 using K = Ty::Kind;
 
-bool Checker::is_public_decl(const std::string& full) const {
+bool is_public_decl(const Checker& c, const std::string& full) {
     auto public_line = [&](ast::Pos p) {
-        return std::binary_search(prog.public_.begin(), prog.public_.end(), p.line);
+        return std::binary_search(c.prog.public_.begin(), c.prog.public_.end(), p.line);
     };
-    for (const auto& s : prog.structs)
+    for (const auto& s : c.prog.structs)
         if (s.name == full) return public_line(s.pos);
-    for (const auto& e : prog.enums)
+    for (const auto& e : c.prog.enums)
         if (e.name == full) return public_line(e.pos);
-    for (const auto& f : prog.fns)
+    for (const auto& f : c.prog.fns)
         if (!f.owner && f.name == full) return public_line(f.pos);
-    for (const auto& k : prog.consts)
+    for (const auto& k : c.prog.consts)
         if (k.name == full) return public_line(k.pos);
     return false;
 }
 
-std::optional<std::string> Checker::module_item(const std::string& name, ast::Pos pos) const {
+std::optional<std::string> module_item(const Checker& c, const std::string& name, ast::Pos pos) {
     if (name.find('.') != std::string::npos) return std::nullopt;
-    std::string here = file_path_at(pos);
+    std::string here = file_path_at(c, pos);
     std::vector<std::string> found;
-    for (const auto& u : prog.uses) {
-        if (u.path.empty() || u.path[0].name == "std" || file_path_at(u.pos) != here) continue;
+    for (const auto& u : c.prog.uses) {
+        if (u.path.empty() || u.path[0].name == "std" || file_path_at(c, u.pos) != here) continue;
         std::string path;
         for (const auto& p : u.path) path += (path.empty() ? "" : ".") + p.name;
         std::string alias = u.alias ? u.alias->name : u.path.back().name;
         std::string shown = alias + "." + name;
-        if (is_public_decl(path + "." + name) && !std::count(found.begin(), found.end(), shown)) found.push_back(shown);
+        if (is_public_decl(c, path + "." + name) && !std::count(found.begin(), found.end(), shown)) found.push_back(shown);
     }
     if (found.size() != 1) return std::nullopt;
     return found[0];
 }
 
-std::optional<Diag> Checker::imported_item_help(const Diag& d, const std::string& name, ast::Pos pos) const {
-    auto m = module_item(name, pos);
+std::optional<Diag> imported_item_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos pos) {
+    auto m = module_item(c, name, pos);
     if (!m) return std::nullopt;
     return d.with_help("`" + name + "` is declared in an imported module: write `" + *m + "` (" +
                        rules::code(Rule::mod_use_1) + ")")
         .with_sure_fix("write `" + *m + "`", {fix::replace(pos, name, *m)});
 }
 
-void Checker::map_get_fix(const ast::Expr& e) {
+void map_get_fix(Checker& c, const ast::Expr& e) {
     auto* ix = std::get_if<ast::Expr::Index>(&e.v);
-    if (!ix || diags.empty()) return;
+    if (!ix || c.diags.empty()) return;
     auto* n = std::get_if<ast::Expr::Name>(&ix->recv->v);
     if (!n) return;
-    auto l = local(n->name);
+    auto l = c.local(n->name);
     if (!l || !l->ty.is(K::MapOf)) return;
-    diags.back() = diags.back().with_sure_fix("write `" + n->name + ".get(...)`",
+    c.diags.back() = c.diags.back().with_sure_fix("write `" + n->name + ".get(...)`",
                                               {fix::brackets_fix(n->pos, n->name, n->name + ".get($1)")});
 }
 
@@ -70,7 +72,7 @@ bool is_char_code(const ast::Expr& e) {
     return false;
 }
 
-void Checker::char_code_fix(const ast::Expr& lhs, const ast::Expr& rhs) {
+void char_code_fix(Checker& c, const ast::Expr& lhs, const ast::Expr& rhs) {
     if (!is_char_code(lhs) && !is_char_code(rhs)) return;
     std::vector<ast::Pos> at;
     for (const ast::Expr* side : {&lhs, &rhs})
@@ -78,7 +80,7 @@ void Checker::char_code_fix(const ast::Expr& lhs, const ast::Expr& rhs) {
             at.push_back(m->name_pos);
     if (at.empty()) return;
     const std::string code = rules::code(Rule::expr_name_1);
-    for (auto& d : diags) {
+    for (auto& d : c.diags) {
         if (d.rule != code || !d.fixes.empty() || d.message.rfind("`char` has no method `to_int`", 0) != 0) continue;
         if (std::find(at.begin(), at.end(), d.pos) == at.end()) continue;
         d = d.with_sure_fix("write `code`", {fix::replace(d.pos, "to_int", "code")});

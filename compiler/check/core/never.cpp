@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/core/never.hpp"
 #include "check/effects/effects.hpp"
 #include "rules/rules.hpp"
 
@@ -10,20 +11,20 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-void Checker::never_falls_through(const ast::FnDecl& f, const std::vector<ast::Stmt>& body) {
-    Ty t = block(body, false);
+void never_falls_through(Checker& c, const ast::FnDecl& f, const std::vector<ast::Stmt>& body) {
+    Ty t = c.block(body, false);
     if (t.is(K::Never) || t.is(K::Unknown)) return;
     ast::Pos at = body.empty() ? f.pos : stmt_pos(body.back());
-    err_help(Rule::type_never_3, at,
-             "`" + display_name(prog, f) + "` is declared `never`, but its body can reach its end",
+    c.err_help(Rule::type_never_3, at,
+             "`" + display_name(c.prog, f) + "` is declared `never`, but its body can reach its end",
              "end it with `io.exit(code)`, `unreachable(\"why\")` or a call of another `never` function, or declare a "
              "result type instead of `never`");
 }
 
-bool Checker::never_return(const ast::OptBox<ast::Expr>& value, ast::Pos at) {
-    if (!cur_ret.is(K::Never)) return false;
-    if (value) expr(*value);
-    err_help(Rule::type_never_3, at, "this function is declared `never`, so it can't `return`",
+bool never_return(Checker& c, const ast::OptBox<ast::Expr>& value, ast::Pos at) {
+    if (!c.cur_ret.is(K::Never)) return false;
+    if (value) c.expr(*value);
+    c.err_help(Rule::type_never_3, at, "this function is declared `never`, so it can't `return`",
              "end the program with `io.exit(code)` here, or declare a result type instead of `never`");
     return true;
 }

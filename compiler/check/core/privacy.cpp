@@ -4,6 +4,8 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/assert.hpp"
+#include "check/core/privacy.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -38,15 +40,15 @@ std::string pub_line(const std::string& module, const ast::Field& f) {
 
 }  // namespace
 
-Diag Checker::private_fields_diag(int64_t s, const std::vector<size_t>& fields, ast::Pos at) const {
-    const ast::StructDecl& decl = prog.structs[size_t(s)];
-    std::string module = module_at_line(prog, decl.pos.line);
+Diag private_fields_diag(const Checker& c, int64_t s, const std::vector<size_t>& fields, ast::Pos at) {
+    const ast::StructDecl& decl = c.prog.structs[size_t(s)];
+    std::string module = module_at_line(c.prog, decl.pos.line);
     std::string names, lines;
     for (size_t i : fields) {
         names += (names.empty() ? "`" : ", `") + decl.fields[i].name + "`";
         lines += (lines.empty() ? "`" : ", `") + pub_line(module, decl.fields[i]) + "`";
     }
-    std::string where = file_label(prog, decl.pos);
+    std::string where = file_label(c.prog, decl.pos);
     bool one = fields.size() == 1;
     Diag d = Diag::new_(rules::code(Rule::mod_vis_1), at,
                         one ? "field " + names + " of `" + decl.name + "` is private to its module"
@@ -57,7 +59,7 @@ Diag Checker::private_fields_diag(int64_t s, const std::vector<size_t>& fields, 
         d = d.with_note(decl.fields[i].pos, "`" + decl.fields[i].name + "` is declared here without `pub`");
     // Making a field public changes what its module offers, so the fix is
     // offered but never applied on its own.
-    if (std::binary_search(prog.public_.begin(), prog.public_.end(), decl.pos.line)) {
+    if (std::binary_search(c.prog.public_.begin(), c.prog.public_.end(), decl.pos.line)) {
         std::vector<fix::Edit> edits;
         for (size_t i : fields)
             edits.push_back(fix::replace(decl.fields[i].pos, decl.fields[i].name, "pub " + decl.fields[i].name));
@@ -66,12 +68,12 @@ Diag Checker::private_fields_diag(int64_t s, const std::vector<size_t>& fields, 
     return d;
 }
 
-void Checker::private_field_use(int64_t s, int64_t i, ast::Pos at) {
-    const ast::StructDecl& decl = prog.structs[size_t(s)];
-    if (!in_other_module(decl.fields[size_t(i)].pos, at)) return;
-    std::string user = module_at_line(prog, at.line);
-    for (auto& d : diags) {
-        if (d.rule != rules::code(Rule::mod_vis_1) || d.notes.empty() || module_at_line(prog, d.pos.line) != user ||
+void private_field_use(Checker& c, int64_t s, int64_t i, ast::Pos at) {
+    const ast::StructDecl& decl = c.prog.structs[size_t(s)];
+    if (!in_other_module(c, decl.fields[size_t(i)].pos, at)) return;
+    std::string user = module_at_line(c.prog, at.line);
+    for (auto& d : c.diags) {
+        if (d.rule != rules::code(Rule::mod_vis_1) || d.notes.empty() || module_at_line(c.prog, d.pos.line) != user ||
             !field_at(decl, d.notes[0].pos))
             continue;
         std::vector<size_t> fields;
@@ -79,20 +81,20 @@ void Checker::private_field_use(int64_t s, int64_t i, ast::Pos at) {
             if (auto k = field_at(decl, n.pos)) fields.push_back(*k);
         if (std::count(fields.begin(), fields.end(), size_t(i))) return;
         fields.push_back(size_t(i));
-        d = private_fields_diag(s, fields, d.pos);
+        d = private_fields_diag(c, s, fields, d.pos);
         return;
     }
-    push(private_fields_diag(s, {size_t(i)}, at));
+    c.push(private_fields_diag(c, s, {size_t(i)}, at));
 }
 
-void Checker::prelude_param_clash(const std::string& name) {
-    const TypeDef* d = type_defs.find(name);
+void prelude_param_clash(Checker& c, const std::string& name) {
+    const TypeDef* d = c.type_defs.find(name);
     if (!d) return;
-    ast::Pos pos = d->kind == TypeDef::Kind::DStruct ? prog.structs[size_t(d->index)].pos : prog.enums[size_t(d->index)].pos;
+    ast::Pos pos = d->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d->index)].pos : c.prog.enums[size_t(d->index)].pos;
     if (ast::in_prelude(pos)) return;
     const std::string code = rules::code(Rule::gen_decl_2);
-    if (std::any_of(diags.begin(), diags.end(), [&](const Diag& x) { return x.rule == code && x.pos == pos; })) return;
-    err_help(Rule::gen_decl_2, pos,
+    if (std::any_of(c.diags.begin(), c.diags.end(), [&](const Diag& x) { return x.rule == code && x.pos == pos; })) return;
+    c.err_help(Rule::gen_decl_2, pos,
              "`" + name + "` names a type parameter in the standard library, so a type can't have that name",
              "rename the type; one-letter capitals such as `T`, `K` and `V` are type parameter names");
 }

@@ -2,6 +2,7 @@
 // app's state, sending arguments and reading the result as text, so each
 // must be a method with `self`, with types an agent can describe.
 #include "check/checker.hpp"
+#include "check/core/tools.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -27,7 +28,7 @@ std::string tool_problem(const ast::FnDecl& f, const ast::Program& p) {
     return readable ? "" : "returns a type an agent can't read as text";
 }
 
-std::vector<Diag> Checker::check_tools(const ast::Program& p) const {
+std::vector<Diag> check_tools(const Checker&, const ast::Program& p) {
     std::vector<Diag> out;
     for (const auto& f : p.fns) {
         if (!has_attr(f, "tool")) continue;

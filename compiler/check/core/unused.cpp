@@ -2,6 +2,7 @@
 // of a map or list entry that are changed but never stored back.
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/unused.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -12,20 +13,20 @@ bool same_pos(ast::Pos a, ast::Pos b) { return a.line == b.line && a.col == b.co
 
 }  // namespace
 
-void Checker::note_binding(const std::string& name, ast::Pos at) {
+void note_binding(Checker& c, const std::string& name, ast::Pos at) {
     if (name.empty() || name[0] == '_' || ast::in_prelude(at)) return;
-    if (!module_of(prog, at.line).empty()) return;
+    if (!module_of(c.prog, at.line).empty()) return;
     // Code that a derive generated is no author's binding.
     const ast::SourceFile* file = nullptr;
-    for (const auto& f : prog.files)
+    for (const auto& f : c.prog.files)
         if (f.base < at.line) file = &f;
     if (file && file->path.rfind("gen:", 0) == 0) return;
-    if (!bind_seen.insert(check::pos_key(at)).second) return;
-    bind_decls.push_back(BindDecl{name, at, false, false, false});
+    if (!c.bind_seen.insert(check::pos_key(at)).second) return;
+    c.bind_decls.push_back(BindDecl{name, at, false, false, false});
 }
 
-void Checker::note_read(ast::Pos decl) {
-    for (auto& b : bind_decls)
+void note_read(Checker& c, ast::Pos decl) {
+    for (auto& b : c.bind_decls)
         if (same_pos(b.at, decl)) b.used = true;
 }
 
@@ -35,13 +36,13 @@ bool is_entry_read(const ast::Expr& value, bool has_else) {
     return false;
 }
 
-void Checker::note_entry_copy(ast::Pos decl) {
-    for (auto& b : bind_decls)
+void note_entry_copy(Checker& c, ast::Pos decl) {
+    for (auto& b : c.bind_decls)
         if (same_pos(b.at, decl)) b.entry_copy = true;
 }
 
-std::optional<bool> Checker::entry_copy_used(ast::Pos decl) const {
-    for (const auto& b : bind_decls)
+std::optional<bool> entry_copy_used(const Checker& c, ast::Pos decl) {
+    for (const auto& b : c.bind_decls)
         if (same_pos(b.at, decl) && b.entry_copy) return b.used;
     return std::nullopt;
 }
@@ -58,19 +59,19 @@ bool target_only_roots(const ast::Expr& target, const std::string& root, int64_t
     return false;
 }
 
-void Checker::entry_copy_changed(ast::Pos decl, bool used) {
-    for (auto& b : bind_decls) {
+void entry_copy_changed(Checker& c, ast::Pos decl, bool used) {
+    for (auto& b : c.bind_decls) {
         if (!same_pos(b.at, decl)) continue;
         b.used = used;
         b.changed = true;
     }
 }
 
-void Checker::report_unused() {
-    for (const auto& b : bind_decls) {
+void report_unused(Checker& c) {
+    for (const auto& b : c.bind_decls) {
         if (b.used) continue;
         if (b.entry_copy && b.changed) {
-            warn_help(Rule::expr_bind_15, b.at,
+            c.warn_help(Rule::expr_bind_15, b.at,
                       "`" + b.name + "` is a copy of an entry: it is changed but never stored back or read",
                       "store it back into the entry it came from (`m[k] = " + b.name + "` for a map, `xs[i] = " +
                           b.name + "` for a list), or change the entry in place (`m[k].field = v`)");
@@ -80,10 +81,10 @@ void Checker::report_unused() {
                      .with_help("remove it, or name it `_` to say the value is ignored on purpose")
                      .with_fix("name it `_`", {fix::replace(b.at, b.name, "_")});
         d.warning = true;
-        push(std::move(d));
+        c.push(std::move(d));
     }
-    bind_decls.clear();
-    bind_seen.clear();
+    c.bind_decls.clear();
+    c.bind_seen.clear();
 }
 
 }  // namespace zyl::check

@@ -2,6 +2,7 @@
 // which does nothing else, such as `xs.sorted()`.
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/core/fixtures.hpp"
 #include "check/effects/discard.hpp"
 #include "check/effects/effects.hpp"
 #include "fix/edit.hpp"
@@ -15,7 +16,7 @@ void note_discard(Checker& c, const ast::Stmt& s, const Ty& t, bool last, bool a
     if ((last && as_value) || c.effect_marks != marks_before || c.unsafe_depth != 0) return;
     if (t.is(K::Unit) || t.is(K::Never) || t.is(K::Unknown) || t.is(K::Res)) return;
     // A unique value thrown away runs its cleanup there and then.
-    if (c.is_unique(t)) return;
+    if (is_unique(c, t)) return;
     if (last && c.cur_ret.is(K::Res)) return;
     const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
     if (!e || (e->value.kind() != ast::Expr::Kind::Call && e->value.kind() != ast::Expr::Kind::Method)) return;

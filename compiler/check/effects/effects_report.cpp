@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/core/body.hpp"
+#include "check/core/collect.hpp"
 #include "check/effects/effects.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
@@ -53,12 +55,12 @@ std::vector<std::string> generator_effects(const ast::Program& p, const std::vec
     const std::string broken = check_error(p);
     Checker c = new_checker(p);
     c.list_param = c.add_tparam("T", {});
-    c.collect_traits();
-    c.collect_types();
-    c.resolve_fields();
-    c.collect_fns();
-    c.collect_consts();
-    for (size_t i = 0; i < c.prog.fns.size(); ++i) c.check_fn(int64_t(i));
+    collect_traits(c);
+    collect_types(c);
+    resolve_fields(c);
+    collect_fns(c);
+    collect_consts(c);
+    for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
     Effects fx = infer_effects(c.prog, facts(c));
     std::vector<std::string> out;
     for (const auto& g : names) {

@@ -4,6 +4,7 @@
 // as the failure.
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/errors/elsefix.hpp"
 #include "check/errors/textfail.hpp"
 #include "check/errors/try_op.hpp"
@@ -50,7 +51,7 @@ static bool is_plain_literal(const ast::Expr& e) {
 bool else_fits(Checker& c, const Ty& ok, const ast::Else& o) {
     if (std::holds_alternative<ast::Else::Leave>(o.v)) return true;
     auto fits = [&](const ast::Expr& d) {
-        Ty dt = c.quiet_type(d);
+        Ty dt = quiet_type(c, d);
         return !dt.is(K::Unknown) && c.accepts(ok, dt);
     };
     if (auto* fb = std::get_if<ast::Else::Fallback>(&o.v)) return fits(fb->value);

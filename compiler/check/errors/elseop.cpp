@@ -6,6 +6,8 @@
 
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/errors/elsefix.hpp"
 #include "check/errors/elseop.hpp"
 #include "check/errors/errsets.hpp"
@@ -174,7 +176,7 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
                                                   ast::Pos{npos.line, npos.col + int64_t(name.size())})});
             c.push(std::move(d));
         }
-        if (c.declare(name, npos)) c.push_local(Local{name, et, false, 0, std::nullopt});
+        if (declare(c, name, npos)) c.push_local(Local{name, et, false, 0, std::nullopt});
     }
     bool unit = ok.is(K::Unit);
     auto saved_hint = c.block_hint;
@@ -183,7 +185,7 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
     Ty t = c.block(h.body, !unit);
     c.block_hint = saved_hint;
     c.hint_res = saved_res;
-    c.end_scope(mark);
+    end_scope(c, mark);
     if (!unit && !c.accepts(ok, t) && !else_block_returns(c, h.body, t, ok, h.pos))
         c.err_help(Rule::err_else_2, h.pos,
                  "this `else` block must leave (with `return`, `break` or `continue`) or end with " + c.show(ok),
@@ -277,9 +279,9 @@ void handle(Checker& c, const ast::Expr& value, const ast::Else& otherwise) {
     } else {
         const auto& h = std::get<ast::Else::Handler>(otherwise.v);
         size_t mark = c.locals.size();
-        if (h.err && c.declare(h.err->name, h.err->pos)) c.push_local(Local{h.err->name, unknown_ty(), false, 0, std::nullopt});
+        if (h.err && declare(c, h.err->name, h.err->pos)) c.push_local(Local{h.err->name, unknown_ty(), false, 0, std::nullopt});
         c.block(h.body, false);
-        c.end_scope(mark);
+        end_scope(c, mark);
     }
 }
 

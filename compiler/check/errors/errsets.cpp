@@ -4,6 +4,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/uses.hpp"
 #include "check/errors/errfix.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/types/types.hpp"
@@ -53,9 +54,9 @@ std::optional<std::string> widened_errors(const Checker& c, const std::vector<Ty
 }
 
 bool alias_used(const Checker& c, const std::string& name, ast::Pos at) {
-    std::string file = ast::in_prelude(at) ? "" : c.file_path_at(at);
+    std::string file = ast::in_prelude(at) ? "" : file_path_at(c, at);
     for (const auto& u : c.prog.uses) {
-        if (u.path.empty() || ast::in_prelude(u.pos) || c.file_path_at(u.pos) != file) continue;
+        if (u.path.empty() || ast::in_prelude(u.pos) || file_path_at(c, u.pos) != file) continue;
         if ((u.alias ? u.alias->name : u.path.back().name) == name) return true;
     }
     return false;

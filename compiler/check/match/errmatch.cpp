@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/match/errmatch.hpp"
 #include "check/match/patterns.hpp"
 #include "check/match/patterns_ops.hpp"
@@ -157,10 +160,10 @@ Ty union_match(Checker& ck, const ast::Expr& scrutinee, const std::vector<Ty>& m
         size_t mark = ck.locals.size();
         if (mt && !bound.empty()) ck.push_local(Local{bound, *mt, false, 0, std::nullopt});
         for (const auto& b : binds)
-            if (b.name != "_") ck.bind(Local{b.name, b.ty, false, 0, b.pos}, b.pos);
-        if (arm.guard) ck.condition(*arm.guard);
-        ck.agree_block(a, arm.body, at);
-        ck.end_scope(mark);
+            if (b.name != "_") bind(ck, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        if (arm.guard) condition(ck, *arm.guard);
+        agree_block(ck, a, arm.body, at);
+        end_scope(ck, mark);
     }
     std::vector<std::string> missing;
     for (size_t k = 0; k < members.size(); ++k)

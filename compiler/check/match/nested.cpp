@@ -5,6 +5,7 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/core/expr.hpp"
 #include "check/match/exhaust.hpp"
 #include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
@@ -88,15 +89,15 @@ void nest_wild_warn(Checker& c, const Ty& st, const NestState& ns, ast::Pos at) 
 
 std::optional<int64_t> top_variant(const Checker& c, const Ty& st, const ast::Pattern& p) {
     if (!st.is(K::Enum)) return std::nullopt;
-    if (auto* v = std::get_if<P::Variant>(&p.v)) return c.variant_index(st.index, v->name);
-    if (auto* v = std::get_if<P::Nested>(&p.v)) return c.variant_index(st.index, v->name);
-    if (auto* v = std::get_if<P::StructPat>(&p.v)) return c.variant_index(st.index, v->name);
+    if (auto* v = std::get_if<P::Variant>(&p.v)) return variant_index(c, st.index, v->name);
+    if (auto* v = std::get_if<P::Nested>(&p.v)) return variant_index(c, st.index, v->name);
+    if (auto* v = std::get_if<P::StructPat>(&p.v)) return variant_index(c, st.index, v->name);
     return std::nullopt;
 }
 
 void nbind(Checker& c, const Ty& t, const std::string& name, ast::Pos at, std::vector<Binding>& out) {
     out.push_back(Binding{name, at, t});
-    if (!t.is(K::Enum) || !c.variant_index(t.index, name)) return;
+    if (!t.is(K::Enum) || !variant_index(c, t.index, name)) return;
     std::string full = c.prog.enums[size_t(t.index)].name + "." + name;
     c.push(Diag::new_(rules::code(Rule::expr_match_13), at, "`" + name + "` here binds a new name; it doesn't match the variant")
              .with_help("write `" + full + "` to match the variant, or another name to bind the field")
@@ -181,7 +182,7 @@ NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& 
 // names a variant of the value's enum or the struct of the value.
 bool lone_name_binds(const Checker& c, const Ty& t, const ast::Pattern::Variant& v) {
     if (v.qualifier || v.bindings) return false;
-    if (t.is(K::Enum)) return !c.variant_index(t.index, v.name);
+    if (t.is(K::Enum)) return !variant_index(c, t.index, v.name);
     if (t.is(K::Struct)) return c.prog.structs[size_t(t.index)].name != v.name;
     return true;
 }
@@ -217,7 +218,7 @@ NCov nvariant(Checker& c, const Ty& t, const ast::OptBox<std::string>& qualifier
         c.err(Rule::expr_match_4, at, "`" + *qualifier + "." + name + "` isn't a variant of `" + en.name + "`");
         return give_up(s, out);
     }
-    auto v = c.variant_index(t.index, name);
+    auto v = variant_index(c, t.index, name);
     if (!v) {
         no_variant(c, en, name, at);
         return give_up(s, out);

@@ -5,6 +5,9 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/match/errmatch.hpp"
 #include "check/match/exhaust.hpp"
 #include "check/match/nested.hpp"
@@ -196,7 +199,7 @@ std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Patter
         c.err(Rule::expr_match_4, x.pos, "`" + *x.qualifier + "." + x.name + "` isn't a variant of `" + en.name + "`");
         return {};
     }
-    auto v = c.variant_index(et.index, x.name);
+    auto v = variant_index(c, et.index, x.name);
     if (!v) {
         no_variant(c, en, x.name, x.pos);
         return {};
@@ -448,10 +451,10 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         }
         size_t mark = c.locals.size();
         for (const auto& b : binds)
-            if (b.name != "_") c.bind(Local{b.name, b.ty, false, 0, b.pos}, b.pos);
-        if (arm.guard) c.condition(*arm.guard);
-        c.agree_block(a, arm.body, m.pos);
-        c.end_scope(mark);
+            if (b.name != "_") bind(c, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        if (arm.guard) condition(c, *arm.guard);
+        agree_block(c, a, arm.body, m.pos);
+        end_scope(c, mark);
     }
     switch (route) {
         case Route::Nested: nest_missing(c, st, ns, m.arms, m.pos); break;

@@ -2,6 +2,7 @@
 // matches every tuple, and the names any pattern would bind.
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
+#include "check/core/expr.hpp"
 #include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
 #include "check/match/patterns_ops.hpp"
@@ -87,7 +88,7 @@ std::vector<Binding> elem_pattern(Checker& c, const Ty& t, const ast::Pattern& p
     }
     if (std::holds_alternative<P::Wildcard>(p.v)) return {};
     if (auto* b = std::get_if<P::BindName>(&p.v)) {
-        if (t.is(K::Enum) && c.variant_index(t.index, b->name)) {
+        if (t.is(K::Enum) && variant_index(c, t.index, b->name)) {
             const std::string& en = c.prog.enums[size_t(t.index)].name;
             c.err_help(Rule::type_tuple_6, b->pos, "`" + b->name + "` here binds a new name; it doesn't match the variant",
                      "write `" + en + "." + b->name + "` to match the variant, or another name to bind the element");

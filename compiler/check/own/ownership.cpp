@@ -5,6 +5,9 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/core/lateknow.hpp"
 #include "check/own/ownership.hpp"
 #include "rules/rules.hpp"
 
@@ -14,7 +17,7 @@ using K = Ty::Kind;
 
 std::string take_out_help(Checker& c, const ast::Expr& e, const std::string& root) {
     if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
-        if (c.quiet_type(*i->recv).is(K::MapOf))
+        if (quiet_type(c, *i->recv).is(K::MapOf))
             return "take it out with `" + root + ".remove(k)`, which gives a `T?`, or use it where it is";
         return "take it out with `" + root + ".pop()` or `" + root + ".remove_at(i)`, or use it where it is";
     }
@@ -26,7 +29,7 @@ void take(Checker& c, const ast::Expr& e, Rule code) {
     if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) {
         auto l = c.local(n->name);
         if (!l) return;
-        if (c.is_captured(n->name)) {
+        if (is_captured(c, n->name)) {
             c.err_help(Rule::type_fn_5, n->pos,
                      "`" + n->name + "` is the function literal's copy of a local, so it can't be moved",
                      "pass the value to the literal as an argument instead");
@@ -70,11 +73,11 @@ void take(Checker& c, const ast::Expr& e, Rule code) {
 }
 
 void consume(Checker& c, const ast::Expr& e, const Ty& t) {
-    if (c.is_unique(t)) take(c, e, Rule::own_uniq_2);
+    if (is_unique(c, t)) take(c, e, Rule::own_uniq_2);
 }
 
 void consume_elems(Checker& c, const std::vector<ast::Expr>& items, const Ty& elem) {
-    if (!c.is_unique(elem)) return;
+    if (!is_unique(c, elem)) return;
     for (const auto& x : items) take(c, x, Rule::own_uniq_8);
 }
 
@@ -89,7 +92,7 @@ std::vector<bool> unique_elem_method(Checker& ck, const Ty& rt, const std::strin
     bool list = rt.is(K::ListOf);
     if (!list && !rt.is(K::MapOf)) return {};
     const Ty& elem = list ? rt.inner() : rt.args[1];
-    if (!ck.is_unique(elem)) return {};
+    if (!is_unique(ck, elem)) return {};
     auto any = [&](std::initializer_list<const char*> names) {
         return std::any_of(names.begin(), names.end(), [&](const char* x) { return n == x; });
     };
@@ -122,7 +125,7 @@ std::vector<bool> unique_elem_method(Checker& ck, const Ty& rt, const std::strin
 }
 
 bool explicit_drop_call(Checker& c, const Ty& rt, const std::string& n, ast::Pos at) {
-    if (n != "drop" || !c.is_unique(rt) || !c.trait_ids.has("Drop")) return false;
+    if (n != "drop" || !is_unique(c, rt) || !c.trait_ids.has("Drop")) return false;
     c.err_help(Rule::own_uniq_6, at, "the cleanup runs by itself when the value's owner goes out of scope",
              "to release it early, pass it to a function that takes it: `fn close(move f File)`");
     return true;
@@ -136,7 +139,7 @@ void check_drop_impls(Checker& c) {
         const auto& imp = c.prog.impls[i];
         if (ast::in_prelude(imp.pos)) continue;
         const Ty& target = c.impl_info[i].target;
-        if (!target.is(K::Unknown) && !c.is_unique(target)) {
+        if (!target.is(K::Unknown) && !is_unique(c, target)) {
             c.err_help(Rule::own_uniq_6, imp.target.pos,
                      "only a unique type has a cleanup, and `" + imp.target.name + "` can be copied",
                      "declare it `unique struct " + imp.target.name + "` or `unique enum " + imp.target.name + "`");
@@ -152,12 +155,12 @@ void check_drop_impls(Checker& c) {
 // local, so the local needs no `mut`.
 bool writes_through_ref(Checker& c, const ast::Expr& e, bool receiver, int64_t depth) {
     if (depth > EXPR_DEPTH_LIMIT) return false;
-    if (receiver && c.quiet_type(e).is(K::RefOf)) return true;
+    if (receiver && quiet_type(c, e).is(K::RefOf)) return true;
     const ast::Expr* inner = nullptr;
     if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) inner = &*m->recv;
     else if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) inner = &*i->recv;
     if (!inner) return false;
-    return c.quiet_type(*inner).is(K::RefOf) || writes_through_ref(c, *inner, false, depth + 1);
+    return quiet_type(c, *inner).is(K::RefOf) || writes_through_ref(c, *inner, false, depth + 1);
 }
 
 void defer_stmt(Checker& c, const ast::Stmt& s, ast::Pos at) {

@@ -6,6 +6,7 @@
 #include "ast/lines.hpp"
 #include "check/calls/args.hpp"
 #include "check/checker.hpp"
+#include "check/core/expr.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/assoc.hpp"
 #include "check/types/distinct.hpp"
@@ -81,7 +82,7 @@ std::optional<Ty> distinct_unwrap(Checker& c, const std::string& name, const std
                  "write `" + c.ty_name(*db) + "(x)`");
         return unknown_ty();
     }
-    c.unknown_name(name, at, 1);
+    unknown_name(c, name, at, 1);
     return unknown_ty();
 }
 
@@ -105,7 +106,7 @@ bool distinct_no_method(Checker& c, const Ty& t, const std::string& n, ast::Pos 
 std::optional<Ty> distinct_arith(Checker& c, ast::BinOp op, const Ty& t, ast::Pos at) {
     auto b = distinct_base(c, t);
     if (!b) return std::nullopt;
-    Ty r = c.operator_on(op, *b, *b, at);
+    Ty r = operator_on(c, op, *b, *b, at);
     if (r.is(K::Unknown)) return r;
     return t;
 }

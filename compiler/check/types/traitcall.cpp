@@ -7,6 +7,7 @@
 #include "check/calls/builtins.hpp"
 #include "check/calls/methods.hpp"
 #include "check/checker.hpp"
+#include "check/core/body.hpp"
 #include "check/types/assoc.hpp"
 #include "check/types/impls.hpp"
 #include "check/types/traitcall.hpp"
@@ -89,7 +90,7 @@ Ty trait_call(Checker& c, int64_t tr, const Ty& rt, const ast::Expr& recv, const
                      "]` instead of `any`");
         return unknown_ty();
     }
-    if (s.receiver && *s.receiver) c.require_mutable(recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    if (s.receiver && *s.receiver) require_mutable(c, recv, Rule::trait_method_3, "the receiver of a `mut self` method");
     c.trait_calls[check::pos_key(at)] = tr;
     c.weak_symbols[check::pos_key(at)] = "method:" + c.prog.traits[size_t(tr)].name + "." + name;
     if (auto key = impl_type_key(rt))

@@ -5,6 +5,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/collect.hpp"
 #include "check/types/distinct.hpp"
 #include "check/types/impls.hpp"
 #include "check/types/traits.hpp"
@@ -104,7 +105,7 @@ std::vector<int64_t> owner_params(Checker& c, const std::vector<int64_t>& declar
         TParam p = c.tparams[size_t(declared[k])];
         if (owner.params && ok && !p.is_const)
             for (const auto& b : (*owner.params)[k].bounds)
-                if (auto t = c.trait_named(b.name, b.pos, Rule::gen_bound_1))
+                if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1))
                     if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end()) p.bounds.push_back(*t);
         if (owner.params && owner.params->size() == names.size()) p.name = (*owner.params)[k].name;
         c.tparams.push_back(p);

@@ -5,6 +5,8 @@
 #include "check/calls/stdlib.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/core/habits.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
@@ -69,7 +71,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
         case S::Kind::RefTo: {
             const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;
             Ty x = resolve_type(in);
-            no_unique(x, in.pos, "the contents of a `ref`");
+            no_unique(*this, x, in.pos, "the contents of a `ref`");
             return Ty::wrap(K::RefOf, x);
         }
         case S::Kind::PtrTo: {
@@ -89,7 +91,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             Ty out = Ty::of(K::Tuple);
             const auto& elems = std::get<S::TupleType>(t.shape.v).elems;
             for (const auto& e : elems) out.args.push_back(resolve_type(e));
-            for (size_t k = 0; k < elems.size(); ++k) no_unique(out.args[k], elems[k].pos, "an element of a tuple");
+            for (size_t k = 0; k < elems.size(); ++k) no_unique(*this, out.args[k], elems[k].pos, "an element of a tuple");
             return out;
         }
     }
@@ -156,7 +158,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     if (name == "List") return Ty::wrap(K::ListOf, arg(0));
     if (name == "Set" || name == "Map") {
         Ty key = arg(0);
-        if (!args.empty()) ck.no_unique(key, args[0].pos, "a map key or set element");
+        if (!args.empty()) no_unique(ck, key, args[0].pos, "a map key or set element");
         if (name == "Set") return Ty::wrap(K::SetOf, key);
         Ty m = Ty::of(K::MapOf);
         m.args = {key, arg(1)};
@@ -170,7 +172,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     if (const TypeDef* d = ck.type_defs.find(name)) {
         std::vector<Ty> targs;
         for (size_t k = 0; k < args.size(); ++k) targs.push_back(arg(k));
-        for (size_t k = 0; k < args.size(); ++k) ck.no_unique(targs[k], args[k].pos, "a type argument");
+        for (size_t k = 0; k < args.size(); ++k) no_unique(ck, targs[k], args[k].pos, "a type argument");
         const auto& ids = d->kind == TypeDef::Kind::DStruct ? ck.struct_params[size_t(d->index)]
                                                             : ck.enum_params[size_t(d->index)];
         while (targs.size() < ids.size()) targs.push_back(unknown_ty());
@@ -210,7 +212,7 @@ void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
     for (const char* b : {"int", "float", "str", "bytes", "char", "bool", "List", "Map", "Set"}) cands.push_back(b);
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
-    if (auto m = c.imported_item_help(d, name, at)) return c.push(*m);
+    if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
     if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
     c.push(std::move(d));
 }
