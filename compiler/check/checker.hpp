@@ -118,8 +118,8 @@ struct Cand {
 };
 
 // The core of a check: its state, each part a record of its own header,
-// and the operations every topic needs. A topic's operations live in the
-// topic's folder.
+// and the operations every topic needs. A topic's operations are free
+// functions declared in the topic's header (`calls/tensor.hpp`), not here.
 struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailState {
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
@@ -131,21 +131,17 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     void push_local(const Local& l);
     int64_t add_tparam(const std::string& name, std::vector<int64_t> bounds);
 
+    // Bodies, types and expressions: what every topic checks its parts with.
     Ty block(const std::vector<ast::Stmt>& body, bool as_value);
     Ty stmt(const ast::Stmt& s, bool last, bool as_value);
-
-    // Types (types.cpp).
     Ty resolve_type(const ast::TypeRef& t);
     std::string ty_name(const Ty& t) const;
     std::string show(const Ty& t) const;
     bool accepts(const Ty& want, const Ty& got);
     void type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got);
     bool unhandled_failure(const Ty& t, ast::Pos at);
-
-    // Expressions (expr.cpp).
     Ty expr(const ast::Expr& e, const std::optional<Ty>& want = std::nullopt);
     Ty expect(const ast::Expr& e, const Ty& want, Rule code);
-
 };
 
 std::optional<std::string> impl_type_key(const Ty& t);
