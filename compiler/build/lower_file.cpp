@@ -8,7 +8,7 @@
 #include "build/prelude_text.hpp"
 #include "build/runtime_sources.hpp"
 #include "build/toolchain_dirs.hpp"
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "mir/lower/lower.hpp"

@@ -1,6 +1,6 @@
 #include "build/parallel_verdicts.hpp"
 
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "host/sys.hpp"
 #include "load/load.hpp"
 #include "report/report.hpp"

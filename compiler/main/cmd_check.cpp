@@ -7,10 +7,10 @@
 
 #include "ast/lines.hpp"
 #include "build/toolchain_dirs.hpp"
-#include "check/caps.hpp"
+#include "check/effects/caps.hpp"
 #include "check/checker.hpp"
-#include "check/tables_driver.hpp"
-#include "check/trust.hpp"
+#include "check/core/tables_driver.hpp"
+#include "check/effects/trust.hpp"
 #include "derive/derive.hpp"
 #include "fix/fix.hpp"
 #include "host/fail.hpp"

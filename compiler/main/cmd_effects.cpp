@@ -1,6 +1,6 @@
 #include "main/cmd_effects.hpp"
 
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/load_checked.hpp"

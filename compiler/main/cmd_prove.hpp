@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ast/program.hpp"
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 
 namespace zyl::main {
 

@@ -1,6 +1,6 @@
 #include "main/parallel_report.hpp"
 
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
 #include "report/report.hpp"

@@ -8,7 +8,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
-#include "check/patterns.hpp"
+#include "check/match/patterns.hpp"
 #include "host/stack.hpp"
 #include "parse_program.hpp"
 #include "syntax/lex/token.hpp"

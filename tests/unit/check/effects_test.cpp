@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/parser.hpp"
 #include "parse_program.hpp"

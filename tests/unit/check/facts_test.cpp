@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/checker.hpp"
-#include "check/effects.hpp"
+#include "check/effects/effects.hpp"
 #include "parse_program.hpp"
 
 using namespace zyl;

@@ -7,6 +7,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/final.hpp"
 
 using namespace zyl;
 
@@ -40,7 +41,7 @@ TEST(Final, GeneratedCodeReportsAtItsImpl) {
                diag("expr.call.2", GEN + 4, "expected `int`, found `str`"), diag("expr.if.2", 2, "in the user's file"),
                // Its base line is the user's file, not the generated one.
                diag("expr.if.2", GEN, "last line of the user's file range")};
-    c.remap_generated();
+    remap_generated(c);
     ASSERT_EQ(rules_of(c.diags), (std::vector<std::string>{"json.derive.1", "expr.if.2", "expr.if.2"}));
     const auto& d = c.diags[0];
     EXPECT_EQ(d.pos, (ast::Pos{7, 1}));
@@ -58,7 +59,7 @@ TEST(Final, OtherGeneratorsOnlyMoveAndAnnotate) {
     check::Checker c = with_generated("derive_default");
     c.diags = {diag("expr.name.1", GEN + ast::FILE_LINES, "`Blob` has no method `to_json`"),
                diag("expr.call.2", GEN + 1, "expected `int`, found `str`")};
-    c.remap_generated();
+    remap_generated(c);
     ASSERT_EQ(rules_of(c.diags), (std::vector<std::string>{"expr.name.1", "expr.call.2"}));
     for (const auto& d : c.diags) {
         EXPECT_EQ(d.pos, (ast::Pos{7, 1}));

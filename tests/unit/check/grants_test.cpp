@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "check/caps.hpp"
+#include "check/effects/caps.hpp"
 
 using namespace zyl;
 

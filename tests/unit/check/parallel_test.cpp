@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/parallel.hpp"
+#include "check/parallel/parallel.hpp"
 #include "parse_program.hpp"
 
 using namespace zyl;

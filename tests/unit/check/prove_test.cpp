@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ast/walk.hpp"
-#include "check/prove.hpp"
+#include "check/prove/prove.hpp"
 #include "parse_program.hpp"
 
 using namespace zyl;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "ast/lines.hpp"
-#include "check/caps.hpp"
-#include "check/trust.hpp"
+#include "check/effects/caps.hpp"
+#include "check/effects/trust.hpp"
 
 using namespace zyl;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "build/parse_source.hpp"
-#include "check/tables_driver.hpp"
+#include "check/core/tables_driver.hpp"
 #include "mir/lower/tables.hpp"
 
 using namespace zyl;

@@ -1,0 +1,553 @@
+// Calls and the arguments they take: what a call names, in a fixed order
+// of precedence; the matching of arguments to a signature with the
+// inference of its type parameters; `print`; struct and variant literals
+// (whose fields literals.cpp matches).
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/calls/args.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/ffi_c.hpp"
+#include "check/calls/fnvalue.hpp"
+#include "check/calls/literals.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/calls/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/core/assert.hpp"
+#include "check/core/body.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/gen.hpp"
+#include "check/core/lateext.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/unused.hpp"
+#include "check/own/overlap.hpp"
+#include "check/own/ownership.hpp"
+#include "check/types/distinct.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+std::string was_were(int64_t n) { return n == 1 ? "1 was" : std::to_string(n) + " were"; }
+
+Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret) {
+    Sig s;
+    s.receiver = receiver;
+    s.has_self = receiver.has_value();
+    s.mutables.assign(params.size(), false);
+    s.required = int64_t(params.size());
+    s.params = std::move(params);
+    s.ret = std::move(ret);
+    return s;
+}
+
+bool has_unknown(const Ty& t) {
+    if (t.is(K::Unknown)) return true;
+    return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_unknown(a); }) ||
+           std::any_of(t.errs.begin(), t.errs.end(), [](const Ty& a) { return has_unknown(a); });
+}
+
+static const Ty* bound_to(const std::vector<Bind>& b, int64_t param) {
+    for (const auto& x : b)
+        if (x.param == param) return &x.ty;
+    return nullptr;
+}
+
+static Ty substituted(const Ty& t, const std::vector<Bind>& b, bool open_unknown, const std::vector<int64_t>* only) {
+    if (t.is(K::Param)) {
+        if (const Ty* to = bound_to(b, t.index)) return *to;
+        bool ours = !only || std::count(only->begin(), only->end(), t.index);
+        return open_unknown && ours ? unknown_ty() : t;
+    }
+    Ty out = t;
+    for (auto& a : out.args) a = substituted(a, b, open_unknown, only);
+    for (auto& e : out.errs) e = substituted(e, b, open_unknown, only);
+    return out;
+}
+
+Ty subst(const Ty& t, const std::vector<Bind>& b) { return substituted(t, b, false, nullptr); }
+
+Ty subst_unknown(const Ty& t, const std::vector<Bind>& b) { return substituted(t, b, true, nullptr); }
+
+void bind(const Ty& decl, const Ty& got, std::vector<Bind>& b) {
+    if (decl.is(K::Param)) {
+        if (!bound_to(b, decl.index) && !has_unknown(got) && !got.is(K::Never) && !got.is(K::Unit))
+            b.push_back(Bind{decl.index, got});
+        return;
+    }
+    if (decl.is(K::Opt) && !got.is(K::Opt)) return bind(decl.inner(), got, b);
+    if (decl.is(K::Res) && !got.is(K::Res)) return bind(decl.inner(), got, b);
+    if (decl.kind != got.kind || decl.args.size() != got.args.size()) return;
+    if ((decl.is(K::Struct) || decl.is(K::Enum) || decl.is(K::AnyOf)) && decl.index != got.index) return;
+    for (size_t k = 0; k < decl.args.size(); ++k) bind(decl.args[k], got.args[k], b);
+}
+
+void args_only(Checker& c, const std::vector<ast::Arg>& args) {
+    for (const auto& a : args) c.expr(a.value);
+}
+
+// A `move` parameter takes an argument marked `move`, and only such a
+// parameter does; a moved local is a move site.
+void move_arg(Checker& c, const ast::Arg& a, bool moves) {
+    ast::Pos at = expr_pos(a.value);
+    if (moves && !a.moved) {
+        Diag d = Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
+                     .with_help("write `move` before the argument; the value can't be used after the call");
+        if (a.value.kind() == ast::Expr::Kind::Name) d = d.with_fix("mark the argument `move`", {fix::insert(at, "move ")});
+        c.push(std::move(d));
+    } else if (!moves && a.moved) {
+        c.err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");
+    }
+    if (a.moved && moves) take(c, a.value, Rule::own_move_2);
+}
+
+std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name, const Sig& s,
+                                                      const std::vector<ast::Arg>& args, ast::Pos at) {
+    const size_t np = s.params.size();
+    const size_t req = size_t(std::min<int64_t>(s.required, int64_t(np)));
+    const bool defaults = req < np;
+    std::string count = "`" + name + "` takes " + plural(int64_t(np), "argument") + ", but " +
+                        was_were(int64_t(args.size())) + " given";
+    auto first_label = std::find_if(args.begin(), args.end(), [](const ast::Arg& a) { return a.label.has_value(); });
+    auto default_named = [&](ast::Pos p) {
+        c.err_help(Rule::expr_call_4, p,
+                 "`" + name + "`'s parameter `" + s.names[req] + "` has a default, so it is passed by name",
+                 "write `" + s.names[req] + ": value`");
+    };
+    std::vector<size_t> slots;
+    if (first_label == args.end()) {
+        if (defaults && args.size() == req) {
+            for (size_t k = 0; k < args.size(); ++k) slots.push_back(k);
+            return slots;
+        }
+        if (defaults && args.size() > req && args.size() <= np) {
+            default_named(expr_pos(args[req].value));
+            return std::nullopt;
+        }
+        if (args.size() != np) {
+            Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, count);
+            if (s.names.size() == np && np > 0) {
+                std::vector<std::string> ps;
+                for (size_t k = 0; k < np; ++k) ps.push_back(s.names[k] + " " + c.show(s.params[k]));
+                d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
+            } else if (np == 0) {
+                d = d.with_help("`" + name + "` takes no arguments: write `" + name + "()`");
+            }
+            c.push(std::move(d));
+            return std::nullopt;
+        }
+        for (size_t k = 0; k < args.size(); ++k) slots.push_back(k);
+        return slots;
+    }
+    if (s.names.size() != np || np == 0) {
+        c.err_help(Rule::expr_call_3, first_label->label->pos, "`" + name + "` doesn't take named arguments",
+                 "pass the arguments by position");
+        return std::nullopt;
+    }
+    std::vector<int64_t> filled(np, -1);
+    bool well = true;
+    const size_t first = size_t(first_label - args.begin());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const ast::Arg& a = args[i];
+        size_t slot = i;
+        if (a.label) {
+            auto it = std::find(s.names.begin(), s.names.end(), a.label->name);
+            if (it == s.names.end()) {
+                Diag d = Diag::new_(rules::code(Rule::expr_call_3), a.label->pos,
+                                    "`" + name + "` has no parameter `" + a.label->name + "`");
+                if (auto near = suggest(a.label->name, s.names)) {
+                    d = d.did_you_mean(*near).with_fix("replace `" + a.label->name + "` with `" + *near + "`",
+                                                       {fix::replace(a.label->pos, a.label->name, *near)});
+                } else {
+                    std::vector<std::string> quoted;
+                    for (const auto& n : s.names) quoted.push_back("`" + n + "`");
+                    d = d.with_help("its parameters are " + text::join(quoted, ", ") + "; name one of them");
+                }
+                c.push(std::move(d));
+                well = false;
+                continue;
+            }
+            slot = size_t(it - s.names.begin());
+        } else if (defaults && i >= req) {
+            default_named(expr_pos(a.value));
+            well = false;
+            continue;
+        } else if (i > first) {
+            ast::Pos p = expr_pos(a.value);
+            Diag d = Diag::new_(rules::code(Rule::expr_call_3), p, "a positional argument can't follow a named one")
+                         .with_help("name this argument too, or move it before the named ones");
+            bool named_elsewhere = i < s.names.size() && std::any_of(args.begin(), args.end(), [&](const ast::Arg& b) {
+                                       return b.label && b.label->name == s.names[i];
+                                   });
+            if (i < s.names.size() && !named_elsewhere)
+                d = d.with_fix("name it `" + s.names[i] + ":`", {fix::insert(p, s.names[i] + ": ")});
+            c.push(std::move(d));
+            well = false;
+            continue;
+        }
+        if (slot >= np) {
+            c.err(Rule::expr_call_1, at, count);
+            return std::nullopt;
+        }
+        if (filled[slot] >= 0) {
+            c.err_help(Rule::expr_call_3, a.label->pos, "parameter `" + s.names[slot] + "` is given more than once",
+                     "pass each parameter once: remove one of the two arguments");
+            well = false;
+            continue;
+        }
+        filled[slot] = int64_t(i);
+    }
+    if (!well) return std::nullopt;
+    std::vector<std::string> missing;
+    for (size_t k = 0; k < req; ++k)
+        if (filled[k] < 0) missing.push_back(s.names[k]);
+    if (!missing.empty()) {
+        c.err(Rule::expr_call_1, at, "`" + name + "` is missing " + list_names(missing));
+        return std::nullopt;
+    }
+    for (int64_t f : filled)
+        if (f >= 0) slots.push_back(size_t(f));
+    return slots;
+}
+
+// The parameter an argument fills: by its label, else by its place.
+static size_t param_of(const Sig& s, const ast::Arg& a, size_t i) {
+    if (a.label) {
+        auto it = std::find(s.names.begin(), s.names.end(), a.label->name);
+        if (it != s.names.end()) return size_t(it - s.names.begin());
+    }
+    return i;
+}
+
+void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
+                     bool reported) {
+    std::vector<int64_t> open;
+    for (int64_t id : ids)
+        if (!bound_to(b, id) && !std::count(open.begin(), open.end(), id)) open.push_back(id);
+    if (!open.empty() && !reported) {
+        std::vector<std::string> names;
+        for (int64_t id : open) names.push_back(c.tparams[size_t(id)].name);
+        size_t dot = name.find('.');
+        std::string example = dot == std::string::npos ? name + "[...](...)"
+                                                        : name.substr(0, dot) + "[...]." + name.substr(dot + 1) + "(...)";
+        c.err_help(Rule::gen_infer_1, at,
+                 "the type of " + list_names(names) + " for `" + name +
+                     "` can't be inferred from the arguments or the expected type",
+                 "write the type arguments, e.g. `" + example + "`");
+    }
+    for (int64_t id : open) b.push_back(Bind{id, unknown_ty()});
+}
+
+Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+                       const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want) {
+    auto slots = arg_slots(c, name, s, args, at);
+    if (!slots) {
+        args_only(c, args);
+        return substituted(s.ret, b, true, &s.generics);
+    }
+    size_t before = c.diags.size();
+    bool untyped = false;
+    for (size_t i : *slots) {
+        const ast::Arg& a = args[i];
+        size_t p = param_of(s, a, i);
+        const Ty& decl = s.params[p];
+        Ty hint = subst_unknown(decl, b);
+        std::optional<Ty> h;
+        if (!hint.is(K::Unknown)) h = hint;
+        Ty t = c.expr(a.value, h);
+        // A value the checker couldn't type fixes nothing, and is no reason
+        // to blame the call.
+        untyped = untyped || has_unknown(t);
+        move_arg(c, a, p < s.moves.size() && s.moves[p]);
+        check::bind(decl, t, b);
+        Ty wanted = subst_unknown(decl, b);
+        bool mut_param = p < s.mutables.size() && s.mutables[p];
+        ast::Pos ap = expr_pos(a.value);
+        if (mut_param && !a.mutable_) {
+            Diag d = Diag::new_(rules::code(Rule::own_param_2), ap, "this parameter is `mut`, so the argument must be marked `mut`")
+                         .with_help("write `mut` before the argument");
+            if (std::holds_alternative<ast::Expr::Name>(a.value.v))
+                d = d.with_sure_fix("mark the argument `mut`", {fix::insert(ap, "mut ")});
+            c.push(std::move(d));
+        } else if (mut_param) {
+            require_mutable(c, a.value, Rule::own_param_2, "passed `mut`");
+        } else if (a.mutable_) {
+            c.err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
+        }
+        if (!c.accepts(wanted, t)) c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
+    }
+    if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
+        check::bind(s.ret, *want, b);
+    finish(c, name, s.generics, b, at, c.diags.size() != before || untyped);
+    overlapping_mut_args(c, s, args, *slots, recv);
+    return subst(s.ret, b);
+}
+
+// Built-in calls take their arguments by position only.
+void refuse_label(Checker& c, const ast::Ident& label) {
+    c.err_help(Rule::bootstrap_unsupported, label.pos,
+             "this call takes no named arguments (" + rules::code(Rule::expr_call_3) +
+                 ": only functions and methods you declare do)",
+             "pass the arguments positionally: `f(a, b)`");
+}
+
+Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
+    bool marked = false;
+    for (const auto& a : args) {
+        if (a.label) refuse_label(ck, *a.label);
+        if (a.mutable_)
+            ck.err_help(Rule::own_param_2, expr_pos(a.value), "`print`'s parameter isn't `mut`", "remove the `mut`");
+        marked = marked || a.label || a.mutable_;
+    }
+    if (args.size() != 1) {
+        args_only(ck, args);
+        Diag d = Diag::new_(rules::code(Rule::mod_main_3), at,
+                            "`print` takes exactly one argument, but " + was_were(int64_t(args.size())) + " given")
+                     .with_help("print one string that interpolates the values: `print(\"{a} {b}\")`");
+        if (args.size() >= 2 && !marked)
+            d = d.with_fix("print one interpolated string", {fix::call_fix(at, "print", "print($*)")});
+        ck.push(std::move(d));
+        return Ty::of(K::Unit);
+    }
+    const ast::Expr& v = args[0].value;
+    Ty t = ck.expr(v);
+    if (t.is(K::Unit)) {
+        const auto* c = std::get_if<ast::Expr::Call>(&v.v);
+        const auto* n = c ? std::get_if<ast::Expr::Name>(&c->callee->v) : nullptr;
+        if (n && ck.fns.has(n->name) && !ck.local(n->name))
+            ck.err_help(Rule::mod_main_3, expr_pos(v), "`" + n->name + "` returns nothing, so there is no value to print",
+                     "if `" + n->name + "` should give a value, declare its type after the `)`: `fn " + n->name +
+                         "(...) int`");
+        else
+            ck.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
+    } else {
+        ck.unhandled_failure(t, expr_pos(v));
+    }
+    return Ty::of(K::Unit);
+}
+
+std::vector<Bind> explicit_args(Checker& c, const std::string& name, const std::vector<int64_t>& ids,
+                                         const std::vector<ast::TypeRef>& targs, ast::Pos at) {
+    std::vector<Bind> out;
+    if (targs.size() != ids.size()) {
+        if (ids.empty())
+            c.err(Rule::gen_infer_2, at, "`" + name + "` takes no type arguments");
+        else
+            c.err(Rule::gen_infer_2, at,
+                "`" + name + "` takes " + plural(int64_t(ids.size()), "type argument") + ", but " +
+                    was_were(int64_t(targs.size())) + " given");
+        for (int64_t id : ids) out.push_back(Bind{id, unknown_ty()});
+        return out;
+    }
+    for (size_t k = 0; k < ids.size(); ++k) out.push_back(Bind{ids[k], c.resolve_type(targs[k])});
+    return out;
+}
+
+Ty collection_constructor(Checker& c, const std::string& name, const std::vector<ast::TypeRef>& targs, ast::Pos at) {
+    size_t want = name == "Map" ? 2 : 1;
+    if (targs.size() != want) {
+        c.err_help(Rule::gram_generic_1, at,
+                 "`" + name + "` takes " + plural(int64_t(want), "type argument") + ", but " +
+                     was_were(int64_t(targs.size())) + " given",
+                 "write e.g. `" + name + (name == "Map" ? "[str, int]" : "[int]") + "()`");
+        return unknown_ty();
+    }
+    Ty first = c.resolve_type(targs[0]);
+    if (name == "List") return Ty::wrap(K::ListOf, first);
+    require_key(c, first, at);
+    if (name == "Set") return Ty::wrap(K::SetOf, first);
+    Ty m = Ty::of(K::MapOf);
+    m.args = {first, c.resolve_type(targs[1])};
+    return m;
+}
+
+// The type arguments of an expected type of the same struct or enum, when
+// they are all known.
+static std::vector<Bind> expected_binds(const Ty& want, K kind, int64_t index, const std::vector<int64_t>& ids) {
+    std::vector<Bind> out;
+    Ty w = want.is(K::Opt) ? want.inner() : want;
+    if (!w.is(kind) || w.index != index || w.args.size() != ids.size()) return out;
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (!has_unknown(w.args[k])) out.push_back(Bind{ids[k], w.args[k]});
+    return out;
+}
+
+static std::vector<Ty> args_of(const std::vector<int64_t>& ids, const std::vector<Bind>& b) {
+    std::vector<Ty> out;
+    for (int64_t id : ids) {
+        const Ty* t = bound_to(b, id);
+        out.push_back(t ? *t : unknown_ty());
+    }
+    return out;
+}
+
+Ty struct_literal(Checker& c, int64_t index, const std::optional<std::vector<Bind>>& given,
+                           const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
+    const ast::StructDecl& sd = c.prog.structs[size_t(index)];
+    if (sd.is_distinct) return distinct_literal(c, index, args, at);
+    const auto& ids = c.struct_params[size_t(index)];
+    std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
+    size_t before = c.diags.size();
+    bool untyped = fields_literal(c, sd.name, sd.fields, c.field_types[size_t(index)], b, args, at);
+    finish(c, sd.name, ids, b, at, c.diags.size() != before || untyped);
+    return Ty::indexed(K::Struct, index, args_of(ids, b));
+}
+
+Ty variant_literal(Checker& c, int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
+                            const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
+    const ast::EnumDecl& ed = c.prog.enums[size_t(e)];
+    const ast::Variant& var = ed.variants[size_t(v)];
+    const auto& ids = c.enum_params[size_t(e)];
+    if (var.fields.empty()) {
+        args_only(c, args);
+        c.err_help(Rule::type_enum_6, at, "the variant `" + var.name + "` carries no data",
+                 "write `" + var.name + "` without parentheses");
+        std::vector<Bind> b = given ? *given : std::vector<Bind>{};
+        return Ty::indexed(K::Enum, e, args_of(ids, b));
+    }
+    std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Enum, e, ids) : std::vector<Bind>{};
+    size_t before = c.diags.size();
+    std::string label = ed.name + "." + var.name;
+    bool untyped = fields_literal(c, label, var.fields, c.variant_types[size_t(e)][size_t(v)], b, args, at);
+    finish(c, label, ids, b, at, c.diags.size() != before || untyped);
+    return Ty::indexed(K::Enum, e, args_of(ids, b));
+}
+
+// A prelude type yields its name to the one variant of that name among the
+// enums the expected type admits, so a program's own `Fail` variant wins
+// over the prelude's `Fail` where that enum is expected.
+static std::optional<std::pair<int64_t, int64_t>> prelude_type_yields(const Checker& c, const TypeDef& d,
+                                                                      const std::string& name,
+                                                                      const std::optional<Ty>& want) {
+    ast::Pos at = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].pos : c.prog.enums[size_t(d.index)].pos;
+    if (!ast::in_prelude(at) || !want) return std::nullopt;
+    std::vector<std::pair<int64_t, int64_t>> found;
+    for (int64_t e : expected_enums(c, *want))
+        if (auto v = variant_index(c, e, name)) found.emplace_back(e, *v);
+    if (found.size() != 1) return std::nullopt;
+    return found[0];
+}
+
+Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
+    std::string name;
+    ast::Pos at;
+    const std::vector<ast::TypeRef>* targs = nullptr;
+    if (auto* n = std::get_if<ast::Expr::Name>(&c.callee->v)) {
+        name = n->name;
+        at = n->pos;
+    } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&c.callee->v)) {
+        name = ta->name;
+        at = ta->pos;
+        targs = &ta->args;
+    } else {
+        Ty f = ck.expr(*c.callee);
+        return call_value(ck, "this value", f, c.args, expr_pos(*c.callee));
+    }
+    const auto& args = c.args;
+    if (!targs) {
+        if (auto k = pending_of(ck, name)) {
+            read_pending(ck, *k, at, std::nullopt);
+            args_only(ck, args);
+            return unknown_ty();
+        }
+        if (auto l = ck.local(name)) {
+            if (l->decl) note_read(ck, *l->decl);
+            return call_value(ck, name, l->ty, args, at);
+        }
+    }
+    if (name == "print") return print_call(ck, args, at);
+    if (name == "yield") return yield_call(ck, args, at);
+    if (name == "unreachable") {
+        if (args.empty()) {
+            ck.push(Diag::new_(rules::code(Rule::expr_call_1), at,
+                            "`unreachable` takes 1 argument, the message, but 0 were given")
+                     .with_help("say why the line is never reached: `unreachable(\"no such case\")`")
+                     .with_sure_fix("add a message", {fix::call_fix(at, "unreachable", "unreachable(\"unreachable\")")}));
+        } else {
+            check_call(ck, "unreachable", plain_sig(std::nullopt, {Ty::of(K::Str)}, Ty::of(K::Unit)), {}, args, nullptr,
+                       at, std::nullopt);
+        }
+        return Ty::of(K::Never);
+    }
+    if (name == "assert" || name == "assert_eq" || name == "assert_err" || name == "assert_near")
+        return assert_call(ck, name, args, at);
+    if (name == "zip" && !targs && !ck.fns.has("zip")) return zip_call(ck, args, at);
+    if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic")
+        return conc_constructor(ck, name, targs, args, at, want);
+    if (targs && (name == "List" || name == "Set" || name == "Map")) {
+        Ty t = collection_constructor(ck, name, *targs, at);
+        if (!args.empty()) {
+            args_only(ck, args);
+            ck.err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments",
+                     "write the elements as a literal, e.g. `[1, 2]`");
+        }
+        return t;
+    }
+    if (const TypeDef* d = ck.type_defs.find(name)) {
+        if (auto v = prelude_type_yields(ck, *d, name, want); v && !targs)
+            return variant_literal(ck, v->first, v->second, std::nullopt, args, at, want);
+        if (d->kind == TypeDef::Kind::DStruct) {
+            ck.symbols[check::pos_key(at)] = "type:" + name;
+            private_literal(ck, d->index, at);
+            std::optional<std::vector<Bind>> given;
+            if (targs) given = explicit_args(ck, name, ck.struct_params[size_t(d->index)], *targs, at);
+            return struct_literal(ck, d->index, given, args, at, want);
+        }
+        args_only(ck, args);
+        const auto& vs = ck.prog.enums[size_t(d->index)].variants;
+        ck.err_help(Rule::expr_name_1, at, "`" + name + "` is an enum, not a function",
+                 vs.empty() ? "an enum without variants has no values"
+                            : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
+        return unknown_ty();
+    }
+    if (const int64_t* f = ck.fns.find(name)) {
+        ck.call_marks.insert(check::pos_key(at));
+        ck.symbols[check::pos_key(at)] = "fn:" + name;
+        Sig s = ck.sigs[size_t(*f)];
+        const ast::FnDecl& fd = ck.prog.fns[size_t(*f)];
+        reject_test_call(ck, *f, at);
+        private_fn(ck, *f, at);
+        note_deprecated(ck, *f, at);
+        note_unsafe_call(ck, *f, at);
+        bool test = std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "test"; });
+        if (test && !fd.ret) s.ret = Ty::of(K::Unit);
+        if (ck.gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) ck.gap("calls a gapped function");
+        std::vector<Bind> b;
+        if (targs) {
+            size_t from = size_t(std::min<int64_t>(s.owner, int64_t(s.generics.size())));
+            size_t to = size_t(std::min<int64_t>(s.owner + s.declared, int64_t(s.generics.size())));
+            b = explicit_args(ck, name, std::vector<int64_t>(s.generics.begin() + int64_t(from), s.generics.begin() + int64_t(to)),
+                              *targs, at);
+        }
+        if (std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "variadic c"; })) {
+            args_only(ck, args);
+            return ck.gap("a variadic C call");
+        }
+        if (fd.ext) return check_c_call(ck, name, s, b, args, at, want);
+        return check_call(ck, name, s, b, args, nullptr, at, want);
+    }
+    // A base type called on a value of a distinct type unwraps it.
+    if (auto t = distinct_unwrap(ck, name, args, at)) return *t;
+    bool distinct = std::any_of(ck.prog.structs.begin(), ck.prog.structs.end(), [](const ast::StructDecl& s) { return s.is_distinct; });
+    if ((distinct && is_builtin_type_name(name)) || name.find('.') != std::string::npos) {
+        args_only(ck, args);
+        return ck.gap("a conversion or module call");
+    }
+    if (auto found = bare_variant(ck, name, at, want))
+        return variant_literal(ck, found->first, found->second, std::nullopt, args, at, want);
+    // The arguments of another language's call form stay as written; its
+    // rewrite carries them.
+    if (ck.trait_ids.has(name) || !call_habits(name, int64_t(args.size()))) args_only(ck, args);
+    if (ck.trait_ids.has(name)) {
+        ck.err_help(Rule::expr_name_1, at, "`" + name + "` is a trait, not a function",
+                 "call a method of it, e.g. `" + name + ".method(x)`");
+        return unknown_ty();
+    }
+    // A variant of some enum was reported by `bare_variant`.
+    if (variant_owners(ck, name).empty()) unknown_name(ck, name, at, int64_t(args.size()));
+    return unknown_ty();
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,30 @@
+#pragma once
+// Calls and the arguments they take: what a call names, in a fixed order
+// of precedence; the matching of arguments to a signature with the
+// inference of its type parameters; `print`; struct and variant literals
+// (whose fields literals.cpp matches).
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Calls and literals built by calls.
+Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want);
+void args_only(Checker& c, const std::vector<ast::Arg>& args);
+void move_arg(Checker& c, const ast::Arg& a, bool moves);
+Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
+              const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want);
+std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name, const Sig& s,
+                                             const std::vector<ast::Arg>& args, ast::Pos at);
+void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
+            bool reported);
+void refuse_label(Checker& c, const ast::Ident& label);
+Ty print_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);
+std::vector<Bind> explicit_args(Checker& c, const std::string& name, const std::vector<int64_t>& ids,
+                                const std::vector<ast::TypeRef>& targs, ast::Pos at);
+Ty collection_constructor(Checker& c, const std::string& name, const std::vector<ast::TypeRef>& targs, ast::Pos at);
+Ty struct_literal(Checker& c, int64_t index, const std::optional<std::vector<Bind>>& given, const std::vector<ast::Arg>& args,
+                  ast::Pos at, const std::optional<Ty>& want);
+Ty variant_literal(Checker& c, int64_t e, int64_t v, const std::optional<std::vector<Bind>>& given,
+                   const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
+
+}  // namespace zyl::check

@@ -1,0 +1,17 @@
+#pragma once
+// The built-in methods of numbers, `str`, `bytes`, `char` and the three
+// collections: which exist with what signature, and the checks of a call of
+// one beyond what its signature says.
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Built-in methods.
+Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
+                const std::vector<ast::Arg>& args);
+std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
+                               const BuiltinSig& sig);
+Ty hand_arg(Checker& c, const ast::Arg& a, const std::optional<Ty>& want);
+bool hand_wrong(Checker& c, const Ty& t, std::initializer_list<Ty::Kind> fine, ast::Pos at);
+
+}  // namespace zyl::check

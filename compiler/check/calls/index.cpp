@@ -1,0 +1,155 @@
+// Index expressions `recv[index]` and slices `recv[a..b]`, with the rules of
+// each container: tensors, the prelude's grids and deques, maps, lists,
+// `bytes`, and the refusals for `str` and everything else.
+#include "ast/lines.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/member.hpp"
+#include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateknow.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+namespace {
+// The element type of a prelude struct of the given name.
+std::optional<Ty> prelude_elem(const ast::Program& p, const Ty& t, const std::string& name) {
+    if (!t.is(K::Struct)) return std::nullopt;
+    const auto& s = p.structs[size_t(t.index)];
+    if (s.name != name || !ast::in_prelude(s.pos)) return std::nullopt;
+    return t.args.empty() ? unknown_ty() : t.args[0];
+}
+
+// `-1`: a minus applied directly to an integer literal.
+bool negative_literal(const ast::Expr& e) {
+    auto* u = std::get_if<ast::Expr::Unary>(&e.v);
+    return u && u->op == ast::UnOp::Neg && std::holds_alternative<ast::Expr::Int>(u->operand->v);
+}
+}  // namespace
+
+std::optional<Ty> grid_elem(const Checker& c, const Ty& t) { return prelude_elem(c.prog, t, "Grid"); }
+std::optional<Ty> deque_elem(const Checker& c, const Ty& t) { return prelude_elem(c.prog, t, "Deque"); }
+
+bool grid_field_target(Checker& c, const ast::Expr& e) {
+    auto* m = std::get_if<ast::Expr::Member>(&e.v);
+    if (!m || (m->name != "rows" && m->name != "cols" && m->name != "cells")) return false;
+    return grid_elem(c, quiet_type(c, *m->recv)).has_value();
+}
+
+bool deque_element_target(Checker& c, const ast::Expr& e) {
+    auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    return ix && deque_elem(c, quiet_type(c, *ix->recv)).has_value();
+}
+
+Ty grid_index(Checker& c, const ast::Expr& index, const Ty& e) {
+    if (auto* tl = std::get_if<ast::Expr::TupleLit>(&index.v)) {
+        if (tl->items.size() != 2) {
+            c.err_help(Rule::type_grid_3, expr_pos(index),
+                     "a grid index is a row and a column, found " + std::to_string(tl->items.size()) + " indexes",
+                     "write `g[i, j]`");
+            return e;
+        }
+        for (const auto& item : tl->items) {
+            Ty t = c.expr(item, Ty::of(K::Int));
+            if (!c.accepts(Ty::of(K::Int), t))
+                c.err(Rule::type_grid_3, expr_pos(item), "a grid index must be `int`, found " + c.show(t));
+        }
+        return e;
+    }
+    c.expr(index);
+    c.err_help(Rule::type_grid_3, expr_pos(index), "a grid is indexed with a row and a column",
+             "write `g[i, j]`; `g.row(i)` gives row `i` as a list");
+    return e;
+}
+
+Ty deque_index(Checker& c, const ast::Expr& index, const Ty& e) {
+    Ty t = c.expr(index, Ty::of(K::Int));
+    if (!c.accepts(Ty::of(K::Int), t))
+        c.err_help(Rule::type_deque_6, expr_pos(index), "a deque position must be `int`, found " + c.show(t),
+                 "write `d[i]` with an `int` position; `d.to_list()[a..b]` slices");
+    return e;
+}
+
+Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index) {
+    Ty t = ck.expr(recv);
+    if (ck.unhandled_failure(t, expr_pos(recv))) return unknown_ty();
+    const auto* range = std::get_if<ast::Expr::Range>(&index.v);
+    if (is_tensor(ck, t)) {
+        if (range) {
+            range_bounds(ck, range->lo, range->hi);
+        } else {
+            Ty found = ck.expr(index, Ty::of(K::Int));
+            if (!ck.accepts(Ty::of(K::Int), found))
+                ck.err_help(Rule::std_tensor_15, expr_pos(index), "a tensor index must be `int`, found " + ck.show(found),
+                         "index with an `int`, or slice with `lo..hi`");
+        }
+        return t;
+    }
+    if (auto e = grid_elem(ck, t)) return grid_index(ck, index, *e);
+    if (auto e = deque_elem(ck, t)) return deque_index(ck, index, *e);
+    if (t.is(K::MapOf)) {
+        if (range) {
+            ck.err(Rule::type_map_3, expr_pos(index), "a map can't be sliced");
+            return unknown_ty();
+        }
+        ck.expect(index, t.args[0], Rule::type_map_3);
+        return t.args[1];
+    }
+    // At most one report of a negative literal, the first one written.
+    std::vector<const ast::Expr*> cands;
+    if (range) {
+        if (range->lo) cands.push_back(&**range->lo);
+        if (range->hi) cands.push_back(&**range->hi);
+    } else {
+        cands.push_back(&index);
+    }
+    for (const ast::Expr* c : cands) {
+        if (!negative_literal(*c)) continue;
+        ast::Pos at = std::get<ast::Expr::Unary>(c->v).pos;
+        Diag d = Diag::new_(rules::code(Rule::type_coll_4), at, "a list has no negative indexes")
+                     .with_help("count from the end with `xs.len()`: `xs[xs.len() - 1]`, or `xs.last()`");
+        if (auto* n = std::get_if<ast::Expr::Name>(&recv.v))
+            d = d.with_fix("count from the end", {fix::replace(at, "-", n->name + ".len() - ")});
+        ck.push(d);
+        break;
+    }
+    if (range) {
+        range_bounds(ck, range->lo, range->hi);
+    } else {
+        Ty found = ck.expr(index, Ty::of(K::Int));
+        if (!ck.accepts(Ty::of(K::Int), found) && !t.is(K::Unknown)) {
+            ast::Pos at = expr_pos(index);
+            std::string msg = " index must be `int`, found " + ck.show(found);
+            if (t.is(K::Bytes)) {
+                ck.err(Rule::type_bytes_3, at, "a `bytes`" + msg);
+            } else if (found.is(K::Opt)) {
+                std::string i = short_text(index).value_or("i");
+                std::string xs = short_text(recv).value_or("xs");
+                ck.err_help(Rule::type_coll_4, at, "a list" + msg,
+                         "the index can be `none`: take it first, `j := " + i + " else return` (or `else 0`), then write `" +
+                             xs + "[j]`");
+            } else {
+                ck.err(Rule::type_coll_4, at, "a list" + msg);
+            }
+        }
+    }
+    if (t.is(K::ListOf)) return range ? t : t.inner();
+    if (t.is(K::Bytes)) return range ? t : Ty::sized("u8");
+    if (t.is(K::Unknown)) return t;
+    if (t.is(K::Str)) {
+        ast::Pos at = expr_pos(recv);
+        Diag d = Diag::new_(rules::code(Rule::type_str_2), at, "a `str` can't be indexed")
+                     .with_help("index its characters: `s.chars()[i]`, or `s.chars()[a..b].join(\"\")` for a part");
+        if (auto* n = std::get_if<ast::Expr::Name>(&recv.v))
+            d = d.with_fix("index the characters",
+                           {fix::brackets_fix(at, n->name, n->name + ".chars()[$1]" + (range ? ".join(\"\")" : ""))});
+        ck.push(d);
+        return unknown_ty();
+    }
+    ck.err(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t));
+    return unknown_ty();
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,351 @@
+// The literals a call builds: the arguments of a struct or variant literal
+// matched to its fields by label, by a local named like the field, or by
+// place; unknown, repeated, surplus and missing fields reported, with fixes
+// that fill in the missing; then list, map and set literals: element types
+// from the expected type or from the elements, elements of another type,
+// keys that can't be hashed and literal keys written twice.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/calls/args.hpp"
+#include "check/calls/literals.hpp"
+#include "check/checker.hpp"
+#include "check/core/lateext.hpp"
+#include "check/own/ownership.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+int64_t field_index(const std::vector<ast::Field>& fields, const std::string& name) {
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (fields[k].name == name) return int64_t(k);
+    return -1;
+}
+
+std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const std::vector<ast::Arg>& args) {
+    std::vector<ArgSlot> slots;
+    for (const auto& a : args) {
+        if (a.label) {
+            slots.push_back(ArgSlot{field_index(fields, a.label->name), ArgKind::Labelled});
+            continue;
+        }
+        int64_t f = -1;
+        if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v)) {
+            f = field_index(fields, n->name);
+        } else if (auto* m = std::get_if<ast::Expr::Member>(&a.value.v)) {
+            // The receiver rewrite turns a bare field name into a member of a
+            // `self` that carries the member's own position.
+            auto* r = std::get_if<ast::Expr::Name>(&m->recv->v);
+            if (r && r->name == "self" && r->pos == m->name_pos) f = field_index(fields, m->name);
+        }
+        slots.push_back(f >= 0 ? ArgSlot{f, ArgKind::Shorthand} : ArgSlot{-1, ArgKind::Positional});
+    }
+    std::vector<int64_t> taken;
+    for (const auto& s : slots)
+        if (s.field >= 0) taken.push_back(s.field);
+    int64_t cursor = 0, n = int64_t(fields.size());
+    for (auto& s : slots) {
+        if (s.how != ArgKind::Positional) continue;
+        while (cursor < n && std::count(taken.begin(), taken.end(), cursor)) ++cursor;
+        if (cursor < n) s.field = cursor++;
+    }
+    return slots;
+}
+
+static bool has_param(const Ty& t) {
+    if (t.is(K::Param)) return true;
+    return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_param(a); });
+}
+
+void positional_types(Checker& c, const std::string& label, const std::vector<ast::Field>& fields,
+                               const std::vector<Ty>& types, const std::vector<ast::Arg>& args,
+                               const std::vector<ArgSlot>& slots, ast::Pos at) {
+    std::vector<size_t> pos_args;
+    for (size_t k = 0; k < slots.size(); ++k)
+        if (slots[k].how == ArgKind::Positional && slots[k].field >= 0 && size_t(slots[k].field) < types.size())
+            pos_args.push_back(k);
+    for (size_t i = 0; i < pos_args.size(); ++i) {
+        for (size_t j = i + 1; j < pos_args.size(); ++j) {
+            const Ty& a = types[size_t(slots[pos_args[i]].field)];
+            const Ty& b = types[size_t(slots[pos_args[j]].field)];
+            if (!(a == b) && !(has_param(a) && has_param(b))) continue;
+            const std::string& fa = fields[size_t(slots[pos_args[i]].field)].name;
+            const std::string& fb = fields[size_t(slots[pos_args[j]].field)].name;
+            Diag d = Diag::new_(rules::code(Rule::type_struct_7), expr_pos(args[pos_args[j]].value),
+                                "fields `" + fa + "` and `" + fb + "` of `" + label + "` are both " + c.show(a) +
+                                    ", so they can't be given by position")
+                         .with_help("name them: `" + label + "(" + fa + ": ..., " + fb + ": ...)`");
+            bool all_positional = args.size() == fields.size() &&
+                                  std::all_of(slots.begin(), slots.end(), [](const ArgSlot& s) {
+                                      return s.how == ArgKind::Positional && s.field >= 0;
+                                  });
+            if (all_positional) {
+                std::vector<std::string> names;
+                for (const auto& s : slots) names.push_back(fields[size_t(s.field)].name);
+                std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
+                d = d.with_fix("name the fields", {fix::call_named_fix(at, callee, names)});
+            }
+            c.push(std::move(d));
+            return;
+        }
+    }
+}
+
+std::string fields_help(const std::vector<ast::Field>& fields) {
+    std::vector<std::string> optional;
+    for (const auto& f : fields)
+        if (f.default_) optional.push_back(f.name);
+    if (optional.empty())
+        return "every field must be given (they have no defaults); `todo` stands in for a value you haven't written";
+    return "the fields without a default must be given; only " + list_names(optional) +
+           " may be left out; `todo` stands in for a value you haven't written";
+}
+
+bool fields_literal(Checker& c, const std::string& label, const std::vector<ast::Field>& fields,
+                             const std::vector<Ty>& types, std::vector<Bind>& b, const std::vector<ast::Arg>& args,
+                             ast::Pos at) {
+    bool untyped = false;
+    std::vector<ArgSlot> slots = field_slots(fields, args);
+    positional_types(c, label, fields, types, args, slots, at);
+    std::vector<bool> given(fields.size(), false);
+    bool stray = false;
+    bool marked = false;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const ast::Arg& a = args[k];
+        const ArgSlot& s = slots[k];
+        ast::Pos ap = expr_pos(a.value);
+        if (a.mutable_) {
+            c.err_help(Rule::own_param_2, ap, "`mut` can't mark a struct field's value", "remove the `mut`");
+            marked = true;
+        }
+        if (s.field < 0 || size_t(s.field) >= types.size()) {
+            c.expr(a.value);
+            stray = true;
+            if (a.label) {
+                Diag d = Diag::new_(rules::code(Rule::type_struct_4), a.label->pos,
+                                    "`" + label + "` has no field `" + a.label->name + "`");
+                std::vector<std::string> names;
+                for (const auto& f : fields) names.push_back(f.name);
+                if (auto near = suggest(a.label->name, names))
+                    d = d.did_you_mean(*near).with_fix("replace `" + a.label->name + "` with `" + *near + "`",
+                                                       {fix::replace(a.label->pos, a.label->name, *near)});
+                else if (!fields.empty())
+                    d = d.with_help("`" + label + "` has the fields " + list_names(names) + "; remove `" +
+                                    a.label->name + ":` and its value, or add the field to the struct");
+                else
+                    d = d.with_help("`" + label + "` has no fields: write `" + label + "()`");
+                c.push(std::move(d));
+            } else {
+                c.err(Rule::type_struct_4, ap,
+                    "too many arguments: `" + label + "` has " +
+                        (fields.size() == 1 ? std::string("1 field") : std::to_string(fields.size()) + " fields"));
+            }
+            continue;
+        }
+        size_t f = size_t(s.field);
+        if (given[f])
+            c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
+                "field `" + fields[f].name + "` is given more than once" +
+                    (s.how == ArgKind::Shorthand ? " (a local named like it sets it too)" : ""));
+        given[f] = true;
+        Ty hint = subst_unknown(types[f], b);
+        std::optional<Ty> h;
+        if (!hint.is(K::Unknown)) h = hint;
+        Ty t = c.expr(a.value, h);
+        untyped = untyped || has_unknown(t);
+        if (c.unhandled_failure(t, ap)) continue;
+        if (a.moved) move_arg(c, a, true);
+        else consume(c, a.value, t);
+        check::bind(types[f], t, b);
+        Ty wanted = subst_unknown(types[f], b);
+        if (!c.accepts(wanted, t))
+            c.err(Rule::type_struct_5, ap, "field `" + fields[f].name + "` is " + c.show(wanted) + ", but this is " + c.show(t));
+    }
+    std::vector<size_t> missing;
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (!given[f] && !fields[f].default_ && !(label == "net.Response" && fields[f].name == "all_headers"))
+            missing.push_back(f);
+    if (missing.empty() || stray) return untyped;
+    std::vector<std::string> names, texts;
+    bool all_opt = true;
+    for (size_t f : missing) {
+        names.push_back(fields[f].name);
+        bool opt = f < types.size() && subst_unknown(types[f], b).is(K::Opt);
+        all_opt = all_opt && opt;
+        texts.push_back(fields[f].name + (opt ? ": none" : ": todo"));
+    }
+    Diag d = Diag::new_(rules::code(Rule::type_struct_4), at,
+                        "`" + label + "(...)` is missing " + (missing.size() == 1 ? "field " : "fields ") +
+                            list_names(names))
+                 .with_help(fields_help(fields));
+    if (!marked) {
+        std::string joined = text::join(texts, ", ");
+        std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
+        std::string repl = args.empty() ? callee + "(" + joined + ")" : callee + "($a, " + joined + ")";
+        fix::Edit e = fix::call_fix(at, callee, repl);
+        d = all_opt ? d.with_sure_fix("give the optional fields `none`", {e})
+                    : d.with_fix("give the missing fields a `todo` each", {e});
+    }
+    c.push(std::move(d));
+    return untyped;
+}
+
+
+// List, map and set literals: element types from the expected type or from
+// the elements, elements of another type, keys that can't be hashed and
+// literal keys written twice.
+
+
+
+// The key of a literal for the duplicate test, or none for any other
+// expression.
+static std::optional<std::string> literal_key(const ast::Expr& e) {
+    if (auto* s = std::get_if<ast::Expr::Str>(&e.v)) return "s" + s->value;
+    if (auto* i = std::get_if<ast::Expr::Int>(&e.v)) return "i" + i->value;
+    if (auto* c = std::get_if<ast::Expr::Char>(&e.v)) return "c" + c->value;
+    if (auto* b = std::get_if<ast::Expr::Bool>(&e.v)) return std::string("b") + (b->value ? "true" : "false");
+    if (auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg)
+        if (auto* i = std::get_if<ast::Expr::Int>(&u->operand->v)) return i->value == "0" ? "i0" : "i-" + i->value;
+    return std::nullopt;
+}
+
+void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, const std::string& noun) {
+    std::vector<std::pair<std::string, ast::Pos>> seen;
+    for (const ast::Expr* e : es) {
+        auto k = literal_key(*e);
+        if (!k) continue;
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == *k; });
+        ast::Pos at = expr_pos(*e);
+        if (it == seen.end()) {
+            seen.push_back({*k, at});
+            continue;
+        }
+        ast::Pos first = it->second;
+        c.err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
+                 "the first is at " + std::to_string(first.line % ast::FILE_LINES) + ":" + std::to_string(first.col) +
+                     "; remove one");
+    }
+}
+
+// An element that fails without being handled counts for nothing.
+bool failed_element(Checker& c, const Ty& t, const ast::Expr& e) { return c.unhandled_failure(t, expr_pos(e)); }
+
+Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
+    std::optional<Ty> elem;
+    if (want) {
+        Ty h = want->is(K::Opt) ? want->inner() : *want;
+        if (h.is(K::ListOf)) elem = h.inner();
+    }
+    if (items.empty()) {
+        if (elem) return Ty::wrap(K::ListOf, *elem);
+        c.err_help(Rule::type_coll_3, at, "the element type of this empty list isn't known",
+                 "use `[]` where a `List[...]` is expected, e.g. as an argument or struct field");
+        return unknown_ty();
+    }
+    if (elem && !has_unknown(*elem)) {
+        for (const auto& item : items) {
+            Ty t = c.expr(item, *elem);
+            if (failed_element(c, t, item)) continue;
+            if (t.is(K::Unit)) c.err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
+            else if (!c.accepts(*elem, t))
+                c.err(Rule::type_coll_2, expr_pos(item),
+                    "the elements of this list are " + c.show(*elem) + ", but this is " + c.show(t));
+        }
+        consume_elems(c, items, *elem);
+        return Ty::wrap(K::ListOf, *elem);
+    }
+    std::optional<Ty> first;
+    for (const auto& item : items) {
+        Ty t = c.expr(item, first ? first : elem);
+        if (failed_element(c, t, item)) continue;
+        if (t.is(K::Unit)) {
+            c.err(Rule::type_coll_2, expr_pos(item), "a list element must be a value");
+            continue;
+        }
+        if (t.is(K::Never)) continue;
+        if (!first) {
+            first = t;
+        } else if (auto o = settled_opt(c, *first, t)) {
+            first = o;
+        } else if (!same(*first, t)) {
+            c.err(Rule::type_coll_2, expr_pos(item),
+                "list elements must all have one type: this is " + c.show(t) + ", the first is " + c.show(*first));
+        }
+    }
+    Ty out = first ? *first : elem ? *elem : unknown_ty();
+    consume_elems(c, items, out);
+    return Ty::wrap(K::ListOf, out);
+}
+
+// `none` alone types as an optional of nothing known; a later element says
+// what it holds, so `[none, 2]` and `[2, none]` are lists of `int?`.
+std::optional<Ty> settled_opt(const Checker& c, const Ty& first, const Ty& t) {
+    if (t.is(K::Opt) && t.inner().is(K::Unknown) && !first.is(K::Opt)) return settled_opt(c, t, first);
+    if (!first.is(K::Opt) || !first.inner().is(K::Unknown)) return std::nullopt;
+    if (t.is(K::Unknown) || t.is(K::Never) || t.is(K::Unit)) return std::nullopt;
+    Ty o = t.is(K::Opt) ? t : Ty::wrap(K::Opt, t);
+    if (o.inner().is(K::Unknown)) return std::nullopt;
+    return o;
+}
+
+Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
+    std::optional<Ty> use = hint && !has_unknown(*hint) ? hint : std::nullopt;
+    std::optional<Ty> first;
+    for (const ast::Expr* e : es) {
+        std::optional<Ty> want = use ? use : first;
+        Ty t = c.expr(*e, want);
+        if (failed_element(c, t, *e)) continue;
+        if (t.is(K::Unit)) {
+            c.err(Rule::type_coll_2, expr_pos(*e), noun + " must be values");
+            continue;
+        }
+        if (!want) {
+            if (!t.is(K::Never)) first = t;
+        } else if (auto o = use ? std::nullopt : settled_opt(c, *want, t)) {
+            first = o;
+        } else if (!c.accepts(*want, t)) {
+            c.err(Rule::type_coll_2, expr_pos(*e),
+                noun + " must all have one type: this is " + c.show(t) + ", the others are " + c.show(*want));
+        }
+    }
+    return use ? *use : first ? *first : unknown_ty();
+}
+
+Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want) {
+    Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
+    if (entries.empty()) {
+        if (h.is(K::SetOf) || h.is(K::MapOf)) return h;
+        c.err_help(Rule::type_coll_3, at, "the type of this empty `{}` isn't known",
+                 "use `{}` where a map or set is expected, or write `Map[K, V]()` or `Set[T]()`");
+        return unknown_ty();
+    }
+    std::optional<Ty> kh, vh;
+    if (h.is(K::MapOf)) kh = h.args[0], vh = h.args[1];
+    std::vector<const ast::Expr*> keys, values;
+    for (const auto& en : entries) keys.push_back(&en.key), values.push_back(&en.value);
+    // Keys and values are typed entry by entry, as written.
+    Ty kt = elements(c, keys, kh, "map keys");
+    Ty vt = elements(c, values, vh, "map values");
+    require_key(c, kt, at);
+    duplicate_literals(c, keys, "key");
+    Ty m = Ty::of(K::MapOf);
+    m.args = {kt, vt};
+    return m;
+}
+
+Ty set_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
+    Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
+    std::optional<Ty> eh;
+    if (h.is(K::SetOf)) eh = h.inner();
+    std::vector<const ast::Expr*> es;
+    for (const auto& x : items) es.push_back(&x);
+    Ty t = elements(c, es, eh, "set elements");
+    require_key(c, t, at);
+    duplicate_literals(c, es, "element");
+    return Ty::wrap(K::SetOf, t);
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,168 @@
+// Member reads `recv.n`: enum variants named through their type, fields of
+// structs and tuples, and the refusals for everything that has no fields.
+#include <algorithm>
+
+#include "check/calls/args.hpp"
+#include "check/calls/member.hpp"
+#include "check/calls/methods.hpp"
+#include "check/calls/stdlib.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/calls/ui.hpp"
+#include "check/checker.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/privacy.hpp"
+#include "check/types/distinct.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+const std::vector<std::string>& TENSOR_METHODS() {
+    static const std::vector<std::string> t{"add",     "argmax",   "argmin",  "clamp", "conv2d",  "dot",     "item",
+                                            "len",     "map",      "matmul",  "max",   "mean",    "mul",     "relu",
+                                            "reshape", "round",    "shape",   "sigmoid", "softmax", "sum",   "tanh",
+                                            "to_f32",  "to_float", "to_list", "top2",  "transpose"};
+    return t;
+}
+
+bool has_field(const Checker& c, const Ty& t, const std::string& n) {
+    if (!t.is(K::Struct)) return false;
+    return field_index(c.prog.structs[size_t(t.index)].fields, n) >= 0;
+}
+
+bool is_tensor(const Checker& c, const Ty& t) {
+    return t.is(K::Struct) && c.prog.structs[size_t(t.index)].name == "tensor.Tensor";
+}
+
+// Whether some method named `n` can be called on a value of `t`.
+bool has_method_named(const Checker& c, const Ty& t, const std::string& n) {
+    std::string tn = type_name_of(c, t);
+    if (!tn.empty() && (c.methods.has(tn + "." + n) || impl_has_fn(c, tn, n))) return true;
+    return builtin_sig(t, n).has_value();
+}
+
+namespace {
+// The field a known habit reaches for under another name.
+std::optional<std::string> renamed_field(const std::string& key) {
+    if (key == "net.Response.status_code") return "status";
+    if (key == "net.Response.text") return "body";
+    return std::nullopt;
+}
+}  // namespace
+
+Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector<ast::TypeRef>* targs,
+                        const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
+    const auto& decl = c.prog.enums[size_t(e)];
+    auto v = variant_index(c, e, n);
+    if (!v) {
+        std::vector<std::string> names;
+        for (const auto& x : decl.variants) names.push_back(x.name);
+        Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + head + "` has no variant `" + n + "`");
+        if (auto near = suggest(n, names)) d = d.replace_fix(n, *near);
+        c.push(d);
+        return unknown_ty();
+    }
+    c.symbols[pos_key(at)] = "variant:" + head + "." + n;
+    const auto& fields = decl.variants[size_t(*v)].fields;
+    if (!fields.empty()) {
+        std::string shown;
+        for (const auto& f : fields) shown += (shown.empty() ? "" : ", ") + f.name + ": ...";
+        c.err_help(Rule::type_enum_6, at, "the variant `" + n + "` carries data",
+                 "build it with `" + head + "." + n + "(" + shown + ")`");
+        return unknown_ty();
+    }
+    std::optional<std::vector<Ty>> args;
+    if (targs) {
+        const auto& ids = c.enum_params[size_t(e)];
+        std::vector<Bind> b = explicit_args(c, head, ids, *targs, at);
+        std::vector<Ty> out;
+        for (int64_t id : ids) {
+            Ty t = unknown_ty();
+            for (const auto& x : b)
+                if (x.param == id) t = x.ty;
+            out.push_back(t);
+        }
+        args = out;
+    }
+    return enum_value(c, e, args, want, at, n);
+}
+
+Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
+    std::optional<std::string> head;
+    const std::vector<ast::TypeRef>* targs = nullptr;
+    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !pending_of(c, nm->name)) {
+        head = nm->name;
+    } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
+        head = ta->name;
+        targs = &ta->args;
+    }
+    if (head && !targs && std_module(c, *head) == "ui") return ui_color(c, *head, n, at);
+    if (head && !c.const_ids.has(*head)) {
+        if (const TypeDef* d = c.type_defs.find(*head)) {
+            if (d->kind == TypeDef::Kind::DStruct) {
+                c.err(Rule::type_struct_6, at, "`" + *head + "` is a type; fields are read from values");
+                return unknown_ty();
+            }
+            return enum_member(c, d->index, *head, targs, n, at, want);
+        }
+        // Standard modules and names that aren't imported have rules of their own.
+        if (!targs && !c.fns.has(*head)) return c.gap("a qualified name");
+    }
+    Ty t = c.expr(recv);
+    if (c.unhandled_failure(t, expr_pos(recv)) || t.is(K::Unknown)) return unknown_ty();
+    if (t.is(K::RefOf)) t = t.inner();
+    if (t.is(K::Unknown)) return t;
+    if (!has_field(c, t, n) && has_method_named(c, t, n)) {
+        c.push(Diag::new_(rules::code(Rule::expr_op_3), at, "`" + n + "` is a method, so calling it needs `()`")
+                 .with_help("write `." + n + "()`")
+                 .with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
+        return unknown_ty();
+    }
+    if (distinct_field(c, t, n, at)) return unknown_ty();
+    if (t.is(K::Struct) && c.prog.structs[size_t(t.index)].is_distinct) return c.gap("a field of a distinct type");
+    if (is_tensor(c, t)) {
+        c.err_help(Rule::std_tensor_1, at, "a tensor has no field `" + n + "`; its elements live in the runtime",
+                 "read it with a method: " + list_names(TENSOR_METHODS()));
+        return unknown_ty();
+    }
+    if (auto e = tuple_field(c, t, n, at)) return *e;
+    if (t.is(K::Struct)) {
+        const auto& s = c.prog.structs[size_t(t.index)];
+        int64_t i = field_index(s.fields, n);
+        if (i >= 0) {
+            private_field_use(c, t.index, i, at);
+            c.symbols[pos_key(at)] = "field:" + s.name + "." + n;
+            private_field_use(c, t.index, size_t(i), at);
+            Ty ft = c.field_types[size_t(t.index)][size_t(i)];
+            return subst(ft, zip_binds(c.struct_params[size_t(t.index)], t.args));
+        }
+        std::vector<std::string> names;
+        for (const auto& f : s.fields) names.push_back(f.name);
+        Diag d = Diag::new_(rules::code(Rule::type_struct_6), at, "`" + s.name + "` has no field `" + n + "`");
+        if (auto r = renamed_field(s.name + "." + n)) {
+            d = d.with_help("`" + s.name + "` has the field `" + *r + "`")
+                    .with_fix("write `" + *r + "`", {fix::replace(at, n, *r)});
+        } else if (auto near = suggest(n, names)) {
+            d = d.replace_fix(n, *near);
+        } else if (names.empty()) {
+            d = d.with_help("`" + s.name + "` has no fields");
+        } else {
+            d = d.with_help("`" + s.name + "` has the fields " + list_names(names));
+        }
+        c.push(d);
+        return unknown_ty();
+    }
+    Diag d = Diag::new_(rules::code(Rule::type_struct_6), at, c.show(t) + " has no fields");
+    if (auto m = method_word_help(t, n)) {
+        d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
+                .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
+    } else {
+        d = d.with_help("only structs have fields; the built-in types have methods, written with `()`");
+    }
+    c.push(d);
+    return unknown_ty();
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,16 @@
+#pragma once
+// Member reads `recv.n`: enum variants named through their type, fields of
+// structs and tuples, and the refusals for everything that has no fields.
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Member reads.
+Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want);
+Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector<ast::TypeRef>* targs, const std::string& n,
+               ast::Pos at, const std::optional<Ty>& want);
+bool has_field(const Checker& c, const Ty& t, const std::string& n);
+bool has_method_named(const Checker& c, const Ty& t, const std::string& n);
+bool is_tensor(const Checker& c, const Ty& t);
+
+}  // namespace zyl::check

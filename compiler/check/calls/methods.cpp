@@ -1,0 +1,495 @@
+// Method calls: a head name (a type, `bytes`, `char`) before the dot, else a
+// receiver value whose candidates are its built-in methods, its own methods
+// and the methods of traits; a name that matches nothing is reported with
+// help of its own.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/calls/args.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/keyfn.hpp"
+#include "check/calls/member.hpp"
+#include "check/calls/methods.hpp"
+#include "check/calls/net.hpp"
+#include "check/calls/regex_method.hpp"
+#include "check/calls/stdlib.hpp"
+#include "check/calls/tensor.hpp"
+#include "check/calls/ui.hpp"
+#include "check/calls/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/core/assert.hpp"
+#include "check/core/body.hpp"
+#include "check/core/lateext.hpp"
+#include "check/core/shadow.hpp"
+#include "check/core/unused.hpp"
+#include "check/match/nested.hpp"
+#include "check/own/ownership.hpp"
+#include "check/types/assoc.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/enumref.hpp"
+#include "check/types/traitcall.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+void type_args_after_error(Checker& c, const std::vector<ast::Arg>& args) {
+    // A function literal among them can't learn its parameter types, and
+    // that is not its fault.
+    ++c.fn_lits.after_error;
+    for (const auto& a : args) {
+        c.expr(a.value);
+        move_arg(c, a, a.moved);
+    }
+    --c.fn_lits.after_error;
+}
+
+// A type of the standard library (declared in the prelude or a `std`
+// module), as opposed to one of the program's own modules.
+bool std_declared(const Checker& c, const Ty& t) {
+    ast::Pos at = t.is(K::Struct) ? c.prog.structs[size_t(t.index)].pos : t.is(K::Enum) ? c.prog.enums[size_t(t.index)].pos : ast::Pos{};
+    return ast::in_prelude(at) || type_name_of(c, t).starts_with("std.");
+}
+
+std::string type_name_of(const Checker& c, const Ty& t) {
+    if (t.is(K::Struct)) return c.prog.structs[size_t(t.index)].name;
+    if (t.is(K::Enum)) return c.prog.enums[size_t(t.index)].name;
+    return "";
+}
+
+std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types) {
+    std::vector<Bind> out;
+    for (size_t k = 0; k < ids.size() && k < types.size(); ++k) out.push_back(Bind{ids[k], types[k]});
+    return out;
+}
+
+// Whether some trait has a method of the name; its calls need the impl
+// table to resolve, so they stay unmodelled.
+bool trait_has_method(const Checker& c, const std::string& name) {
+    for (const auto& t : c.prog.traits)
+        for (int64_t f : t.methods)
+            if (c.prog.fns[size_t(f)].name == name) return true;
+    return false;
+}
+
+// Whether an `impl` for the named type declares a function of the name.
+bool impl_has_fn(const Checker& c, const std::string& type, const std::string& name) {
+    for (const auto& im : c.prog.impls) {
+        if (im.target.name != type) continue;
+        for (int64_t f : im.methods)
+            if (c.prog.fns[size_t(f)].name == name) return true;
+    }
+    return false;
+}
+
+Ty inherent_call(Checker& c, int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+                          const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    private_fn(c, f, at);
+    const Sig& s = c.sigs[size_t(f)];
+    std::string tn = type_name_of(c, rt);
+    if (!s.receiver) {
+        args_only(c, args);
+        c.err_help(Rule::trait_method_4, at, "`" + name + "` is an associated function, not a method",
+                 "call it as `" + tn + "." + name + "(...)`");
+        return unknown_ty();
+    }
+    if (*s.receiver) require_mutable(c, recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    move_receiver(c, f, recv);
+    c.symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    note_deprecated(c, f, at);
+    note_unsafe_call(c, f, at);
+    if (c.gapped_fns.count(f) && s.ret.is(K::Res) && s.ret.errs_inferred) c.gap("calls a gapped method");
+    c.impl_targets[check::pos_key(at)] = f;
+    std::vector<int64_t> owner(s.generics.begin(), s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
+    return check_call(c, name, s, zip_binds(owner, rt.args), args, &recv, at, want);
+}
+
+Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name,
+                       ast::Pos at, const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    std::string tn = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].name : c.prog.enums[size_t(d.index)].name;
+    if (d.kind == TypeDef::Kind::DEnum) {
+        const auto& vs = c.prog.enums[size_t(d.index)].variants;
+        for (size_t v = 0; v < vs.size(); ++v)
+            if (vs[v].name == name) {
+                c.symbols[check::pos_key(at)] = "variant:" + tn + "." + name;
+                return variant_literal(c, d.index, int64_t(v), given, args, at, want);
+            }
+    }
+    const int64_t* f = c.methods.find(tn + "." + name);
+    if (!f && d.kind == TypeDef::Kind::DEnum)
+        if (auto t = enum_static(c, d.index, name, at, args)) return *t;
+    if (!f) {
+        if (auto t = impl_assoc_call(c, d, given, name, at, args, want)) return *t;
+        if (auto t = distinct_assoc(c, d, name, at, args, want)) return *t;
+        if (impl_has_fn(c, tn, name) || trait_has_method(c, name) || is_distinct_type(c, d)) {
+            type_args_after_error(c, args);
+            return c.gap("an associated function of an impl");
+        }
+        args_only(c, args);
+        std::vector<std::string> known;
+        for (const auto& [key, idx] : c.methods)
+            if (text::starts_with(key, tn + ".")) known.push_back(key.substr(tn.size() + 1));
+        if (d.kind == TypeDef::Kind::DEnum)
+            for (const auto& v : c.prog.enums[size_t(d.index)].variants) known.push_back(v.name);
+        Diag diag = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + tn + "` has no associated function `" + name + "`");
+        if (auto near = suggest(name, known)) {
+            diag = diag.replace_fix(name, *near);
+        } else if (known.empty()) {
+            diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
+                                  "(...)`");
+        } else {
+            std::sort(known.begin(), known.end());
+            diag = diag.with_help("`" + tn + "` has " + list_names(known) + "; `zyl api FILE` lists each signature");
+        }
+        c.push(std::move(diag));
+        return unknown_ty();
+    }
+    private_fn(c, *f, at);
+    const Sig& s = c.sigs[size_t(*f)];
+    if (s.receiver) {
+        args_only(c, args);
+        c.err_help(Rule::trait_method_4, at, "`" + name + "` is a method, so it's called on a value",
+                 "call it as `x." + name + "(...)` where `x` is a `" + tn + "`");
+        return unknown_ty();
+    }
+    std::vector<Bind> b;
+    if (given) {
+        std::vector<int64_t> owner(s.generics.begin(),
+                                   s.generics.begin() + std::min<int64_t>(s.owner, int64_t(s.generics.size())));
+        std::vector<Ty> types;
+        for (const auto& x : *given) types.push_back(x.ty);
+        b = zip_binds(owner, types);
+    }
+    note_deprecated(c, *f, at);
+    note_unsafe_call(c, *f, at);
+    c.symbols[check::pos_key(at)] = "method:" + tn + "." + name;
+    if (c.gapped_fns.count(*f) && s.ret.is(K::Res) && s.ret.errs_inferred) c.gap("calls a gapped associated function");
+    c.impl_targets[check::pos_key(at)] = *f;
+    return check_call(c, tn + "." + name, s, b, args, nullptr, at, want);
+}
+
+bool is_distinct_type(const Checker& c, const TypeDef& d) {
+    return d.kind == TypeDef::Kind::DStruct && c.prog.structs[size_t(d.index)].is_distinct;
+}
+
+Ty bytes_assoc(Checker& c, const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args) {
+    const Ty u8s = Ty::wrap(K::ListOf, Ty::sized("u8"));
+    const Ty by = Ty::of(K::Bytes);
+    std::optional<Sig> s;
+    if (name == "from_list") s = plain_sig(std::nullopt, {u8s}, by);
+    else if (name == "from_hex" || name == "from_base64") s = plain_sig(std::nullopt, {Ty::of(K::Str)}, Ty::wrap(K::Opt, by));
+    else if (name == "zeros") s = plain_sig(std::nullopt, {Ty::of(K::Int)}, by);
+    if (s) return check_call(c, "bytes." + name, *s, {}, args, nullptr, at, std::nullopt);
+    args_only(c, args);
+    Diag d = Diag::new_(rules::code(Rule::type_bytes_13), at, "`bytes` has no associated function `" + name + "`")
+                 .with_help("they are `from_list`, `from_hex`, `from_base64` and `zeros`");
+    auto bare = [](std::string x) { return text::replace_all(x, "_", ""); };
+    for (const char* known : {"from_list", "from_hex", "from_base64", "zeros"})
+        if (bare(name) == bare(known)) {
+            d = d.with_fix(std::string("write `") + known + "`", {fix::replace(at, name, known)});
+            break;
+        }
+    c.push(std::move(d));
+    return unknown_ty();
+}
+
+const std::vector<std::string>& STD_MODULES() {
+    static const std::vector<std::string> t{"compress", "crypto", "env",    "fs",     "hash", "hw",   "mem",
+                                            "io",       "net",    "os",     "path",   "proc", "random", "regex",
+                                            "tensor",   "task",   "time",   "tz",     "ui"};
+    return t;
+}
+
+// Whether a name before a dot is something other than a value: a module, a
+// type parameter, a trait or a built-in type.
+bool names_module_or_kind(const Checker& c, const std::string& head) {
+    if (std::count(STD_MODULES().begin(), STD_MODULES().end(), head) || c.trait_ids.has(head) ||
+        is_builtin_type_name(head) || head.find('.') != std::string::npos)
+        return true;
+    for (const auto& s : c.scope)
+        if (s.name == head) return true;
+    for (const auto& u : c.prog.uses)
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return true;
+    return false;
+}
+
+Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want) {
+    if (auto* r = std::get_if<ast::Expr::Name>(&m.recv->v))
+        if (auto l = c.local(r->name); l && l->decl) note_read(c, *l->decl);
+    if (auto t = pending_method(c, m)) return *t;
+    const ast::Expr& recv = *m.recv;
+    const std::string& name = m.name;
+    ast::Pos at = m.name_pos;
+    const auto& args = m.args;
+    if (hidden_module(c, recv, name, at)) {
+        args_only(c, args);
+        return unknown_ty();
+    }
+    std::string head;
+    const std::vector<ast::TypeRef>* targs = nullptr;
+    if (auto* n = std::get_if<ast::Expr::Name>(&recv.v); n && !c.local(n->name)) head = n->name;
+    if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
+        head = ta->name;
+        targs = &ta->args;
+    }
+    // `Self.f()` inside a method names the method's own type.
+    if (head == "Self" && c.self_ty && (c.self_ty->is(K::Struct) || c.self_ty->is(K::Enum)))
+        head = c.self_ty->is(K::Struct) ? c.prog.structs[size_t(c.self_ty->index)].name : c.prog.enums[size_t(c.self_ty->index)].name;
+    if (!head.empty() && !c.const_ids.has(head)) {
+        if (!targs)
+            if (auto t = param_assoc_call(c, head, name, at, args, want)) return *t;
+        if (const TypeDef* d = c.type_defs.find(head)) {
+            std::optional<std::vector<Bind>> given;
+            if (targs)
+                given = explicit_args(c, head,
+                                      d->kind == TypeDef::Kind::DStruct ? c.struct_params[size_t(d->index)]
+                                                                        : c.enum_params[size_t(d->index)],
+                                      *targs, at);
+            return associated(c, *d, given, name, at, args, want);
+        }
+        if (head == "List" && targs && targs->size() == 1)
+            if (auto t = builtin_assoc_call(c, Ty::wrap(K::ListOf, c.resolve_type((*targs)[0])), name, at, args, want))
+                return *t;
+        if (head == "bytes" && !targs) return bytes_assoc(c, name, at, args);
+        if (head == "char" && !targs) {
+            if (name == "from_code")
+                return check_call(c, "char.from_code",
+                                  plain_sig(std::nullopt, {Ty::of(K::Int)}, Ty::wrap(K::Opt, Ty::of(K::Char))), {}, args,
+                                  nullptr, at, std::nullopt);
+            args_only(c, args);
+            c.err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
+            return unknown_ty();
+        }
+        if (!targs)
+            if (const int64_t* tr = c.trait_ids.find(head)) return qualified(c, *tr, name, at, args);
+        if (!targs)
+            if (auto t = std_call(c, head, name, at, args, want)) return *t;
+        // Modules, `List[T]`, type parameters and traits before the dot
+        // have call rules of their own; any other name is a value.
+        if (targs || names_module_or_kind(c, head)) {
+            type_args_after_error(c, args);
+            // A type parameter, trait or built-in type runs a method of that
+            // name; a module function nobody typed may do anything.
+            c.blind_calls[check::pos_key(at)] = !(targs || is_builtin_type_name(head) || c.trait_ids.has(head) ||
+                                                std::any_of(c.scope.begin(), c.scope.end(),
+                                                            [&](const Scoped& s) { return s.name == head; }));
+            return c.gap("an associated or module call");
+        }
+    }
+    Ty rt = c.expr(recv);
+    if (c.unhandled_failure(rt, expr_pos(recv)) || rt.is(K::Unknown)) {
+        // Without the receiver's type any method of that name may run.
+        if (rt.is(K::Unknown)) c.blind_calls.emplace(check::pos_key(at), false);
+        type_args_after_error(c, args);
+        return unknown_ty();
+    }
+    if (rt.is(K::RefOf)) rt = rt.inner();
+    if (rt.is(K::Conc)) {
+        ++c.effect_marks;
+        (rt.name == "Atomic" ? c.atomic_sites : c.sync_sites).insert(check::pos_key(at));
+    }
+    std::string tn = type_name_of(c, rt);
+    if (is_tensor(c, rt)) return tensor_method(c, recv, rt, name, at, args, want);
+    if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(c, recv, name, at, args, want);
+    if (tn == "ui.KeyCode" && rt.is(K::Enum)) return key_method(c, recv, name, at, args, want);
+    if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(c, recv, name, at, args, want);
+    if (tn == "proc.Output" && rt.is(K::Struct)) return output_method(c, name, at, args);
+    if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
+        if (auto t = net_method(c, recv, tn.substr(4), name, at, args, want)) return *t;
+    if (rt.is(K::PtrOf)) return ptr_method(c, rt, name, at, args, want);
+    if (rt.is(K::Conc)) {
+        // Concurrency handles only block.
+        c.blind_calls[check::pos_key(at)] = false;
+        return conc_method(c, rt.name, rt.inner(), name, at, args);
+    }
+    if (tn.find('.') != std::string::npos && std_declared(c, rt)) {
+        type_args_after_error(c, args);
+        // The standard types may do anything.
+        c.blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
+        return c.gap("a method of a standard type");
+    }
+    // A key function on a collection that lacks the method is still a
+    // keyed call, with its own report.
+    if ((rt.is(K::SetOf) || rt.is(K::MapOf)) && !builtin_sig(rt, name) && wants_key(args, name))
+        return keyed_call(c, recv, rt, name, at, args);
+    if (explicit_drop_call(c, rt, name, at)) {
+        args_only(c, args);
+        return unknown_ty();
+    }
+    if (auto t = candidate_call(c, recv, rt, name, at, args, want)) return *t;
+    if (auto t = enum_name_method(c, rt, name, at, args)) return *t;
+    // What the implementation test doesn't know yet: the prelude traits'
+    // methods on other types, impls of refused traits, unions.
+    bool prelude_method = false;
+    for (const auto& tr : c.prog.traits)
+        if (ast::in_prelude(tr.pos))
+            for (int64_t f : tr.methods) prelude_method = prelude_method || c.prog.fns[size_t(f)].name == name;
+    if (prelude_method || (!tn.empty() && impl_has_fn(c, tn, name)) || rt.is(K::Union)) {
+        type_args_after_error(c, args);
+        c.blind_calls[check::pos_key(at)] = false;
+        return c.gap("a trait method");
+    }
+    if (distinct_base(c, rt)) {
+        args_only(c, args);
+        distinct_no_method(c, rt, name, at);
+        return unknown_ty();
+    }
+    bool swapped_join = false;
+    if (rt.is(K::Str) && name == "join" && args.size() == 1 && !args[0].label) {
+        swapped_join = c.expr(args[0].value).is(K::ListOf);
+    } else {
+        args_only(c, args);
+    }
+    bool noop = args.empty() && is_noop_conversion(rt, name);
+    if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, int64_t(args.size()));
+    return noop ? rt : unknown_ty();
+}
+
+
+// A method call that names no method of its receiver: the error, and the
+// help that says what to write instead.
+
+
+
+const std::vector<std::string>& CONVERSION_NAMES() {
+    static const std::vector<std::string> t{"iter",   "into_iter", "iter_mut", "stream", "collect",
+                                            "to_vec", "cloned",    "copied",   "to_owned", "to_list"};
+    return t;
+}
+
+bool is_noop_conversion(const Ty& t, const std::string& name) {
+    return (t.is(K::ListOf) || t.is(K::SetOf)) &&
+           std::count(CONVERSION_NAMES().begin(), CONVERSION_NAMES().end(), name);
+}
+
+bool is_pad_name(const std::string& n) {
+    return n.find("pad") != std::string::npos || n.find("zfill") != std::string::npos ||
+           n.find("zero_fill") != std::string::npos || n == "rjust" || n == "ljust";
+}
+
+bool chain_reported(const Checker& c, ast::Pos at) {
+    for (const char* opener : {"iter", "into_iter", "iter_mut", "stream"})
+        for (const auto& d : c.diags)
+            if (d.rule == rules::code(Rule::expr_name_1) && d.pos.line == at.line && d.pos.col < at.col &&
+                text::ends_with(d.message, std::string("has no method `") + opener + "`"))
+                return true;
+    return false;
+}
+
+std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty& rt, const std::string& name, ast::Pos at) {
+    const int64_t* f = c.fns.find(name);
+    if (!f) return std::nullopt;
+    const Sig& s = c.sigs[size_t(*f)];
+    if (s.receiver || s.params.empty() || !(s.params[0] == rt)) return std::nullopt;
+    return std::vector<fix::Edit>{fix::method_call_fix(at, name)};
+}
+
+// The names a receiver of the type answers to.
+std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
+    std::vector<std::string> out;
+    std::string tn = type_name_of(c, rt);
+    if (!tn.empty()) {
+        for (const auto& [key, idx] : c.methods)
+            if (text::starts_with(key, tn + ".")) out.push_back(key.substr(tn.size() + 1));
+    } else {
+        out = builtin_method_names(rt);
+    }
+    if (rt.is(K::AnyOf) && size_t(rt.index) < c.prog.traits.size())
+        for (int64_t f : c.prog.traits[size_t(rt.index)].methods) out.push_back(c.prog.fns[size_t(f)].name);
+    return out;
+}
+
+// Whether renaming another language's method keeps what the call does:
+// `strip(chars)` strips given characters where `trim()` strips blanks, and
+// `substr(pos, len)` counts a length where `slice(lo, hi)` takes an end.
+bool rename_keeps_meaning(const std::string& name, int64_t argc) {
+    if (name == "strip" || name == "lstrip" || name == "rstrip") return argc == 0;
+    if (name == "substr" || name == "substring") return argc == 1;
+    return true;
+}
+
+void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
+                        int64_t argc) {
+    std::vector<std::string> known = known_methods(c, rt);
+    if (int64_t fi = rt.is(K::Struct) ? field_index(c.prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
+        // A field that holds a function is called through parentheses.
+        bool holds_fn = struct_fields(c, rt)[size_t(fi)].is(K::FnTy);
+        auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+        std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
+        c.err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + c.show(rt) + ", not a method",
+                 holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
+                          : "remove the `()`");
+        return;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + name + "`");
+    ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+    std::string call = "." + name + "()";
+    auto done = [&](Diag x) { c.push(std::move(x)); };
+    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none"))
+        return done(d.with_help("compare the value with `none`, e.g. `x != none`")
+                        .with_sure_fix("compare with `none`",
+                                       {fix::replace(dot, call, name == "is_some" ? " != none" : " == none")}));
+    if (auto edits = free_call_edits(c, rt, name, at))
+        return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
+                        .with_sure_fix("write `" + name + "(x, ...)`", *edits));
+    if (auto h = opt_fallback_help(rt, name, recv)) {
+        Diag x = d.with_help(*h);
+        if (auto f = opt_method_fix(rt, name, recv, at)) x = x.with_sure_fix(f->first, f->second);
+        return done(x);
+    }
+    if (auto h = set_method_help(rt, name, recv, at)) {
+        Diag x = d.with_help(h->help);
+        if (!h->edits.empty()) x = x.with_sure_fix(h->title, h->edits);
+        return done(x);
+    }
+    if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
+        return done(d.with_help("a map iterates as its entries: `for k, v in m`")
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    if (rt.is(K::Int) && (name == "pad_left" || name == "pad_right" || name == "center"))
+        return done(d.with_help("`" + name + "` pads text, not a number: write the number as text first, `\"{x}\"." + name +
+                                "(width, '0')`, or give a width in the interpolation, `\"{x:02}\"`")
+                        .with_sure_fix("write the number as text first", {fix::int_text_fix(at)}));
+    if (rt.is(K::Int) && is_pad_name(name))
+        return done(d.with_help("an `int` has no `" + name +
+                                "`; zero-pad a number by giving a width in the interpolation, `\"{x:02}\"` (width 2), or "
+                                "write it as text first, `\"{x}\".pad_left(2, '0')`; methods can't be added to `int`, "
+                                "so a helper is a function, `fn pad2(x int) str`"));
+    if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
+        std::count(known.begin(), known.end(), "abs"))
+        return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
+    if (is_noop_conversion(rt, name))
+        return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    if (swapped_join)
+        return done(d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument")
+                        .with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}));
+    if (auto word = method_word_help(rt, name)) {
+        d = d.with_help("write `." + *word + "()`");
+        std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
+        return done(rename_keeps_meaning(name, argc) ? d.with_sure_fix("write `" + *word + "`", edits)
+                                                     : d.with_fix("write `" + *word + "`", edits));
+    }
+    if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
+    if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
+    if (rt.is(K::Param))
+        return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
+                                c.tparams[size_t(rt.index)].name + " Trait]`"));
+    if (rt.is(K::Opt)) {
+        std::string x = short_text(recv).value_or("x");
+        return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
+                                " else default` or `v := " + x + " else return`, then call `v." + name +
+                                "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
+    }
+    if (!known.empty()) {
+        std::sort(known.begin(), known.end());
+        bool more = known.size() > 24;
+        if (more) known.resize(24);
+        return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
+                                "; `zyl ask std \"WORDS\"` finds a method by what it does"));
+    }
+    done(d.with_help(c.show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));
+}
+
+}  // namespace zyl::check

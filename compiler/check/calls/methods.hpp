@@ -1,0 +1,30 @@
+#pragma once
+// Method calls: a head name (a type, `bytes`, `char`) before the dot, else a
+// receiver value whose candidates are its built-in methods, its own methods
+// and the methods of traits; a name that matches nothing is reported with
+// help of its own.
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Method calls and the help for unknown methods.
+Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want);
+std::string type_name_of(const Checker& c, const Ty& t);
+bool std_declared(const Checker& c, const Ty& t);
+bool trait_has_method(const Checker& c, const std::string& name);
+bool names_module_or_kind(const Checker& c, const std::string& head);
+bool impl_has_fn(const Checker& c, const std::string& type, const std::string& name);
+bool is_distinct_type(const Checker& c, const TypeDef& d);
+Ty inherent_call(Checker& c, int64_t f, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
+                 const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name, ast::Pos at,
+              const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+Ty bytes_assoc(Checker& c, const std::string& name, ast::Pos at, const std::vector<ast::Arg>& args);
+bool chain_reported(const Checker& c, ast::Pos at);
+std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty& rt, const std::string& name, ast::Pos at);
+std::vector<std::string> known_methods(const Checker& c, const Ty& rt);
+void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
+               int64_t argc);
+void type_args_after_error(Checker& c, const std::vector<ast::Arg>& args);
+
+}  // namespace zyl::check

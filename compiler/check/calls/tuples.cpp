@@ -1,0 +1,158 @@
+// Tuples: literals, `zip`, numbered element reads, and taking a tuple apart
+// into names in statements, `for` loops and comprehensions.
+#include <algorithm>
+
+#include "check/calls/tuples.hpp"
+#include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/own/ownership.hpp"
+#include "host/num.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+static bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A `for` loop with several names takes apart its hidden element, whose
+// name begins with "(".
+static bool is_for_element(const ast::Expr& value) {
+    auto* n = std::get_if<ast::Expr::Name>(&value.v);
+    return n && !n->name.empty() && n->name[0] == '(';
+}
+
+Ty tuple_lit(Checker& c, const std::vector<ast::Expr>& items, const std::optional<Ty>& expect) {
+    std::optional<Ty> look = expect;
+    if (look && look->is(K::Opt)) look = look->inner();
+    bool wanted = look && look->is(K::Tuple) && look->args.size() == items.size();
+    Ty out = Ty::of(K::Tuple);
+    for (size_t k = 0; k < items.size(); ++k) {
+        std::optional<Ty> w;
+        if (wanted) w = look->args[k];
+        Ty t = c.expr(items[k], w);
+        ast::Pos at = expr_pos(items[k]);
+        if (c.unhandled_failure(t, at)) {
+            t = unknown_ty();
+        } else if (t.is(K::Unit)) {
+            c.err(Rule::type_tuple_2, at, "a tuple's elements must be values");
+            t = unknown_ty();
+        } else {
+            no_unique(c, t, at, "an element of a tuple");
+            consume(c, items[k], t);
+            if (w && c.accepts(*w, t)) t = *w;
+            else if (t.is(K::Never)) t = unknown_ty();
+        }
+        out.args.push_back(t);
+    }
+    return out;
+}
+
+Ty zip_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
+    std::vector<Ty> elems;
+    for (const auto& a : args) {
+        ast::Pos vp = expr_pos(a.value);
+        if (a.label || a.mutable_ || a.moved || a.param)
+            ck.err_help(Rule::type_tuple_9, vp, "`zip` takes two plain lists", "write `zip(a, b)`");
+        Ty t = ck.expr(a.value);
+        consume(ck, a.value, t);
+        if (t.is(K::ListOf)) {
+            elems.push_back(t.inner());
+        } else if (t.is(K::Unknown)) {
+            elems.push_back(t);
+        } else if (ck.unhandled_failure(t, vp)) {
+            elems.push_back(unknown_ty());
+        } else {
+            std::string help = t.is(K::Str)                         ? "zip the characters with `s.chars()`"
+                               : t.is(K::MapOf) || t.is(K::SetOf) ? "zip a list of its keys, e.g. `m.keys()`"
+                                                                   : "pass two lists";
+            ck.err_help(Rule::type_tuple_9, vp, "`zip` takes lists, but this is " + ck.show(t), help);
+            elems.push_back(unknown_ty());
+        }
+    }
+    if (args.size() != 2) {
+        ck.err_help(Rule::type_tuple_9, at, "`zip` takes two lists, but " + was_were(int64_t(args.size())) + " given",
+                 "write `zip(a, b)`; zip a third with `zip(zip(a, b), c)`");
+        return unknown_ty();
+    }
+    Ty pair = Ty::of(K::Tuple);
+    pair.args = elems;
+    return Ty::wrap(K::ListOf, pair);
+}
+
+std::optional<Ty> tuple_field(Checker& c, const Ty& t, const std::string& name, ast::Pos at) {
+    std::optional<int64_t> index;
+    if (all_digits(name)) index = num::parse_int(name);
+    if (t.is(K::Tuple)) {
+        const auto& xs = t.args;
+        std::string last = std::to_string(int64_t(xs.size()) - 1);
+        if (index && *index < int64_t(xs.size())) return xs[size_t(*index)];
+        if (index)
+            c.err_help(Rule::type_tuple_3, at, c.show(t) + " has no element " + std::to_string(*index),
+                     "its elements are `.0` to `." + last + "`");
+        else
+            c.err_help(Rule::type_tuple_3, at, c.show(t) + " is a tuple, so it has no field `" + name + "`",
+                     "read its elements by position, `.0` to `." + last + "`");
+        return unknown_ty();
+    }
+    if (!index) return std::nullopt;
+    std::string i = std::to_string(*index);
+    c.err_help(Rule::type_tuple_3, at, "`." + i + "` reads an element of a tuple, but this is " + c.show(t),
+             t.is(K::ListOf) ? "index a list with `[" + i + "]`" : "only tuples have numbered elements");
+    return unknown_ty();
+}
+
+void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at) {
+    bool from_for = is_for_element(value);
+    Ty v = c.expr(value);
+    if (c.unhandled_failure(v, expr_pos(value))) v = v.inner();
+    consume(c, value, v);
+    size_t n = names.size();
+    std::vector<Ty> types(n, unknown_ty());
+    Rule rule = from_for ? Rule::type_tuple_5 : Rule::type_tuple_4;
+    if (v.is(K::Tuple) && v.args.size() == n) {
+        types = v.args;
+    } else if (v.is(K::Tuple)) {
+        c.err_help(rule, at,
+                 std::to_string(n) + " names, but " + (from_for ? "each element is" : "the value is") + " a tuple of " +
+                     std::to_string(v.args.size()) + ", " + c.show(v),
+                 "write one name per element, `_` for the ones you don't need");
+    } else if (v.is(K::Unknown)) {
+    } else if (from_for) {
+        c.err_help(rule, at, "`for` takes each element apart, but the elements are " + c.show(v),
+                 v.is(K::Int) ? "for the index and the element, loop over `xs.enumerate()`"
+                              : "loop with one name, or over `xs.enumerate()` or `zip(a, b)` for pairs");
+    } else {
+        static const std::vector<std::string> pair_words{"err", "e", "error", "ok"};
+        bool pair = n == 2 && std::count(pair_words.begin(), pair_words.end(), names[1].name);
+        c.err_help(rule, at, "several names take a tuple apart, but the value is " + c.show(v),
+                 pair ? "ZYL has no `(value, err)` pairs: a call that can fail is `v := f()?` to pass the error on, or "
+                        "`v := f() else d`; `T ! E` is the result type (" + rules::code(Rule::err_type_1) + ")"
+                      : "bind it to one name");
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (names[k].name != "_")
+            bind(c, Local{names[k].name, types[k], names[k].mutable_, from_for ? 4 : 0, names[k].pos}, names[k].pos);
+}
+
+void unpack_clause(Checker& c, const std::vector<ast::Binder>& unpack, const Ty& elem, ast::Pos at) {
+    size_t n = unpack.size();
+    std::vector<Ty> types(n, unknown_ty());
+    if (!elem.is(K::Unknown)) {
+        if (elem.is(K::Tuple) && elem.args.size() == n)
+            types = elem.args;
+        else
+            c.err_help(Rule::type_tuple_5, at,
+                     elem.is(K::Tuple) ? std::to_string(n) + " names, but each element is a tuple of " +
+                                             std::to_string(elem.args.size())
+                                       : "`for` takes each element apart, but the elements are " + c.show(elem),
+                     "loop with one name, or over `xs.enumerate()` or `zip(a, b)` for pairs");
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (unpack[k].name != "_") c.push_local(Local{unpack[k].name, types[k], false, 4, unpack[k].pos});
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,26 @@
+#pragma once
+// The checker's state, its diagnostic helpers, declaration collection, the
+// module-level rules and the entry points with their order of checks.
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Collection.
+void collect_traits(Checker& c);
+void collect_supers(Checker& c);
+std::optional<int64_t> trait_named(Checker& c, const std::string& name, ast::Pos at, Rule rule);
+std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs);
+void collect_types(Checker& c);
+void resolve_fields(Checker& c);
+void collect_fns(Checker& c);
+void register_fn(Checker& c, int64_t i);
+void register_method(Checker& c, int64_t i);
+std::optional<std::string> free_fn_owner(const Checker& c, int64_t i);
+void collect_consts(Checker& c);
+void constant_expr(Checker& c, const ast::Expr& e);
+void const_unsupported(Checker& c, ast::Pos pos, const std::string& what, Rule code);
+void check_main(Checker& c);
+void check_attrs(Checker& c);
+void check_needs_caps(Checker& c, const ast::FnDecl& f);
+
+}  // namespace zyl::check

@@ -1,0 +1,829 @@
+// Expression typing: the dispatch, names and constants, literals, unary and
+// binary operators, `if` expressions and unknown names.
+#include <algorithm>
+
+#include "check/calls/args.hpp"
+#include "check/calls/calls.hpp"
+#include "check/calls/conc.hpp"
+#include "check/calls/fnvalue.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/literals.hpp"
+#include "check/calls/member.hpp"
+#include "check/calls/methods.hpp"
+#include "check/calls/tensor.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/checker.hpp"
+#include "check/core/ask.hpp"
+#include "check/core/body.hpp"
+#include "check/core/comp.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/core/habits.hpp"
+#include "check/core/late_settle.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/core/unused.hpp"
+#include "check/errors/try_op.hpp"
+#include "check/match/nested.hpp"
+#include "check/match/patterns_ops.hpp"
+#include "check/own/ownership.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/enumref.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/optrait.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+
+ast::Pos expr_pos(const ast::Expr& e) {
+    return std::visit(
+        [](const auto& x) -> ast::Pos {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, ast::Expr::Method> || std::is_same_v<T, ast::Expr::Member>)
+                return x.name_pos;
+            else if constexpr (std::is_same_v<T, ast::Expr::Call>) return expr_pos(*x.callee);
+            else if constexpr (std::is_same_v<T, ast::Expr::Binary>) return expr_pos(*x.lhs);
+            else return x.pos;
+        },
+        e.v);
+}
+
+Ty Checker::expect(const ast::Expr& e, const Ty& want, Rule code) {
+    Ty t = expr(e, want);
+    if (!accepts(want, t)) type_mismatch(code, expr_pos(e), want, t);
+    return t;
+}
+
+Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
+    bool need = value_needed;
+    value_needed = true;
+    WalkDepth g(depth);
+    if (depth > WALK_DEPTH_LIMIT) return gap("an expression nested too deeply");
+    using E = ast::Expr;
+    switch (e.kind()) {
+        case E::Kind::Str: return Ty::of(K::Str);
+        case E::Kind::Bytes: return Ty::of(K::Bytes);
+        case E::Kind::Interp:
+            for (const auto& p : std::get<E::Interp>(e.v).parts) {
+                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) expr(h->value);
+                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) expr(f->value);
+            }
+            return Ty::of(K::Str);
+        case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
+        case E::Kind::Float:
+            if (want && want->is(K::Sized) && want->name == "f32") return *want;
+            return Ty::of(K::Float);
+        case E::Kind::Char: return Ty::of(K::Char);
+        case E::Kind::Bool: return Ty::of(K::Bool);
+        case E::Kind::NoneLit:
+            if (want && want->is(K::Opt)) return *want;
+            return Ty::wrap(K::Opt, unknown_ty());
+        case E::Kind::Hole: return hole(*this, std::get<E::Hole>(e.v).pos, want);
+        case E::Kind::Name: return name_expr(*this, std::get<E::Name>(e.v), want);
+        case E::Kind::TypeArgs: return gap("a name with type arguments");
+        case E::Kind::ListLit: {
+            const auto& l = std::get<E::ListLit>(e.v);
+            Ty t = list_literal(*this, l.items, l.pos, want);
+            if (t.is(K::ListOf)) consume_elems(*this, l.items, t.inner());
+            return t;
+        }
+        case E::Kind::Call: return call(*this, std::get<E::Call>(e.v), want);
+        case E::Kind::Method: return method_call(*this, std::get<E::Method>(e.v), want);
+        case E::Kind::Member: {
+            const auto& m = std::get<E::Member>(e.v);
+            return field(*this, *m.recv, m.name, m.name_pos, want);
+        }
+        case E::Kind::Index: {
+            const auto& ix = std::get<E::Index>(e.v);
+            return index_expr(*this, *ix.recv, *ix.index);
+        }
+        case E::Kind::Unary: return unary(*this, std::get<E::Unary>(e.v), want);
+        case E::Kind::Binary: return binary(*this, std::get<E::Binary>(e.v), want);
+        case E::Kind::Range: {
+            const auto& r = std::get<E::Range>(e.v);
+            if (r.lo) expr(**r.lo, Ty::of(K::Int));
+            if (r.hi) expr(**r.hi, Ty::of(K::Int));
+            return gap("a range used as a value");
+        }
+        case E::Kind::MapLit: {
+            const auto& m = std::get<E::MapLit>(e.v);
+            return map_literal(*this, m.entries, m.pos, want);
+        }
+        case E::Kind::SetLit: {
+            const auto& m = std::get<E::SetLit>(e.v);
+            return set_literal(*this, m.items, m.pos, want);
+        }
+        case E::Kind::TupleLit: return tuple_lit(*this, std::get<E::TupleLit>(e.v).items, want);
+        case E::Kind::If: return if_expr(*this, std::get<E::If>(e.v), want, need);
+        case E::Kind::Match: return match_expr(*this, std::get<E::Match>(e.v), want, need);
+        case E::Kind::Try: return try_expr(*this, std::get<E::Try>(e.v));
+        case E::Kind::Comp: return comprehension(*this, std::get<E::Comp>(e.v), want);
+        case E::Kind::OrElse: return or_else(*this, std::get<E::OrElse>(e.v), want);
+        case E::Kind::NewRef: return ref_expr(*this, *std::get<E::NewRef>(e.v).value, std::get<E::NewRef>(e.v).pos, want);
+        case E::Kind::Closure: return closure(*this, std::get<E::Closure>(e.v), want);
+    }
+    return unknown_ty();
+}
+
+Ty const_type(Checker& c, int64_t i) {
+    if (c.const_types[size_t(i)]) return *c.const_types[size_t(i)];
+    const auto& k = c.prog.consts[size_t(i)];
+    if (c.const_busy[size_t(i)]) {
+        c.err(Rule::mod_const_3, k.pos, "the constant `" + k.name + "` is defined through itself");
+        return unknown_ty();
+    }
+    c.const_busy[size_t(i)] = true;
+    auto saved = std::move(c.locals);
+    c.locals.clear();
+    // A constant's value is typed outside every function.
+    bool saved_nothing = c.returns_nothing;
+    Ty saved_ret = c.cur_ret;
+    c.returns_nothing = true;
+    c.cur_ret = Ty::of(K::Unit);
+    Ty t = c.expr(k.value);
+    c.returns_nothing = saved_nothing;
+    c.cur_ret = saved_ret;
+    c.locals = std::move(saved);
+    c.const_busy[size_t(i)] = false;
+    c.const_types[size_t(i)] = t;
+    return t;
+}
+
+Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want) {
+    const std::string& name = n.name;
+    auto l = c.local(name);
+    if (l && l->decl) note_read(c, *l->decl);
+    if (auto k = pending_of(c, name)) return read_pending(c, *k, n.pos, want);
+    if (l) return narrowed_ty(c, l->ty, n.pos, want);
+    if (const int64_t* k = c.const_ids.find(name)) return const_type(c, *k);
+    if (name == "self") {
+        c.err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
+                 "declare a method as `fn Type.name(self, ...)`");
+        return unknown_ty();
+    }
+    if (auto t = variant_value(c, name, n.pos, want)) return *t;
+    if (const int64_t* f = c.fns.find(name)) return fn_value(c, name, *f, n.pos);
+    if (name == "unreachable") {
+        c.push(Diag::new_(rules::code(Rule::expr_call_1), n.pos, "`unreachable` is called with a message")
+                 .with_help("write `unreachable(\"no such case\")`")
+                 .with_sure_fix("call it with a message", {fix::replace(n.pos, name, "unreachable(\"unreachable\")")}));
+        return Ty::of(K::Never);
+    }
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (std::find(builtins.begin(), builtins.end(), name) != builtins.end()) {
+        c.err_help(Rule::bootstrap_unsupported, n.pos,
+                 "the built-in `" + name + "` can't be used as a value (only functions you declare can, " +
+                     rules::code(Rule::type_fn_2) + ")",
+                 "wrap it in a function you declare, then pass that function's name");
+        return unknown_ty();
+    }
+    // Modules and the standard library's names have rules of their own.
+    if (name.find('.') != std::string::npos || std::count(STD_MODULES().begin(), STD_MODULES().end(), name))
+        return c.gap("a module name used as a value");
+    if (const TypeDef* d = c.type_defs.find(name)) {
+        const auto& vs = d->kind == TypeDef::Kind::DEnum ? c.prog.enums[size_t(d->index)].variants
+                                                          : std::vector<ast::Variant>{};
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                 d->kind == TypeDef::Kind::DStruct ? "build a value with `" + name + "(field: value, ...)`"
+                 : vs.empty()                       ? "an enum without variants has no values"
+                                                    : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
+        return unknown_ty();
+    }
+    if (c.trait_ids.has(name)) {
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
+                 "call its methods on a value, `x.method()`, or as `" + name + ".method(x)`");
+        return unknown_ty();
+    }
+    if (is_builtin_type_name(name) || std::count(PRELUDE_TYPE_NAMES().begin(), PRELUDE_TYPE_NAMES().end(), name)) {
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                 name == "int" ? "`int` has no constants: the smallest `int` is written `-9223372036854775807 - 1` and "
+                                 "the largest `9223372036854775807`; to convert text write `s.to_int()`"
+                               : "a built-in type names a declaration, `x int`, or a typed constructor, `List[int]()`; "
+                                 "it is not a value");
+        return unknown_ty();
+    }
+    unknown_name(c, name, n.pos, std::nullopt);
+    return unknown_ty();
+}
+
+Ty int_literal(Checker& c, const ast::Expr::Int& n, const std::optional<Ty>& want) {
+    if (want && (want->is(K::Float) || want->is(K::Sized))) c.typed_literals.insert(check::pos_key(n.pos));
+    if (want && want->is(K::Float)) return Ty::of(K::Float);
+    if (want && want->is(K::Sized)) {
+        sized_literal(c, n.value, false, n.pos, want->name);
+        return *want;
+    }
+    return Ty::of(K::Int);
+}
+
+namespace {
+struct Range {
+    const char* name;
+    int64_t lo;
+    int64_t hi;
+    const char* hi_text;
+};
+const std::vector<Range>& SIZED_RANGES() {
+    static const std::vector<Range> t{
+        {"i8", -128, 127, "127"},
+        {"i16", -32768, 32767, "32767"},
+        {"i32", -2147483648LL, 2147483647LL, "2147483647"},
+        {"u8", 0, 255, "255"},
+        {"u16", 0, 65535, "65535"},
+        {"u32", 0, 4294967295LL, "4294967295"},
+        {"u64", 0, INT64_MAX, "18446744073709551615"},
+    };
+    return t;
+}
+}  // namespace
+
+void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, const std::string& k) {
+    if (k == "f32") return;
+    auto n = num::parse_int(text);
+    if (!n) return;
+    int64_t value = neg ? -*n : *n;
+    const Range* r = &SIZED_RANGES().back();
+    for (const auto& row : SIZED_RANGES())
+        if (k == row.name) r = &row;
+    if (value >= r->lo && value <= r->hi) return;
+    c.err_help(Rule::type_num_13, at, "`" + std::to_string(value) + "` doesn't fit in `" + k + "`",
+             "`" + k + "` holds " + std::to_string(r->lo) + " to " + r->hi_text);
+}
+
+Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
+    if (u.op == ast::UnOp::Spawn) return spawn_expr(c, *u.operand, u.pos);
+    bool neg = u.op == ast::UnOp::Neg;
+    if (neg) {
+        if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
+            if (want && want->is(K::Sized)) {
+                sized_literal(c, lit->value, true, lit->pos, want->name);
+                return *want;
+            }
+            if (want && want->is(K::Float)) return Ty::of(K::Float);
+        }
+    }
+    Ty w = neg ? (want && is_numeric(*want) ? *want : Ty::of(K::Int)) : Ty::of(K::Bool);
+    Ty t = c.expr(*u.operand, w);
+    if (c.unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
+    if (t.is(K::Unknown) || t.is(K::Never)) return t;
+    if (neg)
+        if (auto r = neg_trait_result(c, t)) return *r;
+    if (neg && t.is(K::Float)) return t;
+    if (neg && tensor_elem(c, t)) return t;
+    if (auto r = distinct_unary(c, neg, t)) return *r;
+    if (neg && t.is(K::Sized)) {
+        if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
+        c.err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
+                 "negate a signed type, or subtract from zero with `wrapping_neg`");
+        return unknown_ty();
+    }
+    Ty target = neg ? Ty::of(K::Int) : Ty::of(K::Bool);
+    if (c.accepts(target, t)) return target;
+    if (neg) c.err(Rule::trait_op_1, u.pos, "unary `-` needs `int`, found " + c.show(t));
+    else c.err(Rule::type_bool_1, u.pos, "`not` needs `bool`, found " + c.show(t));
+    return unknown_ty();
+}
+
+static std::string help_opt() {
+    return "the value can be `none`: take it first with a fallback, `v := x else 0`, or leave with `v := x else "
+           "return`; a local that is not `mut` is its value inside `if x != none` (" +
+           rules::code(Rule::type_opt_12) + ")";
+}
+static const char* const HELP_CHAR =
+    "a `char` is not a number: `c.code()` is its code, and `char.from_code(c.code() + n)` is the character `n` places on";
+
+static bool is_arith(ast::BinOp op) { return uint8_t(op) <= uint8_t(ast::BinOp::Rem); }
+
+static const char* op_text(ast::BinOp op) {
+    static const char* const t[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
+    return t[uint8_t(op)];
+}
+
+Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {
+    std::string op = op_text(b.op);
+    if (b.op == ast::BinOp::And || b.op == ast::BinOp::Or) {
+        for (const ast::Expr* side : {&*b.lhs, &*b.rhs}) {
+            Ty t = c.expr(*side, Ty::of(K::Bool));
+            if (c.unhandled_failure(t, expr_pos(*side))) continue;
+            if (c.accepts(Ty::of(K::Bool), t)) continue;
+            Diag d = Diag::new_(rules::code(Rule::type_bool_1), expr_pos(*side),
+                                "`" + op + "` needs `bool` operands, found " + c.show(t));
+            if (t.is(K::Opt) && b.op == ast::BinOp::Or)
+                d = d.with_help("a default for a value that may be `none` is `x else d`")
+                        .with_sure_fix("write `else`", {fix::operands_fix(b.pos, "or", "$l else $r")});
+            else if (t.is(K::Opt))
+                d = d.with_help("`" + op + "` takes `bool`; a default for a value that may be `none` is `x else d`");
+            c.push(std::move(d));
+        }
+        return Ty::of(K::Bool);
+    }
+    (void)want;
+    if (pending_none_compare(c, b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
+    settle_by_operand(c, *b.lhs, *b.rhs);
+    Ty lt = c.expr(*b.lhs);
+    Ty rt = c.expr(*b.rhs, lt);
+    char_code_fix(c, *b.lhs, *b.rhs);
+    if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
+    if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {
+        const auto& lit = std::get<ast::Expr::Int>(b.lhs->v);
+        sized_literal(c, lit.value, false, lit.pos, rt.name);
+        lt = rt;
+    }
+    if (tensor_literal_operand(c, lt, rt, *b.rhs)) rt = Ty::of(K::Float);
+    else if (tensor_literal_operand(c, rt, lt, *b.lhs)) lt = Ty::of(K::Float);
+    Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
+    if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
+    if (c.unhandled_failure(lt, expr_pos(*b.lhs)) || c.unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
+    if (rt.is(K::Str) && enum_text_operand(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
+    return operator_on(c, b.op, lt, rt, b.pos);
+}
+
+// An operator on two operand types, also for callers that typed the operands
+// themselves.
+Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos at) {
+    std::string op = op_text(bop);
+    bool arith = is_arith(bop);
+    Ty fallback = arith ? unknown_ty() : Ty::of(K::Bool);
+    if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
+    if (ck.unhandled_failure(lt, at) || ck.unhandled_failure(rt, at)) return unknown_ty();
+    if (!has_value(lt) || !has_value(rt)) {
+        ck.err(Rule::trait_op_1, at, "an operand of `" + op + "` produces no value");
+        return unknown_ty();
+    }
+    if (auto t = tensor_binary(ck, op, arith, lt, rt, at)) return *t;
+    bool one = same(lt, rt) || (!arith && (ck.accepts(lt, rt) || ck.accepts(rt, lt)));
+    if (!one) {
+        Diag d = Diag::new_(rules::code(Rule::trait_op_3), at,
+                            "`" + op + "` needs operands of one type, found " + ck.show(lt) + " and " + ck.show(rt));
+        if (arith && lt.is(K::Int) && rt.is(K::Float))
+            d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
+                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(at, op, "$l.to_float() " + op + " $r")});
+        else if (arith && lt.is(K::Float) && rt.is(K::Int))
+            d = d.with_help("`int` and `float` don't mix: convert the integer with `n.to_float()`")
+                    .with_sure_fix("convert with `.to_float()`", {fix::operands_fix(at, op, "$l " + op + " $r.to_float()")});
+        else if (bop == ast::BinOp::Add && (lt.is(K::Str) || rt.is(K::Str)))
+            d = d.with_help("build text with interpolation: \"{a}{b}\"")
+                    .with_sure_fix("interpolate", {fix::operands_fix(at, "+", "\"$lp$rp\"")});
+        else if (bop == ast::BinOp::Rem && lt.is(K::Str))
+            d = d.with_help("ZYL has no `%` formatting; interpolate the values: \"n is {n}\"")
+                    .with_sure_fix("interpolate", {fix::operands_fix(at, "%", "$f")});
+        else if (bop == ast::BinOp::Mul && lt.is(K::Str))
+            d = d.with_help("repeat a string with `s.repeat(n)`")
+                    .with_sure_fix("write `.repeat`", {fix::operands_fix(at, "*", "$l.repeat($r)")});
+        else if (arith && (lt.is(K::Opt) || rt.is(K::Opt)))
+            d = d.with_help(help_opt());
+        else if (lt.is(K::Int) && rt.is(K::Sized) && rt.name != "f32")
+            d = d.with_help("`int` and " + ck.show(rt) + " don't mix: widen the sized value with `x.to_int()`")
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l " + op + " $r.to_int()")});
+        else if (rt.is(K::Int) && lt.is(K::Sized) && lt.name != "f32")
+            d = d.with_help(ck.show(lt) + " and `int` don't mix: widen the sized value with `x.to_int()`")
+                    .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l.to_int() " + op + " $r")});
+        else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
+            d = d.with_help(HELP_CHAR);
+        else if (auto h = distinct_mix(ck, lt, rt)) {
+            d.rule = rules::code(Rule::type_distinct_4);
+            d = d.with_help(*h);
+        }
+        ck.push(std::move(d));
+        return fallback;
+    }
+    if (!arith) return comparison(ck, bop, lt, at);
+    if (auto t = distinct_arith(ck, bop, lt, at)) return *t;
+    if (auto t = op_trait_result(ck, bop, lt)) return *t;
+    if (lt.is(K::Int)) return lt;
+    if (lt.is(K::Sized) && !(lt.name == "f32" && bop == ast::BinOp::Rem)) return lt;
+    if (lt.is(K::Float) && bop != ast::BinOp::Rem) return lt;
+    if (lt.is(K::Bytes) && bop == ast::BinOp::Add) return lt;
+    if (lt.is(K::Str) && bop == ast::BinOp::Add) {
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join strings")
+                 .with_help("build text with interpolation: \"{a}{b}\"; a part that holds a quoted string or its own "
+                            "interpolation can't sit inside `{}`, so bind it to a name first: `part := ...`")
+                 .with_sure_fix("interpolate", {fix::operands_fix(at, "+", "\"$lp$rp$c\"")}));
+        return unknown_ty();
+    }
+    if (lt.is(K::ListOf) && bop == ast::BinOp::Add) {
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`+` doesn't join lists")
+                 .with_help("write `xs.concat(ys)` for a new list, or `xs.extend(ys)` to grow `xs` in place")
+                 .with_sure_fix("write `.concat`", {fix::operands_fix(at, "+", "$l.concat($r)")}));
+        return unknown_ty();
+    }
+    if (lt.is(K::Opt)) {
+        ck.err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for " + ck.show(lt), help_opt());
+    } else if (lt.is(K::Char) && bop == ast::BinOp::Sub) {
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`-` is not defined for `char`")
+                 .with_help("subtract the codes: `a.code() - b.code()`")
+                 .with_sure_fix("subtract the codes", {fix::operands_fix(at, "-", "$l.code() - $r.code()")}));
+    } else if (lt.is(K::Char)) {
+        ck.err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for `char`", HELP_CHAR);
+    } else {
+        ck.err(Rule::trait_op_1, at, "`" + op + "` is not defined for " + ck.show(lt));
+    }
+    return unknown_ty();
+}
+
+// A comparison of operands of one type: `Ord` for the orderings, `Eq` for
+// the others.
+Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at) {
+    bool order = op == ast::BinOp::Lt || op == ast::BinOp::Le || op == ast::BinOp::Gt || op == ast::BinOp::Ge;
+    int64_t tr = order ? c.ord : c.eq;
+    if (tr < 0 || implements(c, lt, tr)) return Ty::of(K::Bool);
+    Diag d = Diag::new_(rules::code(Rule::expr_cmp_1), at,
+                        "`" + std::string(op_text(op)) + "` needs a type that implements `" +
+                            c.prog.traits[size_t(tr)].name + "`, and " + c.show(lt) + " doesn't");
+    if (auto h = how_to_implement(c, lt, tr)) d = d.with_help(*h);
+    else if (lt.is(K::Opt)) d = d.with_help(help_opt());
+    c.push(std::move(d));
+    return Ty::of(K::Bool);
+}
+
+Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what) {
+    Agree a;
+    a.expect = std::move(expect);
+    a.need = need;
+    a.noun = std::move(noun);
+    a.what = std::move(what);
+    return a;
+}
+
+Ty agree_result(const Agree& a) {
+    if (!a.need) return Ty::of(K::Unit);
+    if (a.first) return *a.first;
+    return a.failed ? unknown_ty() : Ty::of(K::Never);
+}
+
+static bool only_none(const std::vector<ast::Stmt>& body) {
+    if (body.size() != 1) return false;
+    auto* ev = std::get_if<ast::Stmt::Eval>(&body[0].v);
+    return ev && std::holds_alternative<ast::Expr::NoneLit>(ev->value.v);
+}
+
+void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at) {
+    if (a.need && !a.expect && only_none(body)) {
+        a.nones.push_back(std::get<ast::Expr::NoneLit>(std::get<ast::Stmt::Eval>(body[0].v).value.v).pos);
+        return;
+    }
+    auto saved_hint = c.block_hint;
+    auto saved_res = c.hint_res;
+    c.block_hint = a.expect ? a.expect : a.first;
+    c.hint_res = a.expect ? a.res : std::nullopt;
+    // A branch of the `if` or `match` that ends a `T ! str` body ends it too.
+    bool text_tail_branch = a.need && c.text_tail_ifs.count(check::pos_key(at)) > 0;
+    if (text_tail_branch) note_text_tail_if(c, body);
+    Ty t = c.block(body, a.need);
+    c.block_hint = saved_hint;
+    c.hint_res = saved_res;
+    if (!a.need) return;
+    if (text_tail_branch && text_tail(c, body, t)) t = Ty::of(K::Never);
+    ast::Pos p = body.empty() ? at : stmt_pos(body.back());
+    if (a.expect && !t.is(K::Unit)) {
+        if (c.accepts(*a.expect, t) || (a.res && c.accepts(*a.res, t))) {
+            if (!t.is(K::Never)) a.first = *a.expect;
+        } else {
+            a.failed = true;
+            if (!c.unhandled_failure(t, p))
+                c.err(Rule::expr_if_4, p, "this " + a.noun + " is " + c.show(t) + ", but " + c.show(*a.expect) + " is expected");
+        }
+        return;
+    }
+    if (t.is(K::Never)) return;
+    if (t.is(K::Unknown)) {
+        a.failed = true;
+        return;
+    }
+    if (t.is(K::Unit)) {
+        a.failed = true;
+        c.no_value_branch = true;
+        if (!body.empty()) c.text_fail.no_value_ends.insert(check::pos_key(p));
+        c.err_help(Rule::expr_if_4, p, "this " + a.noun + " produces no value, but the " + a.what + " is used as a value",
+                 "end every " + a.noun + " with a value, or don't use the " + a.what + " as a value");
+        return;
+    }
+    if (!a.first) {
+        a.first = t;
+    } else if (same(t, *a.first)) {
+    } else if (same(t, Ty::wrap(K::Opt, *a.first))) {
+        a.first = t;
+    } else if (!same(Ty::wrap(K::Opt, t), *a.first)) {
+        a.failed = true;
+        c.err(Rule::expr_if_4, p, "this " + a.noun + " is " + c.show(t) + ", but the first " + a.noun + " is " + c.show(*a.first));
+    }
+}
+
+static std::string bind_help(const Checker& c, const ast::Expr& value, const std::string& name, const Ty& vt) {
+    if (std::holds_alternative<ast::Expr::Index>(value.v))
+        return "indexing traps when the index or key is missing; for a map, `m.get(k)` gives an optional";
+    if (auto* m = std::get_if<ast::Expr::Method>(&value.v); m && m->name == "to_int")
+        return "`x.to_int()` on a float traps on NaN or out of range; it never returns `none`";
+    if (vt.is(K::Bool))
+        return "a `bool` is tested as it is: write `if cond`; `if " + name + " := e` is for an `e` of type `T?` or `T ! E`";
+    return c.show(vt) + " is always present, so bind it on its own line, `" + name +
+           " := ...`, and test it with a comparison; `if " + name + " := e` is for `T?` or `T ! E`, as in `if v := "
+           "s.to_int()`";
+}
+
+Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
+    if (need && !e.els)
+        c.err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
+    Agree a = new_agree(want, need, "branch", "`if`");
+    a.res = std::move(res);
+    bool bound_result = false, bound_optional = false, bound_unknown = false;
+    std::vector<Ty> last_errors;
+    for (const auto& br : e.branches) {
+        size_t mark = c.locals.size();
+        if (auto* t = std::get_if<ast::Cond::Test>(&br.cond.v)) {
+            condition(c, t->value);
+        } else {
+            const auto& cb = std::get<ast::Cond::Bind>(br.cond.v);
+            Ty vt = c.expr(cb.value);
+            Ty bound = vt;
+            if (vt.is(K::Opt)) {
+                bound = vt.inner();
+                bound_optional = true;
+            } else if (vt.is(K::Res)) {
+                bound = vt.inner();
+                bound_result = true;
+                last_errors = errs_of(c, vt);
+            } else if (vt.is(K::Unknown)) {
+                bound_unknown = true;
+            } else {
+                c.err_help(Rule::expr_if_5, expr_pos(cb.value),
+                         "`if " + cb.name + " := ...` needs a value that can be absent (`T?`) or fail (`T ! E`), but "
+                         "this is " + c.show(vt),
+                         bind_help(c, cb.value, cb.name, vt));
+            }
+            bind(c, Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
+        }
+        agree_block(c, a, br.body, e.pos);
+        end_scope(c, mark);
+    }
+    if (bound_result && !e.els)
+        c.err_help(Rule::err_use_2, e.pos, "this `if` ignores the failure; an `if` on a result that can fail needs an `else`",
+                 "add `else err` and handle the error");
+    if (e.els) {
+        size_t mark = c.locals.size();
+        if (e.else_err) {
+            const std::string& n = e.else_err->name;
+            bool one = e.branches.size() == 1;
+            if (one && bound_result) {
+                Ty et = last_errors.size() == 1 ? last_errors[0] : Ty::of(K::Union);
+                if (last_errors.size() != 1) et.args = last_errors;
+                bind(c, Local{n, et, false, 0, e.else_err->pos}, e.else_err->pos);
+            } else if (one && bound_unknown) {
+                bind(c, Local{n, unknown_ty(), false, 0, e.else_err->pos}, e.else_err->pos);
+            } else {
+                std::string shape = "`if v := r` with `r` a `T ! E`, its block, then `else " + n +
+                                    "` and a block that uses `" + n + "`";
+                std::string help = e.branches.size() > 1
+                                       ? "`else " + n + "` can't follow `elif`: write " + shape + ", or drop the name and write `else`"
+                                   : bound_optional ? "the value is a `T?`, whose absence has no error to name: write plain `else`"
+                                                    : "the condition binds no result that can fail; `else " + n + "` needs " + shape;
+                c.err_help(Rule::expr_if_6, e.else_err->pos,
+                         "`else err` needs an `if` with one condition that binds a result that can fail", help);
+            }
+        }
+        agree_block(c, a, *e.els, e.pos);
+        end_scope(c, mark);
+    }
+    if (need && !e.els) return unknown_ty();
+    return with_nones(c, a, agree_result(a), "`if`");
+}
+
+int64_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<char32_t> x = text::chars(a), y = text::chars(b);
+    size_t n = y.size();
+    std::vector<int64_t> before(n + 1), prev(n + 1);
+    for (size_t j = 0; j <= n; ++j) before[j] = prev[j] = int64_t(j);
+    for (size_t i = 1; i <= x.size(); ++i) {
+        std::vector<int64_t> cur(n + 1, int64_t(i));
+        for (size_t j = 1; j <= n; ++j) {
+            int64_t cost = x[i - 1] == y[j - 1] ? 0 : 1;
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                cur[j] = std::min(cur[j], before[j - 2] + 1);
+        }
+        before = prev;
+        prev = cur;
+    }
+    return prev[n];
+}
+
+std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates) {
+    int64_t c = int64_t(text::chars(name).size());
+    if (c < 3) return std::nullopt;
+    int64_t limit = (c + 1) / 3;
+    int64_t best_d = limit + 1;
+    std::string best;
+    for (const auto& cand : candidates) {
+        if (cand == name) continue;
+        int64_t d = edit_distance(name, cand);
+        if (d < best_d || (d == best_d && cand < best)) {
+            best_d = d;
+            best = cand;
+        }
+    }
+    if (best_d > limit) return std::nullopt;
+    return best;
+}
+
+std::string list_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k) out += k + 1 == names.size() ? " and " : ", ";
+        out += "`" + names[k] + "`";
+    }
+    return out;
+}
+
+std::string plural(int64_t n, const std::string& word) {
+    return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
+}
+
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
+    if (auto w = literal_words(name))
+        return c.push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
+    if (argc)
+        if (auto h = call_habits(name, *argc)) {
+            fix::Edit e = fix::call_fix(at, name, h->pattern);
+            return c.push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
+                                         : d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e}));
+        }
+    if (auto h = type_call_words(name)) return c.push(d.with_help(*h));
+    if (auto h = free_fn_words(name)) return c.push(d.with_help(*h));
+    if (size_t(c.cur_fn) < c.prog.fns.size()) {
+        const ast::FnDecl& f = c.prog.fns[size_t(c.cur_fn)];
+        const TypeDef* owner = f.owner ? c.type_defs.find(f.owner->name) : nullptr;
+        if (owner && owner->kind == TypeDef::Kind::DStruct && !f.receiver &&
+            field_index(c.prog.structs[size_t(owner->index)].fields, name) >= 0)
+            return c.push(d.with_help("this function has no `self`, so the field `" + name +
+                                    "` isn't in scope; add `self` as its first parameter")
+                            .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
+    }
+    if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
+    std::vector<std::string> cands;
+    for (const auto& l : c.locals) cands.push_back(l.name);
+    for (const auto& [k, v] : c.fns) cands.push_back(k);
+    for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
+    for (const auto& [k, v] : c.type_defs) cands.push_back(k);
+    if (auto s = suggest(name, cands)) return c.push(d.replace_fix(name, *s));
+    if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
+        return c.push(d.with_help("no type or variant named `" + name +
+                                "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
+                                "module with `use`"));
+    if (argc)
+        return c.push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
+                                "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
+                                "WORDS` finds one)"));
+    std::vector<std::string> listed;
+    for (const auto& l : c.locals)
+        if (l.name != "_" && !l.name.empty() && l.name[0] != '$' &&
+            std::find(listed.begin(), listed.end(), l.name) == listed.end())
+            listed.push_back(l.name);
+    std::sort(listed.begin(), listed.end());
+    if (listed.size() > 16) listed.resize(16);
+    if (listed.empty())
+        return c.push(d.with_help("nothing named `" + name +
+                                "` is in scope here and this function has no locals yet; a new one is declared with `" +
+                                name + " := value`"));
+    c.push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
+                     "; a new one is declared with `" + name + " := value`"));
+}
+
+// Enum values written without their enum: the enums an expected type admits,
+// the type arguments it implies, and the variant a bare name denotes.
+
+
+std::optional<int64_t> variant_index(const Checker& c, int64_t e, const std::string& n) {
+    const auto& vs = c.prog.enums[size_t(e)].variants;
+    for (size_t v = 0; v < vs.size(); ++v)
+        if (vs[v].name == n) return int64_t(v);
+    return std::nullopt;
+}
+
+std::vector<std::string> variant_owners(const Checker& c, const std::string& n) {
+    std::vector<std::string> out;
+    for (const auto& e : c.prog.enums)
+        for (const auto& v : e.variants)
+            if (v.name == n) out.push_back(e.name + "." + n);
+    return out;
+}
+
+std::optional<std::vector<Ty>> expected_args(const Checker& c, TypeDef::Kind kind, int64_t index, const Ty& want) {
+    switch (want.kind) {
+        case K::Struct:
+        case K::Enum:
+            if ((want.is(K::Struct)) == (kind == TypeDef::Kind::DStruct) && want.index == index) return want.args;
+            return std::nullopt;
+        case K::Opt: return expected_args(c, kind, index, want.inner());
+        case K::Res:
+            if (auto a = expected_args(c, kind, index, want.inner())) return a;
+            for (const auto& e : errs_of(c, want))
+                if (auto a = expected_args(c, kind, index, e)) return a;
+            return std::nullopt;
+        case K::Union:
+            for (const auto& m : want.args)
+                if (auto a = expected_args(c, kind, index, m)) return a;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+std::vector<int64_t> expected_enums(const Checker& c, const Ty& want) {
+    std::vector<int64_t> out;
+    switch (want.kind) {
+        case K::Enum: out.push_back(want.index); break;
+        case K::Opt: return expected_enums(c, want.inner());
+        case K::Union:
+            for (const auto& m : want.args)
+                if (m.is(K::Enum)) out.push_back(m.index);
+            break;
+        case K::Res:
+            out = expected_enums(c, want.inner());
+            if (want.errs_inferred) {
+                for (size_t e = 0; e < c.prog.enums.size(); ++e)
+                    if (c.prog.enums[e].is_error) out.push_back(int64_t(e));
+            } else {
+                for (const auto& m : want.errs)
+                    if (m.is(K::Enum)) out.push_back(m.index);
+            }
+            break;
+        default: break;
+    }
+    return out;
+}
+
+std::optional<std::pair<int64_t, int64_t>> bare_variant(Checker& c, const std::string& n, ast::Pos at,
+                                                                 const std::optional<Ty>& want) {
+    std::vector<std::pair<int64_t, int64_t>> found;
+    if (want)
+        for (int64_t e : expected_enums(c, *want))
+            if (auto v = variant_index(c, e, n)) found.push_back({e, *v});
+    if (found.size() == 1) {
+        c.weak_symbols[pos_key(at)] = "variant:" + c.prog.enums[size_t(found[0].first)].name + "." + n;
+        return found[0];
+    }
+    // An expected type that isn't known is a context the checker doesn't
+    // model: the name is not to blame.
+    if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;
+    std::vector<std::string> owners;
+    if (found.size() > 1)
+        for (const auto& [e, v] : found) owners.push_back(c.prog.enums[size_t(e)].name + "." + n);
+    else
+        owners = variant_owners(c, n);
+    if (owners.empty()) return std::nullopt;
+    Diag d = Diag::new_(rules::code(Rule::type_enum_3), at,
+                        found.size() > 1 ? "`" + n + "` is a variant of more than one possible enum here"
+                                         : "the type isn't known here, so the variant `" + n + "` needs its enum name")
+                 .with_help("write " + text::replace_all(list_names(owners), " and ", " or "));
+    if (owners.size() == 1)
+        d = d.with_sure_fix("write `" + owners[0] + "`", {fix::replace(at, n, owners[0])});
+    c.push(std::move(d));
+    return std::nullopt;
+}
+
+Ty enum_value(Checker& c, int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+                       const std::string& vn) {
+    const auto& ids = c.enum_params[size_t(e)];
+    if (ids.empty()) return Ty::indexed(K::Enum, e);
+    if (args) return Ty::indexed(K::Enum, e, *args);
+    if (want)
+        if (auto a = expected_args(c, TypeDef::Kind::DEnum, e, *want)) return Ty::indexed(K::Enum, e, *a);
+    const std::string& en = c.prog.enums[size_t(e)].name;
+    c.err_help(Rule::gen_infer_1, at, "the type arguments of `" + en + "` aren't known here",
+             "write them, e.g. `" + en + "[int]." + vn + "`");
+    return Ty::indexed(K::Enum, e, std::vector<Ty>(ids.size(), unknown_ty()));
+}
+
+bool is_const_param(const Checker& c, const std::string& n) {
+    for (auto it = c.scope.rbegin(); it != c.scope.rend(); ++it)
+        if (it->name == n) return c.tparams[size_t(it->id)].is_const;
+    return false;
+}
+
+// What a bare name denotes when it is no local or constant: an enum value
+// the context expects, a constant type parameter, or none.
+std::optional<Ty> variant_value(Checker& c, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
+    if (auto found = bare_variant(c, n, at, want)) {
+        const auto& var = c.prog.enums[size_t(found->first)].variants[size_t(found->second)];
+        if (!var.fields.empty()) {
+            std::vector<std::string> fs;
+            for (const auto& f : var.fields) fs.push_back(f.name + ": ...");
+            c.err_help(Rule::type_enum_6, at, "the variant `" + n + "` carries data",
+                     "build it with `" + n + "(" + text::join(fs, ", ") + ")`");
+            return unknown_ty();
+        }
+        return enum_value(c, found->first, std::nullopt, want, at, n);
+    }
+    if (!variant_owners(c, n).empty()) return unknown_ty();
+    if (is_const_param(c, n)) return Ty::of(K::Int);
+    return std::nullopt;
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,31 @@
+#pragma once
+// Expression typing: the dispatch, names and constants, literals, unary and
+// binary operators, `if` expressions and unknown names.
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Enum values written without their enum.
+std::optional<int64_t> variant_index(const Checker& c, int64_t e, const std::string& n);
+std::vector<std::string> variant_owners(const Checker& c, const std::string& n);
+std::optional<std::vector<Ty>> expected_args(const Checker& c, TypeDef::Kind kind, int64_t index, const Ty& want);
+std::vector<int64_t> expected_enums(const Checker& c, const Ty& want);
+std::optional<std::pair<int64_t, int64_t>> bare_variant(Checker& c, const std::string& n, ast::Pos at,
+                                                        const std::optional<Ty>& want);
+Ty enum_value(Checker& c, int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+              const std::string& vn);
+bool is_const_param(const Checker& c, const std::string& n);
+std::optional<Ty> variant_value(Checker& c, const std::string& n, ast::Pos at, const std::optional<Ty>& want);
+Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want);
+Ty int_literal(Checker& c, const ast::Expr::Int& n, const std::optional<Ty>& want);
+void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, const std::string& k);
+Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want);
+Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want);
+Ty operator_on(Checker& c, ast::BinOp op, const Ty& lt, const Ty& rt, ast::Pos at);
+Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at);
+Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
+void agree_block(Checker& c, struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
+Ty const_type(Checker& c, int64_t i);
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc);
+
+}  // namespace zyl::check

@@ -1,0 +1,114 @@
+// What the checker does to its diagnostics once every analysis has run:
+// those inside derive-generated code move onto the `impl` that asked for the
+// code, and two kinds of cascade are dropped.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "check/core/final.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+// Lines of one generated file: above its base, up to a file's span.
+static bool in_generated(const ast::Program& prog, const ast::Generated& g, int64_t line) {
+    if (g.file < 0 || size_t(g.file) >= prog.files.size()) return false;
+    int64_t base = prog.files[size_t(g.file)].base;
+    return line > base && line <= base + ast::FILE_LINES;
+}
+
+// Derived JSON code fails in one way only: a field type without a JSON
+// form, which reads better as what it is.
+Diag json_field_problem(const ast::Generated& g, const Diag& d) {
+    std::string method, trait;
+    Rule rule;
+    if (g.generator == "derive_to_json") {
+        method = "to_json", trait = "ToJson", rule = Rule::json_derive_1;
+    } else if (g.generator == "derive_from_json") {
+        method = "from_json", trait = "FromJson", rule = Rule::json_derive_2;
+    } else {
+        return d;
+    }
+    std::string assoc = " has no associated function `" + method + "`";
+    std::string suffix = text::ends_with(d.message, assoc) ? assoc : " has no method `" + method + "`";
+    if (d.rule != rules::code(Rule::expr_name_1) || !text::ends_with(d.message, suffix)) return d;
+    std::string ty = d.message.substr(0, d.message.size() - suffix.size());
+    std::string owner = g.label.substr(0, g.label.find('.'));
+    Diag out = d;
+    out.rule = rules::code(rule);
+    out.message = "can't derive `" + trait + "` for `" + owner + "`: a field has type " + ty + ", which has no JSON form";
+    out.help = "give " + ty + " its own `impl " + trait +
+               "`, or change the field to `int`, `float`, `bool`, `str`, `Json`, a `List`, a `Map[str, _]`, an "
+               "optional or a derived type";
+    return out;
+}
+
+void remap_generated(Checker& c) {
+    std::vector<bool> from_impl(c.diags.size(), false);
+    for (const auto& g : c.prog.generated) {
+        if (g.file < 0 || size_t(g.file) >= c.prog.files.size()) continue;
+        int64_t base = c.prog.files[size_t(g.file)].base;
+        for (size_t k = 0; k < from_impl.size(); ++k) {
+            Diag& d = c.diags[k];
+            if (!in_generated(c.prog, g, d.pos.line)) continue;
+            d = d.with_note(d.pos, "in the code `" + g.generator + "` generated for this `impl`, at gen:impl:" + g.label +
+                                       ":" + std::to_string(d.pos.line - base) + ":" + std::to_string(d.pos.col));
+            d.pos = g.impl_pos;
+            d = json_field_problem(g, d);
+            from_impl[k] = true;
+        }
+    }
+    auto is_json = [](const Diag& d) { return text::starts_with(d.rule, "json.derive."); };
+    std::vector<ast::Pos> named;
+    for (size_t k = 0; k < from_impl.size(); ++k)
+        if (from_impl[k] && is_json(c.diags[k])) named.push_back(c.diags[k].pos);
+    if (named.empty()) return;
+    std::vector<Diag> kept;
+    for (size_t k = 0; k < c.diags.size(); ++k) {
+        bool shadowed = k < from_impl.size() && from_impl[k] && !is_json(c.diags[k]) &&
+                        std::count(named.begin(), named.end(), c.diags[k].pos);
+        if (!shadowed) kept.push_back(c.diags[k]);
+    }
+    c.diags = std::move(kept);
+}
+
+std::vector<int64_t> gapped_impl_lines(const Checker& c) {
+    std::vector<int64_t> out;
+    for (const auto& g : c.prog.generated)
+        for (int64_t k : c.gapped_fns)
+            if (in_generated(c.prog, g, c.prog.fns[size_t(k)].pos.line) && !std::count(out.begin(), out.end(), g.impl_pos.line))
+                out.push_back(g.impl_pos.line);
+    return out;
+}
+
+std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags) {
+    bool any_error = std::any_of(diags.begin(), diags.end(), [](const Diag& d) { return !d.warning; });
+    if (!any_error) return diags;
+    std::vector<Diag> out;
+    for (const auto& d : diags)
+        if (d.rule != rules::code(Rule::expr_bind_14) && d.rule != rules::code(Rule::expr_bind_15)) out.push_back(d);
+    return out;
+}
+
+std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags) {
+    const std::string clash = rules::code(Rule::mod_unit_1);
+    std::vector<std::string> names;
+    for (const auto& d : diags) {
+        if (d.rule != clash || d.message.find("is a prelude type") == std::string::npos) continue;
+        auto parts = text::split(d.message, "`");
+        if (parts.size() >= 2) names.push_back(text::to_lower(parts[1]));
+    }
+    if (names.empty()) return diags;
+    std::vector<Diag> out;
+    for (const auto& d : diags) {
+        std::string said = text::to_lower(d.message + " " + d.help.value_or(""));
+        bool cascade = d.rule != clash && std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                           return said.find(n) != std::string::npos;
+                       });
+        if (!cascade) out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace zyl::check

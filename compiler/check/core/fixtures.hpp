@@ -1,0 +1,20 @@
+#pragma once
+// What a test receives through its parameters: the fixtures its `@needs`
+// attributes name, and generated values for every other parameter; which
+// types are unique, and the fields that make their owner unique.
+#include "check/checker.hpp"
+
+namespace zyl::check {
+
+// Fixtures and generated test values.
+std::optional<ast::FnDecl> top_level_fn(const Checker& c, const std::string& name);
+void check_with(Checker& c, const ast::FnDecl& f);
+void check_prop_params(Checker& c, const ast::FnDecl& f);
+std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std::vector<std::string> seen);
+bool is_unique(const Checker& c, const Ty& t);
+// Reports a unique type held where only a copyable one may be.
+void no_unique(Checker& c, const Ty& t, ast::Pos at, const std::string& place);
+void check_unique_fields(Checker& c);
+Ty ref_expr(Checker& c, const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
+
+}  // namespace zyl::check

@@ -1,0 +1,137 @@
+#pragma once
+// The state of the function body being checked: its scopes, locals,
+// loops and the hints handed between a statement and its parts.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/narrow.hpp"
+#include "ast/program.hpp"
+#include "check/core/decls.hpp"
+#include "check/ty.hpp"
+#include "host/omap.hpp"
+
+namespace zyl::check {
+
+struct Local {
+    std::string name;
+    Ty ty;
+    bool mutable_ = false;
+    int64_t kind = 0;  // 0 binding, 1 param, 2 move param, 3 self, 4 loop
+    std::optional<ast::Pos> decl;
+};
+
+// The agreement of the bodies of one `if` or `match`.
+struct Agree {
+    std::optional<Ty> expect;
+    bool need = false;
+    std::optional<Ty> first;
+    bool failed = false;
+    std::string noun;  // "branch" or "arm"
+    std::string what;  // "`if`" or "`match`"
+    std::vector<ast::Pos> nones;
+    // At a failable function's tail: the result whose ok part `expect` is, so
+    // that an error value (or a failable value) ends a branch too.
+    std::optional<Ty> res;
+};
+Agree new_agree(std::optional<Ty> expect, bool need, std::string noun, std::string what);
+Ty agree_result(const Agree& a);
+
+// A loop being checked, for the break analysis.
+struct LoopMark {
+    int64_t key = 0;
+    bool endless = false;  // `while true`
+};
+
+// Function-literal bookkeeping: where the locals of the innermost literal or
+// local function begin (-1 outside any), and whether it is a local function.
+struct FnLits {
+    int64_t first = -1;
+    bool in_local_fn = false;
+    int64_t after_error = 0;
+};
+
+// A local whose type a later use settles: bound to `[]`, to `{}` (`brace`),
+// or, when `mut`, to `none` (`opt`); `index` into the locals.
+struct Pending {
+    std::string name;
+    ast::Pos lit;
+    bool brace = false;
+    bool opt = false;
+    int64_t index = 0;
+};
+
+// A literal reported unsettled, kept so a later use can give that
+// diagnostic (at `diag`) its fix.
+struct OpenBrace {
+    int64_t diag = 0;
+    ast::Pos at;
+    ast::Pos lit;
+    bool list = false;
+};
+
+// A `:=` binding of the program's own code and what became of it.
+struct BindDecl {
+    std::string name;
+    ast::Pos at;
+    bool used = false;
+    bool entry_copy = false;  // a `mut` copy of a map or list entry
+    bool changed = false;
+};
+
+struct FnState {
+    std::vector<Scoped> scope;
+    std::optional<Ty> self_ty;
+    bool in_requires = false;
+    std::vector<Local> locals;
+    std::vector<Pending> pending;
+    std::map<int64_t, OpenBrace> open_braces;
+    std::set<std::string> local_names;
+    bool recording = false;
+    // While recording: how many locals have their anchor decided, the
+    // anchors of the others, and where `declare` saw each local declared.
+    int64_t anchored = 0;
+    std::map<int64_t, ast::Pos> local_anchor;
+    std::map<int64_t, ast::Pos> local_decls;
+    Ty cur_ret = Ty::of(Ty::Kind::Unit);
+    FnLits fn_lits;
+    int64_t loop_depth = 0;
+    int64_t catching = 0;
+    int64_t caught = 0;
+    int64_t cur_fn = 0;
+    int64_t unsafe_depth = 0;
+    OrderedMap<std::string, ast::Pos> param_decls;
+    bool returns_nothing = false;
+    std::set<std::string> stored_params;
+    // The bindings of the function being checked (unused.cpp).
+    std::vector<BindDecl> bind_decls;
+    std::set<int64_t> bind_seen;
+    // The type of the value the statement just checked dropped, if any.
+    std::optional<Ty> dropped;
+    // Not in the language's record: the depth of the walk under way and the
+    // loops around the statement being checked.
+    int64_t depth = 0;
+    std::vector<LoopMark> loops;
+    // Whether the expression about to be typed is used as a value; `expr`
+    // takes it and puts it back to true for the parts inside.
+    bool value_needed = true;
+    // The type expected of the value that ends the block being checked.
+    std::optional<Ty> block_hint;
+    // The failable result whose ok part block_hint is, at a function's tail.
+    std::optional<Ty> hint_res;
+    // Handed from a block's last statement to the `if` or `match` it holds.
+    std::optional<Ty> tail_res;
+    // Where the function being checked proves an optional local present
+    // (position key to use kind).
+    ast::NarrowMap narrow_facts;
+    // The errors that `?` passes out of a function literal whose result is
+    // inferred; none outside such a literal.
+    std::optional<std::vector<Ty>> lit_errs;
+    // The element type of the generator being checked, if it is one.
+    std::optional<Ty> gen_elem;
+};
+
+}  // namespace zyl::check

@@ -1,0 +1,69 @@
+// The program's `use` lines of the standard library: a module that exists,
+// no submodules, each imported once per file.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "check/core/uses.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+const std::vector<std::string>& STD_PACKAGE_PATHS() {
+    static const std::vector<std::string> t{
+        "std.app",        "std.args",          "std.audio",         "std.audio.device", "std.audio.opus",
+        "std.bigint",     "std.attach",        "std.attach.serve",  "std.csv",          "std.file",
+        "std.gfx",        "std.gfx.host",      "std.gfx.watch",     "std.kv",           "std.log",
+        "std.mcp",        "std.media.webm",    "std.net.http",      "std.screen",       "std.screen.pixels",
+        "std.screen.cells", "std.screen.view", "std.net.jar",       "std.term",         "std.time.date",
+        "std.test",       "std.toml",          "std.ui.widgets",    "std.video.vp9",    "std.yaml"};
+    return t;
+}
+
+std::string file_path_at(const Checker& c, ast::Pos at) {
+    if (ast::in_prelude(at)) return "";
+    std::string p;
+    for (const auto& f : c.prog.files)
+        if (f.base < at.line) p = f.path;
+    return p;
+}
+
+void check_uses(Checker& c) {
+    const std::string listed = "the standard modules are " + list_names(STD_MODULES());
+    std::vector<std::pair<std::string, ast::Pos>> seen;
+    for (const auto& u : c.prog.uses) {
+        if (u.path.empty() || u.path[0].name != "std") continue;
+        std::vector<std::string> names;
+        for (const auto& p : u.path) names.push_back(p.name);
+        std::string dotted = text::join(names, ".");
+        bool package = std::count(STD_PACKAGE_PATHS().begin(), STD_PACKAGE_PATHS().end(), dotted) > 0;
+        if (u.path.size() == 1) {
+            c.err_help(Rule::std_use_1, u.path[0].pos, "`std` is a collection of modules; import one of them",
+                     "e.g. `use std.fs`; " + listed);
+        } else if (u.path.size() == 2) {
+            if (package) continue;
+            const ast::Ident& m = u.path[1];
+            if (!std::count(STD_MODULES().begin(), STD_MODULES().end(), m.name)) {
+                auto near = suggest(m.name, STD_MODULES());
+                c.err_help(Rule::std_use_1, m.pos, "there is no standard module `std." + m.name + "`",
+                         near ? "did you mean `use std." + *near + "`?" : listed);
+                continue;
+            }
+            const ast::Ident& bound = u.alias ? *u.alias : m;
+            std::string key = file_path_at(c, bound.pos) + "/" + bound.name;
+            auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == key; });
+            if (it != seen.end()) {
+                c.err_help(Rule::std_use_3, bound.pos, "`" + bound.name + "` is already imported",
+                         "it is first imported on line " + std::to_string(it->second.line % ast::FILE_LINES) +
+                             "; remove one import, or import it under another name with `as`");
+                continue;
+            }
+            seen.push_back({key, bound.pos});
+        } else if (!package) {
+            c.err_help(Rule::std_use_1, u.path.back().pos, "the standard modules have no submodules", listed);
+        }
+    }
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,503 @@
+// `match` expressions: the route chosen by the scrutinee's type, enum arms
+// on the flat route, literal and range patterns, and the report of what the
+// arms leave uncovered.
+#include <algorithm>
+
+#include "ast/visit.hpp"
+#include "check/checker.hpp"
+#include "check/core/body.hpp"
+#include "check/core/expr.hpp"
+#include "check/core/lateknow.hpp"
+#include "check/match/errmatch.hpp"
+#include "check/match/exhaust.hpp"
+#include "check/match/nested.hpp"
+#include "check/match/patterns.hpp"
+#include "check/match/patterns_ops.hpp"
+#include "check/match/tuple_patterns.hpp"
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+using P = ast::Pattern;
+
+ast::Pos pattern_pos(const ast::Pattern& p) {
+    return std::visit([](const auto& x) { return x.pos; }, p.v);
+}
+
+bool literal_matchable(const Ty& t) {
+    if (t.is(K::Sized)) return t.name != "f32";
+    return t.is(K::Int) || t.is(K::Str) || t.is(K::Char) || t.is(K::Bool);
+}
+
+int64_t char_code(const std::string& s) {
+    if (s.empty()) return 0;
+    size_t i = 0;
+    return int64_t(text::decode(s, i));
+}
+
+bool binds_any(const ast::OptBox<std::vector<ast::Ident>>& names) {
+    if (!names) return false;
+    return std::any_of(names->begin(), names->end(), [](const ast::Ident& n) { return n.name != "_"; });
+}
+
+std::optional<LitRange> literal_range(const ast::Literal& lo, const ast::Literal& hi) {
+    auto* li = std::get_if<ast::Literal::IntLit>(&lo.v);
+    auto* hi_i = std::get_if<ast::Literal::IntLit>(&hi.v);
+    if (li && hi_i) return LitRange{Ty::of(K::Int), num::parse_int(li->value).value_or(0), num::parse_int(hi_i->value).value_or(0)};
+    auto* lc = std::get_if<ast::Literal::CharLit>(&lo.v);
+    auto* hc = std::get_if<ast::Literal::CharLit>(&hi.v);
+    if (lc && hc) return LitRange{Ty::of(K::Char), char_code(lc->value), char_code(hc->value)};
+    return std::nullopt;
+}
+
+int64_t error_count(const Checker& c) {
+    return int64_t(std::count_if(c.diags.begin(), c.diags.end(), [](const Diag& d) { return !d.warning; }));
+}
+
+bool allows_catch_all(const Checker& c) {
+    if (c.cur_fn < 0 || size_t(c.cur_fn) >= c.prog.fns.size()) return false;
+    for (const auto& a : c.prog.fns[size_t(c.cur_fn)].attrs)
+        if (a.name == "allow" && a.arg.value_or("") == rules::code(Rule::expr_match_3)) return true;
+    return false;
+}
+
+std::vector<Ty> variant_fields(const Checker& c, const Ty& e, int64_t v) {
+    std::vector<Ty> out;
+    auto binds = zip_binds(c.enum_params[size_t(e.index)], e.args);
+    for (const auto& f : c.variant_types[size_t(e.index)][size_t(v)]) out.push_back(subst(f, binds));
+    return out;
+}
+
+// The variant names of an enum that the coverage leaves open, in order.
+static std::vector<std::string> uncovered(const Checker& c, int64_t e, const Cov& cov) {
+    std::vector<std::string> out;
+    const auto& vs = c.prog.enums[size_t(e)].variants;
+    for (size_t k = 0; k < vs.size() && k < cov.variants.size(); ++k)
+        if (!cov.variants[k]) out.push_back(vs[k].name);
+    return out;
+}
+
+static std::string joined(const std::vector<std::string>& xs, const std::string& sep) {
+    std::string out;
+    for (size_t k = 0; k < xs.size(); ++k) out += (k ? sep : "") + xs[k];
+    return out;
+}
+
+void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at) {
+    if (allows_catch_all(c)) return;
+    c.warn_help(Rule::expr_match_3, at,
+              "`_` covers " + list_names(open) + ", so a variant added later won't be flagged here",
+              "write `" + joined(open, " | ") + " =>` instead of `_`, or mark the function `@allow(\"" +
+                  rules::code(Rule::expr_match_3) + "\")` to keep the catch-all");
+}
+
+// A string literal against an enum: it is reported, and counts as the
+// variant it spells.
+static void text_pattern(Checker& c, int64_t e, const std::string& s, ast::Pos at, Cov& cov) {
+    const auto& en = c.prog.enums[size_t(e)];
+    std::optional<std::string> spelt;
+    bool ok = !s.empty() && s.front() != '_' && s.back() != '_' && s.find("__") == std::string::npos;
+    std::string name;
+    bool up = true;
+    for (char ch : s) {
+        if (!ok) break;
+        if (ch == '_') {
+            up = true;
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+            name += up && ch >= 'a' ? char(ch - 'a' + 'A') : ch;
+            up = false;
+        } else {
+            ok = false;
+        }
+    }
+    if (ok)
+        for (const auto& v : en.variants)
+            if (v.name == name || text::to_lower(v.name) == text::to_lower(name)) {
+                spelt = v.name;
+                break;
+            }
+    std::string msg = "this pattern is a string, but `" + en.name + "` is an enum (" + rules::code(Rule::type_enum_7) + ")";
+    if (spelt) {
+        c.push(Diag::new_(rules::code(Rule::type_enum_7), at, msg)
+                   .with_help("write the variant: `" + *spelt + "`")
+                   .with_fix("write `" + *spelt + "`", {fix::replace(at, "\"" + s + "\"", *spelt)}));
+        for (size_t k = 0; k < en.variants.size() && k < cov.variants.size(); ++k)
+            if (en.variants[k].name == *spelt) cov.variants[k] = true;
+    } else {
+        std::vector<std::string> names;
+        for (const auto& v : en.variants) names.push_back(v.name);
+        c.err_help(Rule::type_enum_7, at, msg, "write one of its variants: " + list_names(names));
+    }
+}
+
+std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args, const ast::Pattern& p, Cov& cov) {
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
+        return {};
+    }
+    const auto& en = c.prog.enums[size_t(e)];
+    Ty et = Ty::indexed(K::Enum, e, args);
+    std::vector<Binding> out;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, P::Wildcard>) {
+                auto open = uncovered(c, e, cov);
+                if (!cov.wildcard && !open.empty()) {
+                    catch_all_warning(c, open, x.pos);
+                    cov.wildcard = true;
+                } else {
+                    c.err(Rule::expr_match_5, x.pos, "this arm can never match; earlier arms cover every case");
+                }
+            } else if constexpr (std::is_same_v<T, P::Literal>) {
+                if (auto* s = std::get_if<ast::Literal::StrLit>(&x.value.v))
+                    text_pattern(c, e, s->value, x.pos, cov);
+                else
+                    c.err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
+            } else if constexpr (std::is_same_v<T, P::Alt>) {
+                for (const auto& a : x.alts) {
+                    if (std::holds_alternative<P::Wildcard>(a.v)) {
+                        c.err(Rule::expr_match_8, pattern_pos(a),
+                            "`_` can't be one of several alternatives; it already matches everything");
+                    } else if (auto* v = std::get_if<P::Variant>(&a.v); v && binds_any(v->bindings)) {
+                        ast::Pos at = v->pos;
+                        for (const auto& b : *v->bindings)
+                            if (b.name != "_") {
+                                at = b.pos;
+                                break;
+                            }
+                        c.err_help(Rule::expr_match_8, at, "a pattern with alternatives can't bind names",
+                                 "give this variant an arm of its own, or use `_` for its fields");
+                    } else {
+                        pattern(c, e, args, a, cov);
+                    }
+                }
+            } else if constexpr (std::is_same_v<T, P::Variant>) {
+                out = variant_pattern(c, et, x, cov);
+            } else if constexpr (std::is_same_v<T, P::Range>) {
+                c.err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
+            } else if constexpr (ast::is_one_of<T, P::TuplePat, P::BindName>) {
+                c.err(Rule::type_tuple_6, x.pos, "a tuple pattern, but `" + en.name + "` is an enum; match it with its variants");
+                out = tuple_pattern_names(p);
+            } else if constexpr (ast::is_one_of<T, P::Nested, P::StructPat>) {
+                npat(c, et, p, out);
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
+            }
+        },
+        p.v);
+    return out;
+}
+
+std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Pattern::Variant& x, Cov& cov) {
+    const auto& en = c.prog.enums[size_t(et.index)];
+    if (x.qualifier && *x.qualifier != en.name) {
+        c.err(Rule::expr_match_4, x.pos, "`" + *x.qualifier + "." + x.name + "` isn't a variant of `" + en.name + "`");
+        return {};
+    }
+    auto v = variant_index(c, et.index, x.name);
+    if (!v) {
+        no_variant(c, en, x.name, x.pos);
+        return {};
+    }
+    c.weak_symbols[pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
+    bool mine = false;
+    if (cov.wildcard || cov.variants[size_t(*v)]) {
+        c.err(Rule::expr_match_5, x.pos, "this arm can never match; `" + x.name + "` is already covered");
+    } else {
+        cov.variants[size_t(*v)] = true;
+        mine = true;
+    }
+    if (!x.bindings) return {};
+    const auto& decl = en.variants[size_t(*v)];
+    if (x.bindings->size() != decl.fields.size()) {
+        field_count(c, decl, int64_t(x.bindings->size()), x.pos);
+        // The names still reach the arm, so its body raises no follow-up errors.
+        std::vector<Binding> out;
+        for (const auto& b : *x.bindings) out.push_back(Binding{b.name, b.pos, unknown_ty()});
+        return out;
+    }
+    auto types = variant_fields(c, et, *v);
+    std::vector<Binding> out;
+    int64_t before = error_count(c);
+    for (size_t k = 0; k < x.bindings->size(); ++k) {
+        const auto& b = (*x.bindings)[k];
+        if (b.name == "_") out.push_back(Binding{"_", b.pos, types[k]});
+        else nbind(c, types[k], b.name, b.pos, out);
+    }
+    if (mine && error_count(c) > before) cov.variants[size_t(*v)] = false;
+    return out;
+}
+
+void no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at) {
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + en.name + "` has no variant `" + n + "`");
+    std::vector<std::string> names;
+    for (const auto& v : en.variants) names.push_back(v.name);
+    if (auto s = suggest(n, names)) d = d.replace_fix(n, *s);
+    c.push(std::move(d));
+}
+
+void field_count(Checker& c, const ast::Variant& decl, int64_t given, ast::Pos at) {
+    std::vector<std::string> names;
+    for (const auto& f : decl.fields) names.push_back(f.name);
+    c.err_help(Rule::expr_match_6, at,
+             "`" + decl.name + "` has " + plural(int64_t(decl.fields.size()), "field") + ", but the pattern gives " +
+                 std::to_string(given),
+             names.empty() ? "write `" + decl.name + "` without parentheses"
+                           : "write `" + decl.name + "(" + joined(names, ", ") + ")`, using `_` for fields you don't need");
+}
+
+static Ty literal_ty(const ast::Literal& l, const Ty& t) {
+    switch (l.kind()) {
+        case ast::Literal::Kind::IntLit: return t.is(K::Sized) && t.name != "f32" ? t : Ty::of(K::Int);
+        case ast::Literal::Kind::CharLit: return Ty::of(K::Char);
+        case ast::Literal::Kind::StrLit: return Ty::of(K::Str);
+        case ast::Literal::Kind::BoolLit: return Ty::of(K::Bool);
+    }
+    return Ty::of(K::Int);
+}
+
+static bool has_bool(const Cov& cov, bool v) {
+    return std::count(cov.literals.begin(), cov.literals.end(), ast::Literal{ast::Literal::BoolLit{v}}) > 0;
+}
+
+static bool both_bools(const Ty& t, const Cov& cov) { return t.is(K::Bool) && has_bool(cov, true) && has_bool(cov, false); }
+
+void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
+    WalkDepth g(c.depth);
+    if (c.depth > WALK_DEPTH_LIMIT) {
+        c.gap("a pattern nested too deeply");
+        return;
+    }
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, P::Wildcard>) {
+                if (cov.wildcard || both_bools(t, cov))
+                    c.err(Rule::expr_match_5, x.pos, "this arm can never match; earlier arms cover every case");
+                cov.wildcard = true;
+            } else if constexpr (std::is_same_v<T, P::Literal>) {
+                Ty lt = literal_ty(x.value, t);
+                if (lt == t) {
+                    if (cov.wildcard || std::count(cov.literals.begin(), cov.literals.end(), x.value))
+                        c.err(Rule::expr_match_5, x.pos, "this arm can never match; an earlier arm covers this value");
+                    else
+                        cov.literals.push_back(x.value);
+                } else {
+                    std::string msg = "this pattern is " + c.show(lt) + ", but the value matched is " + c.show(t);
+                    if (lt.is(K::Str) && t.is(K::Char))
+                        c.err_help(Rule::expr_match_7, x.pos, msg, "a character pattern is written in single quotes: `'a'`");
+                    else if (lt.is(K::Char) && t.is(K::Str))
+                        c.err_help(Rule::expr_match_7, x.pos, msg, "a string pattern is written in double quotes: `\"a\"`");
+                    else
+                        c.err(Rule::expr_match_7, x.pos, msg);
+                }
+            } else if constexpr (std::is_same_v<T, P::Alt>) {
+                for (const auto& a : x.alts) {
+                    if (std::holds_alternative<P::Wildcard>(a.v))
+                        c.err(Rule::expr_match_8, pattern_pos(a),
+                            "`_` can't be one of several alternatives; it already matches everything");
+                    else
+                        literal_pattern(c, t, a, cov);
+                }
+            } else if constexpr (std::is_same_v<T, P::Variant>) {
+                c.err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + c.show(t),
+                         "a name in a pattern is a variant, not a variable: test the matched value with a guard, e.g. "
+                         "`_ if n > 0 =>`");
+            } else if constexpr (std::is_same_v<T, P::Range>) {
+                range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, cov.wildcard);
+            } else if constexpr (ast::is_one_of<T, P::TuplePat, P::BindName>) {
+                c.err(Rule::type_tuple_6, x.pos, "a tuple pattern, but the value matched is " + c.show(t));
+            } else if constexpr (std::is_same_v<T, P::Nested>) {
+                c.err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + c.show(t),
+                         "match it with a pattern of its type, or `_`");
+            } else if constexpr (std::is_same_v<T, P::StructPat>) {
+                c.err_help(Rule::expr_match_14, x.pos,
+                         "`" + x.name + "(...)` matches fields by name, but the value matched is " + c.show(t),
+                         "match it with a pattern of its type, or `_`");
+            } else {
+                static_assert(ast::always_false<T>, "a node kind this walker does not handle");
+            }
+        },
+        p.v);
+}
+
+void range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
+                            bool covered) {
+    auto r = literal_range(lo, hi);
+    if (!r) {
+        c.err(Rule::expr_match_12, at, "the two ends of a range pattern must both be integers or both characters");
+        return;
+    }
+    if (r->ty == t || (r->ty.is(K::Int) && t.is(K::Sized) && t.name != "f32")) {
+        if (r->low > r->high || (r->low == r->high && !inclusive))
+            c.err_help(Rule::expr_match_12, at,
+                     std::string("this range pattern is empty: the start is not below the end of `") +
+                         (inclusive ? "..=" : "..") + "`",
+                     "write the smaller bound first");
+        else if (covered)
+            c.err(Rule::expr_match_5, at, "this arm can never match; earlier arms cover every case");
+        return;
+    }
+    c.err(Rule::expr_match_12, at, "this range is of " + c.show(r->ty) + ", but the value matched is " + c.show(t));
+}
+
+// The fix that adds the given arm lines after the last arm.
+Diag with_missing_arms(Diag d, const std::vector<ast::Arm>& arms, const std::vector<std::string>& cases) {
+    if (arms.empty()) return d;
+    ast::Pos at = pattern_pos(arms.back().pat);
+    std::string indent(size_t(std::max<int64_t>(at.col - 1, 0)), ' ');
+    std::string text;
+    for (const auto& c : cases) text += indent + c + " => todo\n";
+    return d.with_fix("add the missing arms, each a `todo`", {fix::after_block(at, text)});
+}
+
+void missing_arms(Checker& c, const std::vector<ast::Arm>& arms, ast::Pos at, const std::string& message,
+                           const std::string& help, const std::vector<std::string>& cases) {
+    c.push(with_missing_arms(Diag::new_(rules::code(Rule::expr_match_2), at, message).with_help(help), arms, cases));
+}
+
+void nest_missing(Checker& c, const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at) {
+    if (ns.failed) return;
+    const size_t max = 8;
+    auto rows = np_missing(c, ns.rows, {st}, max);
+    if (rows.empty()) return;
+    std::vector<std::string> cases;
+    for (const auto& r : rows) cases.push_back(r.empty() ? "_" : r[0]);
+    std::string msg = cases.size() == 1 && cases[0] == "_" ? "this `match` doesn't cover every value"
+                                                           : "this `match` doesn't cover " + list_names(cases);
+    if (cases.size() == max) msg += ", and maybe more";
+    missing_arms(c, arms, at, msg, "add an arm for each, or a `_` arm", cases);
+}
+
+// An `if` or `match` with `none` bodies: optional, or without a type when
+// every other body leaves.
+Ty with_nones(Checker& c, const Agree& a, Ty t, const std::string& what) {
+    if (a.nones.empty() || t.is(K::Opt) || t.is(K::Unknown)) return t;
+    if (!t.is(K::Never)) return Ty::wrap(K::Opt, t);
+    for (const auto& p : a.nones)
+        c.err_help(Rule::type_opt_4, p, "the type of `none` isn't known here",
+                 "every " + a.noun + " is `none` or leaves, so the " + what + " has no type: give one " + a.noun +
+                     " a value, or use the " + what + " where a `T?` is expected");
+    return unknown_ty();
+}
+
+Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
+    std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
+    Ty st = c.expr(*m.scrutinee);
+    ast::Pos sp = expr_pos(*m.scrutinee);
+    enum class Route : uint8_t { Literal, Enum, Nested, Tuple, Other };
+    Route route = Route::Other;
+    if (st.is(K::Union)) {
+        c.tail_res = std::move(res);
+        return union_match(c, *m.scrutinee, st.args, m.arms, m.pos, want, need);
+    }
+    if (literal_matchable(st)) {
+        route = Route::Literal;
+    } else if (st.is(K::Enum)) {
+        bool nested = std::any_of(m.arms.begin(), m.arms.end(), [](const ast::Arm& a) { return nests(a.pat); });
+        route = nested ? Route::Nested : Route::Enum;
+    } else if (st.is(K::Struct)) {
+        route = Route::Nested;
+    } else if (st.is(K::Tuple)) {
+        route = Route::Tuple;
+    } else if (st.is(K::Res)) {
+        c.unhandled_failure(st, sp);
+    } else if (!st.is(K::Unknown)) {
+        c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
+                 "use `if` and `==` instead");
+    }
+    Cov cov;
+    NestState ns;
+    if (st.is(K::Enum)) {
+        cov.variants.assign(c.prog.enums[size_t(st.index)].variants.size(), false);
+        ns.named = cov.variants;
+    }
+    Agree a = new_agree(want, need, "arm", "`match`");
+    a.res = std::move(res);
+    for (const auto& arm : m.arms) {
+        Cov before = cov;
+        size_t first_diag = c.diags.size();
+        std::vector<Binding> binds;
+        switch (route) {
+            case Route::Nested: binds = nest_arm(c, st, arm, ns); break;
+            case Route::Enum: binds = pattern(c, st.index, st.args, arm.pat, cov); break;
+            case Route::Tuple: binds = tuple_arm(c, st.args, arm.pat, cov); break;
+            case Route::Literal:
+                literal_pattern(c, st, arm.pat, cov);
+                if (arm.pat.kind() == P::Kind::TuplePat || arm.pat.kind() == P::Kind::Nested ||
+                    arm.pat.kind() == P::Kind::StructPat)
+                    binds = tuple_pattern_names(arm.pat);
+                break;
+            case Route::Other:
+                if (auto* v = std::get_if<P::Variant>(&arm.pat.v)) {
+                    if (v->bindings)
+                        for (const auto& b : *v->bindings) binds.push_back(Binding{b.name, b.pos, unknown_ty()});
+                } else {
+                    binds = tuple_pattern_names(arm.pat);
+                }
+                break;
+        }
+        if (arm.guard) {
+            const std::string warn = rules::code(Rule::expr_match_3);
+            c.diags.erase(std::remove_if(c.diags.begin() + int64_t(first_diag), c.diags.end(),
+                                       [&](const Diag& d) { return d.rule == warn; }),
+                        c.diags.end());
+            cov = before;
+        }
+        size_t mark = c.locals.size();
+        for (const auto& b : binds)
+            if (b.name != "_") bind(c, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        if (arm.guard) condition(c, *arm.guard);
+        agree_block(c, a, arm.body, m.pos);
+        end_scope(c, mark);
+    }
+    switch (route) {
+        case Route::Nested: nest_missing(c, st, ns, m.arms, m.pos); break;
+        case Route::Enum: {
+            auto open = uncovered(c, st.index, cov);
+            if (cov.wildcard || open.empty()) break;
+            std::vector<std::string> lines;
+            for (size_t k = 0; k < cov.variants.size(); ++k) {
+                if (cov.variants[k]) continue;
+                const auto& v = c.prog.enums[size_t(st.index)].variants[k];
+                std::string line = v.name;
+                if (!v.fields.empty()) {
+                    std::vector<std::string> blanks(v.fields.size(), "_");
+                    line += "(" + joined(blanks, ", ") + ")";
+                }
+                lines.push_back(line);
+            }
+            missing_arms(c, m.arms, m.pos, "this `match` doesn't cover " + list_names(open), "add an arm for each, or a `_` arm",
+                         lines);
+            break;
+        }
+        case Route::Tuple:
+            if (!cov.wildcard)
+                missing_arms(c, m.arms, m.pos, "this `match` on " + c.show(st) + " doesn't cover every value",
+                             "add a `_` arm, or an arm of names and `_` such as `(a, _)`", {"_"});
+            break;
+        case Route::Literal: {
+            if (cov.wildcard || both_bools(st, cov)) break;
+            std::vector<std::string> lines;
+            if (st.is(K::Bool)) {
+                if (!has_bool(cov, true)) lines.push_back("true");
+                if (!has_bool(cov, false)) lines.push_back("false");
+            } else {
+                lines.push_back("_");
+            }
+            missing_arms(c, m.arms, m.pos, "this `match` on " + c.show(st) + " doesn't cover every value",
+                         st.is(K::Bool) ? "add the missing `true` or `false` arm" : "add a `_` arm for the other values",
+                         lines);
+            break;
+        }
+        case Route::Other: break;
+    }
+    return with_nones(c, a, agree_result(a), "`match`");
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,391 @@
+// Type resolution, type text, acceptance and the mismatch report.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/calls/stdlib.hpp"
+#include "check/calls/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/core/fixtures.hpp"
+#include "check/core/habits.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/types/types.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+static bool text_ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const std::vector<std::string>& SIZED_NAMES() {
+    static const std::vector<std::string> t{"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32"};
+    return t;
+}
+
+bool is_sized_name(const std::string& name) {
+    const auto& t = SIZED_NAMES();
+    return std::find(t.begin(), t.end(), name) != t.end();
+}
+
+bool same(const Ty& a, const Ty& b) {
+    if (a.is(K::Unknown) || b.is(K::Unknown)) return true;
+    if (a.kind != b.kind || a.name != b.name || a.index != b.index) return false;
+    if (a.is(K::Res) && (a.errs_inferred != b.errs_inferred || !same_all(a.errs, b.errs))) return false;
+    return same_all(a.args, b.args);
+}
+
+bool same_all(const std::vector<Ty>& a, const std::vector<Ty>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!same(a[k], b[k])) return false;
+    return true;
+}
+
+bool is_numeric(const Ty& t) { return t.is(K::Int) || t.is(K::Float) || t.is(K::Sized); }
+
+bool has_value(const Ty& t) { return !t.is(K::Unit) && !t.is(K::Never); }
+
+
+Ty Checker::resolve_type(const ast::TypeRef& t) {
+    WalkDepth g(depth);
+    if (depth > WALK_DEPTH_LIMIT) return gap("a type nested too deeply");
+    using S = ast::TypeShape;
+    switch (t.shape.kind()) {
+        case S::Kind::Named: {
+            const auto& n = std::get<S::Named>(t.shape.v);
+            return resolve_named(*this, n.name, n.args, t.pos);
+        }
+        case S::Kind::Optional:
+            return Ty::wrap(K::Opt, resolve_type(*std::get<S::Optional>(t.shape.v).inner));
+        case S::Kind::Fallible:
+            err_help(Rule::bootstrap_unsupported, t.pos, "`T ! E` is only a function's result type (err.type.1)",
+                     "to keep a result in a variable or field, handle it with `else` or `?` first, or use `T?`");
+            return unknown_ty();
+        case S::Kind::AnyTrait: {
+            const auto& a = std::get<S::AnyTrait>(t.shape.v);
+            if (const int64_t* k = trait_ids.find(a.trait_name)) return Ty::indexed(K::AnyOf, *k);
+            return gap("any of an unknown trait");
+        }
+        case S::Kind::RefTo: {
+            const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;
+            Ty x = resolve_type(in);
+            no_unique(*this, x, in.pos, "the contents of a `ref`");
+            return Ty::wrap(K::RefOf, x);
+        }
+        case S::Kind::PtrTo: {
+            const ast::TypeRef& in = *std::get<S::PtrTo>(t.shape.v).inner;
+            Ty x = resolve_type(in);
+            ptr_target(*this, x, in.pos);
+            return Ty::wrap(K::PtrOf, x);
+        }
+        case S::Kind::FnType: {
+            const auto& f = std::get<S::FnType>(t.shape.v);
+            Ty out = Ty::of(K::FnTy);
+            for (const auto& p : f.params) out.args.push_back(resolve_type(p));
+            out.args.push_back(f.ret ? resolve_ret(*this, **f.ret, -1) : Ty::of(K::Unit));
+            return out;
+        }
+        case S::Kind::TupleType: {
+            Ty out = Ty::of(K::Tuple);
+            const auto& elems = std::get<S::TupleType>(t.shape.v).elems;
+            for (const auto& e : elems) out.args.push_back(resolve_type(e));
+            for (size_t k = 0; k < elems.size(); ++k) no_unique(*this, out.args[k], elems[k].pos, "an element of a tuple");
+            return out;
+        }
+    }
+    return unknown_ty();
+}
+
+Ty resolve_ret(Checker& c, const ast::TypeRef& t, int64_t fn_index) {
+    auto* f = std::get_if<ast::TypeShape::Fallible>(&t.shape.v);
+    if (!f) return c.resolve_type(t);
+    Ty ok = f->ok ? c.resolve_type(**f->ok) : Ty::of(K::Unit);
+    if (!f->errors) {
+        // `! E` with an error type: no value, fails with E.
+        if (is_error_type(c, ok)) return Ty::res(Ty::of(K::Unit), {ok});
+        if (fn_index < 0) return Ty::res(ok, {});
+        return Ty::res_inferred(ok, fn_index);
+    }
+    if (is_error_type(c, ok))
+        c.err_help(Rule::err_decl_3, t.pos, c.show(ok) + " is an error type, so it can't also be the success value",
+                 "return it as an error, or declare the type without `error`");
+    std::vector<Ty> errs;
+    bool bad = false;
+    for (const auto& e : *f->errors) {
+        Ty et = c.resolve_type(e);
+        if (et.is(K::Unknown)) continue;
+        if (et.is(K::Str) && f->ok && ok.is(K::Str) && f->errors->size() == 1) {
+            c.text_fail.str_str.insert(fn_index);
+            if (fn_index >= 0) c.text_fail.str_str_at[fn_index] = e.pos;
+            bool known = fn_index >= 0 && fn_index < int64_t(c.prog.fns.size());
+            const ast::FnDecl* fd = known ? &c.prog.fns[size_t(fn_index)] : nullptr;
+            std::string name = !fd ? "f" : fd->owner ? fd->owner->name + "." + fd->name : fd->name;
+            c.err_help(Rule::err_str_2, e.pos, "`str ! str` can't tell the result from the error",
+                     "write `fn " + name + "(...) str ! Fail`, keep the result as the last expression, and fail with "
+                     "`return Fail(msg: \"...\")` (err.fail.1), or declare another result type");
+            bad = true;
+            continue;
+        }
+        if (!et.is(K::Str) && !is_error_type(c, et)) {
+            std::string okt = ok.is(K::Unit) ? "" : c.ty_name(ok) + " ";
+            c.err_help(Rule::err_decl_2, e.pos, c.show(et) + " isn't an error type",
+                     "declare an error type and fail with it:\n    error enum ParseError\n        BadNumber(text str)\n"
+                     "then write `" + okt + "! ParseError` and `return ParseError.BadNumber(text: s)`");
+            bad = true;
+            continue;
+        }
+        if (std::find(errs.begin(), errs.end(), et) == errs.end()) errs.push_back(et);
+    }
+    if (bad) return unknown_ty();
+    return Ty::res(ok, errs);
+}
+
+Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at) {
+    auto arg = [&](size_t k) { return k < args.size() ? ck.resolve_type(args[k]) : unknown_ty(); };
+    for (auto it = ck.scope.rbegin(); it != ck.scope.rend(); ++it)
+        if (it->name == name) return Ty::indexed(K::Param, it->id);
+    if (name == "int" || name == "i64") return Ty::of(K::Int);
+    if (name == "float" || name == "f64") return Ty::of(K::Float);
+    if (name == "str") return Ty::of(K::Str);
+    if (name == "bytes") return Ty::of(K::Bytes);
+    if (name == "char") return Ty::of(K::Char);
+    if (name == "bool") return Ty::of(K::Bool);
+    if (name == "never") return Ty::of(K::Never);
+    if (is_sized_name(name)) return Ty::sized(name);
+    if (name == "Self" && ck.self_ty) return *ck.self_ty;
+    if (name == "List") return Ty::wrap(K::ListOf, arg(0));
+    if (name == "Set" || name == "Map") {
+        Ty key = arg(0);
+        if (!args.empty()) no_unique(ck, key, args[0].pos, "a map key or set element");
+        if (name == "Set") return Ty::wrap(K::SetOf, key);
+        Ty m = Ty::of(K::MapOf);
+        m.args = {key, arg(1)};
+        return m;
+    }
+    if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
+        Ty c = Ty::wrap(K::Conc, args.empty() ? Ty::of(K::Unit) : arg(0));
+        c.name = name;
+        return c;
+    }
+    if (const TypeDef* d = ck.type_defs.find(name)) {
+        std::vector<Ty> targs;
+        for (size_t k = 0; k < args.size(); ++k) targs.push_back(arg(k));
+        for (size_t k = 0; k < args.size(); ++k) no_unique(ck, targs[k], args[k].pos, "a type argument");
+        const auto& ids = d->kind == TypeDef::Kind::DStruct ? ck.struct_params[size_t(d->index)]
+                                                            : ck.enum_params[size_t(d->index)];
+        while (targs.size() < ids.size()) targs.push_back(unknown_ty());
+        return Ty::indexed(d->kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d->index, targs);
+    }
+    if (!args.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return Ty::indexed(K::ConstArg, std::stoll(name));
+    if (auto dot = name.find('.'); dot != std::string::npos) {
+        // A standard module's type written without its `use` line.
+        std::string head = name.substr(0, dot);
+        const auto& mods = STD_MODULES();
+        const auto& paths = STD_PACKAGE_PATHS();
+        bool std_head = std::count(mods.begin(), mods.end(), head) || std::count(paths.begin(), paths.end(), "std." + head);
+        bool bound = std::any_of(ck.prog.uses.begin(), ck.prog.uses.end(), [&](const ast::Use& u) {
+            return (u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head);
+        });
+        if (std_head && !bound && !std_module(ck, head)) {
+            std_not_imported(ck, head, at);
+            return unknown_ty();
+        }
+        return ck.gap("a standard-library type " + name);
+    }
+    // Inside a standard module its own types go by their short names.
+    for (const auto& [key, d] : ck.type_defs) {
+        if (!text_ends_with(key, "." + name)) continue;
+        ast::Pos decl = d.kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d.index)].pos : ck.prog.enums[size_t(d.index)].pos;
+        if (decl.line / ast::FILE_LINES == at.line / ast::FILE_LINES) return resolve_named(ck, key, args, at);
+    }
+    // The language's own declarations name what the checker may not model yet.
+    if (ast::in_prelude(at)) return ck.gap("a prelude type " + name);
+    unknown_type(ck, name, at);
+    return unknown_ty();
+}
+
+void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
+    std::vector<std::string> cands;
+    for (const auto& [k, v] : c.type_defs) cands.push_back(k);
+    for (const char* b : {"int", "float", "str", "bytes", "char", "bool", "List", "Map", "Set"}) cands.push_back(b);
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
+    if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
+    if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
+    c.push(std::move(d));
+}
+
+std::vector<Ty> errs_of(const Checker& c, const Ty& res) {
+    if (!res.errs_inferred) return res.errs;
+    if (res.errs_index >= 0 && size_t(res.errs_index) < c.inferred.size()) return c.inferred[size_t(res.errs_index)];
+    return {};
+}
+
+static std::string joined(const std::vector<std::string>& xs, const std::string& sep) {
+    std::string out;
+    for (size_t k = 0; k < xs.size(); ++k) out += (k ? sep : "") + xs[k];
+    return out;
+}
+
+std::string Checker::ty_name(const Ty& t) const {
+    auto names = [&](const std::vector<Ty>& ts) {
+        std::vector<std::string> out;
+        for (const auto& x : ts) out.push_back(ty_name(x));
+        return out;
+    };
+    auto with_args = [&](const std::string& n, const std::vector<Ty>& args) {
+        return args.empty() ? n : n + "[" + joined(names(args), ", ") + "]";
+    };
+    switch (t.kind) {
+        case K::Int: return "int";
+        case K::Sized: return t.name;
+        case K::Float: return "float";
+        case K::Str: return "str";
+        case K::Bytes: return "bytes";
+        case K::Char: return "char";
+        case K::Bool: return "bool";
+        case K::Unit:
+        case K::Never: return "no value";
+        case K::Unknown: return "?";
+        case K::Struct: return with_args(prog.structs[size_t(t.index)].name, t.args);
+        case K::Enum: return with_args(prog.enums[size_t(t.index)].name, t.args);
+        case K::ListOf: return "List[" + ty_name(t.inner()) + "]";
+        case K::MapOf: return "Map[" + ty_name(t.args[0]) + ", " + ty_name(t.args[1]) + "]";
+        case K::SetOf: return "Set[" + ty_name(t.inner()) + "]";
+        case K::Opt: return ty_name(t.inner()) + "?";
+        case K::Res: {
+            auto errs = names(errs_of(*this, t));
+            std::string okt = t.inner().is(K::Unit) ? "" : ty_name(t.inner()) + " ";
+            if (!errs.empty()) return okt + "! " + joined(errs, " | ");
+            std::string s = "!" + okt;
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            return s;
+        }
+        case K::Union: return joined(names(t.args), " | ");
+        case K::Param: return tparams[size_t(t.index)].name;
+        case K::AnyOf: return "any " + prog.traits[size_t(t.index)].name;
+        case K::RefOf: return "ref " + ty_name(t.inner());
+        case K::PtrOf: return "*" + ty_name(t.inner());
+        case K::Conc:
+            if (t.name == "TaskGroup" && t.inner().is(K::Unit)) return "TaskGroup";
+            return t.name + "[" + ty_name(t.inner()) + "]";
+        case K::FnTy: {
+            std::vector<Ty> ps(t.args.begin(), t.args.end() - 1);
+            std::string head = "fn(" + joined(names(ps), ", ") + ")";
+            return t.args.back().is(K::Unit) ? head : head + " " + ty_name(t.args.back());
+        }
+        case K::Tuple: return "(" + joined(names(t.args), ", ") + ")";
+        case K::ConstArg: return std::to_string(t.index);
+    }
+    return "?";
+}
+
+std::string Checker::show(const Ty& t) const {
+    if (!has_value(t)) return "no value";
+    return "`" + ty_name(t) + "`";
+}
+
+bool is_error_type(const Checker& c, const Ty& t) {
+    if (t.is(K::Struct)) return c.prog.structs[size_t(t.index)].is_error;
+    if (t.is(K::Enum)) return c.prog.enums[size_t(t.index)].is_error;
+    return false;
+}
+
+// The error types of `found` that the expected error part lacks; against an
+// inferred part they are added to the function's set instead.
+static std::vector<Ty> found_errors(const Checker& c, const Ty& got) {
+    if (got.is(K::Res)) return errs_of(c, got);
+    if (got.is(K::Union)) return got.args;
+    if (is_error_type(c, got)) return {got};
+    return {};
+}
+
+bool Checker::accepts(const Ty& want, const Ty& got) {
+    if (got.is(K::Never) || got.is(K::Unknown) || want.is(K::Unknown)) return true;
+    switch (want.kind) {
+        case K::Opt:
+            if (got.is(K::Opt)) return same(want.inner(), got.inner());
+            return accepts(want.inner(), got);
+        case K::Res:
+            if (got.is(K::Res)) return same(want.inner(), got.inner()) && add_errors(*this, want, errs_of(*this, got)).empty();
+            if (got.is(K::Union) || is_error_type(*this, got)) return add_errors(*this, want, found_errors(*this, got)).empty();
+            return accepts(want.inner(), got);
+        case K::Union:
+            if (got.is(K::Union))
+                return std::all_of(got.args.begin(), got.args.end(), [&](const Ty& m) {
+                    return std::find(want.args.begin(), want.args.end(), m) != want.args.end();
+                });
+            return std::find(want.args.begin(), want.args.end(), got) != want.args.end();
+        case K::AnyOf:
+            if (got.is(K::AnyOf)) return got.index == want.index;
+            if (got.is(K::Unit) || got.is(K::Res)) return false;
+            return true;  // the trait check joins with the impls
+        case K::FnTy: {
+            if (!got.is(K::FnTy)) return same(want, got);
+            std::vector<Ty> ps(want.args.begin(), want.args.end() - 1), qs(got.args.begin(), got.args.end() - 1);
+            if (!same_all(ps, qs)) return false;
+            const Ty& r = want.args.back();
+            const Ty& s = got.args.back();
+            if (same(r, s)) return true;
+            if (!r.is(K::Res)) return false;
+            if (s.is(K::Res)) return accepts(r, s);
+            return same(r.inner(), s);
+        }
+        default:
+            return same(want, got);
+    }
+}
+
+static std::optional<std::string> conversion_help(const Checker& c, const Ty& want, const Ty& got) {
+    if (want.is(K::Opt) && want.inner().is(K::Opt) && got.is(K::Opt))
+        return "an optional doesn't convert to a nested optional, since its `none` would be ambiguous (type.opt.7)";
+    if (got.is(K::Opt) && same(got.inner(), want))
+        return "this value may be absent; supply a fallback with `x := value else fallback`";
+    if (want.is(K::Int) && got.is(K::Float))
+        return "no implicit conversion: `x.to_int()` truncates toward zero; `x.round().to_int()` rounds";
+    if (want.is(K::Float) && got.is(K::Int)) return "no implicit conversion: write `n.to_float()`";
+    if (want.is(K::Sized) && (got.is(K::Int) || got.is(K::Float)))
+        return "no implicit conversion: write `x.to_" + want.name + "()`";
+    if ((want.is(K::Int) || want.is(K::Float)) && got.is(K::Sized))
+        return std::string("no implicit conversion: write `x.") + (want.is(K::Int) ? "to_int" : "to_float") + "()`";
+    if (want.is(K::Str) && got.is(K::Char)) return "make a one-character string with \"{c}\"";
+    (void)c;
+    return std::nullopt;
+}
+
+void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got) {
+    if (!want.is(K::Res) && unhandled_failure(got, at)) return;
+    std::string message = "expected " + show(want) + ", found " + show(got);
+    Diag d = Diag::new_(rules::code(code), at, message);
+    if (want.is(K::Res)) {
+        std::vector<Ty> missing = add_errors(*this, want, found_errors(*this, got));
+        if (missing.empty()) return push(std::move(d));
+        std::vector<std::string> names;
+        for (const auto& m : missing) names.push_back(ty_name(m));
+        d.message += ": the error type doesn't include " + list_names(names);
+        return push(d.with_help("add them to the return type, e.g. `T ! A | B`, or use `!T` to infer the errors"));
+    }
+    if (want.is(K::Char) && got.is(K::Str))
+        return push(d.with_help("a character is written in single quotes: 'a'")
+                        .with_sure_fix("write a character literal", {fix::char_literal_fix(at)}));
+    if (got.is(K::ListOf) && same(got.inner(), want))
+        return push(d.with_help("pass the element itself, not a list of it")
+                        .with_sure_fix("pass the element", {fix::unbracket_one_fix(at)}));
+    if (auto h = conversion_help(*this, want, got)) return push(d.with_help(*h));
+    push(std::move(d));
+}
+
+bool Checker::unhandled_failure(const Ty& t, ast::Pos at) {
+    if (!t.is(K::Res)) return false;
+    std::string help = cur_ret.is(K::Res)
+                           ? "pass the error on with `?`, or handle it with `x := ... else ...`"
+                           : "handle it with `x := ... else d`, or declare this function's return type with `! E` "
+                             "and pass the error on with `?`";
+    err_help(Rule::err_use_1, at, "this can fail, and the failure isn't handled", help);
+    try_fix_at(*this, t, at);
+    return true;
+}
+
+}  // namespace zyl::check
