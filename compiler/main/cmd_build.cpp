@@ -10,7 +10,7 @@
 #include "main/lower_file.hpp"
 #include "main/runtime_sources.hpp"
 #include "main/target.hpp"
-#include "mir/ir/loops.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::main {
 
@@ -118,7 +118,7 @@ int build_cli(const std::vector<std::string>& args) {
 }
 
 bool wants_const_image(const std::string& target) {
-    return target == "aarch64-macos" && !mir::OptSwitches::from_env().off("constimage") && !set_nonempty("ZYL_INSTRUMENT") &&
+    return target == "aarch64-macos" && !build_switches().off("constimage") && !set_nonempty("ZYL_INSTRUMENT") &&
            !set_nonempty("ZYL_SANITIZE") && host_target() == target;
 }
 

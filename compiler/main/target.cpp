@@ -5,6 +5,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/build_rules.hpp"
+#include "main/lower_file.hpp"
 #include "obj/elf.hpp"
 #include "obj/link.hpp"
 #include "x64/gen.hpp"
@@ -66,7 +67,7 @@ std::string exe_suffix(const std::string& target) { return is_windows_target(tar
 // four names of the table answer as an unknown target until theirs exist.
 codegen::Bytes executable_list(const mir::Module& m, const std::string&, const std::string& target) {
     if (target != TARGET_X64_LINUX) unknown_target(target);
-    auto img = x64::generate(m);
+    auto img = x64::generate(m, build_switches());
     if (!img) back_end_fault(img.error());
     auto bytes = obj::elf(*img, ELF_X86_64);
     if (!bytes) back_end_fault(bytes.error());

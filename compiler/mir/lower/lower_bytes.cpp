@@ -2,6 +2,7 @@
 // index and slice checks emitted inline.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -7,6 +7,7 @@
 #include "host/text.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

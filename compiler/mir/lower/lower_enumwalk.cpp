@@ -2,6 +2,7 @@
 // itself with a hidden counter, read into the index before it is raised so
 // that `continue` cannot skip the raise.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -4,6 +4,7 @@
 // look only at the last instruction just emitted; no match changes nothing.
 // Also the name of `to_json` on maps and optionals.
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -6,6 +6,7 @@
 
 #include "host/num.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

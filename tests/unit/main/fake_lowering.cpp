@@ -30,7 +30,7 @@ int64_t& lower_calls() {
 namespace zyl::mir {
 
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                           int64_t lazy, const std::set<std::string>& auto_par) {
+                                           int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches&) {
     main_test::last_call() = main_test::LowerCall{input, rt, lazy, auto_par};
     ++main_test::lower_calls();
     auto& answer = main_test::next_answer();
