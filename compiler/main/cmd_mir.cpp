@@ -2,13 +2,52 @@
 
 #include "host/fail.hpp"
 #include "host/sys.hpp"
+#include "host/text.hpp"
 #include "main/lower_file.hpp"
 #include "main/runtime_sources.hpp"
+#include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
+#include "mir/opt/passes.hpp"
 
 namespace zyl::main {
 
+namespace {
+
+std::vector<mir::Pass> passes_named(const std::string& list) {
+    std::vector<mir::Pass> out;
+    for (const std::string& word : text::split(list, ",")) {
+        auto p = mir::pass_named(word);
+        if (!p) fail_main("no pass is named `" + word + "`");
+        out.push_back(*p);
+    }
+    return out;
+}
+
+// The verifier runs after every pass; its first complaints end the run.
+int run_passes(const std::string& list, const std::string& file) {
+    std::vector<mir::Pass> passes = passes_named(list);
+    auto src = fs::read_text(file);
+    if (!src) fail_main(src.error().to_str());
+    auto m = mir::read_module(*src);
+    if (!m) fail_main(file + ": " + m.error());
+    for (mir::Pass p : passes) {
+        auto bad = mir::run_pass(*m, p, true);
+        if (bad.empty()) continue;
+        for (const std::string& t : bad) io::eprint("error: invalid MIR " + t);
+        return 1;
+    }
+    io::print(mir::module_text(*m));
+    return 0;
+}
+
+}  // namespace
+
 int mir_command(const std::vector<std::string>&, const std::vector<std::string>& all) {
+    if (all.size() == 2 && all[1] == "--switches") {
+        io::print(mir::words_keeping_output());
+        return 0;
+    }
+    if (all.size() == 4 && all[1] == "--passes") return run_passes(all[2], all[3]);
     const std::string& file = all[1];
     std::optional<ast::Program> rt;
     if (all.size() > 2) {
