@@ -121,9 +121,13 @@ run_area() {
 for area in "${areas[@]}"; do
   run_area "$area"
   # Programs must behave the same with the lowering's and the back end's
-  # optimisation switches off.
+  # optimisation switches off: every word of the pass table that keeps output.
   if [ "$area" = run ] && [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
-    ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage,mapfast,joinkey run_area run
+    if ! all_off="$("$EXE" mir --switches)" || [ -z "$all_off" ]; then
+      echo "run_cases: \`zyl mir --switches\` gave no switch words"
+      exit 1
+    fi
+    ZYL_OPT_OFF="$all_off" run_area run
     # And with a collection every few KiB of allocation.
     ZYL_GC_STRESS=1 run_area run
   fi
