@@ -7,6 +7,7 @@
 #include "main/runtime_sources.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
+#include "mir/ir/verify.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::main {
@@ -23,13 +24,18 @@ std::vector<mir::Pass> passes_named(const std::string& list) {
     return out;
 }
 
-// The verifier runs after every pass; its first complaints end the run.
+// The input must verify; the verifier runs again after every pass, and the
+// first pass it finds fault with ends the run.
 int run_passes(const std::string& list, const std::string& file) {
     std::vector<mir::Pass> passes = passes_named(list);
     auto src = fs::read_text(file);
     if (!src) fail_main(src.error().to_str());
     auto m = mir::read_module(*src);
     if (!m) fail_main(file + ": " + m.error());
+    std::vector<std::string> unsound;
+    for (const mir::Func& f : m->funcs)
+        for (const std::string& t : mir::verify(f)) unsound.push_back(t);
+    if (!unsound.empty()) fail_main(file + ": invalid MIR before the passes: " + unsound[0]);
     for (mir::Pass p : passes) {
         auto bad = mir::run_pass(*m, p, true);
         if (bad.empty()) continue;

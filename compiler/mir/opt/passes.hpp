@@ -106,10 +106,15 @@ struct OrderRule {
 };
 const std::vector<OrderRule>& PIPELINE_RULES();
 
+// The verifier's problems with f that `known` (what it said before pass p)
+// lacks, as "after WORD: NAME: problem"; `known` becomes what it says now.
+// A pass answers only for what it brings: the lowering may hand over a
+// shape the verifier refuses and that folding then takes away.
+void blame_new(const Func& f, Pass p, std::vector<std::string>& known, std::vector<std::string>& out);
+
 // One pass over the module: a function pass over every function. With
-// `verify` the verifier checks what changed; its problems come back as
-// "after WORD: NAME: problem".
-std::vector<std::string> run_pass(Module& m, Pass p, bool verify);
+// `check` the verifier runs after it, as blame_new reports.
+std::vector<std::string> run_pass(Module& m, Pass p, bool check);
 
 // The function steps of the pipeline over one function, as the lowering
 // runs them on each function it finishes.
@@ -118,7 +123,7 @@ std::vector<std::string> clean_up(Func& f, const OptSwitches& sw);
 // The pipeline over the whole module: function steps over every function
 // but the runtime's (those keep the clean-up they had when lowered), module
 // steps once. Passes the switches leave out do not run; with
-// sw.verify_each the verifier runs after every step. Remark-writing passes
+// sw.verify_each the verifier runs after every step (see blame_new). Remark-writing passes
 // append to m.remarks.
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw);
 

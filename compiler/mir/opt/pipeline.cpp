@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <type_traits>
 
 #include "host/text.hpp"
@@ -41,13 +42,9 @@ const Row ROWS[] = {
 
 const Row& row(Pass p) { return ROWS[size_t(p)]; }
 
-void verify_into(const Func& f, Pass p, std::vector<std::string>& out) {
-    for (const std::string& t : verify(f)) out.push_back(std::string("after ") + row(p).info.word + ": " + t);
-}
-
-void run_on(Func& f, Pass p, bool verify, std::vector<std::string>& out) {
+void run_on(Func& f, Pass p, std::vector<std::string>* known, std::vector<std::string>& out) {
     row(p).entry.func(f);
-    if (verify) verify_into(f, p, out);
+    if (known) blame_new(f, p, *known, out);
 }
 
 bool in_runtime(const Func& f) { return text::starts_with(f.name, "rt."); }
@@ -55,6 +52,14 @@ bool in_runtime(const Func& f) { return text::starts_with(f.name, "rt."); }
 }  // namespace
 
 const PassInfo& pass_info(Pass p) { return row(p).info; }
+
+void blame_new(const Func& f, Pass p, std::vector<std::string>& known, std::vector<std::string>& out) {
+    std::vector<std::string> now = verify(f);
+    for (const std::string& t : now)
+        if (std::find(known.begin(), known.end(), t) == known.end())
+            out.push_back(std::string("after ") + pass_info(p).word + ": " + t);
+    known = std::move(now);
+}
 
 std::optional<Pass> pass_named(const std::string& word) {
     for (const Row& r : ROWS)
@@ -80,22 +85,27 @@ const std::vector<OrderRule>& PIPELINE_RULES() {
     return t;
 }
 
-std::vector<std::string> run_pass(Module& m, Pass p, bool verify) {
+std::vector<std::string> run_pass(Module& m, Pass p, bool check) {
     std::vector<std::string> out;
+    std::vector<std::vector<std::string>> known;
+    if (check)
+        for (const Func& f : m.funcs) known.push_back(verify(f));
     if (pass_info(p).kind == PassKind::Module) {
         row(p).entry.module(m);
-        if (verify)
-            for (const Func& f : m.funcs) verify_into(f, p, out);
+        if (check)
+            for (size_t k = 0; k < m.funcs.size(); ++k) blame_new(m.funcs[k], p, known[k], out);
         return out;
     }
-    for (Func& f : m.funcs) run_on(f, p, verify, out);
+    for (size_t k = 0; k < m.funcs.size(); ++k) run_on(m.funcs[k], p, check ? &known[k] : nullptr, out);
     return out;
 }
 
 std::vector<std::string> clean_up(Func& f, const OptSwitches& sw) {
     std::vector<std::string> out;
+    std::vector<std::string> known;
+    if (sw.verify_each) known = verify(f);
     for (Pass p : PIPELINE())
-        if (pass_info(p).kind == PassKind::Func && !sw.skips(p)) run_on(f, p, sw.verify_each, out);
+        if (pass_info(p).kind == PassKind::Func && !sw.skips(p)) run_on(f, p, sw.verify_each ? &known : nullptr, out);
     return out;
 }
 
@@ -108,8 +118,12 @@ std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
             out.insert(out.end(), found.begin(), found.end());
             continue;
         }
-        for (Func& f : m.funcs)
-            if (!in_runtime(f)) run_on(f, p, sw.verify_each, out);
+        for (Func& f : m.funcs) {
+            if (in_runtime(f)) continue;
+            std::vector<std::string> known;
+            if (sw.verify_each) known = verify(f);
+            run_on(f, p, sw.verify_each ? &known : nullptr, out);
+        }
     }
     return out;
 }

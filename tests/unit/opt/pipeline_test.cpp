@@ -103,18 +103,24 @@ TEST(Pipeline, EveryPassRowRuns) {
     EXPECT_EQ(pass_named("nosuch"), std::nullopt);
 }
 
-// With verify_each the verifier speaks after every step, naming the step.
+// With verify_each a step answers for the problems it brings, by its word;
+// a fault the lowering handed over is not the step's.
 TEST(Pipeline, VerifiesAfterEveryStepWhenAsked) {
     auto m = read_module(
         "# MIR (unstable) of t.zyl\n\nfn main(v0 float) int\n  b0(v0 float):\n    v1 int = add v0, v0 !s0\n"
         "    return v1\n");
     ASSERT_TRUE(m.ok()) << m.error();
-    Module quiet = *m;
-    EXPECT_EQ(optimize(quiet, {}), std::vector<std::string>{});
+    const Func& f = m->funcs[0];
+    std::vector<std::string> known, out;
+    blame_new(f, Pass::fold, known, out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].substr(0, 18), "after fold: main: ") << out[0];
+    EXPECT_EQ(known, verify(f));
+    out.clear();
+    blame_new(f, Pass::simplify, known, out);
+    EXPECT_EQ(out, std::vector<std::string>{});
     OptSwitches sw;
     sw.verify_each = true;
-    std::vector<std::string> heads;
-    for (const std::string& t : optimize(*m, sw)) heads.push_back(t.substr(0, t.find(':')));
-    heads.erase(std::unique(heads.begin(), heads.end()), heads.end());
-    EXPECT_EQ(heads, (std::vector<std::string>{"after simplify", "after fold", "after simplify", "after recurse"}));
+    EXPECT_EQ(optimize(*m, sw), std::vector<std::string>{});
+    EXPECT_EQ(run_pass(*m, Pass::recurse, true), std::vector<std::string>{});
 }
