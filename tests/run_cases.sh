@@ -181,7 +181,12 @@ if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
       case "${q_dir[i]#"$CASES/"}/" in run/*) queue "${q_dir[i]}" "${q_name[i]}" "${q_kind[i]}" ;; esac
     done
   }
-  ZYL_OPT_OFF=flat,flatref,holdconst,jumpline,taildup,selfuse,constimage,mapfast,joinkey queue_again
+  # Every word of the pass table that keeps output.
+  if ! all_off="$("$EXE" mir --switches)" || [ -z "$all_off" ]; then
+    echo "run_cases: \`zyl mir --switches\` gave no switch words"
+    exit 1
+  fi
+  ZYL_OPT_OFF="$all_off" queue_again
   ZYL_GC_STRESS=1 queue_again
 fi
 

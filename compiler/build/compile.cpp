@@ -7,7 +7,7 @@
 #include "build/toolchain_dirs.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/ir/loops.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::build {
 
@@ -50,7 +50,7 @@ std::string default_out(const std::string& file) {
 // The start-up image travels in the extra bytes of the Mach-O writer.
 bool wants_const_image(const std::string& target) {
     const Target* t = find_target(target);
-    return t && t->writer == Writer::Macho && !mir::OptSwitches::from_env().off("constimage") &&
+    return t && t->writer == Writer::Macho && !build_switches().off("constimage") &&
            !set_nonempty("ZYL_INSTRUMENT") && !set_nonempty("ZYL_SANITIZE") && host_target() == target;
 }
 

@@ -227,13 +227,18 @@ Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, co
     return g;
 }
 
+const mir::OptSwitches& build_switches() {
+    static const mir::OptSwitches sw = mir::OptSwitches::from_env();
+    return sw;
+}
+
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement,
                                                  const std::string& mode) {
     auto g = gather_program(path, std_dir, replacement, mode);
     if (!g) return err(g.error());
     mir::set_contract_prover(prover_for(g->sources));
-    auto lowered = mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts);
+    auto lowered = mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, build_switches());
     if (!lowered) {
         for (const std::string& line : refusal_lines(lowered.error(), g->sources)) io::eprint(line);
         io::exit(1);

@@ -13,6 +13,7 @@
 #include "host/result.hpp"
 #include "host/sys.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
 
 namespace zyl::build {
 
@@ -32,6 +33,10 @@ Result<Gathered, fs::IoError> gather_program(const std::string& path, const std:
 Result<Gathered, fs::IoError> gather_program_over(const std::string& path, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
                                                   const FileTexts& over);
+
+// The build's optimisation switches: ZYL_OPT_OFF read once per process,
+// handed to the lowering and the back end.
+const mir::OptSwitches& build_switches();
 
 // A lowering failure prints its refusals and ends the process with status 1.
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,

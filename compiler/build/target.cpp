@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include "build/build_rules.hpp"
+#include "build/lower_file.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "obj/elf.hpp"
@@ -46,7 +47,7 @@ int elf_machine(BackEnd b) {
     return 0;
 }
 
-Generated generate_x64(const mir::Module& m) { return x64::generate(m); }
+Generated generate_x64(const mir::Module& m) { return x64::generate(m, build_switches()); }
 
 Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
     return obj::elf(img, elf_machine(t.back_end));

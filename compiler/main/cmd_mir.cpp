@@ -4,11 +4,56 @@
 #include "build/runtime_sources.hpp"
 #include "host/fail.hpp"
 #include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/opt/passes.hpp"
 
 namespace zyl::main {
 
+namespace {
+
+std::vector<mir::Pass> passes_named(const std::string& list) {
+    std::vector<mir::Pass> out;
+    for (const std::string& word : text::split(list, ",")) {
+        auto p = mir::pass_named(word);
+        if (!p) fail_main("no pass is named `" + word + "`");
+        out.push_back(*p);
+    }
+    return out;
+}
+
+// The input must verify; the verifier runs again after every pass, and the
+// first pass it finds fault with ends the run.
+int run_passes(const std::string& list, const std::string& file) {
+    std::vector<mir::Pass> passes = passes_named(list);
+    auto src = fs::read_text(file);
+    if (!src) fail_main(src.error().to_str());
+    auto m = mir::read_module(*src);
+    if (!m) fail_main(file + ": " + m.error());
+    std::vector<std::string> unsound;
+    for (const mir::Func& f : m->funcs)
+        for (const std::string& t : mir::verify(f)) unsound.push_back(t);
+    if (!unsound.empty()) fail_main(file + ": invalid MIR before the passes: " + unsound[0]);
+    for (mir::Pass p : passes) {
+        auto bad = mir::run_pass(*m, p, true);
+        if (bad.empty()) continue;
+        for (const std::string& t : bad) io::eprint("error: invalid MIR " + t);
+        return 1;
+    }
+    io::print(mir::module_text(*m));
+    return 0;
+}
+
+}  // namespace
+
 int mir_command(const std::vector<std::string>&, const std::vector<std::string>& all) {
+    if (all.size() == 2 && all[1] == "--switches") {
+        io::print(mir::words_keeping_output());
+        return 0;
+    }
+    if (all.size() == 4 && all[1] == "--passes") return run_passes(all[2], all[3]);
     const std::string& file = all[1];
     std::optional<ast::Program> rt;
     if (all.size() > 2) {

@@ -16,6 +16,7 @@
 #include "host/result.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
 #include "x64/asm.hpp"
 
 namespace zyl::x64 {
@@ -214,8 +215,7 @@ struct Gen {
     void store_byte(const Mem& m, int64_t v);
 };
 
-// `opts` are the build's optimisation switches, read once by whoever runs
-// the build; generate(m) reads them from ZYL_OPT_OFF once for its module.
+// `opts` are the build's optimisation switches, read once by the driver.
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
@@ -223,6 +223,5 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
 // A reserved name without an emitter yet keeps the runtime's scalar body.
 bool has_kernel(const std::string& name);
 Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, const mir::OptSwitches& opts);
-Result<codegen::Image, Fault> generate(const mir::Module& m);
 
 }  // namespace zyl::x64

@@ -1,5 +1,6 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
 #include "codegen/regalloc.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

@@ -1,6 +1,7 @@
 // Instruction selection: one MIR instruction at a time, straight into bytes.
 #include "codegen/const_arith.hpp"
 #include "codegen/regalloc.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

@@ -6,6 +6,7 @@
 #include "codegen/prep.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {
@@ -107,7 +108,7 @@ bool is_global_access(const std::string& name) {
 
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f0,
                              bool win, const mir::OptSwitches& opts) {
-    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(f0, opts)));
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)));
     codegen::Target t = target();
     codegen::Alloc al = codegen::allocate(g, t);
     size_t n = g.vals.size();
@@ -179,8 +180,6 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell
     for (const Fixup& fx : gen.a.fixups) img.relocs.push_back(codegen::Reloc{fx.at + base, "rel32", fx.sym, fx.tail});
     return Unit{};
 }
-
-Result<codegen::Image, Fault> generate(const mir::Module& m) { return generate(m, mir::OptSwitches::from_env()); }
 
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts) {
     codegen::Image img = codegen::new_image();

@@ -1,5 +1,6 @@
 // Machine-code kernels: fixed routines assembled in place of the MIR body of
 // a runtime function with a reserved name.
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

@@ -4,28 +4,10 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/ir/verify.hpp"
 
 namespace zyl::mir {
-
-OptSwitches OptSwitches::parse(const std::string& list) {
-    OptSwitches out;
-    size_t start = 0;
-    while (true) {
-        size_t cut = list.find(',', start);
-        std::string part = list.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
-        if (!part.empty()) out.off_passes.insert(part);
-        if (cut == std::string::npos) return out;
-        start = cut + 1;
-    }
-}
-
-OptSwitches OptSwitches::from_env() {
-    auto v = env::get("ZYL_OPT_OFF");
-    return parse(v ? *v : "");
-}
 
 std::vector<Def> defs_of(const Func& f) {
     std::vector<Def> out(f.vals.size());
@@ -254,8 +236,8 @@ int64_t hold_one(Func& g, int64_t pre, double x) {
     return h;
 }
 
-Func hold_consts(const Func& f, const OptSwitches& sw) {
-    if (sw.off("holdconst") || text::starts_with(f.name, "rt.")) return f;
+Func hold_consts(const Func& f) {
+    if (text::starts_with(f.name, "rt.")) return f;
     bool any = false;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts) any = any || nonzero_fconst(i);

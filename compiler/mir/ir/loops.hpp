@@ -1,30 +1,15 @@
 #pragma once
-// Loop analysis shared by the loop passes and the register allocators, the
-// optimisation switches, and the preheader constants of the back ends.
+// Loop analysis shared by the loop passes and the register allocators, and
+// the preheader constants of the back ends.
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "mir/ir/mir.hpp"
 
 namespace zyl::mir {
-
-// The optimisation switches of one build: the passes turned off. Whoever
-// runs a build reads them once (from_env) and hands them down to the
-// passes and the back end; the default value turns nothing off.
-struct OptSwitches {
-    std::set<std::string> off_passes;
-
-    bool off(const std::string& pass) const { return off_passes.count(pass) > 0; }
-    bool on(const std::string& pass) const { return !off(pass); }
-    // A list split at ","; each entry names a pass exactly.
-    static OptSwitches parse(const std::string& list);
-    // The list in ZYL_OPT_OFF, read now.
-    static OptSwitches from_env();
-};
 
 struct Def {
     int64_t block = -1;
@@ -77,8 +62,9 @@ std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& 
 std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp);
 
 // Non-zero float constants read inside call-free loops are copied once into
-// the preheader, so the allocator keeps them in a register.
-Func hold_consts(const Func& f, const OptSwitches& sw = {});
+// the preheader, so the allocator keeps them in a register. The back end
+// leaves it out when "holdconst" is off.
+Func hold_consts(const Func& f);
 int64_t hold_one(Func& g, int64_t pre, double x);
 
 }  // namespace zyl::mir

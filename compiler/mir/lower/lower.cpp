@@ -22,6 +22,7 @@
 #include "mir/lower/tables.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -37,8 +38,7 @@ const std::vector<std::string>& ALWAYS_RT() {
 }
 
 Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
-              const OrderedMap<std::string, std::string>& reasons) {
-    OptSwitches opts = OptSwitches::from_env();
+              const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts) {
     Flat f;
     f.on = on && opts.on("flat");
     f.by_ref = opts.on("flatref");
@@ -190,7 +190,8 @@ std::optional<int64_t> default_home(const std::vector<Source>& srcs, int64_t k, 
 }
 
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                          int64_t lazy, const std::set<std::string>& auto_par, Flat flat) {
+                                          int64_t lazy, const std::set<std::string>& auto_par, Flat flat,
+                                          const OptSwitches& opts) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
     const std::vector<Source> shared = share_trait_defaults(impl_owned(erase_distinct(input)));
@@ -208,7 +209,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.instr = new_instr();
     lw.auto_par = auto_par;
     lw.flat = std::move(flat);
-    lw.opts = OptSwitches::from_env();
+    lw.opts = opts;
     lw.narrow = narrow_sources(srcs);
     lw.lazy_from = lazy;
     lw.inherited.srcs = &srcs;
@@ -323,10 +324,9 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.file_lines.push_back(text::lines(s.text));
     }
     m.remarks = std::move(lw.remarks);
-    inline_module(m);
-    mark_recursion(m);
-
     std::vector<Problem> bad;
+    for (const auto& t : optimize(m, opts))
+        bad.push_back(Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR " + t});
     for (const auto& f : m.funcs)
         for (const auto& t : verify(f))
             bad.push_back(
@@ -379,17 +379,18 @@ void Lower::lower_rt(const ast::Program& rt) {
 }
 
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                           int64_t lazy, const std::set<std::string>& auto_par) {
+                                           int64_t lazy, const std::set<std::string>& auto_par,
+                                           const OptSwitches& opts) {
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;
     for (int round = 0; round < 3; round++) {
-        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons));
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts), opts);
         if (!r.ok()) return err(std::move(r.error()));
         if (r->module) return std::move(*r->module);
         boxed = r->boxed;
         reasons = r->reasons;
     }
-    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons));
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts), opts);
     if (!r.ok()) return err(std::move(r.error()));
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},
@@ -397,12 +398,13 @@ Result<Module, Problems> lower_package_par(const std::vector<Source>& input, con
 }
 
 Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                       int64_t lazy) {
-    return lower_package_par(input, rt, lazy, {});
+                                       int64_t lazy, const OptSwitches& opts) {
+    return lower_package_par(input, rt, lazy, {}, opts);
 }
 
-Result<Module, Problems> lower_sources(const std::vector<Source>& input, const std::optional<ast::Program>& rt) {
-    return lower_package(input, rt, (int64_t)input.size());
+Result<Module, Problems> lower_sources(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                       const OptSwitches& opts) {
+    return lower_package(input, rt, (int64_t)input.size(), opts);
 }
 
 }  // namespace zyl::mir

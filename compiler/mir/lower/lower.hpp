@@ -13,6 +13,7 @@
 #include "ast/program.hpp"
 #include "host/result.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
 
 namespace zyl::mir {
 
@@ -52,12 +53,15 @@ const ContractProver& contract_prover();
 
 // auto_par holds "PATH:LINE:COL" keys of `for` loops allowed to run in
 // parallel. Sources at index lazy and later are lowered only when called.
+// `opts` are the build's switches: the lowering's strategies and the
+// pipeline it ends with follow them.
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input,
                                            const std::optional<ast::Program>& rt, int64_t lazy,
-                                           const std::set<std::string>& auto_par);
+                                           const std::set<std::string>& auto_par, const OptSwitches& opts);
 Result<Module, Problems> lower_package(const std::vector<Source>& input,
-                                       const std::optional<ast::Program>& rt, int64_t lazy);
+                                       const std::optional<ast::Program>& rt, int64_t lazy,
+                                       const OptSwitches& opts = {});
 Result<Module, Problems> lower_sources(const std::vector<Source>& input,
-                                       const std::optional<ast::Program>& rt);
+                                       const std::optional<ast::Program>& rt, const OptSwitches& opts = {});
 
 }  // namespace zyl::mir

@@ -342,7 +342,7 @@ public:
     std::set<std::string> auto_par;
     InstrModes instr;
     Flat flat;
-    // ZYL_OPT_OFF as the round read it.
+    // The build's switches, as the driver handed them in.
     OptSwitches opts;
     int64_t lazy_from = 0;
     // Problems of lazy declarations, held until a call names the function.

@@ -3,6 +3,7 @@
 // that `continue` cannot skip the raise.
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

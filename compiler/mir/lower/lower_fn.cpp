@@ -133,9 +133,8 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.vals = vals;
     fn.names = names;
     fn = elide_moves(fn, moves);
-    simplify_all(fn);
-    fold_in(fn);
-    simplify_all(fn);
+    for (const auto& t : clean_up(fn, opts))
+        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR " + t});
     for (const auto& t : verify(fn))
         problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
     funcs.push_back(std::move(fn));

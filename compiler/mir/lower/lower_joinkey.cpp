@@ -6,6 +6,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -7,6 +7,7 @@
 
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -8,6 +8,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/match.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

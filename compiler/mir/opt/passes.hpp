@@ -1,14 +1,16 @@
 #pragma once
-// The clean-ups every finished function goes through (control-flow
-// simplification, constant folding, common subexpressions) and the module
-// entry points the lowering round calls. All of them change what they are
-// given in place and report nothing; a shape they do not know stays as it is.
+// The passes (control-flow simplification, constant folding, common
+// subexpressions, recursion marks) and the pipeline that runs them in the
+// order of its table. A pass changes what it is given in place and reports
+// nothing; a shape it does not know stays as it is.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "mir/ir/mir.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -82,8 +84,47 @@ void apply_ranges(Func& g, const Doms& dom);
 // "frame" site for its position.
 void mark_recursion(Module& m);
 
-// The optimisation pipeline over the whole module. So far it holds only the
-// clean-ups above; remark-writing passes append to m.remarks.
-void inline_module(Module& m);
+struct PassInfo {
+    Pass pass;
+    const char* word;
+    PassKind kind;
+    Need need;
+};
+const PassInfo& pass_info(Pass p);
+std::optional<Pass> pass_named(const std::string& word);
+
+// The pipeline, in the order its steps run; a pass may run more than once.
+const std::vector<Pass>& PIPELINE();
+
+// An order the pipeline must keep, checked by its unit test: some `then`
+// runs after the first `first` (after_last false) or after the last one.
+struct OrderRule {
+    Pass first;
+    Pass then;
+    bool after_last;
+    const char* why;
+};
+const std::vector<OrderRule>& PIPELINE_RULES();
+
+// The verifier's problems with f that `known` (what it said before pass p)
+// lacks, as "after WORD: NAME: problem"; `known` becomes what it says now.
+// A pass answers only for what it brings: the lowering may hand over a
+// shape the verifier refuses and that folding then takes away.
+void blame_new(const Func& f, Pass p, std::vector<std::string>& known, std::vector<std::string>& out);
+
+// One pass over the module: a function pass over every function. With
+// `check` the verifier runs after it, as blame_new reports.
+std::vector<std::string> run_pass(Module& m, Pass p, bool check);
+
+// The function steps of the pipeline over one function, as the lowering
+// runs them on each function it finishes.
+std::vector<std::string> clean_up(Func& f, const OptSwitches& sw);
+
+// The pipeline over the whole module: function steps over every function
+// but the runtime's (those keep the clean-up they had when lowered), module
+// steps once. Passes the switches leave out do not run; with
+// sw.verify_each the verifier runs after every step (see blame_new). Remark-writing passes
+// append to m.remarks.
+std::vector<std::string> optimize(Module& m, const OptSwitches& sw);
 
 }  // namespace zyl::mir

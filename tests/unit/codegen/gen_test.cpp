@@ -64,11 +64,9 @@ TEST(Gen, LeafFunctionFrame) {
         "    v2 int = add v0, v1\n"
         "    return v2");
     ASSERT_TRUE(m.ok()) << m.error();
-    setenv("ZYL_OPT_OFF", "jumpline", 1);
     codegen::Image img = codegen::new_image();
     SiteCell sites{m->sites};
-    auto r = gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::from_env());
-    unsetenv("ZYL_OPT_OFF");
+    auto r = gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse("jumpline"));
     ASSERT_TRUE(r.ok()) << r.error().to_str();
     Bytes want = {0x55, 0x48, 0x8B, 0xEC,  // push rbp; mov rbp, rsp
                   0x48, 0x03, 0xFE,        // add rdi, rsi (the sum took RDI)
@@ -139,7 +137,8 @@ TEST(Gen, SwitchesArePassedIn) {
         "    v2 int = add v0, v1\n"
         "    return v2");
     ASSERT_TRUE(m.ok()) << m.error();
-    setenv("ZYL_OPT_OFF", "", 1);
+    // What the environment says does not reach the generator.
+    setenv("ZYL_OPT_OFF", "jumpline", 1);
     SiteCell sites{m->sites};
     // The same 15-byte function twice: with jumpline on, the second starts
     // on the next 32-byte boundary.

@@ -279,13 +279,19 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
         mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(f)));
         check_allocation(g, codegen::allocate(g, x64::target()), x64::target());
     }
-    // Switches are read from the environment at generation time.
+    // ZYL_OPT_OFF among the variables gives the switches, as the driver
+    // would read them; the rest are set while the image is generated.
+    mir::OptSwitches sw;
     std::vector<std::pair<std::string, std::optional<std::string>>> old;
     for (const auto& [k, v] : env) {
+        if (k == "ZYL_OPT_OFF") {
+            sw = mir::OptSwitches::parse(v);
+            continue;
+        }
         old.push_back({k, env::get(k)});
         setenv(k.c_str(), v.c_str(), 1);
     }
-    auto img = x64::generate(m);
+    auto img = x64::generate(m, sw);
     for (const auto& [k, v] : old) {
         if (v) {
             setenv(k.c_str(), v->c_str(), 1);

@@ -252,7 +252,7 @@ fn g(v0 int) int
     mir::Module m = read(text);
     mir::Func& main = m.funcs.back().name == "main" ? m.funcs.back() : m.funcs[m.funcs.size() - 2];
     main.blocks[0].insts[1].imm = mir::pos_word(0, 4, 9);
-    auto img = x64::generate(m);
+    auto img = x64::generate(m, mir::OptSwitches{});
     ASSERT_TRUE(img.ok()) << img.error().to_str();
     ASSERT_EQ(img->calls.size(), 1u);
     EXPECT_EQ(img->calls[0].pos, mir::pos_word(0, 4, 9));

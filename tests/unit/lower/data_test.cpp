@@ -518,9 +518,7 @@ TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
           {"eq.List[Node]", "eq.Node"}}},
     };
     for (const auto& l : layouts) {
-        setenv("ZYL_OPT_OFF", l.opt_off, 1);
-        auto r = lower({source(src)});
-        unsetenv("ZYL_OPT_OFF");
+        auto r = lower({source(src)}, PRINT_RT, mir::OptSwitches::parse(l.opt_off));
         ASSERT_TRUE(r.ok()) << problems(r.error());
         for (const auto& [from, to] : l.steps) {
             const mir::Func* f = find_fn(*r, from);
@@ -904,10 +902,8 @@ TEST(LowerFlat, ExplanationsSayWhyEachListKindIsKeptSo) {
     std::string rt = flat_rt();
     auto remarks = [&](const char* explain, const char* off) {
         if (explain) setenv("ZYL_PERF_EXPLAIN", explain, 1);
-        if (off) setenv("ZYL_OPT_OFF", off, 1);
-        auto r = lower({source(src)}, rt.c_str());
+        auto r = lower({source(src)}, rt.c_str(), mir::OptSwitches::parse(off ? off : ""));
         unsetenv("ZYL_PERF_EXPLAIN");
-        unsetenv("ZYL_OPT_OFF");
         EXPECT_TRUE(r.ok());
         return r.ok() ? text::join(r->remarks, "\n") : std::string();
     };
@@ -963,7 +959,7 @@ TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {
     auto r = mir::lower_package_par(
         {source("fn third() f32\n    0.5\nfn five() int\n    5\nA := five()\nB := [A, 2]\nC := third()\n"
                 "fn main()\n    print(A)\n")},
-        parse(rt), 1, {"<const-image>"});
+        parse(rt), 1, {"<const-image>"}, {});
     ASSERT_TRUE(r.ok()) << problems(r.error());
     EXPECT_NE(std::find(r->remarks.begin(), r->remarks.end(), "image\tdump"), r->remarks.end());
     const mir::Func* init = find_fn(*r, "init.consts");

@@ -29,10 +29,11 @@ inline mir::Source source(const std::string& text, const std::string& module = "
                        parse(text)};
 }
 
-inline Result<mir::Module, mir::Problems> lower(const std::vector<mir::Source>& srcs, const char* rt = PRINT_RT) {
+inline Result<mir::Module, mir::Problems> lower(const std::vector<mir::Source>& srcs, const char* rt = PRINT_RT,
+                                                const mir::OptSwitches& sw = {}) {
     std::optional<ast::Program> r;
     if (rt) r = parse(rt);
-    return mir::lower_sources(srcs, r);
+    return mir::lower_sources(srcs, r, sw);
 }
 
 // The last source is lowered only when called.

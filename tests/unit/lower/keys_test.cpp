@@ -105,8 +105,8 @@ TEST(LowerKeys, TypesWithoutKeyShapeAreRefused) {
 }
 
 // The runtime entries main calls, each once, in name order.
-std::string entries_called(const std::string& body) {
-    auto r = lower({source("fn main()\n" + body)}, MAP_RT);
+std::string entries_called(const std::string& body, const char* off = "") {
+    auto r = lower({source("fn main()\n" + body)}, MAP_RT, mir::OptSwitches::parse(off));
     if (!r.ok()) return "problems: " + problems(r.error());
     std::vector<std::string> seen;
     for (const auto& f : r.value().funcs)
@@ -133,9 +133,8 @@ TEST(LowerKeys, InlineProbingAndItsSwitch) {
     EXPECT_EQ(entries_called("    mut m := {\"a\": 2}\n    m[\"b\"] += 1\n"),
               "rt.map_find_str rt.map_new rt.map_set rt.map_set_absent");
     EXPECT_EQ(entries_called(shaped), "rt.map_at rt.map_new rt.map_set rt.out_int rt.out_nl");
-    setenv("ZYL_OPT_OFF", "mapfast", 1);
-    EXPECT_EQ(entries_called(word), "rt.map_at rt.map_has rt.map_new rt.map_set rt.out_bool rt.out_int rt.out_nl");
-    unsetenv("ZYL_OPT_OFF");
+    EXPECT_EQ(entries_called(word, "mapfast"),
+              "rt.map_at rt.map_has rt.map_new rt.map_set rt.out_bool rt.out_int rt.out_nl");
 }
 
 }  // namespace

@@ -50,9 +50,7 @@ TEST(LowerMatch, DispatchShapeFollowsTheKeys) {
         size_t switches;
     };
     for (const Row& row : {Row{4, "", 0}, Row{5, "", 1}, Row{5, "switch", 0}, Row{5, "matchtree", 0}}) {
-        setenv("ZYL_OPT_OFF", row.off, 1);
-        auto r = lower({source(arms(row.keys))});
-        unsetenv("ZYL_OPT_OFF");
+        auto r = lower({source(arms(row.keys))}, PRINT_RT, mir::OptSwitches::parse(row.off));
         ASSERT_TRUE(r.ok()) << problems(r.error());
         const mir::Func* f = find_fn(*r, "pick");
         ASSERT_TRUE(f);

@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/ir/ops.hpp"
 
@@ -94,21 +93,4 @@ TEST(MirOps, InstructionsCarryTheirOpcode) {
     EXPECT_EQ(odd.op, "frob");
     EXPECT_EQ(odd.with_args({3}).op, "frob");
     EXPECT_EQ(Inst{}.opcode, Opcode::Invalid);
-}
-
-TEST(MirOptSwitches, ReadOncePerBuild) {
-    OptSwitches none;
-    EXPECT_TRUE(none.on("holdconst"));
-    OptSwitches sw = OptSwitches::parse("taildup,,jumpline");
-    EXPECT_TRUE(sw.off("taildup"));
-    EXPECT_TRUE(sw.off("jumpline"));
-    EXPECT_FALSE(sw.off("jump"));
-    EXPECT_FALSE(sw.off(""));
-    EXPECT_EQ(sw.off_passes.size(), 2u);
-    // The value holds what the environment said when it was read.
-    setenv("ZYL_OPT_OFF", "mul3", 1);
-    OptSwitches read = OptSwitches::from_env();
-    unsetenv("ZYL_OPT_OFF");
-    EXPECT_TRUE(read.off("mul3"));
-    EXPECT_TRUE(OptSwitches::from_env().off_passes.empty());
 }

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "mir/opt/passes.hpp"
 #include "opt_cases.hpp"
 
@@ -33,10 +37,28 @@ const char* const CONST_IF_DONE =
     "  b2:\n"
     "    return v4\n";
 
-void end_of_function(Func& f) {
-    simplify_all(f);
-    fold_in(f);
-    simplify_all(f);
+void end_of_function(Func& f) { EXPECT_EQ(clean_up(f, {}), std::vector<std::string>{}); }
+
+// What a pipeline breaks of the order rules, one text each.
+std::vector<std::string> order_problems(const std::vector<Pass>& steps) {
+    std::vector<std::string> out;
+    auto word = [](Pass p) { return std::string(pass_info(p).word); };
+    for (const OrderRule& r : PIPELINE_RULES()) {
+        auto first = std::find(steps.begin(), steps.end(), r.first);
+        if (first == steps.end() || std::find(steps.begin(), steps.end(), r.then) == steps.end()) continue;
+        if (r.after_last) first = std::find(steps.rbegin(), steps.rend(), r.first).base() - 1;
+        if (std::find(first + 1, steps.end(), r.then) == steps.end())
+            out.push_back(word(r.then) + " after " + (r.after_last ? "the last " : "the first ") + word(r.first) +
+                          ": " + r.why);
+    }
+    // The lowering runs the function steps alone on each function it
+    // finishes, so no module step may come between them.
+    bool module_seen = false;
+    for (Pass p : steps) {
+        if (pass_info(p).kind == PassKind::Module) module_seen = true;
+        else if (module_seen) out.push_back(word(p) + " after a module pass");
+    }
+    return out;
 }
 
 }  // namespace
@@ -47,11 +69,58 @@ TEST(Pipeline, EndOfFunctionCleanUp) {
                 std::string("fn f") + CONST_IF_DONE}});
 }
 
-TEST(Pipeline, InlineModuleLeavesRuntimeFunctions) {
+TEST(Pipeline, OptimizeLeavesRuntimeFunctions) {
     auto m = read_module(std::string("# MIR (unstable) of t.zyl\n\nfn main") + CONST_IF +
                          "\nfn rt.helper" + CONST_IF);
     ASSERT_TRUE(m.ok()) << m.error();
-    inline_module(*m);
+    EXPECT_EQ(optimize(*m, {}), std::vector<std::string>{});
     EXPECT_EQ(module_text(*m) + "\n", std::string("# MIR (unstable) of t.zyl\n\nfn main") +
                                           CONST_IF_DONE + "\nfn rt.helper" + CONST_IF);
+}
+
+TEST(Pipeline, KeepsItsOrderRules) {
+    EXPECT_EQ(order_problems(PIPELINE()), std::vector<std::string>{});
+    // The rules catch the orders they forbid.
+    const struct {
+        std::vector<Pass> steps;
+        size_t broken;
+    } cases[] = {
+        {{Pass::simplify, Pass::fold, Pass::recurse}, 1},
+        {{Pass::fold, Pass::simplify, Pass::recurse}, 1},
+        {{Pass::simplify, Pass::fold, Pass::simplify}, 0},
+        {{Pass::recurse, Pass::simplify, Pass::fold, Pass::simplify}, 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(order_problems(c.steps).size(), c.broken) << c.steps.size();
+}
+
+// A pass row the pipeline never names would never run.
+TEST(Pipeline, EveryPassRowRuns) {
+    for (size_t k = 0; k < SWITCH_COUNT && SWITCH_ROWS[k].owner == Owner::Pipeline; ++k) {
+        Pass p = Pass(k);
+        EXPECT_NE(std::find(PIPELINE().begin(), PIPELINE().end(), p), PIPELINE().end()) << pass_info(p).word;
+    }
+    for (Pass p : PIPELINE()) EXPECT_EQ(pass_named(pass_info(p).word), p);
+    EXPECT_EQ(pass_named("nosuch"), std::nullopt);
+}
+
+// With verify_each a step answers for the problems it brings, by its word;
+// a fault the lowering handed over is not the step's.
+TEST(Pipeline, VerifiesAfterEveryStepWhenAsked) {
+    auto m = read_module(
+        "# MIR (unstable) of t.zyl\n\nfn main(v0 float) int\n  b0(v0 float):\n    v1 int = add v0, v0 !s0\n"
+        "    return v1\n");
+    ASSERT_TRUE(m.ok()) << m.error();
+    const Func& f = m->funcs[0];
+    std::vector<std::string> known, out;
+    blame_new(f, Pass::fold, known, out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].substr(0, 18), "after fold: main: ") << out[0];
+    EXPECT_EQ(known, verify(f));
+    out.clear();
+    blame_new(f, Pass::simplify, known, out);
+    EXPECT_EQ(out, std::vector<std::string>{});
+    OptSwitches sw;
+    sw.verify_each = true;
+    EXPECT_EQ(optimize(*m, sw), std::vector<std::string>{});
+    EXPECT_EQ(run_pass(*m, Pass::recurse, true), std::vector<std::string>{});
 }

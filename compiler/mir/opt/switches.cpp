@@ -1,0 +1,40 @@
+#include "mir/opt/switch_words.hpp"
+
+#include "host/sys.hpp"
+
+namespace zyl::mir {
+
+OptSwitches OptSwitches::parse(const std::string& list) {
+    OptSwitches out;
+    size_t start = 0;
+    while (true) {
+        size_t cut = list.find(',', start);
+        std::string part = list.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        int64_t k = part.empty() ? -1 : switch_index(part.c_str());
+        if (k >= 0) out.off_rows.set(size_t(k));
+        if (cut == std::string::npos) return out;
+        start = cut + 1;
+    }
+}
+
+OptSwitches OptSwitches::from_env() {
+    auto v = env::get("ZYL_OPT_OFF");
+    OptSwitches out = parse(v ? *v : "");
+    auto verify = env::get("ZYL_VERIFY_PASSES");
+    out.verify_each = verify && !verify->empty();
+    return out;
+}
+
+bool OptSwitches::skips(Pass p) const { return SWITCH_ROWS[size_t(p)].optional && off_rows.test(size_t(p)); }
+
+std::string words_keeping_output() {
+    std::string out;
+    for (const SwitchRow& r : SWITCH_ROWS) {
+        if (!r.optional || !r.keeps) continue;
+        if (!out.empty()) out += ",";
+        out += r.word;
+    }
+    return out;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir --passes fold bounded_counter.mir

@@ -1,0 +1,1 @@
+mir --passes fold cse_dominated.mir

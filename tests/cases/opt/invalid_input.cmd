@@ -1,0 +1,1 @@
+mir --passes fold invalid_input.mir

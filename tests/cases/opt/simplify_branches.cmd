@@ -1,0 +1,1 @@
+mir --passes simplify simplify_branches.mir

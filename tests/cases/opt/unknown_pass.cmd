@@ -1,0 +1,1 @@
+mir --passes simplify,inline pipeline_clean_up.mir
