@@ -170,7 +170,7 @@ struct Runner {
             why = "can't read the runtime: " + rt.error().to_str();
             return std::nullopt;
         }
-        auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build_switches());
+        auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build::build_switches());
         if (!m) {
             auto lines = build::refusal_lines(m.error(), g->sources);
             why = lines.empty() ? "the native build refuses it" : lines[0];
