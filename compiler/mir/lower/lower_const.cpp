@@ -154,7 +154,7 @@ void Lower::call_inits() {
             auto& insts = f.blocks[0].insts;
             // "init.enums" stays first even when it comes in a later call.
             size_t at = 0;
-            while (at < insts.size() && insts[at].op == "call" && text::starts_with(insts[at].name, "init."))
+            while (at < insts.size() && insts[at].opcode == Opcode::Call && text::starts_with(insts[at].name, "init."))
                 at++;
             if (!calls.empty() && calls[0].name == "init.enums") at = 0;
             insts.insert(insts.begin() + (int64_t)at, calls.begin(), calls.end());

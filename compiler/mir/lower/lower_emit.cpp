@@ -102,7 +102,7 @@ int64_t Lower::add_site(const std::string& rule, const std::string& kind, const 
     if (in_rt) return -1;
     Site s;
     s.rule = rule;
-    s.kind = kind;
+    s.kind = site_kind_of(kind);
     s.op = opname;
     s.line = pos.line;
     s.col = pos.col;

@@ -22,11 +22,11 @@ OrderedMap<int64_t, Inst> definitions(const std::vector<Block>& blocks) {
 std::optional<int64_t> Lower::singleton_tag(int64_t v) {
     auto defs = definitions(blocks);
     const Inst* ld = defs.find(v);
-    if (!ld || ld->op != "load" || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
+    if (!ld || ld->opcode != Opcode::Load || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
     const Inst* g = defs.find(ld->arg(0));
-    if (!g || g->op != "prim" || g->name != "global" || g->argc() < 1) return std::nullopt;
+    if (!g || g->opcode != Opcode::Prim || g->name != "global" || g->argc() < 1) return std::nullopt;
     const Inst* c = defs.find(g->arg(0));
-    if (!c || c->op != "const") return std::nullopt;
+    if (!c || c->opcode != Opcode::Const) return std::nullopt;
     for (const auto& s : singletons) {
         const GlobalSlot* slot = globals.find("enum:" + s.en + "." + (*enums.find(s.en))[s.k].name);
         if (slot && slot->slot == c->imm) return s.k;
@@ -39,13 +39,13 @@ std::optional<int64_t> Lower::built_tag(int64_t v) {
     int64_t tag = -1;
     for (const auto& b : blocks)
         for (const auto& i : b.insts)
-            if (i.op == "store" && i.imm == 0 && i.argc() >= 2 && i.arg(0) == v)
-                if (const Inst* c = defs.find(i.arg(1)); c && c->op == "const") tag = c->imm;
+            if (i.opcode == Opcode::Store && i.imm == 0 && i.argc() >= 2 && i.arg(0) == v)
+                if (const Inst* c = defs.find(i.arg(1)); c && c->opcode == Opcode::Const) tag = c->imm;
     const Inst* made = defs.find(v);
-    if (!made || made->op != "call" || made->name != "rt.obj_new" || tag < 0 || made->argc() < 2)
+    if (!made || made->opcode != Opcode::Call || made->name != "rt.obj_new" || tag < 0 || made->argc() < 2)
         return std::nullopt;
     const Inst* kind = defs.find(made->arg(1));
-    if (!kind || kind->op != "const" || kind->imm != VARIANT_KIND) return std::nullopt;
+    if (!kind || kind->opcode != Opcode::Const || kind->imm != VARIANT_KIND) return std::nullopt;
     return tag;
 }
 

@@ -91,8 +91,8 @@ int64_t Lower::flat_at(int64_t list, int64_t index, const std::string& s, int64_
         const auto& insts = blocks[cur].insts;
         for (size_t k = sp.count; k < insts.size() && clean; k++) {
             const Inst& i = insts[k];
-            if (i.op == "call" || i.op == "icall" || i.op == "prim") clean = false;
-            if (i.op == "store" && i.argc() > 0 && i.arg(0) >= 0 && vals[i.arg(0)].tag == TyTag::List) clean = false;
+            if (i.opcode == Opcode::Call || i.opcode == Opcode::Icall || i.opcode == Opcode::Prim) clean = false;
+            if (i.opcode == Opcode::Store && i.argc() > 0 && i.arg(0) >= 0 && vals[i.arg(0)].tag == TyTag::List) clean = false;
         }
         if (clean) return sp.addr;
     }
@@ -283,13 +283,13 @@ void Lower::flat_scan() {
     auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)vals.size() ? vals[v] : Ty::Unknown(); };
     for (const auto& b : blocks)
         for (const auto& i : b.insts) {
-            if (i.op == "get" || i.op == "set" || i.op == "cap") {
+            if (i.opcode == Opcode::Get || i.opcode == Opcode::Set || i.opcode == Opcode::Cap) {
                 if (flat.explain)
                     flat.cause = "`" + fn_name + "` reads or writes its elements one by one in a list operation "
-                                 "that has no in-place form (`" + i.op + "`)";
+                                 "that has no in-place form (`" + std::string(op_text(i.opcode)) + "`)";
                 Ty l = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
                 if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(l.e().n)) flat_box(l.e().n);
-            } else if (i.op == "call") {
+            } else if (i.opcode == Opcode::Call) {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
                 if (flat.explain)
                     flat.cause = "`" + fn_name + "` gives a value that holds such a list to the runtime's `" +
@@ -297,10 +297,10 @@ void Lower::flat_scan() {
                 for (int64_t a : i.operands())
                     flat_box_held(ty_of(a));
                 if (i.dst >= 0) flat_box_held(ty_of(i.dst));
-            } else if (i.op == "prim" && i.argc() > 0) {
+            } else if (i.opcode == Opcode::Prim && i.argc() > 0) {
                 if (flat.explain) flat.cause = "`" + fn_name + "` reads the memory of a value that holds such a list";
                 flat_box_held(ty_of(i.arg(0)));
-            } else if (i.op == "copy" && i.dst >= 0 && i.argc() > 0) {
+            } else if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() > 0) {
                 Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
                 if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
                 if (flat.explain) flat.cause = "`" + fn_name + "` uses a value that holds such a list as another type";

@@ -105,7 +105,7 @@ void Lower::settle_zeros(const Ty& r) {
     std::set<int64_t> zeros;
     for (auto& b : blocks)
         for (auto& i : b.insts) {
-            if (i.op != "const" || i.dst < 0 || !vals[i.dst].is_unknown()) continue;
+            if (i.opcode != Opcode::Const || i.dst < 0 || !vals[i.dst].is_unknown()) continue;
             if (r.is_float()) {
                 i = packed(i.dst, "fconst", {}, 0, 0.0, "", -1);
                 vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
@@ -118,13 +118,13 @@ void Lower::settle_zeros(const Ty& r) {
         }
     if (zeros.empty()) return;
     for (auto& b : blocks)
-        if (b.term.kind == "return" && zeros.count(b.term.value)) b.term.value = -1;
+        if (b.term.kind == TermKind::Return && zeros.count(b.term.value)) b.term.value = -1;
 }
 
 bool Lower::raises_error() const {
     for (const auto& b : blocks)
         for (const auto& i : b.insts)
-            if (i.op == "call" && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
+            if (i.opcode == Opcode::Call && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
     return false;
 }
 

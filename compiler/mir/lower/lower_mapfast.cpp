@@ -186,7 +186,7 @@ int64_t Lower::noted_entry(int64_t m, int64_t k) {
         int64_t b = work[i];
         const auto& insts = blocks[b].insts;
         for (size_t j = b == n.block ? (size_t)n.at : 0; j < insts.size(); j++)
-            if (insts[j].op == "call" || insts[j].op == "icall") return -1;
+            if (insts[j].opcode == Opcode::Call || insts[j].opcode == Opcode::Icall) return -1;
         if (b == n.block) continue;
         if (!sealed[b] || preds[b].empty()) return -1;
         for (int64_t p : preds[b])

@@ -53,10 +53,10 @@ void Lower::settle_pending(int64_t v, const Ty& t) {
 void Lower::patch_table(int64_t v, const Ty& t) {
     if (v < 0 || !t.is_coll()) return;
     Inst* c = def_of(blocks, v);
-    if (!c || c->op != "call" || c->name != "rt.map_new") return;
+    if (!c || c->opcode != Opcode::Call || c->name != "rt.map_new") return;
     int64_t k = c->arg(0), a = c->arg(1), b = c->arg(2);
     Inst* kc = def_of(blocks, k);
-    if (!kc || kc->op != "const" || kc->imm != -1) return;
+    if (!kc || kc->opcode != Opcode::Const || kc->imm != -1) return;
     const Ty& kt = t.tag == TyTag::Map ? t.k() : t.e();
     auto mode = t.tag == TyTag::Map ? value_mode(t.v()) : std::pair<int64_t, int64_t>{0, 0};
     if (Inst* ac = def_of(blocks, a)) ac->imm = mode.first;
