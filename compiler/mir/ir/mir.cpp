@@ -42,15 +42,6 @@ Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, c
 
 Inst inst(int64_t dst, Opcode op, const Ids& args) { return packed(dst, op, args, 0, 0.0, "", -1); }
 
-Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
-            const std::string& name, int64_t site) {
-    return packed(dst, opcode_of(op), args, imm, fimm, name, site);
-}
-
-Inst inst(int64_t dst, const std::string& op, const Ids& args) {
-    return packed(dst, op, args, 0, 0.0, "", -1);
-}
-
 int64_t Inst::arg(int64_t k) const {
     if (k == 0) return a;
     if (k == 1) return b;
@@ -153,12 +144,6 @@ static_assert(std::size(SITE_KIND_TEXT) == size_t(SiteKind::Hole) + 1, "one text
 }  // namespace
 
 std::string_view site_kind_text(SiteKind k) { return SITE_KIND_TEXT[size_t(k)]; }
-
-SiteKind site_kind_of(std::string_view text) {
-    for (size_t k = 0; k < std::size(SITE_KIND_TEXT); ++k)
-        if (SITE_KIND_TEXT[k] == text) return SiteKind(k);
-    return SiteKind::Bounds;
-}
 
 int64_t pos_word(int64_t file, int64_t line, int64_t col) {
     return (file << 44) + (line << 20) + col;

@@ -42,10 +42,6 @@ struct Inst {
 Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
             int64_t site);
 Inst inst(int64_t dst, Opcode op, const Ids& args);
-// By the opcode's text; a text that names no opcode gives Opcode::Invalid.
-Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
-            const std::string& name, int64_t site);
-Inst inst(int64_t dst, const std::string& op, const Ids& args);
 int64_t nth(const Ids& xs, int64_t k);
 std::optional<Ids> tail_of(const Ids& xs);
 
@@ -117,8 +113,6 @@ enum class SiteKind : uint8_t {
 
 // The kind's name, as tests and dumps show it.
 std::string_view site_kind_text(SiteKind k);
-// The kind a name gives; Bounds for a name of no kind.
-SiteKind site_kind_of(std::string_view text);
 
 // One trap site.
 struct Site {

@@ -37,7 +37,7 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
     if (t.tag == TyTag::Opt && t.t().tag == TyTag::Struct) {
         // An optional struct is the object itself or the word 0.
         int64_t zero = lw.konst(0, Ty::Int());
-        int64_t present = lw.op("ne", {v.id, zero}, Ty::Bool());
+        int64_t present = lw.op(Opcode::Ne, {v.id, zero}, Ty::Bool());
         int64_t yes = lw.new_block();
         int64_t no = lw.new_block();
         int64_t join = lw.new_block();
@@ -45,7 +45,7 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
         lw.seal(yes);
         lw.seal(no);
         lw.cur = yes;
-        describe_in(lw, Val{lw.op("copy", {v.id}, t.t()), t.t()}, pos, seen);
+        describe_in(lw, Val{lw.op(Opcode::Copy, {v.id}, t.t()), t.t()}, pos, seen);
         lw.jump(join, {});
         lw.cur = no;
         lw.say("none");
@@ -303,11 +303,11 @@ OptVal Lower::lower_assert_err(const std::vector<ast::Arg>& args, const ast::Pos
     }
     if (m->err.is_unknown()) return unsupported(pos, "`assert_err` with an error whose type isn't known here");
     int64_t t = call("rt.err_take_value", {}, Ty::Int());
-    Val got{op("copy", {t}, m->err), m->err};
+    Val got{op(Opcode::Copy, {t}, m->err), m->err};
     int64_t c = -1;
     if (auto k = bare_data_variant(args[1].value, m->err)) {
         int64_t tag = enum_tag(m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
-        c = op("eq", {tag, konst(*k, Ty::Int())}, Ty::Bool());
+        c = op(Opcode::Eq, {tag, konst(*k, Ty::Int())}, Ty::Bool());
     } else {
         auto want = lower_value(args[1].value, m->err);
         if (!want) return std::nullopt;

@@ -122,7 +122,7 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             }
             if (const auto* fm = for_mut.find(*key)) {
                 int64_t i = read_var(fm->second, cur);
-                emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", bounds_site(pos)));
+                emit_void(packed(-1, Opcode::Set, {fm->first, i, id}, 0, 0.0, "", bounds_site(pos)));
             }
             return;
         }
@@ -149,11 +149,11 @@ void Lower::lower_assign_body(const ast::Expr& target, const std::optional<ast::
             if (!i) return;
             int64_t iv = convert(*i, Ty::Int(), ipos);
             Ty e = r->ty.e();
-            int64_t old = opr ? checked("get", {r->id, iv}, bounds_site(ipos), e) : -1;
+            int64_t old = opr ? checked(Opcode::Get, {r->id, iv}, bounds_site(ipos), e) : -1;
             auto stored = assigned(opr, old, value, e, pos);
             if (!stored) return;
             if (!opr) uniq_drop_elem(r->id, iv, e, ipos);
-            emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
+            emit_void(packed(-1, Opcode::Set, {r->id, iv, *stored}, 0, 0.0, "", bounds_site(ipos)));
             return;
         }
         case ast::Expr::Kind::Member: {

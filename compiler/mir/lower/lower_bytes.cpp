@@ -35,15 +35,15 @@ OptVal Lower::bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& 
     auto iv = lower_value(index, Ty::Int());
     if (!iv) return std::nullopt;
     int64_t i = convert(*iv, Ty::Int(), expr_pos(index));
-    int64_t len = op("len", {b.id}, Ty::Int());
+    int64_t len = op(Opcode::Len, {b.id}, Ty::Int());
     int64_t fail = new_block();
-    check(op("le", {konst(0, Ty::Int()), i}, Ty::Bool()), fail);
-    check(op("lt", {i, len}, Ty::Bool()), fail);
+    check(op(Opcode::Le, {konst(0, Ty::Int()), i}, Ty::Bool()), fail);
+    check(op(Opcode::Lt, {i, len}, Ty::Bool()), fail);
     int64_t pass = cur;
     seal(fail);
     cur = fail;
-    int64_t site = add_site(RULE_BYTE_INDEX, "bounds", "", pos);
-    emit_void(packed(-1, "trap", {i, len}, 12, 0.0, "", site));
+    int64_t site = add_site(RULE_BYTE_INDEX, SiteKind::Bounds, "", pos);
+    emit_void(packed(-1, Opcode::Trap, {i, len}, 12, 0.0, "", site));
     finish(unreachable_term());
     cur = pass;
     Ty u8 = Ty::Sized("u8");
@@ -53,7 +53,7 @@ OptVal Lower::bytes_index(const Val& b, const ast::Expr& index, const ast::Pos& 
 }
 
 OptVal Lower::bytes_slice(const Val& b, const ast::Expr::Range& r, const ast::Pos& pos) {
-    int64_t len = op("len", {b.id}, Ty::Int());
+    int64_t len = op(Opcode::Len, {b.id}, Ty::Int());
     auto bs = slice_bounds(len, r.lo, r.hi, r.inclusive, pos, RULE_BYTE_SLICE, 13);
     if (!bs) return std::nullopt;
     return Val{call("rt.bytes_slice", {b.id, bs->lo, bs->end}, Ty::Bytes()), Ty::Bytes()};
@@ -71,13 +71,13 @@ OptVal Lower::bytes_operator(ast::BinOp opr, const Val& l, const Val& r, const a
         case B::Ne: {
             int64_t eq = call("rt.bytes_eq", {l.id, r.id}, Ty::Bool());
             if (opr == B::Eq) return Val{eq, Ty::Bool()};
-            return Val{op("not", {eq}, Ty::Bool()), Ty::Bool()};
+            return Val{op(Opcode::Not, {eq}, Ty::Bool()), Ty::Bool()};
         }
         case B::Lt:
         case B::Le:
         case B::Gt:
         case B::Ge: {
-            static const char* const cmp[] = {"lt", "le", "gt", "ge"};
+            static const Opcode cmp[] = {Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
             int64_t c = call("rt.bytes_cmp", {l.id, r.id}, Ty::Int());
             return Val{op(cmp[(int)opr - (int)B::Lt], {c, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
         }
@@ -106,7 +106,7 @@ OptVal Lower::bytes_method(const Val& r, const std::string& name, const std::vec
                                {"base64", "rt.bytes_base64", Ty::Str()},
                                {"to_str", "rt.bytes_to_str", Ty::Opt(Ty::Str())}};
     if (args.empty()) {
-        if (name == "len") return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+        if (name == "len") return Val{op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
         for (const auto& row : none)
             if (name == row.name) return Val{call(row.entry, {r.id}, row.ty), row.ty};
     }
@@ -129,9 +129,9 @@ OptVal Lower::bytes_method(const Val& r, const std::string& name, const std::vec
 bool Lower::lower_bytes_for(const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
                             const ast::Pos& pos) {
     if (mutable_ || b.ty.tag != TyTag::Bytes || opts.off("bytewalk")) return false;
-    int64_t n = op("len", {b.id}, Ty::Int());
-    int64_t addr = emit(packed(-1, "prim", {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
-    int64_t data = op("add", {addr, konst(16, Ty::Int())}, Ty::Int());
+    int64_t n = op(Opcode::Len, {b.id}, Ty::Int());
+    int64_t addr = emit(packed(-1, Opcode::Prim, {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t data = op(Opcode::Add, {addr, konst(16, Ty::Int())}, Ty::Int());
     nvars++;
     std::string counter = "#i" + std::to_string(nvars);
     var_ty.set(counter, Ty::Int());
@@ -141,19 +141,19 @@ bool Lower::lower_bytes_for(const std::string& var, const Val& b, const std::vec
     cur = header;
     int64_t i = read_var(counter, header);
     int64_t inside = new_block(), exit = new_block(), cont = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), inside, {}, exit, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, exit, {});
     seal(inside);
     cur = inside;
-    int64_t at = op("add", {data, i}, Ty::Int());
+    int64_t at = op(Opcode::Add, {data, i}, Ty::Int());
     Ty u8 = Ty::Sized("u8");
-    declare(var, u8, emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), u8));
+    declare(var, u8, emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), u8));
     loops.push_back(LoopRec{cont, exit, pos, scopes.size()});
     lower_block(body, false);
     loops.pop_back();
     jump(cont, {});
     seal(cont);
     cur = cont;
-    write_var(counter, cur, op("add", {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
+    write_var(counter, cur, op(Opcode::Add, {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
     jump(header, {});
     seal(header);
     seal(exit);

@@ -25,7 +25,7 @@ int64_t Lower::new_cell(int64_t v) {
     // of a kind whose words the collector follows.
     int64_t kind = konst(CELL_KIND, Ty::Int());
     int64_t c = call("rt.alloc", {size, kind}, Ty::Int());
-    emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
+    emit_void(packed(-1, Opcode::Store, {c, v}, 0, 0.0, "", -1));
     return c;
 }
 
@@ -61,7 +61,7 @@ OptVal Lower::cell_arg(const ast::Arg& a, const Ty& t, std::vector<Cell>& cells)
 
 void Lower::cells_back(const std::vector<Cell>& cells) {
     for (const auto& c : cells) {
-        int64_t v = emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
+        int64_t v = emit(packed(-1, Opcode::Load, {c.cell}, 0, 0.0, "", -1), c.ty);
         if (c.place) {
             nvars++;
             std::string tmp = "#cell" + std::to_string(nvars);
@@ -71,7 +71,7 @@ void Lower::cells_back(const std::vector<Cell>& cells) {
         }
         // A `mut` parameter passed on: the write travels on to our caller.
         if (const auto* mp = mut_params.find(c.key); mp && mp->second)
-            emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
+            emit_void(packed(-1, Opcode::Store, {mp->first, v}, 0, 0.0, "", -1));
         write_var(c.key, cur, v);
     }
 }
@@ -86,7 +86,7 @@ Ty Lower::receiver_ty(const ast::FnDecl& f, const std::string& owner) {
 void Lower::declare_self(const ast::Receiver& r, const Ty& t, int64_t param) {
     std::string key;
     if (auto u = cell_ty(t)) {
-        int64_t v = emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
+        int64_t v = emit(packed(-1, Opcode::Load, {param}, 0, 0.0, "", -1), *u);
         key = declare("self", *u, v);
         self_val = v;
     } else {

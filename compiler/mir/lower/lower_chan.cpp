@@ -48,7 +48,7 @@ bool Lower::lower_chan_for(const std::string& var, const Val& c, const std::vect
     loop_poll(pos);
     int64_t v = call("rt.chan_recv", {c.id}, o);
     int64_t inside = new_block(), exit = new_block();
-    branch(op("ne", {v, konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
+    branch(op(Opcode::Ne, {v, konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
     seal(inside);
     cur = inside;
     declare(var, e, unwrap_word(Val{v, o}));

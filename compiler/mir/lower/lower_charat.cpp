@@ -63,31 +63,31 @@ OptVal Lower::lower_char_at_else(const ast::Expr& e, const ast::Else& other, con
 }
 
 OptVal Lower::char_at_else(const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
-    int64_t a = emit(packed(-1, "prim", {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t a = emit(packed(-1, Opcode::Prim, {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
     int64_t n = load(a, 1, Ty::Int());
     int64_t join = new_block();
     int64_t r = new_value(Ty::Char(), "");
     blocks[join].params.push_back(r);
     int64_t b1 = new_block(), b2 = new_block(), fast = new_block(), slow = new_block();
     int64_t found = new_block(), absent = new_block();
-    branch(op("ge", {i, konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    branch(op(Opcode::Ge, {i, konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
     seal(b1);
     cur = b1;
-    branch(op("lt", {i, n}, Ty::Bool()), b2, {}, slow, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
     seal(b2);
     cur = b2;
     int64_t len = load(a, 0, Ty::Int());
-    branch(op("eq", {len, n}, Ty::Bool()), fast, {}, slow, {});
+    branch(op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
     seal(fast);
     seal(slow);
     cur = fast;
-    int64_t at = op("add", {op("add", {a, konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    int64_t ch = emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), Ty::Char());
+    int64_t at = op(Opcode::Add, {op(Opcode::Add, {a, konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    int64_t ch = emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), Ty::Char());
     jump(join, {ch});
     cur = slow;
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = call("rt.str_char_at", {s.id, i}, oc);
-    branch(op("ne", {o, konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
+    branch(op(Opcode::Ne, {o, konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
     seal(found);
     seal(absent);
     cur = found;

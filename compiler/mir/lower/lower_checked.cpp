@@ -38,7 +38,7 @@ std::optional<Range> sized_range(const std::string& n) {
     return std::nullopt;
 }
 
-const char* const OPS[] = {"add", "sub", "mul", "div", "rem", "neg"};
+const Opcode OPS[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Neg};
 
 // The arity of each checked method: `checked_neg` takes nothing.
 bool args_fit(int64_t code, const std::vector<Val>& vs, const Ty& t) {
@@ -68,16 +68,16 @@ OptVal Lower::int_checked(const Val& r, const std::string& name, const std::vect
     if (c == 0 || c == 1) {
         // Overflow exactly when the result's sign differs from what both
         // operands (add) or the minuend against the subtrahend (sub) allow.
-        w = op(c == 0 ? "add" : "sub", {a, b}, i);
-        int64_t x = op("bxor", {a, c == 0 ? w : b}, i);
-        int64_t y = op("bxor", {c == 0 ? b : a, w}, i);
-        ok = op("ge", {op("band", {x, y}, i), zero}, b_);
+        w = op(c == 0 ? Opcode::Add : Opcode::Sub, {a, b}, i);
+        int64_t x = op(Opcode::Bxor, {a, c == 0 ? w : b}, i);
+        int64_t y = op(Opcode::Bxor, {c == 0 ? b : a, w}, i);
+        ok = op(Opcode::Ge, {op(Opcode::Band, {x, y}, i), zero}, b_);
     } else if (c == 5) {
-        w = op("neg", {a}, i);
-        ok = op("ne", {a, konst(INT64_MIN, i)}, b_);
+        w = op(Opcode::Neg, {a}, i);
+        ok = op(Opcode::Ne, {a, konst(INT64_MIN, i)}, b_);
     } else {
         int64_t code = konst(c, i);
-        ok = op("ne", {call("rt.checked_ok", {code, a, b}, i), zero}, b_);
+        ok = op(Opcode::Ne, {call("rt.checked_ok", {code, a, b}, i), zero}, b_);
     }
     Ty ot = Ty::Opt(i);
     int64_t some_b = new_block();
@@ -106,8 +106,8 @@ OptVal Lower::sized_checked(const Val& r, int64_t code, const std::vector<Val>& 
     if (!range) return std::nullopt;
     Ty i = Ty::Int();
     Ty ot = Ty::Opt(r.ty);
-    int64_t a = op("copy", {r.id}, i);
-    int64_t b = code == 5 ? a : op("copy", {vs[0].id}, i);
+    int64_t a = op(Opcode::Copy, {r.id}, i);
+    int64_t b = code == 5 ? a : op(Opcode::Copy, {vs[0].id}, i);
     int64_t calc = new_block();
     int64_t high = new_block();
     int64_t fail = new_block();
@@ -115,18 +115,18 @@ OptVal Lower::sized_checked(const Val& r, int64_t code, const std::vector<Val>& 
     int64_t res = new_value(ot, "");
     blocks[join].params.push_back(res);
     if (code == 3 || code == 4)
-        branch(op("ne", {b, konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
+        branch(op(Opcode::Ne, {b, konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
     else
         jump(calc, {});
     seal(calc);
     cur = calc;
     // The kinds up to 32 bits can't wrap in a 64-bit word.
-    int64_t w = code == 5 ? op("neg", {a}, i) : op(OPS[code], {a, b}, i);
-    branch(op("ge", {w, konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
+    int64_t w = code == 5 ? op(Opcode::Neg, {a}, i) : op(OPS[code], {a, b}, i);
+    branch(op(Opcode::Ge, {w, konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
     seal(high);
     cur = high;
     int64_t ok = new_block();
-    branch(op("le", {w, konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
+    branch(op(Opcode::Le, {w, konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
     seal(ok);
     seal(fail);
     cur = ok;

@@ -12,7 +12,7 @@ OptVal Lower::fn_name_value(const std::string& name, const ast::Pos& pos) {
     const Sig* found = sigs.find(key);
     if (!found) return std::nullopt;
     Sig sig = *found;
-    if (in_rt) return Val{emit(packed(-1, "fnaddr", {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
+    if (in_rt) return Val{emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
     Ty ft = Ty::Fn(sig.params, sig.ret, sig.fails ? call_errs.get_or(key, Ty::Unknown()) : Ty::Unit());
     std::string wrapper = "fnv#" + key;
     if (!local_fn_names.has(wrapper)) {
@@ -36,7 +36,7 @@ OptVal Lower::icall_vals(const Val& f, const Ids& args, const ast::Pos& pos) {
     Ids ops = icall_head(f);
     ops.insert(ops.end(), args.begin(), args.end());
     int64_t word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "icall", ops, in_rt ? 0 : word, 0.0, "", -1);
+    Inst i = packed(-1, Opcode::Icall, ops, in_rt ? 0 : word, 0.0, "", -1);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {
         emit_void(i);
@@ -55,12 +55,12 @@ void Lower::count_loop(int64_t n, const std::function<void(int64_t)>& body) {
     jump(head, {});
     cur = head;
     int64_t i = read_var(counter, head);
-    branch(op("lt", {i, n}, Ty::Bool()), in, {}, exit, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), in, {}, exit, {});
     seal(in);
     cur = in;
     body(i);
     if (!done()) {
-        write_var(counter, cur, op("add", {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
+        write_var(counter, cur, op(Opcode::Add, {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
         jump(head, {});
     }
     seal(head);
@@ -106,7 +106,7 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     if (e.is_unknown()) return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
     if (name == "group_by") return lower_group_by(r, args[0].value, pos);
     bool tests = name != "map";
-    int64_t len = op("len", {r.id}, Ty::Int());
+    int64_t len = op(Opcode::Len, {r.id}, Ty::Int());
     std::string key = "#lf" + std::to_string(++nvars);
     Ty out_ty = name == "map" ? Ty::List(Ty::Unknown()) : r.ty;
     int64_t out = -1;
@@ -128,10 +128,10 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     jump(head, {});
     cur = head;
     int64_t i = read_var(counter, head);
-    branch(op("lt", {i, len}, Ty::Bool()), body, {}, exit, {});
+    branch(op(Opcode::Lt, {i, len}, Ty::Bool()), body, {}, exit, {});
     seal(body);
     cur = body;
-    Val x{op("get", {r.id, i}, e), e};
+    Val x{op(Opcode::Get, {r.id, i}, e), e};
     auto v = apply_elem(args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
     if (!v) {
         ok = false;
@@ -162,7 +162,7 @@ OptVal Lower::lower_list_fn(const Val& r, const std::string& name, const std::ve
     }
     seal(next);
     cur = next;
-    write_var(counter, cur, op("add", {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
+    write_var(counter, cur, op(Opcode::Add, {read_var(counter, cur), konst(1, Ty::Int())}, Ty::Int()));
     jump(head, {});
     seal(head);
     seal(exit);
@@ -192,8 +192,8 @@ OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& 
     write_var(tbl, cur, konst(0, Ty::Int()));
     std::optional<Ty> mt;
     bool ok = true;
-    count_loop(op("len", {r.id}, Ty::Int()), [&](int64_t i) {
-        Val x{op("get", {r.id, i}, e), e};
+    count_loop(op(Opcode::Len, {r.id}, Ty::Int()), [&](int64_t i) {
+        Val x{op(Opcode::Get, {r.id, i}, e), e};
         auto k = apply_elem(fn, x, std::nullopt, pos);
         if (!k) {
             ok = false;
@@ -228,14 +228,14 @@ OptVal Lower::lower_group_by(const Val& r, const ast::Expr& fn, const ast::Pos& 
 
 int64_t Lower::group_table(const std::string& tbl, const Ty& mt) {
     int64_t make = new_block(), join = new_block();
-    branch(op("eq", {read_var(tbl, cur), konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
+    branch(op(Opcode::Eq, {read_var(tbl, cur), konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
     seal(make);
     cur = make;
-    write_var(tbl, cur, op("copy", {new_table(mt)}, Ty::Int()));
+    write_var(tbl, cur, op(Opcode::Copy, {new_table(mt)}, Ty::Int()));
     jump(join, {});
     seal(join);
     cur = join;
-    return op("copy", {read_var(tbl, cur)}, mt);
+    return op(Opcode::Copy, {read_var(tbl, cur)}, mt);
 }
 
 // The key of every element of r, by the `by:` argument, in a new list.
@@ -255,12 +255,12 @@ std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& 
         unsupported(pos, "`." + name + "()` with this argument");
         return std::nullopt;
     }
-    Keys k{op("len", {r.id}, Ty::Int()), -1, Ty::Int()};
+    Keys k{op(Opcode::Len, {r.id}, Ty::Int()), -1, Ty::Int()};
     k.list = call("rt.list_new", {k.len}, Ty::List(Ty::Int()));
     bool ok = true;
     count_loop(k.len, [&](int64_t i) {
         push_scope();
-        declare(a.param->name, e, op("get", {r.id, i}, e));
+        declare(a.param->name, e, op(Opcode::Get, {r.id, i}, e));
         auto v = lower_value(key_body(a), Ty::Int());
         pop_scope();
         if (!v) {
@@ -270,7 +270,7 @@ std::optional<Lower::Keys> Lower::collect_keys(const Val& r, const std::string& 
         Ty t = v->ty;
         int64_t w = v->id;
         if (t.tag == TyTag::Char || (t.is_sized() && t.n != "u64")) {
-            w = op("copy", {w}, Ty::Int());
+            w = op(Opcode::Copy, {w}, Ty::Int());
             t = Ty::Int();
         }
         if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(t)) {
@@ -308,11 +308,11 @@ Val Lower::found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos)
     int64_t found = new_block(), none = new_block(), join = new_block();
     int64_t res = new_value(ot, "");
     blocks[join].params.push_back(res);
-    branch(op("le", {konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+    branch(op(Opcode::Le, {konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
     seal(found);
     seal(none);
     cur = found;
-    Val x{op("get", {r.id, idx}, e), e};
+    Val x{op(Opcode::Get, {r.id, idx}, e), e};
     jump(join, {convert_opt(Val{copy && is_shared_ty(e) ? copy_value(x) : x.id, e}, ot, pos)});
     cur = none;
     jump(join, {konst(0, ot)});
@@ -326,7 +326,7 @@ Val Lower::found_elem(const Val& r, int64_t idx, bool copy, const ast::Pos& pos)
 int64_t Lower::key_lt(const Ty& kt) {
     std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lt_fn(kt);
     Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
-    return emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
+    return emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, lt, -1), cmp);
 }
 
 OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
@@ -346,13 +346,13 @@ OptVal Lower::lower_sorted(const Val& r, const std::string& name, const std::vec
     }
     int64_t out = call("rt.list_new", {len}, r.ty);
     count_loop(len, [&](int64_t i) {
-        int64_t j = op("get", {perm, i}, Ty::Int());
-        Val x{op("get", {r.id, j}, e), e};
+        int64_t j = op(Opcode::Get, {perm, i}, Ty::Int());
+        Val x{op(Opcode::Get, {r.id, j}, e), e};
         int64_t w = name == "sorted" && is_shared_ty(e) ? copy_value(x) : x.id;
         call(push_entry(e), {out, w}, Ty::Unit());
     });
     if (name == "sorted") return Val{out, r.ty};
-    count_loop(len, [&](int64_t i) { emit_void(packed(-1, "set", {r.id, i, op("get", {out, i}, e)}, 0, 0.0, "", -1)); });
+    count_loop(len, [&](int64_t i) { emit_void(packed(-1, Opcode::Set, {r.id, i, op(Opcode::Get, {out, i}, e)}, 0, 0.0, "", -1)); });
     return Val{-1, Ty::Unit()};
 }
 

@@ -64,7 +64,7 @@ bool Lower::is_orderable(const Ty& t) const { return orderable(*this, t); }
 
 Val Lower::ordering(int64_t tag) {
     Ty o = Ty::Enum("Ordering");
-    return Val{op("copy", {tag}, o), o};
+    return Val{op(Opcode::Copy, {tag}, o), o};
 }
 
 std::string Lower::cmp_fn(const Ty& t) { return queued_pair_fn("cmp.", t, Ty::Enum("Ordering")); }
@@ -76,31 +76,31 @@ std::string Lower::lt_fn(const Ty& t) { return queued_pair_fn("lt.", t, Ty::Bool
 int64_t Lower::elem_lt(const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return op("flt", {x, y}, Ty::Bool());
+        case TyTag::F32: return op(Opcode::Flt, {x, y}, Ty::Bool());
         // false before true: x < y exactly when x is false and y true.
-        case TyTag::Bool: return op("select", {x, konst(0, Ty::Bool()), y}, Ty::Bool());
+        case TyTag::Bool: return op(Opcode::Select, {x, konst(0, Ty::Bool()), y}, Ty::Bool());
         case TyTag::Str:
         case TyTag::Bytes: {
             int64_t c = call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
-            return op("lt", {c, konst(0, Ty::Int())}, Ty::Bool());
+            return op(Opcode::Lt, {c, konst(0, Ty::Int())}, Ty::Bool());
         }
         case TyTag::Sized:
             if (t.n == "u64") {
                 int64_t top = konst(INT64_MIN, Ty::Int());
-                return op("lt", {op("bxor", {x, top}, Ty::Int()), op("bxor", {y, top}, Ty::Int())}, Ty::Bool());
+                return op(Opcode::Lt, {op(Opcode::Bxor, {x, top}, Ty::Int()), op(Opcode::Bxor, {y, top}, Ty::Int())}, Ty::Bool());
             }
-            return op("lt", {x, y}, Ty::Bool());
+            return op(Opcode::Lt, {x, y}, Ty::Bool());
         case TyTag::Struct:
         case TyTag::Enum:
             if (sigs.has(t.n + ".cmp")) {
                 int64_t c = call_guarded(t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
-                return op("eq", {c, konst(0, Ty::Int())}, Ty::Bool());
+                return op(Opcode::Eq, {c, konst(0, Ty::Int())}, Ty::Bool());
             }
-            if (t.tag == TyTag::Enum && is_flat(t.n)) return op("lt", {x, y}, Ty::Bool());
+            if (t.tag == TyTag::Enum && is_flat(t.n)) return op(Opcode::Lt, {x, y}, Ty::Bool());
             return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Tuple: return call_guarded(lt_fn(t), {x, y}, Ty::Bool());
-        default: return op("lt", {x, y}, Ty::Bool());
+        default: return op(Opcode::Lt, {x, y}, Ty::Bool());
     }
 }
 
@@ -111,16 +111,16 @@ OptVal Lower::lower_cmp(const Val& a, const Val& b, const ast::Pos& pos) {
         case TyTag::Str:
         case TyTag::Bytes: {
             int64_t r = call(a.ty.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {a.id, b.id}, Ty::Int());
-            return ordering(op("add", {r, konst(1, Ty::Int())}, Ty::Int()));
+            return ordering(op(Opcode::Add, {r, konst(1, Ty::Int())}, Ty::Int()));
         }
         case TyTag::Float:
         case TyTag::F32: {
             // Less and Greater exactly when `<` and `>` hold; a NaN on
             // either side is neither.
-            int64_t lt = op("flt", {a.id, b.id}, Ty::Bool());
-            int64_t gt = op("fgt", {a.id, b.id}, Ty::Bool());
-            int64_t up = op("select", {gt, konst(2, Ty::Int()), konst(1, Ty::Int())}, Ty::Int());
-            return ordering(op("select", {lt, konst(0, Ty::Int()), up}, Ty::Int()));
+            int64_t lt = op(Opcode::Flt, {a.id, b.id}, Ty::Bool());
+            int64_t gt = op(Opcode::Fgt, {a.id, b.id}, Ty::Bool());
+            int64_t up = op(Opcode::Select, {gt, konst(2, Ty::Int()), konst(1, Ty::Int())}, Ty::Int());
+            return ordering(op(Opcode::Select, {lt, konst(0, Ty::Int()), up}, Ty::Int()));
         }
         case TyTag::List:
         case TyTag::Tuple:
@@ -151,7 +151,7 @@ OptVal Lower::lt_operator(ast::BinOp opr, const Val& a, const Val& b, const ast:
     int64_t lt = elem_lt(a.ty, x, y);
     if (opr == ast::BinOp::Lt || opr == ast::BinOp::Gt) return Val{lt, Ty::Bool()};
     int64_t eq = field_eq(a.ty, x, y);
-    return Val{op("select", {lt, konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
+    return Val{op(Opcode::Select, {lt, konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
 }
 
 // `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
@@ -160,10 +160,10 @@ OptVal Lower::cmp_operator(ast::BinOp opr, const Val& a, const Val& b, const ast
     if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !sigs.has(a.ty.n + ".cmp")) return std::nullopt;
     int64_t c = call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
     struct Row {
-        const char* test;
+        Opcode test;
         int64_t tag;
     };
-    static const Row rows[] = {{"eq", 0}, {"ne", 2}, {"eq", 2}, {"ne", 0}};  // lt, le, gt, ge
+    static const Row rows[] = {{Opcode::Eq, 0}, {Opcode::Ne, 2}, {Opcode::Eq, 2}, {Opcode::Ne, 0}};  // lt, le, gt, ge
     const Row& r = rows[(int)opr - (int)ast::BinOp::Lt];
     return Val{op(r.test, {c, konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
@@ -210,13 +210,13 @@ void Lower::gen_lt(const std::string& name, const Ty& t) {
         decide(Ty::Int(), ta, tb);
         variant_walk(t.n, ta, ps[0], ps[1], no, decide);
     } else {
-        int64_t na = op("len", {ps[0]}, Ty::Int());
-        int64_t nb = op("len", {ps[1]}, Ty::Int());
-        int64_t n = op("select", {op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
+        int64_t na = op(Opcode::Len, {ps[0]}, Ty::Int());
+        int64_t nb = op(Opcode::Len, {ps[1]}, Ty::Int());
+        int64_t n = op(Opcode::Select, {op(Opcode::Lt, {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
         index_loop(n, [&](int64_t i) {
             decide(t.e(), list_elem_in_range(ps[0], i, t.e()), list_elem_in_range(ps[1], i, t.e()));
         });
-        branch(op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
+        branch(op(Opcode::Lt, {na, nb}, Ty::Bool()), yes, {}, no, {});
     }
     end_eq(name, yes, no);
 }

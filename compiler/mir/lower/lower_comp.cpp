@@ -58,10 +58,10 @@ void Lower::index_loop(int64_t n, const std::function<void(int64_t)>& body) {
     cur = head;
     int64_t i = blocks[head].params[0];
     int64_t inside = new_block(), out = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), inside, {}, out, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, out, {});
     cur = inside;
     body(i);
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    jump(head, {op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int())});
     cur = out;
 }
 
@@ -87,22 +87,22 @@ std::optional<Lower::Bounds> Lower::slice_bounds(int64_t len, const std::optiona
         auto v = lower_value(**hi, Ty::Int());
         if (!v) return std::nullopt;
         h = convert(*v, Ty::Int(), expr_pos(**hi));
-        b = inclusive ? op("add", {h, konst(1, Ty::Int())}, Ty::Int()) : h;
+        b = inclusive ? op(Opcode::Add, {h, konst(1, Ty::Int())}, Ty::Int()) : h;
     }
     bool closed_hi = inclusive && hi;
     int64_t fail = new_block();
-    check(op("le", {zero, a}, Ty::Bool()), fail);
+    check(op(Opcode::Le, {zero, a}, Ty::Bool()), fail);
     // h + 1 must not overflow.
-    if (closed_hi) check(op("ne", {h, konst(std::numeric_limits<int64_t>::max(), Ty::Int())}, Ty::Bool()), fail);
-    check(op("le", {a, b}, Ty::Bool()), fail);
-    check(op("le", {b, len}, Ty::Bool()), fail);
+    if (closed_hi) check(op(Opcode::Ne, {h, konst(std::numeric_limits<int64_t>::max(), Ty::Int())}, Ty::Bool()), fail);
+    check(op(Opcode::Le, {a, b}, Ty::Bool()), fail);
+    check(op(Opcode::Le, {b, len}, Ty::Bool()), fail);
     int64_t pass = cur;
     seal(fail);
     cur = fail;
     call("rt.note_len", {len}, Ty::Unit());
     std::string opname = closed_hi ? "..=" : "..";
-    int64_t site = add_site(rule, "slice", opname, pos);
-    emit_void(packed(-1, "trap", {a, h}, trap, 0.0, opname, site));
+    int64_t site = add_site(rule, SiteKind::Slice, opname, pos);
+    emit_void(packed(-1, Opcode::Trap, {a, h}, trap, 0.0, opname, site));
     finish(unreachable_term());
     cur = pass;
     return Bounds{a, b};
@@ -111,7 +111,7 @@ std::optional<Lower::Bounds> Lower::slice_bounds(int64_t len, const std::optiona
 OptVal Lower::lower_slice(const Val& list, const ast::Expr::Range& r, const ast::Pos& pos) {
     if (list.ty.tag != TyTag::List || list.ty.e().is_unknown())
         return unsupported(pos, "slicing a `" + list.ty.name() + "`");
-    int64_t len = op("len", {list.id}, Ty::Int());
+    int64_t len = op(Opcode::Len, {list.id}, Ty::Int());
     auto bs = slice_bounds(len, r.lo, r.hi, r.inclusive, pos, RULE_BOUNDS, 7);
     if (!bs) return std::nullopt;
     const Ty& e = list.ty.e();

@@ -79,7 +79,7 @@ int64_t Lower::new_global(const std::string& key, const Ty& t) {
 
 int64_t Lower::global_addr(int64_t slot) {
     int64_t k = konst(slot, Ty::Int());
-    return emit(packed(-1, "prim", {k}, 0, 0.0, "global", -1), Ty::Int());
+    return emit(packed(-1, Opcode::Prim, {k}, 0, 0.0, "global", -1), Ty::Int());
 }
 
 OptVal Lower::const_global_value(const std::string& key) {
@@ -145,7 +145,7 @@ void Lower::call_inits() {
     std::vector<Inst> calls;
     for (const char* name : {"init.enums", "init.consts"})
         if (sigs.has(name) && !inits_called.has(name)) {
-            calls.push_back(packed(-1, "call", {}, 0, 0.0, name, -1));
+            calls.push_back(packed(-1, Opcode::Call, {}, 0, 0.0, name, -1));
             inits_called.add(name);
         }
     if (calls.empty()) return;

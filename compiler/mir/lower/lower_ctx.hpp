@@ -457,8 +457,8 @@ public:
     int64_t dead_block();
     int64_t emit(const Inst& i, const Ty& t);
     void emit_void(const Inst& i);
-    int64_t op(const std::string& opc, const Ids& args, const Ty& t);
-    int64_t checked(const std::string& opc, const Ids& args, int64_t site, const Ty& t);
+    int64_t op(Opcode opc, const Ids& args, const Ty& t);
+    int64_t checked(Opcode opc, const Ids& args, int64_t site, const Ty& t);
     int64_t call(const std::string& callee, const Ids& args, const Ty& t);
     int64_t call_direct(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos,
                         const std::string& shown);
@@ -467,7 +467,7 @@ public:
     int64_t fkonst(double v);
     int64_t str_value(const std::string& s);
     int64_t str_lit(const std::string& s);
-    int64_t add_site(const std::string& rule, const std::string& kind, const std::string& opname, const ast::Pos& pos);
+    int64_t add_site(const std::string& rule, SiteKind kind, const std::string& opname, const ast::Pos& pos);
     bool done() const;
     void finish(const Term& t);
     void jump(int64_t target, const Ids& args);
@@ -530,13 +530,13 @@ public:
     void sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
                            const ast::Pos& pos);
     OptVal sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
-    int64_t sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
-    int64_t u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
+    int64_t sized_arith(Opcode name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
+    int64_t u64_arith(Opcode name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
     Val sized_neg(const Val& a, const ast::Pos& pos);
     int64_t sized_wrap(const std::string& kind, int64_t v);
     OptVal sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
     OptVal sized_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
-    Val u64_saturating(const std::string& o, const Val& r, int64_t b);
+    Val u64_saturating(Opcode o, const Val& r, int64_t b);
     OptVal float_method(const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
     // The head and the excerpt-and-frame text of a trap report at pos, for
     // runtime entries that write the report themselves.
@@ -1028,7 +1028,7 @@ public:
     // that ask what fits, as "file:line:col".
     OrderedSet ask_keys;
     void note_asks(const ast::Program& prog);
-    void message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos);
+    void message_trap(int64_t msg, const std::string& rule, SiteKind kind, const ast::Pos& pos);
     OptVal lower_hole(const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_unreachable(const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
@@ -1591,7 +1591,7 @@ int64_t sized_code(const std::string& k);
 int64_t sized_lo(const std::string& k);
 int64_t sized_max(const std::string& k);
 int64_t sized_bits(const std::string& k);
-int64_t sized_op_index(const std::string& op);
+int64_t sized_op_index(Opcode op);
 // An integer literal, or the negation of one.
 bool is_int_lit(const ast::Expr& e);
 

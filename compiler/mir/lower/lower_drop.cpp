@@ -48,13 +48,13 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
             int64_t head = new_block();
             int64_t i = new_value(Ty::Int(), "");
             blocks[head].params.push_back(i);
-            jump(head, {op("sub", {op("len", {x}, Ty::Int()), konst(1, Ty::Int())}, Ty::Int())});
+            jump(head, {op(Opcode::Sub, {op(Opcode::Len, {x}, Ty::Int()), konst(1, Ty::Int())}, Ty::Int())});
             cur = head;
             int64_t body = new_block(), out = new_block();
-            branch(op("ge", {i, konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
+            branch(op(Opcode::Ge, {i, konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
             cur = body;
-            drop_call(op("get", {x, i}, t.e()), t.e());
-            jump(head, {op("sub", {i, konst(1, Ty::Int())}, Ty::Int())});
+            drop_call(op(Opcode::Get, {x, i}, t.e()), t.e());
+            jump(head, {op(Opcode::Sub, {i, konst(1, Ty::Int())}, Ty::Int())});
             cur = out;
             break;
         }
@@ -65,7 +65,7 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
             }
             // A present optional of an object is the object itself.
             int64_t some = new_block(), done_b = new_block();
-            branch(op("eq", {x, konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
+            branch(op(Opcode::Eq, {x, konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
             cur = some;
             drop_call(x, t.t());
             jump(done_b, {});
@@ -78,7 +78,7 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
             index_loop(n, [&](int64_t i) {
                 int64_t e = call("rt.map_live", {x, i}, Ty::Int());
                 int64_t live = new_block(), next = new_block();
-                branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+                branch(op(Opcode::Ne, {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
                 seal(live);
                 cur = live;
                 drop_call(entry_value(e, t.v()), t.v());
@@ -113,7 +113,7 @@ void Lower::gen_drop(const std::string& name, const Ty& t) {
                     any = any || is_uniq(f.ty);
                 if (!any) continue;
                 int64_t here = new_block(), next = new_block();
-                branch(op("eq", {tag, konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+                branch(op(Opcode::Eq, {tag, konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
                 cur = here;
                 for (size_t j = cases[c].fields.size(); j-- > 0;) {
                     const Ty& ft = cases[c].fields[j].ty;

@@ -57,7 +57,7 @@ int64_t Lower::variant_eq(int64_t x, int64_t built, const VariantRef& v) {
     blocks[join].params.push_back(new_value(Ty::Bool(), ""));
     int64_t no = konst(0, Ty::Bool());
     int64_t fields = new_block();
-    branch(op("eq", {load(x, 0, Ty::Int()), konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
+    branch(op(Opcode::Eq, {load(x, 0, Ty::Int()), konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
     seal(fields);
     cur = fields;
     for (size_t j = 0; j < c.fields.size(); j++) {
@@ -75,7 +75,7 @@ int64_t Lower::variant_eq(int64_t x, int64_t built, const VariantRef& v) {
 
 int64_t Lower::enum_compare(bool equal, const Val& l, const Val& r) {
     const std::string& en = l.ty.n;
-    const char* test = equal ? "eq" : "ne";
+    Opcode test = equal ? Opcode::Eq : Opcode::Ne;
     if (auto k = singleton_tag(r.id)) return op(test, {enum_tag(en, l.id), konst(*k, Ty::Int())}, Ty::Bool());
     if (auto k = singleton_tag(l.id)) return op(test, {enum_tag(en, r.id), konst(*k, Ty::Int())}, Ty::Bool());
     std::optional<int64_t> built;
@@ -86,7 +86,7 @@ int64_t Lower::enum_compare(bool equal, const Val& l, const Val& r) {
         b = l.id;
     }
     int64_t eq = built ? variant_eq(x, b, VariantRef{en, *built}) : field_eq(l.ty, l.id, r.id);
-    return equal ? eq : op("not", {eq}, Ty::Bool());
+    return equal ? eq : op(Opcode::Not, {eq}, Ty::Bool());
 }
 
 }  // namespace zyl::mir

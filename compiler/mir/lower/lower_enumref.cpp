@@ -21,7 +21,7 @@ OptVal Lower::lower_enum_name(const Val& r, const ast::Pos& pos) {
     blocks[join].params.push_back(out);
     for (size_t k = 0; k < cases.size(); k++) {
         int64_t hit = new_block(), next = new_block();
-        branch(op("eq", {r.id, konst((int64_t)k, r.ty)}, Ty::Bool()), hit, {}, next, {});
+        branch(op(Opcode::Eq, {r.id, konst((int64_t)k, r.ty)}, Ty::Bool()), hit, {}, next, {});
         seal(hit);
         seal(next);
         cur = hit;

@@ -40,22 +40,22 @@ std::string Lower::queued_pair_fn(const std::string& prefix, const Ty& t, const 
 int64_t Lower::field_eq(const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return op("feq", {x, y}, Ty::Bool());
+        case TyTag::F32: return op(Opcode::Feq, {x, y}, Ty::Bool());
         case TyTag::Str: return call("rt.str_eq", {x, y}, Ty::Bool());
         case TyTag::Bytes: return call("rt.bytes_eq", {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Struct: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Enum:
             if (!is_flat(t.n)) return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
-            return op("eq", {x, y}, Ty::Bool());
+            return op(Opcode::Eq, {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:
         case TyTag::Set:
         case TyTag::Tuple: return call_guarded(eq_fn_name(t), {x, y}, Ty::Bool());
         case TyTag::Tensor:
             problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
-            return op("eq", {x, y}, Ty::Bool());
-        default: return op("eq", {x, y}, Ty::Bool());
+            return op(Opcode::Eq, {x, y}, Ty::Bool());
+        default: return op(Opcode::Eq, {x, y}, Ty::Bool());
     }
 }
 
@@ -72,7 +72,7 @@ OptVal Lower::eq_operator(ast::BinOp opr, const Val& l, const Val& r, const ast:
     if (l.ty.tag == TyTag::Enum && !is_flat(l.ty.n) && eq_fn_name(l.ty) == "eq." + l.ty.name())
         return Val{enum_compare(opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = field_eq(l.ty, l.id, r.id);
-    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = op(Opcode::Not, {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
@@ -93,21 +93,21 @@ void Lower::end_generated(const std::string& name) {
 void Lower::gen_list_eq(const std::string& name, const Ty& t) {
     Ids ps = begin_fn(name, Ty::Bool(), {t, t});
     int64_t yes = new_block(), no = new_block();
-    int64_t n = op("len", {ps[0]}, Ty::Int());
+    int64_t n = op(Opcode::Len, {ps[0]}, Ty::Int());
     int64_t head = param_block(*this, {Ty::Int()});
-    int64_t nb = op("len", {ps[1]}, Ty::Int());
-    branch(op("eq", {n, nb}, Ty::Bool()), head, {konst(0, Ty::Int())}, no, {});
+    int64_t nb = op(Opcode::Len, {ps[1]}, Ty::Int());
+    branch(op(Opcode::Eq, {n, nb}, Ty::Bool()), head, {konst(0, Ty::Int())}, no, {});
     cur = head;
     int64_t i = blocks[head].params[0];
     int64_t body = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, yes, {});
     cur = body;
     int64_t x = list_elem_in_range(ps[0], i, t.e());
     int64_t y = list_elem_in_range(ps[1], i, t.e());
     int64_t next = new_block();
     branch(field_eq(t.e(), x, y), next, {}, no, {});
     cur = next;
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    jump(head, {op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int())});
     end_eq(name, yes, no);
 }
 
@@ -119,18 +119,18 @@ void Lower::gen_opt_eq(const std::string& name, const Ty& t) {
     int64_t yes = new_block(), no = new_block();
     int64_t zero = konst(0, Ty::Int());
     int64_t first_none = new_block(), first_some = new_block(), both = new_block();
-    branch(op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
+    branch(op(Opcode::Eq, {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
     cur = first_none;
-    branch(op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
+    branch(op(Opcode::Eq, {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
     cur = first_some;
-    branch(op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
+    branch(op(Opcode::Eq, {ps[1], zero}, Ty::Bool()), no, {}, both, {});
     cur = both;
     const Ty& in = t.t();
     bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
                              TyTag::Opt}) ||
                  (in.tag == TyTag::Enum && is_flat(in.n));
-    int64_t a = boxed ? load(ps[0], 0, in) : op("copy", {ps[0]}, in);
-    int64_t b = boxed ? load(ps[1], 0, in) : op("copy", {ps[1]}, in);
+    int64_t a = boxed ? load(ps[0], 0, in) : op(Opcode::Copy, {ps[0]}, in);
+    int64_t b = boxed ? load(ps[1], 0, in) : op(Opcode::Copy, {ps[1]}, in);
     branch(field_eq(in, a, b), yes, {}, no, {});
     end_eq(name, yes, no);
 }
@@ -160,7 +160,7 @@ void Lower::gen_eq(const std::string& name, const std::string& en) {
     int64_t ta = load(ps[0], 0, Ty::Int());
     int64_t tb = load(ps[1], 0, Ty::Int());
     int64_t same = new_block();
-    branch(op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
+    branch(op(Opcode::Eq, {ta, tb}, Ty::Bool()), same, {}, no, {});
     cur = same;
     variant_walk(en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
         int64_t ok = new_block();
@@ -176,7 +176,7 @@ void Lower::variant_walk(const std::string& en, int64_t tag, int64_t a, int64_t 
     for (size_t k = 0; k < cases.size(); k++) {
         if (cases[k].fields.empty()) continue;
         int64_t here = new_block(), next = new_block();
-        branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        branch(op(Opcode::Eq, {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
         cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;

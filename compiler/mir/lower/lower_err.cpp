@@ -21,12 +21,12 @@ Val Lower::some(const Val& v) {
         case TyTag::Bool: return Val{call("rt.box_bool", {v.id}, w), w};
         case TyTag::Enum:
             if (is_flat(t.n)) return Val{call("rt.box", {v.id}, w), w};
-            return Val{op("copy", {v.id}, w), w};
+            return Val{op(Opcode::Copy, {v.id}, w), w};
         case TyTag::Opt: {
             int64_t b = call("rt.box_opt", {v.id}, Ty::Int());
-            return Val{op("copy", {b}, w), w};
+            return Val{op(Opcode::Copy, {b}, w), w};
         }
-        default: return Val{op("copy", {v.id}, w), w};
+        default: return Val{op(Opcode::Copy, {v.id}, w), w};
     }
 }
 
@@ -41,10 +41,10 @@ Val Lower::unwrap(const Val& v) {
         case TyTag::F32: return Val{call("rt.unboxf", {v.id}, t), t};
         case TyTag::Bool: return Val{call("rt.unbox_bool", {v.id}, t), t};
         case TyTag::Enum:
-            if (is_flat(t.n)) return Val{op("copy", {call("rt.unbox", {v.id}, Ty::Int())}, t), t};
-            return Val{op("copy", {v.id}, t), t};
-        case TyTag::Opt: return Val{op("copy", {call("rt.unbox", {v.id}, Ty::Int())}, t), t};
-        default: return Val{op("copy", {v.id}, t), t};
+            if (is_flat(t.n)) return Val{op(Opcode::Copy, {call("rt.unbox", {v.id}, Ty::Int())}, t), t};
+            return Val{op(Opcode::Copy, {v.id}, t), t};
+        case TyTag::Opt: return Val{op(Opcode::Copy, {call("rt.unbox", {v.id}, Ty::Int())}, t), t};
+        default: return Val{op(Opcode::Copy, {v.id}, t), t};
     }
 }
 
@@ -74,7 +74,7 @@ int64_t Lower::convert_opt(const Val& v, const Ty& want, const ast::Pos& pos) {
 OptVal Lower::out_opt(const Val& v, const ast::Pos& pos) {
     if (v.ty.tag != TyTag::Opt || v.ty.t().is_unknown()) return unsupported(pos, "printing a `" + v.ty.name() + "`");
     int64_t none_b = new_block(), some_b = new_block(), join = new_block();
-    branch(op("eq", {v.id, konst(0, Ty::Int())}, Ty::Bool()), none_b, {}, some_b, {});
+    branch(op(Opcode::Eq, {v.id, konst(0, Ty::Int())}, Ty::Bool()), none_b, {}, some_b, {});
     seal(none_b);
     seal(some_b);
     cur = none_b;
@@ -84,7 +84,7 @@ OptVal Lower::out_opt(const Val& v, const ast::Pos& pos) {
     Val u = unwrap(v);
     if (u.ty.tag == TyTag::Opt) {
         int64_t nn = new_block(), ns = new_block();
-        branch(op("eq", {u.id, konst(0, Ty::Int())}, Ty::Bool()), nn, {}, ns, {});
+        branch(op(Opcode::Eq, {u.id, konst(0, Ty::Int())}, Ty::Bool()), nn, {}, ns, {});
         seal(nn);
         seal(ns);
         cur = nn;
@@ -109,7 +109,7 @@ OptVal Lower::lower_none_cmp(ast::BinOp opr, const ast::Expr& l, const ast::Expr
     auto v = lower_value(x, std::nullopt);
     if (!v) return std::nullopt;
     if (v->ty.tag != TyTag::Opt) return unsupported(pos, "comparing a `" + v->ty.name() + "` with `none`");
-    const char* o = opr == ast::BinOp::Eq ? "eq" : "ne";
+    Opcode o = opr == ast::BinOp::Eq ? Opcode::Eq : Opcode::Ne;
     return Val{op(o, {v->id, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
@@ -130,16 +130,16 @@ OptVal Lower::out_opt_list(const Val& v, const ast::Pos& pos) {
     if (e.t().is_unknown()) return unsupported(pos, "printing a `" + v.ty.name() + "`");
     call("rt.out_str", {str_value("[")}, Ty::Unit());
     bool ok = true;
-    count_loop(op("len", {v.id}, Ty::Int()), [&](int64_t i) {
+    count_loop(op(Opcode::Len, {v.id}, Ty::Int()), [&](int64_t i) {
         int64_t sep = new_block(), elem = new_block();
-        branch(op("gt", {i, konst(0, Ty::Int())}, Ty::Bool()), sep, {}, elem, {});
+        branch(op(Opcode::Gt, {i, konst(0, Ty::Int())}, Ty::Bool()), sep, {}, elem, {});
         seal(sep);
         cur = sep;
         call("rt.out_str", {str_value(", ")}, Ty::Unit());
         jump(elem, {});
         seal(elem);
         cur = elem;
-        ok = ok && out_opt(Val{op("get", {v.id, i}, e), e}, pos).has_value();
+        ok = ok && out_opt(Val{op(Opcode::Get, {v.id, i}, e), e}, pos).has_value();
     });
     call("rt.out_str", {str_value("]")}, Ty::Unit());
     if (!ok) return std::nullopt;
@@ -153,7 +153,7 @@ int64_t Lower::failure_flag() {
     int64_t multi = new_block(), single = new_block(), join = new_block();
     int64_t res = new_value(Ty::Bool(), "");
     blocks[join].params.push_back(res);
-    branch(op("ne", {m, konst(0, Ty::Int())}, Ty::Bool()), multi, {}, single, {});
+    branch(op(Opcode::Ne, {m, konst(0, Ty::Int())}, Ty::Bool()), multi, {}, single, {});
     seal(multi);
     seal(single);
     cur = multi;
@@ -273,7 +273,7 @@ OptVal Lower::lower_try(const ast::Expr::Try& t) {
     auto o = lower_value(x, std::nullopt);
     if (!o) return std::nullopt;
     if (o->ty.tag != TyTag::Opt) return unsupported(t.pos, "`?` on a `" + o->ty.name() + "`");
-    int64_t absent = op("eq", {o->id, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t absent = op(Opcode::Eq, {o->id, konst(0, Ty::Int())}, Ty::Bool());
     if (!else_targets.empty()) {
         int64_t present = new_block();
         branch(absent, else_targets.back(), {}, present, {});
@@ -757,7 +757,7 @@ std::optional<int64_t> Lower::default_text(const std::string& k, const Val& v, c
         if (c + 1 < n) {
             int64_t yes = new_block();
             next = new_block();
-            branch(op("eq", {tag, konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+            branch(op(Opcode::Eq, {tag, konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
             seal(yes);
             seal(next);
             cur = yes;

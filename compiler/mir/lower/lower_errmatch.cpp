@@ -49,7 +49,7 @@ void Lower::bind_error(const std::string& name, const Ty& t) {
         return;
     }
     int64_t b = call("rt.err_take_value", {}, Ty::Int());
-    declare(name, t, op("copy", {b}, t));
+    declare(name, t, op(Opcode::Copy, {b}, t));
 }
 
 std::optional<std::string> Lower::union_scrutinee(const ast::Expr& e) const {
@@ -106,7 +106,7 @@ OptVal Lower::member_value(const std::string& n, const std::string& key) {
     auto vk = lookup(n + "$v");
     if (!vk) return std::nullopt;
     Ty t = member_ty(key);
-    return Val{op("copy", {read_var(*vk, cur)}, t), t};
+    return Val{op(Opcode::Copy, {read_var(*vk, cur)}, t), t};
 }
 
 bool Lower::union_test(const std::string& n, const ast::Pattern& pat, int64_t tag, int64_t yes, int64_t no) {
@@ -127,7 +127,7 @@ bool Lower::union_test(const std::string& n, const ast::Pattern& pat, int64_t ta
     }
     auto m = union_member(pat);
     if (!m) return false;
-    int64_t q = op("eq", {tag, konst(err_tag_hash(m->key), Ty::Int())}, Ty::Bool());
+    int64_t q = op(Opcode::Eq, {tag, konst(err_tag_hash(m->key), Ty::Int())}, Ty::Bool());
     if (m->variant.empty()) {
         branch(q, yes, {}, no, {});
         return true;
@@ -194,7 +194,7 @@ OptVal Lower::lower_union_match(const std::string& n, const std::vector<ast::Arm
         auto sk = lookup(n);
         int64_t head = str_value("no arm of this `match` takes the error: ");
         int64_t msg = sk ? call("rt.str_cat", {head, read_var(*sk, cur)}, Ty::Str()) : head;
-        message_trap(msg, RULE_NO_ARM, "match", pos);
+        message_trap(msg, RULE_NO_ARM, SiteKind::Match, pos);
     }
     seal(join);
     cur = join;

@@ -114,7 +114,7 @@ void Lower::overlap_check(const ast::Expr& a, const ast::Expr& b, const ast::Pos
             if (va->ty.tag == TyTag::Str)
                 conds.push_back(call("rt.str_eq", {va->id, vb->id}, Ty::Bool()));
             else
-                conds.push_back(op("eq", {va->id, convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
+                conds.push_back(op(Opcode::Eq, {va->id, convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
         }
         if (ia) ka++;
         if (ib) kb++;

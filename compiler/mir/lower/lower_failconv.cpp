@@ -56,7 +56,7 @@ void Lower::text_to_fail() {
     int64_t keep = new_block();
     for (int64_t h : *tags) {
         int64_t next = new_block();
-        branch(op("eq", {t, konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
+        branch(op(Opcode::Eq, {t, konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
         seal(next);
         cur = next;
     }

@@ -97,12 +97,12 @@ int64_t Lower::flat_at(int64_t list, int64_t index, const std::string& s, int64_
         if (clean) return sp.addr;
     }
     if (site >= 0) {
-        int64_t len = op("len", {list}, Ty::Int());
-        emit_void(packed(-1, "bounds", {index, len}, 0, 0.0, "", site));
+        int64_t len = op(Opcode::Len, {list}, Ty::Int());
+        emit_void(packed(-1, Opcode::Bounds, {index, len}, 0, 0.0, "", site));
     }
-    int64_t data = op("data", {list}, Ty::Int());
-    int64_t off = op("mul", {index, konst(flat_width(*this, s), Ty::Int())}, Ty::Int());
-    int64_t addr = op("add", {data, off}, Ty::Struct(s));
+    int64_t data = op(Opcode::Data, {list}, Ty::Int());
+    int64_t off = op(Opcode::Mul, {index, konst(flat_width(*this, s), Ty::Int())}, Ty::Int());
+    int64_t addr = op(Opcode::Add, {data, off}, Ty::Struct(s));
     if (site >= 0) sp = FlatSpot{fn_name, cur, blocks[cur].insts.size(), list, index, addr};
     return addr;
 }
@@ -160,7 +160,7 @@ void Lower::flat_push_value(const Val& list, const std::string& s, const Val& v,
 
 int64_t Lower::list_elem_in_range(int64_t list, int64_t index, const Ty& elem) {
     if (auto s = flat_struct_of(elem)) return flat_at(list, index, *s, -1);
-    return emit(packed(-1, "get", {list, index}, 0, 0.0, "", -1), elem);
+    return emit(packed(-1, Opcode::Get, {list, index}, 0, 0.0, "", -1), elem);
 }
 
 std::optional<int64_t> Lower::flat_copy_of(const Val& v) {
@@ -188,7 +188,7 @@ bool Lower::flat_gen_copy(int64_t src, const Ty& t) {
     auto s = flat_list_struct(t);
     if (!s) return false;
     int64_t eb = flat_width(*this, *s);
-    int64_t n = op("len", {src}, Ty::Int());
+    int64_t n = op(Opcode::Len, {src}, Ty::Int());
     int64_t out = call("rt.flat_new_refs", {n, konst(eb, Ty::Int())}, t);
     const auto slots = structs.get_or(*s, {});
     index_loop(n, [&](int64_t i) {

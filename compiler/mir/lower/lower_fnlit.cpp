@@ -82,16 +82,16 @@ std::optional<std::vector<Capture>> Lower::captures_of(const OrderedSet& free, c
 
 Val Lower::closure_object(const std::string& name, const std::vector<Capture>& caps, const Ty& t) {
     int64_t env = call("rt.fnlit_new", {konst((int64_t)caps.size() + 1, Ty::Int())}, Ty::Int());
-    store(env, 0, emit(packed(-1, "fnaddr", {}, 0, 0.0, name, -1), Ty::Int()));
+    store(env, 0, emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, name, -1), Ty::Int()));
     for (size_t j = 0; j < caps.size(); j++)
         store(env, (int64_t)j + 1, caps[j].val);
-    return Val{op("copy", {env}, t), t};
+    return Val{op(Opcode::Copy, {env}, t), t};
 }
 
 void Lower::load_captures(int64_t env, const std::vector<Capture>& caps) {
     for (size_t j = 0; j < caps.size(); j++) {
         const Ty& t = caps[j].ty;
-        int64_t v = t.is_float() ? emit(packed(-1, "prim", {op("add", {env, konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
+        int64_t v = t.is_float() ? emit(packed(-1, Opcode::Prim, {op(Opcode::Add, {env, konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
                                                0, 0.0, "loadf", -1),
                                         t)
                                  : load(env, (int64_t)j + 1, t);
@@ -107,7 +107,7 @@ void Lower::settle_zeros(const Ty& r) {
         for (auto& i : b.insts) {
             if (i.opcode != Opcode::Const || i.dst < 0 || !vals[i.dst].is_unknown()) continue;
             if (r.is_float()) {
-                i = packed(i.dst, "fconst", {}, 0, 0.0, "", -1);
+                i = packed(i.dst, Opcode::Fconst, {}, 0, 0.0, "", -1);
                 vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
             } else if (r.is_unit()) {
                 vals[i.dst] = Ty::Int();
@@ -265,7 +265,7 @@ void Lower::lower_local_fn(const ast::FnDecl& decl) {
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_nested(name, r, all, !err.is_unit());
     load_captures(entry[0], *caps);
-    declare(decl.name, ft, op("copy", {entry[0]}, ft));
+    declare(decl.name, ft, op(Opcode::Copy, {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
         param_keys.add(declare(decl.params[k].name, ps[k], entry[k + 1]));
     const std::vector<ast::Stmt> empty;

@@ -7,7 +7,7 @@ namespace zyl::mir {
 
 Ids Lower::icall_head(const Val& f) {
     if (in_rt) return {f.id};
-    Inst ld = packed(-1, "prim", {f.id}, 0, 0.0, "load64", -1);
+    Inst ld = packed(-1, Opcode::Prim, {f.id}, 0, 0.0, "load64", -1);
     int64_t code = emit(ld, Ty::Int());
     return {code, f.id};
 }
@@ -27,7 +27,7 @@ OptVal Lower::call_fn_value(const Val& f, const std::vector<ast::Arg>& args, con
     }
     int64_t word = 0;
     if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "icall", ops, word, 0.0, "", -1);
+    Inst i = packed(-1, Opcode::Icall, ops, word, 0.0, "", -1);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {
         emit_void(i);

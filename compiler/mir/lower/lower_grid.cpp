@@ -40,7 +40,7 @@ bool Lower::is_prelude_instance(const Ty& t, const std::string& base) {
 }
 
 void Lower::grid_bound(int64_t index, int64_t limit, const ast::Pos& pos) {
-    emit_void(packed(-1, "bounds", {index, limit}, 0, 0.0, "", bounds_site(pos)));
+    emit_void(packed(-1, Opcode::Bounds, {index, limit}, 0, 0.0, "", bounds_site(pos)));
 }
 
 std::optional<ast::Expr> Lower::grid_place(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
@@ -65,7 +65,7 @@ std::optional<ast::Expr> Lower::grid_place(const ast::Expr& recv, const ast::Exp
     int64_t iv = convert(*i, Ty::Int(), expr_pos(items[0])), jv = convert(*j, Ty::Int(), expr_pos(items[1]));
     grid_bound(iv, rows->id, pos);
     grid_bound(jv, cols->id, pos);
-    int64_t cell = op("add", {op("mul", {iv, cols->id}, Ty::Int()), jv}, Ty::Int());
+    int64_t cell = op(Opcode::Add, {op(Opcode::Mul, {iv, cols->id}, Ty::Int()), jv}, Ty::Int());
     std::string hidden = "~g" + std::to_string(nvars);
     declare(hidden, Ty::Int(), cell);
     return ast::Expr{ast::Expr::Index{member("cells"), ast::Expr{ast::Expr::Name{hidden, pos}}, pos}};

@@ -23,7 +23,7 @@ bool Lower::any_requires(const std::string& key, const Ids& args_v, const ast::P
         if (!sig || !contract_fns.has(m) || sig->params.empty()) continue;
         int64_t hit = new_block();
         int64_t next = new_block();
-        branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
+        branch(op(Opcode::Eq, {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
         seal(hit);
         seal(next);
         cur = hit;

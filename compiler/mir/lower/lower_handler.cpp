@@ -10,7 +10,7 @@ std::optional<Maybe> Lower::lower_maybe(const ast::Expr& e) {
         // A call of a function that fails with no result has no value.
         auto v = lower_expr(e, std::nullopt);
         if (!v) return std::nullopt;
-        int64_t ok = op("not", {failure_flag()}, Ty::Bool());
+        int64_t ok = op(Opcode::Not, {failure_flag()}, Ty::Bool());
         return Maybe{*v, ok, false, call_error_ty(e)};
     }
     auto o = lower_value(e, std::nullopt);
@@ -19,7 +19,7 @@ std::optional<Maybe> Lower::lower_maybe(const ast::Expr& e) {
         problem(expr_pos(e), "`else` on a `" + o->ty.name() + "`, which is neither optional nor can fail");
         return std::nullopt;
     }
-    int64_t ok = op("ne", {o->id, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t ok = op(Opcode::Ne, {o->id, konst(0, Ty::Int())}, Ty::Bool());
     return Maybe{*o, ok, true, Ty::Unknown()};
 }
 
@@ -174,7 +174,7 @@ OptVal Lower::lower_else_chain(const ast::Expr& e, const ast::Else& otherwise, c
     }
     int64_t ok_b = new_block();
     if (opt)
-        branch(op("ne", {got->id, konst(0, Ty::Int())}, Ty::Bool()), ok_b, {}, fallback, {});
+        branch(op(Opcode::Ne, {got->id, konst(0, Ty::Int())}, Ty::Bool()), ok_b, {}, fallback, {});
     else
         jump(ok_b, {});
     seal(ok_b);

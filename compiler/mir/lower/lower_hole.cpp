@@ -37,9 +37,9 @@ std::string unreachable_rule(const ast::Expr& e) {
 
 }  // namespace
 
-void Lower::message_trap(int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
+void Lower::message_trap(int64_t msg, const std::string& rule, SiteKind kind, const ast::Pos& pos) {
     int64_t site = add_site(rule, kind, "", pos);
-    emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    emit_void(packed(-1, Opcode::Trap, {msg, msg}, 15, 0.0, "", site));
     finish(unreachable_term());
 }
 
@@ -55,7 +55,7 @@ void Lower::note_asks(const ast::Program& prog) {
 
 OptVal Lower::lower_hole(const ast::Pos& pos, const std::optional<Ty>& want) {
     std::string word = ask_keys.has(ask_key(file, pos)) ? "uhwhatnow?" : "todo";
-    message_trap(str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
+    message_trap(str_value("reached a `" + word + "` hole"), RULE_HOLE, SiteKind::Hole, pos);
     dead_block();
     Ty w = want ? *want : Ty::Int();
     if (w.is_unit()) return Val{-1, Ty::Unit()};
@@ -74,8 +74,8 @@ OptVal Lower::lower_unreachable(const std::vector<ast::Arg>& args, const ast::Po
         rule = unreachable_rule(args[0].value);
         if (rule == RULE_MODEL) rule = RULE_UNREACHABLE;
     }
-    int64_t site = add_site(rule, "unreachable", "", pos);
-    emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
+    int64_t site = add_site(rule, SiteKind::Unreachable, "", pos);
+    emit_void(packed(-1, Opcode::Utrap, {m->id}, 0, 0.0, "", site));
     finish(unreachable_term());
     return Val{-1, Ty::Unit()};
 }

@@ -186,12 +186,12 @@ void Lower::image_consts(const std::vector<int64_t>& order) {
     begin_fn("init.consts", Ty::Unit(), {});
     auto call_each = [&](const std::vector<std::string>& names) {
         for (const auto& n : names)
-            emit_void(packed(-1, "call", {}, 0, 0.0, n, -1));
+            emit_void(packed(-1, Opcode::Call, {}, 0, 0.0, n, -1));
     };
     if (!slots.empty()) {
         int64_t img = call("rt.image_load", {konst((int64_t)slots.size(), Ty::Int())}, Ty::Int());
         int64_t from_image = new_block(), compute = new_block();
-        branch(op("ne", {img, konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
+        branch(op(Opcode::Ne, {img, konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
         cur = from_image;
         for (size_t k = 0; k < slots.size(); k++)
             store(global_addr(slots[k]), 0, load(img, (int64_t)k, Ty::Int()));
@@ -200,7 +200,7 @@ void Lower::image_consts(const std::vector<int64_t>& order) {
         cur = compute;
     }
     call_each(all);
-    if (!slots.empty()) emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
+    if (!slots.empty()) emit_void(packed(-1, Opcode::Call, {}, 0, 0.0, "init.image.dump", -1));
     finish(return_of(-1));
     end_generated("init.consts");
     switch_file(0);

@@ -11,14 +11,14 @@ namespace zyl::mir {
 
 namespace {
 
-const OrderedMap<std::string, std::string>& BIT_OPS() {
-    static const OrderedMap<std::string, std::string> t = [] {
-        OrderedMap<std::string, std::string> m;
-        m.set("bit_and", "band");
-        m.set("bit_or", "bor");
-        m.set("bit_xor", "bxor");
-        m.set("shl", "shl");
-        m.set("shr", "shr");
+const OrderedMap<std::string, Opcode>& BIT_OPS() {
+    static const OrderedMap<std::string, Opcode> t = [] {
+        OrderedMap<std::string, Opcode> m;
+        m.set("bit_and", Opcode::Band);
+        m.set("bit_or", Opcode::Bor);
+        m.set("bit_xor", Opcode::Bxor);
+        m.set("shl", Opcode::Shl);
+        m.set("shr", Opcode::Shr);
         return m;
     }();
     return t;
@@ -35,7 +35,7 @@ bool is_float_fn(const std::string& name, size_t nargs) {
 
 int64_t Lower::int_abs(int64_t x, const ast::Pos& pos) {
     int64_t zero = konst(0, Ty::Int());
-    int64_t neg = op("lt", {x, zero}, Ty::Bool());
+    int64_t neg = op(Opcode::Lt, {x, zero}, Ty::Bool());
     int64_t join = new_block();
     int64_t r = new_value(Ty::Int(), "");
     blocks[join].params.push_back(r);
@@ -43,8 +43,8 @@ int64_t Lower::int_abs(int64_t x, const ast::Pos& pos) {
     branch(neg, flip, {}, join, {x});
     seal(flip);
     cur = flip;
-    int64_t site = add_site(RULE_ARITH, "abs", "abs", pos);
-    int64_t n = checked("neg", {x}, site, Ty::Int());
+    int64_t site = add_site(RULE_ARITH, SiteKind::Abs, "abs", pos);
+    int64_t n = checked(Opcode::Neg, {x}, site, Ty::Int());
     jump(join, {n});
     seal(join);
     cur = join;
@@ -52,7 +52,7 @@ int64_t Lower::int_abs(int64_t x, const ast::Pos& pos) {
 }
 
 int64_t Lower::int_minmax(const std::string& name, int64_t a, int64_t b) {
-    int64_t c = op(name == "min" ? "le" : "ge", {a, b}, Ty::Bool());
+    int64_t c = op(name == "min" ? Opcode::Le : Opcode::Ge, {a, b}, Ty::Bool());
     int64_t join = new_block();
     int64_t r = new_value(Ty::Int(), "");
     blocks[join].params.push_back(r);
@@ -72,7 +72,7 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
     if (auto v = sized_conversion(r, name, npos, vs)) return v;
     if (auto v = sized_method(r, name, npos, vs)) return v;
     bool u64 = r.ty.is_sized() && r.ty.n == "u64";
-    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
+    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
     if (name == "to_str" && vs.empty()) return Val{call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
     if (name == "to_str" && vs.size() == 1) {
         auto radix = int_arg(vs[0], name, npos);
@@ -86,10 +86,10 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
     for (const Val& v : vs)
         if (v.ty.tag != TyTag::Int) return fail();
     if (vs.empty()) {
-        if (name == "to_float") return Val{op("itof", {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "to_float") return Val{op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
         if (name == "abs") return Val{int_abs(r.id, npos), Ty::Int()};
         if (name == "to_hex") return Val{call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
-        if (name == "bit_not") return Val{op("bnot", {r.id}, Ty::Int()), Ty::Int()};
+        if (name == "bit_not") return Val{op(Opcode::Bnot, {r.id}, Ty::Int()), Ty::Int()};
         return fail();
     }
     if (vs.size() != 1) return fail();
@@ -100,9 +100,9 @@ OptVal Lower::int_method(const Val& r, const std::string& name, const ast::Pos& 
         return Val{call("rt.int_pow", {r.id, vs[0].id, head, tail}, Ty::Int()), Ty::Int()};
     }
     if (name == "min" || name == "max") return Val{int_minmax(name, r.id, vs[0].id), Ty::Int()};
-    if (const std::string* opc = BIT_OPS().find(name)) {
+    if (const Opcode* opc = BIT_OPS().find(name)) {
         int64_t site = -1;
-        if (name == "shl" || name == "shr") site = add_site(RULE_SHIFT, "shift", name, npos);
+        if (name == "shl" || name == "shr") site = add_site(RULE_SHIFT, SiteKind::Shift, name, npos);
         return Val{checked(*opc, {r.id, vs[0].id}, site, Ty::Int()), Ty::Int()};
     }
     return fail();
@@ -112,11 +112,12 @@ OptVal Lower::float_method(const Val& r, const std::string& name, const ast::Pos
     if (r.ty.tag == TyTag::F32) return f32_method(r, name, npos, vs);
     if (vs.empty()) {
         if (name == "to_int") {
-            int64_t site = add_site(RULE_FLOAT_INT, "float_int", "", npos);
-            return Val{checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
+            int64_t site = add_site(RULE_FLOAT_INT, SiteKind::FloatInt, "", npos);
+            return Val{checked(Opcode::Ftoi, {r.id}, site, Ty::Int()), Ty::Int()};
         }
-        if (name == "sqrt" || name == "abs" || name == "floor" || name == "ceil")
-            return Val{op(name, {r.id}, Ty::Float()), Ty::Float()};
+        for (auto [word, opc] : {std::pair{"sqrt", Opcode::Sqrt}, {"abs", Opcode::Abs}, {"floor", Opcode::Floor},
+                                 {"ceil", Opcode::Ceil}})
+            if (name == word) return Val{op(opc, {r.id}, Ty::Float()), Ty::Float()};
         if (name == "round") return Val{call("rt.float_round", {r.id}, Ty::Float()), Ty::Float()};
         if (name == "to_f32") return Val{emit_f32_round(r.id), Ty::F32()};
         if (name == "to_str") return Val{call("rt.fmt_float", {r.id}, Ty::Str()), Ty::Str()};

@@ -23,7 +23,7 @@ Val Lower::join_key(const Val& m, const Val& k) {
     const Inst& last = insts.back();
     if (last.opcode != Opcode::Call || last.name != "rt.list_join_chars" || last.dst != k.id) return k;
     if (!is_empty_text(last.arg(1))) return k;
-    insts.back() = packed(k.id, "call", {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
+    insts.back() = packed(k.id, Opcode::Call, {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
     return k;
 }
 

@@ -55,7 +55,7 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
             for (size_t j = 0; j < slots.size(); j++)
                 words.push_back(load(id, (int64_t)j, slots[j].second));
         int64_t list = call(flat_has_refs(*s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
-        int64_t data = op("data", {list}, Ty::Int());
+        int64_t data = op(Opcode::Data, {list}, Ty::Int());
         for (size_t k = 0; k < words.size(); k++)
             store(data, (int64_t)k, words[k]);
         if (!kept.empty()) store(list, 0, count);
@@ -63,7 +63,7 @@ OptVal Lower::lower_list(const std::vector<ast::Expr>& items, const ast::Pos& po
     }
     int64_t list = call("rt.list_new", {count}, lt);
     for (int64_t id : kept)
-        emit_void(packed(-1, "call", {list, id}, 1, 0.0, push_entry(e), -1));
+        emit_void(packed(-1, Opcode::Call, {list, id}, 1, 0.0, push_entry(e), -1));
     return Val{list, lt};
 }
 

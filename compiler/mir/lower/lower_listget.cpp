@@ -35,7 +35,7 @@ std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t 
 OptVal Lower::list_method_more(const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
                                const std::vector<Val>& vs, const std::vector<ast::Arg>& written) {
     if (name == "is_empty" && vs.empty())
-        return Val{op("eq", {op("len", {r.id}, Ty::Int()), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{op(Opcode::Eq, {op(Opcode::Len, {r.id}, Ty::Int()), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     if (name == "join" && vs.size() == 1 && vs[0].ty.tag == TyTag::Str) {
         if (e.tag == TyTag::Str) return Val{call("rt.list_join", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
         if (e.tag == TyTag::Char) return Val{call("rt.list_join_chars", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
@@ -45,11 +45,11 @@ OptVal Lower::list_method_more(const Ty& e, const Val& r, const std::string& nam
     }
     if (name == "get" && vs.size() == 1) {
         int64_t i = convert(vs[0], Ty::Int(), pos);
-        int64_t n = op("len", {r.id}, Ty::Int());
-        int64_t low = op("le", {konst(0, Ty::Int()), i}, Ty::Bool());
-        int64_t high = op("lt", {i, n}, Ty::Bool());
+        int64_t n = op(Opcode::Len, {r.id}, Ty::Int());
+        int64_t low = op(Opcode::Le, {konst(0, Ty::Int()), i}, Ty::Bool());
+        int64_t high = op(Opcode::Lt, {i, n}, Ty::Bool());
         // Both tests are plain comparisons, so both may run before the read.
-        return opt_at(r, op("select", {low, high, konst(0, Ty::Bool())}, Ty::Bool()), i, e, false, pos);
+        return opt_at(r, op(Opcode::Select, {low, high, konst(0, Ty::Bool())}, Ty::Bool()), i, e, false, pos);
     }
     if (name == "concat" && vs.size() == 1) {
         if (!same_ty(vs[0].ty, r.ty))
@@ -70,12 +70,12 @@ OptVal Lower::lower_list_build(const Val& r, const Ty& e, const std::string& nam
     if (runs) {
         int64_t n = convert(vs[0], Ty::Int(), pos);
         int64_t fail = new_block();
-        check(op("le", {konst(1, Ty::Int()), n}, Ty::Bool()), fail);
+        check(op(Opcode::Le, {konst(1, Ty::Int()), n}, Ty::Bool()), fail);
         int64_t pass = cur;
         seal(fail);
         cur = fail;
-        int64_t site = add_site(RULE_RUNS, "runs", name, pos);
-        emit_void(packed(-1, "trap", {n, n}, 19, 0.0, name, site));
+        int64_t site = add_site(RULE_RUNS, SiteKind::Runs, name, pos);
+        emit_void(packed(-1, Opcode::Trap, {n, n}, 19, 0.0, name, site));
         finish(unreachable_term());
         cur = pass;
         Ty want = Ty::List(r.ty);
@@ -126,9 +126,9 @@ bool Lower::lower_pop_stmt(const ast::Expr& e) {
     if (auto t = place_ty(*m->recv); !t || t->tag != TyTag::List) return false;
     auto l = lower_value(*m->recv, std::nullopt);
     if (!l) return true;
-    int64_t n = op("len", {l->id}, Ty::Int());
+    int64_t n = op(Opcode::Len, {l->id}, Ty::Int());
     int64_t drop = new_block(), next = new_block();
-    branch(op("lt", {konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});
+    branch(op(Opcode::Lt, {konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});
     seal(drop);
     cur = drop;
     call("rt.list_drop_last", {l->id}, Ty::Unit());
@@ -158,7 +158,7 @@ bool Lower::list_or_else(const ast::Expr& value, const ast::Else& els, const ast
     int64_t p = new_value(t, "");
     blocks[join].params.push_back(p);
     int64_t yes = new_block(), no = new_block();
-    branch(op("ne", {o->id, konst(0, o->ty)}, Ty::Bool()), yes, {}, no, {});
+    branch(op(Opcode::Ne, {o->id, konst(0, o->ty)}, Ty::Bool()), yes, {}, no, {});
     seal(yes);
     seal(no);
     cur = yes;

@@ -28,10 +28,10 @@ int64_t Lower::list_index_eq(const Val& r, const Ty& e, int64_t v) {
                  (e.tag == TyTag::Enum && !is_flat(e.n));
     if (by_fn && !flat_struct_of(e)) {
         Ty test = Ty::Fn({e, e}, Ty::Bool(), Ty::Unit());
-        int64_t f = emit(packed(-1, "fnaddr", {}, 0, 0.0, eq_fn_name(e), -1), test);
+        int64_t f = emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, eq_fn_name(e), -1), test);
         return call("rt.list_find_by", {r.id, v, f}, Ty::Int());
     }
-    int64_t n = op("len", {r.id}, Ty::Int());
+    int64_t n = op(Opcode::Len, {r.id}, Ty::Int());
     int64_t head = new_block();
     int64_t i = new_value(Ty::Int(), "");
     blocks[head].params.push_back(i);
@@ -41,12 +41,12 @@ int64_t Lower::list_index_eq(const Val& r, const Ty& e, int64_t v) {
     jump(head, {konst(0, Ty::Int())});
     cur = head;
     int64_t body = new_block(), next = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), body, {}, join, {konst(-1, Ty::Int())});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, join, {konst(-1, Ty::Int())});
     cur = body;
     int64_t x = list_elem_in_range(r.id, i, e);
     branch(field_eq(e, x, v), join, {i}, next, {});
     cur = next;
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int())});
+    jump(head, {op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int())});
     for (int64_t b : {head, body, next, join})
         seal(b);
     cur = join;
@@ -104,7 +104,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
     if (by_fn && elem_kind(e) < 0 && !(e.tag == TyTag::Bool)) return tuple_list_edit(r, e, name, pos, vs);
-    auto len = [&] { return op("len", {r.id}, Ty::Int()); };
+    auto len = [&] { return op(Opcode::Len, {r.id}, Ty::Int()); };
     int64_t zero = konst(0, Ty::Int());
     if (name == "extend" && n_args == 1) {
         if (!same_ty(vs[0].ty, r.ty))
@@ -129,7 +129,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     }
     if (name == "remove_at" && n_args == 1) {
         int64_t i = convert(vs[0], Ty::Int(), pos);
-        int64_t v = checked("get", {r.id, i}, bounds_site(pos), e);
+        int64_t v = checked(Opcode::Get, {r.id, i}, bounds_site(pos), e);
         call("rt.list_remove_at", {r.id, i, width_of(e)}, Ty::Unit());
         return Val{v, e};
     }
@@ -139,16 +139,16 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         int64_t i = convert(vs[0], Ty::Int(), pos);
         int64_t n = len();
         int64_t fail = new_block();
-        check(op("le", {zero, i}, Ty::Bool()), fail);
-        check(op("le", {i, n}, Ty::Bool()), fail);
+        check(op(Opcode::Le, {zero, i}, Ty::Bool()), fail);
+        check(op(Opcode::Le, {i, n}, Ty::Bool()), fail);
         int64_t pass = cur;
         seal(fail);
         cur = fail;
-        int64_t site = add_site(RULE_BOUNDS, "insert", "", pos);
-        emit_void(packed(-1, "trap", {i, n}, 8, 0.0, "", site));
+        int64_t site = add_site(RULE_BOUNDS, SiteKind::Insert, "", pos);
+        emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
         finish(unreachable_term());
         cur = pass;
-        int64_t word = e.is_float() ? emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int()) : x;
+        int64_t word = e.is_float() ? emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int()) : x;
         call("rt.list_insert", {r.id, i, word, width_of(e)}, Ty::Unit());
         return unit;
     }
@@ -160,11 +160,11 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         int64_t p = new_value(o, "");
         blocks[join].params.push_back(p);
         int64_t yes = new_block(), no = new_block();
-        branch(op("lt", {zero, n}, Ty::Bool()), yes, {}, no, {});
+        branch(op(Opcode::Lt, {zero, n}, Ty::Bool()), yes, {}, no, {});
         seal(yes);
         seal(no);
         cur = yes;
-        int64_t last = op("sub", {n, konst(1, Ty::Int())}, Ty::Int());
+        int64_t last = op(Opcode::Sub, {n, konst(1, Ty::Int())}, Ty::Int());
         int64_t v = list_elem_in_range(r.id, last, e);
         call("rt.list_drop_last", {r.id}, Ty::Unit());
         jump(join, {present(Val{v, e}).id});
@@ -186,7 +186,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
                            Ty::Bool()};
             idx = call("rt.list_index_of", {r.id, w, konst(k, Ty::Int()), width_of(e)}, Ty::Int());
         }
-        int64_t found = op("le", {zero, idx}, Ty::Bool());
+        int64_t found = op(Opcode::Le, {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
         return opt_at(r, found, idx, Ty::Int(), true, pos);
     }
@@ -205,8 +205,8 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     }
     if (name == "swap" && n_args == 2) {
         int64_t i = convert(vs[0], Ty::Int(), pos), j = convert(vs[1], Ty::Int(), pos);
-        checked("get", {r.id, i}, bounds_site(pos), e);
-        checked("get", {r.id, j}, bounds_site(pos), e);
+        checked(Opcode::Get, {r.id, i}, bounds_site(pos), e);
+        checked(Opcode::Get, {r.id, j}, bounds_site(pos), e);
         call("rt.list_swap", {r.id, i, j, width_of(e)}, Ty::Unit());
         return unit;
     }
@@ -224,8 +224,8 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
     }
     if ((name == "first" || name == "last") && n_args == 0) {
         int64_t n = len();
-        int64_t c = op("lt", {zero, n}, Ty::Bool());
-        int64_t i = name == "first" ? zero : op("sub", {n, konst(1, Ty::Int())}, Ty::Int());
+        int64_t c = op(Opcode::Lt, {zero, n}, Ty::Bool());
+        int64_t i = name == "first" ? zero : op(Opcode::Sub, {n, konst(1, Ty::Int())}, Ty::Int());
         return opt_at(r, c, i, e, false, pos);
     }
     if ((name == "min" || name == "max") && n_args == 0) {
@@ -234,7 +234,7 @@ OptVal Lower::lower_list_edit(const Val& r, const Ty& e, const std::string& name
         int64_t wide = widen_list(r, e);
         int64_t want = konst(name == "max" ? 1 : 0, Ty::Int());
         int64_t idx = call("rt.list_extreme", {wide, konst(k, Ty::Int()), want}, Ty::Int());
-        return opt_at(r, op("le", {zero, idx}, Ty::Bool()), idx, e, false, pos);
+        return opt_at(r, op(Opcode::Le, {zero, idx}, Ty::Bool()), idx, e, false, pos);
     }
     return unsupported(pos, "`." + name + "()` with these arguments");
 }

@@ -49,7 +49,7 @@ int64_t Lower::widen_list(const Val& l, const Ty& e) {
 int64_t Lower::elem_word(const Val& v, const Ty& e, const ast::Pos& pos) {
     int64_t x = convert(v, e, pos);
     if (!e.is_float()) return x;
-    return emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
+    return emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int());
 }
 
 // == and != of lists whose elements the runtime compares by itself.
@@ -59,7 +59,7 @@ OptVal Lower::list_equal(ast::BinOp opr, const Val& l, const Val& r) {
     int64_t k = elem_kind(e);
     if (k < 0) return std::nullopt;
     int64_t eq = call("rt.list_eq", {l.id, r.id, konst(k, Ty::Int()), width_of(e)}, Ty::Bool());
-    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = op(Opcode::Not, {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
@@ -70,8 +70,8 @@ Val Lower::present(const Val& v) {
         return Val{call("rt.box", {v.id}, o), o};
     if (t.is_float()) return Val{call("rt.boxf", {v.id}, o), o};
     if (t.tag == TyTag::Bool) return Val{call("rt.box_bool", {v.id}, o), o};
-    if (t.tag == TyTag::Opt) return Val{op("copy", {call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
-    return Val{op("copy", {v.id}, o), o};
+    if (t.tag == TyTag::Opt) return Val{op(Opcode::Copy, {call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
+    return Val{op(Opcode::Copy, {v.id}, o), o};
 }
 
 int64_t Lower::unwrap_word(const Val& o) {
@@ -80,8 +80,8 @@ int64_t Lower::unwrap_word(const Val& o) {
     if (t.is_float()) return call("rt.unboxf", {o.id}, t);
     if (t.tag == TyTag::Bool) return call("rt.unbox_bool", {o.id}, t);
     if ((t.tag == TyTag::Enum && is_flat(t.n)) || t.tag == TyTag::Opt)
-        return op("copy", {call("rt.unbox", {o.id}, Ty::Int())}, t);
-    return op("copy", {o.id}, t);
+        return op(Opcode::Copy, {call("rt.unbox", {o.id}, Ty::Int())}, t);
+    return op(Opcode::Copy, {o.id}, t);
 }
 
 OptVal Lower::opt_at(const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {

@@ -41,10 +41,10 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 void Lower::loop_poll(const ast::Pos& pos) {
     if (!sigs.has("rt.lim_loop_polls")) return;
     int64_t slot = konst(LIMIT_SLOT, Ty::Int());
-    int64_t addr = emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
-    int64_t word = emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
+    int64_t addr = emit(packed(-1, Opcode::Prim, {slot}, 0, 0.0, "global", -1), Ty::Int());
+    int64_t word = emit(packed(-1, Opcode::Load, {addr}, 0, 0.0, "", -1), Ty::Int());
     int64_t zero = konst(0, Ty::Int());
-    int64_t on = op("ne", {word, zero}, Ty::Bool());
+    int64_t on = op(Opcode::Ne, {word, zero}, Ty::Bool());
     int64_t poll = new_block();
     int64_t cont = new_block();
     branch(on, poll, {}, cont, {});
@@ -152,7 +152,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         check_len = !fresh && !copied && !length_kept(body, iter);
         list = walked;
         start = konst(0, Ty::Int());
-        end = op("len", {walked.id}, Ty::Int());
+        end = op(Opcode::Len, {walked.id}, Ty::Int());
     }
     nvars++;
     std::string counter = "#i" + std::to_string(nvars);
@@ -162,7 +162,7 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     jump(header, {});
     cur = header;
     int64_t i = read_var(counter, header);
-    int64_t test = op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
+    int64_t test = op(inclusive ? Opcode::Le : Opcode::Lt, {i, end}, Ty::Bool());
     int64_t body_b = new_block();
     int64_t exit = new_block();
     int64_t cont = new_block();
@@ -173,8 +173,8 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
         declare(var, Ty::Int(), i);
     } else {
         if (check_len) {
-            int64_t now = op("len", {list->id}, Ty::Int());
-            int64_t inside = op("lt", {i, now}, Ty::Bool());
+            int64_t now = op(Opcode::Len, {list->id}, Ty::Int());
+            int64_t inside = op(Opcode::Lt, {i, now}, Ty::Bool());
             int64_t read = new_block();
             branch(inside, read, {}, exit, {});
             seal(read);
@@ -194,14 +194,14 @@ void Lower::lower_for(const std::string& var, const ast::Expr& iter, const std::
     cur = cont;
     int64_t c = read_var(counter, cont);
     if (inclusive) {
-        int64_t last = op("eq", {c, end}, Ty::Bool());
+        int64_t last = op(Opcode::Eq, {c, end}, Ty::Bool());
         int64_t step = new_block();
         branch(last, exit, {}, step, {});
         seal(step);
         cur = step;
     }
     int64_t one = konst(1, Ty::Int());
-    int64_t next = op("add", {c, one}, Ty::Int());
+    int64_t next = op(Opcode::Add, {c, one}, Ty::Int());
     write_var(counter, cur, next);
     jump(header, {});
     seal(header);

@@ -137,7 +137,7 @@ void Lower::gen_map_copy(const std::string& name, const Ty& t) {
         int64_t e = call("rt.map_live", {r, i}, Ty::Int());
         int64_t live = new_block();
         int64_t next = new_block();
-        branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+        branch(op(Opcode::Ne, {e, konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
         seal(live);
         cur = live;
         int64_t v = copy_value(Val{entry_value(e, t.v()), t.v()});
@@ -153,14 +153,14 @@ void Lower::gen_map_copy(const std::string& name, const Ty& t) {
 }
 
 int64_t Lower::rawop(const std::string& name, const Ids& args, const Ty& t) {
-    Inst i = packed(-1, "prim", args, 0, 0.0, name, -1);
+    Inst i = packed(-1, Opcode::Prim, args, 0, 0.0, name, -1);
     if (!t.is_unit()) return emit(i, t);
     emit_void(i);
     return -1;
 }
 
 int64_t Lower::entry_value(int64_t e, const Ty& vt) {
-    int64_t a = op("add", {e, konst(16, Ty::Int())}, Ty::Int());
+    int64_t a = op(Opcode::Add, {e, konst(16, Ty::Int())}, Ty::Int());
     if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) {
         int64_t w = rawop("load64", {a}, Ty::Int());
         return rawop("bits_float", {w}, Ty::Float());
@@ -184,7 +184,7 @@ int64_t Lower::word_call(const std::string& name, const Ids& args, const Ty& t) 
 int64_t Lower::opt_some(const Val& v) {
     if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return call("rt.boxf", {v.id}, Ty::Opt(v.ty));
     if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return call("rt.box", {v.id}, Ty::Opt(v.ty));
-    return op("copy", {v.id}, Ty::Opt(v.ty));
+    return op(Opcode::Copy, {v.id}, Ty::Opt(v.ty));
 }
 
 // A block with one parameter of type t, for paths that join with a value.
@@ -197,7 +197,7 @@ int64_t Lower::join_of(const Ty& t, int64_t& param) {
 
 Lower::Split Lower::split_entry(int64_t e, const Ty& t) {
     Split s;
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = op(Opcode::Ne, {e, konst(0, Ty::Int())}, Ty::Bool());
     if (t.is_unit())
         s.join = new_block();
     else
@@ -377,7 +377,7 @@ OptVal Lower::map_remove_value(const Val& m, int64_t kid, const Ty& vt, const as
 }
 
 int64_t Lower::entry_or(int64_t e, const Ty& vt, int64_t d) {
-    int64_t c = op("ne", {e, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = op(Opcode::Ne, {e, konst(0, Ty::Int())}, Ty::Bool());
     int64_t r = -1;
     int64_t join = join_of(vt, r);
     int64_t hit = new_block();
@@ -503,7 +503,7 @@ OptVal Lower::lower_coll_method(const Val& r, const std::string& name, const ast
     auto count = [&] { return rawop("load64", {r.id}, Ty::Int()); };
     if (name == "len" && args.empty()) return Val{count(), Ty::Int()};
     if (name == "is_empty" && args.empty())
-        return Val{op("eq", {count(), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{op(Opcode::Eq, {count(), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     if (r.ty.tag == TyTag::Map) {
         const Ty kt = r.ty.k(), vt = r.ty.v();
         if (name == "push" && args.size() == 2) return map_push(r, kt, vt, args, npos);
@@ -553,7 +553,7 @@ OptVal Lower::lower_coll_method(const Val& r, const std::string& name, const ast
         if (!b) return std::nullopt;
         auto d = set_op(r, "difference", *b, npos);
         if (!d) return std::nullopt;
-        return Val{op("eq", {rawop("load64", {d->id}, Ty::Int()), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{op(Opcode::Eq, {rawop("load64", {d->id}, Ty::Int()), konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
     if ((name == "union" || name == "intersect" || name == "difference") && args.size() == 1) {
         auto b = lower_value(args[0].value, std::nullopt);

@@ -19,20 +19,20 @@ constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
 bool Lower::mapfast_on() const { return !in_rt && opts.on("mapfast"); }
 
 int64_t Lower::load_word(int64_t addr, int64_t off) {
-    int64_t a = off == 0 ? addr : op("add", {addr, konst(off, Ty::Int())}, Ty::Int());
+    int64_t a = off == 0 ? addr : op(Opcode::Add, {addr, konst(off, Ty::Int())}, Ty::Int());
     return rawop("load64", {a}, Ty::Int());
 }
 
 void Lower::store_word(int64_t addr, int64_t off, int64_t v) {
-    int64_t a = op("add", {addr, konst(off, Ty::Int())}, Ty::Int());
+    int64_t a = op(Opcode::Add, {addr, konst(off, Ty::Int())}, Ty::Int());
     rawop("store64", {a, v}, Ty::Unit());
 }
 
 int64_t Lower::word_hash(int64_t x) {
     auto k = [&](int64_t v) { return konst(v, Ty::Int()); };
-    int64_t hi = op("band", {op("shr", {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
-    int64_t m = op("mul", {op("bxor", {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
-    return op("band", {op("shr", {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
+    int64_t hi = op(Opcode::Band, {op(Opcode::Shr, {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
+    int64_t m = op(Opcode::Mul, {op(Opcode::Bxor, {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
+    return op(Opcode::Band, {op(Opcode::Shr, {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
 }
 
 int64_t Lower::find_entry(int64_t m, int64_t k, const Ty& kt, bool remember) {
@@ -50,7 +50,7 @@ int64_t Lower::find_entry_of(const Val& m, int64_t k, bool remember) {
 Val Lower::map_has_fast(const Val& m, int64_t k, bool remember) {
     if (!mapfast_on()) return Val{call("rt.map_has", {m.id, k}, Ty::Bool()), Ty::Bool()};
     int64_t e = find_entry_of(m, k, remember);
-    return Val{op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    return Val{op(Opcode::Ne, {e, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
 OptVal Lower::map_at_fast(const Val& m, int64_t k, const Ty& vt, const Ids& texts) {
@@ -77,14 +77,14 @@ void Lower::probe_hit(int64_t mp, int64_t kw, int64_t e, bool remember, int64_t 
 }
 
 int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
-    int64_t mp = op("copy", {m}, Ty::Int());
-    int64_t kw = op("copy", {k}, Ty::Int());
+    int64_t mp = op(Opcode::Copy, {m}, Ty::Int());
+    int64_t kw = op(Opcode::Copy, {k}, Ty::Int());
     int64_t h = word_hash(kw);
     int64_t mask = load_word(mp, 24);
     int64_t index = load_word(mp, 48);
     int64_t entries = load_word(mp, 40);
     int64_t shift = load_word(mp, 104);
-    int64_t i0 = op("shr", {h, shift}, Ty::Int());
+    int64_t i0 = op(Opcode::Shr, {h, shift}, Ty::Int());
     int64_t i = i0;
     int64_t r = -1;
     int64_t join = join_of(Ty::Int(), r);
@@ -93,17 +93,17 @@ int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
     int64_t slow = new_block();
     auto zero = [&] { return konst(0, Ty::Int()); };
     for (int p = 0; p < 2; p++) {
-        int64_t at = op("add", {index, op("shl", {i, konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t at = op(Opcode::Add, {index, op(Opcode::Shl, {i, konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
         int64_t slot = rawop("load64", {at}, Ty::Int());
         int64_t nb = new_block();
-        branch(op("ne", {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
+        branch(op(Opcode::Ne, {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
         seal(nb);
         cur = nb;
-        int64_t n = op("sub", {slot, konst(1, Ty::Int())}, Ty::Int());
-        int64_t e = op("add", {entries, op("mul", {n, konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
-        int64_t dh = op("bxor", {load_word(e, 0), h}, Ty::Int());
-        int64_t dk = op("bxor", {load_word(e, 8), kw}, Ty::Int());
-        int64_t same = op("eq", {op("bor", {dh, dk}, Ty::Int()), zero()}, Ty::Bool());
+        int64_t n = op(Opcode::Sub, {slot, konst(1, Ty::Int())}, Ty::Int());
+        int64_t e = op(Opcode::Add, {entries, op(Opcode::Mul, {n, konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t dh = op(Opcode::Bxor, {load_word(e, 0), h}, Ty::Int());
+        int64_t dk = op(Opcode::Bxor, {load_word(e, 8), kw}, Ty::Int());
+        int64_t same = op(Opcode::Eq, {op(Opcode::Bor, {dh, dk}, Ty::Int()), zero()}, Ty::Bool());
         if (p == 1) {
             branch(same, hit, {e}, slow, {});
             break;
@@ -112,7 +112,7 @@ int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
         branch(same, hit, {e}, n2, {});
         seal(n2);
         cur = n2;
-        i = op("band", {op("add", {i, konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
+        i = op(Opcode::Band, {op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
     }
     seal(hit);
     cur = hit;
@@ -124,20 +124,20 @@ int64_t Lower::map_entry_word(int64_t m, int64_t k, bool remember) {
 }
 
 int64_t Lower::map_entry_str(int64_t m, int64_t k, bool remember) {
-    int64_t mp = op("copy", {m}, Ty::Int());
-    int64_t kw = op("copy", {k}, Ty::Int());
-    int64_t slot = op("band", {op("shr", {kw, konst(5, Ty::Int())}, Ty::Int()), konst(31, Ty::Int())}, Ty::Int());
-    int64_t at = op("add", {mp, op("shl", {slot, konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+    int64_t mp = op(Opcode::Copy, {m}, Ty::Int());
+    int64_t kw = op(Opcode::Copy, {k}, Ty::Int());
+    int64_t slot = op(Opcode::Band, {op(Opcode::Shr, {kw, konst(5, Ty::Int())}, Ty::Int()), konst(31, Ty::Int())}, Ty::Int());
+    int64_t at = op(Opcode::Add, {mp, op(Opcode::Shl, {slot, konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
     int64_t c = load_word(at, 112);
     int64_t r = -1;
     int64_t join = join_of(Ty::Int(), r);
     int64_t b1 = new_block();
     int64_t b2 = new_block();
     int64_t slow = new_block();
-    branch(op("ne", {c, konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    branch(op(Opcode::Ne, {c, konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
     seal(b1);
     cur = b1;
-    branch(op("eq", {load_word(c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
+    branch(op(Opcode::Eq, {load_word(c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
     seal(b2);
     cur = b2;
     probe_hit(mp, kw, c, remember, join, slow);

@@ -115,8 +115,8 @@ void Lower::no_arm_trap(const Val& s, const ast::Pos& pos) {
 
 // A trap whose message is computed at run time; the block ends there.
 void Lower::message_trap(int64_t msg, const std::string& rule, const ast::Pos& pos) {
-    int64_t site = add_site(rule, "tensor", "", pos);
-    emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    int64_t site = add_site(rule, SiteKind::Tensor, "", pos);
+    emit_void(packed(-1, Opcode::Trap, {msg, msg}, 15, 0.0, "", site));
     finish(unreachable_term());
 }
 
@@ -174,7 +174,7 @@ bool Lower::test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, in
                 problem(v.pos, "`" + s.ty.n + "` has no variant `" + v.name + "`");
                 return false;
             }
-            int64_t c = op("eq", {tag, konst(k, Ty::Int())}, Ty::Bool());
+            int64_t c = op(Opcode::Eq, {tag, konst(k, Ty::Int())}, Ty::Bool());
             branch(c, yes, {}, no, {});
             return true;
         }
@@ -185,10 +185,10 @@ bool Lower::test_pattern_in(const ast::Pattern& p, const Val& s, int64_t tag, in
             auto hi = literal_int(r.hi, s, r.pos);
             if (!hi) return false;
             int64_t mid = new_block();
-            branch(op("ge", {s.id, konst(*lo, s.ty)}, Ty::Bool()), mid, {}, no, {});
+            branch(op(Opcode::Ge, {s.id, konst(*lo, s.ty)}, Ty::Bool()), mid, {}, no, {});
             seal(mid);
             cur = mid;
-            branch(op(r.inclusive ? "le" : "lt", {s.id, konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
+            branch(op(r.inclusive ? Opcode::Le : Opcode::Lt, {s.id, konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
             return true;
         }
         case K::TuplePat: return tuple_test(std::get<ast::Pattern::TuplePat>(p.v), s, yes, no);
@@ -208,12 +208,12 @@ std::optional<int64_t> Lower::literal_test(const ast::Literal& l, const Val& s, 
         case K::IntLit: {
             auto n = literal_int(l, s, pos);
             if (!n) return std::nullopt;
-            return op("eq", {s.id, konst(*n, Ty::Int())}, Ty::Bool());
+            return op(Opcode::Eq, {s.id, konst(*n, Ty::Int())}, Ty::Bool());
         }
         case K::CharLit: {
             auto n = literal_int(l, s, pos);
             if (!n) return std::nullopt;
-            return op("eq", {s.id, konst(*n, Ty::Char())}, Ty::Bool());
+            return op(Opcode::Eq, {s.id, konst(*n, Ty::Char())}, Ty::Bool());
         }
         case K::StrLit:
             if (s.ty.tag != TyTag::Str) {
@@ -226,7 +226,7 @@ std::optional<int64_t> Lower::literal_test(const ast::Literal& l, const Val& s, 
                 problem(pos, "a `bool` pattern on `" + s.ty.name() + "`");
                 return std::nullopt;
             }
-            return op("eq", {s.id, konst(std::get<ast::Literal::BoolLit>(l.v).value ? 1 : 0, Ty::Bool())},
+            return op(Opcode::Eq, {s.id, konst(std::get<ast::Literal::BoolLit>(l.v).value ? 1 : 0, Ty::Bool())},
                       Ty::Bool());
     }
     return std::nullopt;

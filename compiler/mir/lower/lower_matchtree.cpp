@@ -89,7 +89,7 @@ std::vector<int64_t> Lower::match_tree(const std::vector<ast::Arm>& arms, const 
         sv.push_back(keys[k]);
         sb.push_back(bodies[owner[k]]);
     }
-    int64_t d = en.empty() ? tag : op("copy", {tag}, Ty::Int());
+    int64_t d = en.empty() ? tag : op(Opcode::Copy, {tag}, Ty::Int());
     if (dense(sv, opts.on("switch")))
         switch_emit(sv, sb, d, target);
     else
@@ -105,7 +105,7 @@ std::vector<int64_t> Lower::match_tree(const std::vector<ast::Arm>& arms, const 
 void Lower::switch_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target) {
     int64_t lo = sv.front();
     int64_t span = sv.back() - lo + 1;
-    int64_t index = lo == 0 ? d : op("sub", {d, konst(lo, Ty::Int())}, Ty::Int());
+    int64_t index = lo == 0 ? d : op(Opcode::Sub, {d, konst(lo, Ty::Int())}, Ty::Int());
     Ids cases((size_t)span, target);
     for (size_t k = 0; k < sv.size(); k++)
         cases[(size_t)(sv[k] - lo)] = sb[k];
@@ -135,7 +135,7 @@ void Lower::tree_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>
         for (size_t k = lo; k < hi; k++) {
             bool last = k + 1 == hi;
             int64_t other = last ? target : new_block();
-            branch(op("eq", {d, konst(sv[k], Ty::Int())}, Ty::Bool()), sb[k], {}, other, {});
+            branch(op(Opcode::Eq, {d, konst(sv[k], Ty::Int())}, Ty::Bool()), sb[k], {}, other, {});
             if (!last) {
                 seal(other);
                 cur = other;
@@ -146,7 +146,7 @@ void Lower::tree_emit(const std::vector<int64_t>& sv, const std::vector<int64_t>
     size_t mid = lo + (hi - lo) / 2;
     int64_t left = new_block();
     int64_t right = new_block();
-    branch(op("lt", {d, konst(sv[mid], Ty::Int())}, Ty::Bool()), left, {}, right, {});
+    branch(op(Opcode::Lt, {d, konst(sv[mid], Ty::Int())}, Ty::Bool()), left, {}, right, {});
     seal(left);
     cur = left;
     tree_emit(sv, sb, lo, mid, d, target);

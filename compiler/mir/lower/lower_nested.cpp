@@ -74,7 +74,7 @@ bool Lower::fields_test(const std::vector<ast::Pattern>& subs, const Val& s, con
 
 void Lower::tag_test(int64_t tag, int64_t k, int64_t no) {
     int64_t next = new_block();
-    branch(op("eq", {tag, konst(k, Ty::Int())}, Ty::Bool()), next, {}, no, {});
+    branch(op(Opcode::Eq, {tag, konst(k, Ty::Int())}, Ty::Bool()), next, {}, no, {});
     seal(next);
     cur = next;
 }

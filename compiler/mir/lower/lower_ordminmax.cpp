@@ -27,7 +27,7 @@ OptVal Lower::ord_minmax(const std::string& key, const Val& a, const ast::Arg& a
         c = o->id;
     }
     int64_t want = konst(text::ends_with(key, ".max") ? 2 : 0, Ty::Int());
-    int64_t pick = op("eq", {c, want}, Ty::Bool());
+    int64_t pick = op(Opcode::Eq, {c, want}, Ty::Bool());
     int64_t join = new_block();
     int64_t r = new_value(a.ty, "");
     blocks[join].params.push_back(r);

@@ -184,13 +184,13 @@ OptVal Lower::os_call(const StdFn& f, const std::vector<ast::Arg>& args, const a
 void Lower::os_range_check(bool is_exit, int64_t v, const ast::Pos& pos) {
     int64_t zero = konst(0, Ty::Int());
     int64_t trap = new_block();
-    check(op("le", {zero, v}, Ty::Bool()), trap);
-    if (is_exit) check(op("le", {v, konst(255, Ty::Int())}, Ty::Bool()), trap);
+    check(op(Opcode::Le, {zero, v}, Ty::Bool()), trap);
+    if (is_exit) check(op(Opcode::Le, {v, konst(255, Ty::Int())}, Ty::Bool()), trap);
     int64_t pass = cur;
     seal(trap);
     cur = trap;
-    int64_t site = add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, "range", "", pos);
-    emit_void(packed(-1, "trap", {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
+    int64_t site = add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, SiteKind::Range, "", pos);
+    emit_void(packed(-1, Opcode::Trap, {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
     finish(unreachable_term());
     cur = pass;
 }

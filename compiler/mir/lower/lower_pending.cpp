@@ -65,7 +65,7 @@ void Lower::patch_table(int64_t v, const Ty& t) {
         kc->imm = key_kind(kt);
         return;
     }
-    Inst s = packed(k, "str", {}, str_lit(key_shape(kt)), 0.0, "", -1);
+    Inst s = packed(k, Opcode::Str, {}, str_lit(key_shape(kt)), 0.0, "", -1);
     *kc = s;
     vals[k] = Ty::Str();
 }

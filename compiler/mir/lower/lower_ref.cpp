@@ -33,7 +33,7 @@ Val Lower::deref_use(const Val& v, const ast::Pos& pos) {
         return v;
     }
     int64_t busy = call("rt.refcell_busy", {v.id}, Ty::Bool());
-    int64_t ok = check_branch(op("not", {busy}, Ty::Bool()));
+    int64_t ok = check_branch(op(Opcode::Not, {busy}, Ty::Bool()));
     trap_open(RULE_REF_BUSY, pos);
     say("this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
         "changed)");
@@ -75,7 +75,7 @@ bool Lower::gen_ref_text(const std::string& name, const Ty& t) {
     int64_t o = ps[0];
     int64_t shown = call("rt.refcell_show", {o}, Ty::Int());
     int64_t cyc = new_block(), body = new_block();
-    branch(op("ne", {shown, konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
+    branch(op(Opcode::Ne, {shown, konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
     seal(cyc);
     seal(body);
     cur = cyc;

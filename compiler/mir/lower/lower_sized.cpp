@@ -47,8 +47,8 @@ int64_t sized_lo(const std::string& k) { return sized_code(k) < 0 ? 0 : SIZED_KI
 int64_t sized_max(const std::string& k) { return sized_code(k) < 0 ? 4294967295LL : SIZED_KINDS[sized_code(k)].hi; }
 int64_t sized_bits(const std::string& k) { return sized_code(k) < 0 ? 32 : SIZED_KINDS[sized_code(k)].bits; }
 
-int64_t sized_op_index(const std::string& op) {
-    static const char* const ops[] = {"add", "sub", "mul", "div", "rem"};
+int64_t sized_op_index(Opcode op) {
+    static const Opcode ops[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem};
     for (int64_t k = 0; k < 5; k++)
         if (op == ops[k]) return k;
     return -1;
@@ -83,12 +83,12 @@ OptVal Lower::negative_sized_lit(const ast::Expr& x, const std::optional<Ty>& wa
     return Val{konst(v, *want), *want};
 }
 
-int64_t Lower::flip_sign(int64_t v) { return op("bxor", {v, konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
+int64_t Lower::flip_sign(int64_t v) { return op(Opcode::Bxor, {v, konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
 
 int64_t Lower::u64_le(int64_t x, int64_t y) {
     int64_t fx = flip_sign(x);
     int64_t fy = flip_sign(y);
-    return op("le", {fx, fy}, Ty::Bool());
+    return op(Opcode::Le, {fx, fy}, Ty::Bool());
 }
 
 void Lower::sized_trap_unless(int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
@@ -103,11 +103,11 @@ void Lower::sized_trap_unless(int64_t cond, const std::string& rule, const std::
 }
 
 OptVal Lower::sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
-    static const char* const names[] = {"add", "sub", "mul", "div", "rem", "eq", "ne", "lt", "le", "gt", "ge"};
+    static const Opcode names[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Eq, Opcode::Ne, Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
     static const char* const symbols[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
     const std::string& kind = a.ty.n;
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge) {
-        std::string name = names[(int)opr];
+        Opcode name = names[(int)opr];
         bool order = opr >= ast::BinOp::Lt;
         if (kind == "u64" && order) return Val{op(name, {flip_sign(a.id), flip_sign(b.id)}, Ty::Bool()), Ty::Bool()};
         return Val{op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
@@ -115,44 +115,44 @@ OptVal Lower::sized_binary(ast::BinOp opr, const Val& a, const Val& b, const ast
     if (opr > ast::BinOp::Rem) return unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
     // The checks keep the result in range, so it is the sized type itself:
     // a list of it stores its own width.
-    return Val{op("copy", {sized_arith(names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
+    return Val{op(Opcode::Copy, {sized_arith(names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
 }
 
-int64_t Lower::sized_arith(const std::string& name, const std::string& kind, int64_t x, int64_t y,
+int64_t Lower::sized_arith(Opcode name, const std::string& kind, int64_t x, int64_t y,
                            const ast::Pos& pos) {
     int64_t code = konst(sized_code(kind), Ty::Int());
     int64_t opi = konst(sized_op_index(name), Ty::Int());
     Ids args{x, y, opi, code};
     if (kind == "u64") return u64_arith(name, x, y, args, pos);
-    bool division = name == "div" || name == "rem";
+    bool division = name == Opcode::Div || name == Opcode::Rem;
     if (division) {
-        int64_t nz = op("ne", {y, konst(0, Ty::Int())}, Ty::Bool());
+        int64_t nz = op(Opcode::Ne, {y, konst(0, Ty::Int())}, Ty::Bool());
         sized_trap_unless(nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
     }
     int64_t r = op(name, {x, y}, Ty::Int());
-    if (name == "rem") return r;
-    const std::string& rule = name == "div" ? RULE_DIV : RULE_ARITH;
+    if (name == Opcode::Rem) return r;
+    const std::string& rule = name == Opcode::Div ? RULE_DIV : RULE_ARITH;
     bool unsigned_ = sized_lo(kind) == 0;
-    if (name != "div" && !(unsigned_ && name == "add")) {
-        int64_t ok = op("ge", {r, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    if (name != Opcode::Div && !(unsigned_ && name == Opcode::Add)) {
+        int64_t ok = op(Opcode::Ge, {r, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(ok, rule, "rt.sized_over_msg", args, pos);
     }
-    if (!(name == "div" && unsigned_)) {
-        int64_t ok = op("le", {r, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    if (!(name == Opcode::Div && unsigned_)) {
+        int64_t ok = op(Opcode::Le, {r, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(ok, rule, "rt.sized_over_msg", args, pos);
     }
     return r;
 }
 
-int64_t Lower::u64_arith(const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
-    if (name == "div" || name == "rem") {
-        int64_t nz = op("ne", {y, konst(0, Ty::Int())}, Ty::Bool());
+int64_t Lower::u64_arith(Opcode name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
+    if (name == Opcode::Div || name == Opcode::Rem) {
+        int64_t nz = op(Opcode::Ne, {y, konst(0, Ty::Int())}, Ty::Bool());
         sized_trap_unless(nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
-        return call(name == "div" ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
+        return call(name == Opcode::Div ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
     }
     int64_t r = op(name, {x, y}, Ty::Int());
-    int64_t ok = name == "add"   ? u64_le(x, r)
-                 : name == "sub" ? u64_le(y, x)
+    int64_t ok = name == Opcode::Add   ? u64_le(x, r)
+                 : name == Opcode::Sub ? u64_le(y, x)
                                  : call("rt.u64_mul_ok", {x, y}, Ty::Bool());
     sized_trap_unless(ok, RULE_ARITH, "rt.sized_over_msg", args, pos);
     return r;
@@ -160,22 +160,22 @@ int64_t Lower::u64_arith(const std::string& name, int64_t x, int64_t y, const Id
 
 Val Lower::sized_neg(const Val& a, const ast::Pos& pos) {
     const std::string& kind = a.ty.n;
-    int64_t n = op("neg", {a.id}, Ty::Int());
+    int64_t n = op(Opcode::Neg, {a.id}, Ty::Int());
     Ids args{a.id, konst(sized_code(kind), Ty::Int())};
-    int64_t lo = op("ge", {n, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    int64_t lo = op(Opcode::Ge, {n, konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(lo, rule_num14(), "rt.sized_neg_msg", args, pos);
-    int64_t hi = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    int64_t hi = op(Opcode::Le, {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(hi, rule_num14(), "rt.sized_neg_msg", args, pos);
-    return Val{op("copy", {n}, a.ty), a.ty};
+    return Val{op(Opcode::Copy, {n}, a.ty), a.ty};
 }
 
 int64_t Lower::sized_wrap(const std::string& kind, int64_t v) {
     if (kind == "u64") return v;
     if (sized_lo(kind) < 0) {
         int64_t s = konst(64 - sized_bits(kind), Ty::Int());
-        return op("shr", {op("shl", {v, s}, Ty::Int()), s}, Ty::Int());
+        return op(Opcode::Shr, {op(Opcode::Shl, {v, s}, Ty::Int()), s}, Ty::Int());
     }
-    return op("band", {v, konst(sized_max(kind), Ty::Int())}, Ty::Int());
+    return op(Opcode::Band, {v, konst(sized_max(kind), Ty::Int())}, Ty::Int());
 }
 
 OptVal Lower::sized_conversion(const Val& r, const std::string& name, const ast::Pos& npos,
@@ -193,9 +193,9 @@ OptVal Lower::sized_conversion(const Val& r, const std::string& name, const ast:
         if (!r.ty.is_sized()) return std::nullopt;
         if (from_u64) {
             zero = konst(0, Ty::Int());
-            range_trap(op("ge", {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
+            range_trap(op(Opcode::Ge, {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
         }
-        return Val{op("copy", {r.id}, Ty::Int()), Ty::Int()};
+        return Val{op(Opcode::Copy, {r.id}, Ty::Int()), Ty::Int()};
     }
     if (target == "f32") {
         if (from_u64) return unsupported(npos, "`.to_f32()` on `u64`");
@@ -206,19 +206,19 @@ OptVal Lower::sized_conversion(const Val& r, const std::string& name, const ast:
     Ty t = Ty::Sized(target);
     bool src_unsigned = r.ty.is_sized() && sized_lo(r.ty.n) == 0;
     if (target == "u64") {
-        if (src_unsigned) return Val{op("copy", {r.id}, t), t};
-        range_trap(op("ge", {r.id, konst(0, Ty::Int())}, Ty::Bool()), code);
+        if (src_unsigned) return Val{op(Opcode::Copy, {r.id}, t), t};
+        range_trap(op(Opcode::Ge, {r.id, konst(0, Ty::Int())}, Ty::Bool()), code);
         return Val{r.id, t};
     }
     if (from_u64) {
-        range_trap(op("ge", {r.id, konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
-        range_trap(op("le", {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(op(Opcode::Ge, {r.id, konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(op(Opcode::Le, {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
         return Val{r.id, t};
     }
     if (r.ty.is_sized() && sized_lo(target) <= sized_lo(r.ty.n) && sized_max(target) >= sized_max(r.ty.n))
-        return Val{op("copy", {r.id}, t), t};
-    range_trap(op("ge", {r.id, konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
-    range_trap(op("le", {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
+        return Val{op(Opcode::Copy, {r.id}, t), t};
+    range_trap(op(Opcode::Ge, {r.id, konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
+    range_trap(op(Opcode::Le, {r.id, konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
     return Val{r.id, t};
 }
 
@@ -227,20 +227,20 @@ OptVal Lower::sized_method(const Val& r, const std::string& name, const ast::Pos
     if (!is_int && !r.ty.is_sized()) return std::nullopt;
     const std::string& kind = r.ty.n;
     if (name == "wrapping_neg" && vs.empty()) {
-        int64_t n = op("neg", {r.id}, Ty::Int());
+        int64_t n = op(Opcode::Neg, {r.id}, Ty::Int());
         return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(kind, n), r.ty};
     }
     if (name == "abs" && vs.empty() && !is_int) {
         if (sized_lo(kind) == 0) return r;
-        int64_t n = op("neg", {r.id}, Ty::Int());
-        int64_t ok = op("le", {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        int64_t n = op(Opcode::Neg, {r.id}, Ty::Int());
+        int64_t ok = op(Opcode::Le, {n, konst(sized_max(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(ok, rule_num14(), "rt.sized_abs_msg", {r.id, konst(sized_code(kind), Ty::Int())}, npos);
         int64_t keep = new_block();
         int64_t join = new_block();
         int64_t res = new_value(Ty::Int(), "");
         blocks[join].params.push_back(res);
         int64_t flip = new_block();
-        branch(op("lt", {r.id, konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
+        branch(op(Opcode::Lt, {r.id, konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
         seal(flip);
         seal(keep);
         cur = flip;
@@ -253,21 +253,21 @@ OptVal Lower::sized_method(const Val& r, const std::string& name, const ast::Pos
     }
     if (vs.size() != 1 || !same_ty(vs[0].ty, r.ty)) return std::nullopt;
     int64_t b = vs[0].id;
-    auto opname = [&](const std::string& pfx) -> std::string {
+    auto opname = [&](const std::string& pfx) {
         std::string rest = name.substr(pfx.size());
-        return rest == "add" || rest == "sub" || rest == "mul" ? rest : "";
+        return rest == "add" ? Opcode::Add : rest == "sub" ? Opcode::Sub : rest == "mul" ? Opcode::Mul : Opcode::Invalid;
     };
     if (text::starts_with(name, "wrapping_")) {
-        std::string o = opname("wrapping_");
-        if (o.empty()) return std::nullopt;
+        Opcode o = opname("wrapping_");
+        if (o == Opcode::Invalid) return std::nullopt;
         int64_t v = op(o, {r.id, b}, Ty::Int());
         return is_int ? Val{v, Ty::Int()} : Val{sized_wrap(kind, v), r.ty};
     }
     if (text::starts_with(name, "saturating_") && !is_int) {
-        std::string o = opname("saturating_");
-        if (o.empty()) return std::nullopt;
+        Opcode o = opname("saturating_");
+        if (o == Opcode::Invalid) return std::nullopt;
         if (kind == "u64") return u64_saturating(o, r, b);
-        if (kind == "u32" && o == "mul") return unsupported(npos, "`.saturating_mul()` on `u32`");
+        if (kind == "u32" && o == Opcode::Mul) return unsupported(npos, "`.saturating_mul()` on `u32`");
         int64_t v = op(o, {r.id, b}, Ty::Int());
         v = int_minmax("min", v, konst(sized_max(kind), Ty::Int()));
         v = int_minmax("max", v, konst(sized_lo(kind), Ty::Int()));
@@ -276,10 +276,10 @@ OptVal Lower::sized_method(const Val& r, const std::string& name, const ast::Pos
     return std::nullopt;
 }
 
-Val Lower::u64_saturating(const std::string& o, const Val& r, int64_t b) {
+Val Lower::u64_saturating(Opcode o, const Val& r, int64_t b) {
     int64_t v = op(o, {r.id, b}, Ty::Int());
-    int64_t ok = o == "add" ? u64_le(r.id, v) : o == "sub" ? u64_le(b, r.id) : call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
-    int64_t limit = konst(o == "sub" ? 0 : -1, Ty::Int());
+    int64_t ok = o == Opcode::Add ? u64_le(r.id, v) : o == Opcode::Sub ? u64_le(b, r.id) : call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
+    int64_t limit = konst(o == Opcode::Sub ? 0 : -1, Ty::Int());
     int64_t join = new_block();
     int64_t res = new_value(Ty::Int(), "");
     blocks[join].params.push_back(res);

@@ -25,11 +25,11 @@ OptVal Lower::lower_std_call(const std::string& module, const std::string& funct
         if (!v) return std::nullopt;
         Val x = *v;
         // Bytes go wherever the runtime declares text, unchanged.
-        if (x.ty.tag == TyTag::Bytes && sig.params[k].tag == TyTag::Str) x = Val{op("copy", {x.id}, Ty::Str()), Ty::Str()};
+        if (x.ty.tag == TyTag::Bytes && sig.params[k].tag == TyTag::Str) x = Val{op(Opcode::Copy, {x.id}, Ty::Str()), Ty::Str()};
         vs.push_back(convert(x, sig.params[k], expr_pos(a.value)));
     }
     if (module == "random" && function == "int") {
-        int64_t cont = check_branch(op("le", {vs[0], vs[1]}, Ty::Bool()));
+        int64_t cont = check_branch(op(Opcode::Le, {vs[0], vs[1]}, Ty::Bool()));
         trap_open(rules::code(Rule::std_random_2), pos);
         say("`int` needs lo <= hi, but lo is ");
         call("rt.out_int", {vs[0]}, Ty::Unit());
@@ -40,7 +40,7 @@ OptVal Lower::lower_std_call(const std::string& module, const std::string& funct
     }
     if (module == "crypto") crypto_checks(function, pos, vs);
     int64_t r = call(key, vs, sig.ret);
-    if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{op("copy", {r}, Ty::Bytes()), Ty::Bytes()};
+    if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{op(Opcode::Copy, {r}, Ty::Bytes()), Ty::Bytes()};
     return Val{sig.ret.is_unit() ? -1 : r, sig.ret};
 }
 
@@ -73,8 +73,8 @@ void Lower::crypto_checks(const std::string& function, const ast::Pos& pos, cons
 void Lower::crypto_range(const std::string& rule, const std::string& function, const ast::Pos& pos, int64_t v,
                          int64_t lo, int64_t hi) {
     std::string msg = "`" + function + "` needs a value from " + std::to_string(lo) + " to " + std::to_string(hi);
-    trap_unless(op("le", {konst(lo, Ty::Int()), v}, Ty::Bool()), rule, pos, msg);
-    trap_unless(op("le", {v, konst(hi, Ty::Int())}, Ty::Bool()), rule, pos, msg);
+    trap_unless(op(Opcode::Le, {konst(lo, Ty::Int()), v}, Ty::Bool()), rule, pos, msg);
+    trap_unless(op(Opcode::Le, {v, konst(hi, Ty::Int())}, Ty::Bool()), rule, pos, msg);
 }
 
 void Lower::trap_unless(int64_t cond, const std::string& rule, const ast::Pos& pos, const std::string& message) {

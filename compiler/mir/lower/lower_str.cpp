@@ -200,7 +200,7 @@ OptVal Lower::lower_str_method(const Val& r, const std::string& name, const ast:
             if (name == row.name) return give(row.entry, {s}, row.ty);
         if (name == "is_empty") {
             int64_t n = call("rt.str_byte_len", {s}, Ty::Int());
-            return Val{op("eq", {n, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+            return Val{op(Opcode::Eq, {n, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
         }
         if (name == "to_str") return r;
         if (name == "to_int") return str_to_int_opt(r);
@@ -282,7 +282,7 @@ OptVal Lower::str_range(const Val& r, const ast::Expr::Range& range, const ast::
         if (!v) return std::nullopt;
         hi = *v;
         // An inclusive end is the exclusive end one further.
-        if (range.inclusive) hi = op("add", {hi, konst(1, Ty::Int())}, Ty::Int());
+        if (range.inclusive) hi = op(Opcode::Add, {hi, konst(1, Ty::Int())}, Ty::Int());
     } else {
         hi = call("rt.str_len", {r.id}, Ty::Int());
     }
@@ -324,7 +324,7 @@ OptVal Lower::str_to_int_radix(const Val& r, const Val& radix, const ast::Pos& p
 }
 
 void Lower::check_radix(int64_t radix, const ast::Pos& pos) {
-    for (auto [opc, bound] : {std::pair<const char*, int64_t>{"ge", 2}, {"le", 36}}) {
+    for (auto [opc, bound] : {std::pair<Opcode, int64_t>{Opcode::Ge, 2}, {Opcode::Le, 36}}) {
         int64_t bad = new_block();
         check(op(opc, {radix, konst(bound, Ty::Int())}, Ty::Bool()), bad);
         int64_t cont = cur;
@@ -357,7 +357,7 @@ OptVal Lower::lower_char_method(const Val& r, const std::string& name, const ast
         return Val{call("rt.char_to_digit", {c, *radix, h, trap_tail(pos)}, t), t};
     }
     if (args.empty()) {
-        if (name == "code") return Val{op("copy", {c}, Ty::Int()), Ty::Int()};
+        if (name == "code") return Val{op(Opcode::Copy, {c}, Ty::Int()), Ty::Int()};
         if (name == "to_str") return Val{call("rt.str_char", {c}, Ty::Str()), Ty::Str()};
         for (const char* k : {"is_digit", "is_alpha", "is_alnum", "is_space", "is_upper", "is_lower"})
             if (name == k) return Val{call("rt.char_" + name, {c}, Ty::Bool()), Ty::Bool()};

@@ -7,11 +7,11 @@
 namespace zyl::mir {
 
 int64_t Lower::load(int64_t obj, int64_t word, const Ty& t) {
-    return emit(packed(-1, "load", {obj}, 8 * word, 0.0, "", -1), t);
+    return emit(packed(-1, Opcode::Load, {obj}, 8 * word, 0.0, "", -1), t);
 }
 
 void Lower::store(int64_t obj, int64_t word, int64_t v) {
-    emit_void(packed(-1, "store", {obj, v}, 8 * word, 0.0, "", -1));
+    emit_void(packed(-1, Opcode::Store, {obj, v}, 8 * word, 0.0, "", -1));
 }
 
 // Every struct and enum has its key before any field type names one.
@@ -215,8 +215,8 @@ int64_t Lower::copy_value(const Val& v) {
 // value is nested: with the stack check of a program call, a value nested
 // too deep traps instead of overflowing the stack.
 int64_t Lower::call_guarded(const std::string& name, const Ids& args, const Ty& t) {
-    int64_t site = add_site(RULE_CALL, "call", name, {1, 1});
-    return emit(packed(-1, "call", args, 0, 0.0, name, site), t);
+    int64_t site = add_site(RULE_CALL, SiteKind::Call, name, {1, 1});
+    return emit(packed(-1, Opcode::Call, args, 0, 0.0, name, site), t);
 }
 
 void Lower::gen_copy(const std::string& name, const Ty& t) {
@@ -239,10 +239,10 @@ void Lower::gen_copy(const std::string& name, const Ty& t) {
     } else if (holds_struct(t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = call("rt.list_copy", {x, konst(8, Ty::Int())}, t);
-        int64_t n = op("len", {r}, Ty::Int());
+        int64_t n = op(Opcode::Len, {r}, Ty::Int());
         index_loop(n, [&](int64_t i) {
-            int64_t e = copy_value(Val{op("get", {r, i}, t.e()), t.e()});
-            emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
+            int64_t e = copy_value(Val{op(Opcode::Get, {r, i}, t.e()), t.e()});
+            emit_void(packed(-1, Opcode::Set, {r, i, e}, 0, 0.0, "", -1));
         });
         finish(return_of(r));
         for (size_t b = 0; b < sealed.size(); b++)

@@ -17,7 +17,7 @@ bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std:
 int64_t Lower::opt_unwrap(const Val& v) {
     Ty inner = v.ty.t();
     if (boxed_inner(inner)) return load(v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
-    return op("copy", {v.id}, inner);
+    return op(Opcode::Copy, {v.id}, inner);
 }
 
 std::optional<int64_t> Lower::hole_text(const Val& v, const ast::Pos& pos) {
@@ -78,7 +78,7 @@ std::optional<int64_t> Lower::opt_text(const Val& v, const ast::Pos& pos, bool t
     int64_t join = new_block();
     int64_t result = new_value(Ty::Str(), "");
     blocks[join].params.push_back(result);
-    int64_t c = op("eq", {v.id, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = op(Opcode::Eq, {v.id, konst(0, Ty::Int())}, Ty::Bool());
     branch(c, absent, {}, present, {});
     seal(absent);
     seal(present);
@@ -123,7 +123,7 @@ OptVal Lower::lower_join(const Val& l, const Val& sep, const ast::Pos& pos) {
 OptVal Lower::join_texts(const Val& l, int64_t sep, const ast::Pos& pos) {
     const Ty& e = l.ty.e();
     if (e.is_unknown()) return unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
-    int64_t n = op("len", {l.id}, Ty::Int());
+    int64_t n = op(Opcode::Len, {l.id}, Ty::Int());
     int64_t head = new_block();
     int64_t i = new_value(Ty::Int(), "");
     int64_t acc = new_value(Ty::Str(), "");
@@ -132,16 +132,16 @@ OptVal Lower::join_texts(const Val& l, int64_t sep, const ast::Pos& pos) {
     cur = head;
     int64_t body = new_block();
     int64_t exit = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
     seal(body);
     cur = body;
-    Val x{op("get", {l.id, i}, e), e};
+    Val x{op(Opcode::Get, {l.id, i}, e), e};
     auto t = hole_text(x, pos);
     if (!t) return std::nullopt;
-    int64_t first = op("eq", {i, konst(0, Ty::Int())}, Ty::Bool());
-    int64_t s = op("select", {first, str_value(""), sep}, Ty::Str());
+    int64_t first = op(Opcode::Eq, {i, konst(0, Ty::Int())}, Ty::Bool());
+    int64_t s = op(Opcode::Select, {first, str_value(""), sep}, Ty::Str());
     int64_t a = call("rt.str_cat3", {acc, s, *t}, Ty::Str());
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int()), a});
+    jump(head, {op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int()), a});
     seal(head);
     seal(exit);
     cur = exit;

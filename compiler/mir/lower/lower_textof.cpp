@@ -17,7 +17,7 @@ int64_t Lower::compound_text(const Val& v) {
             int64_t r = -1;
             int64_t join = join_of(Ty::Str(), r);
             int64_t present = new_block();
-            branch(op("eq", {v.id, konst(0, Ty::Int())}, Ty::Bool()), join, {str_value("none")}, present, {});
+            branch(op(Opcode::Eq, {v.id, konst(0, Ty::Int())}, Ty::Bool()), join, {str_value("none")}, present, {});
             seal(present);
             cur = present;
             jump(join, {value_text(Val{opt_unwrap(v), t.t()})});
@@ -39,7 +39,7 @@ int64_t Lower::compound_text(const Val& v) {
         }
         case TyTag::List: {
             if (t.e().is_unknown()) return str_value("[]");
-            int64_t n = op("len", {v.id}, Ty::Int());
+            int64_t n = op(Opcode::Len, {v.id}, Ty::Int());
             return text_loop(n, "[", "]", [&](int64_t i) {
                 const Ty& e = t.e();
                 return std::pair<int64_t, int64_t>{value_text(Val{list_elem_in_range(v.id, i, e), e}), -1};
@@ -63,21 +63,21 @@ std::pair<int64_t, int64_t> Lower::entry_text(const Val& m, int64_t i) {
     int64_t r = -1;
     int64_t join = join_of(Ty::Str(), r);
     int64_t live = new_block();
-    branch(op("ne", {e, zero}, Ty::Bool()), live, {}, join, {str_value("")});
+    branch(op(Opcode::Ne, {e, zero}, Ty::Bool()), live, {}, join, {str_value("")});
     seal(live);
     cur = live;
     bool map = m.ty.tag == TyTag::Map;
     const Ty kt = map ? m.ty.k() : m.ty.e();
-    int64_t text = value_text(Val{table_word(op("add", {e, konst(8, Ty::Int())}, Ty::Int()), kt), kt});
+    int64_t text = value_text(Val{table_word(op(Opcode::Add, {e, konst(8, Ty::Int())}, Ty::Int()), kt), kt});
     if (map) {
         const Ty vt = m.ty.v();
-        int64_t vtext = value_text(Val{table_word(op("add", {e, konst(16, Ty::Int())}, Ty::Int()), vt), vt});
+        int64_t vtext = value_text(Val{table_word(op(Opcode::Add, {e, konst(16, Ty::Int())}, Ty::Int()), vt), vt});
         text = call("rt.str_cat3", {text, str_value(": "), vtext}, Ty::Str());
     }
     jump(join, {text});
     seal(join);
     cur = join;
-    return {r, op("ne", {e, zero}, Ty::Bool())};
+    return {r, op(Opcode::Ne, {e, zero}, Ty::Bool())};
 }
 
 // The word at the address read as a value of the type: floats from their
@@ -85,8 +85,8 @@ std::pair<int64_t, int64_t> Lower::entry_text(const Val& m, int64_t i) {
 int64_t Lower::table_word(int64_t addr, const Ty& t) {
     int64_t w = rawop("load64", {addr}, Ty::Int());
     if (t.tag == TyTag::Float || t.tag == TyTag::F32) return rawop("bits_float", {w}, Ty::Float());
-    if (t.tag == TyTag::Bool) return op("ne", {w, konst(0, Ty::Int())}, Ty::Bool());
-    return op("copy", {w}, t);
+    if (t.tag == TyTag::Bool) return op(Opcode::Ne, {w, konst(0, Ty::Int())}, Ty::Bool());
+    return op(Opcode::Copy, {w}, t);
 }
 
 // open, the pieces of 0 .. n-1 separated by ", ", close. A piece comes
@@ -101,16 +101,16 @@ int64_t Lower::text_loop(int64_t n, const std::string& open, const std::string& 
     jump(head, {konst(0, Ty::Int()), str_value(""), konst(0, Ty::Bool())});
     cur = head;
     int64_t body = new_block(), exit = new_block();
-    branch(op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    branch(op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
     seal(body);
     cur = body;
     auto [p, there] = piece(i);
     int64_t some = there >= 0 ? there : konst(1, Ty::Bool());
-    int64_t sep = op("select", {any, str_value(", "), str_value("")}, Ty::Str());
-    sep = op("select", {some, sep, str_value("")}, Ty::Str());
+    int64_t sep = op(Opcode::Select, {any, str_value(", "), str_value("")}, Ty::Str());
+    sep = op(Opcode::Select, {some, sep, str_value("")}, Ty::Str());
     int64_t a = call("rt.str_cat3", {acc, sep, p}, Ty::Str());
-    int64_t any1 = op("select", {some, konst(1, Ty::Bool()), any}, Ty::Bool());
-    jump(head, {op("add", {i, konst(1, Ty::Int())}, Ty::Int()), a, any1});
+    int64_t any1 = op(Opcode::Select, {some, konst(1, Ty::Bool()), any}, Ty::Bool());
+    jump(head, {op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int()), a, any1});
     seal(head);
     seal(exit);
     cur = exit;

@@ -158,7 +158,7 @@ void Lower::gen_dispatch() {
             Sig ts = *target;
             if (k + 1 < impls.size()) {
                 int64_t yes = new_block(), no = new_block();
-                branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+                branch(op(Opcode::Eq, {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
                 sealed[yes] = sealed[no] = true;
                 cur = yes;
                 any_tail(tk, ts, ps);
@@ -185,7 +185,7 @@ void Lower::gen_any_copy(int64_t x, const std::string& t) {
         if (k + 1 < impls.size()) {
             int64_t yes = new_block();
             no = new_block();
-            branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+            branch(op(Opcode::Eq, {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
             sealed[yes] = sealed[no] = true;
             cur = yes;
         }
@@ -212,7 +212,7 @@ int64_t Lower::any_text(const std::string& t, const Val& v) {
         if (k + 1 < impls.size()) {
             int64_t yes = new_block();
             no = new_block();
-            branch(op("eq", {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+            branch(op(Opcode::Eq, {tag, konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
             seal(yes);
             seal(no);
             cur = yes;

@@ -147,7 +147,7 @@ bool walk_printed(const Ty& e) {
 // ", " before every element but the first.
 void Lower::out_sep(int64_t i) {
     int64_t sep = new_block(), body = new_block();
-    branch(op("lt", {konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
+    branch(op(Opcode::Lt, {konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
     cur = sep;
     out_lit(", ");
     jump(body, {});
@@ -163,7 +163,7 @@ OptVal Lower::out_list_walk(const Val& v, const ast::Pos& pos) {
     if (!walk_printed(e)) return out(v, pos);
     size_t first = blocks.size();
     out_lit("[");
-    int64_t n = op("len", {v.id}, Ty::Int());
+    int64_t n = op(Opcode::Len, {v.id}, Ty::Int());
     bool ok = true;
     index_loop(n, [&](int64_t i) {
         out_sep(i);
@@ -189,7 +189,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
                         TyTag::Set}))
             return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
         int64_t idx = list_index_eq(r, e, convert(vs[0], e, pos));
-        int64_t found = op("le", {zero, idx}, Ty::Bool());
+        int64_t found = op(Opcode::Le, {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
         return opt_at(r, found, idx, Ty::Int(), true, pos);
     }
@@ -202,7 +202,7 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
     }
     if ((name == "min" || name == "max") && vs.empty()) {
         // The first of several equal extremes wins.
-        int64_t n = op("len", {r.id}, Ty::Int());
+        int64_t n = op(Opcode::Len, {r.id}, Ty::Int());
         int64_t head = new_block();
         int64_t i = new_value(Ty::Int(), ""), best = new_value(Ty::Int(), "");
         blocks[head].params = {i, best};
@@ -210,21 +210,21 @@ OptVal Lower::tuple_list_edit(const Val& r, const Ty& e, const std::string& name
         int64_t start = new_block(), done_b = new_block();
         int64_t res = new_value(Ty::Int(), "");
         blocks[done_b].params = {res};
-        branch(op("lt", {zero, n}, Ty::Bool()), start, {}, done_b, {none});
+        branch(op(Opcode::Lt, {zero, n}, Ty::Bool()), start, {}, done_b, {none});
         cur = start;
         jump(head, {konst(1, Ty::Int()), zero});
         cur = head;
         int64_t body = new_block();
-        branch(op("lt", {i, n}, Ty::Bool()), body, {}, done_b, {best});
+        branch(op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, done_b, {best});
         cur = body;
         int64_t x = list_elem_in_range(r.id, i, e), b = list_elem_in_range(r.id, best, e);
         int64_t better = name == "min" ? elem_lt(e, x, b) : elem_lt(e, b, x);
-        int64_t next = op("add", {i, konst(1, Ty::Int())}, Ty::Int());
-        jump(head, {next, op("select", {better, i, best}, Ty::Int())});
+        int64_t next = op(Opcode::Add, {i, konst(1, Ty::Int())}, Ty::Int());
+        jump(head, {next, op(Opcode::Select, {better, i, best}, Ty::Int())});
         for (int64_t blk : {start, head, body, done_b})
             seal(blk);
         cur = done_b;
-        return opt_at(r, op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
+        return opt_at(r, op(Opcode::Le, {zero, res}, Ty::Bool()), res, e, false, pos);
     }
     return unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
@@ -263,62 +263,62 @@ void Lower::gen_list_sort(const std::string& name, const Ty& t) {
     const Ty& e = t.e();
     Ty I = Ty::Int();
     int64_t l = ps[0];
-    int64_t n = op("len", {l}, I);
+    int64_t n = op(Opcode::Len, {l}, I);
     int64_t one = konst(1, I), two = konst(2, I);
-    auto min = [&](int64_t a, int64_t b) { return op("select", {op("lt", {a, b}, Ty::Bool()), a, b}, I); };
+    auto min = [&](int64_t a, int64_t b) { return op(Opcode::Select, {op(Opcode::Lt, {a, b}, Ty::Bool()), a, b}, I); };
     int64_t tmp = call("rt.list_copy", {l, konst(8, I)}, t);
     Ids w, lp, m, c;
     int64_t wb = param_block(*this, {I, t, t}, w);
     jump(wb, {one, l, tmp});
     cur = wb;
     int64_t wbody = new_block(), wdone = new_block();
-    branch(op("lt", {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
+    branch(op(Opcode::Lt, {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
     cur = wbody;
-    int64_t span = op("mul", {w[0], two}, I);
+    int64_t span = op(Opcode::Mul, {w[0], two}, I);
     int64_t lb = param_block(*this, {I}, lp);
     jump(lb, {konst(0, I)});
     cur = lb;
     int64_t lbody = new_block(), lnext = new_block();
-    branch(op("lt", {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
+    branch(op(Opcode::Lt, {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
     cur = lbody;
-    int64_t mid = min(op("add", {lp[0], w[0]}, I), n);
-    int64_t hi = min(op("add", {lp[0], span}, I), n);
+    int64_t mid = min(op(Opcode::Add, {lp[0], w[0]}, I), n);
+    int64_t hi = min(op(Opcode::Add, {lp[0], span}, I), n);
     int64_t mb = param_block(*this, {I, I, I}, m);
     jump(mb, {lp[0], mid, lp[0]});
     cur = mb;
     int64_t step = new_block(), mdone = new_block(), has_l = new_block(), cmp = new_block();
     int64_t take_l = new_block(), take_r = new_block();
-    branch(op("eq", {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
+    branch(op(Opcode::Eq, {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
     cur = step;
-    branch(op("lt", {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
+    branch(op(Opcode::Lt, {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
     cur = has_l;
-    branch(op("lt", {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
+    branch(op(Opcode::Lt, {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
     cur = cmp;
-    int64_t x = op("get", {w[1], m[0]}, e), y = op("get", {w[1], m[1]}, e);
+    int64_t x = op(Opcode::Get, {w[1], m[0]}, e), y = op(Opcode::Get, {w[1], m[1]}, e);
     branch(elem_lt(e, y, x), take_r, {}, take_l, {});
     cur = take_l;
-    emit_void(packed(-1, "set", {w[2], m[2], op("get", {w[1], m[0]}, e)}, 0, 0.0, "", -1));
-    jump(mb, {op("add", {m[0], one}, I), m[1], op("add", {m[2], one}, I)});
+    emit_void(packed(-1, Opcode::Set, {w[2], m[2], op(Opcode::Get, {w[1], m[0]}, e)}, 0, 0.0, "", -1));
+    jump(mb, {op(Opcode::Add, {m[0], one}, I), m[1], op(Opcode::Add, {m[2], one}, I)});
     cur = take_r;
-    emit_void(packed(-1, "set", {w[2], m[2], op("get", {w[1], m[1]}, e)}, 0, 0.0, "", -1));
-    jump(mb, {m[0], op("add", {m[1], one}, I), op("add", {m[2], one}, I)});
+    emit_void(packed(-1, Opcode::Set, {w[2], m[2], op(Opcode::Get, {w[1], m[1]}, e)}, 0, 0.0, "", -1));
+    jump(mb, {m[0], op(Opcode::Add, {m[1], one}, I), op(Opcode::Add, {m[2], one}, I)});
     cur = mdone;
-    jump(lb, {op("add", {lp[0], span}, I)});
+    jump(lb, {op(Opcode::Add, {lp[0], span}, I)});
     cur = lnext;
     jump(wb, {span, w[2], w[1]});
     cur = wdone;
     // The sorted run may have ended in the scratch list.
     int64_t back = new_block(), end = new_block();
-    branch(op("eq", {w[1], l}, Ty::Bool()), end, {}, back, {});
+    branch(op(Opcode::Eq, {w[1], l}, Ty::Bool()), end, {}, back, {});
     cur = back;
     int64_t cb = param_block(*this, {I}, c);
     jump(cb, {konst(0, I)});
     cur = cb;
     int64_t cbody = new_block();
-    branch(op("lt", {c[0], n}, Ty::Bool()), cbody, {}, end, {});
+    branch(op(Opcode::Lt, {c[0], n}, Ty::Bool()), cbody, {}, end, {});
     cur = cbody;
-    emit_void(packed(-1, "set", {l, c[0], op("get", {w[1], c[0]}, e)}, 0, 0.0, "", -1));
-    jump(cb, {op("add", {c[0], one}, I)});
+    emit_void(packed(-1, Opcode::Set, {l, c[0], op(Opcode::Get, {w[1], c[0]}, e)}, 0, 0.0, "", -1));
+    jump(cb, {op(Opcode::Add, {c[0], one}, I)});
     cur = end;
     finish(return_of(-1));
     end_generated(name);

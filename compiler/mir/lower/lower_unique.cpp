@@ -154,7 +154,7 @@ void Lower::uniq_discard(const ast::Expr& e, const OptVal& v) {
 // index out of range before anything is stored.
 void Lower::uniq_drop_elem(int64_t list, int64_t index, const Ty& et, const ast::Pos& pos) {
     if (!is_uniq(et)) return;
-    int64_t old = checked("get", {list, index}, bounds_site(pos), et);
+    int64_t old = checked(Opcode::Get, {list, index}, bounds_site(pos), et);
     drop_call(old, et);
 }
 
@@ -163,7 +163,7 @@ void Lower::uniq_drop_entry(int64_t map, int64_t key, const Ty& vt) {
     if (!is_uniq(vt)) return;
     int64_t e = call("rt.map_find", {map, key}, Ty::Int());
     int64_t yes = new_block(), next = new_block();
-    branch(op("ne", {e, konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+    branch(op(Opcode::Ne, {e, konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
     seal(yes);
     cur = yes;
     drop_call(entry_value(e, vt), vt);
@@ -177,7 +177,7 @@ void Lower::uniq_drop_entry(int64_t map, int64_t key, const Ty& vt) {
 void Lower::unwind_own(const std::string& key, int64_t v) {
     if (in_rt || unwind_counts.empty()) return;
     Ty t = var_ty.get_or(key, Ty::Unknown());
-    int64_t code = emit(packed(-1, "fnaddr", {}, 0, 0.0, drop_fn(t), -1), Ty::Int());
+    int64_t code = emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, drop_fn(t), -1), Ty::Int());
     int64_t handle = call("rt.unwind_push", {code, v < 0 ? read_var(key, cur) : v}, Ty::Int());
     std::string hidden = "unwind#" + std::to_string(++nvars);
     var_ty.set(hidden, Ty::Int());
