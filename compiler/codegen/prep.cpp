@@ -9,7 +9,7 @@ using mir::Func;
 using mir::Ids;
 
 bool is_forwarder(const Block& b) {
-    return b.params.empty() && b.insts.empty() && b.term.kind == "jump" && !b.term.args.empty() &&
+    return b.params.empty() && b.insts.empty() && b.term.kind == mir::TermKind::Jump && !b.term.args.empty() &&
            b.term.args[0].empty();
 }
 
@@ -17,7 +17,7 @@ Func split_edges(const Func& f) {
     Func g = f;
     size_t n = g.blocks.size();
     for (size_t b = 0; b < n; ++b) {
-        if (g.blocks[b].term.kind != "branch" && g.blocks[b].term.kind != "switch") continue;
+        if (g.blocks[b].term.kind != mir::TermKind::Branch && g.blocks[b].term.kind != mir::TermKind::Switch) continue;
         for (size_t e = 0; e < g.blocks[b].term.targets.size(); ++e) {
             if (g.blocks[b].term.args.at(e).empty()) continue;
             Block nb;
@@ -84,7 +84,7 @@ Func duplicate_returns(const Func& f) {
         for (int64_t t : b.term.targets) incoming.at(t) += 1;
     for (int64_t r = 1; r < n; ++r) {
         const Block rb = g.blocks[r];
-        if (!rb.insts.empty() || rb.term.kind != "return" || incoming[r] < 2 || incoming[r] > 4) continue;
+        if (!rb.insts.empty() || rb.term.kind != mir::TermKind::Return || incoming[r] < 2 || incoming[r] > 4) continue;
         int64_t slot = -1;
         for (size_t k = 0; k < rb.params.size(); ++k)
             if (rb.params[k] == rb.term.value) slot = int64_t(k);

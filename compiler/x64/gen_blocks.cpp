@@ -92,7 +92,7 @@ void Gen::gen_block(int64_t b) {
     const mir::Block blk = f.blocks.at(b);
     size_t n = blk.insts.size();
     int64_t fused = -1, masked = -1;
-    if (blk.term.kind == "branch" && n > 0) {
+    if (blk.term.kind == mir::TermKind::Branch && n > 0) {
         const mir::Inst& last = blk.insts[n - 1];
         if (last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && mir::is_compare(last.opcode))
             fused = int64_t(n) - 1;
@@ -119,42 +119,41 @@ void Gen::gen_block(int64_t b) {
     }
     spill_moves(b, true);
     const mir::Term& t = blk.term;
-    if (t.kind == "jump") {
-        goto_block(t.targets.at(0), t.args.at(0), true);
-    } else if (t.kind == "branch") {
-        int64_t yes = t.targets.at(0), no = t.targets.at(1);
-        Flags cc;
-        if (masked >= 0) {
-            const mir::Inst& m = blk.insts[masked];
-            Reg r = gpr(m.a, S0);
-            if (auto k = imm32(m.b)) {
-                a.test_ri(r, *k);
+    switch (t.kind) {
+        case mir::TermKind::Jump: return goto_block(t.targets.at(0), t.args.at(0), true);
+        case mir::TermKind::Branch: {
+            int64_t yes = t.targets.at(0), no = t.targets.at(1);
+            Flags cc;
+            if (masked >= 0) {
+                const mir::Inst& m = blk.insts[masked];
+                Reg r = gpr(m.a, S0);
+                if (auto k = imm32(m.b)) {
+                    a.test_ri(r, *k);
+                } else {
+                    a.test_rr(r, gpr(m.b, RAX));
+                }
+                cc = *flags_of(blk.insts[fused].opcode);
+            } else if (fused >= 0) {
+                cc = compare(blk.insts[fused]);
             } else {
-                a.test_rr(r, gpr(m.b, RAX));
+                Reg r = gpr(t.cond, S0);
+                a.test_rr(r, r);
+                cc = single(CC_NE);
             }
-            cc = *flags_of(blk.insts[fused].opcode);
-        } else if (fused >= 0) {
-            cc = compare(blk.insts[fused]);
-        } else {
-            Reg r = gpr(t.cond, S0);
-            a.test_rr(r, r);
-            cc = single(CC_NE);
+            return branch_to(cc, yes, no);
         }
-        branch_to(cc, yes, no);
-    } else if (t.kind == "switch") {
-        switch_jump(t);
-    } else if (t.kind == "return") {
-        if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value)});
-        epilogue(b);
-    } else {
-        a.ud2();
+        case mir::TermKind::Switch: return switch_jump(t);
+        case mir::TermKind::Return:
+            if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value)});
+            return epilogue(b);
+        case mir::TermKind::Unreachable: return a.ud2();
     }
 }
 
 Flags Gen::compare(const mir::Inst& i) {
     auto test = flags_of(i.opcode);
     if (!test) {
-        a.fail("x64: `" + i.op + "` is not a comparison");
+        a.fail("x64: `" + std::string(mir::op_text(i.opcode)) + "` is not a comparison");
         return single(CC_NE);
     }
     Flags cc = *test;
@@ -317,7 +316,7 @@ bool Gen::copyable(const mir::Inst& i) const {
 
 bool Gen::rotates(int64_t to) {
     const mir::Block& h = f.blocks.at(to);
-    if (h.term.kind != "branch" || h.insts.empty()) return false;
+    if (h.term.kind != mir::TermKind::Branch || h.insts.empty()) return false;
     // Jumping past the header must not skip its register saves or boundary moves.
     if (to == wrap || has_spills(to)) return false;
     for (size_t k = 0; k + 1 < h.insts.size(); ++k)
@@ -336,12 +335,12 @@ bool Gen::dispatch_chain(int64_t b) {
         if (has_spills(cur)) return false;
         total += int64_t(blk.insts.size());
         if (total > 32) return false;
-        if (blk.term.kind == "switch") {
+        if (blk.term.kind == mir::TermKind::Switch) {
             int64_t nt = int64_t(blk.term.targets.size());
             if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
             return opts.on("taildup");
         }
-        if (blk.term.kind != "jump" || blk.term.targets.at(0) == cur) return false;
+        if (blk.term.kind != mir::TermKind::Jump || blk.term.targets.at(0) == cur) return false;
         cur = blk.term.targets[0];
     }
     return false;
@@ -353,7 +352,7 @@ void Gen::replay_dispatch(int64_t b) {
         const mir::Block blk = f.blocks.at(cur);
         dup_left -= 8 * int64_t(blk.insts.size());
         for (const auto& i : blk.insts) gen_inst(i);
-        if (blk.term.kind == "switch") {
+        if (blk.term.kind == mir::TermKind::Switch) {
             dup_left -= 4 * int64_t(blk.term.targets.size());
             switch_jump(blk.term);
             return;
@@ -370,7 +369,7 @@ void Gen::replay_dispatch(int64_t b) {
 
 bool Gen::tail_block(int64_t to) {
     const mir::Block& blk = f.blocks.at(to);
-    if (to == wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != "jump") return false;
+    if (to == wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump) return false;
     for (const auto& i : blk.insts)
         if (!copyable(i)) return false;
     return !has_spills(to);

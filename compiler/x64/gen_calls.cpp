@@ -60,7 +60,7 @@ void Gen::call_out(const mir::Inst& i) {
             return;
         }
     }
-    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != "frame") {
+    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
         a.alu_rm("cmp", RSP, at_sym("globals", 120));
         a.jcc(CC_B, stub(11, -1, -1, i.site, sites->list[i.site].op));
     }

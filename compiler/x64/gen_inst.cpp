@@ -59,12 +59,12 @@ void Gen::gen_inst(const mir::Inst& i) {
         case Opcode::Viadd: case Opcode::Visub: case Opcode::Vand: case Opcode::Vor: case Opcode::Vxor:
         case Opcode::Vsign: case Opcode::Vend:
             return no_code(i);
-        case Opcode::Invalid: return a.fail("x64: `" + i.op + "` is not an opcode");
+        case Opcode::Invalid: return a.fail("x64: an instruction without an opcode");
     }
     a.fail("x64: opcode " + std::to_string(int(i.opcode)) + " is out of range");
 }
 
-void Gen::no_code(const mir::Inst& i) { a.fail("x64: no code for `" + i.op + "`"); }
+void Gen::no_code(const mir::Inst& i) { a.fail("x64: no code for `" + std::string(mir::op_text(i.opcode)) + "`"); }
 
 void Gen::bit_not(const mir::Inst& i) {
     a.mov_rr(RAX, gpr(i.a, RAX));
@@ -79,7 +79,7 @@ void Gen::negate(const mir::Inst& i) {
     a.neg(RAX);
     a.mark_flags(start);
     if (i.site >= 0) {
-        int64_t kind = i.site < int64_t(sites->list.size()) && sites->list[i.site].op == "abs" ? 5 : 2;
+        int64_t kind = i.site < int64_t(sites->list.size()) && sites->list[i.site].kind == mir::SiteKind::Abs ? 5 : 2;
         a.jcc(CC_O, stub(kind, x, x, i.site, "-"));
     }
     put_gpr(i.dst, RAX);
@@ -117,7 +117,7 @@ void Gen::float_arith(const mir::Inst& i) {
     Xmm p = xmm(i.a, X0);
     Xmm q = sqrt ? p : xmm(i.b, X1);
     Xmm r = out_xmm(i.dst, X0);
-    a.vsd_rrr(i.op, r, p, q);
+    a.vsd_rrr(std::string(mir::op_text(i.opcode)), r, p, q);
     put_xmm(i.dst, r);
 }
 

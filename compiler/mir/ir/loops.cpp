@@ -108,7 +108,7 @@ std::vector<LoopInfo> find_loops(const Func& f) {
         Ids outside;
         for (int64_t p : preds[lp.header])
             if (!lp.member[p]) outside.push_back(p);
-        if (outside.size() == 1 && f.blocks[outside[0]].term.kind == "jump") lp.pre = outside[0];
+        if (outside.size() == 1 && f.blocks[outside[0]].term.kind == TermKind::Jump) lp.pre = outside[0];
         for (int64_t b : lp.blocks)
             for (int64_t t : f.blocks[b].term.targets)
                 if (!lp.member[t]) lp.exits += 1;
@@ -140,7 +140,7 @@ std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& 
     if (lp.pre < 0) return std::nullopt;
     const Block& h = f.blocks.at(lp.header);
     const Term& t = h.term;
-    if (t.kind != "branch" || t.targets.size() != 2 || !lp.member.at(t.targets[0]) || lp.member.at(t.targets[1]))
+    if (t.kind != TermKind::Branch || t.targets.size() != 2 || !lp.member.at(t.targets[0]) || lp.member.at(t.targets[1]))
         return std::nullopt;
     if (t.cond < 0) return std::nullopt;
     const Def& cd = defs.at(t.cond);
@@ -154,7 +154,7 @@ std::optional<CountedLoop> counted_multi(const Func& f, const std::vector<Def>& 
     if (out.k < 0) return std::nullopt;
     out.p = counter;
     const Block& pre = f.blocks.at(lp.pre);
-    if (pre.term.kind != "jump" || pre.term.args.empty()) return std::nullopt;
+    if (pre.term.kind != TermKind::Jump || pre.term.args.empty()) return std::nullopt;
     const Ids& entry = pre.term.args[0];
     auto back_args = [&](int64_t idx, std::vector<int64_t>& out_vals) {
         for (int64_t l : lp.latches) {
@@ -252,7 +252,7 @@ Func hold_consts(const Func& f) {
     for (const LoopInfo& lp : loops) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
-        if (pt.kind != "jump" || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
         bool calls = false;
         for (int64_t b : lp.blocks)
             for (const Inst& i : g.blocks[b].insts)

@@ -1,5 +1,7 @@
 #include "mir/ir/mir.hpp"
 
+#include <iterator>
+
 #include "host/text.hpp"
 
 namespace zyl::mir {
@@ -23,11 +25,12 @@ void set_operands(Inst& i, const Ids& args) {
     i.rest = tail_of(args);
 }
 
-Inst packed_as(int64_t dst, const std::string& text, Opcode op, const Ids& args, int64_t imm, double fimm,
-               const std::string& name, int64_t site) {
+}  // namespace
+
+Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
+            int64_t site) {
     Inst i;
     i.dst = dst;
-    i.op = text;
     i.opcode = op;
     set_operands(i, args);
     i.imm = imm;
@@ -37,23 +40,7 @@ Inst packed_as(int64_t dst, const std::string& text, Opcode op, const Ids& args,
     return i;
 }
 
-}  // namespace
-
-Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
-            int64_t site) {
-    return packed_as(dst, std::string(op_text(op)), op, args, imm, fimm, name, site);
-}
-
 Inst inst(int64_t dst, Opcode op, const Ids& args) { return packed(dst, op, args, 0, 0.0, "", -1); }
-
-Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
-            const std::string& name, int64_t site) {
-    return packed_as(dst, op, opcode_of(op), args, imm, fimm, name, site);
-}
-
-Inst inst(int64_t dst, const std::string& op, const Ids& args) {
-    return packed(dst, op, args, 0, 0.0, "", -1);
-}
 
 int64_t Inst::arg(int64_t k) const {
     if (k == 0) return a;
@@ -100,7 +87,7 @@ Ids Term::uses() const {
 
 Term jump_to(int64_t target, const Ids& args) {
     Term t;
-    t.kind = "jump";
+    t.kind = TermKind::Jump;
     t.targets = {target};
     t.args = {args};
     return t;
@@ -108,7 +95,7 @@ Term jump_to(int64_t target, const Ids& args) {
 
 Term branch_on(int64_t cond, int64_t yes, int64_t no) {
     Term t;
-    t.kind = "branch";
+    t.kind = TermKind::Branch;
     t.cond = cond;
     t.targets = {yes, no};
     t.args = {{}, {}};
@@ -117,7 +104,7 @@ Term branch_on(int64_t cond, int64_t yes, int64_t no) {
 
 Term switch_on(int64_t v, const Ids& cases, int64_t dflt) {
     Term t;
-    t.kind = "switch";
+    t.kind = TermKind::Switch;
     t.cond = v;
     t.targets = cases;
     t.targets.push_back(dflt);
@@ -127,12 +114,36 @@ Term switch_on(int64_t v, const Ids& cases, int64_t dflt) {
 
 Term return_of(int64_t value) {
     Term t;
-    t.kind = "return";
+    t.kind = TermKind::Return;
     t.value = value;
     return t;
 }
 
 Term unreachable_term() { return Term{}; }
+
+std::string_view term_word(TermKind k) {
+    switch (k) {
+        case TermKind::Jump: return "jump";
+        case TermKind::Branch: return "branch";
+        case TermKind::Switch: return "switch";
+        case TermKind::Return: return "return";
+        case TermKind::Unreachable: return "unreachable";
+    }
+    return "unreachable";
+}
+
+namespace {
+
+// In SiteKind's order.
+constexpr std::string_view SITE_KIND_TEXT[] = {
+    "bounds", "call",  "frame", "arith", "div",  "neg",   "abs",         "shift", "float_int",
+    "convert", "slice", "insert", "range", "runs", "tensor", "unreachable", "match", "hole",
+};
+static_assert(std::size(SITE_KIND_TEXT) == size_t(SiteKind::Hole) + 1, "one text per site kind");
+
+}  // namespace
+
+std::string_view site_kind_text(SiteKind k) { return SITE_KIND_TEXT[size_t(k)]; }
 
 int64_t pos_word(int64_t file, int64_t line, int64_t col) {
     return (file << 44) + (line << 20) + col;

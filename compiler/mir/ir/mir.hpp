@@ -14,13 +14,10 @@ namespace zyl::mir {
 
 using Ids = std::vector<int64_t>;
 
-// `op` is the opcode's text, which the text form prints; `opcode` is the
-// same opcode as the enum the passes and back ends switch on. Every
-// constructor and accessor below keeps the two in step; the verifier
-// reports an instruction whose two disagree.
+// The text form prints op_text(opcode); the instruction keeps no text of
+// its own, so a pass or back end can only match it by its enum.
 struct Inst {
     int64_t dst = -1;
-    std::string op;
     Opcode opcode = Opcode::Invalid;
     int64_t n = 0;
     int64_t a = -1;
@@ -45,16 +42,16 @@ struct Inst {
 Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
             int64_t site);
 Inst inst(int64_t dst, Opcode op, const Ids& args);
-// By the opcode's text; a text that names no opcode gives Opcode::Invalid
-// (and keeps the text).
-Inst packed(int64_t dst, const std::string& op, const Ids& args, int64_t imm, double fimm,
-            const std::string& name, int64_t site);
-Inst inst(int64_t dst, const std::string& op, const Ids& args);
 int64_t nth(const Ids& xs, int64_t k);
 std::optional<Ids> tail_of(const Ids& xs);
 
+enum class TermKind : uint8_t { Jump, Branch, Switch, Return, Unreachable };
+
+// The word the text form begins the terminator with.
+std::string_view term_word(TermKind k);
+
 struct Term {
-    std::string kind = "unreachable";  // jump, branch, switch, return, unreachable
+    TermKind kind = TermKind::Unreachable;
     int64_t cond = -1;
     Ids targets;
     std::vector<Ids> args;  // one list per target
@@ -91,10 +88,36 @@ struct Func {
     bool operator==(const Func&) const = default;
 };
 
+// What raised a trap site. Call sites check the stack depth; a Frame site
+// only marks the position of an inlined call and never traps itself.
+enum class SiteKind : uint8_t {
+    Bounds,
+    Call,
+    Frame,
+    Arith,
+    Div,
+    Neg,
+    Abs,
+    Shift,
+    FloatInt,
+    Convert,
+    Slice,
+    Insert,
+    Range,
+    Runs,
+    Tensor,
+    Unreachable,
+    Match,
+    Hole,
+};
+
+// The kind's name, as tests and dumps show it.
+std::string_view site_kind_text(SiteKind k);
+
 // One trap site.
 struct Site {
     std::string rule;  // reported when the trap fires, e.g. "type.coll.4"
-    std::string kind;  // "bounds", "call", "frame", ...
+    SiteKind kind = SiteKind::Bounds;
     std::string op;
     int64_t line = 0;
     int64_t col = 0;

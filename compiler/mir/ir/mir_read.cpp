@@ -219,17 +219,17 @@ struct FuncReader {
     Term term() {
         Term t;
         if (c->eat("jump ")) {
-            t.kind = "jump";
+            t.kind = TermKind::Jump;
             edge(t);
         } else if (c->eat("branch ")) {
-            t.kind = "branch";
+            t.kind = TermKind::Branch;
             t.cond = value();
             c->expect(", ");
             edge(t);
             c->expect(", ");
             edge(t);
         } else if (c->eat("switch ")) {
-            t.kind = "switch";
+            t.kind = TermKind::Switch;
             t.cond = value();
             c->expect(", [");
             if (!c->eat("]")) {
@@ -239,11 +239,10 @@ struct FuncReader {
                 c->expect("]");
             }
         } else if (c->eat("return")) {
-            t.kind = "return";
+            t.kind = TermKind::Return;
             if (c->eat(" ")) t.value = value();
         } else {
-            t.kind = c->word();
-            if (t.kind.empty() || !c->at_end()) c->fail("expected a terminator");
+            if (c->word() != term_word(TermKind::Unreachable) || !c->at_end()) c->fail("expected a terminator");
         }
         return t;
     }

@@ -17,6 +17,9 @@ constexpr bool rows_agree() {
         if ((r.pure == Pure::Unchecked) != (r.trap == Trap::Checks)) return false;
         // A rematerialised value is recomputed where used: pure, no operands read.
         if ((r.alloc & op_alloc::REMAT) && (r.pure != Pure::Yes || r.operands != Want::Any)) return false;
+        // Only what depends on its operands alone is shared: pure, or
+        // failing at a site but otherwise a value of the operands.
+        if (r.share == Share::Yes && r.pure == Pure::No && r.trap != Trap::May) return false;
         // A comparison gives a bool.
         if (r.cmp != Rel::None && r.result != Res::Bool) return false;
         // Element bytes are the scale of an indexed access, which the text shows.

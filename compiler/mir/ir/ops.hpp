@@ -10,7 +10,7 @@
 namespace zyl::mir {
 
 enum class Opcode : uint8_t {
-#define ZYL_OP(name, text, form, operands, result, imm, trap, pure, cmp, alloc) name,
+#define ZYL_OP(name, text, form, operands, result, imm, trap, pure, share, cmp, alloc) name,
 #include "mir/ir/ops.def"
 #undef ZYL_OP
     // A text that names no opcode. Only a hand-built instruction can hold
@@ -27,6 +27,7 @@ enum class Res : uint8_t { None, Int, Bool, Float, Str, Vec, Same, Given };
 enum class Imm : uint8_t { Free, Scale, Bytes };
 enum class Trap : uint8_t { None, May, Checks };
 enum class Pure : uint8_t { Yes, No, Unchecked };
+enum class Share : uint8_t { Yes, No };
 enum class Rel : uint8_t { None, Eq, Ne, Lt, Le, Gt, Ge };
 
 // The largest stack area one "salloc" reserves (the Bytes rule of the imm
@@ -50,19 +51,22 @@ struct OpInfo {
     Imm imm;
     Trap trap;
     Pure pure;
+    Share share;
     Rel cmp;
     uint8_t alloc;
 };
 
 namespace detail {
 using namespace op_alloc;
-// Every row, then the row of Invalid: no text, nothing checked, impure.
+// Every row, then the row of Invalid: no text, nothing checked, impure,
+// never shared.
 inline constexpr OpInfo OPS[] = {
-#define ZYL_OP(name, text, form, operands, result, imm, trap, pure, cmp, alloc)                                 \
-    {text, Form::form, Want::operands, Res::result, Imm::imm, Trap::trap, Pure::pure, Rel::cmp, uint8_t(alloc)},
+#define ZYL_OP(name, text, form, operands, result, imm, trap, pure, share, cmp, alloc)                          \
+    {text, Form::form, Want::operands, Res::result, Imm::imm, Trap::trap, Pure::pure, Share::share, Rel::cmp,   \
+     uint8_t(alloc)},
 #include "mir/ir/ops.def"
 #undef ZYL_OP
-    {"", Form::Plain, Want::Any, Res::Given, Imm::Free, Trap::May, Pure::No, Rel::None, 0},
+    {"", Form::Plain, Want::Any, Res::Given, Imm::Free, Trap::May, Pure::No, Share::No, Rel::None, 0},
 };
 }  // namespace detail
 
@@ -75,5 +79,12 @@ constexpr bool is_remat(Opcode op) { return op_info(op).alloc & op_alloc::REMAT;
 constexpr bool is_two_address(Opcode op) { return op_info(op).alloc & op_alloc::TWO_ADDR; }
 constexpr bool commutes(Opcode op) { return op_info(op).alloc & op_alloc::COMMUTES; }
 constexpr bool is_compare(Opcode op) { return op_info(op).cmp != Rel::None; }
+constexpr bool is_shared(Opcode op) { return op_info(op).share == Share::Yes; }
+// The relation a comparison of words (not of floats) tests, signed; None
+// for every other opcode.
+constexpr Rel int_rel(Opcode op) {
+    const OpInfo& r = op_info(op);
+    return r.operands == Want::Float ? Rel::None : r.cmp;
+}
 
 }  // namespace zyl::mir

@@ -51,7 +51,7 @@ std::string vals_text(const Func& f, const Ids& ids) {
 }
 
 std::string inst_text(const Func& f, const Inst& i) {
-    const std::string& op = i.op;
+    const std::string op(op_text(i.opcode));
     std::string args = vals_text(f, i.operands());
     switch (op_info(i.opcode).form) {
         case Form::Const: return op + " " + std::to_string(i.imm);
@@ -77,19 +77,22 @@ std::string inst_text(const Func& f, const Inst& i) {
 }
 
 std::string term_text(const Func& f, const Term& t) {
-    if (t.kind == "jump") return "jump b" + edge_rest(f, t, 0);
-    if (t.kind == "branch")
-        return "branch " + val(f, t.cond) + ", b" + edge_rest(f, t, 0) + ", b" + edge_rest(f, t, 1);
-    if (t.kind == "switch") {
-        std::string out = "switch " + val(f, t.cond) + ", [";
-        for (size_t k = 0; k < t.targets.size(); ++k) {
-            if (k > 0) out += ", ";
-            out += "b" + edge_rest(f, t, k);
+    switch (t.kind) {
+        case TermKind::Jump: return "jump b" + edge_rest(f, t, 0);
+        case TermKind::Branch:
+            return "branch " + val(f, t.cond) + ", b" + edge_rest(f, t, 0) + ", b" + edge_rest(f, t, 1);
+        case TermKind::Switch: {
+            std::string out = "switch " + val(f, t.cond) + ", [";
+            for (size_t k = 0; k < t.targets.size(); ++k) {
+                if (k > 0) out += ", ";
+                out += "b" + edge_rest(f, t, k);
+            }
+            return out + "]";
         }
-        return out + "]";
+        case TermKind::Return: return t.value < 0 ? "return" : "return " + val(f, t.value);
+        case TermKind::Unreachable: break;
     }
-    if (t.kind == "return") return t.value < 0 ? "return" : "return " + val(f, t.value);
-    return t.kind;
+    return std::string(term_word(t.kind));
 }
 
 std::string func_text(const Func& f) {

@@ -25,7 +25,7 @@ std::string wanted_kind(Opcode op) {
     return "";
 }
 
-std::string quoted(const Inst& i) { return "`" + i.op + "`"; }
+std::string quoted(const Inst& i) { return "`" + std::string(op_text(i.opcode)) + "`"; }
 
 }  // namespace
 
@@ -64,20 +64,16 @@ void check_types(const Func& f, const Inst& i, std::vector<std::string>& problem
         if (!has_val(f, a)) continue;
         std::string kind = register_kind(f.vals[a]);
         if (kind == want || (want == "float2" && kind == "float4")) continue;
-        problems.push_back(f.name + ": `" + i.op + "` on a " + f.vals[a].name() + " (v" + num(a) + ")");
+        problems.push_back(f.name + ": " + quoted(i) + " on a " + f.vals[a].name() + " (v" + num(a) + ")");
     }
 }
 
 void check_opcode(const Func& f, const Inst& i, int64_t b, std::vector<std::string>& problems) {
-    std::string where = f.name + ": " + quoted(i) + " in b" + num(b);
     if (i.opcode == Opcode::Invalid) {
-        problems.push_back(where + " is not an opcode");
+        problems.push_back(f.name + ": b" + num(b) + " holds an instruction without an opcode");
         return;
     }
-    if (op_text(i.opcode) != i.op) {
-        problems.push_back(where + " carries the opcode of `" + std::string(op_text(i.opcode)) + "`");
-        return;
-    }
+    std::string where = f.name + ": " + quoted(i) + " in b" + num(b);
     switch (op_info(i.opcode).imm) {
         case Imm::Free: break;
         case Imm::Scale:
@@ -149,9 +145,9 @@ std::vector<std::string> verify(const Func& f) {
                                        num(target) + "'s " + pt.name());
             }
         }
-        if (t.kind == "branch" && t.targets.size() == 2 && t.targets[0] == t.targets[1])
+        if (t.kind == TermKind::Branch && t.targets.size() == 2 && t.targets[0] == t.targets[1])
             problems.push_back(f.name + ": b" + num(b) + " branches twice to b" + num(t.targets[0]));
-        if (t.kind == "return" && f.ret.is_unit() != (t.value < 0))
+        if (t.kind == TermKind::Return && f.ret.is_unit() != (t.value < 0))
             problems.push_back(f.name + ": b" + num(b) + " returns the wrong kind of value");
     }
     return problems;

@@ -358,10 +358,10 @@ void Lower::lower_rt(const ast::Program& rt) {
         while (rt_scan < (int64_t)funcs.size()) {
             for (const auto& b : funcs[rt_scan].blocks)
                 for (const auto& i : b.insts) {
-                    if ((i.op == "call" || i.op == "fnaddr") && rt_decls.has(i.name)) rt_queue.push_back(i.name);
-                    if (i.op == "prim" && (i.name == "clone" || i.name == "restart"))
+                    if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && rt_decls.has(i.name)) rt_queue.push_back(i.name);
+                    if (i.opcode == Opcode::Prim && (i.name == "clone" || i.name == "restart"))
                         rt_queue.push_back("rt.worker_main");
-                    if (i.op == "prim" && text::starts_with(i.name, "fn_addr:"))
+                    if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))
                         rt_queue.push_back(text::replace_all(i.name, "fn_addr:", ""));
                 }
             rt_scan++;

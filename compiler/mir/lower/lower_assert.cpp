@@ -42,7 +42,7 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
     if (t.tag == TyTag::Opt && t.t().tag == TyTag::Struct) {
         // An optional struct is the object itself or the word 0.
         int64_t zero = lw.konst(0, Ty::Int());
-        int64_t present = lw.op("ne", {v.id, zero}, Ty::Bool());
+        int64_t present = lw.op(Opcode::Ne, {v.id, zero}, Ty::Bool());
         int64_t yes = lw.new_block();
         int64_t no = lw.new_block();
         int64_t join = lw.new_block();
@@ -50,7 +50,7 @@ void describe_in(Lower& lw, const Val& v, const ast::Pos& pos, std::set<std::str
         lw.seal(yes);
         lw.seal(no);
         lw.cur = yes;
-        describe_in(lw, Val{lw.op("copy", {v.id}, t.t()), t.t()}, pos, seen);
+        describe_in(lw, Val{lw.op(Opcode::Copy, {v.id}, t.t()), t.t()}, pos, seen);
         lw.jump(join, {});
         lw.cur = no;
         say(lw, "none");
@@ -308,11 +308,11 @@ OptVal lower_assert_err(Lower& lw, const std::vector<ast::Arg>& args, const ast:
     }
     if (m->err.is_unknown()) return lw.unsupported(pos, "`assert_err` with an error whose type isn't known here");
     int64_t t = lw.call("rt.err_take_value", {}, Ty::Int());
-    Val got{lw.op("copy", {t}, m->err), m->err};
+    Val got{lw.op(Opcode::Copy, {t}, m->err), m->err};
     int64_t c = -1;
     if (auto k = bare_data_variant(lw, args[1].value, m->err)) {
         int64_t tag = enum_tag(lw, m->err.tag == TyTag::Enum ? m->err.n : "", got.id);
-        c = lw.op("eq", {tag, lw.konst(*k, Ty::Int())}, Ty::Bool());
+        c = lw.op(Opcode::Eq, {tag, lw.konst(*k, Ty::Int())}, Ty::Bool());
     } else {
         auto want = lw.lower_value(args[1].value, m->err);
         if (!want) return std::nullopt;

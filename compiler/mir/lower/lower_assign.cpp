@@ -128,7 +128,7 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             }
             if (const auto* fm = lw.for_mut.find(*key)) {
                 int64_t i = lw.read_var(fm->second, lw.cur);
-                lw.emit_void(packed(-1, "set", {fm->first, i, id}, 0, 0.0, "", lw.bounds_site(pos)));
+                lw.emit_void(packed(-1, Opcode::Set, {fm->first, i, id}, 0, 0.0, "", lw.bounds_site(pos)));
             }
             return;
         }
@@ -155,11 +155,11 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             if (!i) return;
             int64_t iv = lw.convert(*i, Ty::Int(), ipos);
             Ty e = r->ty.e();
-            int64_t old = opr ? lw.checked("get", {r->id, iv}, lw.bounds_site(ipos), e) : -1;
+            int64_t old = opr ? lw.checked(Opcode::Get, {r->id, iv}, lw.bounds_site(ipos), e) : -1;
             auto stored = assigned(lw, opr, old, value, e, pos);
             if (!stored) return;
             if (!opr) uniq_drop_elem(lw, r->id, iv, e, ipos);
-            lw.emit_void(packed(-1, "set", {r->id, iv, *stored}, 0, 0.0, "", lw.bounds_site(ipos)));
+            lw.emit_void(packed(-1, Opcode::Set, {r->id, iv, *stored}, 0, 0.0, "", lw.bounds_site(ipos)));
             return;
         }
         case ast::Expr::Kind::Member: {

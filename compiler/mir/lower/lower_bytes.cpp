@@ -39,15 +39,15 @@ OptVal bytes_index(Lower& lw, const Val& b, const ast::Expr& index, const ast::P
     auto iv = lw.lower_value(index, Ty::Int());
     if (!iv) return std::nullopt;
     int64_t i = lw.convert(*iv, Ty::Int(), expr_pos(index));
-    int64_t len = lw.op("len", {b.id}, Ty::Int());
+    int64_t len = lw.op(Opcode::Len, {b.id}, Ty::Int());
     int64_t fail = lw.new_block();
-    check(lw, lw.op("le", {lw.konst(0, Ty::Int()), i}, Ty::Bool()), fail);
-    check(lw, lw.op("lt", {i, len}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), i}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Lt, {i, len}, Ty::Bool()), fail);
     int64_t pass = lw.cur;
     lw.seal(fail);
     lw.cur = fail;
-    int64_t site = lw.add_site(RULE_BYTE_INDEX, "bounds", "", pos);
-    lw.emit_void(packed(-1, "trap", {i, len}, 12, 0.0, "", site));
+    int64_t site = lw.add_site(RULE_BYTE_INDEX, SiteKind::Bounds, "", pos);
+    lw.emit_void(packed(-1, Opcode::Trap, {i, len}, 12, 0.0, "", site));
     lw.finish(unreachable_term());
     lw.cur = pass;
     Ty u8 = Ty::Sized("u8");
@@ -57,7 +57,7 @@ OptVal bytes_index(Lower& lw, const Val& b, const ast::Expr& index, const ast::P
 }
 
 OptVal bytes_slice(Lower& lw, const Val& b, const ast::Expr::Range& r, const ast::Pos& pos) {
-    int64_t len = lw.op("len", {b.id}, Ty::Int());
+    int64_t len = lw.op(Opcode::Len, {b.id}, Ty::Int());
     auto bs = slice_bounds(lw, len, r.lo, r.hi, r.inclusive, pos, RULE_BYTE_SLICE, 13);
     if (!bs) return std::nullopt;
     return Val{lw.call("rt.bytes_slice", {b.id, bs->lo, bs->end}, Ty::Bytes()), Ty::Bytes()};
@@ -75,13 +75,13 @@ OptVal bytes_operator(Lower& lw, ast::BinOp opr, const Val& l, const Val& r, con
         case B::Ne: {
             int64_t eq = lw.call("rt.bytes_eq", {l.id, r.id}, Ty::Bool());
             if (opr == B::Eq) return Val{eq, Ty::Bool()};
-            return Val{lw.op("not", {eq}, Ty::Bool()), Ty::Bool()};
+            return Val{lw.op(Opcode::Not, {eq}, Ty::Bool()), Ty::Bool()};
         }
         case B::Lt:
         case B::Le:
         case B::Gt:
         case B::Ge: {
-            static const char* const cmp[] = {"lt", "le", "gt", "ge"};
+            static const Opcode cmp[] = {Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
             int64_t c = lw.call("rt.bytes_cmp", {l.id, r.id}, Ty::Int());
             return Val{lw.op(cmp[(int)opr - (int)B::Lt], {c, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
         }
@@ -110,7 +110,7 @@ OptVal bytes_method(Lower& lw, const Val& r, const std::string& name, const std:
                                {"base64", "rt.bytes_base64", Ty::Str()},
                                {"to_str", "rt.bytes_to_str", Ty::Opt(Ty::Str())}};
     if (args.empty()) {
-        if (name == "len") return Val{lw.op("len", {r.id}, Ty::Int()), Ty::Int()};
+        if (name == "len") return Val{lw.op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
         for (const auto& row : none)
             if (name == row.name) return Val{lw.call(row.entry, {r.id}, row.ty), row.ty};
     }
@@ -133,9 +133,9 @@ OptVal bytes_method(Lower& lw, const Val& r, const std::string& name, const std:
 bool lower_bytes_for(Lower& lw, const std::string& var, const Val& b, const std::vector<ast::Stmt>& body, bool mutable_,
                             const ast::Pos& pos) {
     if (mutable_ || b.ty.tag != TyTag::Bytes || lw.opts.off("bytewalk")) return false;
-    int64_t n = lw.op("len", {b.id}, Ty::Int());
-    int64_t addr = lw.emit(packed(-1, "prim", {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
-    int64_t data = lw.op("add", {addr, lw.konst(16, Ty::Int())}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {b.id}, Ty::Int());
+    int64_t addr = lw.emit(packed(-1, Opcode::Prim, {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t data = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
     lw.var_ty.set(counter, Ty::Int());
@@ -145,19 +145,19 @@ bool lower_bytes_for(Lower& lw, const std::string& var, const Val& b, const std:
     lw.cur = header;
     int64_t i = lw.read_var(counter, header);
     int64_t inside = lw.new_block(), exit = lw.new_block(), cont = lw.new_block();
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), inside, {}, exit, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, exit, {});
     lw.seal(inside);
     lw.cur = inside;
-    int64_t at = lw.op("add", {data, i}, Ty::Int());
+    int64_t at = lw.op(Opcode::Add, {data, i}, Ty::Int());
     Ty u8 = Ty::Sized("u8");
-    lw.declare(var, u8, lw.emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), u8));
+    lw.declare(var, u8, lw.emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), u8));
     lw.loops.push_back(LoopRec{cont, exit, pos, lw.scopes.size()});
     lw.lower_block(body, false);
     lw.loops.pop_back();
     lw.jump(cont, {});
     lw.seal(cont);
     lw.cur = cont;
-    lw.write_var(counter, lw.cur, lw.op("add", {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
+    lw.write_var(counter, lw.cur, lw.op(Opcode::Add, {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
     lw.jump(header, {});
     lw.seal(header);
     lw.seal(exit);

@@ -28,7 +28,7 @@ int64_t new_cell(Lower& lw, int64_t v) {
     // of a kind whose words the collector follows.
     int64_t kind = lw.konst(CELL_KIND, Ty::Int());
     int64_t c = lw.call("rt.alloc", {size, kind}, Ty::Int());
-    lw.emit_void(packed(-1, "store", {c, v}, 0, 0.0, "", -1));
+    lw.emit_void(packed(-1, Opcode::Store, {c, v}, 0, 0.0, "", -1));
     return c;
 }
 
@@ -64,7 +64,7 @@ OptVal cell_arg(Lower& lw, const ast::Arg& a, const Ty& t, std::vector<Cell>& ce
 
 void cells_back(Lower& lw, const std::vector<Cell>& cells) {
     for (const auto& c : cells) {
-        int64_t v = lw.emit(packed(-1, "load", {c.cell}, 0, 0.0, "", -1), c.ty);
+        int64_t v = lw.emit(packed(-1, Opcode::Load, {c.cell}, 0, 0.0, "", -1), c.ty);
         if (c.place) {
             lw.nvars++;
             std::string tmp = "#cell" + std::to_string(lw.nvars);
@@ -74,7 +74,7 @@ void cells_back(Lower& lw, const std::vector<Cell>& cells) {
         }
         // A `mut` parameter passed on: the write travels on to our caller.
         if (const auto* mp = lw.mut_params.find(c.key); mp && mp->second)
-            lw.emit_void(packed(-1, "store", {mp->first, v}, 0, 0.0, "", -1));
+            lw.emit_void(packed(-1, Opcode::Store, {mp->first, v}, 0, 0.0, "", -1));
         lw.write_var(c.key, lw.cur, v);
     }
 }
@@ -89,7 +89,7 @@ Ty receiver_ty(Lower& lw, const ast::FnDecl& f, const std::string& owner) {
 void declare_self(Lower& lw, const ast::Receiver& r, const Ty& t, int64_t param) {
     std::string key;
     if (auto u = cell_ty(t)) {
-        int64_t v = lw.emit(packed(-1, "load", {param}, 0, 0.0, "", -1), *u);
+        int64_t v = lw.emit(packed(-1, Opcode::Load, {param}, 0, 0.0, "", -1), *u);
         key = lw.declare("self", *u, v);
         lw.self_val = v;
     } else {

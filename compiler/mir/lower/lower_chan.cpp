@@ -51,7 +51,7 @@ bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::
     loop_poll(lw, pos);
     int64_t v = lw.call("rt.chan_recv", {c.id}, o);
     int64_t inside = lw.new_block(), exit = lw.new_block();
-    lw.branch(lw.op("ne", {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
+    lw.branch(lw.op(Opcode::Ne, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
     lw.seal(inside);
     lw.cur = inside;
     lw.declare(var, e, unwrap_word(lw, Val{v, o}));

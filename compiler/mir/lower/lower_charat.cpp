@@ -66,31 +66,31 @@ OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other,
 }
 
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
-    int64_t a = lw.emit(packed(-1, "prim", {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t a = lw.emit(packed(-1, Opcode::Prim, {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
     int64_t n = load(lw, a, 1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Char(), "");
     lw.blocks[join].params.push_back(r);
     int64_t b1 = lw.new_block(), b2 = lw.new_block(), fast = lw.new_block(), slow = lw.new_block();
     int64_t found = lw.new_block(), absent = lw.new_block();
-    lw.branch(lw.op("ge", {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
     lw.seal(b1);
     lw.cur = b1;
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), b2, {}, slow, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
     lw.seal(b2);
     lw.cur = b2;
     int64_t len = load(lw, a, 0, Ty::Int());
-    lw.branch(lw.op("eq", {len, n}, Ty::Bool()), fast, {}, slow, {});
+    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
     lw.seal(fast);
     lw.seal(slow);
     lw.cur = fast;
-    int64_t at = lw.op("add", {lw.op("add", {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    int64_t ch = lw.emit(packed(-1, "prim", {at}, 0, 0.0, "load8", -1), Ty::Char());
+    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    int64_t ch = lw.emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), Ty::Char());
     lw.jump(join, {ch});
     lw.cur = slow;
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
-    lw.branch(lw.op("ne", {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
+    lw.branch(lw.op(Opcode::Ne, {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
     lw.seal(found);
     lw.seal(absent);
     lw.cur = found;

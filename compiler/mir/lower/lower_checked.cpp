@@ -39,7 +39,7 @@ std::optional<Range> sized_range(const std::string& n) {
     return std::nullopt;
 }
 
-const char* const OPS[] = {"add", "sub", "mul", "div", "rem", "neg"};
+const Opcode OPS[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Neg};
 
 // The arity of each checked method: `checked_neg` takes nothing.
 bool args_fit(int64_t code, const std::vector<Val>& vs, const Ty& t) {
@@ -69,16 +69,16 @@ OptVal int_checked(Lower& lw, const Val& r, const std::string& name, const std::
     if (c == 0 || c == 1) {
         // Overflow exactly when the result's sign differs from what both
         // operands (add) or the minuend against the subtrahend (sub) allow.
-        w = lw.op(c == 0 ? "add" : "sub", {a, b}, i);
-        int64_t x = lw.op("bxor", {a, c == 0 ? w : b}, i);
-        int64_t y = lw.op("bxor", {c == 0 ? b : a, w}, i);
-        ok = lw.op("ge", {lw.op("band", {x, y}, i), zero}, b_);
+        w = lw.op(c == 0 ? Opcode::Add : Opcode::Sub, {a, b}, i);
+        int64_t x = lw.op(Opcode::Bxor, {a, c == 0 ? w : b}, i);
+        int64_t y = lw.op(Opcode::Bxor, {c == 0 ? b : a, w}, i);
+        ok = lw.op(Opcode::Ge, {lw.op(Opcode::Band, {x, y}, i), zero}, b_);
     } else if (c == 5) {
-        w = lw.op("neg", {a}, i);
-        ok = lw.op("ne", {a, lw.konst(INT64_MIN, i)}, b_);
+        w = lw.op(Opcode::Neg, {a}, i);
+        ok = lw.op(Opcode::Ne, {a, lw.konst(INT64_MIN, i)}, b_);
     } else {
         int64_t code = lw.konst(c, i);
-        ok = lw.op("ne", {lw.call("rt.checked_ok", {code, a, b}, i), zero}, b_);
+        ok = lw.op(Opcode::Ne, {lw.call("rt.checked_ok", {code, a, b}, i), zero}, b_);
     }
     Ty ot = Ty::Opt(i);
     int64_t some_b = lw.new_block();
@@ -107,8 +107,8 @@ OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Va
     if (!range) return std::nullopt;
     Ty i = Ty::Int();
     Ty ot = Ty::Opt(r.ty);
-    int64_t a = lw.op("copy", {r.id}, i);
-    int64_t b = code == 5 ? a : lw.op("copy", {vs[0].id}, i);
+    int64_t a = lw.op(Opcode::Copy, {r.id}, i);
+    int64_t b = code == 5 ? a : lw.op(Opcode::Copy, {vs[0].id}, i);
     int64_t calc = lw.new_block();
     int64_t high = lw.new_block();
     int64_t fail = lw.new_block();
@@ -116,18 +116,18 @@ OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Va
     int64_t res = lw.new_value(ot, "");
     lw.blocks[join].params.push_back(res);
     if (code == 3 || code == 4)
-        lw.branch(lw.op("ne", {b, lw.konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
+        lw.branch(lw.op(Opcode::Ne, {b, lw.konst(0, i)}, Ty::Bool()), calc, {}, fail, {});
     else
         lw.jump(calc, {});
     lw.seal(calc);
     lw.cur = calc;
     // The kinds up to 32 bits can't wrap in a 64-bit word.
-    int64_t w = code == 5 ? lw.op("neg", {a}, i) : lw.op(OPS[code], {a, b}, i);
-    lw.branch(lw.op("ge", {w, lw.konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
+    int64_t w = code == 5 ? lw.op(Opcode::Neg, {a}, i) : lw.op(OPS[code], {a, b}, i);
+    lw.branch(lw.op(Opcode::Ge, {w, lw.konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
     lw.seal(high);
     lw.cur = high;
     int64_t ok = lw.new_block();
-    lw.branch(lw.op("le", {w, lw.konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
+    lw.branch(lw.op(Opcode::Le, {w, lw.konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
     lw.seal(ok);
     lw.seal(fail);
     lw.cur = ok;

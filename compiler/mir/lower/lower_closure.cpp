@@ -17,7 +17,7 @@ OptVal fn_name_value(Lower& lw, const std::string& name, const ast::Pos& pos) {
     const Sig* found = lw.sigs.find(key);
     if (!found) return std::nullopt;
     Sig sig = *found;
-    if (lw.in_rt) return Val{lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
+    if (lw.in_rt) return Val{lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
     Ty ft = Ty::Fn(sig.params, sig.ret, sig.fails ? lw.call_errs.get_or(key, Ty::Unknown()) : Ty::Unit());
     std::string wrapper = "fnv#" + key;
     if (!lw.local_fn_names.has(wrapper)) {
@@ -41,7 +41,7 @@ OptVal icall_vals(Lower& lw, const Val& f, const Ids& args, const ast::Pos& pos)
     Ids ops = icall_head(lw, f);
     ops.insert(ops.end(), args.begin(), args.end());
     int64_t word = (lw.file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "icall", ops, lw.in_rt ? 0 : word, 0.0, "", -1);
+    Inst i = packed(-1, Opcode::Icall, ops, lw.in_rt ? 0 : word, 0.0, "", -1);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {
         lw.emit_void(i);
@@ -60,12 +60,12 @@ void count_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) 
     lw.jump(head, {});
     lw.cur = head;
     int64_t i = lw.read_var(counter, head);
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), in, {}, exit, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), in, {}, exit, {});
     lw.seal(in);
     lw.cur = in;
     body(i);
     if (!lw.done()) {
-        lw.write_var(counter, lw.cur, lw.op("add", {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
+        lw.write_var(counter, lw.cur, lw.op(Opcode::Add, {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
         lw.jump(head, {});
     }
     lw.seal(head);
@@ -111,7 +111,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     if (e.is_unknown()) return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
     if (name == "group_by") return lower_group_by(lw, r, args[0].value, pos);
     bool tests = name != "map";
-    int64_t len = lw.op("len", {r.id}, Ty::Int());
+    int64_t len = lw.op(Opcode::Len, {r.id}, Ty::Int());
     std::string key = "#lf" + std::to_string(++lw.nvars);
     Ty out_ty = name == "map" ? Ty::List(Ty::Unknown()) : r.ty;
     int64_t out = -1;
@@ -133,10 +133,10 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     lw.jump(head, {});
     lw.cur = head;
     int64_t i = lw.read_var(counter, head);
-    lw.branch(lw.op("lt", {i, len}, Ty::Bool()), body, {}, exit, {});
+    lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
-    Val x{lw.op("get", {r.id, i}, e), e};
+    Val x{lw.op(Opcode::Get, {r.id, i}, e), e};
     auto v = apply_elem(lw, args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
     if (!v) {
         ok = false;
@@ -167,7 +167,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     }
     lw.seal(next);
     lw.cur = next;
-    lw.write_var(counter, lw.cur, lw.op("add", {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
+    lw.write_var(counter, lw.cur, lw.op(Opcode::Add, {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
     lw.jump(head, {});
     lw.seal(head);
     lw.seal(exit);
@@ -197,8 +197,8 @@ OptVal lower_group_by(Lower& lw, const Val& r, const ast::Expr& fn, const ast::P
     lw.write_var(tbl, lw.cur, lw.konst(0, Ty::Int()));
     std::optional<Ty> mt;
     bool ok = true;
-    count_loop(lw, lw.op("len", {r.id}, Ty::Int()), [&](int64_t i) {
-        Val x{lw.op("get", {r.id, i}, e), e};
+    count_loop(lw, lw.op(Opcode::Len, {r.id}, Ty::Int()), [&](int64_t i) {
+        Val x{lw.op(Opcode::Get, {r.id, i}, e), e};
         auto k = apply_elem(lw, fn, x, std::nullopt, pos);
         if (!k) {
             ok = false;
@@ -233,14 +233,14 @@ OptVal lower_group_by(Lower& lw, const Val& r, const ast::Expr& fn, const ast::P
 
 int64_t group_table(Lower& lw, const std::string& tbl, const Ty& mt) {
     int64_t make = lw.new_block(), join = lw.new_block();
-    lw.branch(lw.op("eq", {lw.read_var(tbl, lw.cur), lw.konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
+    lw.branch(lw.op(Opcode::Eq, {lw.read_var(tbl, lw.cur), lw.konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
     lw.seal(make);
     lw.cur = make;
-    lw.write_var(tbl, lw.cur, lw.op("copy", {new_table(lw, mt)}, Ty::Int()));
+    lw.write_var(tbl, lw.cur, lw.op(Opcode::Copy, {new_table(lw, mt)}, Ty::Int()));
     lw.jump(join, {});
     lw.seal(join);
     lw.cur = join;
-    return lw.op("copy", {lw.read_var(tbl, lw.cur)}, mt);
+    return lw.op(Opcode::Copy, {lw.read_var(tbl, lw.cur)}, mt);
 }
 
 // The key of every element of r, by the `by:` argument, in a new list.
@@ -260,12 +260,12 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
         lw.unsupported(pos, "`." + name + "()` with this argument");
         return std::nullopt;
     }
-    Keys k{lw.op("len", {r.id}, Ty::Int()), -1, Ty::Int()};
+    Keys k{lw.op(Opcode::Len, {r.id}, Ty::Int()), -1, Ty::Int()};
     k.list = lw.call("rt.list_new", {k.len}, Ty::List(Ty::Int()));
     bool ok = true;
     count_loop(lw, k.len, [&](int64_t i) {
         lw.push_scope();
-        lw.declare(a.param->name, e, lw.op("get", {r.id, i}, e));
+        lw.declare(a.param->name, e, lw.op(Opcode::Get, {r.id, i}, e));
         auto v = lw.lower_value(key_body(a), Ty::Int());
         lw.pop_scope();
         if (!v) {
@@ -275,7 +275,7 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
         Ty t = v->ty;
         int64_t w = v->id;
         if (t.tag == TyTag::Char || (t.is_sized() && t.n != "u64")) {
-            w = lw.op("copy", {w}, Ty::Int());
+            w = lw.op(Opcode::Copy, {w}, Ty::Int());
             t = Ty::Int();
         }
         if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(lw, t)) {
@@ -313,11 +313,11 @@ Val found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& 
     int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
     int64_t res = lw.new_value(ot, "");
     lw.blocks[join].params.push_back(res);
-    lw.branch(lw.op("le", {lw.konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+    lw.branch(lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
     lw.seal(found);
     lw.seal(none);
     lw.cur = found;
-    Val x{lw.op("get", {r.id, idx}, e), e};
+    Val x{lw.op(Opcode::Get, {r.id, idx}, e), e};
     lw.jump(join, {convert_opt(lw, Val{copy && is_shared_ty(e) ? copy_value(lw, x) : x.id, e}, ot, pos)});
     lw.cur = none;
     lw.jump(join, {lw.konst(0, ot)});
@@ -331,7 +331,7 @@ Val found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& 
 int64_t key_lt(Lower& lw, const Ty& kt) {
     std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lt_fn(lw, kt);
     Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
-    return lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, lt, -1), cmp);
+    return lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, lt, -1), cmp);
 }
 
 OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
@@ -351,13 +351,13 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
     }
     int64_t out = lw.call("rt.list_new", {len}, r.ty);
     count_loop(lw, len, [&](int64_t i) {
-        int64_t j = lw.op("get", {perm, i}, Ty::Int());
-        Val x{lw.op("get", {r.id, j}, e), e};
+        int64_t j = lw.op(Opcode::Get, {perm, i}, Ty::Int());
+        Val x{lw.op(Opcode::Get, {r.id, j}, e), e};
         int64_t w = name == "sorted" && is_shared_ty(e) ? copy_value(lw, x) : x.id;
         lw.call(push_entry(e), {out, w}, Ty::Unit());
     });
     if (name == "sorted") return Val{out, r.ty};
-    count_loop(lw, len, [&](int64_t i) { lw.emit_void(packed(-1, "set", {r.id, i, lw.op("get", {out, i}, e)}, 0, 0.0, "", -1)); });
+    count_loop(lw, len, [&](int64_t i) { lw.emit_void(packed(-1, Opcode::Set, {r.id, i, lw.op(Opcode::Get, {out, i}, e)}, 0, 0.0, "", -1)); });
     return Val{-1, Ty::Unit()};
 }
 

@@ -69,7 +69,7 @@ bool is_orderable(const Lower& lw, const Ty& t) { return orderable(lw, t); }
 
 Val ordering(Lower& lw, int64_t tag) {
     Ty o = Ty::Enum("Ordering");
-    return Val{lw.op("copy", {tag}, o), o};
+    return Val{lw.op(Opcode::Copy, {tag}, o), o};
 }
 
 std::string cmp_fn(Lower& lw, const Ty& t) { return queued_pair_fn(lw, "cmp.", t, Ty::Enum("Ordering")); }
@@ -81,31 +81,31 @@ std::string lt_fn(Lower& lw, const Ty& t) { return queued_pair_fn(lw, "lt.", t, 
 int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return lw.op("flt", {x, y}, Ty::Bool());
+        case TyTag::F32: return lw.op(Opcode::Flt, {x, y}, Ty::Bool());
         // false before true: x < y exactly when x is false and y true.
-        case TyTag::Bool: return lw.op("select", {x, lw.konst(0, Ty::Bool()), y}, Ty::Bool());
+        case TyTag::Bool: return lw.op(Opcode::Select, {x, lw.konst(0, Ty::Bool()), y}, Ty::Bool());
         case TyTag::Str:
         case TyTag::Bytes: {
             int64_t c = lw.call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
-            return lw.op("lt", {c, lw.konst(0, Ty::Int())}, Ty::Bool());
+            return lw.op(Opcode::Lt, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
         }
         case TyTag::Sized:
             if (t.n == "u64") {
                 int64_t top = lw.konst(INT64_MIN, Ty::Int());
-                return lw.op("lt", {lw.op("bxor", {x, top}, Ty::Int()), lw.op("bxor", {y, top}, Ty::Int())}, Ty::Bool());
+                return lw.op(Opcode::Lt, {lw.op(Opcode::Bxor, {x, top}, Ty::Int()), lw.op(Opcode::Bxor, {y, top}, Ty::Int())}, Ty::Bool());
             }
-            return lw.op("lt", {x, y}, Ty::Bool());
+            return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
         case TyTag::Struct:
         case TyTag::Enum:
             if (lw.sigs.has(t.n + ".cmp")) {
                 int64_t c = call_guarded(lw, t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
-                return lw.op("eq", {c, lw.konst(0, Ty::Int())}, Ty::Bool());
+                return lw.op(Opcode::Eq, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
-            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op("lt", {x, y}, Ty::Bool());
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
             return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
-        default: return lw.op("lt", {x, y}, Ty::Bool());
+        default: return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
     }
 }
 
@@ -116,16 +116,16 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
         case TyTag::Str:
         case TyTag::Bytes: {
             int64_t r = lw.call(a.ty.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {a.id, b.id}, Ty::Int());
-            return ordering(lw, lw.op("add", {r, lw.konst(1, Ty::Int())}, Ty::Int()));
+            return ordering(lw, lw.op(Opcode::Add, {r, lw.konst(1, Ty::Int())}, Ty::Int()));
         }
         case TyTag::Float:
         case TyTag::F32: {
             // Less and Greater exactly when `<` and `>` hold; a NaN on
             // either side is neither.
-            int64_t lt = lw.op("flt", {a.id, b.id}, Ty::Bool());
-            int64_t gt = lw.op("fgt", {a.id, b.id}, Ty::Bool());
-            int64_t up = lw.op("select", {gt, lw.konst(2, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
-            return ordering(lw, lw.op("select", {lt, lw.konst(0, Ty::Int()), up}, Ty::Int()));
+            int64_t lt = lw.op(Opcode::Flt, {a.id, b.id}, Ty::Bool());
+            int64_t gt = lw.op(Opcode::Fgt, {a.id, b.id}, Ty::Bool());
+            int64_t up = lw.op(Opcode::Select, {gt, lw.konst(2, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
+            return ordering(lw, lw.op(Opcode::Select, {lt, lw.konst(0, Ty::Int()), up}, Ty::Int()));
         }
         case TyTag::List:
         case TyTag::Tuple:
@@ -156,7 +156,7 @@ OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const 
     int64_t lt = elem_lt(lw, a.ty, x, y);
     if (opr == ast::BinOp::Lt || opr == ast::BinOp::Gt) return Val{lt, Ty::Bool()};
     int64_t eq = field_eq(lw, a.ty, x, y);
-    return Val{lw.op("select", {lt, lw.konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
+    return Val{lw.op(Opcode::Select, {lt, lw.konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
 }
 
 // `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
@@ -165,10 +165,10 @@ OptVal cmp_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const
     if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !lw.sigs.has(a.ty.n + ".cmp")) return std::nullopt;
     int64_t c = lw.call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
     struct Row {
-        const char* test;
+        Opcode test;
         int64_t tag;
     };
-    static const Row rows[] = {{"eq", 0}, {"ne", 2}, {"eq", 2}, {"ne", 0}};  // lt, le, gt, ge
+    static const Row rows[] = {{Opcode::Eq, 0}, {Opcode::Ne, 2}, {Opcode::Eq, 2}, {Opcode::Ne, 0}};  // lt, le, gt, ge
     const Row& r = rows[(int)opr - (int)ast::BinOp::Lt];
     return Val{lw.op(r.test, {c, lw.konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
@@ -215,13 +215,13 @@ void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
         decide(Ty::Int(), ta, tb);
         variant_walk(lw, t.n, ta, ps[0], ps[1], no, decide);
     } else {
-        int64_t na = lw.op("len", {ps[0]}, Ty::Int());
-        int64_t nb = lw.op("len", {ps[1]}, Ty::Int());
-        int64_t n = lw.op("select", {lw.op("lt", {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
+        int64_t na = lw.op(Opcode::Len, {ps[0]}, Ty::Int());
+        int64_t nb = lw.op(Opcode::Len, {ps[1]}, Ty::Int());
+        int64_t n = lw.op(Opcode::Select, {lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
         index_loop(lw, n, [&](int64_t i) {
             decide(t.e(), list_elem_in_range(lw, ps[0], i, t.e()), list_elem_in_range(lw, ps[1], i, t.e()));
         });
-        lw.branch(lw.op("lt", {na, nb}, Ty::Bool()), yes, {}, no, {});
+        lw.branch(lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), yes, {}, no, {});
     }
     end_eq(lw, name, yes, no);
 }

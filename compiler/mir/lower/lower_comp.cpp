@@ -61,10 +61,10 @@ void index_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) 
     lw.cur = head;
     int64_t i = lw.blocks[head].params[0];
     int64_t inside = lw.new_block(), out = lw.new_block();
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), inside, {}, out, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, out, {});
     lw.cur = inside;
     body(i);
-    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
     lw.cur = out;
 }
 
@@ -90,22 +90,22 @@ std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<B
         auto v = lw.lower_value(**hi, Ty::Int());
         if (!v) return std::nullopt;
         h = lw.convert(*v, Ty::Int(), expr_pos(**hi));
-        b = inclusive ? lw.op("add", {h, lw.konst(1, Ty::Int())}, Ty::Int()) : h;
+        b = inclusive ? lw.op(Opcode::Add, {h, lw.konst(1, Ty::Int())}, Ty::Int()) : h;
     }
     bool closed_hi = inclusive && hi;
     int64_t fail = lw.new_block();
-    check(lw, lw.op("le", {zero, a}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Le, {zero, a}, Ty::Bool()), fail);
     // h + 1 must not overflow.
-    if (closed_hi) check(lw, lw.op("ne", {h, lw.konst(std::numeric_limits<int64_t>::max(), Ty::Int())}, Ty::Bool()), fail);
-    check(lw, lw.op("le", {a, b}, Ty::Bool()), fail);
-    check(lw, lw.op("le", {b, len}, Ty::Bool()), fail);
+    if (closed_hi) check(lw, lw.op(Opcode::Ne, {h, lw.konst(std::numeric_limits<int64_t>::max(), Ty::Int())}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Le, {a, b}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Le, {b, len}, Ty::Bool()), fail);
     int64_t pass = lw.cur;
     lw.seal(fail);
     lw.cur = fail;
     lw.call("rt.note_len", {len}, Ty::Unit());
     std::string opname = closed_hi ? "..=" : "..";
-    int64_t site = lw.add_site(rule, "slice", opname, pos);
-    lw.emit_void(packed(-1, "trap", {a, h}, trap, 0.0, opname, site));
+    int64_t site = lw.add_site(rule, SiteKind::Slice, opname, pos);
+    lw.emit_void(packed(-1, Opcode::Trap, {a, h}, trap, 0.0, opname, site));
     lw.finish(unreachable_term());
     lw.cur = pass;
     return Bounds{a, b};
@@ -114,7 +114,7 @@ std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<B
 OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const ast::Pos& pos) {
     if (list.ty.tag != TyTag::List || list.ty.e().is_unknown())
         return lw.unsupported(pos, "slicing a `" + list.ty.name() + "`");
-    int64_t len = lw.op("len", {list.id}, Ty::Int());
+    int64_t len = lw.op(Opcode::Len, {list.id}, Ty::Int());
     auto bs = slice_bounds(lw, len, r.lo, r.hi, r.inclusive, pos, RULE_BOUNDS, 7);
     if (!bs) return std::nullopt;
     const Ty& e = list.ty.e();

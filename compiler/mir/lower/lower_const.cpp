@@ -81,7 +81,7 @@ int64_t new_global(Lower& lw, const std::string& key, const Ty& t) {
 
 int64_t global_addr(Lower& lw, int64_t slot) {
     int64_t k = lw.konst(slot, Ty::Int());
-    return lw.emit(packed(-1, "prim", {k}, 0, 0.0, "global", -1), Ty::Int());
+    return lw.emit(packed(-1, Opcode::Prim, {k}, 0, 0.0, "global", -1), Ty::Int());
 }
 
 OptVal const_global_value(Lower& lw, const std::string& key) {
@@ -147,7 +147,7 @@ void call_inits(Lower& lw) {
     std::vector<Inst> calls;
     for (const char* name : {"init.enums", "init.consts"})
         if (lw.sigs.has(name) && !lw.inits_called.has(name)) {
-            calls.push_back(packed(-1, "call", {}, 0, 0.0, name, -1));
+            calls.push_back(packed(-1, Opcode::Call, {}, 0, 0.0, name, -1));
             lw.inits_called.add(name);
         }
     if (calls.empty()) return;
@@ -156,7 +156,7 @@ void call_inits(Lower& lw) {
             auto& insts = f.blocks[0].insts;
             // "init.enums" stays first even when it comes in a later call.
             size_t at = 0;
-            while (at < insts.size() && insts[at].op == "call" && text::starts_with(insts[at].name, "init."))
+            while (at < insts.size() && insts[at].opcode == Opcode::Call && text::starts_with(insts[at].name, "init."))
                 at++;
             if (!calls.empty() && calls[0].name == "init.enums") at = 0;
             insts.insert(insts.begin() + (int64_t)at, calls.begin(), calls.end());

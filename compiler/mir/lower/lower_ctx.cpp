@@ -182,7 +182,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
         if (scan < (int64_t)funcs.size()) {
             for (const auto& b : funcs[scan].blocks)
                 for (const auto& i : b.insts)
-                    if ((i.op == "call" || i.op == "fnaddr") && decls.has(i.name) && !lazy_done.has(i.name))
+                    if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && decls.has(i.name) && !lazy_done.has(i.name))
                         named.push_back(i.name);
             scan++;
         }

@@ -453,8 +453,8 @@ public:
     int64_t dead_block();
     int64_t emit(const Inst& i, const Ty& t);
     void emit_void(const Inst& i);
-    int64_t op(const std::string& opc, const Ids& args, const Ty& t);
-    int64_t checked(const std::string& opc, const Ids& args, int64_t site, const Ty& t);
+    int64_t op(Opcode opc, const Ids& args, const Ty& t);
+    int64_t checked(Opcode opc, const Ids& args, int64_t site, const Ty& t);
     int64_t call(const std::string& callee, const Ids& args, const Ty& t);
     int64_t call_direct(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos,
                         const std::string& shown);
@@ -463,7 +463,7 @@ public:
     int64_t fkonst(double v);
     int64_t str_value(const std::string& s);
     int64_t str_lit(const std::string& s);
-    int64_t add_site(const std::string& rule, const std::string& kind, const std::string& opname, const ast::Pos& pos);
+    int64_t add_site(const std::string& rule, SiteKind kind, const std::string& opname, const ast::Pos& pos);
     bool done() const;
     void finish(const Term& t);
     void jump(int64_t target, const Ids& args);
@@ -745,7 +745,7 @@ int64_t sized_code(const std::string& k);
 int64_t sized_lo(const std::string& k);
 int64_t sized_max(const std::string& k);
 int64_t sized_bits(const std::string& k);
-int64_t sized_op_index(const std::string& op);
+int64_t sized_op_index(Opcode op);
 // An integer literal, or the negation of one.
 bool is_int_lit(const ast::Expr& e);
 

@@ -53,13 +53,13 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
             int64_t head = lw.new_block();
             int64_t i = lw.new_value(Ty::Int(), "");
             lw.blocks[head].params.push_back(i);
-            lw.jump(head, {lw.op("sub", {lw.op("len", {x}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int())});
+            lw.jump(head, {lw.op(Opcode::Sub, {lw.op(Opcode::Len, {x}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int())});
             lw.cur = head;
             int64_t body = lw.new_block(), out = lw.new_block();
-            lw.branch(lw.op("ge", {i, lw.konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
+            lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), body, {}, out, {});
             lw.cur = body;
-            drop_call(lw, lw.op("get", {x, i}, t.e()), t.e());
-            lw.jump(head, {lw.op("sub", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+            drop_call(lw, lw.op(Opcode::Get, {x, i}, t.e()), t.e());
+            lw.jump(head, {lw.op(Opcode::Sub, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
             lw.cur = out;
             break;
         }
@@ -70,7 +70,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
             }
             // A present optional of an object is the object itself.
             int64_t some = lw.new_block(), done_b = lw.new_block();
-            lw.branch(lw.op("eq", {x, lw.konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
+            lw.branch(lw.op(Opcode::Eq, {x, lw.konst(0, Ty::Int())}, Ty::Bool()), done_b, {}, some, {});
             lw.cur = some;
             drop_call(lw, x, t.t());
             lw.jump(done_b, {});
@@ -83,7 +83,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
             index_loop(lw, n, [&](int64_t i) {
                 int64_t e = lw.call("rt.map_live", {x, i}, Ty::Int());
                 int64_t live = lw.new_block(), next = lw.new_block();
-                lw.branch(lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+                lw.branch(lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
                 lw.seal(live);
                 lw.cur = live;
                 drop_call(lw, entry_value(lw, e, t.v()), t.v());
@@ -118,7 +118,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
                     any = any || is_uniq(lw, f.ty);
                 if (!any) continue;
                 int64_t here = lw.new_block(), next = lw.new_block();
-                lw.branch(lw.op("eq", {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+                lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), here, {}, next, {});
                 lw.cur = here;
                 for (size_t j = cases[c].fields.size(); j-- > 0;) {
                     const Ty& ft = cases[c].fields[j].ty;

@@ -42,14 +42,14 @@ int64_t Lower::emit(const Inst& i, const Ty& t) {
 
 void Lower::emit_void(const Inst& i) { blocks[cur].insts.push_back(i); }
 
-int64_t Lower::op(const std::string& opc, const Ids& args, const Ty& t) { return emit(inst(-1, opc, args), t); }
+int64_t Lower::op(Opcode opc, const Ids& args, const Ty& t) { return emit(inst(-1, opc, args), t); }
 
-int64_t Lower::checked(const std::string& opc, const Ids& args, int64_t site, const Ty& t) {
+int64_t Lower::checked(Opcode opc, const Ids& args, int64_t site, const Ty& t) {
     return emit(packed(-1, opc, args, 0, 0.0, "", site), t);
 }
 
 int64_t Lower::call(const std::string& callee, const Ids& args, const Ty& t) {
-    Inst i = packed(-1, "call", args, 0, 0.0, callee, -1);
+    Inst i = packed(-1, Opcode::Call, args, 0, 0.0, callee, -1);
     if (t.is_unit()) {
         emit_void(i);
         return -1;
@@ -59,10 +59,10 @@ int64_t Lower::call(const std::string& callee, const Ids& args, const Ty& t) {
 
 int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos,
                            const std::string& shown) {
-    int64_t site = add_site(RULE_CALL, "call", shown, pos);
+    int64_t site = add_site(RULE_CALL, SiteKind::Call, shown, pos);
     int64_t word = 0;
     if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "call", args, word, 0.0, in_rt ? callee : ct_call(*this, callee), site);
+    Inst i = packed(-1, Opcode::Call, args, word, 0.0, in_rt ? callee : ct_call(*this, callee), site);
     if (t.is_unit()) {
         emit_void(i);
         never_end(*this, callee);
@@ -76,7 +76,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
 int64_t Lower::call_at(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos) {
     int64_t word = 0;
     if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "call", args, word, 0.0, callee, -1);
+    Inst i = packed(-1, Opcode::Call, args, word, 0.0, callee, -1);
     if (t.is_unit()) {
         emit_void(i);
         return -1;
@@ -84,12 +84,12 @@ int64_t Lower::call_at(const std::string& callee, const Ids& args, const Ty& t, 
     return emit(i, t);
 }
 
-int64_t Lower::konst(int64_t v, const Ty& t) { return emit(packed(-1, "const", {}, v, 0.0, "", -1), t); }
+int64_t Lower::konst(int64_t v, const Ty& t) { return emit(packed(-1, Opcode::Const, {}, v, 0.0, "", -1), t); }
 
-int64_t Lower::fkonst(double v) { return emit(packed(-1, "fconst", {}, 0, v, "", -1), Ty::Float()); }
+int64_t Lower::fkonst(double v) { return emit(packed(-1, Opcode::Fconst, {}, 0, v, "", -1), Ty::Float()); }
 
 int64_t Lower::str_value(const std::string& s) {
-    return emit(packed(-1, "str", {}, str_lit(s), 0.0, "", -1), Ty::Str());
+    return emit(packed(-1, Opcode::Str, {}, str_lit(s), 0.0, "", -1), Ty::Str());
 }
 
 int64_t Lower::str_lit(const std::string& s) {
@@ -99,7 +99,7 @@ int64_t Lower::str_lit(const std::string& s) {
     return (int64_t)strs.size() - 1;
 }
 
-int64_t Lower::add_site(const std::string& rule, const std::string& kind, const std::string& opname,
+int64_t Lower::add_site(const std::string& rule, SiteKind kind, const std::string& opname,
                         const ast::Pos& pos) {
     if (in_rt) return -1;
     Site s;

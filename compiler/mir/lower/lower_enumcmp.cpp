@@ -25,11 +25,11 @@ OrderedMap<int64_t, Inst> definitions(const std::vector<Block>& blocks) {
 std::optional<int64_t> singleton_tag(Lower& lw, int64_t v) {
     auto defs = definitions(lw.blocks);
     const Inst* ld = defs.find(v);
-    if (!ld || ld->op != "load" || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
+    if (!ld || ld->opcode != Opcode::Load || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
     const Inst* g = defs.find(ld->arg(0));
-    if (!g || g->op != "prim" || g->name != "global" || g->argc() < 1) return std::nullopt;
+    if (!g || g->opcode != Opcode::Prim || g->name != "global" || g->argc() < 1) return std::nullopt;
     const Inst* c = defs.find(g->arg(0));
-    if (!c || c->op != "const") return std::nullopt;
+    if (!c || c->opcode != Opcode::Const) return std::nullopt;
     for (const auto& s : lw.singletons) {
         const GlobalSlot* slot = lw.globals.find("enum:" + s.en + "." + (*lw.enums.find(s.en))[s.k].name);
         if (slot && slot->slot == c->imm) return s.k;
@@ -42,13 +42,13 @@ std::optional<int64_t> built_tag(Lower& lw, int64_t v) {
     int64_t tag = -1;
     for (const auto& b : lw.blocks)
         for (const auto& i : b.insts)
-            if (i.op == "store" && i.imm == 0 && i.argc() >= 2 && i.arg(0) == v)
-                if (const Inst* c = defs.find(i.arg(1)); c && c->op == "const") tag = c->imm;
+            if (i.opcode == Opcode::Store && i.imm == 0 && i.argc() >= 2 && i.arg(0) == v)
+                if (const Inst* c = defs.find(i.arg(1)); c && c->opcode == Opcode::Const) tag = c->imm;
     const Inst* made = defs.find(v);
-    if (!made || made->op != "call" || made->name != "rt.obj_new" || tag < 0 || made->argc() < 2)
+    if (!made || made->opcode != Opcode::Call || made->name != "rt.obj_new" || tag < 0 || made->argc() < 2)
         return std::nullopt;
     const Inst* kind = defs.find(made->arg(1));
-    if (!kind || kind->op != "const" || kind->imm != VARIANT_KIND) return std::nullopt;
+    if (!kind || kind->opcode != Opcode::Const || kind->imm != VARIANT_KIND) return std::nullopt;
     return tag;
 }
 
@@ -60,7 +60,7 @@ int64_t variant_eq(Lower& lw, int64_t x, int64_t built, const VariantRef& v) {
     lw.blocks[join].params.push_back(lw.new_value(Ty::Bool(), ""));
     int64_t no = lw.konst(0, Ty::Bool());
     int64_t fields = lw.new_block();
-    lw.branch(lw.op("eq", {load(lw, x, 0, Ty::Int()), lw.konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
+    lw.branch(lw.op(Opcode::Eq, {load(lw, x, 0, Ty::Int()), lw.konst(v.k, Ty::Int())}, Ty::Bool()), fields, {}, join, {no});
     lw.seal(fields);
     lw.cur = fields;
     for (size_t j = 0; j < c.fields.size(); j++) {
@@ -78,7 +78,7 @@ int64_t variant_eq(Lower& lw, int64_t x, int64_t built, const VariantRef& v) {
 
 int64_t enum_compare(Lower& lw, bool equal, const Val& l, const Val& r) {
     const std::string& en = l.ty.n;
-    const char* test = equal ? "eq" : "ne";
+    Opcode test = equal ? Opcode::Eq : Opcode::Ne;
     if (auto k = singleton_tag(lw, r.id)) return lw.op(test, {enum_tag(lw, en, l.id), lw.konst(*k, Ty::Int())}, Ty::Bool());
     if (auto k = singleton_tag(lw, l.id)) return lw.op(test, {enum_tag(lw, en, r.id), lw.konst(*k, Ty::Int())}, Ty::Bool());
     std::optional<int64_t> built;
@@ -89,7 +89,7 @@ int64_t enum_compare(Lower& lw, bool equal, const Val& l, const Val& r) {
         b = l.id;
     }
     int64_t eq = built ? variant_eq(lw, x, b, VariantRef{en, *built}) : field_eq(lw, l.ty, l.id, r.id);
-    return equal ? eq : lw.op("not", {eq}, Ty::Bool());
+    return equal ? eq : lw.op(Opcode::Not, {eq}, Ty::Bool());
 }
 
 }  // namespace zyl::mir

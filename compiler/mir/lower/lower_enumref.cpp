@@ -22,7 +22,7 @@ OptVal lower_enum_name(Lower& lw, const Val& r, const ast::Pos& pos) {
     lw.blocks[join].params.push_back(out);
     for (size_t k = 0; k < cases.size(); k++) {
         int64_t hit = lw.new_block(), next = lw.new_block();
-        lw.branch(lw.op("eq", {r.id, lw.konst((int64_t)k, r.ty)}, Ty::Bool()), hit, {}, next, {});
+        lw.branch(lw.op(Opcode::Eq, {r.id, lw.konst((int64_t)k, r.ty)}, Ty::Bool()), hit, {}, next, {});
         lw.seal(hit);
         lw.seal(next);
         lw.cur = hit;

@@ -46,22 +46,22 @@ std::string queued_pair_fn(Lower& lw, const std::string& prefix, const Ty& t, co
 int64_t field_eq(Lower& lw, const Ty& t, int64_t x, int64_t y) {
     switch (t.tag) {
         case TyTag::Float:
-        case TyTag::F32: return lw.op("feq", {x, y}, Ty::Bool());
+        case TyTag::F32: return lw.op(Opcode::Feq, {x, y}, Ty::Bool());
         case TyTag::Str: return lw.call("rt.str_eq", {x, y}, Ty::Bool());
         case TyTag::Bytes: return lw.call("rt.bytes_eq", {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Struct: return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
         case TyTag::Enum:
             if (!is_flat(lw, t.n)) return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
-            return lw.op("eq", {x, y}, Ty::Bool());
+            return lw.op(Opcode::Eq, {x, y}, Ty::Bool());
         case TyTag::Opt:
         case TyTag::Map:
         case TyTag::Set:
         case TyTag::Tuple: return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
         case TyTag::Tensor:
             lw.problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
-            return lw.op("eq", {x, y}, Ty::Bool());
-        default: return lw.op("eq", {x, y}, Ty::Bool());
+            return lw.op(Opcode::Eq, {x, y}, Ty::Bool());
+        default: return lw.op(Opcode::Eq, {x, y}, Ty::Bool());
     }
 }
 
@@ -78,7 +78,7 @@ OptVal eq_operator(Lower& lw, ast::BinOp opr, const Val& l, const Val& r, const 
     if (l.ty.tag == TyTag::Enum && !is_flat(lw, l.ty.n) && eq_fn_name(lw, l.ty) == "eq." + l.ty.name())
         return Val{enum_compare(lw, opr == ast::BinOp::Eq, l, r), Ty::Bool()};
     int64_t eq = field_eq(lw, l.ty, l.id, r.id);
-    if (opr == ast::BinOp::Ne) eq = lw.op("not", {eq}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = lw.op(Opcode::Not, {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
@@ -99,21 +99,21 @@ void end_generated(Lower& lw, const std::string& name) {
 void gen_list_eq(Lower& lw, const std::string& name, const Ty& t) {
     Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
     int64_t yes = lw.new_block(), no = lw.new_block();
-    int64_t n = lw.op("len", {ps[0]}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {ps[0]}, Ty::Int());
     int64_t head = param_block(lw, {Ty::Int()});
-    int64_t nb = lw.op("len", {ps[1]}, Ty::Int());
-    lw.branch(lw.op("eq", {n, nb}, Ty::Bool()), head, {lw.konst(0, Ty::Int())}, no, {});
+    int64_t nb = lw.op(Opcode::Len, {ps[1]}, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {n, nb}, Ty::Bool()), head, {lw.konst(0, Ty::Int())}, no, {});
     lw.cur = head;
     int64_t i = lw.blocks[head].params[0];
     int64_t body = lw.new_block();
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, yes, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, yes, {});
     lw.cur = body;
     int64_t x = list_elem_in_range(lw, ps[0], i, t.e());
     int64_t y = list_elem_in_range(lw, ps[1], i, t.e());
     int64_t next = lw.new_block();
     lw.branch(field_eq(lw, t.e(), x, y), next, {}, no, {});
     lw.cur = next;
-    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
     end_eq(lw, name, yes, no);
 }
 
@@ -125,18 +125,18 @@ void gen_opt_eq(Lower& lw, const std::string& name, const Ty& t) {
     int64_t yes = lw.new_block(), no = lw.new_block();
     int64_t zero = lw.konst(0, Ty::Int());
     int64_t first_none = lw.new_block(), first_some = lw.new_block(), both = lw.new_block();
-    lw.branch(lw.op("eq", {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
+    lw.branch(lw.op(Opcode::Eq, {ps[0], zero}, Ty::Bool()), first_none, {}, first_some, {});
     lw.cur = first_none;
-    lw.branch(lw.op("eq", {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
+    lw.branch(lw.op(Opcode::Eq, {ps[1], zero}, Ty::Bool()), yes, {}, no, {});
     lw.cur = first_some;
-    lw.branch(lw.op("eq", {ps[1], zero}, Ty::Bool()), no, {}, both, {});
+    lw.branch(lw.op(Opcode::Eq, {ps[1], zero}, Ty::Bool()), no, {}, both, {});
     lw.cur = both;
     const Ty& in = t.t();
     bool boxed = tag_in(in, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::U8, TyTag::Sized, TyTag::F32,
                              TyTag::Opt}) ||
                  (in.tag == TyTag::Enum && is_flat(lw, in.n));
-    int64_t a = boxed ? load(lw, ps[0], 0, in) : lw.op("copy", {ps[0]}, in);
-    int64_t b = boxed ? load(lw, ps[1], 0, in) : lw.op("copy", {ps[1]}, in);
+    int64_t a = boxed ? load(lw, ps[0], 0, in) : lw.op(Opcode::Copy, {ps[0]}, in);
+    int64_t b = boxed ? load(lw, ps[1], 0, in) : lw.op(Opcode::Copy, {ps[1]}, in);
     lw.branch(field_eq(lw, in, a, b), yes, {}, no, {});
     end_eq(lw, name, yes, no);
 }
@@ -166,7 +166,7 @@ void gen_eq(Lower& lw, const std::string& name, const std::string& en) {
     int64_t ta = load(lw, ps[0], 0, Ty::Int());
     int64_t tb = load(lw, ps[1], 0, Ty::Int());
     int64_t same = lw.new_block();
-    lw.branch(lw.op("eq", {ta, tb}, Ty::Bool()), same, {}, no, {});
+    lw.branch(lw.op(Opcode::Eq, {ta, tb}, Ty::Bool()), same, {}, no, {});
     lw.cur = same;
     variant_walk(lw, en, ta, ps[0], ps[1], yes, [&](const Ty& ft, int64_t x, int64_t y) {
         int64_t ok = lw.new_block();
@@ -182,7 +182,7 @@ void variant_walk(Lower& lw, const std::string& en, int64_t tag, int64_t a, int6
     for (size_t k = 0; k < cases.size(); k++) {
         if (cases[k].fields.empty()) continue;
         int64_t here = lw.new_block(), next = lw.new_block();
-        lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
+        lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, next, {});
         lw.cur = here;
         for (size_t j = 0; j < cases[k].fields.size(); j++) {
             const Ty& ft = cases[k].fields[j].ty;

@@ -30,12 +30,12 @@ Val some(Lower& lw, const Val& v) {
         case TyTag::Bool: return Val{lw.call("rt.box_bool", {v.id}, w), w};
         case TyTag::Enum:
             if (is_flat(lw, t.n)) return Val{lw.call("rt.box", {v.id}, w), w};
-            return Val{lw.op("copy", {v.id}, w), w};
+            return Val{lw.op(Opcode::Copy, {v.id}, w), w};
         case TyTag::Opt: {
             int64_t b = lw.call("rt.box_opt", {v.id}, Ty::Int());
-            return Val{lw.op("copy", {b}, w), w};
+            return Val{lw.op(Opcode::Copy, {b}, w), w};
         }
-        default: return Val{lw.op("copy", {v.id}, w), w};
+        default: return Val{lw.op(Opcode::Copy, {v.id}, w), w};
     }
 }
 
@@ -50,10 +50,10 @@ Val unwrap(Lower& lw, const Val& v) {
         case TyTag::F32: return Val{lw.call("rt.unboxf", {v.id}, t), t};
         case TyTag::Bool: return Val{lw.call("rt.unbox_bool", {v.id}, t), t};
         case TyTag::Enum:
-            if (is_flat(lw, t.n)) return Val{lw.op("copy", {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
-            return Val{lw.op("copy", {v.id}, t), t};
-        case TyTag::Opt: return Val{lw.op("copy", {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
-        default: return Val{lw.op("copy", {v.id}, t), t};
+            if (is_flat(lw, t.n)) return Val{lw.op(Opcode::Copy, {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
+            return Val{lw.op(Opcode::Copy, {v.id}, t), t};
+        case TyTag::Opt: return Val{lw.op(Opcode::Copy, {lw.call("rt.unbox", {v.id}, Ty::Int())}, t), t};
+        default: return Val{lw.op(Opcode::Copy, {v.id}, t), t};
     }
 }
 
@@ -83,7 +83,7 @@ int64_t convert_opt(Lower& lw, const Val& v, const Ty& want, const ast::Pos& pos
 OptVal out_opt(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (v.ty.tag != TyTag::Opt || v.ty.t().is_unknown()) return lw.unsupported(pos, "printing a `" + v.ty.name() + "`");
     int64_t none_b = lw.new_block(), some_b = lw.new_block(), join = lw.new_block();
-    lw.branch(lw.op("eq", {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), none_b, {}, some_b, {});
+    lw.branch(lw.op(Opcode::Eq, {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), none_b, {}, some_b, {});
     lw.seal(none_b);
     lw.seal(some_b);
     lw.cur = none_b;
@@ -93,7 +93,7 @@ OptVal out_opt(Lower& lw, const Val& v, const ast::Pos& pos) {
     Val u = unwrap(lw, v);
     if (u.ty.tag == TyTag::Opt) {
         int64_t nn = lw.new_block(), ns = lw.new_block();
-        lw.branch(lw.op("eq", {u.id, lw.konst(0, Ty::Int())}, Ty::Bool()), nn, {}, ns, {});
+        lw.branch(lw.op(Opcode::Eq, {u.id, lw.konst(0, Ty::Int())}, Ty::Bool()), nn, {}, ns, {});
         lw.seal(nn);
         lw.seal(ns);
         lw.cur = nn;
@@ -118,7 +118,7 @@ OptVal lower_none_cmp(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::
     auto v = lw.lower_value(x, std::nullopt);
     if (!v) return std::nullopt;
     if (v->ty.tag != TyTag::Opt) return lw.unsupported(pos, "comparing a `" + v->ty.name() + "` with `none`");
-    const char* o = opr == ast::BinOp::Eq ? "eq" : "ne";
+    Opcode o = opr == ast::BinOp::Eq ? Opcode::Eq : Opcode::Ne;
     return Val{lw.op(o, {v->id, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
@@ -139,16 +139,16 @@ OptVal out_opt_list(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (e.t().is_unknown()) return lw.unsupported(pos, "printing a `" + v.ty.name() + "`");
     lw.call("rt.out_str", {lw.str_value("[")}, Ty::Unit());
     bool ok = true;
-    count_loop(lw, lw.op("len", {v.id}, Ty::Int()), [&](int64_t i) {
+    count_loop(lw, lw.op(Opcode::Len, {v.id}, Ty::Int()), [&](int64_t i) {
         int64_t sep = lw.new_block(), elem = lw.new_block();
-        lw.branch(lw.op("gt", {i, lw.konst(0, Ty::Int())}, Ty::Bool()), sep, {}, elem, {});
+        lw.branch(lw.op(Opcode::Gt, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), sep, {}, elem, {});
         lw.seal(sep);
         lw.cur = sep;
         lw.call("rt.out_str", {lw.str_value(", ")}, Ty::Unit());
         lw.jump(elem, {});
         lw.seal(elem);
         lw.cur = elem;
-        ok = ok && out_opt(lw, Val{lw.op("get", {v.id, i}, e), e}, pos).has_value();
+        ok = ok && out_opt(lw, Val{lw.op(Opcode::Get, {v.id, i}, e), e}, pos).has_value();
     });
     lw.call("rt.out_str", {lw.str_value("]")}, Ty::Unit());
     if (!ok) return std::nullopt;
@@ -162,7 +162,7 @@ int64_t failure_flag(Lower& lw) {
     int64_t multi = lw.new_block(), single = lw.new_block(), join = lw.new_block();
     int64_t res = lw.new_value(Ty::Bool(), "");
     lw.blocks[join].params.push_back(res);
-    lw.branch(lw.op("ne", {m, lw.konst(0, Ty::Int())}, Ty::Bool()), multi, {}, single, {});
+    lw.branch(lw.op(Opcode::Ne, {m, lw.konst(0, Ty::Int())}, Ty::Bool()), multi, {}, single, {});
     lw.seal(multi);
     lw.seal(single);
     lw.cur = multi;
@@ -282,7 +282,7 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
     auto o = lw.lower_value(x, std::nullopt);
     if (!o) return std::nullopt;
     if (o->ty.tag != TyTag::Opt) return lw.unsupported(t.pos, "`?` on a `" + o->ty.name() + "`");
-    int64_t absent = lw.op("eq", {o->id, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t absent = lw.op(Opcode::Eq, {o->id, lw.konst(0, Ty::Int())}, Ty::Bool());
     if (!lw.else_targets.empty()) {
         int64_t present = lw.new_block();
         lw.branch(absent, lw.else_targets.back(), {}, present, {});
@@ -766,7 +766,7 @@ std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& 
         if (c + 1 < n) {
             int64_t yes = lw.new_block();
             next = lw.new_block();
-            lw.branch(lw.op("eq", {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
             lw.seal(yes);
             lw.seal(next);
             lw.cur = yes;

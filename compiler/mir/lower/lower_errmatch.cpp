@@ -54,7 +54,7 @@ void bind_error(Lower& lw, const std::string& name, const Ty& t) {
         return;
     }
     int64_t b = lw.call("rt.err_take_value", {}, Ty::Int());
-    lw.declare(name, t, lw.op("copy", {b}, t));
+    lw.declare(name, t, lw.op(Opcode::Copy, {b}, t));
 }
 
 std::optional<std::string> union_scrutinee(const Lower& lw, const ast::Expr& e) {
@@ -111,7 +111,7 @@ OptVal member_value(Lower& lw, const std::string& n, const std::string& key) {
     auto vk = lw.lookup(n + "$v");
     if (!vk) return std::nullopt;
     Ty t = member_ty(lw, key);
-    return Val{lw.op("copy", {lw.read_var(*vk, lw.cur)}, t), t};
+    return Val{lw.op(Opcode::Copy, {lw.read_var(*vk, lw.cur)}, t), t};
 }
 
 bool union_test(Lower& lw, const std::string& n, const ast::Pattern& pat, int64_t tag, int64_t yes, int64_t no) {
@@ -132,7 +132,7 @@ bool union_test(Lower& lw, const std::string& n, const ast::Pattern& pat, int64_
     }
     auto m = union_member(lw, pat);
     if (!m) return false;
-    int64_t q = lw.op("eq", {tag, lw.konst(err_tag_hash(m->key), Ty::Int())}, Ty::Bool());
+    int64_t q = lw.op(Opcode::Eq, {tag, lw.konst(err_tag_hash(m->key), Ty::Int())}, Ty::Bool());
     if (m->variant.empty()) {
         lw.branch(q, yes, {}, no, {});
         return true;
@@ -199,7 +199,7 @@ OptVal lower_union_match(Lower& lw, const std::string& n, const std::vector<ast:
         auto sk = lw.lookup(n);
         int64_t head = lw.str_value("no arm of this `match` takes the error: ");
         int64_t msg = sk ? lw.call("rt.str_cat", {head, lw.read_var(*sk, lw.cur)}, Ty::Str()) : head;
-        message_trap(lw, msg, RULE_NO_ARM, "match", pos);
+        message_trap(lw, msg, RULE_NO_ARM, SiteKind::Match, pos);
     }
     lw.seal(join);
     lw.cur = join;

@@ -117,7 +117,7 @@ void overlap_check(Lower& lw, const ast::Expr& a, const ast::Expr& b, const ast:
             if (va->ty.tag == TyTag::Str)
                 conds.push_back(lw.call("rt.str_eq", {va->id, vb->id}, Ty::Bool()));
             else
-                conds.push_back(lw.op("eq", {va->id, lw.convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
+                conds.push_back(lw.op(Opcode::Eq, {va->id, lw.convert(*vb, va->ty, expr_pos(eb))}, Ty::Bool()));
         }
         if (ia) ka++;
         if (ib) kb++;

@@ -244,16 +244,16 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
         auto v = lower_value(x, Ty::Bool());
         if (!v) return std::nullopt;
         if (v->ty.tag != TyTag::Bool) return unsupported(pos, "`not` on `" + v->ty.name() + "`");
-        return Val{op("not", {v->id}, Ty::Bool()), Ty::Bool()};
+        return Val{op(Opcode::Not, {v->id}, Ty::Bool()), Ty::Bool()};
     }
     auto v = lower_value(x, want);
     if (!v) return std::nullopt;
     if (v->ty.tag == TyTag::Int) {
-        int64_t site = add_site(RULE_ARITH, "neg", "-", pos);
-        return Val{checked("neg", {v->id}, site, Ty::Int()), Ty::Int()};
+        int64_t site = add_site(RULE_ARITH, SiteKind::Neg, "-", pos);
+        return Val{checked(Opcode::Neg, {v->id}, site, Ty::Int()), Ty::Int()};
     }
-    if (v->ty.tag == TyTag::Float) return Val{op("fneg", {v->id}, Ty::Float()), Ty::Float()};
-    if (v->ty.tag == TyTag::F32) return Val{op("fneg", {v->id}, Ty::Float()), Ty::F32()};
+    if (v->ty.tag == TyTag::Float) return Val{op(Opcode::Fneg, {v->id}, Ty::Float()), Ty::Float()};
+    if (v->ty.tag == TyTag::F32) return Val{op(Opcode::Fneg, {v->id}, Ty::Float()), Ty::F32()};
     if (v->ty.is_sized()) return sized_neg(*this, *v, pos);
     if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && sigs.has(v->ty.n + ".neg"))
         return Val{call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
@@ -318,8 +318,8 @@ const char* op_text(ast::BinOp o) {
     return t[(int)o];
 }
 
-const char* int_cmp(ast::BinOp o) {
-    static const char* const t[] = {"eq", "ne", "lt", "le", "gt", "ge"};
+Opcode int_cmp(ast::BinOp o) {
+    static const Opcode t[] = {Opcode::Eq, Opcode::Ne, Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
     return t[(int)o - (int)ast::BinOp::Eq];
 }
 
@@ -352,7 +352,7 @@ OptVal Lower::opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast:
     if (lt.is_unknown() || !same_ty(lt, rt) || (same_ty(l.ty, r.ty) && l.ty.tag != TyTag::Opt)) return std::nullopt;
     Ty ot = Ty::Opt(lt);
     int64_t eq = field_eq(*this, ot, convert(l, ot, pos), convert(r, ot, pos));
-    if (opr == ast::BinOp::Ne) eq = op("not", {eq}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = op(Opcode::Not, {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
@@ -368,7 +368,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     }
     // Two `ref` values are the same when they name the same cell.
     if (l.ty.tag == TyTag::Ref && (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne))
-        return Val{op(opr == ast::BinOp::Eq ? "eq" : "ne", {l.id, r.id}, Ty::Bool()), Ty::Bool()};
+        return Val{op(opr == ast::BinOp::Eq ? Opcode::Eq : Opcode::Ne, {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     if (auto v = cmp_operator(*this, opr, l, r, pos)) return v;
     if (auto v = operator_method_call(opr, l, r)) return v;
     if (auto v = eq_operator(*this, opr, l, r, pos)) return v;
@@ -379,17 +379,17 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     switch (l.ty.tag) {
         case TyTag::Int: {
             if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
-            static const char* const ar[] = {"add", "sub", "mul", "div", "rem"};
+            static const Opcode ar[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem};
             bool division = opr == ast::BinOp::Div || opr == ast::BinOp::Rem;
-            int64_t site = division ? add_site(RULE_DIV, "div", text, pos) : add_site(RULE_ARITH, "arith", text, pos);
+            int64_t site = division ? add_site(RULE_DIV, SiteKind::Div, text, pos) : add_site(RULE_ARITH, SiteKind::Arith, text, pos);
             return Val{checked(ar[(int)opr], {l.id, r.id}, site, Ty::Int()), Ty::Int()};
         }
         case TyTag::Char:
             if (is_cmp(opr)) return Val{op(int_cmp(opr), {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             break;
         case TyTag::Float: {
-            static const char* const fc[] = {"feq", "fne", "flt", "fle", "fgt", "fge"};
-            static const char* const fa[] = {"fadd", "fsub", "fmul", "fdiv"};
+            static const Opcode fc[] = {Opcode::Feq, Opcode::Fne, Opcode::Flt, Opcode::Fle, Opcode::Fgt, Opcode::Fge};
+            static const Opcode fa[] = {Opcode::Fadd, Opcode::Fsub, Opcode::Fmul, Opcode::Fdiv};
             if (is_cmp(opr)) return Val{op(fc[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
             if (opr <= ast::BinOp::Div) return Val{op(fa[(int)opr], {l.id, r.id}, Ty::Float()), Ty::Float()};
             break;
@@ -406,7 +406,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
             if (opr == ast::BinOp::Eq || opr == ast::BinOp::Ne) {
                 int64_t eq = call("rt.str_eq", {l.id, r.id}, Ty::Bool());
                 if (opr == ast::BinOp::Eq) return Val{eq, Ty::Bool()};
-                return Val{op("not", {eq}, Ty::Bool()), Ty::Bool()};
+                return Val{op(Opcode::Not, {eq}, Ty::Bool()), Ty::Bool()};
             }
             if (is_cmp(opr)) {
                 int64_t c = call("rt.str_cmp", {l.id, r.id}, Ty::Int());
@@ -420,7 +420,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
     return unsupported(pos, "`" + text + "` on `" + l.ty.name() + "`");
 }
 
-int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, "bounds", "", pos); }
+int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, SiteKind::Bounds, "", pos); }
 
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
     if (auto cell = grid_place(*this, recv, index, pos)) return lower_value(*cell, std::nullopt);
@@ -439,7 +439,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
     if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, bounds_site(expr_pos(index))), e};
-    return Val{checked("get", {r->id, iv}, bounds_site(expr_pos(index)), e), e};
+    return Val{checked(Opcode::Get, {r->id, iv}, bounds_site(expr_pos(index)), e), e};
 }
 
 }  // namespace zyl::mir

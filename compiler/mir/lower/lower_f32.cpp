@@ -12,18 +12,18 @@ namespace zyl::mir {
 
 OptVal float_lit(Lower& lw, const std::optional<Ty>& want, double v) {
     if (want && want->tag == TyTag::F32) {
-        int64_t id = lw.emit(packed(-1, "fconst", {}, 0, (double)(float)v, "", -1), Ty::F32());
+        int64_t id = lw.emit(packed(-1, Opcode::Fconst, {}, 0, (double)(float)v, "", -1), Ty::F32());
         return Val{id, Ty::F32()};
     }
     return Val{lw.fkonst(v), Ty::Float()};
 }
 
 int64_t emit_f32_round(Lower& lw, int64_t v) {
-    return lw.emit(packed(-1, "prim", {v}, 0, 0.0, "f32_round", -1), Ty::Float());
+    return lw.emit(packed(-1, Opcode::Prim, {v}, 0, 0.0, "f32_round", -1), Ty::Float());
 }
 
 Val int_to_f32(Lower& lw, const Val& v) {
-    int64_t r = v.ty.is_sized() ? emit_f32_round(lw, lw.op("itof", {v.id}, Ty::Float()))
+    int64_t r = v.ty.is_sized() ? emit_f32_round(lw, lw.op(Opcode::Itof, {v.id}, Ty::Float()))
                                 : lw.call("rt.int_to_f32", {v.id}, Ty::Float());
     if (r >= 0 && r < (int64_t)lw.vals.size()) lw.vals[r] = Ty::F32();
     return Val{r, Ty::F32()};
@@ -39,8 +39,8 @@ Val as_f32(Lower& lw, int64_t id) {
 }  // namespace
 
 OptVal f32_operator(Lower& lw, ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
-    static const char* const cmp[] = {"feq", "fne", "flt", "fle", "fgt", "fge"};
-    static const char* const ar[] = {"fadd", "fsub", "fmul", "fdiv"};
+    static const Opcode cmp[] = {Opcode::Feq, Opcode::Fne, Opcode::Flt, Opcode::Fle, Opcode::Fgt, Opcode::Fge};
+    static const Opcode ar[] = {Opcode::Fadd, Opcode::Fsub, Opcode::Fmul, Opcode::Fdiv};
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge)
         return Val{lw.op(cmp[(int)opr - (int)ast::BinOp::Eq], {l.id, r.id}, Ty::Bool()), Ty::Bool()};
     if (opr <= ast::BinOp::Div) return as_f32(lw, emit_f32_round(lw, lw.op(ar[(int)opr], {l.id, r.id}, Ty::Float())));
@@ -55,12 +55,13 @@ OptVal f32_method(Lower& lw, const Val& r, const std::string& name, const ast::P
     if (args.empty()) {
         if (name == "to_float") return Val{r.id, Ty::Float()};
         if (name == "to_int") {
-            int64_t site = lw.add_site(RULE_ARITH, "convert", "to_int", pos);
-            return Val{lw.checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
+            int64_t site = lw.add_site(RULE_ARITH, SiteKind::Convert, "to_int", pos);
+            return Val{lw.checked(Opcode::Ftoi, {r.id}, site, Ty::Int()), Ty::Int()};
         }
         // The exact result of these on an f32 value is an f32 value.
-        if (name == "abs" || name == "floor" || name == "ceil") return as_f32(lw, lw.op(name, {r.id}, Ty::Float()));
-        if (name == "sqrt") return as_f32(lw, emit_f32_round(lw, lw.op("sqrt", {r.id}, Ty::Float())));
+        for (auto [word, opc] : {std::pair{"abs", Opcode::Abs}, {"floor", Opcode::Floor}, {"ceil", Opcode::Ceil}})
+            if (name == word) return as_f32(lw, lw.op(opc, {r.id}, Ty::Float()));
+        if (name == "sqrt") return as_f32(lw, emit_f32_round(lw, lw.op(Opcode::Sqrt, {r.id}, Ty::Float())));
     }
     // The float functions compute in float and round back to f32.
     bool f32s = std::all_of(args.begin(), args.end(), [](const Val& a) { return a.ty.tag == TyTag::F32; });

@@ -58,7 +58,7 @@ void text_to_fail(Lower& lw) {
     int64_t keep = lw.new_block();
     for (int64_t h : *tags) {
         int64_t next = lw.new_block();
-        lw.branch(lw.op("eq", {t, lw.konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
+        lw.branch(lw.op(Opcode::Eq, {t, lw.konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
         lw.seal(next);
         lw.cur = next;
     }

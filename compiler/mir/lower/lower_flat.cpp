@@ -95,18 +95,18 @@ int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, in
         const auto& insts = lw.blocks[lw.cur].insts;
         for (size_t k = sp.count; k < insts.size() && clean; k++) {
             const Inst& i = insts[k];
-            if (i.op == "call" || i.op == "icall" || i.op == "prim") clean = false;
-            if (i.op == "store" && i.argc() > 0 && i.arg(0) >= 0 && lw.vals[i.arg(0)].tag == TyTag::List) clean = false;
+            if (i.opcode == Opcode::Call || i.opcode == Opcode::Icall || i.opcode == Opcode::Prim) clean = false;
+            if (i.opcode == Opcode::Store && i.argc() > 0 && i.arg(0) >= 0 && lw.vals[i.arg(0)].tag == TyTag::List) clean = false;
         }
         if (clean) return sp.addr;
     }
     if (site >= 0) {
-        int64_t len = lw.op("len", {list}, Ty::Int());
-        lw.emit_void(packed(-1, "bounds", {index, len}, 0, 0.0, "", site));
+        int64_t len = lw.op(Opcode::Len, {list}, Ty::Int());
+        lw.emit_void(packed(-1, Opcode::Bounds, {index, len}, 0, 0.0, "", site));
     }
-    int64_t data = lw.op("data", {list}, Ty::Int());
-    int64_t off = lw.op("mul", {index, lw.konst(flat_width(lw, s), Ty::Int())}, Ty::Int());
-    int64_t addr = lw.op("add", {data, off}, Ty::Struct(s));
+    int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
+    int64_t off = lw.op(Opcode::Mul, {index, lw.konst(flat_width(lw, s), Ty::Int())}, Ty::Int());
+    int64_t addr = lw.op(Opcode::Add, {data, off}, Ty::Struct(s));
     if (site >= 0) sp = FlatSpot{lw.fn_name, lw.cur, lw.blocks[lw.cur].insts.size(), list, index, addr};
     return addr;
 }
@@ -164,7 +164,7 @@ void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val
 
 int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem) {
     if (auto s = flat_struct_of(lw, elem)) return flat_at(lw, list, index, *s, -1);
-    return lw.emit(packed(-1, "get", {list, index}, 0, 0.0, "", -1), elem);
+    return lw.emit(packed(-1, Opcode::Get, {list, index}, 0, 0.0, "", -1), elem);
 }
 
 std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
@@ -192,7 +192,7 @@ bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
     auto s = flat_list_struct(lw, t);
     if (!s) return false;
     int64_t eb = flat_width(lw, *s);
-    int64_t n = lw.op("len", {src}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {src}, Ty::Int());
     int64_t out = lw.call("rt.flat_new_refs", {n, lw.konst(eb, Ty::Int())}, t);
     const auto slots = lw.structs.get_or(*s, {});
     index_loop(lw, n, [&](int64_t i) {
@@ -287,13 +287,13 @@ void flat_scan(Lower& lw) {
     auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)lw.vals.size() ? lw.vals[v] : Ty::Unknown(); };
     for (const auto& b : lw.blocks)
         for (const auto& i : b.insts) {
-            if (i.op == "get" || i.op == "set" || i.op == "cap") {
+            if (i.opcode == Opcode::Get || i.opcode == Opcode::Set || i.opcode == Opcode::Cap) {
                 if (lw.flat.explain)
                     lw.flat.cause = "`" + lw.fn_name + "` reads or writes its elements one by one in a list operation "
-                                 "that has no in-place form (`" + i.op + "`)";
+                                 "that has no in-place form (`" + std::string(op_text(i.opcode)) + "`)";
                 Ty l = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
                 if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(lw, l.e().n)) flat_box(lw, l.e().n);
-            } else if (i.op == "call") {
+            } else if (i.opcode == Opcode::Call) {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
                 if (lw.flat.explain)
                     lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
@@ -301,10 +301,10 @@ void flat_scan(Lower& lw) {
                 for (int64_t a : i.operands())
                     flat_box_held(lw, ty_of(a));
                 if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
-            } else if (i.op == "prim" && i.argc() > 0) {
+            } else if (i.opcode == Opcode::Prim && i.argc() > 0) {
                 if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` reads the memory of a value that holds such a list";
                 flat_box_held(lw, ty_of(i.arg(0)));
-            } else if (i.op == "copy" && i.dst >= 0 && i.argc() > 0) {
+            } else if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() > 0) {
                 Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
                 if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
                 if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` uses a value that holds such a list as another type";

@@ -72,7 +72,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         std::string pk;
         if (is_cell_ty(t)) {
             const Ty& inner = t.t().ts[0];
-            int64_t v = emit(packed(-1, "load", {ps[k + i]}, 0, 0.0, "", -1), inner);
+            int64_t v = emit(packed(-1, Opcode::Load, {ps[k + i]}, 0, 0.0, "", -1), inner);
             pk = declare(f.params[i].name, inner, v);
         } else {
             pk = declare(f.params[i].name, t, ps[k + i]);

@@ -86,16 +86,16 @@ std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& fre
 
 Val closure_object(Lower& lw, const std::string& name, const std::vector<Capture>& caps, const Ty& t) {
     int64_t env = lw.call("rt.fnlit_new", {lw.konst((int64_t)caps.size() + 1, Ty::Int())}, Ty::Int());
-    store(lw, env, 0, lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, name, -1), Ty::Int()));
+    store(lw, env, 0, lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, name, -1), Ty::Int()));
     for (size_t j = 0; j < caps.size(); j++)
         store(lw, env, (int64_t)j + 1, caps[j].val);
-    return Val{lw.op("copy", {env}, t), t};
+    return Val{lw.op(Opcode::Copy, {env}, t), t};
 }
 
 void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps) {
     for (size_t j = 0; j < caps.size(); j++) {
         const Ty& t = caps[j].ty;
-        int64_t v = t.is_float() ? lw.emit(packed(-1, "prim", {lw.op("add", {env, lw.konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
+        int64_t v = t.is_float() ? lw.emit(packed(-1, Opcode::Prim, {lw.op(Opcode::Add, {env, lw.konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
                                                0, 0.0, "loadf", -1),
                                         t)
                                  : load(lw, env, (int64_t)j + 1, t);
@@ -109,9 +109,9 @@ void settle_zeros(Lower& lw, const Ty& r) {
     std::set<int64_t> zeros;
     for (auto& b : lw.blocks)
         for (auto& i : b.insts) {
-            if (i.op != "const" || i.dst < 0 || !lw.vals[i.dst].is_unknown()) continue;
+            if (i.opcode != Opcode::Const || i.dst < 0 || !lw.vals[i.dst].is_unknown()) continue;
             if (r.is_float()) {
-                i = packed(i.dst, "fconst", {}, 0, 0.0, "", -1);
+                i = packed(i.dst, Opcode::Fconst, {}, 0, 0.0, "", -1);
                 lw.vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
             } else if (r.is_unit()) {
                 lw.vals[i.dst] = Ty::Int();
@@ -122,13 +122,13 @@ void settle_zeros(Lower& lw, const Ty& r) {
         }
     if (zeros.empty()) return;
     for (auto& b : lw.blocks)
-        if (b.term.kind == "return" && zeros.count(b.term.value)) b.term.value = -1;
+        if (b.term.kind == TermKind::Return && zeros.count(b.term.value)) b.term.value = -1;
 }
 
 bool raises_error(const Lower& lw) {
     for (const auto& b : lw.blocks)
         for (const auto& i : b.insts)
-            if (i.op == "call" && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
+            if (i.opcode == Opcode::Call && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
     return false;
 }
 
@@ -269,7 +269,7 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_nested(lw, name, r, all, !err.is_unit());
     load_captures(lw, entry[0], *caps);
-    lw.declare(decl.name, ft, lw.op("copy", {entry[0]}, ft));
+    lw.declare(decl.name, ft, lw.op(Opcode::Copy, {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
         lw.param_keys.add(lw.declare(decl.params[k].name, ps[k], entry[k + 1]));
     const std::vector<ast::Stmt> empty;

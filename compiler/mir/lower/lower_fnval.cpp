@@ -8,7 +8,7 @@ namespace zyl::mir {
 
 Ids icall_head(Lower& lw, const Val& f) {
     if (lw.in_rt) return {f.id};
-    Inst ld = packed(-1, "prim", {f.id}, 0, 0.0, "load64", -1);
+    Inst ld = packed(-1, Opcode::Prim, {f.id}, 0, 0.0, "load64", -1);
     int64_t code = lw.emit(ld, Ty::Int());
     return {code, f.id};
 }
@@ -28,7 +28,7 @@ OptVal call_fn_value(Lower& lw, const Val& f, const std::vector<ast::Arg>& args,
     }
     int64_t word = 0;
     if (!lw.in_rt && !text::starts_with(lw.fn_name, "init.")) word = (lw.file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, "icall", ops, word, 0.0, "", -1);
+    Inst i = packed(-1, Opcode::Icall, ops, word, 0.0, "", -1);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {
         lw.emit_void(i);

@@ -42,7 +42,7 @@ bool is_prelude_instance(Lower& lw, const Ty& t, const std::string& base) {
 }
 
 void grid_bound(Lower& lw, int64_t index, int64_t limit, const ast::Pos& pos) {
-    lw.emit_void(packed(-1, "bounds", {index, limit}, 0, 0.0, "", lw.bounds_site(pos)));
+    lw.emit_void(packed(-1, Opcode::Bounds, {index, limit}, 0, 0.0, "", lw.bounds_site(pos)));
 }
 
 std::optional<ast::Expr> grid_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
@@ -67,7 +67,7 @@ std::optional<ast::Expr> grid_place(Lower& lw, const ast::Expr& recv, const ast:
     int64_t iv = lw.convert(*i, Ty::Int(), expr_pos(items[0])), jv = lw.convert(*j, Ty::Int(), expr_pos(items[1]));
     grid_bound(lw, iv, rows->id, pos);
     grid_bound(lw, jv, cols->id, pos);
-    int64_t cell = lw.op("add", {lw.op("mul", {iv, cols->id}, Ty::Int()), jv}, Ty::Int());
+    int64_t cell = lw.op(Opcode::Add, {lw.op(Opcode::Mul, {iv, cols->id}, Ty::Int()), jv}, Ty::Int());
     std::string hidden = "~g" + std::to_string(lw.nvars);
     lw.declare(hidden, Ty::Int(), cell);
     return ast::Expr{ast::Expr::Index{member("cells"), ast::Expr{ast::Expr::Name{hidden, pos}}, pos}};

@@ -25,7 +25,7 @@ bool any_requires(Lower& lw, const std::string& key, const Ids& args_v, const as
         if (!sig || !lw.contract_fns.has(m) || sig->params.empty()) continue;
         int64_t hit = lw.new_block();
         int64_t next = lw.new_block();
-        lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
+        lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), hit, {}, next, {});
         lw.seal(hit);
         lw.seal(next);
         lw.cur = hit;

@@ -12,7 +12,7 @@ std::optional<Maybe> lower_maybe(Lower& lw, const ast::Expr& e) {
         // A call of a function that fails with no result has no value.
         auto v = lw.lower_expr(e, std::nullopt);
         if (!v) return std::nullopt;
-        int64_t ok = lw.op("not", {failure_flag(lw)}, Ty::Bool());
+        int64_t ok = lw.op(Opcode::Not, {failure_flag(lw)}, Ty::Bool());
         return Maybe{*v, ok, false, call_error_ty(lw, e)};
     }
     auto o = lw.lower_value(e, std::nullopt);
@@ -21,7 +21,7 @@ std::optional<Maybe> lower_maybe(Lower& lw, const ast::Expr& e) {
         lw.problem(expr_pos(e), "`else` on a `" + o->ty.name() + "`, which is neither optional nor can fail");
         return std::nullopt;
     }
-    int64_t ok = lw.op("ne", {o->id, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t ok = lw.op(Opcode::Ne, {o->id, lw.konst(0, Ty::Int())}, Ty::Bool());
     return Maybe{*o, ok, true, Ty::Unknown()};
 }
 
@@ -176,7 +176,7 @@ OptVal lower_else_chain(Lower& lw, const ast::Expr& e, const ast::Else& otherwis
     }
     int64_t ok_b = lw.new_block();
     if (opt)
-        lw.branch(lw.op("ne", {got->id, lw.konst(0, Ty::Int())}, Ty::Bool()), ok_b, {}, fallback, {});
+        lw.branch(lw.op(Opcode::Ne, {got->id, lw.konst(0, Ty::Int())}, Ty::Bool()), ok_b, {}, fallback, {});
     else
         lw.jump(ok_b, {});
     lw.seal(ok_b);

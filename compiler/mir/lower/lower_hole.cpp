@@ -39,9 +39,9 @@ std::string unreachable_rule(const ast::Expr& e) {
 
 }  // namespace
 
-void message_trap(Lower& lw, int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos) {
+void message_trap(Lower& lw, int64_t msg, const std::string& rule, SiteKind kind, const ast::Pos& pos) {
     int64_t site = lw.add_site(rule, kind, "", pos);
-    lw.emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    lw.emit_void(packed(-1, Opcode::Trap, {msg, msg}, 15, 0.0, "", site));
     lw.finish(unreachable_term());
 }
 
@@ -57,7 +57,7 @@ void note_asks(Lower& lw, const ast::Program& prog) {
 
 OptVal lower_hole(Lower& lw, const ast::Pos& pos, const std::optional<Ty>& want) {
     std::string word = lw.ask_keys.has(ask_key(lw.file, pos)) ? "uhwhatnow?" : "todo";
-    message_trap(lw, lw.str_value("reached a `" + word + "` hole"), RULE_HOLE, "hole", pos);
+    message_trap(lw, lw.str_value("reached a `" + word + "` hole"), RULE_HOLE, SiteKind::Hole, pos);
     lw.dead_block();
     Ty w = want ? *want : Ty::Int();
     if (w.is_unit()) return Val{-1, Ty::Unit()};
@@ -76,8 +76,8 @@ OptVal lower_unreachable(Lower& lw, const std::vector<ast::Arg>& args, const ast
         rule = unreachable_rule(args[0].value);
         if (rule == RULE_MODEL) rule = RULE_UNREACHABLE;
     }
-    int64_t site = lw.add_site(rule, "unreachable", "", pos);
-    lw.emit_void(packed(-1, "utrap", {m->id}, 0, 0.0, "", site));
+    int64_t site = lw.add_site(rule, SiteKind::Unreachable, "", pos);
+    lw.emit_void(packed(-1, Opcode::Utrap, {m->id}, 0, 0.0, "", site));
     lw.finish(unreachable_term());
     return Val{-1, Ty::Unit()};
 }

@@ -191,12 +191,12 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
     lw.begin_fn("init.consts", Ty::Unit(), {});
     auto call_each = [&](const std::vector<std::string>& names) {
         for (const auto& n : names)
-            lw.emit_void(packed(-1, "call", {}, 0, 0.0, n, -1));
+            lw.emit_void(packed(-1, Opcode::Call, {}, 0, 0.0, n, -1));
     };
     if (!slots.empty()) {
         int64_t img = lw.call("rt.image_load", {lw.konst((int64_t)slots.size(), Ty::Int())}, Ty::Int());
         int64_t from_image = lw.new_block(), compute = lw.new_block();
-        lw.branch(lw.op("ne", {img, lw.konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
+        lw.branch(lw.op(Opcode::Ne, {img, lw.konst(0, Ty::Int())}, Ty::Bool()), from_image, {}, compute, {});
         lw.cur = from_image;
         for (size_t k = 0; k < slots.size(); k++)
             store(lw, global_addr(lw, slots[k]), 0, load(lw, img, (int64_t)k, Ty::Int()));
@@ -205,7 +205,7 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
         lw.cur = compute;
     }
     call_each(all);
-    if (!slots.empty()) lw.emit_void(packed(-1, "call", {}, 0, 0.0, "init.image.dump", -1));
+    if (!slots.empty()) lw.emit_void(packed(-1, Opcode::Call, {}, 0, 0.0, "init.image.dump", -1));
     lw.finish(return_of(-1));
     end_generated(lw, "init.consts");
     switch_file(lw, 0);

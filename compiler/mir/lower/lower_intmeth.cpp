@@ -13,14 +13,14 @@ namespace zyl::mir {
 
 namespace {
 
-const OrderedMap<std::string, std::string>& BIT_OPS() {
-    static const OrderedMap<std::string, std::string> t = [] {
-        OrderedMap<std::string, std::string> m;
-        m.set("bit_and", "band");
-        m.set("bit_or", "bor");
-        m.set("bit_xor", "bxor");
-        m.set("shl", "shl");
-        m.set("shr", "shr");
+const OrderedMap<std::string, Opcode>& BIT_OPS() {
+    static const OrderedMap<std::string, Opcode> t = [] {
+        OrderedMap<std::string, Opcode> m;
+        m.set("bit_and", Opcode::Band);
+        m.set("bit_or", Opcode::Bor);
+        m.set("bit_xor", Opcode::Bxor);
+        m.set("shl", Opcode::Shl);
+        m.set("shr", Opcode::Shr);
         return m;
     }();
     return t;
@@ -37,7 +37,7 @@ bool is_float_fn(const std::string& name, size_t nargs) {
 
 int64_t int_abs(Lower& lw, int64_t x, const ast::Pos& pos) {
     int64_t zero = lw.konst(0, Ty::Int());
-    int64_t neg = lw.op("lt", {x, zero}, Ty::Bool());
+    int64_t neg = lw.op(Opcode::Lt, {x, zero}, Ty::Bool());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Int(), "");
     lw.blocks[join].params.push_back(r);
@@ -45,8 +45,8 @@ int64_t int_abs(Lower& lw, int64_t x, const ast::Pos& pos) {
     lw.branch(neg, flip, {}, join, {x});
     lw.seal(flip);
     lw.cur = flip;
-    int64_t site = lw.add_site(RULE_ARITH, "abs", "abs", pos);
-    int64_t n = lw.checked("neg", {x}, site, Ty::Int());
+    int64_t site = lw.add_site(RULE_ARITH, SiteKind::Abs, "abs", pos);
+    int64_t n = lw.checked(Opcode::Neg, {x}, site, Ty::Int());
     lw.jump(join, {n});
     lw.seal(join);
     lw.cur = join;
@@ -54,7 +54,7 @@ int64_t int_abs(Lower& lw, int64_t x, const ast::Pos& pos) {
 }
 
 int64_t int_minmax(Lower& lw, const std::string& name, int64_t a, int64_t b) {
-    int64_t c = lw.op(name == "min" ? "le" : "ge", {a, b}, Ty::Bool());
+    int64_t c = lw.op(name == "min" ? Opcode::Le : Opcode::Ge, {a, b}, Ty::Bool());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Int(), "");
     lw.blocks[join].params.push_back(r);
@@ -74,7 +74,7 @@ OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::P
     if (auto v = sized_conversion(lw, r, name, npos, vs)) return v;
     if (auto v = sized_method(lw, r, name, npos, vs)) return v;
     bool u64 = r.ty.is_sized() && r.ty.n == "u64";
-    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{lw.op("itof", {r.id}, Ty::Float()), Ty::Float()};
+    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{lw.op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
     if (name == "to_str" && vs.empty()) return Val{lw.call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
     if (name == "to_str" && vs.size() == 1) {
         auto radix = int_arg(lw, vs[0], name, npos);
@@ -88,10 +88,10 @@ OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::P
     for (const Val& v : vs)
         if (v.ty.tag != TyTag::Int) return fail();
     if (vs.empty()) {
-        if (name == "to_float") return Val{lw.op("itof", {r.id}, Ty::Float()), Ty::Float()};
+        if (name == "to_float") return Val{lw.op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
         if (name == "abs") return Val{int_abs(lw, r.id, npos), Ty::Int()};
         if (name == "to_hex") return Val{lw.call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
-        if (name == "bit_not") return Val{lw.op("bnot", {r.id}, Ty::Int()), Ty::Int()};
+        if (name == "bit_not") return Val{lw.op(Opcode::Bnot, {r.id}, Ty::Int()), Ty::Int()};
         return fail();
     }
     if (vs.size() != 1) return fail();
@@ -102,9 +102,9 @@ OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::P
         return Val{lw.call("rt.int_pow", {r.id, vs[0].id, head, tail}, Ty::Int()), Ty::Int()};
     }
     if (name == "min" || name == "max") return Val{int_minmax(lw, name, r.id, vs[0].id), Ty::Int()};
-    if (const std::string* opc = BIT_OPS().find(name)) {
+    if (const Opcode* opc = BIT_OPS().find(name)) {
         int64_t site = -1;
-        if (name == "shl" || name == "shr") site = lw.add_site(RULE_SHIFT, "shift", name, npos);
+        if (name == "shl" || name == "shr") site = lw.add_site(RULE_SHIFT, SiteKind::Shift, name, npos);
         return Val{lw.checked(*opc, {r.id, vs[0].id}, site, Ty::Int()), Ty::Int()};
     }
     return fail();
@@ -114,11 +114,12 @@ OptVal float_method(Lower& lw, const Val& r, const std::string& name, const ast:
     if (r.ty.tag == TyTag::F32) return f32_method(lw, r, name, npos, vs);
     if (vs.empty()) {
         if (name == "to_int") {
-            int64_t site = lw.add_site(RULE_FLOAT_INT, "float_int", "", npos);
-            return Val{lw.checked("ftoi", {r.id}, site, Ty::Int()), Ty::Int()};
+            int64_t site = lw.add_site(RULE_FLOAT_INT, SiteKind::FloatInt, "", npos);
+            return Val{lw.checked(Opcode::Ftoi, {r.id}, site, Ty::Int()), Ty::Int()};
         }
-        if (name == "sqrt" || name == "abs" || name == "floor" || name == "ceil")
-            return Val{lw.op(name, {r.id}, Ty::Float()), Ty::Float()};
+        for (auto [word, opc] : {std::pair{"sqrt", Opcode::Sqrt}, {"abs", Opcode::Abs}, {"floor", Opcode::Floor},
+                                 {"ceil", Opcode::Ceil}})
+            if (name == word) return Val{lw.op(opc, {r.id}, Ty::Float()), Ty::Float()};
         if (name == "round") return Val{lw.call("rt.float_round", {r.id}, Ty::Float()), Ty::Float()};
         if (name == "to_f32") return Val{emit_f32_round(lw, r.id), Ty::F32()};
         if (name == "to_str") return Val{lw.call("rt.fmt_float", {r.id}, Ty::Str()), Ty::Str()};

@@ -13,7 +13,7 @@ namespace zyl::mir {
 bool is_empty_text(Lower& lw, int64_t v) {
     for (const Inst& i : lw.blocks[lw.cur].insts) {
         if (i.dst != v) continue;
-        return i.op == "str" && i.imm >= 0 && i.imm < (int64_t)lw.strs.size() && lw.strs[i.imm].empty();
+        return i.opcode == Opcode::Str && i.imm >= 0 && i.imm < (int64_t)lw.strs.size() && lw.strs[i.imm].empty();
     }
     return false;
 }
@@ -24,16 +24,16 @@ Val join_key(Lower& lw, const Val& m, const Val& k) {
     auto& insts = lw.blocks[lw.cur].insts;
     if (insts.empty()) return k;
     const Inst& last = insts.back();
-    if (last.op != "call" || last.name != "rt.list_join_chars" || last.dst != k.id) return k;
+    if (last.opcode != Opcode::Call || last.name != "rt.list_join_chars" || last.dst != k.id) return k;
     if (!is_empty_text(lw, last.arg(1))) return k;
-    insts.back() = packed(k.id, "call", {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
+    insts.back() = packed(k.id, Opcode::Call, {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
     return k;
 }
 
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v) {
     if (e.kind() != ast::Expr::Kind::Method || std::get<ast::Expr::Method>(e.v).name != "join") return false;
     auto& insts = lw.blocks[lw.cur].insts;
-    if (insts.empty() || insts.back().op != "call" || insts.back().dst != v.id) return false;
+    if (insts.empty() || insts.back().opcode != Opcode::Call || insts.back().dst != v.id) return false;
     std::string direct;
     if (insts.back().name == "rt.list_join_chars")
         direct = "rt.out_join_chars";

@@ -58,7 +58,7 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
             for (size_t j = 0; j < slots.size(); j++)
                 words.push_back(load(lw, id, (int64_t)j, slots[j].second));
         int64_t list = lw.call(flat_has_refs(lw, *s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
-        int64_t data = lw.op("data", {list}, Ty::Int());
+        int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
         for (size_t k = 0; k < words.size(); k++)
             store(lw, data, (int64_t)k, words[k]);
         if (!kept.empty()) store(lw, list, 0, count);
@@ -66,7 +66,7 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
     }
     int64_t list = lw.call("rt.list_new", {count}, lt);
     for (int64_t id : kept)
-        lw.emit_void(packed(-1, "call", {list, id}, 1, 0.0, push_entry(e), -1));
+        lw.emit_void(packed(-1, Opcode::Call, {list, id}, 1, 0.0, push_entry(e), -1));
     return Val{list, lt};
 }
 

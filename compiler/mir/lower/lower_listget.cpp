@@ -39,7 +39,7 @@ std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t 
 OptVal list_method_more(Lower& lw, const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
                                const std::vector<Val>& vs, const std::vector<ast::Arg>& written) {
     if (name == "is_empty" && vs.empty())
-        return Val{lw.op("eq", {lw.op("len", {r.id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op(Opcode::Eq, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     if (name == "join" && vs.size() == 1 && vs[0].ty.tag == TyTag::Str) {
         if (e.tag == TyTag::Str) return Val{lw.call("rt.list_join", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
         if (e.tag == TyTag::Char) return Val{lw.call("rt.list_join_chars", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
@@ -49,11 +49,11 @@ OptVal list_method_more(Lower& lw, const Ty& e, const Val& r, const std::string&
     }
     if (name == "get" && vs.size() == 1) {
         int64_t i = lw.convert(vs[0], Ty::Int(), pos);
-        int64_t n = lw.op("len", {r.id}, Ty::Int());
-        int64_t low = lw.op("le", {lw.konst(0, Ty::Int()), i}, Ty::Bool());
-        int64_t high = lw.op("lt", {i, n}, Ty::Bool());
+        int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
+        int64_t low = lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), i}, Ty::Bool());
+        int64_t high = lw.op(Opcode::Lt, {i, n}, Ty::Bool());
         // Both tests are plain comparisons, so both may run before the read.
-        return opt_at(lw, r, lw.op("select", {low, high, lw.konst(0, Ty::Bool())}, Ty::Bool()), i, e, false, pos);
+        return opt_at(lw, r, lw.op(Opcode::Select, {low, high, lw.konst(0, Ty::Bool())}, Ty::Bool()), i, e, false, pos);
     }
     if (name == "concat" && vs.size() == 1) {
         if (!same_ty(vs[0].ty, r.ty))
@@ -74,12 +74,12 @@ OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string&
     if (runs) {
         int64_t n = lw.convert(vs[0], Ty::Int(), pos);
         int64_t fail = lw.new_block();
-        check(lw, lw.op("le", {lw.konst(1, Ty::Int()), n}, Ty::Bool()), fail);
+        check(lw, lw.op(Opcode::Le, {lw.konst(1, Ty::Int()), n}, Ty::Bool()), fail);
         int64_t pass = lw.cur;
         lw.seal(fail);
         lw.cur = fail;
-        int64_t site = lw.add_site(RULE_RUNS, "runs", name, pos);
-        lw.emit_void(packed(-1, "trap", {n, n}, 19, 0.0, name, site));
+        int64_t site = lw.add_site(RULE_RUNS, SiteKind::Runs, name, pos);
+        lw.emit_void(packed(-1, Opcode::Trap, {n, n}, 19, 0.0, name, site));
         lw.finish(unreachable_term());
         lw.cur = pass;
         Ty want = Ty::List(r.ty);
@@ -130,9 +130,9 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
     if (auto t = place_ty(lw, *m->recv); !t || t->tag != TyTag::List) return false;
     auto l = lw.lower_value(*m->recv, std::nullopt);
     if (!l) return true;
-    int64_t n = lw.op("len", {l->id}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {l->id}, Ty::Int());
     int64_t drop = lw.new_block(), next = lw.new_block();
-    lw.branch(lw.op("lt", {lw.konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});
+    lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});
     lw.seal(drop);
     lw.cur = drop;
     lw.call("rt.list_drop_last", {l->id}, Ty::Unit());
@@ -162,7 +162,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     int64_t p = lw.new_value(t, "");
     lw.blocks[join].params.push_back(p);
     int64_t yes = lw.new_block(), no = lw.new_block();
-    lw.branch(lw.op("ne", {o->id, lw.konst(0, o->ty)}, Ty::Bool()), yes, {}, no, {});
+    lw.branch(lw.op(Opcode::Ne, {o->id, lw.konst(0, o->ty)}, Ty::Bool()), yes, {}, no, {});
     lw.seal(yes);
     lw.seal(no);
     lw.cur = yes;

@@ -36,10 +36,10 @@ int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
                  (e.tag == TyTag::Enum && !is_flat(lw, e.n));
     if (by_fn && !flat_struct_of(lw, e)) {
         Ty test = Ty::Fn({e, e}, Ty::Bool(), Ty::Unit());
-        int64_t f = lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, eq_fn_name(lw, e), -1), test);
+        int64_t f = lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, eq_fn_name(lw, e), -1), test);
         return lw.call("rt.list_find_by", {r.id, v, f}, Ty::Int());
     }
-    int64_t n = lw.op("len", {r.id}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
     int64_t head = lw.new_block();
     int64_t i = lw.new_value(Ty::Int(), "");
     lw.blocks[head].params.push_back(i);
@@ -49,12 +49,12 @@ int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
     lw.jump(head, {lw.konst(0, Ty::Int())});
     lw.cur = head;
     int64_t body = lw.new_block(), next = lw.new_block();
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, join, {lw.konst(-1, Ty::Int())});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, join, {lw.konst(-1, Ty::Int())});
     lw.cur = body;
     int64_t x = list_elem_in_range(lw, r.id, i, e);
     lw.branch(field_eq(lw, e, x, v), join, {i}, next, {});
     lw.cur = next;
-    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
     for (int64_t b : {head, body, next, join})
         lw.seal(b);
     lw.cur = join;
@@ -112,7 +112,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
     if (by_fn && elem_kind(e) < 0 && !(e.tag == TyTag::Bool)) return tuple_list_edit(lw, r, e, name, pos, vs);
-    auto len = [&] { return lw.op("len", {r.id}, Ty::Int()); };
+    auto len = [&] { return lw.op(Opcode::Len, {r.id}, Ty::Int()); };
     int64_t zero = lw.konst(0, Ty::Int());
     if (name == "extend" && n_args == 1) {
         if (!same_ty(vs[0].ty, r.ty))
@@ -137,7 +137,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if (name == "remove_at" && n_args == 1) {
         int64_t i = lw.convert(vs[0], Ty::Int(), pos);
-        int64_t v = lw.checked("get", {r.id, i}, lw.bounds_site(pos), e);
+        int64_t v = lw.checked(Opcode::Get, {r.id, i}, lw.bounds_site(pos), e);
         lw.call("rt.list_remove_at", {r.id, i, width_of(lw, e)}, Ty::Unit());
         return Val{v, e};
     }
@@ -147,16 +147,16 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         int64_t i = lw.convert(vs[0], Ty::Int(), pos);
         int64_t n = len();
         int64_t fail = lw.new_block();
-        check(lw, lw.op("le", {zero, i}, Ty::Bool()), fail);
-        check(lw, lw.op("le", {i, n}, Ty::Bool()), fail);
+        check(lw, lw.op(Opcode::Le, {zero, i}, Ty::Bool()), fail);
+        check(lw, lw.op(Opcode::Le, {i, n}, Ty::Bool()), fail);
         int64_t pass = lw.cur;
         lw.seal(fail);
         lw.cur = fail;
-        int64_t site = lw.add_site(RULE_BOUNDS, "insert", "", pos);
-        lw.emit_void(packed(-1, "trap", {i, n}, 8, 0.0, "", site));
+        int64_t site = lw.add_site(RULE_BOUNDS, SiteKind::Insert, "", pos);
+        lw.emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
         lw.finish(unreachable_term());
         lw.cur = pass;
-        int64_t word = e.is_float() ? lw.emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int()) : x;
+        int64_t word = e.is_float() ? lw.emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int()) : x;
         lw.call("rt.list_insert", {r.id, i, word, width_of(lw, e)}, Ty::Unit());
         return unit;
     }
@@ -168,11 +168,11 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         int64_t p = lw.new_value(o, "");
         lw.blocks[join].params.push_back(p);
         int64_t yes = lw.new_block(), no = lw.new_block();
-        lw.branch(lw.op("lt", {zero, n}, Ty::Bool()), yes, {}, no, {});
+        lw.branch(lw.op(Opcode::Lt, {zero, n}, Ty::Bool()), yes, {}, no, {});
         lw.seal(yes);
         lw.seal(no);
         lw.cur = yes;
-        int64_t last = lw.op("sub", {n, lw.konst(1, Ty::Int())}, Ty::Int());
+        int64_t last = lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
         int64_t v = list_elem_in_range(lw, r.id, last, e);
         lw.call("rt.list_drop_last", {r.id}, Ty::Unit());
         lw.jump(join, {present(lw, Val{v, e}).id});
@@ -194,7 +194,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
                            Ty::Bool()};
             idx = lw.call("rt.list_index_of", {r.id, w, lw.konst(k, Ty::Int()), width_of(lw, e)}, Ty::Int());
         }
-        int64_t found = lw.op("le", {zero, idx}, Ty::Bool());
+        int64_t found = lw.op(Opcode::Le, {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
         return opt_at(lw, r, found, idx, Ty::Int(), true, pos);
     }
@@ -213,8 +213,8 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if (name == "swap" && n_args == 2) {
         int64_t i = lw.convert(vs[0], Ty::Int(), pos), j = lw.convert(vs[1], Ty::Int(), pos);
-        lw.checked("get", {r.id, i}, lw.bounds_site(pos), e);
-        lw.checked("get", {r.id, j}, lw.bounds_site(pos), e);
+        lw.checked(Opcode::Get, {r.id, i}, lw.bounds_site(pos), e);
+        lw.checked(Opcode::Get, {r.id, j}, lw.bounds_site(pos), e);
         lw.call("rt.list_swap", {r.id, i, j, width_of(lw, e)}, Ty::Unit());
         return unit;
     }
@@ -232,8 +232,8 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if ((name == "first" || name == "last") && n_args == 0) {
         int64_t n = len();
-        int64_t c = lw.op("lt", {zero, n}, Ty::Bool());
-        int64_t i = name == "first" ? zero : lw.op("sub", {n, lw.konst(1, Ty::Int())}, Ty::Int());
+        int64_t c = lw.op(Opcode::Lt, {zero, n}, Ty::Bool());
+        int64_t i = name == "first" ? zero : lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
         return opt_at(lw, r, c, i, e, false, pos);
     }
     if ((name == "min" || name == "max") && n_args == 0) {
@@ -242,7 +242,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         int64_t wide = widen_list(lw, r, e);
         int64_t want = lw.konst(name == "max" ? 1 : 0, Ty::Int());
         int64_t idx = lw.call("rt.list_extreme", {wide, lw.konst(k, Ty::Int()), want}, Ty::Int());
-        return opt_at(lw, r, lw.op("le", {zero, idx}, Ty::Bool()), idx, e, false, pos);
+        return opt_at(lw, r, lw.op(Opcode::Le, {zero, idx}, Ty::Bool()), idx, e, false, pos);
     }
     return lw.unsupported(pos, "`." + name + "()` with these arguments");
 }

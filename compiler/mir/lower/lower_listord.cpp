@@ -53,7 +53,7 @@ int64_t widen_list(Lower& lw, const Val& l, const Ty& e) {
 int64_t elem_word(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos) {
     int64_t x = lw.convert(v, e, pos);
     if (!e.is_float()) return x;
-    return lw.emit(packed(-1, "prim", {x}, 0, 0.0, "float_bits", -1), Ty::Int());
+    return lw.emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int());
 }
 
 // == and != of lists whose elements the runtime compares by itself.
@@ -63,7 +63,7 @@ OptVal list_equal(Lower& lw, ast::BinOp opr, const Val& l, const Val& r) {
     int64_t k = elem_kind(e);
     if (k < 0) return std::nullopt;
     int64_t eq = lw.call("rt.list_eq", {l.id, r.id, lw.konst(k, Ty::Int()), width_of(lw, e)}, Ty::Bool());
-    if (opr == ast::BinOp::Ne) eq = lw.op("not", {eq}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = lw.op(Opcode::Not, {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
 }
 
@@ -74,8 +74,8 @@ Val present(Lower& lw, const Val& v) {
         return Val{lw.call("rt.box", {v.id}, o), o};
     if (t.is_float()) return Val{lw.call("rt.boxf", {v.id}, o), o};
     if (t.tag == TyTag::Bool) return Val{lw.call("rt.box_bool", {v.id}, o), o};
-    if (t.tag == TyTag::Opt) return Val{lw.op("copy", {lw.call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
-    return Val{lw.op("copy", {v.id}, o), o};
+    if (t.tag == TyTag::Opt) return Val{lw.op(Opcode::Copy, {lw.call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
+    return Val{lw.op(Opcode::Copy, {v.id}, o), o};
 }
 
 int64_t unwrap_word(Lower& lw, const Val& o) {
@@ -84,8 +84,8 @@ int64_t unwrap_word(Lower& lw, const Val& o) {
     if (t.is_float()) return lw.call("rt.unboxf", {o.id}, t);
     if (t.tag == TyTag::Bool) return lw.call("rt.unbox_bool", {o.id}, t);
     if ((t.tag == TyTag::Enum && is_flat(lw, t.n)) || t.tag == TyTag::Opt)
-        return lw.op("copy", {lw.call("rt.unbox", {o.id}, Ty::Int())}, t);
-    return lw.op("copy", {o.id}, t);
+        return lw.op(Opcode::Copy, {lw.call("rt.unbox", {o.id}, Ty::Int())}, t);
+    return lw.op(Opcode::Copy, {o.id}, t);
 }
 
 OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {

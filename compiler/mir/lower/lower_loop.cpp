@@ -48,10 +48,10 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 void loop_poll(Lower& lw, const ast::Pos& pos) {
     if (!lw.sigs.has("rt.lim_loop_polls")) return;
     int64_t slot = lw.konst(LIMIT_SLOT, Ty::Int());
-    int64_t addr = lw.emit(packed(-1, "prim", {slot}, 0, 0.0, "global", -1), Ty::Int());
-    int64_t word = lw.emit(packed(-1, "load", {addr}, 0, 0.0, "", -1), Ty::Int());
+    int64_t addr = lw.emit(packed(-1, Opcode::Prim, {slot}, 0, 0.0, "global", -1), Ty::Int());
+    int64_t word = lw.emit(packed(-1, Opcode::Load, {addr}, 0, 0.0, "", -1), Ty::Int());
     int64_t zero = lw.konst(0, Ty::Int());
-    int64_t on = lw.op("ne", {word, zero}, Ty::Bool());
+    int64_t on = lw.op(Opcode::Ne, {word, zero}, Ty::Bool());
     int64_t poll = lw.new_block();
     int64_t cont = lw.new_block();
     lw.branch(on, poll, {}, cont, {});
@@ -159,7 +159,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         check_len = !fresh && !copied && !length_kept(body, iter);
         list = walked;
         start = lw.konst(0, Ty::Int());
-        end = lw.op("len", {walked.id}, Ty::Int());
+        end = lw.op(Opcode::Len, {walked.id}, Ty::Int());
     }
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
@@ -169,7 +169,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     lw.jump(header, {});
     lw.cur = header;
     int64_t i = lw.read_var(counter, header);
-    int64_t test = lw.op(inclusive ? "le" : "lt", {i, end}, Ty::Bool());
+    int64_t test = lw.op(inclusive ? Opcode::Le : Opcode::Lt, {i, end}, Ty::Bool());
     int64_t body_b = lw.new_block();
     int64_t exit = lw.new_block();
     int64_t cont = lw.new_block();
@@ -180,8 +180,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         lw.declare(var, Ty::Int(), i);
     } else {
         if (check_len) {
-            int64_t now = lw.op("len", {list->id}, Ty::Int());
-            int64_t inside = lw.op("lt", {i, now}, Ty::Bool());
+            int64_t now = lw.op(Opcode::Len, {list->id}, Ty::Int());
+            int64_t inside = lw.op(Opcode::Lt, {i, now}, Ty::Bool());
             int64_t read = lw.new_block();
             lw.branch(inside, read, {}, exit, {});
             lw.seal(read);
@@ -201,14 +201,14 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     lw.cur = cont;
     int64_t c = lw.read_var(counter, cont);
     if (inclusive) {
-        int64_t last = lw.op("eq", {c, end}, Ty::Bool());
+        int64_t last = lw.op(Opcode::Eq, {c, end}, Ty::Bool());
         int64_t step = lw.new_block();
         lw.branch(last, exit, {}, step, {});
         lw.seal(step);
         lw.cur = step;
     }
     int64_t one = lw.konst(1, Ty::Int());
-    int64_t next = lw.op("add", {c, one}, Ty::Int());
+    int64_t next = lw.op(Opcode::Add, {c, one}, Ty::Int());
     lw.write_var(counter, lw.cur, next);
     lw.jump(header, {});
     lw.seal(header);

@@ -143,7 +143,7 @@ void gen_map_copy(Lower& lw, const std::string& name, const Ty& t) {
         int64_t e = lw.call("rt.map_live", {r, i}, Ty::Int());
         int64_t live = lw.new_block();
         int64_t next = lw.new_block();
-        lw.branch(lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
+        lw.branch(lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {});
         lw.seal(live);
         lw.cur = live;
         int64_t v = copy_value(lw, Val{entry_value(lw, e, t.v()), t.v()});
@@ -159,14 +159,14 @@ void gen_map_copy(Lower& lw, const std::string& name, const Ty& t) {
 }
 
 int64_t rawop(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
-    Inst i = packed(-1, "prim", args, 0, 0.0, name, -1);
+    Inst i = packed(-1, Opcode::Prim, args, 0, 0.0, name, -1);
     if (!t.is_unit()) return lw.emit(i, t);
     lw.emit_void(i);
     return -1;
 }
 
 int64_t entry_value(Lower& lw, int64_t e, const Ty& vt) {
-    int64_t a = lw.op("add", {e, lw.konst(16, Ty::Int())}, Ty::Int());
+    int64_t a = lw.op(Opcode::Add, {e, lw.konst(16, Ty::Int())}, Ty::Int());
     if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) {
         int64_t w = rawop(lw, "load64", {a}, Ty::Int());
         return rawop(lw, "bits_float", {w}, Ty::Float());
@@ -190,7 +190,7 @@ int64_t word_call(Lower& lw, const std::string& name, const Ids& args, const Ty&
 int64_t opt_some(Lower& lw, const Val& v) {
     if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return lw.call("rt.boxf", {v.id}, Ty::Opt(v.ty));
     if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return lw.call("rt.box", {v.id}, Ty::Opt(v.ty));
-    return lw.op("copy", {v.id}, Ty::Opt(v.ty));
+    return lw.op(Opcode::Copy, {v.id}, Ty::Opt(v.ty));
 }
 
 // A block with one parameter of type t, for paths that join with a value.
@@ -203,7 +203,7 @@ int64_t join_of(Lower& lw, const Ty& t, int64_t& param) {
 
 Split split_entry(Lower& lw, int64_t e, const Ty& t) {
     Split s;
-    int64_t c = lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool());
     if (t.is_unit())
         s.join = lw.new_block();
     else
@@ -383,7 +383,7 @@ OptVal map_remove_value(Lower& lw, const Val& m, int64_t kid, const Ty& vt, cons
 }
 
 int64_t entry_or(Lower& lw, int64_t e, const Ty& vt, int64_t d) {
-    int64_t c = lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool());
     int64_t r = -1;
     int64_t join = join_of(lw, vt, r);
     int64_t hit = lw.new_block();
@@ -509,7 +509,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
     auto count = [&] { return rawop(lw, "load64", {r.id}, Ty::Int()); };
     if (name == "len" && args.empty()) return Val{count(), Ty::Int()};
     if (name == "is_empty" && args.empty())
-        return Val{lw.op("eq", {count(), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op(Opcode::Eq, {count(), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     if (r.ty.tag == TyTag::Map) {
         const Ty kt = r.ty.k(), vt = r.ty.v();
         if (name == "push" && args.size() == 2) return map_push(lw, r, kt, vt, args, npos);
@@ -559,7 +559,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
         if (!b) return std::nullopt;
         auto d = set_op(lw, r, "difference", *b, npos);
         if (!d) return std::nullopt;
-        return Val{lw.op("eq", {rawop(lw, "load64", {d->id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op(Opcode::Eq, {rawop(lw, "load64", {d->id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
     if ((name == "union" || name == "intersect" || name == "difference") && args.size() == 1) {
         auto b = lw.lower_value(args[0].value, std::nullopt);

@@ -21,20 +21,20 @@ constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
 bool mapfast_on(const Lower& lw) { return !lw.in_rt && lw.opts.on("mapfast"); }
 
 int64_t load_word(Lower& lw, int64_t addr, int64_t off) {
-    int64_t a = off == 0 ? addr : lw.op("add", {addr, lw.konst(off, Ty::Int())}, Ty::Int());
+    int64_t a = off == 0 ? addr : lw.op(Opcode::Add, {addr, lw.konst(off, Ty::Int())}, Ty::Int());
     return rawop(lw, "load64", {a}, Ty::Int());
 }
 
 void store_word(Lower& lw, int64_t addr, int64_t off, int64_t v) {
-    int64_t a = lw.op("add", {addr, lw.konst(off, Ty::Int())}, Ty::Int());
+    int64_t a = lw.op(Opcode::Add, {addr, lw.konst(off, Ty::Int())}, Ty::Int());
     rawop(lw, "store64", {a, v}, Ty::Unit());
 }
 
 int64_t word_hash(Lower& lw, int64_t x) {
     auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
-    int64_t hi = lw.op("band", {lw.op("shr", {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
-    int64_t m = lw.op("mul", {lw.op("bxor", {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
-    return lw.op("band", {lw.op("shr", {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
+    int64_t hi = lw.op(Opcode::Band, {lw.op(Opcode::Shr, {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
+    int64_t m = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
+    return lw.op(Opcode::Band, {lw.op(Opcode::Shr, {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
 }
 
 int64_t find_entry(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember) {
@@ -52,7 +52,7 @@ int64_t find_entry_of(Lower& lw, const Val& m, int64_t k, bool remember) {
 Val map_has_fast(Lower& lw, const Val& m, int64_t k, bool remember) {
     if (!mapfast_on(lw)) return Val{lw.call("rt.map_has", {m.id, k}, Ty::Bool()), Ty::Bool()};
     int64_t e = find_entry_of(lw, m, k, remember);
-    return Val{lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    return Val{lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
 OptVal map_at_fast(Lower& lw, const Val& m, int64_t k, const Ty& vt, const Ids& texts) {
@@ -79,14 +79,14 @@ void probe_hit(Lower& lw, int64_t mp, int64_t kw, int64_t e, bool remember, int6
 }
 
 int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
-    int64_t mp = lw.op("copy", {m}, Ty::Int());
-    int64_t kw = lw.op("copy", {k}, Ty::Int());
+    int64_t mp = lw.op(Opcode::Copy, {m}, Ty::Int());
+    int64_t kw = lw.op(Opcode::Copy, {k}, Ty::Int());
     int64_t h = word_hash(lw, kw);
     int64_t mask = load_word(lw, mp, 24);
     int64_t index = load_word(lw, mp, 48);
     int64_t entries = load_word(lw, mp, 40);
     int64_t shift = load_word(lw, mp, 104);
-    int64_t i0 = lw.op("shr", {h, shift}, Ty::Int());
+    int64_t i0 = lw.op(Opcode::Shr, {h, shift}, Ty::Int());
     int64_t i = i0;
     int64_t r = -1;
     int64_t join = join_of(lw, Ty::Int(), r);
@@ -95,17 +95,17 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
     int64_t slow = lw.new_block();
     auto zero = [&] { return lw.konst(0, Ty::Int()); };
     for (int p = 0; p < 2; p++) {
-        int64_t at = lw.op("add", {index, lw.op("shl", {i, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t at = lw.op(Opcode::Add, {index, lw.op(Opcode::Shl, {i, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
         int64_t slot = rawop(lw, "load64", {at}, Ty::Int());
         int64_t nb = lw.new_block();
-        lw.branch(lw.op("ne", {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
+        lw.branch(lw.op(Opcode::Ne, {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
         lw.seal(nb);
         lw.cur = nb;
-        int64_t n = lw.op("sub", {slot, lw.konst(1, Ty::Int())}, Ty::Int());
-        int64_t e = lw.op("add", {entries, lw.op("mul", {n, lw.konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
-        int64_t dh = lw.op("bxor", {load_word(lw, e, 0), h}, Ty::Int());
-        int64_t dk = lw.op("bxor", {load_word(lw, e, 8), kw}, Ty::Int());
-        int64_t same = lw.op("eq", {lw.op("bor", {dh, dk}, Ty::Int()), zero()}, Ty::Bool());
+        int64_t n = lw.op(Opcode::Sub, {slot, lw.konst(1, Ty::Int())}, Ty::Int());
+        int64_t e = lw.op(Opcode::Add, {entries, lw.op(Opcode::Mul, {n, lw.konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t dh = lw.op(Opcode::Bxor, {load_word(lw, e, 0), h}, Ty::Int());
+        int64_t dk = lw.op(Opcode::Bxor, {load_word(lw, e, 8), kw}, Ty::Int());
+        int64_t same = lw.op(Opcode::Eq, {lw.op(Opcode::Bor, {dh, dk}, Ty::Int()), zero()}, Ty::Bool());
         if (p == 1) {
             lw.branch(same, hit, {e}, slow, {});
             break;
@@ -114,7 +114,7 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
         lw.branch(same, hit, {e}, n2, {});
         lw.seal(n2);
         lw.cur = n2;
-        i = lw.op("band", {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
+        i = lw.op(Opcode::Band, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
     }
     lw.seal(hit);
     lw.cur = hit;
@@ -126,20 +126,20 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
 }
 
 int64_t map_entry_str(Lower& lw, int64_t m, int64_t k, bool remember) {
-    int64_t mp = lw.op("copy", {m}, Ty::Int());
-    int64_t kw = lw.op("copy", {k}, Ty::Int());
-    int64_t slot = lw.op("band", {lw.op("shr", {kw, lw.konst(5, Ty::Int())}, Ty::Int()), lw.konst(31, Ty::Int())}, Ty::Int());
-    int64_t at = lw.op("add", {mp, lw.op("shl", {slot, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+    int64_t mp = lw.op(Opcode::Copy, {m}, Ty::Int());
+    int64_t kw = lw.op(Opcode::Copy, {k}, Ty::Int());
+    int64_t slot = lw.op(Opcode::Band, {lw.op(Opcode::Shr, {kw, lw.konst(5, Ty::Int())}, Ty::Int()), lw.konst(31, Ty::Int())}, Ty::Int());
+    int64_t at = lw.op(Opcode::Add, {mp, lw.op(Opcode::Shl, {slot, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
     int64_t c = load_word(lw, at, 112);
     int64_t r = -1;
     int64_t join = join_of(lw, Ty::Int(), r);
     int64_t b1 = lw.new_block();
     int64_t b2 = lw.new_block();
     int64_t slow = lw.new_block();
-    lw.branch(lw.op("ne", {c, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    lw.branch(lw.op(Opcode::Ne, {c, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
     lw.seal(b1);
     lw.cur = b1;
-    lw.branch(lw.op("eq", {load_word(lw, c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
+    lw.branch(lw.op(Opcode::Eq, {load_word(lw, c, 8), kw}, Ty::Bool()), b2, {}, slow, {});
     lw.seal(b2);
     lw.cur = b2;
     probe_hit(lw, mp, kw, c, remember, join, slow);
@@ -188,7 +188,7 @@ int64_t noted_entry(Lower& lw, int64_t m, int64_t k) {
         int64_t b = work[i];
         const auto& insts = lw.blocks[b].insts;
         for (size_t j = b == n.block ? (size_t)n.at : 0; j < insts.size(); j++)
-            if (insts[j].op == "call" || insts[j].op == "icall") return -1;
+            if (insts[j].opcode == Opcode::Call || insts[j].opcode == Opcode::Icall) return -1;
         if (b == n.block) continue;
         if (!lw.sealed[b] || lw.preds[b].empty()) return -1;
         for (int64_t p : lw.preds[b])

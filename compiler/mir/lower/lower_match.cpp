@@ -121,8 +121,8 @@ void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos) {
 
 // A trap whose message is computed at run time; the block ends there.
 void message_trap(Lower& lw, int64_t msg, const std::string& rule, const ast::Pos& pos) {
-    int64_t site = lw.add_site(rule, "tensor", "", pos);
-    lw.emit_void(packed(-1, "trap", {msg, msg}, 15, 0.0, "", site));
+    int64_t site = lw.add_site(rule, SiteKind::Tensor, "", pos);
+    lw.emit_void(packed(-1, Opcode::Trap, {msg, msg}, 15, 0.0, "", site));
     lw.finish(unreachable_term());
 }
 
@@ -180,7 +180,7 @@ bool test_pattern_in(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag
                 lw.problem(v.pos, "`" + s.ty.n + "` has no variant `" + v.name + "`");
                 return false;
             }
-            int64_t c = lw.op("eq", {tag, lw.konst(k, Ty::Int())}, Ty::Bool());
+            int64_t c = lw.op(Opcode::Eq, {tag, lw.konst(k, Ty::Int())}, Ty::Bool());
             lw.branch(c, yes, {}, no, {});
             return true;
         }
@@ -191,10 +191,10 @@ bool test_pattern_in(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag
             auto hi = literal_int(lw, r.hi, s, r.pos);
             if (!hi) return false;
             int64_t mid = lw.new_block();
-            lw.branch(lw.op("ge", {s.id, lw.konst(*lo, s.ty)}, Ty::Bool()), mid, {}, no, {});
+            lw.branch(lw.op(Opcode::Ge, {s.id, lw.konst(*lo, s.ty)}, Ty::Bool()), mid, {}, no, {});
             lw.seal(mid);
             lw.cur = mid;
-            lw.branch(lw.op(r.inclusive ? "le" : "lt", {s.id, lw.konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
+            lw.branch(lw.op(r.inclusive ? Opcode::Le : Opcode::Lt, {s.id, lw.konst(*hi, s.ty)}, Ty::Bool()), yes, {}, no, {});
             return true;
         }
         case K::TuplePat: return tuple_test(lw, std::get<ast::Pattern::TuplePat>(p.v), s, yes, no);
@@ -214,12 +214,12 @@ std::optional<int64_t> literal_test(Lower& lw, const ast::Literal& l, const Val&
         case K::IntLit: {
             auto n = literal_int(lw, l, s, pos);
             if (!n) return std::nullopt;
-            return lw.op("eq", {s.id, lw.konst(*n, Ty::Int())}, Ty::Bool());
+            return lw.op(Opcode::Eq, {s.id, lw.konst(*n, Ty::Int())}, Ty::Bool());
         }
         case K::CharLit: {
             auto n = literal_int(lw, l, s, pos);
             if (!n) return std::nullopt;
-            return lw.op("eq", {s.id, lw.konst(*n, Ty::Char())}, Ty::Bool());
+            return lw.op(Opcode::Eq, {s.id, lw.konst(*n, Ty::Char())}, Ty::Bool());
         }
         case K::StrLit:
             if (s.ty.tag != TyTag::Str) {
@@ -232,7 +232,7 @@ std::optional<int64_t> literal_test(Lower& lw, const ast::Literal& l, const Val&
                 lw.problem(pos, "a `bool` pattern on `" + s.ty.name() + "`");
                 return std::nullopt;
             }
-            return lw.op("eq", {s.id, lw.konst(std::get<ast::Literal::BoolLit>(l.v).value ? 1 : 0, Ty::Bool())},
+            return lw.op(Opcode::Eq, {s.id, lw.konst(std::get<ast::Literal::BoolLit>(l.v).value ? 1 : 0, Ty::Bool())},
                       Ty::Bool());
     }
     return std::nullopt;

@@ -92,7 +92,7 @@ std::vector<int64_t> match_tree(Lower& lw, const std::vector<ast::Arm>& arms, co
         sv.push_back(keys[k]);
         sb.push_back(bodies[owner[k]]);
     }
-    int64_t d = en.empty() ? tag : lw.op("copy", {tag}, Ty::Int());
+    int64_t d = en.empty() ? tag : lw.op(Opcode::Copy, {tag}, Ty::Int());
     if (dense(sv, lw.opts.on("switch")))
         switch_emit(lw, sv, sb, d, target);
     else
@@ -108,7 +108,7 @@ std::vector<int64_t> match_tree(Lower& lw, const std::vector<ast::Arm>& arms, co
 void switch_emit(Lower& lw, const std::vector<int64_t>& sv, const std::vector<int64_t>& sb, int64_t d, int64_t target) {
     int64_t lo = sv.front();
     int64_t span = sv.back() - lo + 1;
-    int64_t index = lo == 0 ? d : lw.op("sub", {d, lw.konst(lo, Ty::Int())}, Ty::Int());
+    int64_t index = lo == 0 ? d : lw.op(Opcode::Sub, {d, lw.konst(lo, Ty::Int())}, Ty::Int());
     Ids cases((size_t)span, target);
     for (size_t k = 0; k < sv.size(); k++)
         cases[(size_t)(sv[k] - lo)] = sb[k];
@@ -138,7 +138,7 @@ void tree_emit(Lower& lw, const std::vector<int64_t>& sv, const std::vector<int6
         for (size_t k = lo; k < hi; k++) {
             bool last = k + 1 == hi;
             int64_t other = last ? target : lw.new_block();
-            lw.branch(lw.op("eq", {d, lw.konst(sv[k], Ty::Int())}, Ty::Bool()), sb[k], {}, other, {});
+            lw.branch(lw.op(Opcode::Eq, {d, lw.konst(sv[k], Ty::Int())}, Ty::Bool()), sb[k], {}, other, {});
             if (!last) {
                 lw.seal(other);
                 lw.cur = other;
@@ -149,7 +149,7 @@ void tree_emit(Lower& lw, const std::vector<int64_t>& sv, const std::vector<int6
     size_t mid = lo + (hi - lo) / 2;
     int64_t left = lw.new_block();
     int64_t right = lw.new_block();
-    lw.branch(lw.op("lt", {d, lw.konst(sv[mid], Ty::Int())}, Ty::Bool()), left, {}, right, {});
+    lw.branch(lw.op(Opcode::Lt, {d, lw.konst(sv[mid], Ty::Int())}, Ty::Bool()), left, {}, right, {});
     lw.seal(left);
     lw.cur = left;
     tree_emit(lw, sv, sb, lo, mid, d, target);

@@ -261,7 +261,7 @@ OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const 
 
 OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                           const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
-    if (name == "len" && args.empty()) return Val{op("len", {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "len" && args.empty()) return Val{op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
         if (auto v = join_shown(*this, r, elem, args[0].id)) return v;
     if (name == "join" && args.size() == 1) return lower_join(*this, r, args[0], pos);
@@ -292,7 +292,7 @@ OptVal Lower::output_method(const Val& r, const std::string& name, const std::ve
     if (!args.empty()) return unsupported(npos, "`proc.Output." + name + "` takes no arguments");
     if (name == "ok") {
         int64_t status = load(*this, r.id, 0, Ty::Int());
-        return Val{op("eq", {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{op(Opcode::Eq, {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
     int64_t out = load(*this, r.id, 1, Ty::Str());
     int64_t err = load(*this, r.id, 2, Ty::Str());

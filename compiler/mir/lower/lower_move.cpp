@@ -31,7 +31,7 @@ std::vector<bool> aliases_of(const Func& f, int64_t x) {
         grew = false;
         for (const auto& b : f.blocks)
             for (const auto& i : b.insts)
-                if (i.dst >= 0 && i.op == "copy" && i.argc() == 1 && same[(size_t)i.arg(0)] && !same[(size_t)i.dst]) {
+                if (i.dst >= 0 && i.opcode == Opcode::Copy && i.argc() == 1 && same[(size_t)i.arg(0)] && !same[(size_t)i.dst]) {
                     same[(size_t)i.dst] = true;
                     grew = true;
                 }
@@ -101,7 +101,7 @@ Func elide_moves(const Func& f, const Ids& moves) {
         gone[b].assign(insts.size(), false);
         for (size_t at = 0; at < insts.size(); at++) {
             const Inst& i = insts[at];
-            if (i.dst < 0 || !noted[(size_t)i.dst] || i.op != "call" || i.argc() < 1) continue;
+            if (i.dst < 0 || !noted[(size_t)i.dst] || i.opcode != Opcode::Call || i.argc() < 1) continue;
             int64_t x = i.arg(0);
             if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
             auto same = aliases_of(f, x);

@@ -77,7 +77,7 @@ bool fields_test(Lower& lw, const std::vector<ast::Pattern>& subs, const Val& s,
 
 void tag_test(Lower& lw, int64_t tag, int64_t k, int64_t no) {
     int64_t next = lw.new_block();
-    lw.branch(lw.op("eq", {tag, lw.konst(k, Ty::Int())}, Ty::Bool()), next, {}, no, {});
+    lw.branch(lw.op(Opcode::Eq, {tag, lw.konst(k, Ty::Int())}, Ty::Bool()), next, {}, no, {});
     lw.seal(next);
     lw.cur = next;
 }

@@ -28,7 +28,7 @@ OptVal ord_minmax(Lower& lw, const std::string& key, const Val& a, const ast::Ar
         c = o->id;
     }
     int64_t want = lw.konst(text::ends_with(key, ".max") ? 2 : 0, Ty::Int());
-    int64_t pick = lw.op("eq", {c, want}, Ty::Bool());
+    int64_t pick = lw.op(Opcode::Eq, {c, want}, Ty::Bool());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(a.ty, "");
     lw.blocks[join].params.push_back(r);

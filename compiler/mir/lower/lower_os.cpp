@@ -130,13 +130,13 @@ OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, con
 void os_range_check(Lower& lw, bool is_exit, int64_t v, const ast::Pos& pos) {
     int64_t zero = lw.konst(0, Ty::Int());
     int64_t trap = lw.new_block();
-    check(lw, lw.op("le", {zero, v}, Ty::Bool()), trap);
-    if (is_exit) check(lw, lw.op("le", {v, lw.konst(255, Ty::Int())}, Ty::Bool()), trap);
+    check(lw, lw.op(Opcode::Le, {zero, v}, Ty::Bool()), trap);
+    if (is_exit) check(lw, lw.op(Opcode::Le, {v, lw.konst(255, Ty::Int())}, Ty::Bool()), trap);
     int64_t pass = lw.cur;
     lw.seal(trap);
     lw.cur = trap;
-    int64_t site = lw.add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, "range", "", pos);
-    lw.emit_void(packed(-1, "trap", {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
+    int64_t site = lw.add_site(is_exit ? RULE_EXIT_RANGE : RULE_SLEEP_RANGE, SiteKind::Range, "", pos);
+    lw.emit_void(packed(-1, Opcode::Trap, {v, zero}, is_exit ? 9 : 10, 0.0, "", site));
     lw.finish(unreachable_term());
     lw.cur = pass;
 }

@@ -54,10 +54,10 @@ void settle_pending(Lower& lw, int64_t v, const Ty& t) {
 void patch_table(Lower& lw, int64_t v, const Ty& t) {
     if (v < 0 || !t.is_coll()) return;
     Inst* c = def_of(lw.blocks, v);
-    if (!c || c->op != "call" || c->name != "rt.map_new") return;
+    if (!c || c->opcode != Opcode::Call || c->name != "rt.map_new") return;
     int64_t k = c->arg(0), a = c->arg(1), b = c->arg(2);
     Inst* kc = def_of(lw.blocks, k);
-    if (!kc || kc->op != "const" || kc->imm != -1) return;
+    if (!kc || kc->opcode != Opcode::Const || kc->imm != -1) return;
     const Ty& kt = t.tag == TyTag::Map ? t.k() : t.e();
     auto mode = t.tag == TyTag::Map ? value_mode(t.v()) : std::pair<int64_t, int64_t>{0, 0};
     if (Inst* ac = def_of(lw.blocks, a)) ac->imm = mode.first;
@@ -66,7 +66,7 @@ void patch_table(Lower& lw, int64_t v, const Ty& t) {
         kc->imm = key_kind(kt);
         return;
     }
-    Inst s = packed(k, "str", {}, lw.str_lit(key_shape(lw, kt)), 0.0, "", -1);
+    Inst s = packed(k, Opcode::Str, {}, lw.str_lit(key_shape(lw, kt)), 0.0, "", -1);
     *kc = s;
     lw.vals[k] = Ty::Str();
 }

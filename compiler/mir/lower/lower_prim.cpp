@@ -57,7 +57,7 @@ OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg
     }
     if (name == "import_call") return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
     Ty t = prim_ty(*PRIMS().find(name));
-    Inst i = packed(-1, "prim", ops, 0, 0.0, name == "fn_addr" ? "fn_addr:" + symbol : name, -1);
+    Inst i = packed(-1, Opcode::Prim, ops, 0, 0.0, name == "fn_addr" ? "fn_addr:" + symbol : name, -1);
     if (t.is_unit()) {
         lw.emit_void(i);
         return Val{-1, Ty::Unit()};

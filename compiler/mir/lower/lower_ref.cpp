@@ -36,7 +36,7 @@ Val deref_use(Lower& lw, const Val& v, const ast::Pos& pos) {
         return v;
     }
     int64_t busy = lw.call("rt.refcell_busy", {v.id}, Ty::Bool());
-    int64_t ok = check_branch(lw, lw.op("not", {busy}, Ty::Bool()));
+    int64_t ok = check_branch(lw, lw.op(Opcode::Not, {busy}, Ty::Bool()));
     trap_open(lw, RULE_REF_BUSY, pos);
     say(lw, "this `ref` cell is used while a `mut` access to it is in progress (another copy of the reference is being "
         "changed)");
@@ -78,7 +78,7 @@ bool gen_ref_text(Lower& lw, const std::string& name, const Ty& t) {
     int64_t o = ps[0];
     int64_t shown = lw.call("rt.refcell_show", {o}, Ty::Int());
     int64_t cyc = lw.new_block(), body = lw.new_block();
-    lw.branch(lw.op("ne", {shown, lw.konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
+    lw.branch(lw.op(Opcode::Ne, {shown, lw.konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
     lw.seal(cyc);
     lw.seal(body);
     lw.cur = cyc;

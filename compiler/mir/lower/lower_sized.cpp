@@ -50,8 +50,8 @@ int64_t sized_lo(const std::string& k) { return sized_code(k) < 0 ? 0 : SIZED_KI
 int64_t sized_max(const std::string& k) { return sized_code(k) < 0 ? 4294967295LL : SIZED_KINDS[sized_code(k)].hi; }
 int64_t sized_bits(const std::string& k) { return sized_code(k) < 0 ? 32 : SIZED_KINDS[sized_code(k)].bits; }
 
-int64_t sized_op_index(const std::string& op) {
-    static const char* const ops[] = {"add", "sub", "mul", "div", "rem"};
+int64_t sized_op_index(Opcode op) {
+    static const Opcode ops[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem};
     for (int64_t k = 0; k < 5; k++)
         if (op == ops[k]) return k;
     return -1;
@@ -86,12 +86,12 @@ OptVal negative_sized_lit(Lower& lw, const ast::Expr& x, const std::optional<Ty>
     return Val{lw.konst(v, *want), *want};
 }
 
-int64_t flip_sign(Lower& lw, int64_t v) { return lw.op("bxor", {v, lw.konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
+int64_t flip_sign(Lower& lw, int64_t v) { return lw.op(Opcode::Bxor, {v, lw.konst(SIGN_BIT, Ty::Int())}, Ty::Int()); }
 
 int64_t u64_le(Lower& lw, int64_t x, int64_t y) {
     int64_t fx = flip_sign(lw, x);
     int64_t fy = flip_sign(lw, y);
-    return lw.op("le", {fx, fy}, Ty::Bool());
+    return lw.op(Opcode::Le, {fx, fy}, Ty::Bool());
 }
 
 void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
@@ -106,11 +106,11 @@ void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const s
 }
 
 OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
-    static const char* const names[] = {"add", "sub", "mul", "div", "rem", "eq", "ne", "lt", "le", "gt", "ge"};
+    static const Opcode names[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Eq, Opcode::Ne, Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
     static const char* const symbols[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
     const std::string& kind = a.ty.n;
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge) {
-        std::string name = names[(int)opr];
+        Opcode name = names[(int)opr];
         bool order = opr >= ast::BinOp::Lt;
         if (kind == "u64" && order) return Val{lw.op(name, {flip_sign(lw, a.id), flip_sign(lw, b.id)}, Ty::Bool()), Ty::Bool()};
         return Val{lw.op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
@@ -118,44 +118,44 @@ OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const
     if (opr > ast::BinOp::Rem) return lw.unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
     // The checks keep the result in range, so it is the sized type itself:
     // a list of it stores its own width.
-    return Val{lw.op("copy", {sized_arith(lw, names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
+    return Val{lw.op(Opcode::Copy, {sized_arith(lw, names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
 }
 
-int64_t sized_arith(Lower& lw, const std::string& name, const std::string& kind, int64_t x, int64_t y,
+int64_t sized_arith(Lower& lw, Opcode name, const std::string& kind, int64_t x, int64_t y,
                            const ast::Pos& pos) {
     int64_t code = lw.konst(sized_code(kind), Ty::Int());
     int64_t opi = lw.konst(sized_op_index(name), Ty::Int());
     Ids args{x, y, opi, code};
     if (kind == "u64") return u64_arith(lw, name, x, y, args, pos);
-    bool division = name == "div" || name == "rem";
+    bool division = name == Opcode::Div || name == Opcode::Rem;
     if (division) {
-        int64_t nz = lw.op("ne", {y, lw.konst(0, Ty::Int())}, Ty::Bool());
+        int64_t nz = lw.op(Opcode::Ne, {y, lw.konst(0, Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
     }
     int64_t r = lw.op(name, {x, y}, Ty::Int());
-    if (name == "rem") return r;
-    const std::string& rule = name == "div" ? RULE_DIV : RULE_ARITH;
+    if (name == Opcode::Rem) return r;
+    const std::string& rule = name == Opcode::Div ? RULE_DIV : RULE_ARITH;
     bool unsigned_ = sized_lo(kind) == 0;
-    if (name != "div" && !(unsigned_ && name == "add")) {
-        int64_t ok = lw.op("ge", {r, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    if (name != Opcode::Div && !(unsigned_ && name == Opcode::Add)) {
+        int64_t ok = lw.op(Opcode::Ge, {r, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, ok, rule, "rt.sized_over_msg", args, pos);
     }
-    if (!(name == "div" && unsigned_)) {
-        int64_t ok = lw.op("le", {r, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    if (!(name == Opcode::Div && unsigned_)) {
+        int64_t ok = lw.op(Opcode::Le, {r, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, ok, rule, "rt.sized_over_msg", args, pos);
     }
     return r;
 }
 
-int64_t u64_arith(Lower& lw, const std::string& name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
-    if (name == "div" || name == "rem") {
-        int64_t nz = lw.op("ne", {y, lw.konst(0, Ty::Int())}, Ty::Bool());
+int64_t u64_arith(Lower& lw, Opcode name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos) {
+    if (name == Opcode::Div || name == Opcode::Rem) {
+        int64_t nz = lw.op(Opcode::Ne, {y, lw.konst(0, Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, nz, RULE_DIV, "rt.sized_zero_msg", args, pos);
-        return lw.call(name == "div" ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
+        return lw.call(name == Opcode::Div ? "rt.u64_div" : "rt.u64_rem", {x, y}, Ty::Int());
     }
     int64_t r = lw.op(name, {x, y}, Ty::Int());
-    int64_t ok = name == "add"   ? u64_le(lw, x, r)
-                 : name == "sub" ? u64_le(lw, y, x)
+    int64_t ok = name == Opcode::Add   ? u64_le(lw, x, r)
+                 : name == Opcode::Sub ? u64_le(lw, y, x)
                                  : lw.call("rt.u64_mul_ok", {x, y}, Ty::Bool());
     sized_trap_unless(lw, ok, RULE_ARITH, "rt.sized_over_msg", args, pos);
     return r;
@@ -163,22 +163,22 @@ int64_t u64_arith(Lower& lw, const std::string& name, int64_t x, int64_t y, cons
 
 Val sized_neg(Lower& lw, const Val& a, const ast::Pos& pos) {
     const std::string& kind = a.ty.n;
-    int64_t n = lw.op("neg", {a.id}, Ty::Int());
+    int64_t n = lw.op(Opcode::Neg, {a.id}, Ty::Int());
     Ids args{a.id, lw.konst(sized_code(kind), Ty::Int())};
-    int64_t lo = lw.op("ge", {n, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    int64_t lo = lw.op(Opcode::Ge, {n, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(lw, lo, rule_num14(), "rt.sized_neg_msg", args, pos);
-    int64_t hi = lw.op("le", {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    int64_t hi = lw.op(Opcode::Le, {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(lw, hi, rule_num14(), "rt.sized_neg_msg", args, pos);
-    return Val{lw.op("copy", {n}, a.ty), a.ty};
+    return Val{lw.op(Opcode::Copy, {n}, a.ty), a.ty};
 }
 
 int64_t sized_wrap(Lower& lw, const std::string& kind, int64_t v) {
     if (kind == "u64") return v;
     if (sized_lo(kind) < 0) {
         int64_t s = lw.konst(64 - sized_bits(kind), Ty::Int());
-        return lw.op("shr", {lw.op("shl", {v, s}, Ty::Int()), s}, Ty::Int());
+        return lw.op(Opcode::Shr, {lw.op(Opcode::Shl, {v, s}, Ty::Int()), s}, Ty::Int());
     }
-    return lw.op("band", {v, lw.konst(sized_max(kind), Ty::Int())}, Ty::Int());
+    return lw.op(Opcode::Band, {v, lw.konst(sized_max(kind), Ty::Int())}, Ty::Int());
 }
 
 OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
@@ -196,9 +196,9 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
         if (!r.ty.is_sized()) return std::nullopt;
         if (from_u64) {
             zero = lw.konst(0, Ty::Int());
-            range_trap(lw.op("ge", {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
+            range_trap(lw.op(Opcode::Ge, {r.id, zero}, Ty::Bool()), FROM_U64 + INT_CODE);
         }
-        return Val{lw.op("copy", {r.id}, Ty::Int()), Ty::Int()};
+        return Val{lw.op(Opcode::Copy, {r.id}, Ty::Int()), Ty::Int()};
     }
     if (target == "f32") {
         if (from_u64) return lw.unsupported(npos, "`.to_f32()` on `u64`");
@@ -209,19 +209,19 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
     Ty t = Ty::Sized(target);
     bool src_unsigned = r.ty.is_sized() && sized_lo(r.ty.n) == 0;
     if (target == "u64") {
-        if (src_unsigned) return Val{lw.op("copy", {r.id}, t), t};
-        range_trap(lw.op("ge", {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code);
+        if (src_unsigned) return Val{lw.op(Opcode::Copy, {r.id}, t), t};
+        range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code);
         return Val{r.id, t};
     }
     if (from_u64) {
-        range_trap(lw.op("ge", {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
-        range_trap(lw.op("le", {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(lw.op(Opcode::Le, {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
         return Val{r.id, t};
     }
     if (r.ty.is_sized() && sized_lo(target) <= sized_lo(r.ty.n) && sized_max(target) >= sized_max(r.ty.n))
-        return Val{lw.op("copy", {r.id}, t), t};
-    range_trap(lw.op("ge", {r.id, lw.konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
-    range_trap(lw.op("le", {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
+        return Val{lw.op(Opcode::Copy, {r.id}, t), t};
+    range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
+    range_trap(lw.op(Opcode::Le, {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
     return Val{r.id, t};
 }
 
@@ -230,20 +230,20 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     if (!is_int && !r.ty.is_sized()) return std::nullopt;
     const std::string& kind = r.ty.n;
     if (name == "wrapping_neg" && vs.empty()) {
-        int64_t n = lw.op("neg", {r.id}, Ty::Int());
+        int64_t n = lw.op(Opcode::Neg, {r.id}, Ty::Int());
         return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(lw, kind, n), r.ty};
     }
     if (name == "abs" && vs.empty() && !is_int) {
         if (sized_lo(kind) == 0) return r;
-        int64_t n = lw.op("neg", {r.id}, Ty::Int());
-        int64_t ok = lw.op("le", {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        int64_t n = lw.op(Opcode::Neg, {r.id}, Ty::Int());
+        int64_t ok = lw.op(Opcode::Le, {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, ok, rule_num14(), "rt.sized_abs_msg", {r.id, lw.konst(sized_code(kind), Ty::Int())}, npos);
         int64_t keep = lw.new_block();
         int64_t join = lw.new_block();
         int64_t res = lw.new_value(Ty::Int(), "");
         lw.blocks[join].params.push_back(res);
         int64_t flip = lw.new_block();
-        lw.branch(lw.op("lt", {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
+        lw.branch(lw.op(Opcode::Lt, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), flip, {}, keep, {});
         lw.seal(flip);
         lw.seal(keep);
         lw.cur = flip;
@@ -256,21 +256,21 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     }
     if (vs.size() != 1 || !same_ty(vs[0].ty, r.ty)) return std::nullopt;
     int64_t b = vs[0].id;
-    auto opname = [&](const std::string& pfx) -> std::string {
+    auto opname = [&](const std::string& pfx) {
         std::string rest = name.substr(pfx.size());
-        return rest == "add" || rest == "sub" || rest == "mul" ? rest : "";
+        return rest == "add" ? Opcode::Add : rest == "sub" ? Opcode::Sub : rest == "mul" ? Opcode::Mul : Opcode::Invalid;
     };
     if (text::starts_with(name, "wrapping_")) {
-        std::string o = opname("wrapping_");
-        if (o.empty()) return std::nullopt;
+        Opcode o = opname("wrapping_");
+        if (o == Opcode::Invalid) return std::nullopt;
         int64_t v = lw.op(o, {r.id, b}, Ty::Int());
         return is_int ? Val{v, Ty::Int()} : Val{sized_wrap(lw, kind, v), r.ty};
     }
     if (text::starts_with(name, "saturating_") && !is_int) {
-        std::string o = opname("saturating_");
-        if (o.empty()) return std::nullopt;
+        Opcode o = opname("saturating_");
+        if (o == Opcode::Invalid) return std::nullopt;
         if (kind == "u64") return u64_saturating(lw, o, r, b);
-        if (kind == "u32" && o == "mul") return lw.unsupported(npos, "`.saturating_mul()` on `u32`");
+        if (kind == "u32" && o == Opcode::Mul) return lw.unsupported(npos, "`.saturating_mul()` on `u32`");
         int64_t v = lw.op(o, {r.id, b}, Ty::Int());
         v = int_minmax(lw, "min", v, lw.konst(sized_max(kind), Ty::Int()));
         v = int_minmax(lw, "max", v, lw.konst(sized_lo(kind), Ty::Int()));
@@ -279,10 +279,10 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     return std::nullopt;
 }
 
-Val u64_saturating(Lower& lw, const std::string& o, const Val& r, int64_t b) {
+Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b) {
     int64_t v = lw.op(o, {r.id, b}, Ty::Int());
-    int64_t ok = o == "add" ? u64_le(lw, r.id, v) : o == "sub" ? u64_le(lw, b, r.id) : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
-    int64_t limit = lw.konst(o == "sub" ? 0 : -1, Ty::Int());
+    int64_t ok = o == Opcode::Add ? u64_le(lw, r.id, v) : o == Opcode::Sub ? u64_le(lw, b, r.id) : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
+    int64_t limit = lw.konst(o == Opcode::Sub ? 0 : -1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t res = lw.new_value(Ty::Int(), "");
     lw.blocks[join].params.push_back(res);

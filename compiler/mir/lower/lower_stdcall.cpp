@@ -27,11 +27,11 @@ OptVal lower_std_call(Lower& lw, const std::string& module, const std::string& f
         if (!v) return std::nullopt;
         Val x = *v;
         // Bytes go wherever the runtime declares text, unchanged.
-        if (x.ty.tag == TyTag::Bytes && sig.params[k].tag == TyTag::Str) x = Val{lw.op("copy", {x.id}, Ty::Str()), Ty::Str()};
+        if (x.ty.tag == TyTag::Bytes && sig.params[k].tag == TyTag::Str) x = Val{lw.op(Opcode::Copy, {x.id}, Ty::Str()), Ty::Str()};
         vs.push_back(lw.convert(x, sig.params[k], expr_pos(a.value)));
     }
     if (module == "random" && function == "int") {
-        int64_t cont = check_branch(lw, lw.op("le", {vs[0], vs[1]}, Ty::Bool()));
+        int64_t cont = check_branch(lw, lw.op(Opcode::Le, {vs[0], vs[1]}, Ty::Bool()));
         trap_open(lw, rules::code(Rule::std_random_2), pos);
         say(lw, "`int` needs lo <= hi, but lo is ");
         lw.call("rt.out_int", {vs[0]}, Ty::Unit());
@@ -42,7 +42,7 @@ OptVal lower_std_call(Lower& lw, const std::string& module, const std::string& f
     }
     if (module == "crypto") crypto_checks(lw, function, pos, vs);
     int64_t r = lw.call(key, vs, sig.ret);
-    if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{lw.op("copy", {r}, Ty::Bytes()), Ty::Bytes()};
+    if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{lw.op(Opcode::Copy, {r}, Ty::Bytes()), Ty::Bytes()};
     return Val{sig.ret.is_unit() ? -1 : r, sig.ret};
 }
 
@@ -75,8 +75,8 @@ void crypto_checks(Lower& lw, const std::string& function, const ast::Pos& pos, 
 void crypto_range(Lower& lw, const std::string& rule, const std::string& function, const ast::Pos& pos, int64_t v,
                          int64_t lo, int64_t hi) {
     std::string msg = "`" + function + "` needs a value from " + std::to_string(lo) + " to " + std::to_string(hi);
-    trap_unless(lw, lw.op("le", {lw.konst(lo, Ty::Int()), v}, Ty::Bool()), rule, pos, msg);
-    trap_unless(lw, lw.op("le", {v, lw.konst(hi, Ty::Int())}, Ty::Bool()), rule, pos, msg);
+    trap_unless(lw, lw.op(Opcode::Le, {lw.konst(lo, Ty::Int()), v}, Ty::Bool()), rule, pos, msg);
+    trap_unless(lw, lw.op(Opcode::Le, {v, lw.konst(hi, Ty::Int())}, Ty::Bool()), rule, pos, msg);
 }
 
 void trap_unless(Lower& lw, int64_t cond, const std::string& rule, const ast::Pos& pos, const std::string& message) {

@@ -204,7 +204,7 @@ OptVal lower_str_method(Lower& lw, const Val& r, const std::string& name, const 
             if (name == row.name) return give(row.entry, {s}, row.ty);
         if (name == "is_empty") {
             int64_t n = lw.call("rt.str_byte_len", {s}, Ty::Int());
-            return Val{lw.op("eq", {n, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+            return Val{lw.op(Opcode::Eq, {n, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
         }
         if (name == "to_str") return r;
         if (name == "to_int") return str_to_int_opt(lw, r);
@@ -286,7 +286,7 @@ OptVal str_range(Lower& lw, const Val& r, const ast::Expr::Range& range, const a
         if (!v) return std::nullopt;
         hi = *v;
         // An inclusive end is the exclusive end one further.
-        if (range.inclusive) hi = lw.op("add", {hi, lw.konst(1, Ty::Int())}, Ty::Int());
+        if (range.inclusive) hi = lw.op(Opcode::Add, {hi, lw.konst(1, Ty::Int())}, Ty::Int());
     } else {
         hi = lw.call("rt.str_len", {r.id}, Ty::Int());
     }
@@ -328,7 +328,7 @@ OptVal str_to_int_radix(Lower& lw, const Val& r, const Val& radix, const ast::Po
 }
 
 void check_radix(Lower& lw, int64_t radix, const ast::Pos& pos) {
-    for (auto [opc, bound] : {std::pair<const char*, int64_t>{"ge", 2}, {"le", 36}}) {
+    for (auto [opc, bound] : {std::pair<Opcode, int64_t>{Opcode::Ge, 2}, {Opcode::Le, 36}}) {
         int64_t bad = lw.new_block();
         check(lw, lw.op(opc, {radix, lw.konst(bound, Ty::Int())}, Ty::Bool()), bad);
         int64_t cont = lw.cur;
@@ -361,7 +361,7 @@ OptVal lower_char_method(Lower& lw, const Val& r, const std::string& name, const
         return Val{lw.call("rt.char_to_digit", {c, *radix, h, trap_tail(lw, pos)}, t), t};
     }
     if (args.empty()) {
-        if (name == "code") return Val{lw.op("copy", {c}, Ty::Int()), Ty::Int()};
+        if (name == "code") return Val{lw.op(Opcode::Copy, {c}, Ty::Int()), Ty::Int()};
         if (name == "to_str") return Val{lw.call("rt.str_char", {c}, Ty::Str()), Ty::Str()};
         for (const char* k : {"is_digit", "is_alpha", "is_alnum", "is_space", "is_upper", "is_lower"})
             if (name == k) return Val{lw.call("rt.char_" + name, {c}, Ty::Bool()), Ty::Bool()};

@@ -18,11 +18,11 @@
 namespace zyl::mir {
 
 int64_t load(Lower& lw, int64_t obj, int64_t word, const Ty& t) {
-    return lw.emit(packed(-1, "load", {obj}, 8 * word, 0.0, "", -1), t);
+    return lw.emit(packed(-1, Opcode::Load, {obj}, 8 * word, 0.0, "", -1), t);
 }
 
 void store(Lower& lw, int64_t obj, int64_t word, int64_t v) {
-    lw.emit_void(packed(-1, "store", {obj, v}, 8 * word, 0.0, "", -1));
+    lw.emit_void(packed(-1, Opcode::Store, {obj, v}, 8 * word, 0.0, "", -1));
 }
 
 // Every struct and enum has its key before any field type names one.
@@ -226,8 +226,8 @@ int64_t copy_value(Lower& lw, const Val& v) {
 // value is nested: with the stack check of a program call, a value nested
 // too deep traps instead of overflowing the stack.
 int64_t call_guarded(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
-    int64_t site = lw.add_site(RULE_CALL, "call", name, {1, 1});
-    return lw.emit(packed(-1, "call", args, 0, 0.0, name, site), t);
+    int64_t site = lw.add_site(RULE_CALL, SiteKind::Call, name, {1, 1});
+    return lw.emit(packed(-1, Opcode::Call, args, 0, 0.0, name, site), t);
 }
 
 void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
@@ -250,10 +250,10 @@ void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
     } else if (holds_struct(t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = lw.call("rt.list_copy", {x, lw.konst(8, Ty::Int())}, t);
-        int64_t n = lw.op("len", {r}, Ty::Int());
+        int64_t n = lw.op(Opcode::Len, {r}, Ty::Int());
         index_loop(lw, n, [&](int64_t i) {
-            int64_t e = copy_value(lw, Val{lw.op("get", {r, i}, t.e()), t.e()});
-            lw.emit_void(packed(-1, "set", {r, i, e}, 0, 0.0, "", -1));
+            int64_t e = copy_value(lw, Val{lw.op(Opcode::Get, {r, i}, t.e()), t.e()});
+            lw.emit_void(packed(-1, Opcode::Set, {r, i, e}, 0, 0.0, "", -1));
         });
         lw.finish(return_of(r));
         for (size_t b = 0; b < lw.sealed.size(); b++)

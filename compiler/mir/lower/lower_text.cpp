@@ -20,7 +20,7 @@ bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std:
 int64_t opt_unwrap(Lower& lw, const Val& v) {
     Ty inner = v.ty.t();
     if (boxed_inner(inner)) return load(lw, v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
-    return lw.op("copy", {v.id}, inner);
+    return lw.op(Opcode::Copy, {v.id}, inner);
 }
 
 std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
@@ -81,7 +81,7 @@ std::optional<int64_t> opt_text(Lower& lw, const Val& v, const ast::Pos& pos, bo
     int64_t join = lw.new_block();
     int64_t result = lw.new_value(Ty::Str(), "");
     lw.blocks[join].params.push_back(result);
-    int64_t c = lw.op("eq", {v.id, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t c = lw.op(Opcode::Eq, {v.id, lw.konst(0, Ty::Int())}, Ty::Bool());
     lw.branch(c, absent, {}, present, {});
     lw.seal(absent);
     lw.seal(present);
@@ -126,7 +126,7 @@ OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos) 
 OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos) {
     const Ty& e = l.ty.e();
     if (e.is_unknown()) return lw.unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
-    int64_t n = lw.op("len", {l.id}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {l.id}, Ty::Int());
     int64_t head = lw.new_block();
     int64_t i = lw.new_value(Ty::Int(), "");
     int64_t acc = lw.new_value(Ty::Str(), "");
@@ -135,16 +135,16 @@ OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos) {
     lw.cur = head;
     int64_t body = lw.new_block();
     int64_t exit = lw.new_block();
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
-    Val x{lw.op("get", {l.id, i}, e), e};
+    Val x{lw.op(Opcode::Get, {l.id, i}, e), e};
     auto t = hole_text(lw, x, pos);
     if (!t) return std::nullopt;
-    int64_t first = lw.op("eq", {i, lw.konst(0, Ty::Int())}, Ty::Bool());
-    int64_t s = lw.op("select", {first, lw.str_value(""), sep}, Ty::Str());
+    int64_t first = lw.op(Opcode::Eq, {i, lw.konst(0, Ty::Int())}, Ty::Bool());
+    int64_t s = lw.op(Opcode::Select, {first, lw.str_value(""), sep}, Ty::Str());
     int64_t a = lw.call("rt.str_cat3", {acc, s, *t}, Ty::Str());
-    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int()), a});
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), a});
     lw.seal(head);
     lw.seal(exit);
     lw.cur = exit;

@@ -22,7 +22,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
             int64_t r = -1;
             int64_t join = join_of(lw, Ty::Str(), r);
             int64_t present = lw.new_block();
-            lw.branch(lw.op("eq", {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), join, {lw.str_value("none")}, present, {});
+            lw.branch(lw.op(Opcode::Eq, {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), join, {lw.str_value("none")}, present, {});
             lw.seal(present);
             lw.cur = present;
             lw.jump(join, {value_text(lw, Val{opt_unwrap(lw, v), t.t()})});
@@ -44,7 +44,7 @@ int64_t compound_text(Lower& lw, const Val& v) {
         }
         case TyTag::List: {
             if (t.e().is_unknown()) return lw.str_value("[]");
-            int64_t n = lw.op("len", {v.id}, Ty::Int());
+            int64_t n = lw.op(Opcode::Len, {v.id}, Ty::Int());
             return text_loop(lw, n, "[", "]", [&](int64_t i) {
                 const Ty& e = t.e();
                 return std::pair<int64_t, int64_t>{value_text(lw, Val{list_elem_in_range(lw, v.id, i, e), e}), -1};
@@ -68,21 +68,21 @@ std::pair<int64_t, int64_t> entry_text(Lower& lw, const Val& m, int64_t i) {
     int64_t r = -1;
     int64_t join = join_of(lw, Ty::Str(), r);
     int64_t live = lw.new_block();
-    lw.branch(lw.op("ne", {e, zero}, Ty::Bool()), live, {}, join, {lw.str_value("")});
+    lw.branch(lw.op(Opcode::Ne, {e, zero}, Ty::Bool()), live, {}, join, {lw.str_value("")});
     lw.seal(live);
     lw.cur = live;
     bool map = m.ty.tag == TyTag::Map;
     const Ty kt = map ? m.ty.k() : m.ty.e();
-    int64_t text = value_text(lw, Val{table_word(lw, lw.op("add", {e, lw.konst(8, Ty::Int())}, Ty::Int()), kt), kt});
+    int64_t text = value_text(lw, Val{table_word(lw, lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int()), kt), kt});
     if (map) {
         const Ty vt = m.ty.v();
-        int64_t vtext = value_text(lw, Val{table_word(lw, lw.op("add", {e, lw.konst(16, Ty::Int())}, Ty::Int()), vt), vt});
+        int64_t vtext = value_text(lw, Val{table_word(lw, lw.op(Opcode::Add, {e, lw.konst(16, Ty::Int())}, Ty::Int()), vt), vt});
         text = lw.call("rt.str_cat3", {text, lw.str_value(": "), vtext}, Ty::Str());
     }
     lw.jump(join, {text});
     lw.seal(join);
     lw.cur = join;
-    return {r, lw.op("ne", {e, zero}, Ty::Bool())};
+    return {r, lw.op(Opcode::Ne, {e, zero}, Ty::Bool())};
 }
 
 // The word at the address read as a value of the type: floats from their
@@ -90,8 +90,8 @@ std::pair<int64_t, int64_t> entry_text(Lower& lw, const Val& m, int64_t i) {
 int64_t table_word(Lower& lw, int64_t addr, const Ty& t) {
     int64_t w = rawop(lw, "load64", {addr}, Ty::Int());
     if (t.tag == TyTag::Float || t.tag == TyTag::F32) return rawop(lw, "bits_float", {w}, Ty::Float());
-    if (t.tag == TyTag::Bool) return lw.op("ne", {w, lw.konst(0, Ty::Int())}, Ty::Bool());
-    return lw.op("copy", {w}, t);
+    if (t.tag == TyTag::Bool) return lw.op(Opcode::Ne, {w, lw.konst(0, Ty::Int())}, Ty::Bool());
+    return lw.op(Opcode::Copy, {w}, t);
 }
 
 // open, the pieces of 0 .. n-1 separated by ", ", close. A piece comes
@@ -106,16 +106,16 @@ int64_t text_loop(Lower& lw, int64_t n, const std::string& open, const std::stri
     lw.jump(head, {lw.konst(0, Ty::Int()), lw.str_value(""), lw.konst(0, Ty::Bool())});
     lw.cur = head;
     int64_t body = lw.new_block(), exit = lw.new_block();
-    lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, exit, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
     auto [p, there] = piece(i);
     int64_t some = there >= 0 ? there : lw.konst(1, Ty::Bool());
-    int64_t sep = lw.op("select", {any, lw.str_value(", "), lw.str_value("")}, Ty::Str());
-    sep = lw.op("select", {some, sep, lw.str_value("")}, Ty::Str());
+    int64_t sep = lw.op(Opcode::Select, {any, lw.str_value(", "), lw.str_value("")}, Ty::Str());
+    sep = lw.op(Opcode::Select, {some, sep, lw.str_value("")}, Ty::Str());
     int64_t a = lw.call("rt.str_cat3", {acc, sep, p}, Ty::Str());
-    int64_t any1 = lw.op("select", {some, lw.konst(1, Ty::Bool()), any}, Ty::Bool());
-    lw.jump(head, {lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int()), a, any1});
+    int64_t any1 = lw.op(Opcode::Select, {some, lw.konst(1, Ty::Bool()), any}, Ty::Bool());
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), a, any1});
     lw.seal(head);
     lw.seal(exit);
     lw.cur = exit;

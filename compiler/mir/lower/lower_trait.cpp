@@ -163,7 +163,7 @@ void gen_dispatch(Lower& lw) {
             Sig ts = *target;
             if (k + 1 < impls.size()) {
                 int64_t yes = lw.new_block(), no = lw.new_block();
-                lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+                lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
                 lw.sealed[yes] = lw.sealed[no] = true;
                 lw.cur = yes;
                 any_tail(lw, tk, ts, ps);
@@ -190,7 +190,7 @@ void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
         if (k + 1 < impls.size()) {
             int64_t yes = lw.new_block();
             no = lw.new_block();
-            lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
             lw.sealed[yes] = lw.sealed[no] = true;
             lw.cur = yes;
         }
@@ -217,7 +217,7 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
         if (k + 1 < impls.size()) {
             int64_t yes = lw.new_block();
             no = lw.new_block();
-            lw.branch(lw.op("eq", {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
             lw.seal(yes);
             lw.seal(no);
             lw.cur = yes;

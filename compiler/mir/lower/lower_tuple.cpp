@@ -154,7 +154,7 @@ bool walk_printed(const Ty& e) {
 // ", " before every element but the first.
 void out_sep(Lower& lw, int64_t i) {
     int64_t sep = lw.new_block(), body = lw.new_block();
-    lw.branch(lw.op("lt", {lw.konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
+    lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), i}, Ty::Bool()), sep, {}, body, {});
     lw.cur = sep;
     out_lit(lw, ", ");
     lw.jump(body, {});
@@ -170,7 +170,7 @@ OptVal out_list_walk(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (!walk_printed(e)) return out(lw, v, pos);
     size_t first = lw.blocks.size();
     out_lit(lw, "[");
-    int64_t n = lw.op("len", {v.id}, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {v.id}, Ty::Int());
     bool ok = true;
     index_loop(lw, n, [&](int64_t i) {
         out_sep(lw, i);
@@ -196,7 +196,7 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
                         TyTag::Set}))
             return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
         int64_t idx = list_index_eq(lw, r, e, lw.convert(vs[0], e, pos));
-        int64_t found = lw.op("le", {zero, idx}, Ty::Bool());
+        int64_t found = lw.op(Opcode::Le, {zero, idx}, Ty::Bool());
         if (name == "contains") return Val{found, Ty::Bool()};
         return opt_at(lw, r, found, idx, Ty::Int(), true, pos);
     }
@@ -209,7 +209,7 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if ((name == "min" || name == "max") && vs.empty()) {
         // The first of several equal extremes wins.
-        int64_t n = lw.op("len", {r.id}, Ty::Int());
+        int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
         int64_t head = lw.new_block();
         int64_t i = lw.new_value(Ty::Int(), ""), best = lw.new_value(Ty::Int(), "");
         lw.blocks[head].params = {i, best};
@@ -217,21 +217,21 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         int64_t start = lw.new_block(), done_b = lw.new_block();
         int64_t res = lw.new_value(Ty::Int(), "");
         lw.blocks[done_b].params = {res};
-        lw.branch(lw.op("lt", {zero, n}, Ty::Bool()), start, {}, done_b, {none});
+        lw.branch(lw.op(Opcode::Lt, {zero, n}, Ty::Bool()), start, {}, done_b, {none});
         lw.cur = start;
         lw.jump(head, {lw.konst(1, Ty::Int()), zero});
         lw.cur = head;
         int64_t body = lw.new_block();
-        lw.branch(lw.op("lt", {i, n}, Ty::Bool()), body, {}, done_b, {best});
+        lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, done_b, {best});
         lw.cur = body;
         int64_t x = list_elem_in_range(lw, r.id, i, e), b = list_elem_in_range(lw, r.id, best, e);
         int64_t better = name == "min" ? elem_lt(lw, e, x, b) : elem_lt(lw, e, b, x);
-        int64_t next = lw.op("add", {i, lw.konst(1, Ty::Int())}, Ty::Int());
-        lw.jump(head, {next, lw.op("select", {better, i, best}, Ty::Int())});
+        int64_t next = lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int());
+        lw.jump(head, {next, lw.op(Opcode::Select, {better, i, best}, Ty::Int())});
         for (int64_t blk : {start, head, body, done_b})
             lw.seal(blk);
         lw.cur = done_b;
-        return opt_at(lw, r, lw.op("le", {zero, res}, Ty::Bool()), res, e, false, pos);
+        return opt_at(lw, r, lw.op(Opcode::Le, {zero, res}, Ty::Bool()), res, e, false, pos);
     }
     return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
 }
@@ -270,62 +270,62 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     const Ty& e = t.e();
     Ty I = Ty::Int();
     int64_t l = ps[0];
-    int64_t n = lw.op("len", {l}, I);
+    int64_t n = lw.op(Opcode::Len, {l}, I);
     int64_t one = lw.konst(1, I), two = lw.konst(2, I);
-    auto min = [&](int64_t a, int64_t b) { return lw.op("select", {lw.op("lt", {a, b}, Ty::Bool()), a, b}, I); };
+    auto min = [&](int64_t a, int64_t b) { return lw.op(Opcode::Select, {lw.op(Opcode::Lt, {a, b}, Ty::Bool()), a, b}, I); };
     int64_t tmp = lw.call("rt.list_copy", {l, lw.konst(8, I)}, t);
     Ids w, lp, m, c;
     int64_t wb = param_block(lw, {I, t, t}, w);
     lw.jump(wb, {one, l, tmp});
     lw.cur = wb;
     int64_t wbody = lw.new_block(), wdone = lw.new_block();
-    lw.branch(lw.op("lt", {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
+    lw.branch(lw.op(Opcode::Lt, {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
     lw.cur = wbody;
-    int64_t span = lw.op("mul", {w[0], two}, I);
+    int64_t span = lw.op(Opcode::Mul, {w[0], two}, I);
     int64_t lb = param_block(lw, {I}, lp);
     lw.jump(lb, {lw.konst(0, I)});
     lw.cur = lb;
     int64_t lbody = lw.new_block(), lnext = lw.new_block();
-    lw.branch(lw.op("lt", {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
+    lw.branch(lw.op(Opcode::Lt, {lp[0], n}, Ty::Bool()), lbody, {}, lnext, {});
     lw.cur = lbody;
-    int64_t mid = min(lw.op("add", {lp[0], w[0]}, I), n);
-    int64_t hi = min(lw.op("add", {lp[0], span}, I), n);
+    int64_t mid = min(lw.op(Opcode::Add, {lp[0], w[0]}, I), n);
+    int64_t hi = min(lw.op(Opcode::Add, {lp[0], span}, I), n);
     int64_t mb = param_block(lw, {I, I, I}, m);
     lw.jump(mb, {lp[0], mid, lp[0]});
     lw.cur = mb;
     int64_t step = lw.new_block(), mdone = lw.new_block(), has_l = lw.new_block(), cmp = lw.new_block();
     int64_t take_l = lw.new_block(), take_r = lw.new_block();
-    lw.branch(lw.op("eq", {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
+    lw.branch(lw.op(Opcode::Eq, {m[2], hi}, Ty::Bool()), mdone, {}, step, {});
     lw.cur = step;
-    lw.branch(lw.op("lt", {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
+    lw.branch(lw.op(Opcode::Lt, {m[0], mid}, Ty::Bool()), has_l, {}, take_r, {});
     lw.cur = has_l;
-    lw.branch(lw.op("lt", {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
+    lw.branch(lw.op(Opcode::Lt, {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
     lw.cur = cmp;
-    int64_t x = lw.op("get", {w[1], m[0]}, e), y = lw.op("get", {w[1], m[1]}, e);
+    int64_t x = lw.op(Opcode::Get, {w[1], m[0]}, e), y = lw.op(Opcode::Get, {w[1], m[1]}, e);
     lw.branch(elem_lt(lw, e, y, x), take_r, {}, take_l, {});
     lw.cur = take_l;
-    lw.emit_void(packed(-1, "set", {w[2], m[2], lw.op("get", {w[1], m[0]}, e)}, 0, 0.0, "", -1));
-    lw.jump(mb, {lw.op("add", {m[0], one}, I), m[1], lw.op("add", {m[2], one}, I)});
+    lw.emit_void(packed(-1, Opcode::Set, {w[2], m[2], lw.op(Opcode::Get, {w[1], m[0]}, e)}, 0, 0.0, "", -1));
+    lw.jump(mb, {lw.op(Opcode::Add, {m[0], one}, I), m[1], lw.op(Opcode::Add, {m[2], one}, I)});
     lw.cur = take_r;
-    lw.emit_void(packed(-1, "set", {w[2], m[2], lw.op("get", {w[1], m[1]}, e)}, 0, 0.0, "", -1));
-    lw.jump(mb, {m[0], lw.op("add", {m[1], one}, I), lw.op("add", {m[2], one}, I)});
+    lw.emit_void(packed(-1, Opcode::Set, {w[2], m[2], lw.op(Opcode::Get, {w[1], m[1]}, e)}, 0, 0.0, "", -1));
+    lw.jump(mb, {m[0], lw.op(Opcode::Add, {m[1], one}, I), lw.op(Opcode::Add, {m[2], one}, I)});
     lw.cur = mdone;
-    lw.jump(lb, {lw.op("add", {lp[0], span}, I)});
+    lw.jump(lb, {lw.op(Opcode::Add, {lp[0], span}, I)});
     lw.cur = lnext;
     lw.jump(wb, {span, w[2], w[1]});
     lw.cur = wdone;
     // The sorted run may have ended in the scratch list.
     int64_t back = lw.new_block(), end = lw.new_block();
-    lw.branch(lw.op("eq", {w[1], l}, Ty::Bool()), end, {}, back, {});
+    lw.branch(lw.op(Opcode::Eq, {w[1], l}, Ty::Bool()), end, {}, back, {});
     lw.cur = back;
     int64_t cb = param_block(lw, {I}, c);
     lw.jump(cb, {lw.konst(0, I)});
     lw.cur = cb;
     int64_t cbody = lw.new_block();
-    lw.branch(lw.op("lt", {c[0], n}, Ty::Bool()), cbody, {}, end, {});
+    lw.branch(lw.op(Opcode::Lt, {c[0], n}, Ty::Bool()), cbody, {}, end, {});
     lw.cur = cbody;
-    lw.emit_void(packed(-1, "set", {l, c[0], lw.op("get", {w[1], c[0]}, e)}, 0, 0.0, "", -1));
-    lw.jump(cb, {lw.op("add", {c[0], one}, I)});
+    lw.emit_void(packed(-1, Opcode::Set, {l, c[0], lw.op(Opcode::Get, {w[1], c[0]}, e)}, 0, 0.0, "", -1));
+    lw.jump(cb, {lw.op(Opcode::Add, {c[0], one}, I)});
     lw.cur = end;
     lw.finish(return_of(-1));
     end_generated(lw, name);

@@ -156,7 +156,7 @@ void uniq_discard(Lower& lw, const ast::Expr& e, const OptVal& v) {
 // index out of range before anything is stored.
 void uniq_drop_elem(Lower& lw, int64_t list, int64_t index, const Ty& et, const ast::Pos& pos) {
     if (!is_uniq(lw, et)) return;
-    int64_t old = lw.checked("get", {list, index}, lw.bounds_site(pos), et);
+    int64_t old = lw.checked(Opcode::Get, {list, index}, lw.bounds_site(pos), et);
     drop_call(lw, old, et);
 }
 
@@ -165,7 +165,7 @@ void uniq_drop_entry(Lower& lw, int64_t map, int64_t key, const Ty& vt) {
     if (!is_uniq(lw, vt)) return;
     int64_t e = lw.call("rt.map_find", {map, key}, Ty::Int());
     int64_t yes = lw.new_block(), next = lw.new_block();
-    lw.branch(lw.op("ne", {e, lw.konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+    lw.branch(lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
     lw.seal(yes);
     lw.cur = yes;
     drop_call(lw, entry_value(lw, e, vt), vt);
@@ -179,7 +179,7 @@ void uniq_drop_entry(Lower& lw, int64_t map, int64_t key, const Ty& vt) {
 void unwind_own(Lower& lw, const std::string& key, int64_t v) {
     if (lw.in_rt || lw.unwind_counts.empty()) return;
     Ty t = lw.var_ty.get_or(key, Ty::Unknown());
-    int64_t code = lw.emit(packed(-1, "fnaddr", {}, 0, 0.0, drop_fn(lw, t), -1), Ty::Int());
+    int64_t code = lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, drop_fn(lw, t), -1), Ty::Int());
     int64_t handle = lw.call("rt.unwind_push", {code, v < 0 ? lw.read_var(key, lw.cur) : v}, Ty::Int());
     std::string hidden = "unwind#" + std::to_string(++lw.nvars);
     lw.var_ty.set(hidden, Ty::Int());

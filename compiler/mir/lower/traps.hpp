@@ -5,7 +5,7 @@
 namespace zyl::mir {
 
 void note_asks(Lower& lw, const ast::Program& prog);
-void message_trap(Lower& lw, int64_t msg, const std::string& rule, const std::string& kind, const ast::Pos& pos);
+void message_trap(Lower& lw, int64_t msg, const std::string& rule, SiteKind kind, const ast::Pos& pos);
 OptVal lower_hole(Lower& lw, const ast::Pos& pos, const std::optional<Ty>& want);
 OptVal lower_unreachable(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <map>
 
-#include "mir/opt/ops.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -12,7 +11,7 @@ namespace {
 // What makes two instructions compute the same value. Floats compare by
 // bits, with every NaN alike, so 0.0 and -0.0 stay apart.
 struct Key {
-    std::string op;
+    Opcode op;
     Ids args;
     int64_t imm = 0;
     uint64_t fbits = 0;
@@ -26,16 +25,13 @@ uint64_t float_key(double x) {
     return std::isnan(x) ? std::bit_cast<uint64_t>(std::nan("")) : std::bit_cast<uint64_t>(x);
 }
 
-bool takes_part(const Inst& i) {
-    if (i.dst < 0 || ops::reads_list_size(i)) return false;
-    return is_pure_inst(i) || ops::traps_but_shares(i);
-}
+bool takes_part(const Inst& i) { return i.dst >= 0 && is_shared(i.opcode); }
 
 // The facts the strict comparison c gives on edge e (0 taken when true).
 void facts_of(const Inst& c, size_t e, int64_t to, std::vector<BoundFact>& out) {
-    ops::Cmp k = ops::int_cmp(c);
-    bool x_below = (e == 0 && k == ops::Cmp::Lt) || (e == 1 && k == ops::Cmp::Ge);
-    bool y_below = (e == 0 && k == ops::Cmp::Gt) || (e == 1 && k == ops::Cmp::Le);
+    Rel k = int_rel(c.opcode);
+    bool x_below = (e == 0 && k == Rel::Lt) || (e == 1 && k == Rel::Ge);
+    bool y_below = (e == 0 && k == Rel::Gt) || (e == 1 && k == Rel::Le);
     if (x_below) {
         out.push_back({to, c.a, true});
         out.push_back({to, c.b, false});
@@ -67,7 +63,7 @@ void cse(Func& g, const Doms& dom) {
             if (!takes_part(i)) continue;
             Ids args = i.operands();
             for (int64_t& a : args) a = repl[a];
-            Key key{i.op, args, i.imm, float_key(i.fimm), i.name, g.vals[i.dst].name()};
+            Key key{i.opcode, args, i.imm, float_key(i.fimm), i.name, g.vals[i.dst].name()};
             Ids& regs = seen[key];
             int64_t found = -1;
             for (int64_t v : regs) {
@@ -112,7 +108,7 @@ void drop_bounded(Func& g, const Folder& folder, const Doms& dom) {
 
     std::vector<BoundFact> facts;
     for (const Block& b : g.blocks) {
-        if (b.term.kind != "branch") continue;
+        if (b.term.kind != TermKind::Branch) continue;
         const Inst* c = folder.def(b.term.cond);
         if (!c || c->n != 2) continue;
         for (size_t e = 0; e < 2; ++e) {
@@ -124,9 +120,9 @@ void drop_bounded(Func& g, const Folder& folder, const Doms& dom) {
 
     for (size_t b = 0; b < g.blocks.size(); ++b) {
         for (Inst& i : g.blocks[b].insts) {
-            if (i.site < 0 || !(ops::is_add(i) || ops::is_sub(i)) || folder.int_of(i.b) != 1) continue;
+            if (i.site < 0 || !(i.opcode == Opcode::Add || i.opcode == Opcode::Sub) || folder.int_of(i.b) != 1) continue;
             // x + 1 needs x below something; y - 1 needs y above something.
-            bool below = ops::is_add(i);
+            bool below = i.opcode == Opcode::Add;
             for (const BoundFact& f : facts) {
                 if (f.val == i.a && f.below == below && dom.has(static_cast<int64_t>(b), f.block)) {
                     i.site = -1;

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <limits>
 
-#include "mir/opt/ops.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -16,49 +15,61 @@ const int64_t MUL_MAX = 3037000499;
 
 // One integer operand c: the folded result, or none to keep the instruction.
 std::optional<Inst> fold_int1(const Inst& i, int64_t c) {
-    if (ops::is(i, "neg")) {
-        if (c == MIN) return std::nullopt;
-        return konst(i.dst, -c);
+    switch (i.opcode) {
+        case Opcode::Neg:
+            if (c == MIN) return std::nullopt;
+            return konst(i.dst, -c);
+        case Opcode::Not: return konst(i.dst, 1 - c);
+        case Opcode::Bnot: return konst(i.dst, ~c);
+        case Opcode::Itof: return fkonst(i.dst, static_cast<double>(c));
+        default: return std::nullopt;  // every other opcode stays
     }
-    if (ops::is(i, "not")) return konst(i.dst, 1 - c);
-    if (ops::is(i, "bnot")) return konst(i.dst, ~c);
-    if (ops::is(i, "itof")) return fkonst(i.dst, static_cast<double>(c));
-    return std::nullopt;
+}
+
+bool holds(Rel r, int64_t a, int64_t b) {
+    switch (r) {
+        case Rel::Eq: return a == b;
+        case Rel::Ne: return a != b;
+        case Rel::Lt: return a < b;
+        case Rel::Le: return a <= b;
+        case Rel::Gt: return a > b;
+        case Rel::Ge: return a >= b;
+        case Rel::None: break;
+    }
+    return false;
 }
 
 std::optional<int64_t> fold_int2(const Inst& i, int64_t a, int64_t b) {
-    if (ops::is(i, "add")) {
-        if ((b >= 0 && a <= MAX - b) || (b < 0 && a >= MIN - b)) return a + b;
-        return std::nullopt;
+    if (Rel r = int_rel(i.opcode); r != Rel::None) return holds(r, a, b);
+    switch (i.opcode) {
+        case Opcode::Add:
+            if ((b >= 0 && a <= MAX - b) || (b < 0 && a >= MIN - b)) return a + b;
+            return std::nullopt;
+        case Opcode::Sub:
+            if ((b <= 0 && a <= MAX + b) || (b > 0 && a >= MIN + b)) return a - b;
+            return std::nullopt;
+        case Opcode::Mul:
+            // Only small factors: the bound is cheap and keeps every fold exact.
+            if (a >= -MUL_MAX && a <= MUL_MAX && b >= -MUL_MAX && b <= MUL_MAX) return a * b;
+            return std::nullopt;
+        case Opcode::Band: return a & b;
+        case Opcode::Bor: return a | b;
+        case Opcode::Bxor: return a ^ b;
+        default: return std::nullopt;
     }
-    if (ops::is(i, "sub")) {
-        if ((b <= 0 && a <= MAX + b) || (b > 0 && a >= MIN + b)) return a - b;
-        return std::nullopt;
-    }
-    if (ops::is(i, "mul")) {
-        // Only small factors: the bound is cheap and keeps every fold exact.
-        if (a >= -MUL_MAX && a <= MUL_MAX && b >= -MUL_MAX && b <= MUL_MAX) return a * b;
-        return std::nullopt;
-    }
-    if (ops::is(i, "band")) return a & b;
-    if (ops::is(i, "bor")) return a | b;
-    if (ops::is(i, "bxor")) return a ^ b;
-    if (ops::is(i, "eq")) return a == b;
-    if (ops::is(i, "ne")) return a != b;
-    if (ops::is(i, "lt")) return a < b;
-    if (ops::is(i, "le")) return a <= b;
-    if (ops::is(i, "gt")) return a > b;
-    if (ops::is(i, "ge")) return a >= b;
-    return std::nullopt;
 }
 
 std::optional<double> fold_float2(const Inst& i, double a, double b) {
-    if (ops::is(i, "fadd")) return a + b;
-    if (ops::is(i, "fsub")) return a - b;
-    if (ops::is(i, "fmul")) return a * b;
-    // A zero divisor of either sign stays for the run time to decide.
-    if (ops::is(i, "fdiv") && b != 0.0) return a / b;
-    return std::nullopt;
+    switch (i.opcode) {
+        case Opcode::Fadd: return a + b;
+        case Opcode::Fsub: return a - b;
+        case Opcode::Fmul: return a * b;
+        // A zero divisor of either sign stays for the run time to decide.
+        case Opcode::Fdiv:
+            if (b != 0.0) return a / b;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
 }
 
 double flip_sign(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t(1) << 63)); }
@@ -74,13 +85,13 @@ int64_t new_int_val(Func& g, Folder& fo) {
 }  // namespace
 
 Inst konst(int64_t dst, int64_t n) {
-    Inst i = inst(dst, "const", {});
+    Inst i = inst(dst, Opcode::Const, {});
     i.imm = n;
     return i;
 }
 
 Inst fkonst(int64_t dst, double x) {
-    Inst i = inst(dst, "fconst", {});
+    Inst i = inst(dst, Opcode::Fconst, {});
     i.fimm = x;
     return i;
 }
@@ -92,13 +103,13 @@ const Inst* Folder::def(int64_t v) const {
 
 std::optional<int64_t> Folder::int_of(int64_t v) const {
     const Inst* d = def(v);
-    if (!d || !ops::is_const(*d)) return std::nullopt;
+    if (!d || d->opcode != Opcode::Const) return std::nullopt;
     return d->imm;
 }
 
 std::optional<double> Folder::float_of(int64_t v) const {
     const Inst* d = def(v);
-    if (!d || !ops::is_fconst(*d)) return std::nullopt;
+    if (!d || d->opcode != Opcode::Fconst) return std::nullopt;
     return d->fimm;
 }
 
@@ -116,7 +127,7 @@ std::optional<double> Folder::float_value(const Inst& i) const {
 
 std::optional<int64_t> Folder::low_bits(int64_t v) const {
     const Inst* d = def(v);
-    if (!d || !ops::is_rem(*d)) return std::nullopt;
+    if (!d || d->opcode != Opcode::Rem) return std::nullopt;
     auto p = int_of(d->b);
     if (!p || *p < 2 || (*p & (*p - 1)) != 0) return std::nullopt;
     return *p - 1;
@@ -127,7 +138,7 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
     if (i.n == 1) {
         if (auto c = int_of(i.a)) {
             if (auto folded = fold_int1(i, *c)) r = *folded;
-        } else if (auto x = float_of(i.a); x && ops::is(i, "fneg")) {
+        } else if (auto x = float_of(i.a); x && i.opcode == Opcode::Fneg) {
             r = fkonst(i.dst, flip_sign(*x));
         }
     } else if (i.n == 2) {
@@ -135,17 +146,17 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
             r = konst(i.dst, *v);
         } else if (auto x = float_value(i)) {
             r = fkonst(i.dst, *x);
-        } else if (ops::is_div_or_rem(i)) {
+        } else if (i.opcode == Opcode::Div || i.opcode == Opcode::Rem) {
             // MIN / -1 overflows, so only that division keeps its check.
             auto d = int_of(i.b);
-            if (d && *d != 0 && (ops::is_rem(i) || *d != -1)) r.site = -1;
-        } else if (ops::is_eq_or_ne(i) && int_of(i.b) == 0) {
+            if (d && *d != 0 && (i.opcode == Opcode::Rem || *d != -1)) r.site = -1;
+        } else if ((i.opcode == Opcode::Eq || i.opcode == Opcode::Ne) && int_of(i.b) == 0) {
             if (auto mask = low_bits(i.a)) {
                 // x rem 2^k == 0 exactly when the low k bits of x are clear.
                 int64_t x = def(i.a)->a;
                 int64_t m = new_int_val(g, *this);
                 int64_t low = new_int_val(g, *this);
-                return {konst(m, *mask), inst(low, "band", {x, m}), i.with_args({low, i.b})};
+                return {konst(m, *mask), inst(low, Opcode::Band, {x, m}), i.with_args({low, i.b})};
             }
         }
     }

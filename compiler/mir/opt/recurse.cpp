@@ -2,7 +2,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "mir/opt/ops.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -89,7 +88,7 @@ void mark_recursion(Module& m) {
     for (size_t k = 0; k < m.funcs.size(); ++k) {
         for (const Block& b : m.funcs[k].blocks) {
             for (const Inst& i : b.insts) {
-                if (!ops::is_call(i)) continue;
+                if (i.opcode != Opcode::Call) continue;
                 if (int64_t c = callee(i); c >= 0) edges[k].push_back(c);
             }
         }
@@ -101,13 +100,13 @@ void mark_recursion(Module& m) {
     for (size_t k = 0; k < m.funcs.size(); ++k) {
         for (Block& b : m.funcs[k].blocks) {
             for (Inst& i : b.insts) {
-                if (!ops::is_call(i) || i.site < 0) continue;
+                if (i.opcode != Opcode::Call || i.site < 0) continue;
                 int64_t c = callee(i);
                 if (c >= 0 && tj.comp[c] == tj.comp[k]) continue;
                 Site& s = m.sites.at(i.site);
                 // An inlined call keeps its site for the trace position only.
                 if (s.from >= 0)
-                    s.kind = "frame";
+                    s.kind = SiteKind::Frame;
                 else
                     i.site = -1;
             }

@@ -1,6 +1,5 @@
 #include <unordered_map>
 
-#include "mir/opt/ops.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -13,7 +12,7 @@ std::unordered_map<int64_t, int64_t> const_values(const Func& f) {
     std::unordered_map<int64_t, int64_t> out;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
-            if (ops::is_const(i) && i.dst >= 0) out[i.dst] = i.imm;
+            if (i.opcode == Opcode::Const && i.dst >= 0) out[i.dst] = i.imm;
     return out;
 }
 
@@ -41,7 +40,7 @@ void fold_const_branches(Func& f) {
     auto consts = const_values(f);
     for (Block& b : f.blocks) {
         const Term& t = b.term;
-        if (t.kind != "branch" || t.targets.size() != 2) continue;
+        if (t.kind != TermKind::Branch || t.targets.size() != 2) continue;
         auto c = consts.find(t.cond);
         if (c == consts.end()) continue;
         b.term = jump_edge(t, c->second != 0 ? 0 : 1);
@@ -148,10 +147,10 @@ void branch_on_inner(Func& f) {
     std::unordered_map<int64_t, int64_t> negated;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
-            if (ops::is_not(i) && i.dst >= 0) negated[i.dst] = i.a;
+            if (i.opcode == Opcode::Not && i.dst >= 0) negated[i.dst] = i.a;
     for (Block& b : f.blocks) {
         Term& t = b.term;
-        if (t.kind != "branch") continue;
+        if (t.kind != TermKind::Branch) continue;
         auto n = negated.find(t.cond);
         if (n == negated.end()) continue;
         t.cond = n->second;
@@ -168,7 +167,7 @@ void thread_bools(Func& f) {
         if (blk.params.size() != 1 || !blk.insts.empty()) return false;
         const Term& t = blk.term;
         int64_t p = blk.params[0];
-        if (t.kind != "branch" || t.cond != p) return false;
+        if (t.kind != TermKind::Branch || t.cond != p) return false;
         if (uses[p] != 1 || !(f.vals[p] == Ty::Bool())) return false;
         if (!t.args[0].empty() || !t.args[1].empty()) return false;
         return t.targets[0] != b && t.targets[1] != b;
@@ -191,7 +190,7 @@ void thread_bools(Func& f) {
                     changed = true;
                     continue;
                 }
-                if (t.kind == "jump") {
+                if (t.kind == TermKind::Jump) {
                     t = branch_on(arg, t0, t1);
                     changed = true;
                     break;

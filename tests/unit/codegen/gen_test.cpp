@@ -108,7 +108,7 @@ TEST(Gen, InstructionsWithoutCodeAreInternalErrors) {
     mir::Inst empty_area = mir::inst(0, mir::Opcode::Salloc, {});
     const Case cases[] = {
         {"vector code", mir::inst(-1, mir::Opcode::Vend, {}), "internal error: f: x64: no code for `vend`"},
-        {"unknown text", mir::inst(-1, "frob", {}), "internal error: f: x64: `frob` is not an opcode"},
+        {"no opcode", mir::inst(-1, mir::Opcode::Invalid, {}), "internal error: f: x64: an instruction without an opcode"},
         {"empty stack area", empty_area, "internal error: f: x64: salloc v0 of 0 bytes"},
     };
     for (const Case& c : cases) {

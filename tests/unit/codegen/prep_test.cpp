@@ -89,12 +89,12 @@ TEST(Prep, SplitForCallsAfterDuplicatingReturns) {
     // v1 is copied at the top of b1 and the region reads the copy.
     const auto& b1 = g.blocks[1];
     ASSERT_GE(b1.insts.size(), 3u);
-    EXPECT_EQ(b1.insts[0].op, "copy");
+    EXPECT_EQ(b1.insts[0].opcode, mir::Opcode::Copy);
     EXPECT_EQ(b1.insts[0].a, 1);
     int64_t c = b1.insts[0].dst;
     EXPECT_EQ(b1.insts[1].a, c);
     EXPECT_EQ(b1.insts[2].b, c);
-    EXPECT_EQ(g.blocks[3].term.kind, "unreachable");
+    EXPECT_EQ(g.blocks[3].term.kind, mir::TermKind::Unreachable);
 
     mir::Func loop_only = func(
         "fn l(v0 int) int\n"
@@ -133,8 +133,8 @@ TEST(Loops, FindLoopsAndHoldConsts) {
     EXPECT_EQ(loops[0].exits, 1);
     mir::Func g = mir::hold_consts(f);
     ASSERT_EQ(g.blocks[0].insts.size(), 4u);
-    EXPECT_EQ(g.blocks[0].insts[2].op, "fconst");
-    EXPECT_EQ(g.blocks[0].insts[3].op, "copy");
+    EXPECT_EQ(g.blocks[0].insts[2].opcode, mir::Opcode::Fconst);
+    EXPECT_EQ(g.blocks[0].insts[3].opcode, mir::Opcode::Copy);
     int64_t h = g.blocks[0].insts[3].dst;
     EXPECT_EQ(g.blocks[2].insts[0].b, h);
     EXPECT_EQ(g.blocks[2].insts[1].b, h);
@@ -163,8 +163,8 @@ TEST(Image, StringsFloatsAndTables) {
     m.path = "main.zyl";
     m.lines = {"x = a + b"};
     m.files = {"main.zyl", "lib/util.zyl"};
-    mir::Site inner{"type.arith.1", "arith", "+", 1, 7, "util.add", 1, 1};
-    mir::Site frame{"", "call", "", 1, 3, "main", 0, -1};
+    mir::Site inner{"type.arith.1", mir::SiteKind::Arith, "+", 1, 7, "util.add", 1, 1};
+    mir::Site frame{"", mir::SiteKind::Call, "", 1, 3, "main", 0, -1};
     m.sites = {inner, frame};
     Image t = new_image();
     add_trap_texts(t, m, 0, "+");
@@ -176,7 +176,7 @@ TEST(Image, StringsFloatsAndTables) {
     };
     EXPECT_EQ(text_of("d:h0"), "lib/util.zyl:1:7: trap[type.arith.1]: ");
     // The head of an `unreachable` site names no rule.
-    m.sites.push_back(mir::Site{"std.unreachable", "unreachable", "", 1, 3, "main", 0, -1});
+    m.sites.push_back(mir::Site{"std.unreachable", mir::SiteKind::Unreachable, "", 1, 3, "main", 0, -1});
     add_trap_texts(t, m, 2, "");
     EXPECT_EQ(text_of("d:h2"), "main.zyl:1:3: trap[");
     EXPECT_EQ(text_of("d:o+"), "+");

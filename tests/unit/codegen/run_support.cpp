@@ -195,7 +195,7 @@ void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codege
                         << f.name << " " << where << ": v" << v << " in caller-saved " << al.loc[v]
                         << " across a call";
                 }
-                if (i.op == "div" || i.op == "rem") {
+                if (i.opcode == mir::Opcode::Div || i.opcode == mir::Opcode::Rem) {
                     EXPECT_FALSE(has(t.div_regs, al.loc[v])) << f.name << " " << where << ": v" << v << " in RDX";
                 }
             }
@@ -250,7 +250,7 @@ Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t 
     for (auto& f : out.funcs)
         for (auto& b : f.blocks)
             for (auto& i : b.insts)
-                if (i.op == "salloc" && i.imm == 0) i.imm = 32;
+                if (i.opcode == mir::Opcode::Salloc && i.imm == 0) i.imm = 32;
     for (auto& s : out.sites) {
         if (s.rule.empty()) s.rule = "test.trap";
         if (s.line == 0) s.line = 1;

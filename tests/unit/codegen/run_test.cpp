@@ -171,7 +171,7 @@ fn g(v0 int) int
     mir::Module m = read(depth);
     for (auto& fn : m.funcs)
         if (fn.name == "main") fn.blocks[0].insts[5].site = int64_t(m.sites.size());
-    m.sites.push_back(mir::Site{"stack.depth", "call", "main.g", 2, 5, "main", 0, -1});
+    m.sites.push_back(mir::Site{"stack.depth", mir::SiteKind::Call, "main.g", 2, 5, "main", 0, -1});
     auto r = build_and_run(m);
     ASSERT_TRUE(r.built) << r.why;
     EXPECT_EQ(r.out.status, 1);

@@ -54,7 +54,7 @@ TEST(StackArea, PartialSlotsKeepTheSavedRegisters) {
         for (auto& fn : m.funcs)
             if (fn.name == "f")
                 for (auto& i : fn.blocks[0].insts)
-                    if (i.op == "salloc") i.imm = size;
+                    if (i.opcode == mir::Opcode::Salloc) i.imm = size;
         auto r = testing_codegen::build_and_run(m);
         ASSERT_TRUE(r.built) << "size " << size << ": " << r.why;
         EXPECT_EQ(r.out.status, 224) << "size " << size << ": main's callee-saved register was overwritten";

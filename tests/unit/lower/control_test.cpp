@@ -290,10 +290,10 @@ std::string unwind_steps(const std::string& src, const std::string& fn) {
         std::map<int64_t, int64_t> consts;
         for (const auto& b : f.blocks)
             for (const auto& i : b.insts)
-                if (i.op == "const") consts[i.dst] = i.imm;
+                if (i.opcode == mir::Opcode::Const) consts[i.dst] = i.imm;
         for (const auto& b : f.blocks)
             for (const auto& i : b.insts) {
-                if (i.op != "call") continue;
+                if (i.opcode != mir::Opcode::Call) continue;
                 if (i.name == "rt.unwind_pop")
                     out.push_back("pop " + std::to_string(consts[i.a]));
                 else if (text::starts_with(i.name, "rt.unwind_") || text::starts_with(i.name, "drop."))

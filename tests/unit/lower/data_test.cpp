@@ -31,7 +31,7 @@ std::vector<mir::Inst> calls_of(const mir::Func& f, const std::string& callee) {
     std::vector<mir::Inst> out;
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            if (i.op == "call" && i.name == callee) out.push_back(i);
+            if (i.opcode == mir::Opcode::Call && i.name == callee) out.push_back(i);
     return out;
 }
 
@@ -39,7 +39,7 @@ std::vector<mir::Inst> calls_of(const mir::Func& f, const std::string& callee) {
 std::optional<int64_t> const_of(const mir::Func& f, int64_t v) {
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            if (i.dst == v && i.op == "const") return i.imm;
+            if (i.dst == v && i.opcode == mir::Opcode::Const) return i.imm;
     return std::nullopt;
 }
 
@@ -132,14 +132,14 @@ TEST(LowerData, MutSelfOfAnEnumTravelsInACell) {
     int64_t back = -1;
     for (const auto& b : m->blocks)
         for (const auto& i : b.insts)
-            if (i.op == "load" && i.n == 1 && i.arg(0) == cell) back = i.dst;
+            if (i.opcode == mir::Opcode::Load && i.n == 1 && i.arg(0) == cell) back = i.dst;
     ASSERT_GE(back, 0);
     // Against the unit variant `Off`, the comparison reads the tag of what
     // came back instead of calling the equality function.
     bool tag_read = false;
     for (const auto& b : m->blocks)
         for (const auto& i : b.insts)
-            tag_read = tag_read || (i.op == "load" && i.imm == 0 && i.arg(0) == back);
+            tag_read = tag_read || (i.opcode == mir::Opcode::Load && i.imm == 0 && i.arg(0) == back);
     EXPECT_TRUE(tag_read);
     EXPECT_TRUE(calls_of(*m, "eq.Light").empty());
 }
@@ -277,7 +277,7 @@ TEST(LowerData, ConstantsInDependencyOrder) {
     ASSERT_TRUE(init);
     std::vector<std::string> order;
     for (const auto& i : init->blocks[0].insts)
-        if (i.op == "call") order.push_back(i.name);
+        if (i.opcode == mir::Opcode::Call) order.push_back(i.name);
     EXPECT_EQ(order, (std::vector<std::string>{"f#ct", "g#ct"}));
     EXPECT_EQ(find_fn(*r, "main")->blocks[0].insts[0].name, "init.consts");
     EXPECT_EQ(calls_of(*find_fn(*r, "main"), "f").size(), 1u);
@@ -424,7 +424,7 @@ TEST(LowerData, ComparingWithABuiltVariantTestsOnlyItsFields) {
         int64_t field_loads = 0;
         for (const auto& b : g->blocks)
             for (const auto& i : b.insts)
-                field_loads += i.op == "load" && (i.imm == 8 || i.imm == 16);
+                field_loads += i.opcode == mir::Opcode::Load && (i.imm == 8 || i.imm == 16);
         EXPECT_EQ(field_loads, 4) << cmp;
         EXPECT_EQ(calls_of(*find_fn(*r, "f"), "eq.E").size(), 1u);
     }
@@ -480,9 +480,9 @@ TEST(LowerData, NanInGeneratedEqualityAndOrdering) {
         bool feq = false;
         for (const auto& b : f->blocks)
             for (const auto& i : b.insts) {
-                if (i.op == "feq") feq = true;
+                if (i.opcode == mir::Opcode::Feq) feq = true;
                 bool on_params = i.n == 2 && i.arg(0) == f->params[0] && i.arg(1) == f->params[1];
-                EXPECT_FALSE(i.op == "eq" && on_params) << name << " compares its values by identity";
+                EXPECT_FALSE(i.opcode == mir::Opcode::Eq && on_params) << name << " compares its values by identity";
             }
         EXPECT_TRUE(feq) << name;
     }
@@ -582,7 +582,7 @@ TEST(LowerData, ComprehensionsBecomeLoops) {
     std::vector<std::string> f_ops;
     for (const auto& b : find_fn(*r, "f")->blocks)
         for (const auto& i : b.insts)
-            if (i.op == "gt" || i.op == "mul" || (i.op == "call" && i.name == "rt.list_push")) f_ops.push_back(i.op);
+            if (i.opcode == mir::Opcode::Gt || i.opcode == mir::Opcode::Mul || (i.opcode == mir::Opcode::Call && i.name == "rt.list_push")) f_ops.push_back(std::string(mir::op_text(i.opcode)));
     EXPECT_EQ(f_ops, (std::vector<std::string>{"gt", "mul", "call"}));
     EXPECT_EQ(find_fn(*r, "g")->ret, mir::Ty::List(mir::Ty::Str()));
     EXPECT_EQ(calls_of(*find_fn(*r, "g"), "rt.list_push_str").size() + calls_of(*find_fn(*r, "g"), "rt.list_push").size(),
@@ -699,8 +699,8 @@ TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {
     std::vector<std::string> steps;
     for (const auto& b : lw.funcs[1].blocks)
         for (const auto& i : b.insts) {
-            if (i.op == "load") steps.push_back("load +" + std::to_string(i.imm));
-            if (i.op == "call") steps.push_back(i.name);
+            if (i.opcode == mir::Opcode::Load) steps.push_back("load +" + std::to_string(i.imm));
+            if (i.opcode == mir::Opcode::Call) steps.push_back(i.name);
         }
     EXPECT_EQ(steps, (std::vector<std::string>{"R.drop", "load +16", "drop.List[Res]", "load +0", "drop.Res"}));
 }
@@ -767,15 +767,15 @@ TEST(LowerData, SlicesCheckTheirBounds) {
     std::vector<std::string> cmps;
     for (const auto& b : find_fn(*r, "f")->blocks)
         for (const auto& i : b.insts)
-            if (i.op == "len" || i.op == "le" || i.op == "ne") cmps.push_back(i.op);
+            if (i.opcode == mir::Opcode::Len || i.opcode == mir::Opcode::Le || i.opcode == mir::Opcode::Ne) cmps.push_back(std::string(mir::op_text(i.opcode)));
     EXPECT_EQ(cmps, (std::vector<std::string>{"len", "le", "ne", "le", "le"}));
     std::vector<std::string> traps;
     for (const char* fn : {"f", "g"})
         for (const auto& b : find_fn(*r, fn)->blocks)
             for (const auto& i : b.insts)
-                if (i.op == "trap") {
+                if (i.opcode == mir::Opcode::Trap) {
                     const auto& s = r->sites[i.site];
-                    traps.push_back(std::to_string(i.imm) + " " + s.rule + " " + s.kind + " " + s.op);
+                    traps.push_back(std::to_string(i.imm) + " " + s.rule + " " + std::string(mir::site_kind_text(s.kind)) + " " + s.op);
                 }
     EXPECT_EQ(traps, (std::vector<std::string>{"7 type.coll.4 slice ..=", "13 type.bytes.4 slice ..",
                                                "12 type.bytes.3 bounds "}));
@@ -797,11 +797,11 @@ std::string flat_rt() {
            "fn obj_new(size int, kind int) int\n    0\n";
 }
 
-int64_t count_op(const mir::Func& f, const std::string& opc) {
+int64_t count_op(const mir::Func& f, mir::Opcode opc) {
     int64_t n = 0;
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            n += i.op == opc;
+            n += i.opcode == opc;
     return n;
 }
 
@@ -845,13 +845,13 @@ TEST(LowerFlat, TwoFieldsOfOneElementShareTheirBoundsCheck) {
                                                   "    print(xs[i].a + xs[i].b)\n")},
                      rt.c_str());
     ASSERT_TRUE(one.ok()) << problems(one.error());
-    EXPECT_EQ(count_op(*find_fn(*one, "main"), "bounds"), 1);
+    EXPECT_EQ(count_op(*find_fn(*one, "main"), mir::Opcode::Bounds), 1);
     // A call between the two reads may change the list: check again.
     auto two = lower({source(std::string(head) + "fn main()\n    xs := [P(a: 1, b: 2)]\n    i := 0\n"
                                                   "    print(f(xs[i].a) + xs[i].b)\n")},
                      rt.c_str());
     ASSERT_TRUE(two.ok()) << problems(two.error());
-    EXPECT_EQ(count_op(*find_fn(*two, "main"), "bounds"), 2);
+    EXPECT_EQ(count_op(*find_fn(*two, "main"), mir::Opcode::Bounds), 2);
 }
 
 TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {

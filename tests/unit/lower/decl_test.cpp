@@ -135,12 +135,12 @@ TEST(LowerDecls, CallsCarryTheirPositionOutsideRuntimeCode) {
     for (const auto& f : r->funcs) {
         for (const auto& b : f.blocks) {
             for (const auto& i : b.insts) {
-                if (i.op != "call") continue;
+                if (i.opcode != mir::Opcode::Call) continue;
                 if (f.name == "m.g") {
                     EXPECT_EQ(i.imm, mir::pos_word(1, 2, 5));
                     ASSERT_GE(i.site, 0);
                     const mir::Site& s = r->sites[i.site];
-                    EXPECT_EQ(s.rule + " " + s.kind + " " + s.op + " " + s.func, "err.trap.1 call h m.g");
+                    EXPECT_EQ(s.rule + " " + std::string(mir::site_kind_text(s.kind)) + " " + s.op + " " + s.func, "err.trap.1 call h m.g");
                     EXPECT_EQ(s.file, 1);
                 } else if (text::starts_with(f.name, "rt.")) {
                     EXPECT_EQ(i.imm, 0) << f.name;

@@ -22,7 +22,7 @@ std::vector<std::string> callees(const mir::Func& f) {
     std::vector<std::string> out;
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            if (i.op == "call") out.push_back(i.name);
+            if (i.opcode == mir::Opcode::Call) out.push_back(i.name);
     return out;
 }
 
@@ -178,7 +178,7 @@ TEST(LowerErrors, NestedFunctionsLeaveNoDanglingAddress) {
     for (const auto& f : r->funcs)
         for (const auto& b : f.blocks)
             for (const auto& i : b.insts)
-                if (i.op == "fnaddr") {
+                if (i.opcode == mir::Opcode::Fnaddr) {
                     addrs++;
                     EXPECT_NE(find_fn(*r, i.name), nullptr) << i.name;
                 }

@@ -15,11 +15,11 @@ const mir::Func* find_fn(const mir::Module& m, const std::string& name) {
     return nullptr;
 }
 
-int64_t count_ops(const mir::Func& f, const std::string& op, const std::string& name = "") {
+int64_t count_ops(const mir::Func& f, mir::Opcode op, const std::string& name = "") {
     int64_t n = 0;
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            if (i.op == op && (name.empty() || i.name == name)) n++;
+            if (i.opcode == op && (name.empty() || i.name == name)) n++;
     return n;
 }
 
@@ -51,8 +51,8 @@ TEST(LowerFaults, ListWalkNeverReadsPastTheCurrentEnd) {
         ASSERT_TRUE(r.ok()) << c.body << problems(r.error());
         const mir::Func* f = find_fn(*r, "f");
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(count_ops(*f, "call", "rt.list_copy"), c.copies) << c.body;
-        EXPECT_EQ(count_ops(*f, "len"), c.lens) << c.body;
+        EXPECT_EQ(count_ops(*f, mir::Opcode::Call, "rt.list_copy"), c.copies) << c.body;
+        EXPECT_EQ(count_ops(*f, mir::Opcode::Len), c.lens) << c.body;
     }
 }
 
@@ -79,7 +79,7 @@ TEST(LowerFaults, StructListWalkCopiesOnlyWhatACallMayChange) {
         ASSERT_TRUE(r.ok()) << code << problems(r.error());
         const mir::Func* fn = find_fn(*r, "f");
         ASSERT_NE(fn, nullptr);
-        EXPECT_EQ(count_ops(*fn, "call", "rt.list_copy"), copies) << code;
+        EXPECT_EQ(count_ops(*fn, mir::Opcode::Call, "rt.list_copy"), copies) << code;
     }
 }
 

@@ -22,7 +22,7 @@ std::vector<std::string> callees(const mir::Module& m, const std::string& fn) {
         if (f.name == fn)
             for (const auto& b : f.blocks)
                 for (const auto& i : b.insts)
-                    if (i.op == "call" && !text::starts_with(i.name, "rt.")) out.push_back(i.name);
+                    if (i.opcode == mir::Opcode::Call && !text::starts_with(i.name, "rt.")) out.push_back(i.name);
     return out;
 }
 
@@ -116,7 +116,7 @@ TEST(LowerContracts, NoContractsLeavesNoChecks) {
         for (const auto& f : r->funcs)
             for (const auto& b : f.name == "f" || f.name == "show" ? f.blocks : std::vector<mir::Block>{})
                 for (const auto& i : b.insts)
-                    n += i.op == "call" && i.name == "rt.trap_begin";
+                    n += i.opcode == mir::Opcode::Call && i.name == "rt.trap_begin";
         return n;
     };
     EXPECT_EQ(traps(), 3);

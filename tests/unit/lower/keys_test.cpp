@@ -46,13 +46,13 @@ std::string table_words(const std::string& body) {
         };
         for (const auto& b : f.blocks)
             for (const auto& i : b.insts) {
-                if (i.op != "call" || i.name != "rt.map_new") continue;
+                if (i.opcode != mir::Opcode::Call || i.name != "rt.map_new") continue;
                 std::string out;
                 for (int64_t k = 0; k < 3; k++) {
                     const mir::Inst* d = def(i.arg(k));
                     if (!d) return "no definition";
                     if (!out.empty()) out += " ";
-                    out += d->op == "str" ? "\"" + r.value().strs[d->imm] + "\"" : std::to_string(d->imm);
+                    out += d->opcode == mir::Opcode::Str ? "\"" + r.value().strs[d->imm] + "\"" : std::to_string(d->imm);
                 }
                 return out;
             }
@@ -113,7 +113,7 @@ std::string entries_called(const std::string& body, const char* off = "") {
         if (f.name == "main")
             for (const auto& b : f.blocks)
                 for (const auto& i : b.insts)
-                    if (i.op == "call" && std::find(seen.begin(), seen.end(), i.name) == seen.end())
+                    if (i.opcode == mir::Opcode::Call && std::find(seen.begin(), seen.end(), i.name) == seen.end())
                         seen.push_back(i.name);
     std::sort(seen.begin(), seen.end());
     return text::join(seen, " ");

@@ -17,7 +17,7 @@ const mir::Func* find_fn(const mir::Module& m, const std::string& name) {
     return nullptr;
 }
 
-size_t count_term(const mir::Func& f, const std::string& kind) {
+size_t count_term(const mir::Func& f, mir::TermKind kind) {
     size_t n = 0;
     for (const auto& b : f.blocks)
         n += b.term.kind == kind;
@@ -28,7 +28,7 @@ size_t count_calls(const mir::Func& f, const std::string& callee) {
     size_t n = 0;
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            n += i.op == "call" && i.name == callee;
+            n += i.opcode == mir::Opcode::Call && i.name == callee;
     return n;
 }
 
@@ -54,7 +54,7 @@ TEST(LowerMatch, DispatchShapeFollowsTheKeys) {
         ASSERT_TRUE(r.ok()) << problems(r.error());
         const mir::Func* f = find_fn(*r, "pick");
         ASSERT_TRUE(f);
-        EXPECT_EQ(count_term(*f, "switch"), row.switches) << row.keys << " keys, off " << row.off;
+        EXPECT_EQ(count_term(*f, mir::TermKind::Switch), row.switches) << row.keys << " keys, off " << row.off;
     }
 }
 

@@ -6,18 +6,18 @@
 using namespace zyl::mir;
 
 TEST(MirInst, OperandPacking) {
-    Inst none = inst(-1, "vend", {});
+    Inst none = inst(-1, Opcode::Vend, {});
     EXPECT_EQ(none.n, 0);
     EXPECT_EQ(none.a, -1);
     EXPECT_EQ(none.c, -1);
     EXPECT_FALSE(none.rest.has_value());
     EXPECT_TRUE(none.operands().empty());
 
-    Inst three = inst(9, "stx", {1, 2, 3});
+    Inst three = inst(9, Opcode::Stx, {1, 2, 3});
     EXPECT_FALSE(three.rest.has_value());
     EXPECT_EQ(three.operands(), (Ids{1, 2, 3}));
 
-    Inst four = inst(9, "call", {1, 2, 3, 4});
+    Inst four = inst(9, Opcode::Call, {1, 2, 3, 4});
     ASSERT_TRUE(four.rest.has_value());
     EXPECT_EQ(*four.rest, (Ids{4}));
     EXPECT_EQ(four.arg(3), 4);
@@ -25,10 +25,10 @@ TEST(MirInst, OperandPacking) {
 }
 
 TEST(MirInst, ChangedCopies) {
-    Inst i = packed(5, "call", {1, 2, 3}, 77, 1.5, "f", 2);
+    Inst i = packed(5, Opcode::Call, {1, 2, 3}, 77, 1.5, "f", 2);
     EXPECT_EQ(i.with_arg(4, 9), i);
     EXPECT_EQ(i.with_arg(1, 9).operands(), (Ids{1, 9, 3}));
-    Inst five = packed(5, "call", {1, 2, 3, 4, 5}, 0, 0, "f", -1);
+    Inst five = packed(5, Opcode::Call, {1, 2, 3, 4, 5}, 0, 0, "f", -1);
     EXPECT_EQ(five.with_arg(4, 0).operands(), (Ids{1, 2, 3, 4, 0}));
     EXPECT_EQ(five.operands(), (Ids{1, 2, 3, 4, 5}));  // the original is unchanged
 
@@ -54,8 +54,8 @@ TEST(MirTerm, BuildersAndUses) {
     EXPECT_EQ(sw.targets, (Ids{4, 5, 6}));
     EXPECT_EQ(sw.args.size(), 3u);
     EXPECT_EQ(sw.cond, 7);
-    EXPECT_EQ(unreachable_term().kind, "unreachable");
-    EXPECT_EQ(Block{}.term.kind, "unreachable");
+    EXPECT_EQ(unreachable_term().kind, TermKind::Unreachable);
+    EXPECT_EQ(Block{}.term.kind, TermKind::Unreachable);
 }
 
 TEST(MirInst, Purity) {
@@ -70,7 +70,7 @@ TEST(MirInst, Purity) {
         {"vsign", -1, true}, {"load", -1, false}, {"frob", -1, false},
     };
     for (const Case& c : cases) {
-        Inst i = inst(0, c.op, {});
+        Inst i = inst(0, opcode_of(c.op), {});
         i.site = c.site;
         EXPECT_EQ(is_pure_inst(i), c.pure) << c.op << " site " << c.site;
     }

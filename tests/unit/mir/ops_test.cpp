@@ -59,6 +59,17 @@ TEST(MirOps, AllocatorFacts) {
     EXPECT_EQ(texts_where(commutes), (std::set<std::string>{"add", "mul", "band", "bor", "bxor", "eq", "ne"}));
     EXPECT_EQ(texts_where(is_compare), (std::set<std::string>{"eq", "ne", "lt", "le", "gt", "ge", "feq", "fne",
                                                                "flt", "fle", "fgt", "fge"}));
+    // Shared by common subexpressions: pure or checked, but never a list's
+    // size, which changes under it.
+    std::set<std::string> shared = CHECKABLE;
+    for (const std::string& t : PURE)
+        if (t != "len" && t != "cap") shared.insert(t);
+    shared.insert("ftoi");
+    EXPECT_EQ(texts_where(is_shared), shared);
+    EXPECT_EQ(int_rel(Opcode::Ge), Rel::Ge);
+    EXPECT_EQ(int_rel(Opcode::Eq), Rel::Eq);
+    EXPECT_EQ(int_rel(Opcode::Fge), Rel::None);
+    EXPECT_EQ(int_rel(Opcode::Add), Rel::None);
     EXPECT_EQ(op_info(Opcode::Flt).cmp, Rel::Lt);
     EXPECT_EQ(op_info(Opcode::Flt).operands, Want::Float);
     EXPECT_EQ(op_info(Opcode::Ldx).imm, Imm::Scale);
@@ -70,7 +81,7 @@ TEST(MirOps, AllocatorFacts) {
 TEST(MirOps, PurityMatchesTheRule) {
     for (const auto* list : {&PURE, &CHECKABLE, &IMPURE})
         for (const std::string& t : *list) {
-            Inst plain = inst(0, t, {});
+            Inst plain = inst(0, opcode_of(t), {});
             Inst sited = plain;
             sited.site = 0;
             EXPECT_EQ(is_pure_inst(plain), list != &IMPURE) << t;
@@ -80,17 +91,10 @@ TEST(MirOps, PurityMatchesTheRule) {
 }
 
 TEST(MirOps, InstructionsCarryTheirOpcode) {
-    EXPECT_EQ(inst(1, "add", {2, 3}).opcode, Opcode::Add);
-    EXPECT_EQ(inst(1, Opcode::Add, {2, 3}), inst(1, "add", {2, 3}));
-    EXPECT_EQ(packed(1, Opcode::Call, {2}, 5, 0, "f", 3).op, "call");
-    Inst i = packed(1, "ldx", {2, 3}, 8, 1, "", -1);
+    EXPECT_EQ(inst(1, Opcode::Add, {2, 3}).opcode, Opcode::Add);
+    Inst i = packed(1, Opcode::Ldx, {2, 3}, 8, 1, "", -1);
     EXPECT_EQ(i.opcode, Opcode::Ldx);
     EXPECT_EQ(i.with_args({4, 5, 6}).opcode, Opcode::Ldx);
     EXPECT_EQ(i.with_arg(0, 9).opcode, Opcode::Ldx);
-    // An unknown text keeps its text and says Invalid; nothing guesses.
-    Inst odd = inst(1, "frob", {2});
-    EXPECT_EQ(odd.opcode, Opcode::Invalid);
-    EXPECT_EQ(odd.op, "frob");
-    EXPECT_EQ(odd.with_args({3}).op, "frob");
     EXPECT_EQ(Inst{}.opcode, Opcode::Invalid);
 }

@@ -73,8 +73,8 @@ TEST(MirRead, BuiltFunctionReadsBackEqual) {
     f.ret = Ty::Opt(Ty::Str());
     f.blocks.resize(2);
     f.blocks[0].params = {0};
-    Inst c = inst(2, "gt", {0, 0});
-    f.blocks[0].insts = {c, packed(1, "call", {0, 2, 0, 2}, 0, 0, "rt.thing", -1)};
+    Inst c = inst(2, Opcode::Gt, {0, 0});
+    f.blocks[0].insts = {c, packed(1, Opcode::Call, {0, 2, 0, 2}, 0, 0, "rt.thing", -1)};
     f.blocks[0].term = jump_to(1, {1});
     f.blocks[1].params = {1};
     f.blocks[1].term = return_of(1);

@@ -37,15 +37,15 @@ TEST(MirText, Module) {
     sum.ret = Ty::Int();
     sum.blocks.resize(3);
     sum.blocks[0].params = {0};
-    sum.blocks[0].insts = {with_imm(inst(1, "const", {}), -1)};
+    sum.blocks[0].insts = {with_imm(inst(1, Opcode::Const, {}), -1)};
     sum.blocks[0].term = jump_to(1, {1, 1});
     sum.blocks[1].params = {2, 5};
-    sum.blocks[1].insts = {inst(3, "lt", {5, 0})};
+    sum.blocks[1].insts = {inst(3, Opcode::Lt, {5, 0})};
     sum.blocks[1].term = branch_on(3, 2, 1);
     sum.blocks[1].term.args[1] = {2, 5};
-    Inst add = inst(4, "add", {2, 5});
+    Inst add = inst(4, Opcode::Add, {2, 5});
     add.site = 4;
-    Inst call = packed(-1, "call", {4}, pos_word(0, 3, 5), 0, "rt.out_int", 4);
+    Inst call = packed(-1, Opcode::Call, {4}, pos_word(0, 3, 5), 0, "rt.out_int", 4);
     sum.blocks[2].insts = {add, call};
     sum.blocks[2].term = return_of(4);
 
@@ -78,23 +78,23 @@ TEST(MirText, Module) {
 
 TEST(MirText, Instructions) {
     Func f = func("f", {Ty::Int(), Ty::Int(), Ty::Float(), Ty::Bool()}, {"xs", "", "", ""});
-    Inst ldx = inst(2, "ldx", {0, 1});
+    Inst ldx = inst(2, Opcode::Ldx, {0, 1});
     ldx.imm = 8;
     Inst ldx_off = ldx;
     ldx_off.fimm = 2;
-    Inst get = inst(2, "get", {0, 1});
+    Inst get = inst(2, Opcode::Get, {0, 1});
     get.site = 4;
-    Inst call = packed(-1, "call", {0}, 0, 0, "g", 4);
-    Inst prim = packed(1, "prim", {}, 0, 0, "global", -1);
-    Inst fconst = inst(2, "fconst", {});
+    Inst call = packed(-1, Opcode::Call, {0}, 0, 0, "g", 4);
+    Inst prim = packed(1, Opcode::Prim, {}, 0, 0, "global", -1);
+    Inst fconst = inst(2, Opcode::Fconst, {});
     fconst.fimm = 1.5;
-    Inst str = with_imm(inst(1, "str", {}), 3);
-    Inst load = with_imm(inst(1, "load", {0}), 16);
-    Inst store = with_imm(inst(-1, "store", {0, 1}), 0);
-    Inst sel = inst(1, "select", {3, 0, 1});
+    Inst str = with_imm(inst(1, Opcode::Str, {}), 3);
+    Inst load = with_imm(inst(1, Opcode::Load, {0}), 16);
+    Inst store = with_imm(inst(-1, Opcode::Store, {0, 1}), 0);
+    Inst sel = inst(1, Opcode::Select, {3, 0, 1});
     Inst sel1 = with_imm(sel, 1);
-    Inst vend = inst(-1, "vend", {});
-    Inst stx = with_imm(inst(-1, "vstx", {0, 1, 2}), 1);
+    Inst vend = inst(-1, Opcode::Vend, {});
+    Inst stx = with_imm(inst(-1, Opcode::Vstx, {0, 1, 2}), 1);
     stx.fimm = -1;
     struct Case {
         Inst i;
@@ -114,7 +114,7 @@ TEST(MirText, Instructions) {
         {sel, "select v3, v0:xs, v1"},
         {sel1, "select v3, v0:xs, v1 +1"},
         {vend, "vend "},
-        {with_imm(inst(1, "const", {}), -1), "const -1"},
+        {with_imm(inst(1, Opcode::Const, {}), -1), "const -1"},
     };
     for (const Case& c : cases) EXPECT_EQ(inst_text(f, c.i), c.want);
 }

@@ -177,18 +177,15 @@ TEST(MirVerify, OpcodeRules) {
     EXPECT_TRUE(verify(f).empty());
 }
 
-TEST(MirVerify, UnknownAndMismatchedOpcodes) {
+TEST(MirVerify, InstructionWithoutOpcode) {
     Func f = read(
         "fn f(v0 int) unit\n"
         "  b0(v0 int):\n"
         "    v1 int = add v0, v0\n"
         "    v2 int = neg v0\n"
         "    return\n");
-    f.blocks[0].insts[0].op = "frob";
-    f.blocks[0].insts[0].opcode = Opcode::Invalid;
-    f.blocks[0].insts[1].op = "bnot";  // the text changed, the opcode did not
-    EXPECT_EQ(verify(f), (std::vector<std::string>{"f: `frob` in b0 is not an opcode",
-                                                   "f: `bnot` in b0 carries the opcode of `neg`"}));
+    f.blocks[0].insts[1].opcode = Opcode::Invalid;
+    EXPECT_EQ(verify(f), (std::vector<std::string>{"f: b0 holds an instruction without an opcode"}));
 }
 
 TEST(MirVerify, TerminatorReadsAfterTheLastInstruction) {
@@ -217,7 +214,7 @@ TEST(MirDoms, Shapes) {
         Func f;
         for (const Ids& ts : c.succ) {
             Block b;
-            b.term.kind = ts.empty() ? "return" : "jump";
+            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
             b.term.targets = ts;
             b.term.args.assign(ts.size(), Ids{});
             f.blocks.push_back(b);

@@ -16,9 +16,9 @@ Module with_call_sites(const std::string& text) {
     for (Func& f : m->funcs) {
         for (Block& b : f.blocks) {
             for (Inst& i : b.insts) {
-                if (i.op != "call" && i.op != "icall") continue;
+                if (i.opcode != Opcode::Call && i.opcode != Opcode::Icall) continue;
                 Site s;
-                s.kind = "call";
+                s.kind = SiteKind::Call;
                 s.rule = "err.trap.1";
                 s.from = i.dst >= 0 && f.names[i.dst] == "inl" ? 0 : -1;
                 i.site = static_cast<int64_t>(m->sites.size());
@@ -35,9 +35,9 @@ std::string report(const Module& m) {
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts)
-                if (i.op == "call" || i.op == "icall")
-                    out += f.name + " " + (i.op == "call" ? i.name : "icall") + " " +
-                           (i.site < 0 ? "none" : m.sites[i.site].kind) + "\n";
+                if (i.opcode == Opcode::Call || i.opcode == Opcode::Icall)
+                    out += f.name + " " + (i.opcode == Opcode::Call ? i.name : "icall") + " " +
+                           (i.site < 0 ? "none" : std::string(site_kind_text(m.sites[i.site].kind))) + "\n";
     return out;
 }
 
@@ -108,7 +108,7 @@ TEST(MarkRecursion, LongCycle) {
         Func f;
         f.name = "f" + std::to_string(k);
         Block b;
-        Inst call = inst(-1, "call", {});
+        Inst call = inst(-1, Opcode::Call, {});
         call.name = "f" + std::to_string((k + 1) % n);
         call.site = k;
         b.insts.push_back(std::move(call));
