@@ -966,11 +966,7 @@ struct Checker : BodyRecords {
     bool may_overlap(const ast::Expr& a, const ast::Expr& b) const;
     std::optional<ast::Pos> overlapping_use(const ast::Expr& target, const std::vector<ast::Stmt>& body);
     std::optional<ast::Pos> overlap_in_stmt(const ast::Expr& target, const ast::Stmt& s);
-    std::optional<ast::Pos> overlap_in_else(const ast::Expr& target, const ast::Else& e);
     std::optional<ast::Pos> overlap_in_expr(const ast::Expr& target, const ast::Expr& e);
-    std::optional<ast::Pos> overlap_in_list(const ast::Expr& target, const std::vector<ast::Expr>& es);
-    std::optional<ast::Pos> overlap_in_args(const ast::Expr& target, const std::vector<ast::Arg>& args);
-    std::optional<ast::Pos> overlap_in_opt(const ast::Expr& target, const ast::Expr* e);
     // Declared conditions and defaults (contracts.cpp).
     void check_contracts(const ast::FnDecl& f, const Ty& ret);
     void check_bodyless_contracts(int64_t idx, const ast::FnDecl& f);
