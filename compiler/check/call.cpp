@@ -748,8 +748,7 @@ void Checker::duplicate_literals(const std::vector<const ast::Expr*>& es, const 
         }
         ast::Pos first = it->second;
         err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
-                 "the first is at " + std::to_string(first.line % ast::FILE_LINES) + ":" + std::to_string(first.col) +
-                     "; remove one");
+                 "the first is at " + ast::pos_text(ast::Pos{first.line % ast::FILE_LINES, first.col}) + "; remove one");
     }
 }
 

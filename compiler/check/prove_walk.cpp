@@ -9,18 +9,16 @@ namespace zyl::check {
 
 namespace {
 
-std::string at_text(const ast::Pos& p) { return std::to_string(p.line) + ":" + std::to_string(p.col); }
-
 bool in_method_of(const ast::FnDecl& fn) { return fn.owner || !pv_top_level(fn); }
 
 }  // namespace
 
 std::string proof_key(const std::string& name, const ast::Pos& at, const ast::Pos& contract) {
-    return name + "@" + at_text(at) + "@" + at_text(contract);
+    return name + "@" + ast::pos_text(at) + "@" + ast::pos_text(contract);
 }
 
 std::string ensures_key(const std::string& name, const ast::Pos& contract) {
-    return name + "@" + at_text(contract);
+    return name + "@" + ast::pos_text(contract);
 }
 
 Proofs prove_fns(const std::vector<ast::FnDecl>& fns, const std::set<std::string>& unchecked_entry) {

@@ -12,8 +12,6 @@ namespace zyl::mir {
 
 namespace {
 
-std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.col); }
-
 using Scopes = std::vector<OrderedMap<std::string, std::string>>;
 
 }  // namespace
@@ -93,13 +91,13 @@ const ProofTables& Lower::proofs_here() {
 bool Lower::proved_call(const std::string& key, const ast::Pos& call, const ast::Contract& c) {
     const ast::FnDecl* d = fn_decl.find(key);
     if (!proving() || !d || fn_file.get_or(key, -1) != file || inherited.decls.has(key)) return false;
-    return proofs_here().calls.has(d->name + "@" + at_text(call) + "@" + at_text(c.pos));
+    return proofs_here().calls.has(d->name + "@" + ast::pos_text(call) + "@" + ast::pos_text(c.pos));
 }
 
 bool Lower::proved_ensures(const ast::Contract& c) {
     const ast::FnDecl* d = fn_decl.find(ens_label);
     if (!proving() || !d || fn_file.get_or(ens_label, -1) != file) return false;
-    return proofs_here().ensures.has(d->name + "@" + at_text(c.pos));
+    return proofs_here().ensures.has(d->name + "@" + ast::pos_text(c.pos));
 }
 
 void Lower::note_contracts(const ast::FnDecl& f, const std::string& key) {
@@ -200,7 +198,7 @@ void req_trap(Lower& lw, const ast::Contract& c, const std::string& key, const s
     std::string where = callee_file != lw.file && callee_file < (int64_t)lw.src_paths.size()
                             ? lw.src_paths[callee_file] + ":"
                             : "";
-    lw.say(" (contract at " + where + at_text(c.pos) + ")");
+    lw.say(" (contract at " + where + ast::pos_text(c.pos) + ")");
     if (lw.instr.vals)
         lw.trap_close_values(pos, c.text, args);
     else
@@ -456,7 +454,7 @@ void Lower::check_ensures(int64_t value, const ast::Pos& pos) {
             say(" ");
             describe(Val{value, ret}, c.pos);
         }
-        say(" at " + at_text(pos) + " with ");
+        say(" at " + ast::pos_text(pos) + " with ");
         scopes = own_scope;
         std::vector<NameKey> shown;
         for (size_t k = 0; k < ens_nargs; k++)
@@ -522,14 +520,14 @@ void Lower::check_invariants(const std::string& key, int64_t obj, const ast::Pos
         if (!label.empty()) {
             trap_open(RULE_INV_METHOD, c.pos);
             say("`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +
-                at_text(returned_at) + " with self = ");
+                ast::pos_text(returned_at) + " with self = ");
             describe(Val{obj, Ty::Struct(key)}, c.pos);
-            say(" (invariant at " + at_text(c.pos) + ")");
+            say(" (invariant at " + ast::pos_text(c.pos) + ")");
         } else {
             trap_open(RULE_INV_BUILT, c.pos);
             say("`" + short_name + "` invariant `" + c.text + "` doesn't hold for ");
             describe(Val{obj, Ty::Struct(key)}, c.pos);
-            say(", built at " + at_text(at) + " (invariant at " + at_text(c.pos) + ")");
+            say(", built at " + ast::pos_text(at) + " (invariant at " + ast::pos_text(c.pos) + ")");
         }
         trap_close(c.pos);
         cur = ok;

@@ -166,7 +166,7 @@ int64_t Lower::failure_flag() {
 }
 
 int64_t Lower::trace_line(const ast::Pos& pos) {
-    return str_value("  at " + path + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col));
+    return str_value("  at " + ast::place_text(path, pos));
 }
 
 void Lower::add_context(const ast::Expr* context) {

@@ -44,7 +44,7 @@ void Lower::message_trap(int64_t msg, const std::string& rule, const std::string
 }
 
 std::string ask_key(int64_t file, const ast::Pos& pos) {
-    return std::to_string(file) + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
+    return ast::place_text(std::to_string(file), pos);
 }
 
 void Lower::note_asks(const ast::Program& prog) {
