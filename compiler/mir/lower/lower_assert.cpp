@@ -10,15 +10,9 @@
 
 namespace zyl::mir {
 
-namespace {
-
-std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.col); }
-
-}  // namespace
-
 void Lower::trap_open(const std::string& rule, const ast::Pos& pos) {
     std::string p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
-    int64_t head = str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
+    int64_t head = str_value(mir::trap_head(p, pos.line, pos.col, rule));
     call("rt.trap_begin", {head}, Ty::Unit());
 }
 
@@ -94,12 +88,12 @@ void Lower::describe_args(const std::vector<NameKey>& args, const ast::Pos& pos)
 
 std::string Lower::frame_name() {
     bool params = !blocks.empty() && !blocks[0].params.empty();
-    return plain_name(fn_name) + (params ? "(..)" : "()");
+    return mir::frame_name(fn_name, params);
 }
 
 std::string Lower::trap_frame(const ast::Pos& pos) {
-    std::string where = file != 0 && file < (int64_t)src_paths.size() ? src_paths[file] + ":" : "";
-    return "  at " + where + at_text(pos) + " in " + frame_name() + "\n";
+    std::string where = file != 0 && file < (int64_t)src_paths.size() ? src_paths[file] : "";
+    return mir::trap_frame(where, pos.line, pos.col, frame_name());
 }
 
 void Lower::trap_close(const ast::Pos& pos) {

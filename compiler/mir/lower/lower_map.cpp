@@ -339,15 +339,10 @@ Ids Lower::trap_texts(const std::string& code, const ast::Pos& pos) {
     std::string where = in_files ? src_paths[file] : path;
     std::vector<std::string> none;
     const std::vector<std::string>& lines = in_files && file < (int64_t)src_lines.size() ? src_lines[file] : none;
-    std::string head =
-        where + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + code + "]: ";
     std::string line = pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : std::string();
-    bool params = !blocks.empty() && !blocks[0].params.empty();
-    std::string frame = "  at " + (file != 0 && in_files ? where + ":" : std::string()) + std::to_string(pos.line) +
-                        ":" + std::to_string(pos.col) + " in " + plain_name(fn_name) + "(" + (params ? ".." : "") +
-                        ")\n";
+    std::string frame = mir::trap_frame(file != 0 && in_files ? where : std::string(), pos.line, pos.col, frame_name());
     std::string tail = excerpt(line, pos.line, pos.col) + frame;
-    return {str_value(head), str_value(tail)};
+    return {str_value(mir::trap_head(where, pos.line, pos.col, code)), str_value(tail)};
 }
 
 OptVal Lower::map_get(const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {

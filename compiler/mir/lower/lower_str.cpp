@@ -92,7 +92,7 @@ OptVal Lower::lower_interp_value(const ast::Expr::Interp& e) {
 
 int64_t Lower::trap_head(const std::string& rule, const ast::Pos& pos) {
     const std::string& p = file >= 0 && file < (int64_t)src_paths.size() ? src_paths[file] : path;
-    return str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
+    return str_value(mir::trap_head(p, pos.line, pos.col, rule));
 }
 
 int64_t Lower::trap_tail(const ast::Pos& pos) {
