@@ -18,6 +18,11 @@ struct Pos {
     ZYL_AST_JSON(Pos)
 };
 
+// A place as reports, keys and trap texts write it: "LINE:COL", and
+// "PATH:LINE:COL" with its file.
+inline std::string pos_text(Pos p) { return std::to_string(p.line) + ":" + std::to_string(p.col); }
+inline std::string place_text(const std::string& path, Pos p) { return path + ":" + pos_text(p); }
+
 // A name with the position of its first token; a dotted name is one text.
 struct Ident {
     std::string name;

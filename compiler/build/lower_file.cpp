@@ -185,7 +185,7 @@ void rename_package_uses(Sources& sources, const load::Packages& k) {
 }
 
 std::string place(const std::string& file, ast::Pos pos) {
-    return file + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
+    return ast::place_text(file, pos);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ static std::set<std::string> analysed_sites(const std::string& path, const std::
     check::ParSites sites = check::parallel_sites(p);
     auto key = [&](ast::Pos at) {
         auto [file, local] = report::locate(p.files, at);
-        return file + ":" + std::to_string(local.line) + ":" + std::to_string(local.col);
+        return ast::place_text(file, local);
     };
     std::set<std::string> out;
     for (ast::Pos at : sites.loops) out.insert(key(at));

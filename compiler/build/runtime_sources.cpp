@@ -190,8 +190,7 @@ void check_runtime_file(const std::string& path, const std::string& text) {
     diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
     if (diags.empty()) return;
     for (const syntax::Diag& d : diags)
-        io::eprint(path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + ": error[" + d.rule +
-                   "]: " + d.message);
+        io::eprint(ast::place_text(path, d.pos) + ": error[" + d.rule + "]: " + d.message);
     io::exit(1);
 }
 

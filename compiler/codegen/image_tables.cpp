@@ -67,16 +67,15 @@ void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::stri
         in_files && site.file < int64_t(m.file_lines.size()) ? m.file_lines[site.file] : m.lines;
     std::string line_text =
         site.line >= 1 && site.line <= int64_t(lines.size()) ? lines[site.line - 1] : std::string();
-    std::string head = path + ":" + std::to_string(site.line) + ":" + std::to_string(site.col) + ": trap[";
-    if (site.rule != rules::code(Rule::std_unreachable)) head += site.rule + "]: ";
-    add_str(img, "d:h" + std::to_string(k), head);
+    // An unreachable site's head stops at "trap[".
+    bool unreachable = site.rule == rules::code(Rule::std_unreachable);
+    add_str(img, "d:h" + std::to_string(k), mir::trap_head(path, site.line, site.col, unreachable ? "" : site.rule));
     std::string frames;
     const mir::Site* s = &site;
     for (int count = 0; count < 6; ++count) {
         bool root = s->file != 0 && s->file >= 0 && s->file < nfiles;
-        frames += "  at " + (root ? m.files[s->file] + ":" : std::string()) + std::to_string(s->line) + ":" +
-                  std::to_string(s->col) + " in " + mir::plain_name(s->func) + "(" +
-                  (has_params(m, s->func) ? ".." : "") + ")\n";
+        frames += mir::trap_frame(root ? m.files[s->file] : std::string(), s->line, s->col,
+                                  mir::frame_name(s->func, has_params(m, s->func)));
         if (s->from < 0) break;
         s = &m.sites.at(s->from);
     }

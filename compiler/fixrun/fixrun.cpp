@@ -129,8 +129,7 @@ std::string apply(const std::string& source, const std::vector<Chosen>& chosen) 
 
 static std::string applied_line(const Run& run, const Chosen& c) {
     if (!run.json) {
-        return "fixed " + run.path + ":" + std::to_string(c.pos.line) + ":" + std::to_string(c.pos.col) + ": [" +
-               c.rule + "] " + c.title + "\n";
+        return "fixed " + ast::place_text(run.path, c.pos) + ": [" + c.rule + "] " + c.title + "\n";
     }
     Json inner = Json::obj();
     inner.add("round", Json::num(static_cast<double>(run.rounds)));

@@ -16,7 +16,7 @@ int load_dump(const std::vector<std::string>& args, const std::string& std_dir) 
         loaded->program.write_json(io::out);
         io::out("\n");
         for (auto& d : loaded->diags)
-            io::print(std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " diag " + d.rule);
+            io::print(ast::pos_text(d.pos) + " diag " + d.rule);
     }
     return 0;
 }

@@ -34,8 +34,8 @@ bool is_dedent(const Token& t) { return t.tok.tag == TokTag::Dedent; }
 syntax::Diag gen_error(ast::Pos at, const Job& job, ast::Pos pos, const std::string& why) {
     return resolve_diag(rules::code(Rule::ct_gen_1), at,
                         "the code `" + job.generator + "` generated for this `impl` is invalid at gen:impl:" +
-                            job.label + ":" + std::to_string(pos.line % ast::FILE_LINES) + ":" +
-                            std::to_string(pos.col) + ": " + why,
+                            ast::place_text(job.label, ast::Pos{pos.line % ast::FILE_LINES, pos.col}) +
+                            ": " + why,
                         "make `" + job.generator + "` return only `fn` definitions for the `impl` and its type");
 }
 

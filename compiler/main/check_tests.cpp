@@ -316,7 +316,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
             if (first_fail.empty()) first_fail = c.c.name;
             io::eprint("FAIL " + c.c.name + ": " + o.message);
             if (o.line > 0)
-                io::eprint("  --> " + (o.file.empty() ? root : o.file) + ":" + std::to_string(o.line) + ":" + std::to_string(o.col > 0 ? o.col : 1));
+                io::eprint("  --> " + ast::place_text(o.file.empty() ? root : o.file, ast::Pos{o.line, o.col > 0 ? o.col : 1}));
         } else if (o.status == "skip") {
             io::eprint("SKIP " + c.c.name + ": " + o.message);
         }

@@ -58,7 +58,7 @@ std::vector<check::ProofRow> prove_rows(const ast::Program& program) {
 std::string prove_report(const ast::Program& program, const std::string& path, bool json) {
     auto where = [&](const ast::Pos& p) {
         auto [file, local] = report::locate(program.files, p);
-        return (file.empty() ? path : file) + ":" + std::to_string(local.line) + ":" + std::to_string(local.col);
+        return ast::place_text(file.empty() ? path : file, local);
     };
     const std::vector<check::ProofRow> rows = prove_rows(program);
     int64_t proved = 0;

@@ -12,7 +12,7 @@ namespace {
 
 std::string at_text(const ast::Program& p, const std::string& path, ast::Pos pos) {
     auto [file, local] = report::locate(p.files, pos);
-    return (file.empty() ? path : file) + ":" + std::to_string(local.line) + ":" + std::to_string(local.col);
+    return ast::place_text(file.empty() ? path : file, local);
 }
 
 }  // namespace

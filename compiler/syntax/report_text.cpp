@@ -41,8 +41,7 @@ std::string report_text(const std::string& path, const std::string& source, cons
         return std::string_view(source).substr(starts[j], end - starts[j]);
     };
     for (const Diag& d : shown) {
-        out.push_back(path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + ": error[" +
-                      d.rule + "]: " + d.message);
+        out.push_back(ast::place_text(path, d.pos) + ": error[" + d.rule + "]: " + d.message);
         if (d.pos.line >= 1 && d.pos.line <= int64_t(starts.size())) {
             out.push_back("    " + std::string(line_text(size_t(d.pos.line - 1))));
             out.push_back("    " + std::string(size_t(d.pos.col > 1 ? d.pos.col - 1 : 0), ' ') + "^");

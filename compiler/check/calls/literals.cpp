@@ -225,8 +225,7 @@ void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, con
         }
         ast::Pos first = it->second;
         c.err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
-                 "the first is at " + std::to_string(first.line % ast::FILE_LINES) + ":" + std::to_string(first.col) +
-                     "; remove one");
+                 "the first is at " + ast::pos_text(ast::Pos{first.line % ast::FILE_LINES, first.col}) + "; remove one");
     }
 }
 

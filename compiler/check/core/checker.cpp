@@ -28,6 +28,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/walk.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -510,59 +511,6 @@ void constant_expr(Checker& ck, const ast::Expr& e) {
     using E = ast::Expr;
     ast::Pos at = expr_pos(e);
     switch (e.kind()) {
-        case E::Kind::Interp:
-            for (const auto& p : std::get<E::Interp>(e.v).parts) {
-                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) constant_expr(ck, h->value);
-                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) constant_expr(ck, f->value);
-            }
-            return;
-        case E::Kind::ListLit:
-            for (const auto& x : std::get<E::ListLit>(e.v).items) constant_expr(ck, x);
-            return;
-        case E::Kind::SetLit:
-            for (const auto& x : std::get<E::SetLit>(e.v).items) constant_expr(ck, x);
-            return;
-        case E::Kind::TupleLit:
-            for (const auto& x : std::get<E::TupleLit>(e.v).items) constant_expr(ck, x);
-            return;
-        case E::Kind::MapLit:
-            for (const auto& en : std::get<E::MapLit>(e.v).entries) {
-                constant_expr(ck, en.key);
-                constant_expr(ck, en.value);
-            }
-            return;
-        case E::Kind::Call: {
-            const auto& c = std::get<E::Call>(e.v);
-            constant_expr(ck, *c.callee);
-            for (const auto& a : c.args) constant_expr(ck, a.value);
-            return;
-        }
-        case E::Kind::Method: {
-            const auto& m = std::get<E::Method>(e.v);
-            constant_expr(ck, *m.recv);
-            for (const auto& a : m.args) constant_expr(ck, a.value);
-            return;
-        }
-        case E::Kind::Member: constant_expr(ck, *std::get<E::Member>(e.v).recv); return;
-        case E::Kind::Index: {
-            const auto& x = std::get<E::Index>(e.v);
-            constant_expr(ck, *x.recv);
-            constant_expr(ck, *x.index);
-            return;
-        }
-        case E::Kind::Unary: constant_expr(ck, *std::get<E::Unary>(e.v).operand); return;
-        case E::Kind::Binary: {
-            const auto& b = std::get<E::Binary>(e.v);
-            constant_expr(ck, *b.lhs);
-            constant_expr(ck, *b.rhs);
-            return;
-        }
-        case E::Kind::Range: {
-            const auto& r = std::get<E::Range>(e.v);
-            if (r.lo) constant_expr(ck, **r.lo);
-            if (r.hi) constant_expr(ck, **r.hi);
-            return;
-        }
         case E::Kind::OrElse: {
             const auto& o = std::get<E::OrElse>(e.v);
             if (auto* fb = std::get_if<ast::Else::Fallback>(&o.otherwise->v)) {
@@ -584,7 +532,12 @@ void constant_expr(Checker& ck, const ast::Expr& e) {
             ck.err_help(Rule::mod_const_2, at, "a constant's value can't be a function literal",
                      "declare a function and name it where the value is needed");
             return;
-        default: return;
+        case E::Kind::Comp: return;
+        default:
+            // No kind left here holds statements.
+            ast::for_each_child(
+                e, [&](const ast::Expr& x) { constant_expr(ck, x); }, [](const ast::Stmt&) {});
+            return;
     }
 }
 

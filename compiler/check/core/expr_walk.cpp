@@ -3,6 +3,7 @@
 // looks inside them.
 #include "check/core/expr_walk.hpp"
 
+#include "ast/walk.hpp"
 #include "check/checker.hpp"
 
 namespace zyl::check {
@@ -30,108 +31,16 @@ const ast::Expr* leave_value(const ast::Stmt& s) {
 
 std::vector<Node> expr_walk(const ast::Expr& e) {
     std::vector<Node> out;
-    switch (e.kind()) {
-        case E::Kind::Str:
-        case E::Kind::Bytes:
-        case E::Kind::Int:
-        case E::Kind::Float:
-        case E::Kind::Char:
-        case E::Kind::Bool:
-        case E::Kind::NoneLit:
-        case E::Kind::Hole:
-        case E::Kind::Name:
-        case E::Kind::TypeArgs:
-        case E::Kind::Comp:
-        case E::Kind::NewRef: break;
-        case E::Kind::Interp:
-            for (const auto& p : std::get<E::Interp>(e.v).parts) {
-                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) add(out, h->value);
-                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) add(out, f->value);
-            }
-            break;
-        case E::Kind::ListLit:
-            for (const auto& x : std::get<E::ListLit>(e.v).items) add(out, x);
-            break;
-        case E::Kind::SetLit:
-            for (const auto& x : std::get<E::SetLit>(e.v).items) add(out, x);
-            break;
-        case E::Kind::TupleLit:
-            for (const auto& x : std::get<E::TupleLit>(e.v).items) add(out, x);
-            break;
-        case E::Kind::Call: {
-            const auto& c = std::get<E::Call>(e.v);
-            add(out, *c.callee);
-            for (const auto& a : c.args) add(out, a.value);
-            break;
-        }
-        case E::Kind::Method: {
-            const auto& m = std::get<E::Method>(e.v);
-            add(out, *m.recv);
-            for (const auto& a : m.args) add(out, a.value);
-            break;
-        }
-        case E::Kind::Member: add(out, *std::get<E::Member>(e.v).recv); break;
-        case E::Kind::Index: {
-            const auto& x = std::get<E::Index>(e.v);
-            add(out, *x.recv);
-            add(out, *x.index);
-            break;
-        }
-        case E::Kind::Unary: add(out, *std::get<E::Unary>(e.v).operand); break;
-        case E::Kind::Binary: {
-            const auto& b = std::get<E::Binary>(e.v);
-            add(out, *b.lhs);
-            add(out, *b.rhs);
-            break;
-        }
-        case E::Kind::Range: {
-            const auto& r = std::get<E::Range>(e.v);
-            if (r.lo) add(out, **r.lo);
-            if (r.hi) add(out, **r.hi);
-            break;
-        }
-        case E::Kind::MapLit:
-            for (const auto& m : std::get<E::MapLit>(e.v).entries) {
-                add(out, m.key);
-                add(out, m.value);
-            }
-            break;
-        case E::Kind::If: {
-            const auto& i = std::get<E::If>(e.v);
-            for (const auto& b : i.branches) {
-                add(out, cond_value(b.cond));
-                add_block(out, b.body);
-            }
-            if (i.els) add_block(out, *i.els);
-            break;
-        }
-        case E::Kind::Match: {
-            const auto& m = std::get<E::Match>(e.v);
-            add(out, *m.scrutinee);
-            for (const auto& a : m.arms) {
-                if (a.guard) add(out, *a.guard);
-                add_block(out, a.body);
-            }
-            break;
-        }
-        case E::Kind::Try: {
-            const auto& t = std::get<E::Try>(e.v);
-            add(out, *t.expr);
-            if (t.context) add(out, **t.context);
-            break;
-        }
-        case E::Kind::OrElse: {
-            const auto& o = std::get<E::OrElse>(e.v);
-            add(out, *o.value);
-            const ast::Else& els = *o.otherwise;
+    if (e.kind() == E::Kind::Comp || e.kind() == E::Kind::NewRef) return out;
+    ast::for_each_part(
+        e, [&](const E& x) { add(out, x); }, [&](const std::vector<ast::Stmt>& b) { add_block(out, b); },
+        [&](const ast::Else& els) {
+            // A leaving `else` gives only the value it returns.
             if (auto* f = std::get_if<ast::Else::Fallback>(&els.v)) add(out, f->value);
             else if (auto* l = std::get_if<ast::Else::Leave>(&els.v)) {
                 if (const ast::Expr* v = leave_value(*l->stmt)) add(out, *v);
             } else add_block(out, std::get<ast::Else::Handler>(els.v).body);
-            break;
-        }
-        case E::Kind::Closure: add(out, *std::get<E::Closure>(e.v).body); break;
-    }
+        });
     return out;
 }
 

@@ -52,8 +52,8 @@ void remap_generated(Checker& c) {
         for (size_t k = 0; k < from_impl.size(); ++k) {
             Diag& d = c.diags[k];
             if (!in_generated(c.prog, g, d.pos.line)) continue;
-            d = d.with_note(d.pos, "in the code `" + g.generator + "` generated for this `impl`, at gen:impl:" + g.label +
-                                       ":" + std::to_string(d.pos.line - base) + ":" + std::to_string(d.pos.col));
+            d = d.with_note(d.pos, "in the code `" + g.generator + "` generated for this `impl`, at gen:impl:" +
+                                       ast::place_text(g.label, ast::Pos{d.pos.line - base, d.pos.col}));
             d.pos = g.impl_pos;
             d = json_field_problem(g, d);
             from_impl[k] = true;

@@ -138,12 +138,6 @@ void Walked::block(const ast::Program& p, const BodyFacts& bf, const std::vector
     for (const auto& s : body) stmt(p, bf, s);
 }
 
-void Walked::otherwise(const ast::Program& p, const BodyFacts& bf, const ast::Else& e) {
-    if (auto* f = std::get_if<ast::Else::Fallback>(&e.v)) expr(p, bf, f->value);
-    if (auto* l = std::get_if<ast::Else::Leave>(&e.v)) stmt(p, bf, *l->stmt);
-    if (auto* h = std::get_if<ast::Else::Handler>(&e.v)) block(p, bf, h->body);
-}
-
 // Too deep a tree for the walk: whatever lies below may do anything.
 static bool too_deep(Walked& w) {
     if (w.depth < ast::WALK_DEPTH_LIMIT) return false;
@@ -154,55 +148,19 @@ static bool too_deep(Walked& w) {
 void Walked::stmt(const ast::Program& p, const BodyFacts& bf, const ast::Stmt& s) {
     if (too_deep(*this)) return;
     ++depth;
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, ast::Stmt::Let>) {
-                expr(p, bf, x.value);
-                if (x.otherwise) otherwise(p, bf, *x.otherwise);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) {
-                ref_write(bf, *x.target);
-                expr(p, bf, *x.target);
-                expr(p, bf, x.value);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::While>) {
-                expr(p, bf, x.cond);
-                block(p, bf, x.body);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::For>) {
-                expr(p, bf, *x.iter);
-                if (auto it = bf.next_calls.find(check::pos_key(expr_pos(*x.iter))); it != bf.next_calls.end())
-                    add_call(it->second);
-                block(p, bf, x.body);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Return>) {
-                if (x.value) expr(p, bf, *x.value);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Eval>) {
-                expr(p, bf, x.value);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Handle>) {
-                expr(p, bf, x.value);
-                otherwise(p, bf, *x.otherwise);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Defer>) {
-                stmt(p, bf, *x.stmt);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::With>) {
-                expr(p, bf, *x.mutex);
-                block(p, bf, x.body);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Unsafe>) {
-                add_effect("unsafe", "an `unsafe` block");
-                block(p, bf, x.body);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::LetTuple>) {
-                expr(p, bf, x.value);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::LocalFn>) {
-                if (x.decl->body) block(p, bf, *x.decl->body);
-            } else if constexpr (std::is_same_v<T, ast::Stmt::Select>) {
-                for (const auto& h : ast::select_heads(x.arms)) expr(p, bf, h);
-                for (const auto& b : ast::select_bodies(x.arms)) block(p, bf, b);
-            }
-        },
-        s.v);
+    if (auto* a = std::get_if<ast::Stmt::Assign>(&s.v)) ref_write(bf, *a->target);
+    if (s.kind() == ast::Stmt::Kind::Unsafe) add_effect("unsafe", "an `unsafe` block");
+    if (auto* f = std::get_if<ast::Stmt::For>(&s.v)) {
+        // The iterator's `next`, between the source and the body.
+        expr(p, bf, *f->iter);
+        if (auto it = bf.next_calls.find(check::pos_key(expr_pos(*f->iter))); it != bf.next_calls.end())
+            add_call(it->second);
+        block(p, bf, f->body);
+    } else {
+        ast::for_each_child(
+            s, [&](const ast::Expr& x) { expr(p, bf, x); }, [&](const ast::Stmt& x) { stmt(p, bf, x); });
+    }
     --depth;
-}
-
-static const ast::Expr& cond_value(const ast::Cond& c) {
-    if (auto* t = std::get_if<ast::Cond::Test>(&c.v)) return t->value;
-    return std::get<ast::Cond::Bind>(c.v).value;
 }
 
 void Walked::method(const ast::Program& p, const BodyFacts& bf, const ast::Expr::Method& m) {
@@ -251,20 +209,18 @@ void Walked::method(const ast::Program& p, const BodyFacts& bf, const ast::Expr:
 void Walked::expr(const ast::Program& p, const BodyFacts& bf, const ast::Expr& e) {
     if (too_deep(*this)) return;
     ++depth;
+    auto children = [&] {
+        ast::for_each_child(
+            e, [&](const ast::Expr& x) { expr(p, bf, x); }, [&](const ast::Stmt& x) { stmt(p, bf, x); });
+    };
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, ast::Expr::Interp>) {
                 add_implicit(bf);
-                for (const auto& part : x.parts) {
-                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&part.v)) expr(p, bf, h->value);
-                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v)) expr(p, bf, f->value);
-                }
+                children();
             } else if constexpr (std::is_same_v<T, ast::Expr::Name>) {
                 if (auto it = bf.fn_values.find(check::pos_key(x.pos)); it != bf.fn_values.end()) add_call(it->second);
-            } else if constexpr (std::is_same_v<T, ast::Expr::ListLit> || std::is_same_v<T, ast::Expr::SetLit> ||
-                                 std::is_same_v<T, ast::Expr::TupleLit>) {
-                for (const auto& i : x.items) expr(p, bf, i);
             } else if constexpr (std::is_same_v<T, ast::Expr::Call>) {
                 const std::string* n = nullptr;
                 if (auto* nm = std::get_if<ast::Expr::Name>(&x.callee->v)) n = &nm->name;
@@ -282,41 +238,12 @@ void Walked::expr(const ast::Program& p, const BodyFacts& bf, const ast::Expr& e
                 for (const auto& a : x.args) expr(p, bf, a.value);
             } else if constexpr (std::is_same_v<T, ast::Expr::Method>) {
                 method(p, bf, x);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Member>) {
-                expr(p, bf, *x.recv);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Index>) {
-                expr(p, bf, *x.recv);
-                expr(p, bf, *x.index);
             } else if constexpr (std::is_same_v<T, ast::Expr::Unary>) {
                 if (x.op == ast::UnOp::Spawn) add_effect("spawn", "spawn");
-                expr(p, bf, *x.operand);
+                children();
             } else if constexpr (std::is_same_v<T, ast::Expr::Binary>) {
                 if (x.op >= ast::BinOp::Eq && x.op <= ast::BinOp::Ge) add_implicit(bf);
-                expr(p, bf, *x.lhs);
-                expr(p, bf, *x.rhs);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Range>) {
-                if (x.lo) expr(p, bf, **x.lo);
-                if (x.hi) expr(p, bf, **x.hi);
-            } else if constexpr (std::is_same_v<T, ast::Expr::MapLit>) {
-                for (const auto& en : x.entries) {
-                    expr(p, bf, en.key);
-                    expr(p, bf, en.value);
-                }
-            } else if constexpr (std::is_same_v<T, ast::Expr::If>) {
-                for (const auto& b : x.branches) {
-                    expr(p, bf, cond_value(b.cond));
-                    block(p, bf, b.body);
-                }
-                if (x.els) block(p, bf, *x.els);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Match>) {
-                expr(p, bf, *x.scrutinee);
-                for (const auto& arm : x.arms) {
-                    if (arm.guard) expr(p, bf, *arm.guard);
-                    block(p, bf, arm.body);
-                }
-            } else if constexpr (std::is_same_v<T, ast::Expr::Try>) {
-                expr(p, bf, *x.expr);
-                if (x.context) expr(p, bf, **x.context);
+                children();
             } else if constexpr (std::is_same_v<T, ast::Expr::Comp>) {
                 for (const auto& cl : x.clauses) {
                     expr(p, bf, cl.iter);
@@ -326,13 +253,8 @@ void Walked::expr(const ast::Program& p, const BodyFacts& bf, const ast::Expr& e
                 }
                 expr(p, bf, *x.elem);
                 if (x.value) expr(p, bf, **x.value);
-            } else if constexpr (std::is_same_v<T, ast::Expr::OrElse>) {
-                expr(p, bf, *x.value);
-                otherwise(p, bf, *x.otherwise);
-            } else if constexpr (std::is_same_v<T, ast::Expr::NewRef>) {
-                expr(p, bf, *x.value);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Closure>) {
-                expr(p, bf, *x.body);
+            } else {
+                children();
             }
         },
         e.v);

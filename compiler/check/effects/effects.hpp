@@ -66,7 +66,6 @@ struct Walked {
     void ref_write(const BodyFacts& bf, const ast::Expr& place);
     void block(const ast::Program& p, const BodyFacts& bf, const std::vector<ast::Stmt>& body);
     void stmt(const ast::Program& p, const BodyFacts& bf, const ast::Stmt& s);
-    void otherwise(const ast::Program& p, const BodyFacts& bf, const ast::Else& e);
     void expr(const ast::Program& p, const BodyFacts& bf, const ast::Expr& e);
     void method(const ast::Program& p, const BodyFacts& bf, const ast::Expr::Method& m);
 };

@@ -26,68 +26,17 @@ struct Part {
 
 std::vector<Part> parts_of(const ast::Expr& x) {
     std::vector<Part> out;
-    auto ex = [&](const ast::Expr& e) { out.push_back(Part{&e, nullptr, false}); };
-    auto bl = [&](const std::vector<ast::Stmt>& b) { out.push_back(Part{nullptr, &b, false}); };
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, ast::Expr::Interp>) {
-                for (const auto& p : v.parts) {
-                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) out.push_back(Part{&h->value, nullptr, true});
-                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) out.push_back(Part{&f->value, nullptr, true});
-                }
-            } else if constexpr (ast::is_one_of<T, ast::Expr::ListLit, ast::Expr::SetLit, ast::Expr::TupleLit>) {
-                for (const auto& i : v.items) ex(i);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Call>) {
-                ex(*v.callee);
-                for (const auto& a : v.args) ex(a.value);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Method>) {
-                ex(*v.recv);
-                for (const auto& a : v.args) ex(a.value);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Member>) {
-                ex(*v.recv);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Index>) {
-                ex(*v.recv);
-                ex(*v.index);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Unary>) {
-                ex(*v.operand);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Binary>) {
-                ex(*v.lhs);
-                ex(*v.rhs);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Range>) {
-                if (v.lo) ex(**v.lo);
-                if (v.hi) ex(**v.hi);
-            } else if constexpr (std::is_same_v<T, ast::Expr::MapLit>) {
-                for (const auto& m : v.entries) {
-                    ex(m.key);
-                    ex(m.value);
-                }
-            } else if constexpr (std::is_same_v<T, ast::Expr::If>) {
-                for (const auto& br : v.branches) {
-                    if (auto* t = std::get_if<ast::Cond::Test>(&br.cond.v)) ex(t->value);
-                    if (auto* b = std::get_if<ast::Cond::Bind>(&br.cond.v)) ex(b->value);
-                    bl(br.body);
-                }
-                if (v.els) bl(*v.els);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Match>) {
-                ex(*v.scrutinee);
-                for (const auto& a : v.arms) {
-                    if (a.guard) ex(*a.guard);
-                    bl(a.body);
-                }
-            } else if constexpr (std::is_same_v<T, ast::Expr::Try>) {
-                ex(*v.expr);
-                if (v.context) ex(**v.context);
-            } else if constexpr (std::is_same_v<T, ast::Expr::OrElse>) {
-                ex(*v.value);
-                if (auto* fb = std::get_if<ast::Else::Fallback>(&v.otherwise->v)) ex(fb->value);
-                if (auto* lv = std::get_if<ast::Else::Leave>(&v.otherwise->v))
-                    if (auto* r = std::get_if<ast::Stmt::Return>(&lv->stmt->v); r && r->value) ex(*r->value);
-            } else if constexpr (std::is_same_v<T, ast::Expr::Closure>) {
-                ex(*v.body);
-            }
-        },
-        x.v);
+    if (x.kind() == ast::Expr::Kind::Comp || x.kind() == ast::Expr::Kind::NewRef) return out;
+    bool holes = x.kind() == ast::Expr::Kind::Interp;
+    auto ex = [&](const ast::Expr& e) { out.push_back(Part{&e, nullptr, holes}); };
+    ast::for_each_part(
+        x, ex, [&](const std::vector<ast::Stmt>& b) { out.push_back(Part{nullptr, &b, false}); },
+        [&](const ast::Else& o) {
+            // A handler's body is not a part; a leaving `else` gives the value it returns.
+            if (auto* fb = std::get_if<ast::Else::Fallback>(&o.v)) ex(fb->value);
+            if (auto* lv = std::get_if<ast::Else::Leave>(&o.v))
+                if (auto* r = std::get_if<ast::Stmt::Return>(&lv->stmt->v); r && r->value) ex(*r->value);
+        });
     return out;
 }
 
@@ -96,13 +45,6 @@ bool stmt_reads_bare(const ast::Stmt& s, const std::string& n, int64_t depth);
 
 bool body_reads_bare(const std::vector<ast::Stmt>& b, const std::string& n, int64_t depth) {
     return std::any_of(b.begin(), b.end(), [&](const ast::Stmt& s) { return stmt_reads_bare(s, n, depth); });
-}
-
-bool else_reads_bare(const ast::Else* o, const std::string& n, int64_t depth) {
-    if (!o) return false;
-    if (auto* fb = std::get_if<ast::Else::Fallback>(&o->v)) return expr_reads_bare(fb->value, n, depth);
-    if (auto* lv = std::get_if<ast::Else::Leave>(&o->v)) return stmt_reads_bare(*lv->stmt, n, depth);
-    return body_reads_bare(std::get<ast::Else::Handler>(o->v).body, n, depth);
 }
 
 // Too deep to tell counts as a read, which only withholds a fix.
@@ -122,31 +64,10 @@ bool expr_reads_bare(const ast::Expr& x, const std::string& n, int64_t depth) {
 }
 
 bool stmt_reads_bare(const ast::Stmt& s, const std::string& n, int64_t depth) {
-    if (depth > WALK_DEPTH_LIMIT) return true;
-    auto e = [&](const ast::Expr& x) { return expr_reads_bare(x, n, depth + 1); };
-    auto b = [&](const std::vector<ast::Stmt>& x) { return body_reads_bare(x, n, depth + 1); };
-    return std::visit(
-        [&](const auto& v) -> bool {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, ast::Stmt::Let>)
-                return e(v.value) || else_reads_bare(v.otherwise ? &*v.otherwise : nullptr, n, depth + 1);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Assign>) return e(*v.target) || e(v.value);
-            else if constexpr (std::is_same_v<T, ast::Stmt::While>) return e(v.cond) || b(v.body);
-            else if constexpr (std::is_same_v<T, ast::Stmt::For>) return e(*v.iter) || b(v.body);
-            else if constexpr (ast::is_one_of<T, ast::Stmt::Break, ast::Stmt::Continue>) return false;
-            else if constexpr (std::is_same_v<T, ast::Stmt::Return>) return v.value && e(*v.value);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Eval>) return e(v.value);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Handle>)
-                return e(v.value) || else_reads_bare(&*v.otherwise, n, depth + 1);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Defer>) return stmt_reads_bare(*v.stmt, n, depth + 1);
-            else if constexpr (std::is_same_v<T, ast::Stmt::With>) return e(*v.mutex) || b(v.body);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Unsafe>) return b(v.body);
-            else if constexpr (std::is_same_v<T, ast::Stmt::LetTuple>) return e(v.value);
-            else if constexpr (std::is_same_v<T, ast::Stmt::LocalFn>) return v.decl->body && b(*v.decl->body);
-            else if constexpr (std::is_same_v<T, ast::Stmt::Select>) return true;
-            else static_assert(ast::always_false<T>, "every statement kind");
-        },
-        s.v);
+    if (depth > WALK_DEPTH_LIMIT || s.kind() == ast::Stmt::Kind::Select) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return expr_reads_bare(x, n, depth + 1); },
+        [&](const ast::Stmt& x) { return stmt_reads_bare(x, n, depth + 1); });
 }
 
 bool expr_bare_return(const ast::Expr& x, int64_t depth);

@@ -146,7 +146,7 @@ NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& 
             } else if constexpr (std::is_same_v<T, P::Range>) {
                 if (t.is(K::Unknown)) return NCov::wild();
                 range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, false);
-                return NCov::con("r" + std::to_string(x.pos.line) + ":" + std::to_string(x.pos.col));
+                return NCov::con("r" + ast::pos_text(x.pos));
             } else if constexpr (std::is_same_v<T, P::TuplePat>) {
                 if (t.is(K::Tuple) && t.args.size() == x.elems.size()) {
                     std::vector<NCov> parts;

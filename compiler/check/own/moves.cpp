@@ -358,36 +358,11 @@ struct Mover {
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, ast::Expr::Interp>) {
-                    for (const auto& part : x.parts) {
-                        if (auto* h = std::get_if<ast::InterpPart::Hole>(&part.v)) expr(h->value);
-                        if (auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v)) expr(f->value);
-                    }
-                } else if constexpr (std::is_same_v<T, ast::Expr::Name>) {
+                if constexpr (std::is_same_v<T, ast::Expr::Name>) {
                     use_name(x.name, x.pos);
-                } else if constexpr (std::is_same_v<T, ast::Expr::ListLit> || std::is_same_v<T, ast::Expr::SetLit> ||
-                                     std::is_same_v<T, ast::Expr::TupleLit>) {
-                    for (const auto& i : x.items) expr(i);
-                } else if constexpr (std::is_same_v<T, ast::Expr::MapLit>) {
-                    for (const auto& en : x.entries) {
-                        expr(en.key);
-                        expr(en.value);
-                    }
                 } else if constexpr (std::is_same_v<T, ast::Expr::Call>) {
                     if (!std::get_if<ast::Expr::Name>(&x.callee->v)) expr(*x.callee);
                     for (const auto& a : x.args) expr(a.value);
-                } else if constexpr (std::is_same_v<T, ast::Expr::Method>) {
-                    expr(*x.recv);
-                    for (const auto& a : x.args) expr(a.value);
-                } else if constexpr (std::is_same_v<T, ast::Expr::Member>) {
-                    expr(*x.recv);
-                } else if constexpr (std::is_same_v<T, ast::Expr::Unary>) {
-                    expr(*x.operand);
-                } else if constexpr (std::is_same_v<T, ast::Expr::NewRef>) {
-                    expr(*x.value);
-                } else if constexpr (std::is_same_v<T, ast::Expr::Index>) {
-                    expr(*x.recv);
-                    expr(*x.index);
                 } else if constexpr (std::is_same_v<T, ast::Expr::Binary>) {
                     expr(*x.lhs);
                     if (x.op == ast::BinOp::And || x.op == ast::BinOp::Or) {
@@ -397,9 +372,6 @@ struct Mover {
                     } else {
                         expr(*x.rhs);
                     }
-                } else if constexpr (std::is_same_v<T, ast::Expr::Range>) {
-                    if (x.lo) expr(**x.lo);
-                    if (x.hi) expr(**x.hi);
                 } else if constexpr (std::is_same_v<T, ast::Expr::If>) {
                     if_flow(x.branches, x.els);
                 } else if constexpr (std::is_same_v<T, ast::Expr::Match>) {
@@ -434,6 +406,9 @@ struct Mover {
                     auto saved = hide(ps);
                     expr(*x.body);
                     unhide(saved);
+                } else {
+                    ast::for_each_child(
+                        e, [&](const ast::Expr& c) { expr(c); }, [&](const ast::Stmt& c) { stmt(c); });
                 }
             },
             e.v);

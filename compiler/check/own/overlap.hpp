@@ -14,10 +14,6 @@ bool certainly_overlap(const Checker& c, const ast::Expr& a, const ast::Expr& b)
 bool may_overlap(const Checker& c, const ast::Expr& a, const ast::Expr& b);
 std::optional<ast::Pos> overlapping_use(Checker& c, const ast::Expr& target, const std::vector<ast::Stmt>& body);
 std::optional<ast::Pos> overlap_in_stmt(Checker& c, const ast::Expr& target, const ast::Stmt& s);
-std::optional<ast::Pos> overlap_in_else(Checker& c, const ast::Expr& target, const ast::Else& e);
 std::optional<ast::Pos> overlap_in_expr(Checker& c, const ast::Expr& target, const ast::Expr& e);
-std::optional<ast::Pos> overlap_in_list(Checker& c, const ast::Expr& target, const std::vector<ast::Expr>& es);
-std::optional<ast::Pos> overlap_in_args(Checker& c, const ast::Expr& target, const std::vector<ast::Arg>& args);
-std::optional<ast::Pos> overlap_in_opt(Checker& c, const ast::Expr& target, const ast::Expr* e);
 
 }  // namespace zyl::check

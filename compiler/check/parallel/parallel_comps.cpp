@@ -29,7 +29,7 @@ struct Finder {
     void stmt(const ast::Stmt& s) {
         if (nest > ast::WALK_DEPTH_LIMIT) return;
         WalkDepth g(nest);
-        each_stmt_child(
+        ast::for_each_part(
             s, [&](const ast::Expr& x) { expr(x); }, [&](const Block& b) { block(b); },
             [&](const ast::Stmt& x) { stmt(x); }, [&](const ast::Else& x) { otherwise(x); });
     }
@@ -39,7 +39,7 @@ struct Finder {
         WalkDepth g(nest);
         if (auto* c = std::get_if<ast::Expr::Comp>(&e.v); c && c->clauses.size() == 1 && c->clauses[0].is_par)
             out.push_back(ParComp{fi, &*c->elem, &c->clauses[0]});
-        each_child(
+        ast::for_each_part(
             e, [&](const ast::Expr& x) { expr(x); }, [&](const Block& b) { block(b); },
             [&](const ast::Else& x) { otherwise(x); });
     }

@@ -40,7 +40,7 @@ struct Ps {
             if (nm->name == n && st.stored) st.read = true;
             return;
         }
-        each_child(
+        ast::for_each_part(
             e, [&](const ast::Expr& x) { expr(st, x); }, [&](const Block& b) { block(st, b); },
             [&](const ast::Else& x) { otherwise(st, x); });
     }
@@ -79,7 +79,7 @@ struct Ps {
             st.read = true;
         if (auto* f = std::get_if<S::For>(&s.v); f && has_store(f->body) && loop_reads(nullptr, f->body))
             st.read = true;
-        each_stmt_child(
+        ast::for_each_part(
             s, [&](const ast::Expr& x) { expr(st, x); }, [&](const Block& b) { block(st, b); },
             [&](const ast::Stmt& x) { stmt(st, x); }, [&](const ast::Else& x) { otherwise(st, x); });
     }
@@ -94,7 +94,7 @@ struct Ps {
         if (nest > ast::WALK_DEPTH_LIMIT) return true;
         WalkDepth g(nest);
         bool found = false;
-        each_child(
+        ast::for_each_part(
             e, [&](const ast::Expr& x) { found = found || expr_has_store(x); },
             [&](const Block& b) { found = found || has_store(b); }, [](const ast::Else&) {});
         return found;

@@ -69,7 +69,7 @@ void expr_writes(const ast::Expr& e, Writes& w, int64_t nest) {
     } else if (std::holds_alternative<E::Comp>(e.v)) {
         w.add("#loop");
     }
-    each_child(
+    ast::for_each_part(
         e, [&](const ast::Expr& x) { expr_writes(x, w, nest + 1); },
         [&](const Block& b) { stmts_writes(b, w, nest + 1); }, [&](const ast::Else& x) { else_writes(x, w, nest + 1); });
 }

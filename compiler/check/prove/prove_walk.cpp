@@ -9,18 +9,16 @@ namespace zyl::check {
 
 namespace {
 
-std::string at_text(const ast::Pos& p) { return std::to_string(p.line) + ":" + std::to_string(p.col); }
-
 bool in_method_of(const ast::FnDecl& fn) { return fn.owner || !pv_top_level(fn); }
 
 }  // namespace
 
 std::string proof_key(const std::string& name, const ast::Pos& at, const ast::Pos& contract) {
-    return name + "@" + at_text(at) + "@" + at_text(contract);
+    return name + "@" + ast::pos_text(at) + "@" + ast::pos_text(contract);
 }
 
 std::string ensures_key(const std::string& name, const ast::Pos& contract) {
-    return name + "@" + at_text(contract);
+    return name + "@" + ast::pos_text(contract);
 }
 
 Proofs prove_fns(const std::vector<ast::FnDecl>& fns, const std::set<std::string>& unchecked_entry) {
@@ -310,37 +308,6 @@ void PvProver::walk_expr(const ast::Expr& e, const PvFacts& f) {
     if (nest.over() && too_deep()) return;
     using K = ast::Expr::Kind;
     switch (e.kind()) {
-        case K::Str:
-        case K::Bytes:
-        case K::Int:
-        case K::Float:
-        case K::Char:
-        case K::Bool:
-        case K::NoneLit:
-        case K::Hole:
-        case K::Name:
-        case K::TypeArgs: break;
-        case K::Interp:
-            for (const auto& p : std::get<ast::Expr::Interp>(e.v).parts) {
-                if (const auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) walk_expr(h->value, f);
-                if (const auto* x = std::get_if<ast::InterpPart::Fmt>(&p.v)) walk_expr(x->value, f);
-            }
-            break;
-        case K::ListLit:
-            for (const auto& x : std::get<ast::Expr::ListLit>(e.v).items) walk_expr(x, f);
-            break;
-        case K::SetLit:
-            for (const auto& x : std::get<ast::Expr::SetLit>(e.v).items) walk_expr(x, f);
-            break;
-        case K::TupleLit:
-            for (const auto& x : std::get<ast::Expr::TupleLit>(e.v).items) walk_expr(x, f);
-            break;
-        case K::MapLit:
-            for (const auto& m : std::get<ast::Expr::MapLit>(e.v).entries) {
-                walk_expr(m.key, f);
-                walk_expr(m.value, f);
-            }
-            break;
         case K::Call: {
             const auto& c = std::get<ast::Expr::Call>(e.v);
             walk_args(c.args, f);
@@ -350,20 +317,6 @@ void PvProver::walk_expr(const ast::Expr& e, const PvFacts& f) {
                 walk_expr(*c.callee, f);
             break;
         }
-        case K::Method: {
-            const auto& m = std::get<ast::Expr::Method>(e.v);
-            walk_expr(*m.recv, f);
-            walk_args(m.args, f);
-            break;
-        }
-        case K::Member: walk_expr(*std::get<ast::Expr::Member>(e.v).recv, f); break;
-        case K::Index: {
-            const auto& x = std::get<ast::Expr::Index>(e.v);
-            walk_expr(*x.recv, f);
-            walk_expr(*x.index, f);
-            break;
-        }
-        case K::Unary: walk_expr(*std::get<ast::Expr::Unary>(e.v).operand, f); break;
         case K::Binary: {
             const auto& b = std::get<ast::Expr::Binary>(e.v);
             walk_expr(*b.lhs, f);
@@ -377,12 +330,6 @@ void PvProver::walk_expr(const ast::Expr& e, const PvFacts& f) {
                 walk_expr(*b.rhs, f);
             break;
         }
-        case K::Range: {
-            const auto& r = std::get<ast::Expr::Range>(e.v);
-            if (r.lo) walk_expr(**r.lo, f);
-            if (r.hi) walk_expr(**r.hi, f);
-            break;
-        }
         case K::If: walk_if(std::get<ast::Expr::If>(e.v), f, false); break;
         case K::Match: {
             const auto& m = std::get<ast::Expr::Match>(e.v);
@@ -392,12 +339,6 @@ void PvProver::walk_expr(const ast::Expr& e, const PvFacts& f) {
                 if (arm.guard) walk_expr(*arm.guard, g);
                 walk_block(arm.body, g, false);
             }
-            break;
-        }
-        case K::Try: {
-            const auto& t = std::get<ast::Expr::Try>(e.v);
-            walk_expr(*t.expr, f);
-            if (t.context) walk_expr(**t.context, f);
             break;
         }
         case K::Comp: {
@@ -423,7 +364,6 @@ void PvProver::walk_expr(const ast::Expr& e, const PvFacts& f) {
             walk_else(*o.otherwise, f);
             break;
         }
-        case K::NewRef: walk_expr(*std::get<ast::Expr::NewRef>(e.v).value, f); break;
         case K::Closure: {
             const auto& c = std::get<ast::Expr::Closure>(e.v);
             PvFacts g = f;
@@ -431,6 +371,10 @@ void PvProver::walk_expr(const ast::Expr& e, const PvFacts& f) {
             walk_expr(*c.body, g);
             break;
         }
+        default:
+            ast::for_each_child(
+                e, [&](const ast::Expr& x) { walk_expr(x, f); }, [&](const ast::Stmt& x) { walk_stmt(x, f, false); });
+            break;
     }
 }
 

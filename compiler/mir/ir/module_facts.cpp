@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "ast/pos.hpp"
+
 namespace zyl::mir {
 
 std::string plain_name(const std::string& name) {
@@ -20,6 +22,18 @@ std::string plain_name(const std::string& name) {
         }
     }
     return out;
+}
+
+std::string trap_head(const std::string& path, int64_t line, int64_t col, const std::string& rule) {
+    std::string head = ast::place_text(path, ast::Pos{line, col}) + ": trap[";
+    return rule.empty() ? head : head + rule + "]: ";
+}
+
+std::string frame_name(const std::string& fn, bool params) { return plain_name(fn) + (params ? "(..)" : "()"); }
+
+std::string trap_frame(const std::string& path, int64_t line, int64_t col, const std::string& frame) {
+    std::string where = path.empty() ? std::string() : path + ":";
+    return "  at " + where + ast::pos_text(ast::Pos{line, col}) + " in " + frame + "\n";
 }
 
 int64_t globals_used(const Module& m) {

@@ -1,6 +1,6 @@
 #pragma once
-// Facts about a module that the back ends read: display names of functions
-// and the number of global words in use.
+// Facts about a module that the back ends read: display names of functions,
+// the texts of trap reports and the number of global words in use.
 #include <cstdint>
 #include <string>
 
@@ -10,6 +10,16 @@ namespace zyl::mir {
 
 // The name without a trailing ".seq" and without bracketed parts.
 std::string plain_name(const std::string& name);
+// A function as a trap's frame line names it: "name(..)", or "name()"
+// when it takes no parameters.
+std::string frame_name(const std::string& fn, bool params);
+// The texts a trap report prints around its message, made alike by the
+// lowering and the image tables: the head "PATH:LINE:COL: trap[RULE]: ",
+// which stops after "trap[" without a rule, and a frame line
+// "  at [PATH:]LINE:COL in FRAME\n", whose path is empty for the program's
+// first file.
+std::string trap_head(const std::string& path, int64_t line, int64_t col, const std::string& rule);
+std::string trap_frame(const std::string& path, int64_t line, int64_t col, const std::string& frame);
 // At least 72: the runtime's own words, then every constant "global" index.
 int64_t globals_used(const Module& m);
 

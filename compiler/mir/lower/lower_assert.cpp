@@ -15,15 +15,9 @@
 
 namespace zyl::mir {
 
-namespace {
-
-std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.col); }
-
-}  // namespace
-
 void trap_open(Lower& lw, const std::string& rule, const ast::Pos& pos) {
     std::string p = lw.file >= 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] : lw.path;
-    int64_t head = lw.str_value(p + ":" + at_text(pos) + ": trap[" + rule + "]: ");
+    int64_t head = lw.str_value(mir::trap_head(p, pos.line, pos.col, rule));
     lw.call("rt.trap_begin", {head}, Ty::Unit());
 }
 
@@ -99,12 +93,12 @@ void describe_args(Lower& lw, const std::vector<NameKey>& args, const ast::Pos& 
 
 std::string frame_name(Lower& lw) {
     bool params = !lw.blocks.empty() && !lw.blocks[0].params.empty();
-    return plain_name(lw.fn_name) + (params ? "(..)" : "()");
+    return mir::frame_name(lw.fn_name, params);
 }
 
 std::string trap_frame(Lower& lw, const ast::Pos& pos) {
-    std::string where = lw.file != 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] + ":" : "";
-    return "  at " + where + at_text(pos) + " in " + frame_name(lw) + "\n";
+    std::string where = lw.file != 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] : "";
+    return mir::trap_frame(where, pos.line, pos.col, frame_name(lw));
 }
 
 void trap_close(Lower& lw, const ast::Pos& pos) {

@@ -18,8 +18,6 @@ namespace zyl::mir {
 
 namespace {
 
-std::string at_text(const ast::Pos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.col); }
-
 using Scopes = std::vector<OrderedMap<std::string, std::string>>;
 
 }  // namespace
@@ -99,13 +97,13 @@ const ProofTables& proofs_here(Lower& lw) {
 bool proved_call(Lower& lw, const std::string& key, const ast::Pos& call, const ast::Contract& c) {
     const ast::FnDecl* d = lw.fn_decl.find(key);
     if (!proving(lw) || !d || lw.fn_file.get_or(key, -1) != lw.file || lw.inherited.decls.has(key)) return false;
-    return proofs_here(lw).calls.has(d->name + "@" + at_text(call) + "@" + at_text(c.pos));
+    return proofs_here(lw).calls.has(d->name + "@" + ast::pos_text(call) + "@" + ast::pos_text(c.pos));
 }
 
 bool proved_ensures(Lower& lw, const ast::Contract& c) {
     const ast::FnDecl* d = lw.fn_decl.find(lw.ens_label);
     if (!proving(lw) || !d || lw.fn_file.get_or(lw.ens_label, -1) != lw.file) return false;
-    return proofs_here(lw).ensures.has(d->name + "@" + at_text(c.pos));
+    return proofs_here(lw).ensures.has(d->name + "@" + ast::pos_text(c.pos));
 }
 
 void note_contracts(Lower& lw, const ast::FnDecl& f, const std::string& key) {
@@ -206,7 +204,7 @@ void req_trap(Lower& lw, const ast::Contract& c, const std::string& key, const s
     std::string where = callee_file != lw.file && callee_file < (int64_t)lw.src_paths.size()
                             ? lw.src_paths[callee_file] + ":"
                             : "";
-    say(lw, " (contract at " + where + at_text(c.pos) + ")");
+    say(lw, " (contract at " + where + ast::pos_text(c.pos) + ")");
     if (lw.instr.vals)
         trap_close_values(lw, pos, c.text, args);
     else
@@ -462,7 +460,7 @@ void check_ensures(Lower& lw, int64_t value, const ast::Pos& pos) {
             say(lw, " ");
             describe(lw, Val{value, lw.ret}, c.pos);
         }
-        say(lw, " at " + at_text(pos) + " with ");
+        say(lw, " at " + ast::pos_text(pos) + " with ");
         lw.scopes = own_scope;
         std::vector<NameKey> shown;
         for (size_t k = 0; k < lw.ens_nargs; k++)
@@ -528,14 +526,14 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
         if (!label.empty()) {
             trap_open(lw, RULE_INV_METHOD, c.pos);
             say(lw, "`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +
-                at_text(returned_at) + " with self = ");
+                ast::pos_text(returned_at) + " with self = ");
             describe(lw, Val{obj, Ty::Struct(key)}, c.pos);
-            say(lw, " (invariant at " + at_text(c.pos) + ")");
+            say(lw, " (invariant at " + ast::pos_text(c.pos) + ")");
         } else {
             trap_open(lw, RULE_INV_BUILT, c.pos);
             say(lw, "`" + short_name + "` invariant `" + c.text + "` doesn't hold for ");
             describe(lw, Val{obj, Ty::Struct(key)}, c.pos);
-            say(lw, ", built at " + at_text(at) + " (invariant at " + at_text(c.pos) + ")");
+            say(lw, ", built at " + ast::pos_text(at) + " (invariant at " + ast::pos_text(c.pos) + ")");
         }
         trap_close(lw, c.pos);
         lw.cur = ok;

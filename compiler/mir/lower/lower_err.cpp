@@ -175,7 +175,7 @@ int64_t failure_flag(Lower& lw) {
 }
 
 int64_t trace_line(Lower& lw, const ast::Pos& pos) {
-    return lw.str_value("  at " + lw.path + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col));
+    return lw.str_value("  at " + ast::place_text(lw.path, pos));
 }
 
 void add_context(Lower& lw, const ast::Expr* context) {

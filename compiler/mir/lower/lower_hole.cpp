@@ -46,7 +46,7 @@ void message_trap(Lower& lw, int64_t msg, const std::string& rule, SiteKind kind
 }
 
 std::string ask_key(int64_t file, const ast::Pos& pos) {
-    return std::to_string(file) + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col);
+    return ast::place_text(std::to_string(file), pos);
 }
 
 void note_asks(Lower& lw, const ast::Program& prog) {

@@ -9,6 +9,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/traps.hpp"
 #include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 
@@ -345,15 +346,10 @@ Ids trap_texts(Lower& lw, const std::string& code, const ast::Pos& pos) {
     std::string where = in_files ? lw.src_paths[lw.file] : lw.path;
     std::vector<std::string> none;
     const std::vector<std::string>& lines = in_files && lw.file < (int64_t)lw.src_lines.size() ? lw.src_lines[lw.file] : none;
-    std::string head =
-        where + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + code + "]: ";
     std::string line = pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : std::string();
-    bool params = !lw.blocks.empty() && !lw.blocks[0].params.empty();
-    std::string frame = "  at " + (lw.file != 0 && in_files ? where + ":" : std::string()) + std::to_string(pos.line) +
-                        ":" + std::to_string(pos.col) + " in " + plain_name(lw.fn_name) + "(" + (params ? ".." : "") +
-                        ")\n";
+    std::string frame = mir::trap_frame(lw.file != 0 && in_files ? where : std::string(), pos.line, pos.col, frame_name(lw));
     std::string tail = excerpt(line, pos.line, pos.col) + frame;
-    return {lw.str_value(head), lw.str_value(tail)};
+    return {lw.str_value(mir::trap_head(where, pos.line, pos.col, code)), lw.str_value(tail)};
 }
 
 OptVal map_get(Lower& lw, const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {

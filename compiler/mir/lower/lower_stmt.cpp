@@ -192,7 +192,7 @@ void Lower::lower_stmt(const ast::Stmt& s) {
         }
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
-            std::string key = path + ":" + std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col);
+            std::string key = ast::place_text(path, f.pos);
             if (f.is_par || auto_par.count(key)) {
                 if (f.mutable_)
                     problem(f.pos, "`for mut` isn't in the native subset yet");

@@ -96,7 +96,7 @@ OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e) {
 
 int64_t trap_head(Lower& lw, const std::string& rule, const ast::Pos& pos) {
     const std::string& p = lw.file >= 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] : lw.path;
-    return lw.str_value(p + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) + ": trap[" + rule + "]: ");
+    return lw.str_value(mir::trap_head(p, pos.line, pos.col, rule));
 }
 
 int64_t trap_tail(Lower& lw, const ast::Pos& pos) {

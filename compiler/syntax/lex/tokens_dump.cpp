@@ -195,7 +195,7 @@ void token_lines(const Token& token, std::vector<std::string>& lines) {
 
 void diag_lines(const std::vector<Diag>& diags, std::vector<std::string>& lines) {
     for (const Diag& d : diags)
-        lines.push_back(std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " diag " + d.rule);
+        lines.push_back(ast::pos_text(d.pos) + " diag " + d.rule);
 }
 
 namespace {

@@ -318,7 +318,7 @@ OptStmt Parser::assignment(Expr target) {
     if (at_kw("else") && else_block_follows()) {
         std::optional<ast::Else> els;
         if (!otherwise(els)) return std::nullopt;
-        std::string hidden = "(else " + std::to_string(at.line) + ":" + std::to_string(at.col) + ")";
+        std::string hidden = "(else " + ast::pos_text(at) + ")";
         ast::Pos start = start_of(target);
         queued.push_back(Stmt{Stmt::Assign{std::move(target), op, Expr{Expr::Name{hidden, at}}, at}});
         return Stmt{Stmt::Let{hidden, start, false, std::move(*v), std::move(els)}};

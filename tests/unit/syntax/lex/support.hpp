@@ -50,8 +50,6 @@ inline std::string kinds(const std::vector<syntax::Token>& toks) {
     return text::join(out, " ");
 }
 
-inline std::string pos_text(ast::Pos p) { return std::to_string(p.line) + ":" + std::to_string(p.col); }
-
 // One diagnostic: "rule L:C message" and its edits "[L:C-L:C kind "text"]".
 inline std::string diag_text(const syntax::Diag& d) {
     std::string s = d.rule + " " + pos_text(d.pos) + " " + d.message;

@@ -8,8 +8,6 @@
 namespace zyl::syntax {
 namespace {
 
-std::string pos_text(ast::Pos p) { return std::to_string(p.line) + ":" + std::to_string(p.col); }
-
 // The edits of the first parser diagnostic with the rule, or "none".
 std::string edits_of(const std::string& src, const std::string& rule) {
     Parsed parsed = parse_tokens(lex(src).tokens);
