@@ -109,6 +109,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
             return enum_member(c, d->index, *head, targs, n, at, want);
         }
         if (!targs && std_dotted(c, *head, n, expr_pos(recv), at, std::nullopt)) return unknown_ty();
+        // What is left (a trait, a type parameter, a `use` alias) has rules not modelled here.
         if (!targs && !c.fns.has(*head)) return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);
