@@ -669,6 +669,9 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     }
     if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
     if (auto m = std_name_help(c, d, name, at, argc)) return c.push(*m);
+    // `BigInt(3)` builds the standard big integer under another language's name.
+    if (argc)
+        if (auto m = bigint_help(c, d, name, at)) return c.push(*m);
     std::vector<std::string> cands;
     for (const auto& l : c.locals) cands.push_back(l.name);
     for (const auto& [k, v] : c.fns) cands.push_back(k);
