@@ -1,5 +1,7 @@
 #include "ast/runtime_name.hpp"
 
+#include "host/text.hpp"
+
 namespace zyl::ast {
 
 namespace {
@@ -9,9 +11,7 @@ void fields(std::vector<RuntimeNameDecl>& out, const std::vector<Field>& fs) {
         if (f.name == RUNTIME_NAME) out.push_back({f.pos, "field"});
 }
 
-}  // namespace
-
-std::vector<RuntimeNameDecl> runtime_name_decls(const Program& prog) {
+std::vector<RuntimeNameDecl> declared(const Program& prog) {
     std::vector<RuntimeNameDecl> out;
     for (const StructDecl& s : prog.structs) {
         if (s.name == RUNTIME_NAME) out.push_back({s.pos, "type"});
@@ -42,6 +42,24 @@ std::vector<RuntimeNameDecl> runtime_name_decls(const Program& prog) {
         const Ident& local = u.alias ? *u.alias : u.path.back();
         if (local.name == RUNTIME_NAME) out.push_back({local.pos, u.alias ? "alias" : "module"});
     }
+    return out;
+}
+
+bool from_header(const Program& prog, Pos p) {
+    const SourceFile* in = nullptr;
+    for (const SourceFile& f : prog.files)
+        if (f.base < p.line) in = &f;
+    return in && is_header_module(in->module);
+}
+
+}  // namespace
+
+bool is_header_module(const std::string& module) { return text::starts_with(module, "__c_"); }
+
+std::vector<RuntimeNameDecl> runtime_name_decls(const Program& prog) {
+    std::vector<RuntimeNameDecl> out;
+    for (const RuntimeNameDecl& d : declared(prog))
+        if (!from_header(prog, d.pos)) out.push_back(d);
     return out;
 }
 

@@ -19,8 +19,12 @@ struct RuntimeNameDecl {
     std::string what;
 };
 
-// Every declaration of `rt` in the program, in source order per kind.
+// Every declaration of `rt` in the program, by kind. A C header's names are
+// the header's own, laid out as it says, and are left alone.
 std::vector<RuntimeNameDecl> runtime_name_decls(const Program& prog);
+
+// Whether a module is made from a C header.
+bool is_header_module(const std::string& module);
 
 // "`rt` is the runtime's name; a program's WHAT needs another name"
 std::string runtime_name_message(const RuntimeNameDecl& d);

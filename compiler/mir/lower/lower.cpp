@@ -344,12 +344,14 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
 // nothing is lowered while one is declared.
 std::optional<Problems> runtime_name_clashes(const std::vector<Source>& input) {
     Problems out;
-    for (const Source& s : input)
+    for (const Source& s : input) {
+        if (ast::is_header_module(s.module)) continue;
         for (const ast::RuntimeNameDecl& d : ast::runtime_name_decls(s.prog)) {
             if (ast::in_prelude(d.pos)) continue;
             out.items.push_back(Problem{RULE_NAME_CLASH, d.pos, ast::runtime_name_message(d)});
             out.files.push_back(s.path);
         }
+    }
     if (out.items.empty()) return std::nullopt;
     return out;
 }
