@@ -1,9 +1,9 @@
 #pragma once
-// The lowering context of one round: module-wide tables, the file being
-// lowered, the builder state of the function being lowered. Lower holds the
-// core (builder, frame, statement and expression entry points); each topic's
-// operations are free functions taking Lower& first, declared in the topic's
-// own header beside this one.
+// The lowering context of one round. Its state lives in the records it
+// inherits (each in its own header beside this one); Lower itself holds the
+// core: the builder, the frame, the statement and expression entry points.
+// Each topic's operations are free functions taking Lower& first, declared
+// in the topic's own header.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -19,17 +19,17 @@
 #include "host/omap.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/lower/built.hpp"
+#include "mir/lower/decls.hpp"
+#include "mir/lower/fn_build.hpp"
+#include "mir/lower/inputs.hpp"
+#include "mir/lower/lazy.hpp"
 #include "mir/lower/lower.hpp"
+#include "mir/lower/queues.hpp"
+#include "mir/lower/rt_demand.hpp"
+#include "mir/lower/topic_state.hpp"
 
 namespace zyl::mir {
-
-// A function signature: the receiver first for a method, then each
-// parameter; for a fallible function `ret` is its success type.
-struct Sig {
-    std::vector<Ty> params;
-    Ty ret = Ty::Unit();
-    bool fails = false;
-};
 
 // A typed value; id -2 marks the missing value of a unit result.
 struct Val {
@@ -51,41 +51,6 @@ struct Cell {
     ast::Pos pos;
 };
 
-// A variant: its name and fields in declaration order; its index is its tag.
-struct Slot {
-    std::string name;
-    Ty ty = Ty::Unknown();
-};
-struct Case {
-    std::string name;
-    std::vector<Slot> fields;
-};
-struct VariantRef {
-    std::string en;
-    int64_t k = -1;
-};
-
-// A word of the globals area and the type of what it holds.
-struct GlobalSlot {
-    int64_t slot = -1;
-    Ty ty = Ty::Unknown();
-};
-
-// The suffix of a step-counted copy: a user's name never holds "#", so a
-// function of the program can't be taken for a copy.
-inline const char* const CT_SUFFIX = "#ct";
-
-// The "#ct" copies asked for, and the slots of the step count, its limit
-// and the name of the constant being computed.
-struct CtSteps {
-    std::vector<std::string> list;
-    size_t made = 0;  // copies of list[0 .. made) are lowered
-    OrderedSet asked;
-    int64_t steps = -1;
-    int64_t limit = -1;
-    int64_t name = -1;
-};
-
 // Program slots follow the runtime's words.
 inline constexpr int64_t FIRST_GLOBAL = 72;
 // Object kinds of records and of enum values with fields.
@@ -93,121 +58,10 @@ inline constexpr int64_t RECORD_KIND = 4;
 inline constexpr int64_t VARIANT_KIND = 5;
 // Statements a constant's initialiser may run before it is stopped.
 inline constexpr int64_t CT_STEP_LIMIT = 10000000;
-// The problem-file index of runtime sources.
-inline constexpr int64_t RT_FILE = -1;
 
 // Object kind of a cell: a record, whose words the collector follows.
 inline constexpr int64_t CELL_KIND = RECORD_KIND;
 
-// One enclosing loop: where `continue` and `break` go.
-struct LoopRec {
-    int64_t cont = -1;
-    int64_t exit = -1;
-    ast::Pos pos;
-    size_t scopes = 0;  // open at the loop; a jump out releases the owners of deeper ones
-};
-
-// The last element address of an in-place list computed with a bounds
-// check: where it was emitted, the list, the index and the address.
-struct FlatSpot {
-    std::string fn;
-    int64_t block = -1;
-    size_t count = 0;
-    int64_t list = -1;
-    int64_t index = -1;
-    int64_t addr = -1;
-};
-
-// The in-place list settings handed to a round.
-struct Flat {
-    bool on = true;
-    bool by_ref = true;
-    OrderedMap<std::string, bool> boxed;
-    bool retry = false;
-    // Per type name, the in-place structs whose lists the type holds.
-    OrderedMap<std::string, std::vector<std::string>> held;
-    FlatSpot spot;
-    bool explain = false;
-    OrderedMap<std::string, std::string> reasons;
-    std::string cause;
-    OrderedSet used;
-};
-
-struct RoundResult {
-    std::optional<Module> module;
-    OrderedMap<std::string, bool> boxed;
-    OrderedMap<std::string, std::string> reasons;
-};
-
-// Instrumentation settings; everything off unless ZYL_INSTRUMENT asks.
-struct InstrModes {
-    bool on = false;  // "lines" or "counts"
-    bool counts = false;
-    bool steps = false;
-    bool vals = false;  // "values" or "verbose": reports list the values they name
-    int64_t vals_fn = -1;
-    std::string vals_name;
-    std::string watch;
-    OrderedMap<std::string, int64_t> site_of;
-    std::vector<std::string> site_rows;
-    OrderedSet site_fns;
-};
-InstrModes new_instr();
-
-// Calls gen once for every queued name not generated yet, including the
-// names that gen itself queues, in queue order.
-template <class Gen>
-void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) {
-    for (bool more = true; more;) {
-        more = false;
-        for (const auto& name : queue.keys()) {
-            if (done.has(name)) continue;
-            done.add(name);
-            gen(name, *queue.find(name));
-            more = true;
-        }
-    }
-}
-
-// A source name and the variable bound to it (empty when unbound): the
-// values a contract report lists.
-struct NameKey {
-    std::string name;
-    std::string key;
-};
-
-// Generic code: declarations set aside until a use names their type
-// arguments, and the instances made from them.
-using Binds = OrderedMap<std::string, Ty>;
-struct GenFn {
-    ast::FnDecl decl;
-    int64_t file = 0;
-};
-struct GenType {
-    std::vector<std::string> params;
-    int64_t file = 0;
-    std::optional<ast::StructDecl> sdecl;
-    std::optional<ast::EnumDecl> edecl;
-};
-struct Instance {
-    std::string key;
-    ast::FnDecl decl;
-    Binds binds;
-    std::string self_ty;
-    int64_t file = 0;
-};
-struct Generics {
-    OrderedMap<std::string, GenFn> fns;
-    OrderedMap<std::string, GenType> types;
-    OrderedMap<std::string, std::string> bases;
-    OrderedMap<std::string, std::vector<Ty>> targs;
-    std::vector<Instance> queue;
-    Binds tsubst;
-    // Self types of method instances on built-in types, by name ("List[int]").
-    OrderedMap<std::string, Ty> builtin_tys;
-    // Function instance key to its generic's key and bindings.
-    OrderedMap<std::string, std::pair<std::string, Binds>> inst_of;
-};
 // What entering a generic declaration's file and bindings replaced.
 struct DeclCtx {
     int64_t file = 0;
@@ -215,38 +69,6 @@ struct DeclCtx {
     OrderedMap<std::string, std::string> aliases;
     Binds tsubst;
     std::string path;
-};
-
-// Contract clauses a method inherits from the trait method it implements,
-// and those of the function being lowered.
-struct Inherited {
-    OrderedMap<std::string, ast::FnDecl> decls;
-    OrderedMap<std::string, std::string> labels;
-    OrderedMap<std::string, int64_t> files;
-    std::optional<ast::FnDecl> cur;
-    size_t count = 0;
-    std::string label;
-    int64_t file = 0;
-    // The round's sources, for traits declared in another module.
-    const std::vector<Source>* srcs = nullptr;
-};
-
-// What the contract prover proved for one file's functions: the proof keys
-// of `requires` clauses at call sites and of `ensures` clauses.
-struct ProofTables {
-    OrderedSet calls;
-    OrderedSet ensures;
-};
-
-// The entry found by `m.get(k) else ...`, which a following `m[k] = v` may
-// store into: where it was found and the map, key and entry values.
-struct MapMemo {
-    std::string fname;
-    int64_t block = -1;
-    int64_t at = 0;
-    int64_t m = -1;
-    int64_t k = -1;
-    int64_t e = -1;
 };
 
 // Nesting bound of the lowering's walks over syntax trees.
@@ -268,161 +90,15 @@ struct Capture {
     int64_t val = -1;
 };
 
-// The per-function builder state, saved around a nested function.
-struct FnState {
-    std::string fn_name;
-    Ty ret;
-    bool fails;
-    std::optional<Ty> tail_ty;
-    ast::Pos tail_at;
-    std::vector<Block> blocks;
-    std::vector<Ty> vals;
-    std::vector<std::string> names;
-    std::vector<bool> sealed, closed;
-    std::vector<Ids> preds;
-    std::vector<OrderedMap<std::string, int64_t>> defs, incomplete;
-    int64_t cur;
-    std::vector<OrderedMap<std::string, std::string>> scopes;
-    OrderedMap<std::string, Ty> var_ty;
-    OrderedMap<std::string, Ids> var_vals;
-    int64_t nvars;
-    std::vector<LoopRec> loops;
-    OrderedSet param_keys;
-    int64_t fn_mark;
-    bool broken;
-    int64_t self_val;
-    OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
-    OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;
-    int64_t depth;
-    bool too_deep_seen;
-    std::vector<std::vector<ast::Stmt>> defers;
-    std::vector<int64_t> defer_loops;
-    std::vector<int64_t> else_targets;
-    std::vector<int64_t> unwind_counts;
-    std::vector<size_t> uniq_depths;
-    std::vector<std::string> uniq_pending;
-};
-
-class Lower {
+class Lower : public Decls,
+              public Built,
+              public RoundInputs,
+              public RtDemand,
+              public Lazy,
+              public Queues,
+              public TopicState,
+              public FnBuild {
 public:
-    // Module-wide.
-    std::string path;
-    std::vector<std::string> file_paths;
-    OrderedSet error_types;
-    bool fails = false;
-    std::optional<Ty> tail_ty;
-    ast::Pos tail_at{1, 1};
-    OrderedMap<std::string, Sig> sigs;
-    OrderedSet refused;
-    OrderedMap<std::string, ast::Expr> consts;
-    std::vector<std::string> strs;
-    OrderedMap<std::string, int64_t> str_index;
-    std::vector<std::string> src_paths;
-    std::vector<std::vector<std::string>> src_lines;
-    std::vector<Site> sites;
-    std::vector<Problem> problems;
-    std::vector<Func> funcs;
-    std::string prefix;
-    bool in_rt = false;
-    bool threaded = false;  // the runtime declares rt.task_new
-    bool cells = true;  // the program may make ref cells or run unsafe code
-    std::vector<std::string> remarks;
-    OrderedMap<std::string, std::vector<std::pair<std::string, Ty>>> structs;
-    std::string self_ty;
-    int64_t file = 0;
-    OrderedMap<std::string, std::string> aliases;
-    std::vector<OrderedMap<std::string, std::string>> file_aliases;
-    std::vector<std::string> file_prefix;
-    OrderedMap<std::string, int64_t> const_files;
-    std::vector<std::pair<std::string, ast::ConstDecl>> global_consts;
-    std::vector<int64_t> problem_files;  // RT_FILE: a runtime source
-    std::vector<ast::SourceFile> rt_files;
-    OrderedMap<std::string, ast::FnDecl> fn_decl;
-    OrderedMap<std::string, int64_t> fn_file;
-    std::set<std::string> auto_par;
-    InstrModes instr;
-    Flat flat;
-    // The build's switches, as the driver handed them in.
-    OptSwitches opts;
-    int64_t lazy_from = 0;
-    // Problems of lazy declarations, held until a call names the function.
-    OrderedMap<std::string, std::pair<std::vector<Problem>, int64_t>> held;
-    OrderedSet lazy_names;
-    OrderedSet lazy_structs;
-    OrderedSet lazy_done;
-    OrderedSet consts_busy;
-    // Runtime functions on demand: declarations, the stack of names asked
-    // for, those lowered, and how many finished functions were scanned.
-    OrderedMap<std::string, ast::FnDecl> rt_decls;
-    std::vector<std::string> rt_queue;
-    OrderedSet rt_done;
-    int64_t rt_scan = 0;
-    // Reads of optional locals known to hold a value, by position key.
-    ast::NarrowMap narrow;
-    // Trait key to its implementing type names, in registration order (the
-    // index is the tag of `any` values); the generated dispatch functions
-    // (key to trait key and method) and how many are made; where each impl
-    // is written.
-    OrderedMap<std::string, std::vector<std::string>> trait_impls;
-    OrderedMap<std::string, std::pair<std::string, std::string>> dispatch_fns;
-    size_t dispatch_next = 0;
-    OrderedMap<std::string, std::pair<ast::Pos, int64_t>> impl_at;
-    // Generated "text." functions: the struct and enum keys queued, and
-    // how many of them are generated.
-    std::vector<std::string> text_queue;
-    size_t text_next = 0;
-    // Generated "copy." functions: queued by name on first use.
-    OrderedMap<std::string, Ty> copy_tys;
-    OrderedSet copies_done;
-
-    // Data lowering: field defaults, globals, step-counted copies, enums,
-    // and the generated equality and ordering functions.
-    OrderedMap<std::string, std::vector<std::optional<ast::Expr>>> field_defaults;
-    OrderedMap<std::string, GlobalSlot> globals;
-    CtSteps ctsteps;
-    std::string ct_const;  // the constant "init.consts" is computing
-    OrderedSet inits_called;
-    OrderedMap<std::string, std::vector<Case>> enums;
-    std::vector<VariantRef> singletons;
-    int64_t singletons_done = 0;
-    OrderedMap<std::string, Ty> eq_tys;
-    OrderedSet uniq_types;
-    OrderedMap<std::string, Ty> drop_tys;
-    OrderedSet drops_done;
-    OrderedSet eqs_done;
-    MapMemo map_memo;
-
-    // Per function.
-    std::string fn_name;
-    Ty ret = Ty::Unit();
-    std::vector<Block> blocks;
-    std::vector<Ty> vals;
-    std::vector<std::string> names;
-    std::vector<bool> sealed;
-    std::vector<bool> closed;
-    std::vector<Ids> preds;
-    std::vector<OrderedMap<std::string, int64_t>> defs;
-    std::vector<OrderedMap<std::string, int64_t>> incomplete;
-    int64_t cur = 0;
-    std::vector<OrderedMap<std::string, std::string>> scopes;
-    OrderedMap<std::string, Ty> var_ty;
-    OrderedMap<std::string, Ids> var_vals;
-    int64_t nvars = 0;
-    std::vector<LoopRec> loops;
-    OrderedSet param_keys;
-    int64_t fn_mark = 0;
-    bool broken = false;
-    int64_t self_val = -1;
-    // `mut` parameters by variable key: the raw parameter value, and whether
-    // it is a cell that assignments store through.
-    OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
-    // Loop variables of `for mut` walks over value elements: the walked
-    // list and the counter's key, so assignments store back.
-    OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;
-    // Nesting of the walk over the function's syntax tree.
-    int64_t depth = 0;
-    bool too_deep_seen = false;
-
     // Entry and rounds (lower.cpp).
     void problem(const ast::Pos& pos, const std::string& message);
     void note_problem_files();
@@ -516,8 +192,6 @@ public:
     OptVal opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos);
     OptVal operator_method_call(ast::BinOp opr, const Val& a, const Val& b);
-    // The head and the excerpt-and-frame text of a trap report at pos, for
-    // runtime entries that write the report themselves.
     OptVal lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
     int64_t bounds_site(const ast::Pos& pos);
 
@@ -532,8 +206,6 @@ public:
     OptVal call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                    const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                    const ast::Expr* recv_place = nullptr);
-    int64_t ref_recv = -1;  // the `ref` the last receiver was read through, or -1
-    OrderedMap<std::string, Ty> ref_texts;  // "text.ref." functions to generate: their parameter type
 
     // Methods (lower_method.cpp).
     OptVal lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
@@ -543,76 +215,13 @@ public:
     void retype(const ast::Expr& e, const Ty& t);
     OptVal list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                        const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
-
-    // Optionals and errors (lower_err.cpp, lower_errmatch.cpp, lower_handler.cpp).
-    OrderedMap<std::string, Ty> call_errs;  // error type of each fallible function
-    OrderedSet movable;  // "function|variable" of locals whose copies may become moves
-    OrderedSet read_only;  // "function|variable" of locals and parameters nothing changes after binding
-    std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
-    OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
-    std::map<int64_t, std::string> err_tags;  // type tag to the error type key
-    std::vector<int64_t> else_targets;
-    OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
     OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& npos);
-    OrderedSet texts_busy;
-    // Deferred statements (lower_defer.cpp): one scope per open block, and
-    // the number of loops open when it opened.
-    std::vector<std::vector<ast::Stmt>> defers;
-    std::vector<int64_t> defer_loops;
-    // Unwind entries pushed per defer scope, for the traps that end the
-    // program without passing an exit.
-    std::vector<int64_t> unwind_counts;
-    int64_t unwinds = 0;
-    bool defer_running = false;
-
-    // Holes and `unreachable` (lower_hole.cpp): the positions of the holes
-    // that ask what fits, as "file:line:col".
-    OrderedSet ask_keys;
-
-    // Function values and nested functions (lower_closure.cpp, lower_fnlit.cpp).
-    int64_t fnlits = 0;
-    OrderedSet local_fn_names;
+    OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
+    // A field of `self` named bare inside a method (lower_expr.cpp).
     OptVal self_field(const std::string& name);
-    // Generic tables and instances (lower_generic.cpp, lower_gtd_infer.cpp).
-    Generics gen;
-    OrderedSet failed;
-    // Trait keys, for static calls through a trait: `Shape.area(c)`.
-    OrderedSet trait_keys;
-
-    // Contracts (lower_contract.cpp).
-    OrderedMap<std::string, ast::FnDecl> contract_fns;
-    Inherited inherited;
-    bool unchecked = false;
-    std::vector<std::string> unchecked_list;
-    size_t unchecked_made = 0;  // copies of unchecked_list[0 .. made) are lowered
-    OrderedSet unchecked_set;
-    OrderedMap<std::string, std::vector<ast::Contract>> invariants;
-    OrderedMap<std::string, int64_t> inv_file;
-    std::vector<ast::Contract> ens;
-    std::string ens_label;
-    std::vector<NameKey> ens_vars;
-    size_t ens_nargs = 0;
-    std::string inv_key;
-    // Snapshots of unique values taken by `old(..)`, dropped at each return.
-    std::vector<std::pair<std::string, Ty>> old_drops;
-    // Calls through `any` values: dispatch key to (trait, method), and each
-    // trait's implementing types by the tag an `any` value carries.
-    OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
-    OrderedMap<std::string, std::vector<std::string>> any_impls;
-    std::vector<std::optional<ProofTables>> proof_cache;
+    // The queued "copy." functions (lower_ctx.cpp).
     void gen_copies();
-
-    // ---- Unique ownership ----
-    struct Uniq {
-        OrderedMap<std::string, std::string> flags;    // function "|" variable key -> flag
-        OrderedMap<std::string, std::string> handles;  // function "|" variable key -> unwind handle
-        OrderedSet consuming;                          // keys of `move self` methods
-        OrderedSet moving;                             // function key "#" index of `move` parameters
-        std::vector<std::string> pending;              // owners waiting for the next defer scope
-        std::vector<size_t> depths;                    // name scopes open at each defer scope
-    };
-    Uniq uniq;
 };
 
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
