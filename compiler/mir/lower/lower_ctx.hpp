@@ -74,15 +74,6 @@ struct DeclCtx {
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
-// The test of `else`: the value, whether it is present or the call did not
-// fail, whether it is an optional, and the error type of a fallible call.
-struct Maybe {
-    Val val;
-    int64_t ok = -1;
-    bool opt = false;
-    Ty err = Ty::Unknown();
-};
-
 // A variable a nested function captures, and its value when captured.
 struct Capture {
     std::string name;
@@ -227,9 +218,6 @@ public:
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
 // error types belong to the type; the tag of an error type's key.
 // None when no unit has such a method, so the units are used as they are.
-std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units);
-bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
-int64_t err_tag_hash(const std::string& name);
 std::string message_rule(const std::string& t);
 std::string ask_key(int64_t file, const ast::Pos& pos);
 // The type of a join after one more arm (or assignment) of type v, while
@@ -299,7 +287,6 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
 std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
 std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
-bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::string, Ty>& b);
 std::optional<Ty> ref_inner(const Ty& t);
 Func elide_moves(const Func& f, const Ids& moves);
 
@@ -332,7 +319,6 @@ int64_t elem_kind(const Ty& t);
 int64_t sort_kind(const Ty& t);
 bool has_optional_form(const Ty& t);
 bool is_list_edit(const std::string& name);
-bool is_main_text_fail(const ast::FnDecl& f);
 bool unsigned_key(const Ty& t);
 std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
