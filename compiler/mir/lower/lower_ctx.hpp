@@ -218,8 +218,6 @@ public:
 // Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
 // error types belong to the type; the tag of an error type's key.
 // None when no unit has such a method, so the units are used as they are.
-std::string message_rule(const std::string& t);
-std::string ask_key(int64_t file, const ast::Pos& pos);
 // The type of a join after one more arm (or assignment) of type v, while
 // the running type t is open (lower_if.cpp).
 Ty join_arm_ty(const Ty& t, const Ty& v);
