@@ -2,6 +2,7 @@
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
 #include "mir/lower/consts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"

@@ -215,13 +215,6 @@ public:
     void gen_copies();
 };
 
-// Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
-// error types belong to the type; the tag of an error type's key.
-// None when no unit has such a method, so the units are used as they are.
-// The type of a join after one more arm (or assignment) of type v, while
-// the running type t is open (lower_if.cpp).
-Ty join_arm_ty(const Ty& t, const Ty& v);
-
 // Declaration keys and names (lower_ctx.cpp).
 std::string decl_key(const ast::FnDecl& f, const std::string& pfx);
 std::string prefix_name(const std::string& name, const std::string& pfx);
@@ -288,18 +281,6 @@ std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 std::optional<Ty> ref_inner(const Ty& t);
 Func elide_moves(const Func& f, const Ids& moves);
 
-// Mutation analysis (lower_loop.cpp).
-// `cells`: the program may make ref cells or run unsafe code, so any call
-// may change any place.
-bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells);
-// Whether the text holds the word with no letter, digit or `_` beside it.
-bool mentions_word(const std::string& text, const std::string& word);
-std::optional<std::string> path_root(const ast::Expr& e);
-bool root_is(const ast::Expr& e, const std::string& name);
-bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
-bool stmt_mutates(const ast::Stmt& s, const std::string& name);
-bool expr_mutates(const ast::Expr& e, const std::string& name);
-
 // Maps and sets (lower_map.cpp, lower_keys.cpp).
 bool is_scalar_key(const Ty& t);
 int64_t key_kind(const Ty& t);
@@ -350,12 +331,6 @@ std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>
 // A list or map whose element or key type is still open.
 bool is_pending_coll(const Ty& t);
 
-// The narrowing records of every source of a round (lower_narrow.cpp).
-ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
-
-// Whether the declared result type is `never`.
-bool returns_never(const ast::FnDecl& f);
-
 // The sources with every impl method owned by its implementing type; and
 // whether a declaration is a trait's own, which produces no code
 // (lower_trait.cpp).
@@ -368,10 +343,6 @@ std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std
 
 // Where a pattern is written.
 ast::Pos pattern_pos(const ast::Pattern& p);
-// A drop marker stands in a defer scope for the release of an owner.
-inline const std::string DROP_MARK = "$drop:";
-ast::Stmt drop_marker(const std::string& key);
-std::optional<std::string> marker_key(const ast::Stmt& s);
 
 // Whether a dense set of sorted keys is dispatched by one "switch".
 bool dense(const std::vector<int64_t>& sv, bool switch_on);
