@@ -3,6 +3,7 @@
 // functions the result reaches, then check and optimise the module.
 #include "mir/lower/consts.hpp"
 #include "mir/lower/control.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"

@@ -2,6 +2,7 @@
 // runtime code, constructors, and direct calls of program functions.
 #include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"

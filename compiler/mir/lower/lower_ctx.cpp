@@ -2,6 +2,7 @@
 // before any body is lowered, so a body may call what is declared later.
 #include "mir/lower/consts.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"

@@ -215,11 +215,6 @@ public:
     void gen_copies();
 };
 
-// Declaration keys and names (lower_ctx.cpp).
-std::string decl_key(const ast::FnDecl& f, const std::string& pfx);
-std::string prefix_name(const std::string& name, const std::string& pfx);
-bool is_test(const ast::FnDecl& f);
-
 inline bool tag_in(const Ty& t, std::initializer_list<TyTag> tags) {
     for (TyTag k : tags)
         if (t.tag == k) return true;

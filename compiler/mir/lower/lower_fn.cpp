@@ -3,6 +3,7 @@
 // when it raised a problem, else clean it up and verify it.
 #include "mir/ir/verify.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"

@@ -5,6 +5,7 @@
 // body is lowered later in the same round.
 #include "host/text.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"

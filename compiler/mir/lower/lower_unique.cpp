@@ -6,6 +6,7 @@
 // still true; each value is dropped once. While owned, the value is also on
 // the unwind stack, so that a trap drops it too.
 #include "mir/lower/control.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/unique.hpp"
