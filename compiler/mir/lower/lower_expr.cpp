@@ -23,6 +23,7 @@
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -14,6 +14,7 @@
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -13,6 +13,7 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
