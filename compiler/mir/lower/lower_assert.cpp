@@ -12,6 +12,7 @@
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

@@ -11,6 +11,7 @@
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 

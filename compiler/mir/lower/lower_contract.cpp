@@ -12,6 +12,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 #include "mir/opt/switch_words.hpp"

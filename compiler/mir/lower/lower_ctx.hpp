@@ -225,22 +225,8 @@ bool walk_printed(const Ty& e);
 // A float method that is the runtime entry "rt.float_" and its name.
 bool is_float_fn(const std::string& name, size_t nargs);
 
-// A name or a chain of fields on one (lower_grid.cpp).
-bool plain_place(const ast::Expr& e);
-
-// Statements and expressions (lower_stmt.cpp, lower_expr.cpp).
-std::optional<ast::Expr> final_expr(const ast::Stmt& s);
-std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e);
-bool is_place_expr(const ast::Expr& e);
-ast::Pos expr_pos(const ast::Expr& e);
-// The position the instrumentation and problems use for a statement.
-ast::Pos stmt_pos(const ast::Stmt& s);
-std::optional<std::string> path_of(const ast::Expr& e);
-
 // Places (lower_assign.cpp): the root variable, then "." and a field name
 // or "[]" per step; none for an expression that is no place.
-std::optional<std::vector<std::string>> place_path(const ast::Expr& e);
-bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b);
 // Whether name is a whole word of text, and the "old(...)" snippets of a
 // clause's text in order (lower_assert.cpp).
 bool word_in(const std::string& text, const std::string& name);

@@ -22,6 +22,7 @@
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
 #include "mir/lower/types.hpp"
 

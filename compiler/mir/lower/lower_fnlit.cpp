@@ -10,6 +10,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
