@@ -215,9 +215,6 @@ public:
     void gen_copies();
 };
 
-// Element types that printing walks one by one (lower_tuple.cpp).
-bool walk_printed(const Ty& e);
-
 // Type questions (lower_types.cpp).
 // The cell a `mut` number parameter travels in: a pointer to a tuple of one.
 // The cell type of a content type that travels in one, and back.
