@@ -5,6 +5,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"

@@ -226,13 +226,9 @@ bool is_float_fn(const std::string& name, size_t nargs);
 // or "[]" per step; none for an expression that is no place.
 // Whether name is a whole word of text, and the "old(...)" snippets of a
 // clause's text in order (lower_assert.cpp).
-bool word_in(const std::string& text, const std::string& name);
-std::vector<std::string> old_texts(const std::string& text);
 // Where a body's implicit end stands: the start of its last statement
 // (lower_contract.cpp).
-ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
 // Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
-bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
 // The sources with the default methods of traits of other modules copied
 // into the impls that use them (lower_generic.cpp).
 std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
