@@ -62,15 +62,6 @@ inline constexpr int64_t CT_STEP_LIMIT = 10000000;
 // Object kind of a cell: a record, whose words the collector follows.
 inline constexpr int64_t CELL_KIND = RECORD_KIND;
 
-// What entering a generic declaration's file and bindings replaced.
-struct DeclCtx {
-    int64_t file = 0;
-    std::string prefix;
-    OrderedMap<std::string, std::string> aliases;
-    Binds tsubst;
-    std::string path;
-};
-
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
@@ -231,9 +222,7 @@ bool is_float_fn(const std::string& name, size_t nargs);
 // Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
 // The sources with the default methods of traits of other modules copied
 // into the impls that use them (lower_generic.cpp).
-std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
-std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
 std::optional<Ty> ref_inner(const Ty& t);
 Func elide_moves(const Func& f, const Ids& moves);
 
@@ -286,12 +275,6 @@ std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>
 
 // A list or map whose element or key type is still open.
 bool is_pending_coll(const Ty& t);
-
-// The sources with every impl method owned by its implementing type; and
-// whether a declaration is a trait's own, which produces no code
-// (lower_trait.cpp).
-std::vector<Source> impl_owned(const std::vector<Source>& input);
-bool is_trait_decl(const ast::FnDecl& f);
 
 // The struct slot each construction argument fills (-1 for none): by label,
 // by a bare name equal to a field name, else the next free slot in order.

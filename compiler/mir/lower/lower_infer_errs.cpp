@@ -4,6 +4,7 @@
 // survives a trial; its functions, problems and closure names are dropped.
 #include "mir/lower/declare.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
