@@ -41,16 +41,6 @@ struct StdFn;
 
 inline constexpr int64_t NO_VALUE = -2;
 
-// One argument passed through a cell in one call: the variable it came
-// from (key) or the field or element place, the cell and its content type.
-struct Cell {
-    std::string key;
-    std::optional<ast::Expr> place;
-    int64_t cell = -1;
-    Ty ty = Ty::Unknown();
-    ast::Pos pos;
-};
-
 // Program slots follow the runtime's words.
 inline constexpr int64_t FIRST_GLOBAL = 72;
 // Object kinds of records and of enum values with fields.
@@ -223,7 +213,6 @@ bool is_float_fn(const std::string& name, size_t nargs);
 // The sources with the default methods of traits of other modules copied
 // into the impls that use them (lower_generic.cpp).
 // Top-level functions, then impl methods owned by their type (lower_generic.cpp).
-std::optional<Ty> ref_inner(const Ty& t);
 Func elide_moves(const Func& f, const Ids& moves);
 
 // Maps and sets (lower_map.cpp, lower_keys.cpp).
@@ -268,17 +257,8 @@ int64_t sized_op_index(Opcode op);
 // An integer literal, or the negation of one.
 bool is_int_lit(const ast::Expr& e);
 
-// Arguments in parameter order with labels dropped and defaults filled in;
-// none when there is nothing to reorder or a parameter stays without one.
-std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
-                                                     const std::vector<ast::Param>& params);
-
 // A list or map whose element or key type is still open.
 bool is_pending_coll(const Ty& t);
-
-// The struct slot each construction argument fills (-1 for none): by label,
-// by a bare name equal to a field name, else the next free slot in order.
-std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args);
 
 // Where a pattern is written.
 ast::Pos pattern_pos(const ast::Pattern& p);
