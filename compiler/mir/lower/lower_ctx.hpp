@@ -203,18 +203,6 @@ public:
 // A float method that is the runtime entry "rt.float_" and its name.
 bool is_float_fn(const std::string& name, size_t nargs);
 
-// Places (lower_assign.cpp): the root variable, then "." and a field name
-// or "[]" per step; none for an expression that is no place.
-// Whether name is a whole word of text, and the "old(...)" snippets of a
-// clause's text in order (lower_assert.cpp).
-// Where a body's implicit end stands: the start of its last statement
-// (lower_contract.cpp).
-// Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
-// The sources with the default methods of traits of other modules copied
-// into the impls that use them (lower_generic.cpp).
-// Top-level functions, then impl methods owned by their type (lower_generic.cpp).
-Func elide_moves(const Func& f, const Ids& moves);
-
 // Maps and sets (lower_map.cpp, lower_keys.cpp).
 bool is_scalar_key(const Ty& t);
 int64_t key_kind(const Ty& t);
