@@ -203,15 +203,6 @@ public:
 // A float method that is the runtime entry "rt.float_" and its name.
 bool is_float_fn(const std::string& name, size_t nargs);
 
-// Maps and sets (lower_map.cpp, lower_keys.cpp).
-bool is_scalar_key(const Ty& t);
-int64_t key_kind(const Ty& t);
-int64_t scalar_kind(const Ty& t);
-std::pair<int64_t, int64_t> value_mode(const Ty& v);
-bool is_storable(const Ty& t);
-bool is_pending_map(const Ty& t);
-bool needs_copy_fn(const Ty& t);
-
 // Lists and printing.
 std::string push_entry(const Ty& elem);
 int64_t deep_kind(const Ty& t);
@@ -244,9 +235,6 @@ int64_t sized_bits(const std::string& k);
 int64_t sized_op_index(Opcode op);
 // An integer literal, or the negation of one.
 bool is_int_lit(const ast::Expr& e);
-
-// A list or map whose element or key type is still open.
-bool is_pending_coll(const Ty& t);
 
 // Where a pattern is written.
 ast::Pos pattern_pos(const ast::Pattern& p);
