@@ -204,23 +204,10 @@ public:
 bool is_float_fn(const std::string& name, size_t nargs);
 
 // Lists and printing.
-std::string push_entry(const Ty& elem);
 int64_t deep_kind(const Ty& t);
-int64_t ord_kind(const Ty& t);
-int64_t elem_kind(const Ty& t);
-int64_t sort_kind(const Ty& t);
-bool has_optional_form(const Ty& t);
-bool is_list_edit(const std::string& name);
-bool unsigned_key(const Ty& t);
-std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
 std::string out_entry(const Ty& t);
 // Lists, tuples, maps, sets and optionals: their text is built by compound_text.
 bool is_compound_text(const Ty& t);
-
-// The `for` nest that runs body for every combination of the clauses
-// (lower_comp.cpp).
-std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
-                                  const ast::Pos& pos);
 
 // The names a constant's value mentions, for the initialiser's order
 // (lower_const.cpp).
