@@ -203,12 +203,6 @@ public:
 // A float method that is the runtime entry "rt.float_" and its name.
 bool is_float_fn(const std::string& name, size_t nargs);
 
-// Lists and printing.
-int64_t deep_kind(const Ty& t);
-std::string out_entry(const Ty& t);
-// Lists, tuples, maps, sets and optionals: their text is built by compound_text.
-bool is_compound_text(const Ty& t);
-
 // The names a constant's value mentions, for the initialiser's order
 // (lower_const.cpp).
 std::vector<std::string> const_names_in(const ast::Expr& e);
