@@ -203,10 +203,6 @@ public:
 // A float method that is the runtime entry "rt.float_" and its name.
 bool is_float_fn(const std::string& name, size_t nargs);
 
-// The names a constant's value mentions, for the initialiser's order
-// (lower_const.cpp).
-std::vector<std::string> const_names_in(const ast::Expr& e);
-
 // The sized integer kinds: code (index in the kind table, -1 for none),
 // lowest and highest value, bits.
 int64_t sized_code(const std::string& k);
