@@ -20,6 +20,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tables.hpp"
 #include "mir/lower/traps.hpp"

@@ -11,6 +11,7 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"

@@ -196,30 +196,10 @@ public:
     void gen_copies();
 };
 
-// Type questions (lower_types.cpp).
-// The cell a `mut` number parameter travels in: a pointer to a tuple of one.
-// The cell type of a content type that travels in one, and back.
-// Types a list may hold.
-// A float method that is the runtime entry "rt.float_" and its name.
-bool is_float_fn(const std::string& name, size_t nargs);
-
-// The sized integer kinds: code (index in the kind table, -1 for none),
-// lowest and highest value, bits.
-int64_t sized_code(const std::string& k);
-int64_t sized_lo(const std::string& k);
-int64_t sized_max(const std::string& k);
-int64_t sized_bits(const std::string& k);
-int64_t sized_op_index(Opcode op);
-// An integer literal, or the negation of one.
-bool is_int_lit(const ast::Expr& e);
-
 // Where a pattern is written.
 ast::Pos pattern_pos(const ast::Pattern& p);
 
 // Whether a dense set of sorted keys is dispatched by one "switch".
 bool dense(const std::vector<int64_t>& sv, bool switch_on);
-
-// The primitive table: name to result type name.
-const OrderedMap<std::string, std::string>& PRIMS();
 
 }  // namespace zyl::mir
