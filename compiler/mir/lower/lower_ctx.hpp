@@ -196,10 +196,4 @@ public:
     void gen_copies();
 };
 
-// Where a pattern is written.
-ast::Pos pattern_pos(const ast::Pattern& p);
-
-// Whether a dense set of sorted keys is dispatched by one "switch".
-bool dense(const std::vector<int64_t>& sv, bool switch_on);
-
 }  // namespace zyl::mir
