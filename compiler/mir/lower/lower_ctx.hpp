@@ -55,13 +55,6 @@ inline constexpr int64_t CELL_KIND = RECORD_KIND;
 // Nesting bound of the lowering's walks over syntax trees.
 int64_t lower_depth_limit();
 
-// A variable a nested function captures, and its value when captured.
-struct Capture {
-    std::string name;
-    Ty ty = Ty::Unknown();
-    int64_t val = -1;
-};
-
 class Lower : public Decls,
               public Built,
               public RoundInputs,
