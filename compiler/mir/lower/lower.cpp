@@ -228,7 +228,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
     lw.share_gen_aliases(srcs);
     if (rt) lw.rt_files = rt->files;
-    if (rt) lw.declare_all(*rt, "rt.");
+    if (rt) declare_all(lw, *rt, "rt.");
     lw.threaded = lw.sigs.has("rt.task_new");
     lw.cells = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
         return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
@@ -257,7 +257,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
-        lw.declare_all(srcs[k].prog, lw.prefix);
+        declare_all(lw, srcs[k].prog, lw.prefix);
         lw.quiet_lazy(mark);
     }
     lw.note_problem_files();

@@ -51,7 +51,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
                       const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                       const ast::Expr* recv_place) {
     if (refused.has(key)) {
-        release_held(key);
+        release_held(*this, key);
         broken = true;
         return std::nullopt;
     }
@@ -135,7 +135,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             std::string tk = self_ty + "." + n;
             if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
             if (refused.has(tk)) {
-                release_held(tk);
+                release_held(*this, tk);
                 broken = true;
                 return std::nullopt;
             }

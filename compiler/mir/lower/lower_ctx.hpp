@@ -76,12 +76,6 @@ public:
     void lower_lazy(const std::vector<Source>& srcs);
     void run_generators();
 
-    // Declarations (lower_ctx.cpp).
-    void declare_all(const ast::Program& prog, const std::string& pfx);
-    void declare_fn(const ast::FnDecl& f, const std::string& pfx);
-    void hold_lazy(const std::string& key, size_t mark);
-    void release_held(const std::string& key);
-
     // Types (lower_types.cpp).
     std::optional<Ty> type_of(const ast::TypeRef& t);
     Ty named_ty(const std::string& key);
