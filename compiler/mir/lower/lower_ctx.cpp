@@ -211,7 +211,7 @@ void Lower::run_generators() {
     gen_unchecked(*this);
     gen_dispatch(*this);
     gen_drops(*this);
-    gen_copies();
+    gen_copies(*this);
     gen_enum_eqs(*this);
     gen_init_enums(*this);
     call_inits(*this);
@@ -219,16 +219,16 @@ void Lower::run_generators() {
     gen_task_dispatch(*this);
 }
 
-void Lower::gen_copies() {
+void gen_copies(Lower& lw) {
     bool more = true;
     while (more) {
         more = false;
-        for (const auto& [name, t] : copy_tys.entries()) {
-            if (copies_done.has(name)) continue;
+        for (const auto& [name, t] : lw.copy_tys.entries()) {
+            if (lw.copies_done.has(name)) continue;
             std::string nm = name;
             Ty ty = t;
-            copies_done.add(nm);
-            gen_copy(*this, nm, ty);
+            lw.copies_done.add(nm);
+            gen_copy(lw, nm, ty);
             more = true;
             break;  // the queue may have grown
         }

@@ -177,10 +177,6 @@ public:
     OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& npos);
     OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
-    // A field of `self` named bare inside a method (lower_expr.cpp).
-    OptVal self_field(const std::string& name);
-    // The queued "copy." functions (lower_ctx.cpp).
-    void gen_copies();
 };
 
 }  // namespace zyl::mir

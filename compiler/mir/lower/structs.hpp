@@ -89,5 +89,9 @@ std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>
 // by a bare name equal to a field name, else the next free slot in order
 // (lower_struct.cpp).
 std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args);
+// The queued "copy." functions (lower_ctx.cpp).
+void gen_copies(Lower& lw);
+// A field of `self` named bare inside a method (lower_expr.cpp).
+OptVal self_field(Lower& lw, const std::string& name);
 
 }  // namespace zyl::mir
