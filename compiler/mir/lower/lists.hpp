@@ -69,5 +69,10 @@ std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t 
 // (lower_comp.cpp).
 std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
                                   const ast::Pos& pos);
+// List methods and methods called on a list type (lower_method.cpp).
+OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                   const ast::Pos& npos);
+OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                   const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
 
 }  // namespace zyl::mir

@@ -172,10 +172,6 @@ public:
     std::optional<std::string> is_module_expr(const ast::Expr& e);
     bool std_module_of(const ast::Expr& e, const std::string& m);
     void retype(const ast::Expr& e, const Ty& t);
-    OptVal list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
-                       const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
-    OptVal list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
-                       const ast::Pos& npos);
     OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
 };
 
