@@ -172,7 +172,6 @@ public:
     std::optional<std::string> is_module_expr(const ast::Expr& e);
     bool std_module_of(const ast::Expr& e, const std::string& m);
     void retype(const ast::Expr& e, const Ty& t);
-    OptVal output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& npos);
 };
 
 }  // namespace zyl::mir

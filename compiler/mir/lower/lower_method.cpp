@@ -193,7 +193,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
-        return output_method(*r, name, args, npos);
+        return output_method(*this, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
         return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
@@ -289,16 +289,16 @@ OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& 
 
 // `ok()` of a process result is a zero exit status; `text()` is its output
 // followed by its error output.
-OptVal Lower::output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                            const ast::Pos& npos) {
-    if (!args.empty()) return unsupported(npos, "`proc.Output." + name + "` takes no arguments");
+OptVal output_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                     const ast::Pos& npos) {
+    if (!args.empty()) return lw.unsupported(npos, "`proc.Output." + name + "` takes no arguments");
     if (name == "ok") {
-        int64_t status = load(*this, r.id, 0, Ty::Int());
-        return Val{op(Opcode::Eq, {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        int64_t status = load(lw, r.id, 0, Ty::Int());
+        return Val{lw.op(Opcode::Eq, {status, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
-    int64_t out = load(*this, r.id, 1, Ty::Str());
-    int64_t err = load(*this, r.id, 2, Ty::Str());
-    return Val{call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
+    int64_t out = load(lw, r.id, 1, Ty::Str());
+    int64_t err = load(lw, r.id, 2, Ty::Str());
+    return Val{lw.call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
 }
 
 }  // namespace zyl::mir
