@@ -4,6 +4,13 @@
 
 namespace zyl::mir {
 
+// A variable a nested function captures, and its value when captured.
+struct Capture {
+    std::string name;
+    Ty ty = Ty::Unknown();
+    int64_t val = -1;
+};
+
 // The keys of a `by:` argument: the list length, the key list and its type.
 struct Keys {
     int64_t len = -1;

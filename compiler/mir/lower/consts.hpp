@@ -26,4 +26,8 @@ void ct_step(Lower& lw, const ast::Pos& pos);
 void gen_ct_copies(Lower& lw);
 void call_inits(Lower& lw);
 
+// The names a constant's value mentions, for the initialiser's order
+// (lower_const.cpp).
+std::vector<std::string> const_names_in(const ast::Expr& e);
+
 }  // namespace zyl::mir

@@ -30,4 +30,14 @@ void gen_unchecked(Lower& lw);
 void enter_contracts(Lower& lw, const ast::FnDecl& f);
 void check_ensures(Lower& lw, int64_t value, const ast::Pos& pos);
 
+// Whether name is a whole word of text, and the "old(...)" snippets of a
+// clause's text in order (lower_assert.cpp).
+bool word_in(const std::string& text, const std::string& name);
+std::vector<std::string> old_texts(const std::string& text);
+// Where a body's implicit end stands: the start of its last statement
+// (lower_contract.cpp).
+ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
+// Argument i is no `mut` argument and overlaps one of the call (lower_excl.cpp).
+bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
+
 }  // namespace zyl::mir

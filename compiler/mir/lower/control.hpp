@@ -55,4 +55,28 @@ void defer_all(Lower& lw);
 void defer_loop_exit_to(Lower& lw, int64_t depth);
 void unwind_defer(Lower& lw, const ast::Stmt& s, const ast::Pos& pos);
 
+// The type of a join after one more arm (or assignment) of type v, while
+// the running type t is open (lower_if.cpp).
+Ty join_arm_ty(const Ty& t, const Ty& v);
+// Mutation analysis (lower_loop.cpp).
+// `cells`: the program may make ref cells or run unsafe code, so any call
+// may change any place.
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells);
+// Whether the text holds the word with no letter, digit or `_` beside it.
+bool mentions_word(const std::string& text, const std::string& word);
+std::optional<std::string> path_root(const ast::Expr& e);
+bool root_is(const ast::Expr& e, const std::string& name);
+bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
+bool stmt_mutates(const ast::Stmt& s, const std::string& name);
+bool expr_mutates(const ast::Expr& e, const std::string& name);
+// The narrowing records of every source of a round (lower_narrow.cpp).
+ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
+// Whether the declared result type is `never` (lower_never.cpp).
+bool returns_never(const ast::FnDecl& f);
+// A drop marker stands in a defer scope for the release of an owner
+// (lower_defer.cpp).
+inline const std::string DROP_MARK = "$drop:";
+ast::Stmt drop_marker(const std::string& key);
+std::optional<std::string> marker_key(const ast::Stmt& s);
+
 }  // namespace zyl::mir

@@ -5,6 +5,15 @@
 
 namespace zyl::mir {
 
+// The test of `else`: the value, whether it is present or the call did not
+// fail, whether it is an optional, and the error type of a fallible call.
+struct Maybe {
+    Val val;
+    int64_t ok = -1;
+    bool opt = false;
+    Ty err = Ty::Unknown();
+};
+
 struct UnionMember {
     std::string key;
     std::string variant;  // empty when the pattern names the whole type
@@ -97,5 +106,15 @@ bool absent_as_text(Lower& lw, const ast::Expr* context, const ast::Pos& pos);
 void else_part(Lower& lw, const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
 int64_t convert_opt(Lower& lw, const Val& v, const Ty& want, const ast::Pos& pos);
 OptVal out_opt(Lower& lw, const Val& v, const ast::Pos& pos);
+
+// Error types (lower_err.cpp, lower_errmatch.cpp): the `ToStr` methods of
+// error types belong to the type; the tag of an error type's key.
+// None when no unit has such a method, so the units are used as they are.
+std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units);
+bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
+int64_t err_tag_hash(const std::string& name);
+bool is_main_text_fail(const ast::FnDecl& f);
+// Whether two inferred error sets hold the same types (lower_infer_errs.cpp).
+bool same_sets(const OrderedMap<std::string, Ty>& a, const OrderedMap<std::string, Ty>& b);
 
 }  // namespace zyl::mir

@@ -4,6 +4,15 @@
 
 namespace zyl::mir {
 
+// What entering a generic declaration's file and bindings replaced.
+struct DeclCtx {
+    int64_t file = 0;
+    std::string prefix;
+    OrderedMap<std::string, std::string> aliases;
+    Binds tsubst;
+    std::string path;
+};
+
 void declare_impls(Lower& lw, const ast::Program& prog);
 
 // Trait values (lower_trait.cpp).
@@ -79,5 +88,16 @@ bool declare_generic_fn(Lower& lw, const ast::FnDecl& f);
 // The generic struct an instance key was made from, and its type arguments.
 std::optional<std::string> generic_base(Lower& lw, const std::string& key);
 std::vector<Ty> generic_args(Lower& lw, const std::string& key);
+
+// The sources with the default methods of traits of other modules copied
+// into the impls that use them (lower_generic.cpp).
+std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
+// Top-level functions, then impl methods owned by their type (lower_generic.cpp).
+std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
+// The sources with every impl method owned by its implementing type; and
+// whether a declaration is a trait's own, which produces no code
+// (lower_trait.cpp).
+std::vector<Source> impl_owned(const std::vector<Source>& input);
+bool is_trait_decl(const ast::FnDecl& f);
 
 }  // namespace zyl::mir

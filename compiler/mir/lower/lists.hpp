@@ -56,4 +56,23 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e);
 // Handles `else` after a list read; false when the value is no such read.
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 
+// Element kinds, edits and arguments (lower_list.cpp, lower_listord.cpp,
+// lower_listops.cpp, lower_listget.cpp).
+std::string push_entry(const Ty& elem);
+int64_t ord_kind(const Ty& t);
+int64_t elem_kind(const Ty& t);
+int64_t sort_kind(const Ty& t);
+bool has_optional_form(const Ty& t);
+bool is_list_edit(const std::string& name);
+std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
+// The `for` nest that runs body for every combination of the clauses
+// (lower_comp.cpp).
+std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
+                                  const ast::Pos& pos);
+// List methods and methods called on a list type (lower_method.cpp).
+OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                   const ast::Pos& npos);
+OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                   const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
+
 }  // namespace zyl::mir

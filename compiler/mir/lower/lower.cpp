@@ -2,6 +2,8 @@
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
 #include "mir/lower/consts.hpp"
+#include "mir/lower/control.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
@@ -20,6 +22,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_distinct.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tables.hpp"
 #include "mir/lower/traps.hpp"
@@ -227,7 +230,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
     lw.share_gen_aliases(srcs);
     if (rt) lw.rt_files = rt->files;
-    if (rt) lw.declare_all(*rt, "rt.");
+    if (rt) declare_all(lw, *rt, "rt.");
     lw.threaded = lw.sigs.has("rt.task_new");
     lw.cells = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
         return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
@@ -256,7 +259,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
         lw.enter_file(k, srcs);
-        lw.declare_all(srcs[k].prog, lw.prefix);
+        declare_all(lw, srcs[k].prog, lw.prefix);
         lw.quiet_lazy(mark);
     }
     lw.note_problem_files();

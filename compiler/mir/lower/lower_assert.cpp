@@ -5,6 +5,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/contracts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -12,6 +13,7 @@
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

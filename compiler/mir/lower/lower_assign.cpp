@@ -9,6 +9,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

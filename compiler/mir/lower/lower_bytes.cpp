@@ -5,6 +5,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {

@@ -2,6 +2,7 @@
 // runtime code, constructors, and direct calls of program functions.
 #include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -10,6 +11,8 @@
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -48,7 +51,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
                       const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                       const ast::Expr* recv_place) {
     if (refused.has(key)) {
-        release_held(key);
+        release_held(*this, key);
         broken = true;
         return std::nullopt;
     }
@@ -132,7 +135,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             std::string tk = self_ty + "." + n;
             if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
             if (refused.has(tk)) {
-                release_held(tk);
+                release_held(*this, tk);
                 broken = true;
                 return std::nullopt;
             }

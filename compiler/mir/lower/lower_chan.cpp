@@ -5,6 +5,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -2,6 +2,7 @@
 // would overflow or divide by zero, `saturating_*` clamp to the int range.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/numbers.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

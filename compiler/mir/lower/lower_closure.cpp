@@ -4,9 +4,12 @@
 #include "mir/lower/closures.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

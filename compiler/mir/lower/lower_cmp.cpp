@@ -12,6 +12,7 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -4,6 +4,7 @@
 // instead of hanging the program's start.
 #include "host/text.hpp"
 #include "mir/lower/consts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
 

@@ -2,6 +2,7 @@
 // before any body is lowered, so a body may call what is declared later.
 #include "mir/lower/consts.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
@@ -10,9 +11,11 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
@@ -60,60 +63,60 @@ InstrModes new_instr() {
     return m;
 }
 
-void Lower::declare_all(const ast::Program& prog, const std::string& pfx) {
+void declare_all(Lower& lw, const ast::Program& prog, const std::string& pfx) {
     for (const auto& c : prog.consts) {
         if (is_const_expr(c.value)) {
-            if (pfx == "rt." && consts.has(pfx + c.name))
-                problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
-            consts.set(pfx + c.name, c.value);
-            const_files.set(pfx + c.name, file);
+            if (pfx == "rt." && lw.consts.has(pfx + c.name))
+                lw.problem(c.pos, "runtime constant `" + c.name + "` is defined in two runtime files");
+            lw.consts.set(pfx + c.name, c.value);
+            lw.const_files.set(pfx + c.name, lw.file);
         } else if (pfx == "rt.") {
-            problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
+            lw.problem(c.pos, "runtime constant `" + c.name + "` must be a constant expression");
         } else {
-            const_files.set(pfx + c.name, file);
-            global_consts.push_back({pfx + c.name, c});
+            lw.const_files.set(pfx + c.name, lw.file);
+            lw.global_consts.push_back({pfx + c.name, c});
         }
     }
     for (const auto& f : pfx == "rt." ? prog.fns : program_fns(prog)) {
         if (is_test(f)) continue;
-        size_t mark = problems.size();
-        declare_fn(f, pfx);
-        note_contracts(*this, f, decl_key(f, pfx));
-        note_inherited(*this, f, prog, pfx);
-        if (problems.size() > mark) {
+        size_t mark = lw.problems.size();
+        declare_fn(lw, f, pfx);
+        note_contracts(lw, f, decl_key(f, pfx));
+        note_inherited(lw, f, prog, pfx);
+        if (lw.problems.size() > mark) {
             std::string key = decl_key(f, pfx);
-            refused.add(key);
-            sigs.remove(key);
-            if (file >= lazy_from && pfx != "rt.") hold_lazy(key, mark);
+            lw.refused.add(key);
+            lw.sigs.remove(key);
+            if (lw.file >= lw.lazy_from && pfx != "rt.") hold_lazy(lw, key, mark);
         }
     }
-    self_ty = "";
+    lw.self_ty = "";
 }
 
-void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
-    if (declare_generic_fn(*this, f)) return;
-    self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
+void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
+    if (declare_generic_fn(lw, f)) return;
+    lw.self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
         static const OrderedSet builtin{"int", "float", "bool", "str"};
         bool generic_owner = f.owner->params && !f.owner->params->empty();
-        if (generic_owner || !(structs.has(self_ty) || enums.has(self_ty) || builtin.has(f.owner->name))) {
-            problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
+        if (generic_owner || !(lw.structs.has(lw.self_ty) || lw.enums.has(lw.self_ty) || builtin.has(f.owner->name))) {
+            lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
                                "` aren't in the native subset yet");
             return;
         }
-        if (f.receiver) params.push_back(receiver_ty(*this, f, self_ty));
+        if (f.receiver) params.push_back(receiver_ty(lw, f, lw.self_ty));
     } else if (f.receiver) {
-        problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
+        lw.problem(f.pos, "`" + f.name + "`: methods of traits and `impl` blocks aren't in the native subset yet");
         return;
     }
     for (const auto& a : f.attrs)
-        if (!KNOWN_ATTRS().has(a.name)) problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
+        if (!KNOWN_ATTRS().has(a.name)) lw.problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
     int64_t floats = 0;
     for (const auto& p : f.params) {
-        auto t = type_of(p.ty);
+        auto t = lw.type_of(p.ty);
         if (!t) {
-            problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
+            lw.problem(p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet");
             t = Ty::Unknown();
         }
         if (auto c = cell_of(*t); p.mutable_ && c) {
@@ -121,51 +124,51 @@ void Lower::declare_fn(const ast::FnDecl& f, const std::string& pfx) {
             continue;
         }
         if (p.mutable_ && !mut_keeps_type(*t))
-            problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
+            lw.problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
         if (t->is_float()) floats++;
         params.push_back(*t);
     }
     if (floats > 8 && !(pfx == "rt." && PRIMS().has(f.name)))
-        problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
+        lw.problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
     Ty result = Ty::Unit();
     bool fallible = false;
     if (f.ret) {
         fallible = f.ret->shape.kind() == ast::TypeShape::Kind::Fallible;
-        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(*this, *f.ret) : type_of(*f.ret);
+        auto t = is_main_text_fail(f) ? Ty::Unit() : fallible ? ok_ty_of(lw, *f.ret) : lw.type_of(*f.ret);
         if (!t) {
-            problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
+            lw.problem(f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet");
             t = Ty::Unknown();
         }
         result = *t;
     }
     std::string key = decl_key(f, pfx);
-    if (pfx == "rt." && sigs.has(key))
-        problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
-    sigs.set(key, Sig{params, result, fallible});
-    if (fallible) call_errs.set(key, error_ty_of(*this, *f.ret));
-    if (fallible && pfx != "rt." && infers_errors(*this, *f.ret) && !is_main_text_fail(f)) infer_errs.set(key, Ty::Unknown());
+    if (pfx == "rt." && lw.sigs.has(key))
+        lw.problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
+    lw.sigs.set(key, Sig{params, result, fallible});
+    if (fallible) lw.call_errs.set(key, error_ty_of(lw, *f.ret));
+    if (fallible && pfx != "rt." && infers_errors(lw, *f.ret) && !is_main_text_fail(f)) lw.infer_errs.set(key, Ty::Unknown());
     if (pfx != "rt.") {
-        fn_decl.set(key, f);
-        fn_file.set(key, file);
+        lw.fn_decl.set(key, f);
+        lw.fn_file.set(key, lw.file);
     }
 }
 
-void Lower::hold_lazy(const std::string& key, size_t mark) {
-    std::vector<Problem> mine(problems.begin() + (int64_t)mark, problems.end());
-    held.set(key, {std::move(mine), file});
-    problems.resize(mark);
-    if (problem_files.size() > mark) problem_files.resize(mark);
+void hold_lazy(Lower& lw, const std::string& key, size_t mark) {
+    std::vector<Problem> mine(lw.problems.begin() + (int64_t)mark, lw.problems.end());
+    lw.held.set(key, {std::move(mine), lw.file});
+    lw.problems.resize(mark);
+    if (lw.problem_files.size() > mark) lw.problem_files.resize(mark);
 }
 
-void Lower::release_held(const std::string& key) {
-    auto* h = held.find(key);
+void release_held(Lower& lw, const std::string& key) {
+    auto* h = lw.held.find(key);
     if (!h) return;
-    note_problem_files();
+    lw.note_problem_files();
     for (const auto& p : h->first) {
-        problems.push_back(p);
-        problem_files.push_back(h->second);
+        lw.problems.push_back(p);
+        lw.problem_files.push_back(h->second);
     }
-    held.remove(key);
+    lw.held.remove(key);
 }
 
 void Lower::lower_lazy(const std::vector<Source>& srcs) {
@@ -193,7 +196,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
             lazy_done.add(key);
             auto [k, f] = *decls.find(key);
             enter_file(k, srcs);
-            release_held(key);
+            release_held(*this, key);
             std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
             lower_fn_as(f, key, key, owner);
         }
@@ -208,7 +211,7 @@ void Lower::run_generators() {
     gen_unchecked(*this);
     gen_dispatch(*this);
     gen_drops(*this);
-    gen_copies();
+    gen_copies(*this);
     gen_enum_eqs(*this);
     gen_init_enums(*this);
     call_inits(*this);
@@ -216,16 +219,16 @@ void Lower::run_generators() {
     gen_task_dispatch(*this);
 }
 
-void Lower::gen_copies() {
+void gen_copies(Lower& lw) {
     bool more = true;
     while (more) {
         more = false;
-        for (const auto& [name, t] : copy_tys.entries()) {
-            if (copies_done.has(name)) continue;
+        for (const auto& [name, t] : lw.copy_tys.entries()) {
+            if (lw.copies_done.has(name)) continue;
             std::string nm = name;
             Ty ty = t;
-            copies_done.add(nm);
-            gen_copy(*this, nm, ty);
+            lw.copies_done.add(nm);
+            gen_copy(lw, nm, ty);
             more = true;
             break;  // the queue may have grown
         }

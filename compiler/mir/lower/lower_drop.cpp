@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

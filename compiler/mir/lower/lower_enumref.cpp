@@ -2,6 +2,7 @@
 // the enum, lowered inline as a chain of tag tests and a list build. A
 // function the program declares under the same name wins.
 #include "mir/lower/enums.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {

@@ -12,6 +12,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

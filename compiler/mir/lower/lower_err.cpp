@@ -12,6 +12,8 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -9,6 +9,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/match.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -22,7 +22,9 @@
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 
@@ -180,21 +182,21 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
     }
     if (auto v = bare_variant(*this, name, want)) return new_variant(*this, *v, nullptr, pos);
     if (sigs.has(prefix + name)) return fn_name_value(*this, name, pos);
-    if (auto f = self_field(name)) return f;
+    if (auto f = self_field(*this, name)) return f;
     problem(pos, "`" + name + "` isn't in the native subset yet (only locals, parameters and constants)");
     return std::nullopt;
 }
 
 // Inside a method a bare field name reads that field of `self` (an error
 // message names its fields this way).
-OptVal Lower::self_field(const std::string& name) {
-    auto sk = lookup("self");
-    if (self_ty.empty() || !sk) return std::nullopt;
-    const auto* slots = structs.find(self_ty);
+OptVal self_field(Lower& lw, const std::string& name) {
+    auto sk = lw.lookup("self");
+    if (lw.self_ty.empty() || !sk) return std::nullopt;
+    const auto* slots = lw.structs.find(lw.self_ty);
     if (!slots) return std::nullopt;
     for (size_t k = 0; k < slots->size(); k++)
         if ((*slots)[k].first == name)
-            return Val{load(*this, read_var(*sk, cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
+            return Val{load(lw, lw.read_var(*sk, lw.cur), (int64_t)k, (*slots)[k].second), (*slots)[k].second};
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // given fields and in field order.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

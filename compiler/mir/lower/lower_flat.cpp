@@ -13,6 +13,8 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -3,11 +3,14 @@
 // when it raised a problem, else clean it up and verify it.
 #include "mir/ir/verify.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 #include "mir/opt/passes.hpp"
 

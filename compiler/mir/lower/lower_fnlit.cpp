@@ -10,50 +10,16 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {
 
-FnState save_fn(const Lower& lw) {
-    return FnState{lw.fn_name, lw.ret,      lw.fails,    lw.tail_ty,   lw.tail_at,     lw.blocks,     lw.vals,        lw.names,
-                   lw.sealed,  lw.closed,   lw.preds,    lw.defs,      lw.incomplete,  lw.cur,        lw.scopes,      lw.var_ty,
-                   lw.var_vals, lw.nvars,   lw.loops,    lw.param_keys, lw.fn_mark,    lw.broken,     lw.self_val,    lw.mut_params,
-                   lw.for_mut, lw.depth,    lw.too_deep_seen, lw.defers, lw.defer_loops, lw.else_targets, lw.unwind_counts,
-                   lw.uniq.depths, lw.uniq.pending};
-}
+FnState save_fn(const Lower& lw) { return FnState{lw, lw.uniq.depths, lw.uniq.pending}; }
 
 void restore_fn(Lower& lw, const FnState& s) {
-    lw.fn_name = s.fn_name;
-    lw.ret = s.ret;
-    lw.fails = s.fails;
-    lw.tail_ty = s.tail_ty;
-    lw.tail_at = s.tail_at;
-    lw.blocks = s.blocks;
-    lw.vals = s.vals;
-    lw.names = s.names;
-    lw.sealed = s.sealed;
-    lw.closed = s.closed;
-    lw.preds = s.preds;
-    lw.defs = s.defs;
-    lw.incomplete = s.incomplete;
-    lw.cur = s.cur;
-    lw.scopes = s.scopes;
-    lw.var_ty = s.var_ty;
-    lw.var_vals = s.var_vals;
-    lw.nvars = s.nvars;
-    lw.loops = s.loops;
-    lw.param_keys = s.param_keys;
-    lw.fn_mark = s.fn_mark;
-    lw.broken = s.broken;
-    lw.self_val = s.self_val;
-    lw.mut_params = s.mut_params;
-    lw.for_mut = s.for_mut;
-    lw.depth = s.depth;
-    lw.too_deep_seen = s.too_deep_seen;
-    lw.defers = s.defers;
-    lw.defer_loops = s.defer_loops;
-    lw.else_targets = s.else_targets;
-    lw.unwind_counts = s.unwind_counts;
+    static_cast<FnBuild&>(lw) = s.fn;
     lw.uniq.depths = s.uniq_depths;
     lw.uniq.pending = s.uniq_pending;
 }

@@ -3,6 +3,7 @@
 #include "host/text.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

@@ -5,11 +5,14 @@
 // body is lowered later in the same round.
 #include "host/text.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -4,6 +4,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

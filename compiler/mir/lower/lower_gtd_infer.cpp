@@ -5,6 +5,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -4,6 +4,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

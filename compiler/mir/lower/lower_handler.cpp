@@ -4,6 +4,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

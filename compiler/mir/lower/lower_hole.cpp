@@ -5,6 +5,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

@@ -3,6 +3,8 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

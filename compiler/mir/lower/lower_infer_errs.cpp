@@ -2,7 +2,9 @@
 // (`!T`): trial lowerings collect the error types their failures carry,
 // until no function's type changes. Only the table of error types
 // survives a trial; its functions, problems and closure names are dropped.
+#include "mir/lower/declare.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {

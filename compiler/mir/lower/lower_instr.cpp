@@ -4,6 +4,7 @@
 #include "mir/lower/consts.hpp"
 #include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

@@ -5,6 +5,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

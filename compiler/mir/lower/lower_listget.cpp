@@ -8,6 +8,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -10,6 +10,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -6,6 +6,7 @@
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -11,6 +11,8 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -12,6 +12,8 @@
 #include "mir/lower/match.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -17,6 +17,8 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 
@@ -118,7 +120,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
         if (auto g = generic_type_key(*this, *p); g && gen.types.find(*g)->sdecl) return generic_static(*this, *g, name, args, npos, want);
-    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return list_static(recv, name, args, npos);
+    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return list_static(*this, recv, name, args, npos);
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         // `Box[int].new(1)`: the written instance binds the parameters.
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
@@ -191,7 +193,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
-        return output_method(*r, name, args, npos);
+        return output_method(*this, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
         return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
     if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
@@ -230,7 +232,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str: return str_method(*this, *r, name, npos, vs);
         case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
-        case TyTag::List: return list_method(recv, r->ty.e(), *r, name, npos, vs, args);
+        case TyTag::List: return list_method(*this, recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;
     }
     if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
@@ -243,60 +245,60 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 
 // `List[int].new()`, or `T.new()` with T bound to a list: a method
 // declared on `List[T]`, called without a receiver value.
-OptVal Lower::list_static(const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
-                          const ast::Pos& npos) {
+OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                   const ast::Pos& npos) {
     std::optional<Ty> t;
     if (recv.kind() == ast::Expr::Kind::TypeArgs) {
         const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
-        t = type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
-        if (!t) return unsupported(ta.pos, "this list type");
+        t = lw.type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
+        if (!t) return lw.unsupported(ta.pos, "this list type");
     } else {
-        t = *gen.tsubst.find(*path_of(recv));
+        t = *lw.gen.tsubst.find(*path_of(recv));
     }
-    auto key = builtin_method(*this, *t, name);
-    if (!key) return unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
-    if (const Ty* e = call_errs.find(*key)) call_errs.set("List." + name, *e);
-    return call_fn(*key, *key, std::nullopt, args, npos, npos);
+    auto key = builtin_method(lw, *t, name);
+    if (!key) return lw.unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
+    if (const Ty* e = lw.call_errs.find(*key)) lw.call_errs.set("List." + name, *e);
+    return lw.call_fn(*key, *key, std::nullopt, args, npos, npos);
 }
 
-OptVal Lower::list_method(const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
-                          const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
-    if (name == "len" && args.empty()) return Val{op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
+OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                   const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
+    if (name == "len" && args.empty()) return Val{lw.op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
-        if (auto v = join_shown(*this, r, elem, args[0].id)) return v;
-    if (name == "join" && args.size() == 1) return lower_join(*this, r, args[0], pos);
+        if (auto v = join_shown(lw, r, elem, args[0].id)) return v;
+    if (name == "join" && args.size() == 1) return lower_join(lw, r, args[0], pos);
     if (name == "push" && args.size() == 1) {
         Ty e = elem;
         if (e.is_unknown()) {
             // The first push settles the element type of an empty list.
             e = args[0].ty;
             Ty lt = Ty::List(e);
-            if (r.id >= 0) vals[r.id] = lt;
-            retype(recv, lt);
+            if (r.id >= 0) lw.vals[r.id] = lt;
+            lw.retype(recv, lt);
         }
-        if (auto s = flat_struct_of(*this, e)) {
-            flat_push_value(*this, r, *s, args[0], &written[0].value);
+        if (auto s = flat_struct_of(lw, e)) {
+            flat_push_value(lw, r, *s, args[0], &written[0].value);
             return Val{-1, Ty::Unit()};
         }
-        int64_t v = stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
-        call(push_entry(e), {r.id, v}, Ty::Unit());
+        int64_t v = lw.stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
+        lw.call(push_entry(e), {r.id, v}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
-    return list_method_more(*this, elem, r, name, pos, args, written);
+    return list_method_more(lw, elem, r, name, pos, args, written);
 }
 
 // `ok()` of a process result is a zero exit status; `text()` is its output
 // followed by its error output.
-OptVal Lower::output_method(const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                            const ast::Pos& npos) {
-    if (!args.empty()) return unsupported(npos, "`proc.Output." + name + "` takes no arguments");
+OptVal output_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                     const ast::Pos& npos) {
+    if (!args.empty()) return lw.unsupported(npos, "`proc.Output." + name + "` takes no arguments");
     if (name == "ok") {
-        int64_t status = load(*this, r.id, 0, Ty::Int());
-        return Val{op(Opcode::Eq, {status, konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        int64_t status = load(lw, r.id, 0, Ty::Int());
+        return Val{lw.op(Opcode::Eq, {status, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
-    int64_t out = load(*this, r.id, 1, Ty::Str());
-    int64_t err = load(*this, r.id, 2, Ty::Str());
-    return Val{call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
+    int64_t out = load(lw, r.id, 1, Ty::Str());
+    int64_t err = load(lw, r.id, 2, Ty::Str());
+    return Val{lw.call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
 }
 
 }  // namespace zyl::mir

@@ -3,7 +3,9 @@
 // copies of bindings from owned locals are noted (never of parameters, loop
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
+#include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -4,6 +4,7 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -3,6 +3,8 @@
 // so the join receives optionals from every arm.
 #include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

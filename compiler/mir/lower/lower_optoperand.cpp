@@ -2,6 +2,7 @@
 // the other operand of an operator settles it before it is read.
 #include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -4,6 +4,7 @@
 #include "host/text.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -13,6 +13,7 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 #include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {

@@ -3,6 +3,7 @@
 // parameter keeps naming the caller's storage.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

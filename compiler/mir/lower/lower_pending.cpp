@@ -4,6 +4,7 @@
 // rewrites the words of the "rt.map_new" call that made it.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -1,6 +1,7 @@
 // Primitives: calls in runtime code that become one "prim" instruction.
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/numbers.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

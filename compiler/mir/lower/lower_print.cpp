@@ -6,6 +6,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

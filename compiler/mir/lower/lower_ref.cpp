@@ -6,6 +6,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

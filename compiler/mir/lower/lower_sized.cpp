@@ -10,6 +10,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -6,6 +6,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::mir {

@@ -13,7 +13,9 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -7,6 +7,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/traps.hpp"
+#include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 

@@ -11,6 +11,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -8,7 +8,9 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
+#include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 

@@ -5,8 +5,11 @@
 // `continue`) releases it in turn, dropping the value only where the flag is
 // still true; each value is dropped once. While owned, the value is also on
 // the unwind stack, so that a trap drops it too.
+#include "mir/lower/control.hpp"
+#include "mir/lower/declare.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/unique.hpp"
 
 namespace zyl::mir {

@@ -98,4 +98,15 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
 void lower_map_assign(Lower& lw, const Val& m, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                       const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos);
 
+// Key and value kinds (lower_map.cpp, lower_keys.cpp).
+bool is_scalar_key(const Ty& t);
+int64_t key_kind(const Ty& t);
+int64_t scalar_kind(const Ty& t);
+std::pair<int64_t, int64_t> value_mode(const Ty& v);
+bool is_storable(const Ty& t);
+bool is_pending_map(const Ty& t);
+bool needs_copy_fn(const Ty& t);
+// A list or map whose element or key type is still open (lower_optarm.cpp).
+bool is_pending_coll(const Ty& t);
+
 }  // namespace zyl::mir

@@ -40,4 +40,9 @@ void nested_bind(Lower& lw, const ast::Pattern::Nested& p, const Val& s);
 void labeled_bind(Lower& lw, const ast::Pattern::StructPat& p, const Val& s);
 void record_bind(Lower& lw, const std::vector<ast::Ident>& names, const Val& s);
 
+// Where a pattern is written.
+ast::Pos pattern_pos(const ast::Pattern& p);
+// Whether a dense set of sorted keys is dispatched by one "switch".
+bool dense(const std::vector<int64_t>& sv, bool switch_on);
+
 }  // namespace zyl::mir

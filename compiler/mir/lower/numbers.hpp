@@ -40,4 +40,19 @@ OptVal f32_method(Lower& lw, const Val& r, const std::string& name, const ast::P
 OptVal int_checked(Lower& lw, const Val& r, const std::string& name, const std::vector<Val>& vs);
 OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Val>& vs);
 
+// The sized integer kinds: code (index in the kind table, -1 for none),
+// lowest and highest value, bits (lower_sized.cpp).
+int64_t sized_code(const std::string& k);
+int64_t sized_lo(const std::string& k);
+int64_t sized_max(const std::string& k);
+int64_t sized_bits(const std::string& k);
+int64_t sized_op_index(Opcode op);
+// An integer literal, or the negation of one (lower_expr.cpp).
+bool is_int_lit(const ast::Expr& e);
+// A float method that is the runtime entry "rt.float_" and its name
+// (lower_intmeth.cpp).
+bool is_float_fn(const std::string& name, size_t nargs);
+// The primitive table: name to result type name (lower_prim.cpp).
+const OrderedMap<std::string, std::string>& PRIMS();
+
 }  // namespace zyl::mir

@@ -30,5 +30,8 @@ Ty std_call_error(Lower& lw, const ast::Expr& recv);
 void declare_std_records(Lower& lw, bool layouts);
 void declare_std_kinds(Lower& lw);
 std::optional<std::string> std_kind_key(Lower& lw, const std::vector<std::string>& parts);
+// Methods of a process result (lower_method.cpp).
+OptVal output_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                     const ast::Pos& npos);
 
 }  // namespace zyl::mir

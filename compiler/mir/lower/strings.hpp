@@ -75,4 +75,11 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
 OptVal join_shown(Lower& lw, const Val& list, const Ty& elem, int64_t sep);
 OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e);
 
+// Printing kinds and entries (lower_print.cpp).
+int64_t deep_kind(const Ty& t);
+std::string out_entry(const Ty& t);
+// Lists, tuples, maps, sets and optionals: their text is built by compound_text
+// (lower_textof.cpp).
+bool is_compound_text(const Ty& t);
+
 }  // namespace zyl::mir

@@ -5,6 +5,16 @@
 
 namespace zyl::mir {
 
+// One argument passed through a cell in one call: the variable it came
+// from (key) or the field or element place, the cell and its content type.
+struct Cell {
+    std::string key;
+    std::optional<ast::Expr> place;
+    int64_t cell = -1;
+    Ty ty = Ty::Unknown();
+    ast::Pos pos;
+};
+
 void declare_structs(Lower& lw, const ast::Program& prog);
 void gen_copy(Lower& lw, const std::string& name, const Ty& t);
 int64_t copy_value(Lower& lw, const Val& v);
@@ -67,5 +77,21 @@ bool fill_private(Lower& lw, const std::vector<std::pair<std::string, Ty>>& slot
 std::optional<int64_t> zero_field(Lower& lw, const Ty& t, int64_t depth);
 OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optional<Ty>& want);
 OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+// The type a `ref` refers to (lower_ref.cpp).
+std::optional<Ty> ref_inner(const Ty& t);
+// Arguments in parameter order with labels dropped and defaults filled in;
+// none when there is nothing to reorder or a parameter stays without one
+// (lower_label.cpp).
+std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>& args,
+                                                     const std::vector<ast::Param>& params);
+// The struct slot each construction argument fills (-1 for none): by label,
+// by a bare name equal to a field name, else the next free slot in order
+// (lower_struct.cpp).
+std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args);
+// The queued "copy." functions (lower_ctx.cpp).
+void gen_copies(Lower& lw);
+// A field of `self` named bare inside a method (lower_expr.cpp).
+OptVal self_field(Lower& lw, const std::string& name);
 
 }  // namespace zyl::mir

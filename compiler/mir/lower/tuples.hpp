@@ -23,4 +23,7 @@ OptVal out_nested(Lower& lw, const Val& v, const ast::Pos& pos);
 OptVal out_list_walk(Lower& lw, const Val& v, const ast::Pos& pos);
 void out_sep(Lower& lw, int64_t i);
 
+// Element types that printing walks one by one (lower_tuple.cpp).
+bool walk_printed(const Ty& e);
+
 }  // namespace zyl::mir

@@ -36,4 +36,7 @@ void unwind_own(Lower& lw, const std::string& key, int64_t v = -1);
 void unwind_disarm(Lower& lw, const std::string& key);
 std::string drop_fn(Lower& lw, const Ty& t);
 
+// The function with the noted copies turned into moves (lower_move.cpp).
+Func elide_moves(const Func& f, const Ids& moves);
+
 }  // namespace zyl::mir

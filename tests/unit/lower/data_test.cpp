@@ -9,6 +9,7 @@
 #include "mir/lower/consts.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
 #include "rules/rules.hpp"
 

@@ -1,0 +1,89 @@
+#pragma once
+// What a round is handed: the sources' paths and lines, the build's
+// switches, the in-place list settings, the loops allowed to run in
+// parallel, the narrowing facts, the prover's verdicts and the
+// instrumentation settings.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ast/narrow.hpp"
+#include "host/omap.hpp"
+#include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
+
+namespace zyl::mir {
+
+// The last element address of an in-place list computed with a bounds
+// check: where it was emitted, the list, the index and the address.
+struct FlatSpot {
+    std::string fn;
+    int64_t block = -1;
+    size_t count = 0;
+    int64_t list = -1;
+    int64_t index = -1;
+    int64_t addr = -1;
+};
+
+// The in-place list settings handed to a round.
+struct Flat {
+    bool on = true;
+    bool by_ref = true;
+    OrderedMap<std::string, bool> boxed;
+    bool retry = false;
+    // Per type name, the in-place structs whose lists the type holds.
+    OrderedMap<std::string, std::vector<std::string>> held;
+    FlatSpot spot;
+    bool explain = false;
+    OrderedMap<std::string, std::string> reasons;
+    std::string cause;
+    OrderedSet used;
+};
+
+struct RoundResult {
+    std::optional<Module> module;
+    OrderedMap<std::string, bool> boxed;
+    OrderedMap<std::string, std::string> reasons;
+};
+
+// Instrumentation settings; everything off unless ZYL_INSTRUMENT asks.
+struct InstrModes {
+    bool on = false;  // "lines" or "counts"
+    bool counts = false;
+    bool steps = false;
+    bool vals = false;  // "values" or "verbose": reports list the values they name
+    int64_t vals_fn = -1;
+    std::string vals_name;
+    std::string watch;
+    OrderedMap<std::string, int64_t> site_of;
+    std::vector<std::string> site_rows;
+    OrderedSet site_fns;
+};
+InstrModes new_instr();
+
+// What the contract prover proved for one file's functions: the proof keys
+// of `requires` clauses at call sites and of `ensures` clauses.
+struct ProofTables {
+    OrderedSet calls;
+    OrderedSet ensures;
+};
+
+struct RoundInputs {
+    std::vector<std::string> file_paths;
+    std::vector<std::string> src_paths;
+    std::vector<std::vector<std::string>> src_lines;
+    // The build's switches, as the driver handed them in.
+    OptSwitches opts;
+    Flat flat;
+    std::set<std::string> auto_par;
+    // Reads of optional locals known to hold a value, by position key.
+    ast::NarrowMap narrow;
+    InstrModes instr;
+    bool cells = true;  // the program may make ref cells or run unsafe code
+    // The prover's verdicts per file, computed when first asked for.
+    std::vector<std::optional<ProofTables>> proof_cache;
+};
+
+}  // namespace zyl::mir

@@ -1,0 +1,84 @@
+#pragma once
+// The queues of generated functions: each generator drains its own queue of
+// names asked for on first use (text, copy, equality and ordering, drop,
+// dispatch, unit variants, step-counted and unchecked copies).
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/omap.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+// A unit variant of an enum: the enum key and the variant's tag.
+struct VariantRef {
+    std::string en;
+    int64_t k = -1;
+};
+
+// The suffix of a step-counted copy: a user's name never holds "#", so a
+// function of the program can't be taken for a copy.
+inline const char* const CT_SUFFIX = "#ct";
+
+// The "#ct" copies asked for, and the slots of the step count, its limit
+// and the name of the constant being computed.
+struct CtSteps {
+    std::vector<std::string> list;
+    size_t made = 0;  // copies of list[0 .. made) are lowered
+    OrderedSet asked;
+    int64_t steps = -1;
+    int64_t limit = -1;
+    int64_t name = -1;
+};
+
+// Calls gen once for every queued name not generated yet, including the
+// names that gen itself queues, in queue order.
+template <class Gen>
+void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) {
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& name : queue.keys()) {
+            if (done.has(name)) continue;
+            done.add(name);
+            gen(name, *queue.find(name));
+            more = true;
+        }
+    }
+}
+
+struct Queues {
+    // Generated "text." functions: the struct and enum keys queued, how many
+    // of them are generated, and those whose text is being built.
+    std::vector<std::string> text_queue;
+    size_t text_next = 0;
+    OrderedSet texts_busy;
+    OrderedMap<std::string, Ty> ref_texts;  // "text.ref." functions to generate: their parameter type
+    // Generated "copy." functions: queued by name on first use.
+    OrderedMap<std::string, Ty> copy_tys;
+    OrderedSet copies_done;
+    // Generated equality and ordering functions.
+    OrderedMap<std::string, Ty> eq_tys;
+    OrderedSet eqs_done;
+    OrderedMap<std::string, Ty> drop_tys;
+    OrderedSet drops_done;
+    // Trait dispatch functions (key to trait key and method) and how many
+    // are made.
+    OrderedMap<std::string, std::pair<std::string, std::string>> dispatch_fns;
+    size_t dispatch_next = 0;
+    // Calls through `any` values: dispatch key to (trait, method), and each
+    // trait's implementing types by the tag an `any` value carries.
+    OrderedMap<std::string, std::pair<std::string, std::string>> any_dispatch;
+    OrderedMap<std::string, std::vector<std::string>> any_impls;
+    // Unit variants that need a shared object, and how many are made.
+    std::vector<VariantRef> singletons;
+    int64_t singletons_done = 0;
+    CtSteps ctsteps;
+    // Functions whose copies without contract checks are asked for.
+    std::vector<std::string> unchecked_list;
+    size_t unchecked_made = 0;  // copies of unchecked_list[0 .. made) are lowered
+    OrderedSet unchecked_set;
+};
+
+}  // namespace zyl::mir
