@@ -8,6 +8,7 @@
 #include "build/build_rules.hpp"
 #include "build/parallel_verdicts.hpp"
 #include "build/private_dirs.hpp"
+#include "build/program_check.hpp"
 #include "build/runtime_sources.hpp"
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
@@ -154,6 +155,19 @@ std::string compiler_digest(const std::string& exe) {
     return digest;
 }
 
+std::optional<std::string> source_at(const std::string& file, const std::string& out) {
+    if (!fs::exists(out)) return std::nullopt;
+    if (fs::same_file(file, out)) return file;
+    for (const std::string& dir : {path::dir(file), file}) {
+        if (!fs::is_dir(dir)) continue;
+        auto paths = fs::walk(dir);
+        if (!paths) continue;
+        for (const std::string& p : *paths)
+            if (text::ends_with(p, ".zyl") && fs::same_file(p, out)) return p;
+    }
+    return std::nullopt;
+}
+
 std::string cache_key_text(const Build& b) {
     std::string root = compiler_dir();
     std::string prog_dir = path::dir(b.file);
@@ -161,7 +175,7 @@ std::string cache_key_text(const Build& b) {
     auto var = [](const char* name) { return env::get(name).value_or(""); };
     std::vector<std::string> head{KEY_VERSION,       b.target,           b.ms, b.mb, flag(b.attach), b.file,
                                   flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"),
-                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF")};
+                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
     Files backend = zyl_files(root);
     Files program = zyl_files(prog_dir);
     Files stdlib = zyl_files(std);

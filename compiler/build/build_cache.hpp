@@ -2,6 +2,7 @@
 // The native build cache: finished executables in one directory, named by
 // the SHA-256 of everything that can change them, the 64 most recently
 // used kept.
+#include <optional>
 #include <string>
 
 #include "build/compile.hpp"
@@ -28,6 +29,10 @@ std::string header_digest(const std::vector<std::string>& dirs);
 // unless a test points the key at a file of its own.
 std::string key_compiler_exe();
 void set_key_compiler_exe(const std::string& path);
+
+// The source of the program that `out` names (the program's file, or a
+// ".zyl" file under the program's directory, which the key covers), or none.
+std::optional<std::string> source_at(const std::string& file, const std::string& out);
 
 // What the key hashes, for a build whose target is filled in.
 std::string cache_key_text(const Build& b);
