@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "report/one_pass.hpp"
 #include "report/report.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::build {
 
@@ -60,12 +61,19 @@ std::optional<load::Loaded> check_for_build(const std::string& file, const std::
     if (!loaded) fail(loaded.error().message);
     with_user_derives(*loaded, file, std_dir);
     std::vector<report::Diag> found = found_diags(*loaded, {}, false);
-    if (found.empty()) return std::move(*loaded);
-    std::string shown = report::report_next(loaded->program.files, loaded->texts, found, false);
-    if (text::ends_with(shown, "\n")) shown.pop_back();
-    io::eprint(shown);
+    bool errors = false;
+    for (const auto& d : found) errors = errors || !d.warning;
+    // A program that builds is not told about its style on every run;
+    // `zyl check` lists those warnings.
+    std::vector<report::Diag> shown;
     for (const auto& d : found)
-        if (!d.warning) io::exit(2);
+        if (errors || d.rule != rules::code(Rule::expr_match_3)) shown.push_back(d);
+    if (!shown.empty()) {
+        std::string text = report::report_next(loaded->program.files, loaded->texts, shown, false);
+        if (text::ends_with(text, "\n")) text.pop_back();
+        io::eprint(text);
+    }
+    if (errors) io::exit(2);
     return std::move(*loaded);
 }
 
