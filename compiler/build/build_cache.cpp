@@ -209,6 +209,7 @@ void build_cached(Build b) {
     std::string entry = cache_entry(b);
     if (cache_copy_out(entry, b.out, b.target)) {
         (void)cache_touch(entry);
+        show_cached_warnings(entry);
         return;
     }
     make_cache_dir(cache_dir());
@@ -225,7 +226,14 @@ void cache_store(const Build& b, const std::string& entry) {
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
     Build fresh = b;
     fresh.out = tmp;
-    compile_fresh(fresh);
+    std::string warned = compile_fresh(fresh);
+    // A later hit shows the warnings as this build did.
+    std::string note = entry + WARNINGS_SUFFIX;
+    if (warned.empty()) {
+        (void)fs::remove(note);
+    } else if (!fs::write_text(tmp + WARNINGS_SUFFIX, warned) || !fs::rename(tmp + WARNINGS_SUFFIX, note)) {
+        (void)fs::remove(tmp + WARNINGS_SUFFIX);
+    }
     if (fs::rename(tmp, entry)) return;
     // Another build stored the same key, or the entry runs and cannot be
     // replaced: the entry there serves.
@@ -243,6 +251,11 @@ bool cache_copy_out(const std::string& entry, const std::string& out, const std:
     return is_windows_target(target) || fs::set_mode(out, 0755).ok();
 }
 
+void show_cached_warnings(const std::string& entry) {
+    auto t = fs::read_text(entry + WARNINGS_SUFFIX);
+    if (t && !t->empty()) io::eprint(*t);
+}
+
 bool cache_touch(const std::string& entry) { return fs::set_modified(entry, time::now_ms()).ok(); }
 
 void cache_trim(const std::string& dir) {
@@ -256,8 +269,11 @@ void cache_trim(const std::string& dir) {
         lines.push_back(std::to_string(TRIM_BASE - md->modified_ms) + " " + n);
     }
     std::sort(lines.begin(), lines.end());
-    for (size_t i = CACHE_KEEP; i < lines.size(); ++i)
-        (void)fs::remove(path::join(dir, lines[i].substr(lines[i].find(' ') + 1)));
+    for (size_t i = CACHE_KEEP; i < lines.size(); ++i) {
+        std::string gone = path::join(dir, lines[i].substr(lines[i].find(' ') + 1));
+        (void)fs::remove(gone);
+        (void)fs::remove(gone + WARNINGS_SUFFIX);
+    }
 }
 
 }  // namespace zyl::build

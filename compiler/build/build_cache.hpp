@@ -10,6 +10,8 @@
 namespace zyl::build {
 
 inline constexpr int CACHE_KEEP = 64;
+// Beside an entry: the warnings its build's check printed.
+inline constexpr const char* WARNINGS_SUFFIX = ".warnings";
 
 // ZYL_CACHE_DIR, else XDG_CACHE_HOME, LOCALAPPDATA or HOME below them;
 // nothing is created.
@@ -46,6 +48,8 @@ void build_cached(Build b);
 void cache_store(const Build& b, const std::string& entry);
 bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
 bool cache_touch(const std::string& entry);
+// Prints the warnings stored beside a cache entry, when there are any.
+void show_cached_warnings(const std::string& entry);
 void cache_trim(const std::string& dir);
 // The cache directory, made with mode 0700 when missing; a failure is
 // reported and the build goes on.

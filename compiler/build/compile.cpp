@@ -92,13 +92,14 @@ void compile_checked(const Build& b, const std::string& root, const std::string&
 
 }  // namespace
 
-void compile_fresh(const Build& b) {
+std::string compile_fresh(const Build& b) {
     std::string root = compiler_dir();
     std::string std = path::join(path::dir(root), "std");
     // Checked before anything is lowered or written; the load serves the
     // loop verdicts too.
-    std::optional<load::Loaded> checked = check_for_build(b.file, std);
-    compile_checked(b, root, std, checked ? &*checked : nullptr);
+    BuildCheck checked = check_for_build(b.file, std);
+    compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
+    return checked.warnings;
 }
 
 void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,

@@ -48,8 +48,8 @@ std::string read_failure(const fs::IoError& e) {
     }
 }
 
-std::optional<load::Loaded> check_for_build(const std::string& file, const std::string& std_dir) {
-    if (!build_check_on()) return std::nullopt;
+BuildCheck check_for_build(const std::string& file, const std::string& std_dir) {
+    if (!build_check_on()) return {};
     auto fail = [](const std::string& text) {
         io::eprint("error: " + text);
         io::exit(2);
@@ -68,13 +68,14 @@ std::optional<load::Loaded> check_for_build(const std::string& file, const std::
     std::vector<report::Diag> shown;
     for (const auto& d : found)
         if (errors || d.rule != rules::code(Rule::expr_match_3)) shown.push_back(d);
+    std::string text;
     if (!shown.empty()) {
-        std::string text = report::report_next(loaded->program.files, loaded->texts, shown, false);
+        text = report::report_next(loaded->program.files, loaded->texts, shown, false);
         if (text::ends_with(text, "\n")) text.pop_back();
         io::eprint(text);
     }
     if (errors) io::exit(2);
-    return std::move(*loaded);
+    return BuildCheck{std::move(*loaded), text};
 }
 
 }  // namespace zyl::build

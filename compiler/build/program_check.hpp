@@ -28,9 +28,16 @@ bool build_check_on();
 // Why a program file can't be read, in words: "no such file", ...
 std::string read_failure(const fs::IoError& e);
 
+// What the check before a build leaves: the loaded program (none when the
+// check is off) and the warnings it printed, for the cache to show again.
+struct BuildCheck {
+    std::optional<load::Loaded> loaded;
+    std::string warnings;
+};
+
 // Loads and checks the program for a build and prints what the check
 // found. Ends the process with status 2 when the program can't be read or
-// loaded, or when the check found errors; none when the check is off.
-std::optional<load::Loaded> check_for_build(const std::string& file, const std::string& std_dir);
+// loaded, or when the check found errors.
+BuildCheck check_for_build(const std::string& file, const std::string& std_dir);
 
 }  // namespace zyl::build

@@ -53,9 +53,8 @@ fn main() unit
     unreachable
 )";
 
-mir::Module program(int status, const std::string& says) {
-    std::string text = PROGRAM;
-    text.replace(text.find("STATUS"), 6, std::to_string(status));
+// The module of MIR text whose string #0 is `says`.
+mir::Module module_of(const std::string& text, const std::string& says) {
     auto m = mir::read_module(text);
     EXPECT_TRUE(m.ok()) << (m.ok() ? "" : m.error());
     mir::Module out = m.ok() ? *m : mir::Module{};
@@ -64,11 +63,17 @@ mir::Module program(int status, const std::string& says) {
     return out;
 }
 
+mir::Module program(int status, const std::string& says) {
+    std::string text = PROGRAM;
+    text.replace(text.find("STATUS"), 6, std::to_string(status));
+    return module_of(text, says);
+}
+
 // Writes the prompt, reads one chunk of standard input into a mapped page,
 // writes it back and exits with 7.
 mir::Module echo_program(const std::string& prompt) {
     std::string text = PROGRAM;
-    std::string tail = R"(    v7 int = const 9
+    const char* tail = R"(    v7 int = const 9
     v8 int = const 0
     v9 int = const 4096
     v10 int = const 3
@@ -81,13 +86,7 @@ mir::Module echo_program(const std::string& prompt) {
     v17 unit = call rt.exit(v16)
     unreachable
 )";
-    text = text.substr(0, text.find("    v7 int = const STATUS")) + tail;
-    auto m = mir::read_module(text);
-    EXPECT_TRUE(m.ok()) << (m.ok() ? "" : m.error());
-    mir::Module out = m.ok() ? *m : mir::Module{};
-    out.strs.resize(1);
-    out.strs[0] = prompt;
-    return out;
+    return module_of(text.substr(0, text.find("    v7 int = const STATUS")) + tail, prompt);
 }
 
 // `zyl run` in a child process, its standard input and output on pipes; it
@@ -526,6 +525,11 @@ TEST(CheckedBuild, ErrorsStopTheBuildBeforeAnythingIsStoredAndWarningsDoNot) {
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("warning[expr.prec.1]"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(entry));
+    EXPECT_EQ(build_test::lower_calls(), 1);
+    // A hit is not checked again, but shows what the check said.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cli_prepare_with(warned, "0", "0", false), entry);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), said);
     EXPECT_EQ(build_test::lower_calls(), 1);
     // Switched off, the check lets the refused program through.
     build_test::EnvVar off("ZYL_BUILD_CHECK", "0");

@@ -1,1 +1,1 @@
-check --no-fix "../../../../examples/modules"
+check --no-fix --tests "../../../../examples/modules"
