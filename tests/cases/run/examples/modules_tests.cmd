@@ -1,1 +1,1 @@
-check --no-fix --tests "../../../../examples/modules"
+check --no-fix "../../../../examples/modules"
