@@ -10,6 +10,7 @@
 #include "build/build_rules.hpp"
 #include "build/parallel_verdicts.hpp"
 #include "build/private_dirs.hpp"
+#include "build/program_check.hpp"
 #include "build/runtime_sources.hpp"
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
@@ -200,6 +201,19 @@ std::string compiler_digest(const std::string& exe) {
     return digest;
 }
 
+std::optional<std::string> source_at(const std::string& file, const std::string& out) {
+    if (!fs::exists(out)) return std::nullopt;
+    if (fs::same_file(file, out)) return file;
+    for (const std::string& dir : {path::dir(file), file}) {
+        if (!fs::is_dir(dir)) continue;
+        auto paths = fs::walk(dir);
+        if (!paths) continue;
+        for (const std::string& p : *paths)
+            if (text::ends_with(p, ".zyl") && fs::same_file(p, out)) return p;
+    }
+    return std::nullopt;
+}
+
 std::string cache_key_text(const Build& b) {
     std::string root = compiler_dir();
     std::string prog_dir = path::dir(b.file);
@@ -207,7 +221,7 @@ std::string cache_key_text(const Build& b) {
     auto var = [](const char* name) { return env::get(name).value_or(""); };
     std::vector<std::string> head{KEY_VERSION,       b.target,           b.ms, b.mb, flag(b.attach), b.file,
                                   flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"),
-                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF")};
+                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
     Files backend = zyl_files(root);
     Files program = program_files(b.file);
     Files stdlib = zyl_files(std);
@@ -270,6 +284,7 @@ std::string magic_of(const std::string& target) {
 void remove_entry(const std::string& entry) {
     (void)fs::remove(entry);
     (void)fs::remove(files_of(entry));
+    (void)fs::remove(entry + WARNINGS_SUFFIX);
 }
 
 }  // namespace
@@ -336,6 +351,7 @@ void build_cached(Build b) {
     std::string entry = cache_entry(b);
     if (cache_valid(entry, b.target) && cache_copy_out(entry, b.out, b.target)) {
         (void)cache_touch(entry);
+        show_cached_warnings(entry);
         return;
     }
     make_cache_dir(cache_dir());
@@ -357,8 +373,15 @@ void cache_store(const Build& b, const std::string& entry) {
     fs::ReadRecord record = std::move(pending_reads()[entry]);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
-    compile_fresh(fresh);
+    std::string warned = compile_fresh(fresh);
     fs::record_reads(was);
+    // A later hit shows the warnings as this build did.
+    std::string note = entry + WARNINGS_SUFFIX;
+    if (warned.empty()) {
+        (void)fs::remove(note);
+    } else if (!fs::write_text(tmp + WARNINGS_SUFFIX, warned) || !fs::rename(tmp + WARNINGS_SUFFIX, note)) {
+        (void)fs::remove(tmp + WARNINGS_SUFFIX);
+    }
     std::string list = std::string(FILES_HEAD) + "\n";
     auto built = fs::read_bytes(tmp);
     list += "exe " + std::to_string(built ? built->size() : 0) + "\n";
@@ -384,6 +407,11 @@ bool cache_copy_out(const std::string& entry, const std::string& out, const std:
     auto bytes = fs::read_bytes(entry);
     if (!bytes || !fs::write_bytes(out, *bytes)) return false;
     return is_windows_target(target) || fs::set_mode(out, 0755).ok();
+}
+
+void show_cached_warnings(const std::string& entry) {
+    auto t = fs::read_text(entry + WARNINGS_SUFFIX);
+    if (t && !t->empty()) io::eprint(*t);
 }
 
 bool cache_touch(const std::string& entry) { return fs::set_modified(entry, time::now_ms()).ok(); }

@@ -10,6 +10,8 @@
 namespace zyl::build {
 
 inline constexpr int CACHE_KEEP = 64;
+// Beside an entry: the warnings its build's check printed.
+inline constexpr const char* WARNINGS_SUFFIX = ".warnings";
 
 // ZYL_CACHE_DIR, else XDG_CACHE_HOME, LOCALAPPDATA or HOME below them;
 // nothing is created.
@@ -29,6 +31,10 @@ std::string header_digest(const std::vector<std::string>& dirs);
 // unless a test points the key at a file of its own.
 std::string key_compiler_exe();
 void set_key_compiler_exe(const std::string& path);
+
+// The source of the program that `out` names (the program's file, or a
+// ".zyl" file under the program's directory, which the key covers), or none.
+std::optional<std::string> source_at(const std::string& file, const std::string& out);
 
 // What the key hashes, for a build whose target is filled in.
 std::string cache_key_text(const Build& b);
@@ -50,6 +56,8 @@ void build_cached(Build b);
 void cache_store(const Build& b, const std::string& entry);
 bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
 bool cache_touch(const std::string& entry);
+// Prints the warnings stored beside a cache entry, when there are any.
+void show_cached_warnings(const std::string& entry);
 void cache_trim(const std::string& dir);
 // The cache directory, made with mode 0700 when missing; a failure is
 // reported and the build goes on.

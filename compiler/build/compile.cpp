@@ -2,6 +2,7 @@
 
 #include "build/build_rules.hpp"
 #include "build/lower_file.hpp"
+#include "build/program_check.hpp"
 #include "build/runtime_sources.hpp"
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
@@ -54,10 +55,11 @@ bool wants_const_image(const std::string& target) {
            !set_nonempty("ZYL_INSTRUMENT") && !set_nonempty("ZYL_SANITIZE") && host_target() == target;
 }
 
-void compile_fresh(const Build& b) {
-    std::string root = compiler_dir();
+namespace {
+
+void compile_checked(const Build& b, const std::string& root, const std::string& std,
+                     const load::Loaded* checked) {
     ast::Program rt = runtime_or_exit(b, root);
-    std::string std = path::join(path::dir(root), "std");
     std::string text;
     if (b.attach) {
         // A directory or an unreadable file has nothing to rewrite.
@@ -65,7 +67,7 @@ void compile_fresh(const Build& b) {
         text = attach_retarget(own ? *own : std::string());
     }
     if (!text.empty()) {
-        auto m = lower_file_text(b.file, rt, std, text);
+        auto m = lower_file_mode(b.file, rt, std, text, "", checked);
         if (m) {
             emit_executable(*m, b.file, b.out, b.target);
             return;
@@ -73,11 +75,11 @@ void compile_fresh(const Build& b) {
         io::eprint("warning[" + std::string(RULE_ATTACH_OFF) + "]: attach is off for this run: " + m.error().to_str());
         Build again = b;
         again.attach = false;
-        compile_fresh(again);
+        compile_checked(again, root, std, checked);
         return;
     }
     std::string mode = wants_const_image(b.target) ? CONST_IMAGE_MODE : "";
-    auto m = lower_file_mode(b.file, rt, std, "", mode);
+    auto m = lower_file_mode(b.file, rt, std, "", mode, checked);
     if (!m) {
         io::eprint(error_head(RULE_BUILD_IO) + m.error().to_str());
         io::exit(1);
@@ -86,6 +88,18 @@ void compile_fresh(const Build& b) {
     // only asked for on AArch64 macOS, whose back end is not in this build:
     // written as any other module, it reports the target.
     emit_executable(*m, b.file, b.out, b.target);
+}
+
+}  // namespace
+
+std::string compile_fresh(const Build& b) {
+    std::string root = compiler_dir();
+    std::string std = path::join(path::dir(root), "std");
+    // Checked before anything is lowered or written; the load serves the
+    // loop verdicts too.
+    BuildCheck checked = check_for_build(b.file, std);
+    compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
+    return checked.warnings;
 }
 
 void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,

@@ -25,8 +25,8 @@ struct Build {
 std::string default_out(const std::string& file);
 
 // Writes the executable of b.file for b.target to b.out (b.cache unused),
-// or ends the process.
-void compile_fresh(const Build& b);
+// or ends the process. Returns the warnings of the check it printed.
+std::string compile_fresh(const Build& b);
 void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
                      const std::string& target);
 // Mode 0755 unless the target is a Windows one.

@@ -198,13 +198,14 @@ bool wants_prelude(const std::vector<ParsedSource>& sources) {
 }
 
 Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
-                                             const std::string& replacement, const std::string& mode) {
-    return gather_program_over(path_in, std_dir, replacement, mode, {});
+                                             const std::string& replacement, const std::string& mode,
+                                             const load::Loaded* checked) {
+    return gather_program_over(path_in, std_dir, replacement, mode, {}, checked);
 }
 
 Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
-                                                  const FileTexts& over) {
+                                                  const FileTexts& over, const load::Loaded* checked) {
     std::string path = fwd(path_in);
     // Files are read from disk unless `over` gives their text.
     auto roots = root_sources(path, replacement, over);
@@ -222,7 +223,7 @@ Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, co
         g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources)));
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
-    g.verdicts = loop_verdicts_for(path, std_dir, chars);
+    g.verdicts = loop_verdicts_for(path, std_dir, chars, checked);
     if (!mode.empty()) g.verdicts.insert(mode);
     return g;
 }
@@ -234,8 +235,8 @@ const mir::OptSwitches& build_switches() {
 
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement,
-                                                 const std::string& mode) {
-    auto g = gather_program(path, std_dir, replacement, mode);
+                                                 const std::string& mode, const load::Loaded* checked) {
+    auto g = gather_program(path, std_dir, replacement, mode, checked);
     if (!g) return err(g.error());
     mir::set_contract_prover(prover_for(g->sources));
     auto lowered = mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, build_switches());

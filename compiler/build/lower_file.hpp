@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/program.hpp"
+#include "build/parallel_verdicts.hpp"
 #include "build/parse_source.hpp"
 #include "host/result.hpp"
 #include "host/sys.hpp"
@@ -27,12 +28,14 @@ struct Gathered {
 // An empty std_dir reads no standard module; a non-empty replacement
 // stands for the text of a one-file program; a non-empty mode word joins
 // the verdict set.
+// `checked`, when given, is the program as the build's check loaded it.
 Result<Gathered, fs::IoError> gather_program(const std::string& path, const std::string& std_dir,
-                                             const std::string& replacement, const std::string& mode);
+                                             const std::string& replacement, const std::string& mode,
+                                             const load::Loaded* checked = nullptr);
 // The same, with the texts of some files given instead of read.
 Result<Gathered, fs::IoError> gather_program_over(const std::string& path, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
-                                                  const FileTexts& over);
+                                                  const FileTexts& over, const load::Loaded* checked = nullptr);
 
 // The build's optimisation switches: ZYL_OPT_OFF read once per process,
 // handed to the lowering and the back end.
@@ -41,7 +44,7 @@ const mir::OptSwitches& build_switches();
 // A lowering failure prints its refusals and ends the process with status 1.
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement,
-                                                 const std::string& mode);
+                                                 const std::string& mode, const load::Loaded* checked = nullptr);
 Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
                                             const std::string& std_dir);
 Result<mir::Module, fs::IoError> lower_file_text(const std::string& path, const std::optional<ast::Program>& rt,

@@ -16,17 +16,17 @@ bool auto_parallel() {
 
 bool within_verdict_limit(int64_t chars) { return chars <= VERDICT_SIZE_LIMIT; }
 
-std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars) {
+std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
+                                        const load::Loaded* loaded) {
     if (!within_verdict_limit(chars)) return {};
-    return loop_verdicts(path, std_dir);
+    return loop_verdicts(path, std_dir, loaded);
 }
 
 // The keys of the split points and fork sites that the checker's
 // parallel-loop analysis finds in the loaded program.
-static std::set<std::string> analysed_sites(const std::string& path, const std::string& std_dir) {
-    auto loaded = load::load(path, std_dir);
-    if (!loaded || !loaded->diags.empty()) return {};
-    const ast::Program& p = loaded->program;
+static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
+    if (!loaded.diags.empty()) return {};
+    const ast::Program& p = loaded.program;
     check::ParSites sites = check::parallel_sites(p);
     auto key = [&](ast::Pos at) {
         auto [file, local] = report::locate(p.files, at);
@@ -38,9 +38,13 @@ static std::set<std::string> analysed_sites(const std::string& path, const std::
     return out;
 }
 
-std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir) {
+std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
+                                    const load::Loaded* loaded) {
     if (!auto_parallel()) return {};
-    return analysed_sites(path, std_dir);
+    if (loaded) return analysed_sites(*loaded);
+    auto again = load::load(path, std_dir);
+    if (!again) return {};
+    return analysed_sites(*again);
 }
 
 }  // namespace zyl::build

@@ -5,6 +5,10 @@
 #include <set>
 #include <string>
 
+namespace zyl::load {
+struct Loaded;
+}
+
 namespace zyl::build {
 
 // Programs with more source text than this (in characters) get no verdicts.
@@ -14,8 +18,12 @@ constexpr int64_t VERDICT_SIZE_LIMIT = 1500000;
 // to a non-empty text.
 bool auto_parallel();
 bool within_verdict_limit(int64_t chars);
-std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars);
+// `loaded`, when given, is the program as the build's check loaded it, so
+// that it is not loaded again.
+std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
+                                        const load::Loaded* loaded = nullptr);
 // Never fails: a program that the analysis cannot take gets no verdicts.
-std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir);
+std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
+                                    const load::Loaded* loaded = nullptr);
 
 }  // namespace zyl::build

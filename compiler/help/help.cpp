@@ -93,6 +93,14 @@ std::string nearest(const std::vector<CommandRow>& rows, const std::string& word
     return best;
 }
 
+std::string unknown_command(const std::vector<CommandRow>& rows, const std::string& word) {
+    std::string n = nearest(rows, word);
+    for (auto& r : rows)
+        if (!n.empty() && r.name == n)
+            return "unknown command " + word + "; did you mean `zyl " + n + "` (" + r.summary + ")? usage: " + r.usage;
+    return "unknown command " + word + "; run `zyl help`";
+}
+
 int command(const std::vector<std::string>& args) {
     bool json = false, keywords = false;
     std::vector<std::string> words;
@@ -133,18 +141,7 @@ int command(const std::vector<std::string>& args) {
             return 0;
         }
     }
-    std::string n = nearest(rows, w);
-    if (!n.empty()) {
-        for (auto& r : rows) {
-            if (r.name == n) {
-                io::eprint("unknown command " + w + "; did you mean `zyl " + n + "` (" + r.summary +
-                           ")? usage: " + r.usage);
-                break;
-            }
-        }
-    } else {
-        io::eprint("unknown command " + w + "; run `zyl help`");
-    }
+    io::eprint(unknown_command(rows, w));
     return 2;
 }
 

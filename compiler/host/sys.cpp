@@ -86,6 +86,11 @@ bool is_dir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat x, y;
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 namespace {
 
 ReadRecord* g_record = nullptr;
@@ -419,6 +424,21 @@ static std::string find_on_path(const std::string& prog) {
     return "";
 }
 
+// This process's environment with some variables added or replaced.
+static std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& env) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        std::string k = kv.substr(0, kv.find('='));
+        bool replaced = false;
+        for (auto& [n, v] : env)
+            if (n == k) replaced = true;
+        if (!replaced) out.push_back(kv);
+    }
+    for (auto& [n, v] : env) out.push_back(n + "=" + v);
+    return out;
+}
+
 Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args, const Options& opts) {
     std::string exe = find_on_path(program);
     if (exe.empty()) return err(ProcError{program, ProcKind::NotFound});
@@ -444,16 +464,7 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     for (auto& a : argv_s) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        std::string k = kv.substr(0, kv.find('='));
-        bool replaced = false;
-        for (auto& [n, v] : opts.env)
-            if (n == k) replaced = true;
-        if (!replaced) env_s.push_back(kv);
-    }
-    for (auto& [n, v] : opts.env) env_s.push_back(n + "=" + v);
+    std::vector<std::string> env_s = environment_with(opts.env);
     std::vector<char*> envp;
     for (auto& e : env_s) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -541,6 +552,29 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     else if (WIFSIGNALED(status))
         o.status = 128 + WTERMSIG(status);
     return o;
+}
+
+ProcError exec(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env) {
+    struct stat st;
+    if (::stat(program.c_str(), &st) != 0) return ProcError{program, ProcKind::NotFound};
+    if (S_ISDIR(st.st_mode)) return ProcError{program, ProcKind::IsDir};
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_s = environment_with(env);
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // An ignored SIGPIPE would stay ignored in the program.
+    signal(SIGPIPE, SIG_DFL);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    int e = errno;
+    return ProcError{program, e == ENOENT ? ProcKind::NotFound : e == EACCES ? ProcKind::Permission : ProcKind::Other};
 }
 
 }  // namespace proc

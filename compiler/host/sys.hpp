@@ -82,6 +82,8 @@ Result<Metadata, IoError> link_metadata(const std::string& path);
 int64_t user_id();
 Result<Unit, IoError> set_mode(const std::string& path, int mode);
 Result<Unit, IoError> set_modified(const std::string& path, int64_t ms);
+// Both paths name one existing file (the same device and inode).
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace fs
 
@@ -132,6 +134,12 @@ struct Options {
 // "/" is looked up on PATH.
 Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args,
                               const Options& opts = {});
+// Replaces this process with the program (a path), which gets this
+// process's standard streams, signals and environment with `env` added or
+// replaced. Buffered output is written first. Returns only when the
+// program can't be started.
+ProcError exec(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env = {});
 
 }  // namespace proc
 

@@ -1,6 +1,7 @@
 #include "main/cmd_build.hpp"
 
 #include "build/build_cache.hpp"
+#include "build/build_rules.hpp"
 #include "build/lower_file.hpp"
 #include "build/runtime_sources.hpp"
 #include "build/target.hpp"
@@ -73,6 +74,11 @@ int build_cli(const std::vector<std::string>& args) {
     auto b = read_build_args(args);
     if (!b) usage();
     if (b->out.empty()) b->out = build::default_out(b->file);
+    if (auto source = build::source_at(b->file, b->out)) {
+        io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't write the executable over `" + *source +
+                   "`, a source of the program: name another output with -o OUT");
+        io::exit(2);
+    }
     if (b->cache) {
         build::build_cached(*b);
         return 0;

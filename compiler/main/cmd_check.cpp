@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "build/program_check.hpp"
 #include "build/toolchain_dirs.hpp"
 #include "check/effects/caps.hpp"
 #include "check/checker.hpp"
 #include "check/core/tables_driver.hpp"
 #include "check/effects/trust.hpp"
-#include "derive/derive.hpp"
 #include "fix/fix.hpp"
 #include "host/fail.hpp"
 #include "host/json.hpp"
@@ -19,7 +19,6 @@
 #include "host/text.hpp"
 #include "main/check_tests.hpp"
 #include "main/driver.hpp"
-#include "report/one_pass.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
@@ -108,34 +107,7 @@ bool fix_env(bool no_fix) {
 
 std::string json_text(const std::string& s) { return Json::str(s).to_text(); }
 
-// The program again with what the user's derive generators write, when its
-// only load diagnostics are those of compile-time code; a failing second
-// load leaves the first.
-void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std) {
-    for (const auto& d : loaded.diags)
-        if (!text::starts_with(d.rule, "ct.")) return;
-    auto texts = derive::user_derive_texts(loaded.program);
-    if (texts.empty()) return;
-    if (auto again = load::load_derived(path, std, texts)) loaded = std::move(*again);
-}
-
 }  // namespace
-
-std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver) {
-    std::vector<report::Diag> broken;
-    for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
-    std::vector<report::Diag> checks;
-    ast::Program program = loaded.program;
-    if (broken.empty() && driver) program.driver_allowed.push_back("");
-    for (const auto& d : check::analyze_denying(program, false, deny).checked.diags)
-        checks.push_back(report::from_check_diag(d));
-    if (broken.empty()) return checks;
-    std::vector<report::Diag> out = broken;
-    for (auto& d : report::one_pass(loaded.program, loaded.texts, loaded.syntax_count, checks, broken))
-        out.push_back(std::move(d));
-    return out;
-}
 
 int check_cmd(const std::vector<std::string>& args) {
     Settings s = read_settings(args);
@@ -161,8 +133,8 @@ int check_cmd(const std::vector<std::string>& args) {
     }
     auto loaded = load::load(path, std);
     if (!loaded) error_exit(loaded.error().message);
-    with_user_derives(*loaded, path, std);
-    std::vector<report::Diag> found = found_diags(*loaded, s.denied, s.driver);
+    build::with_user_derives(*loaded, path, std);
+    std::vector<report::Diag> found = build::found_diags(*loaded, s.denied, s.driver);
     bool fixing = s.fix || (!s.json && fix_env(s.no_fix));
     if (fixing && s.fix_rounds < 5 && has_sure_fix(found) &&
         auto_fix(loaded->program.files, found, std, false) > 0) {

@@ -24,10 +24,6 @@ int64_t file_base_at(const std::vector<ast::SourceFile>& files, ast::Pos p);
 int64_t auto_fix(const std::vector<ast::SourceFile>& files, const std::vector<report::Diag>& diags,
                  const std::string& std_dir, bool skip_root);
 int64_t certain_rounds(const std::string& path, const std::string& std_dir);
-// The report diagnostics of a load and check: its own, then the checker's
-// that report::one_pass keeps (all of them when the load had none of its own).
-std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver);
 
 // The fix command and repair.
 struct Repaired {

@@ -8,6 +8,7 @@
 #include "fix/fix.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "build/program_check.hpp"
 #include "main/cmd_check.hpp"
 #include "report/report.hpp"
 
@@ -83,7 +84,7 @@ int64_t certain_rounds(const std::string& path, const std::string& std_dir) {
     for (int round = 0; round < 5; ++round) {
         auto loaded = load::load(path, std_dir);
         if (!loaded) return total;
-        std::vector<report::Diag> candidates = found_diags(*loaded, {}, false);
+        std::vector<report::Diag> candidates = build::found_diags(*loaded, {}, false);
         if (!has_sure_fix(candidates)) return total;
         int64_t n = auto_fix(loaded->program.files, candidates, std_dir, true);
         if (n == 0) return total;

@@ -117,6 +117,14 @@ static const std::vector<Route>& ROUTES() {
     return routes;
 }
 
+static bool known_word(const std::string& word) {
+    for (auto& route : ROUTES())
+        if (word == route.word) return true;
+    for (auto& w : LAUNCHER_WORDS())
+        if (word == w) return true;
+    return help::is_command(word) || text::starts_with(word, "-");
+}
+
 static bool set_nonempty(const char* name) {
     auto v = env::get(name);
     return v && !v->empty();
@@ -140,7 +148,9 @@ int run_main(const std::vector<std::string>& args) {
     }
     if (args.size() == 1 && word == "new") return not_built("new");
     if (args.size() == 1 && word == "card") return not_built("card");
-    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach") {
+    // A word that names no command is answered with the nearest one, alone
+    // or not.
+    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && known_word(word)) {
         io::eprint(USAGE);
         return 2;
     }
@@ -154,7 +164,7 @@ int run_main(const std::vector<std::string>& args) {
     }
     // Listed in the help but without a handler in this build.
     if (help::is_command(word)) return not_built(word);
-    io::eprint("unknown command " + word);
+    io::eprint(text::starts_with(word, "-") ? "unknown command " + word : help::unknown_command(help::commands(), word));
     return 2;
 }
 

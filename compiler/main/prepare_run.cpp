@@ -3,7 +3,9 @@
 #include "build/build_cache.hpp"
 #include "build/build_rules.hpp"
 #include "build/target.hpp"
+#include "help/help.hpp"
 #include "host/sys.hpp"
+#include "host/text.hpp"
 #include "main/cmd_build.hpp"
 #include "main/driver.hpp"
 
@@ -13,12 +15,17 @@ const char* const PREPARE_USAGE = "usage: zyl prepare [--no-attach] [--timeout M
 
 namespace {
 
-const char* const RUN_USAGE = "usage: zyl run FILE [ARGS...]";
-const char* const RUN_USAGE_NO_ATTACH = "usage: zyl run [--no-attach] FILE [ARGS...]";
 
 // Attach stays off unless asked for: the attach server does not yet check
 // who connects to it.
 constexpr bool ATTACH_DEFAULT = false;
+
+// The usage line that `zyl help run` shows.
+std::string run_usage() {
+    for (const auto& row : help::commands())
+        if (row.name == "run") return "usage: " + row.usage;
+    return "usage: zyl run FILE [ARGS...]";
+}
 
 [[noreturn]] void prepare_usage() {
     io::eprint(PREPARE_USAGE);
@@ -39,6 +46,7 @@ std::string cli_prepare_with(const std::string& file, const std::string& ms, con
     bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
     if (!explain && build::cache_valid(entry, b.target)) {
         (void)build::cache_touch(entry);
+        build::show_cached_warnings(entry);
         return entry;
     }
     build::make_cache_dir(build::cache_dir());
@@ -70,35 +78,55 @@ int cli_prepare_cmd(const std::vector<std::string>& args) {
     return 0;
 }
 
+RunLine read_run_args(const std::vector<std::string>& args) {
+    RunLine r;
+    r.attach = ATTACH_DEFAULT;
+    size_t i = 0;
+    auto stop = [&](std::string why) {
+        r.error = std::move(why);
+        return r;
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool has = i + 1 < args.size();
+        if (a == "--no-attach") {
+            r.attach = false;
+        } else if (a == "--timeout" && has && positive(args[i + 1])) {
+            r.ms = args[++i];
+        } else if (a == "--max-memory" && has && positive(args[i + 1])) {
+            r.mb = args[++i];
+        } else if (a == "--allow" && has) {
+            std::string more = args[++i];
+            r.allow = r.allow.empty() ? more : r.allow + "," + more;
+            r.allow_given = true;
+        } else if (a == "--trace" || a == "--budget") {
+            return stop("error: `" + a + "` is not built yet");
+        } else if (text::starts_with(a, "-")) {
+            return stop(run_usage());
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) return stop(run_usage());
+    r.file = args[i];
+    r.args.assign(args.begin() + int64_t(i) + 1, args.end());
+    return r;
+}
+
 int cli_run(const std::vector<std::string>& args) {
-    if (args.empty()) {
-        io::eprint(RUN_USAGE);
+    RunLine r = read_run_args(args);
+    if (!r.error.empty()) {
+        io::eprint(r.error);
         return 2;
     }
-    bool attach = ATTACH_DEFAULT;
-    size_t at = 0;
-    if (args[0] == "--no-attach") {
-        attach = false;
-        at = 1;
-    }
-    if (at >= args.size()) {
-        io::eprint(RUN_USAGE_NO_ATTACH);
-        return 2;
-    }
-    std::string exe = cli_prepare_with(args[at], "0", "0", attach);
-    std::vector<std::string> rest(args.begin() + int64_t(at) + 1, args.end());
-    // The program reads the standard input that `zyl run` was given.
-    proc::Options opts;
-    opts.inherit_stdin = true;
-    auto r = proc::run(exe, rest, opts);
-    if (!r) {
-        io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't start " + exe + ": " + r.error().to_str());
-        return 2;
-    }
-    // The program's output may be large and standard output non-blocking.
-    if (!r->out.empty()) io::write_all(1, chop(r->out) + "\n");
-    if (!r->err.empty()) io::write_all(2, chop(r->err) + "\n");
-    return r->status;
+    std::string exe = cli_prepare_with(r.file, r.ms, r.mb, r.attach);
+    std::vector<std::pair<std::string, std::string>> env;
+    if (r.allow_given) env.emplace_back("ZYL_ALLOW", r.allow);
+    // The program takes this process's place: its output reaches the
+    // terminal as it is written, signals reach it, and its status is ours.
+    proc::ProcError e = proc::exec(exe, r.args, env);
+    io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't start " + exe + ": " + e.to_str());
+    return 2;
 }
 
 }  // namespace zyl::main

@@ -12,7 +12,21 @@ extern const char* const PREPARE_USAGE;
 // The cache entry of the program for the host's target.
 std::string cli_prepare_with(const std::string& file, const std::string& ms, const std::string& mb, bool attach);
 int cli_prepare_cmd(const std::vector<std::string>& args);
-// Returns the program's exit status.
+// The `run` command line: options, the program, and the arguments after it,
+// which go to the program unchanged.
+struct RunLine {
+    std::string file;
+    std::string ms = "0";
+    std::string mb = "0";
+    bool attach = false;
+    std::string allow;  // for ZYL_ALLOW, when given
+    bool allow_given = false;
+    std::vector<std::string> args;
+    std::string error;  // the message of a command line that is refused
+};
+RunLine read_run_args(const std::vector<std::string>& args);
+// Builds the program when the cache lacks it, then runs it in this
+// process's place. Returns (status 2) only when nothing ran.
 int cli_run(const std::vector<std::string>& args);
 
 }  // namespace zyl::main

@@ -2,9 +2,12 @@
 // the lowering answering a small MIR program: build output, the cache and
 // its key, run and prepare, and the modes of what the build creates.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -50,15 +53,109 @@ fn main() unit
     unreachable
 )";
 
-mir::Module program(int status, const std::string& says) {
-    std::string text = PROGRAM;
-    text.replace(text.find("STATUS"), 6, std::to_string(status));
+// The module of MIR text whose string #0 is `says`.
+mir::Module module_of(const std::string& text, const std::string& says) {
     auto m = mir::read_module(text);
     EXPECT_TRUE(m.ok()) << (m.ok() ? "" : m.error());
     mir::Module out = m.ok() ? *m : mir::Module{};
     out.strs.resize(1);
     out.strs[0] = says;
     return out;
+}
+
+mir::Module program(int status, const std::string& says) {
+    std::string text = PROGRAM;
+    text.replace(text.find("STATUS"), 6, std::to_string(status));
+    return module_of(text, says);
+}
+
+// Writes the prompt, reads one chunk of standard input into a mapped page,
+// writes it back and exits with 7.
+mir::Module echo_program(const std::string& prompt) {
+    std::string text = PROGRAM;
+    const char* tail = R"(    v7 int = const 9
+    v8 int = const 0
+    v9 int = const 4096
+    v10 int = const 3
+    v11 int = const 34
+    v12 int = const -1
+    v13 int = prim syscall(v7, v8, v9, v10, v11, v12, v8)
+    v14 int = prim syscall(v8, v8, v13, v9)
+    v15 int = prim syscall(v5, v5, v13, v14)
+    v16 int = const 7
+    v17 unit = call rt.exit(v16)
+    unreachable
+)";
+    return module_of(text.substr(0, text.find("    v7 int = const STATUS")) + tail, prompt);
+}
+
+// `zyl run` in a child process, its standard input and output on pipes; it
+// reports how often it lowered on a third pipe before it runs the program.
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1, calls = -1;
+
+    std::string read_exactly(size_t n) {
+        std::string got;
+        char buf[256];
+        while (got.size() < n) {
+            struct pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) break;
+            ssize_t k = ::read(out, buf, std::min(sizeof buf, n - got.size()));
+            if (k <= 0) break;
+            got.append(buf, size_t(k));
+        }
+        return got;
+    }
+    std::string read_all() { return read_exactly(1 << 20); }
+    void answer(const std::string& s) {
+        EXPECT_EQ(::write(in, s.data(), s.size()), ssize_t(s.size()));
+        ::close(in);
+        in = -1;
+    }
+    int wait() {
+        if (in >= 0) ::close(in);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ::close(out);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+};
+
+Child run_child(const std::vector<std::string>& args) {
+    int in[2], out[2], calls[2];
+    EXPECT_EQ(::pipe(in) | ::pipe(out) | ::pipe(calls), 0);
+    Child c;
+    // The child would write what the parent still buffers.
+    std::fflush(stdout);
+    c.pid = ::fork();
+    if (c.pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(calls[0]);
+        (void)cli_prepare_with(args[args[0] == "--no-attach" ? 1 : 0], "0", "0", false);
+        std::string n = std::to_string(build_test::lower_calls());
+        (void)!::write(calls[1], n.data(), n.size());
+        ::close(calls[1]);
+        std::_Exit(cli_run(args));
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(calls[1]);
+    c.in = in[1];
+    c.out = out[0];
+    c.calls = calls[0];
+    return c;
+}
+
+// How often the child's build lowered before it ran the program.
+int64_t lower_calls_in(Child& c) {
+    char buf[32] = {};
+    ssize_t k = ::read(c.calls, buf, sizeof buf - 1);
+    ::close(c.calls);
+    return k > 0 ? std::atoll(buf) : -1;
 }
 
 // The executables of the cache: 64 hexadecimal digits, ".exe" for Windows.
@@ -87,6 +184,8 @@ protected:
     build_test::EnvVar cache{"ZYL_CACHE_DIR", t.at("cache/zyl/build").c_str()};
     // The loop analysis would load the program: these tests do not need it.
     build_test::EnvVar parallel{"ZYL_PARALLEL", "0"};
+    // Nor the check, whose standard library this checkout does not hold.
+    build_test::EnvVar unchecked{"ZYL_BUILD_CHECK", "0"};
     std::string app;
 
     void SetUp() override {
@@ -134,20 +233,45 @@ TEST_F(BuildRoad, BuildWritesAnExecutableThatRunsOnItsOwn) {
 
 TEST_F(BuildRoad, RunPassesTheStatusThroughAndHitsTheCacheTheSecondTime) {
     for (int round = 1; round <= 2; ++round) {
-        ::testing::internal::CaptureStdout();
-        int status = cli_run({app, "--no-attach"});
-        std::fflush(stdout);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "hi\n");
-        EXPECT_EQ(status, 3);
-        EXPECT_EQ(build_test::lower_calls(), 1) << "round " << round;
+        Child c = run_child({app, "--no-attach"});
+        EXPECT_EQ(c.read_all(), "hi\n");
+        EXPECT_EQ(c.wait(), 3);
+        // The second run finds the first one's entry.
+        EXPECT_EQ(lower_calls_in(c), round == 1 ? 1 : 0) << "round " << round;
     }
     // A changed program is built again and its own status comes back.
     build_test::standing_module() = program(0, "");
     t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(2)\n");
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(cli_run({"--no-attach", app}), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(build_test::lower_calls(), 2);
+    Child c = run_child({"--no-attach", app});
+    EXPECT_EQ(c.read_all(), "");
+    EXPECT_EQ(c.wait(), 0);
+}
+
+TEST_F(BuildRoad, RunShowsOutputAsItIsWrittenAndRunsInTheDriversPlace) {
+    build_test::standing_module() = echo_program("name? ");
+    Child c = run_child({app, "--no-attach"});
+    // The answer is written only once the prompt has arrived: a driver that
+    // held the program's output back would never show it.
+    EXPECT_EQ(c.read_exactly(6), "name? ");
+    EXPECT_EQ(fs::same_file("/proc/" + std::to_string(c.pid) + "/exe", cli_prepare_with(app, "0", "0", false)), true);
+    c.answer("ada\n");
+    EXPECT_EQ(c.read_all(), "ada\n");
+    EXPECT_EQ(c.wait(), 7);
+}
+
+TEST_F(BuildRoad, RunRefusesWhatItCannotStart) {
+    // Nothing ran: usage errors, options not built yet, a program that does not start.
+    ::testing::internal::CaptureStderr();
+    for (auto args : std::vector<std::vector<std::string>>{{}, {"--no-attach"}, {"--timeout", "0", app}, {"--trace", app}})
+        EXPECT_EQ(cli_run(args), 2) << ::testing::PrintToString(args);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(build_test::lower_calls(), 0);
+    EXPECT_NE(said.find("error: `--trace` is not built yet"), std::string::npos) << said;
+    build_test::standing_module() = program(0, "");
+    std::string entry = cli_prepare_with(app, "0", "0", false);
+    ASSERT_TRUE(fs::set_mode(entry, 0644).ok());
+    EXPECT_EXIT(std::exit(cli_run({app})), ::testing::ExitedWithCode(2),
+                "error\\[native.build.3\\]: can't start .*kind: proc.ProcKind.Permission");
 }
 
 TEST_F(BuildRoad, AttachIsOffByDefault) {
@@ -197,7 +321,7 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
         sch("ZYL_SCHEDULE", nullptr);
     Build plain = build_of("app.zyl");
     std::string text = cache_key_text(plain);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-4 x86_64-linux 0 0 false app.zyl false false   ");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-4 x86_64-linux 0 0 false app.zyl false false    false");
     std::string key = cache_key(plain);
     EXPECT_EQ(key.size(), 64u);
     auto with = [&](std::function<void(Build&)> change) {
@@ -209,7 +333,7 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     EXPECT_NE(with([](Build& b) { b.attach = true; }), key);
     EXPECT_NE(with([](Build& b) { b.target = "x86_64-windows"; }), key);
     EXPECT_NE(with([](Build& b) { b.file = "./app.zyl"; }), key);
-    for (const char* var : {"ZYL_INSTRUMENT", "ZYL_SANITIZE", "ZYL_OPT_OFF"}) {
+    for (const char* var : {"ZYL_INSTRUMENT", "ZYL_SANITIZE", "ZYL_OPT_OFF", "ZYL_BUILD_CHECK"}) {
         build_test::EnvVar v(var, "x");
         EXPECT_NE(cache_key(plain), key) << var;
     }
@@ -329,6 +453,99 @@ TEST(BuildArgs, CommandLine) {
         EXPECT_EQ(b->ms, c.ms);
         EXPECT_EQ(b->cache, c.cache);
     }
+}
+
+TEST(RunArgs, CommandLine) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        Words args;
+        const char* error;  // "" when the line is taken
+        const char* ms = "0";
+        const char* mb = "0";
+        const char* allow = "";
+        Words rest = {};
+    };
+    const char* usage = "usage: zyl run [";
+    std::vector<Case> cases{
+        {{"a.zyl", "x", "--timeout", "5"}, "", "0", "0", "", {"x", "--timeout", "5"}},
+        {{"--timeout", "300", "--max-memory", "64", "a.zyl"}, "", "300", "64"},
+        {{"--allow", "fs=.", "--allow", "env=HOME", "a.zyl"}, "", "0", "0", "fs=.,env=HOME"},
+        {{"--no-attach", "a.zyl", "--no-attach"}, "", "0", "0", "", {"--no-attach"}},
+        {{}, usage},
+        {{"--no-attach"}, usage},
+        {{"--timeout", "0", "a.zyl"}, usage},
+        {{"--max-memory", "lots", "a.zyl"}, usage},
+        {{"--allow"}, usage},
+        {{"--fast", "a.zyl"}, usage},
+        {{"--budget", "a.zyl"}, "error: `--budget` is not built yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        RunLine r = read_run_args(c.args);
+        EXPECT_TRUE(r.error.starts_with(c.error)) << r.error;
+        if (!r.error.empty() || *c.error) continue;
+        EXPECT_EQ(r.file, "a.zyl");
+        EXPECT_EQ(r.ms, c.ms);
+        EXPECT_EQ(r.mb, c.mb);
+        EXPECT_EQ(r.allow, c.allow);
+        EXPECT_EQ(r.allow_given, *c.allow != 0);
+        EXPECT_EQ(r.args, c.rest);
+    }
+}
+
+TEST_F(BuildRoad, OutputNeverReplacesASource) {
+    std::string lib = t.put("prog/more/lib.zyl", "fn lib_one() int\n    1\n");
+    EXPECT_EQ(source_at(app, app), app);
+    EXPECT_EQ(source_at(app, t.at("prog/../prog/app.zyl")), app);
+    EXPECT_EQ(source_at(app, lib), lib);
+    EXPECT_EQ(source_at(t.at("prog"), lib), lib);
+    EXPECT_EQ(source_at(app, t.at("prog/lib.h")), std::nullopt);
+    EXPECT_EQ(source_at(app, t.at("prog/new")), std::nullopt);
+    std::string before = *fs::read_text(app);
+    for (bool cached : {true, false}) {
+        std::vector<std::string> args{app, "-o", lib};
+        if (!cached) args.push_back("--no-cache");
+        EXPECT_EXIT(build_cli(args), ::testing::ExitedWithCode(2),
+                    "can't write the executable over `[^`]*/prog/more/lib.zyl`, a source of the program");
+    }
+    EXPECT_EQ(*fs::read_text(app), before);
+    EXPECT_EQ(build_test::lower_calls(), 0);
+}
+
+// The check before the build, with the checkout's own standard library.
+TEST(CheckedBuild, ErrorsStopTheBuildBeforeAnythingIsStoredAndWarningsDoNot) {
+    build_test::Tree t;
+    build_test::EnvVar compiler("ZYL_COMPILER", (std::string(ZYL_SOURCE_DIR) + "/compiler").c_str());
+    build_test::EnvVar cache("ZYL_CACHE_DIR", t.at("cache").c_str());
+    build_test::EnvVar parallel("ZYL_PARALLEL", "0");
+    build_test::EnvVar checked("ZYL_BUILD_CHECK", nullptr);
+    set_key_compiler_exe(t.put("zylc", "compiler"));
+    build_test::standing_module() = program(0, "");
+    build_test::lower_calls() = 0;
+    std::string bad = t.put("bad.zyl", "fn main()\n    n := 1\n    n = 2\n    print(n)\n");
+    EXPECT_EXIT(cli_prepare_with(bad, "0", "0", false), ::testing::ExitedWithCode(2),
+                "bad.zyl:3:5: error\\[expr.bind.3\\]: `n` is immutable");
+    EXPECT_EQ(entries_of(t.at("cache")), std::vector<std::string>{});
+    // The sources stay as they were: the build writes no fixes.
+    EXPECT_EQ(*fs::read_text(bad), "fn main()\n    n := 1\n    n = 2\n    print(n)\n");
+    std::string warned = t.put("warned.zyl", "fn main()\n    xs := [1]\n    v := xs.first() else 0 + 1\n    print(v)\n");
+    ::testing::internal::CaptureStderr();
+    std::string entry = cli_prepare_with(warned, "0", "0", false);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("warning[expr.prec.1]"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_EQ(build_test::lower_calls(), 1);
+    // A hit is not checked again, but shows what the check said.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cli_prepare_with(warned, "0", "0", false), entry);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), said);
+    EXPECT_EQ(build_test::lower_calls(), 1);
+    // Switched off, the check lets the refused program through.
+    build_test::EnvVar off("ZYL_BUILD_CHECK", "0");
+    EXPECT_TRUE(fs::exists(cli_prepare_with(bad, "0", "0", false)));
+    EXPECT_EQ(build_test::lower_calls(), 2);
+    build_test::standing_module().reset();
+    set_key_compiler_exe("");
 }
 
 TEST(Targets, HostDetection) {

@@ -2,6 +2,7 @@
 
 #include "build/parallel_verdicts.hpp"
 #include "fixture.hpp"
+#include "load/load.hpp"
 
 using namespace zyl::build;
 
@@ -63,6 +64,10 @@ TEST(ParallelVerdicts, KeysOfLoopsForksAndSplits) {
     auto at = [&](const std::string& pos) { return path + ":" + pos; };
     EXPECT_EQ(loop_verdicts(path, STD_DIR), (std::set<std::string>{at("3:5"), at("12:5"), at("8:5"), at("14:10#F"),
                                                                    at("15:10#C"), at("8:5#S1")}));
+    // The program the build's check loaded gives the same keys.
+    auto loaded = zyl::load::load(path, STD_DIR);
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loop_verdicts(path, STD_DIR, &*loaded), loop_verdicts(path, STD_DIR));
     EXPECT_EQ(loop_verdicts_for(path, STD_DIR, 1500001), std::set<std::string>{});
     build_test::EnvVar off("ZYL_PARALLEL", "0");
     EXPECT_EQ(loop_verdicts(path, STD_DIR), std::set<std::string>{});

@@ -1,0 +1,1 @@
+run --timeout 300 --max-memory 64 --allow fs=. missing.zyl
