@@ -739,12 +739,7 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
 // (lower_const.cpp).
 std::vector<std::string> const_names_in(const ast::Expr& e);
 
-// The sized integer kinds: code (index in the kind table, -1 for none),
-// lowest and highest value, bits.
-int64_t sized_code(const std::string& k);
-int64_t sized_lo(const std::string& k);
-int64_t sized_max(const std::string& k);
-int64_t sized_bits(const std::string& k);
+// The index of an arithmetic opcode in the runtime's sized-integer messages.
 int64_t sized_op_index(Opcode op);
 // An integer literal, or the negation of one.
 bool is_int_lit(const ast::Expr& e);

@@ -14,10 +14,10 @@ int64_t u64_le(Lower& lw, int64_t x, int64_t y);
 void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
                        const ast::Pos& pos);
 OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
-int64_t sized_arith(Lower& lw, Opcode name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
+int64_t sized_arith(Lower& lw, Opcode name, IntKind kind, int64_t x, int64_t y, const ast::Pos& pos);
 int64_t u64_arith(Lower& lw, Opcode name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
 Val sized_neg(Lower& lw, const Val& a, const ast::Pos& pos);
-int64_t sized_wrap(Lower& lw, const std::string& kind, int64_t v);
+int64_t sized_wrap(Lower& lw, IntKind kind, int64_t v);
 OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
 OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
 Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b);
