@@ -248,7 +248,8 @@ void Scan::write(const ast::Expr& target, std::optional<ast::BinOp> op, ast::Pos
     // A `ref` is shared by every copy, so even a local name may reach a
     // cell that other iterations write too.
     if (cx->fx.ref_writes.count(pos_key(expr_pos(target)))) {
-        problem(Rule::conc_par_2, at, true, "writes through the `ref` `" + place->root + "`, which every iteration shares",
+        problem(Rule::conc_par_2, at, true,
+                "writes through the `ref` `" + place->root + "`, which every iteration shares",
                 "give each iteration its own element (`out[" + var + "] = ...`), keep `" + place->root +
                     "` in a `Mutex` or `Atomic`, or drop `par`");
         return;

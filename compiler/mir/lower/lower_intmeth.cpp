@@ -74,8 +74,10 @@ OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::P
     if (auto v = sized_conversion(lw, r, name, npos, vs)) return v;
     if (auto v = sized_method(lw, r, name, npos, vs)) return v;
     bool u64 = r.ty.is_sized(IntKind::U64);
-    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{lw.op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
-    if (name == "to_str" && vs.empty()) return Val{lw.call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
+    if (name == "to_float" && vs.empty() && r.ty.is_sized())
+        return Val{lw.op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
+    if (name == "to_str" && vs.empty())
+        return Val{lw.call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
     if (name == "to_str" && vs.size() == 1) {
         auto radix = int_arg(lw, vs[0], name, npos);
         if (!radix) return std::nullopt;

@@ -137,7 +137,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
             fresh = true;
         }
         if (l0->ty.tag == TyTag::Bytes) {
-            walked = Val{lw.call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized(IntKind::U8))), Ty::List(Ty::Sized(IntKind::U8))};
+            Ty list = Ty::List(Ty::Sized(IntKind::U8));
+            walked = Val{lw.call("rt.bytes_list", {l0->id}, list), list};
             fresh = true;
         }
         if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {

@@ -667,7 +667,9 @@ std::string text_desc(const Ty& t) {
         case TyTag::F32: return "g";
         case TyTag::Char: return "c";
         case TyTag::Bytes: return "y";
-        case TyTag::Sized: return t.elem_bytes() == 8 ? (t.is_sized(IntKind::U64) ? "" : "i") : std::to_string(t.elem_bytes());
+        case TyTag::Sized:
+            if (t.elem_bytes() != 8) return std::to_string(t.elem_bytes());
+            return t.is_sized(IntKind::U64) ? "" : "i";
         case TyTag::List: {
             std::string e = text_desc(t.e());
             return e.empty() ? e : "L" + e;

@@ -70,7 +70,7 @@ int64_t u64_le(Lower& lw, int64_t x, int64_t y) {
 }
 
 void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
-                              const ast::Pos& pos) {
+                       const ast::Pos& pos) {
     int64_t fail = lw.new_block();
     check(lw, cond, fail);
     int64_t pass = lw.cur;
@@ -81,16 +81,19 @@ void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const s
 }
 
 OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
-    static const Opcode names[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Eq, Opcode::Ne, Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
+    static const Opcode names[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Eq,
+                                   Opcode::Ne,  Opcode::Lt,  Opcode::Le,  Opcode::Gt,  Opcode::Ge};
     static const char* const symbols[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
     IntKind kind = a.ty.int_kind;
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge) {
         Opcode name = names[(int)opr];
         bool order = opr >= ast::BinOp::Lt;
-        if (kind == IntKind::U64 && order) return Val{lw.op(name, {flip_sign(lw, a.id), flip_sign(lw, b.id)}, Ty::Bool()), Ty::Bool()};
+        if (kind == IntKind::U64 && order)
+            return Val{lw.op(name, {flip_sign(lw, a.id), flip_sign(lw, b.id)}, Ty::Bool()), Ty::Bool()};
         return Val{lw.op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
     }
-    if (opr > ast::BinOp::Rem) return lw.unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
+    if (opr > ast::BinOp::Rem)
+        return lw.unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
     // The checks keep the result in range, so it is the sized type itself:
     // a list of it stores its own width.
     return Val{lw.op(Opcode::Copy, {sized_arith(lw, names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
@@ -156,7 +159,7 @@ int64_t sized_wrap(Lower& lw, IntKind kind, int64_t v) {
 }
 
 OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
-                               const std::vector<Val>& vs) {
+                        const std::vector<Val>& vs) {
     if (!vs.empty() || !text::starts_with(name, "to_")) return std::nullopt;
     std::string target = name.substr(3);
     bool from_u64 = r.ty.is_sized(IntKind::U64);
@@ -201,7 +204,8 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
     return Val{r.id, t};
 }
 
-OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
+                    const std::vector<Val>& vs) {
     bool is_int = r.ty.tag == TyTag::Int;
     if (!is_int && !r.ty.is_sized()) return std::nullopt;
     IntKind kind = r.ty.int_kind;
@@ -213,7 +217,8 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
         if (!int_kind_signed(kind)) return r;
         int64_t n = lw.op(Opcode::Neg, {r.id}, Ty::Int());
         int64_t ok = lw.op(Opcode::Le, {n, lw.konst(int_kind_hi(kind), Ty::Int())}, Ty::Bool());
-        sized_trap_unless(lw, ok, rule_num14(), "rt.sized_abs_msg", {r.id, lw.konst(int_kind_code(kind), Ty::Int())}, npos);
+        Ids args{r.id, lw.konst(int_kind_code(kind), Ty::Int())};
+        sized_trap_unless(lw, ok, rule_num14(), "rt.sized_abs_msg", args, npos);
         int64_t keep = lw.new_block();
         int64_t join = lw.new_block();
         int64_t res = lw.new_value(Ty::Int(), "");
@@ -234,7 +239,10 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     int64_t b = vs[0].id;
     auto opname = [&](const std::string& pfx) {
         std::string rest = name.substr(pfx.size());
-        return rest == "add" ? Opcode::Add : rest == "sub" ? Opcode::Sub : rest == "mul" ? Opcode::Mul : Opcode::Invalid;
+        return rest == "add"   ? Opcode::Add
+               : rest == "sub" ? Opcode::Sub
+               : rest == "mul" ? Opcode::Mul
+                               : Opcode::Invalid;
     };
     if (text::starts_with(name, "wrapping_")) {
         Opcode o = opname("wrapping_");
@@ -257,7 +265,9 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
 
 Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b) {
     int64_t v = lw.op(o, {r.id, b}, Ty::Int());
-    int64_t ok = o == Opcode::Add ? u64_le(lw, r.id, v) : o == Opcode::Sub ? u64_le(lw, b, r.id) : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
+    int64_t ok = o == Opcode::Add   ? u64_le(lw, r.id, v)
+                 : o == Opcode::Sub ? u64_le(lw, b, r.id)
+                                    : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
     int64_t limit = lw.konst(o == Opcode::Sub ? 0 : -1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t res = lw.new_value(Ty::Int(), "");

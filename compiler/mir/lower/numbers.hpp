@@ -18,8 +18,10 @@ int64_t sized_arith(Lower& lw, Opcode name, IntKind kind, int64_t x, int64_t y, 
 int64_t u64_arith(Lower& lw, Opcode name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
 Val sized_neg(Lower& lw, const Val& a, const ast::Pos& pos);
 int64_t sized_wrap(Lower& lw, IntKind kind, int64_t v);
-OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
-OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
+                        const std::vector<Val>& vs);
+OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
+                    const std::vector<Val>& vs);
 Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b);
 OptVal float_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
 OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
