@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/std_names.hpp"
 #include "check/calls/stdlib.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
@@ -213,6 +214,16 @@ void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
     for (const char* b : {"int", "float", "str", "bytes", "char", "bool", "List", "Map", "Set"}) cands.push_back(b);
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
     if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
+    if (auto b = bigint_words(name)) {
+        const auto& [text, module] = *b;
+        std::vector<fix::Edit> edits{fix::replace(at, name, text)};
+        std::string title = "write `" + text + "`";
+        if (!uses_std(c, module)) {
+            edits.push_back(fix::insert(file_top(c, at), "use std." + module + "\n"));
+            title = "add `use std." + module + "` at the top of the file and " + title;
+        }
+        return c.push(d.with_help(title).with_sure_fix(title, edits));
+    }
     if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
     c.push(std::move(d));
 }
