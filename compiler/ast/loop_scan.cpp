@@ -178,34 +178,7 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
             break;
         }
         case Expr::Kind::Member: scan_place(s, *a.target); break;
-        case Expr::Kind::Str:
-        case Expr::Kind::Bytes:
-        case Expr::Kind::Interp:
-        case Expr::Kind::Int:
-        case Expr::Kind::Float:
-        case Expr::Kind::Char:
-        case Expr::Kind::Bool:
-        case Expr::Kind::NoneLit:
-        case Expr::Kind::Hole:
-        case Expr::Kind::TypeArgs:
-        case Expr::Kind::ListLit:
-        case Expr::Kind::Call:
-        case Expr::Kind::Method:
-        case Expr::Kind::Unary:
-        case Expr::Kind::Binary:
-        case Expr::Kind::Range:
-        case Expr::Kind::MapLit:
-        case Expr::Kind::SetLit:
-        case Expr::Kind::TupleLit:
-        case Expr::Kind::If:
-        case Expr::Kind::Match:
-        case Expr::Kind::Try:
-        case Expr::Kind::Comp:
-        case Expr::Kind::OrElse:
-        case Expr::Kind::NewRef:
-        case Expr::Kind::Closure:
-            refuse(s, "an assignment to a place that is not a name, a field or a list element");
-            break;
+        default: refuse(s, "an assignment to a place that is not a name, a field or a list element"); break;
         }
         break;
     }
@@ -233,7 +206,6 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
         if (std::get<Stmt::Continue>(st.v).target) refuse(s, "`continue` of an outer loop");
         break;
     case Stmt::Kind::Return: refuse(s, "`return`"); break;
-    case Stmt::Kind::Eval: scan_expr(s, std::get<Stmt::Eval>(st.v).value); break;
     case Stmt::Kind::Handle:
     case Stmt::Kind::Defer:
     case Stmt::Kind::With:
@@ -246,6 +218,10 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
     }
     case Stmt::Kind::LocalFn: refuse(s, "a local function"); break;
     case Stmt::Kind::Select: refuse(s, "`select`"); break;
+    default:
+        for_each_child(
+            st, [&](const Expr& x) { scan_expr(s, x); }, [&](const Stmt& x) { scan_stmt(s, x, depth); });
+        break;
     }
 }
 
@@ -278,32 +254,7 @@ void scan_place(LoopScan& s, const Expr& target) {
         }
         break;
     }
-    case Expr::Kind::Str:
-    case Expr::Kind::Bytes:
-    case Expr::Kind::Interp:
-    case Expr::Kind::Int:
-    case Expr::Kind::Float:
-    case Expr::Kind::Char:
-    case Expr::Kind::Bool:
-    case Expr::Kind::NoneLit:
-    case Expr::Kind::Hole:
-    case Expr::Kind::TypeArgs:
-    case Expr::Kind::ListLit:
-    case Expr::Kind::Call:
-    case Expr::Kind::Method:
-    case Expr::Kind::Unary:
-    case Expr::Kind::Binary:
-    case Expr::Kind::Range:
-    case Expr::Kind::MapLit:
-    case Expr::Kind::SetLit:
-    case Expr::Kind::TupleLit:
-    case Expr::Kind::If:
-    case Expr::Kind::Match:
-    case Expr::Kind::Try:
-    case Expr::Kind::Comp:
-    case Expr::Kind::OrElse:
-    case Expr::Kind::NewRef:
-    case Expr::Kind::Closure: refuse(s, "a write through a call result"); break;
+    default: refuse(s, "a write through a call result"); break;
     }
 }
 
@@ -357,17 +308,21 @@ void scan_args(LoopScan& s, const std::vector<Arg>& args) {
     }
 }
 
+namespace {
+
+// The kinds with blocks (`if`, `match`, `else`) are scanned on their own, so
+// the statements met here are never nested in a branch.
+void scan_children(LoopScan& s, const Expr& e) {
+    for_each_child(e, [&](const Expr& x) { scan_expr(s, x); }, [&](const Stmt& x) { scan_stmt(s, x, 1); });
+}
+
+}  // namespace
+
 void scan_expr(LoopScan& s, const Expr& e) {
     Nest nest(s);
     if (nest.over) return;
+    // Kinds with a cost or a flag add it before their children are scanned.
     switch (e.kind()) {
-    case Expr::Kind::Str:
-    case Expr::Kind::Bytes:
-    case Expr::Kind::Int:
-    case Expr::Kind::Float:
-    case Expr::Kind::Char:
-    case Expr::Kind::Bool:
-    case Expr::Kind::NoneLit: break;
     case Expr::Kind::Name: {
         auto& n = std::get<Expr::Name>(e.v).name;
         s.touched.add(n);
@@ -375,15 +330,9 @@ void scan_expr(LoopScan& s, const Expr& e) {
         break;
     }
     case Expr::Kind::Interp:
-        s.allocs = true;
-        for (auto& p : std::get<Expr::Interp>(e.v).parts) {
-            if (auto* h = std::get_if<InterpPart::Hole>(&p.v)) scan_expr(s, h->value);
-            if (auto* f = std::get_if<InterpPart::Fmt>(&p.v)) scan_expr(s, f->value);
-        }
-        break;
     case Expr::Kind::ListLit:
         s.allocs = true;
-        for (auto& x : std::get<Expr::ListLit>(e.v).items) scan_expr(s, x);
+        scan_children(s, e);
         break;
     case Expr::Kind::Call: {
         auto& c = std::get<Expr::Call>(e.v);
@@ -434,13 +383,11 @@ void scan_expr(LoopScan& s, const Expr& e) {
         scan_expr(s, *m.recv);
         break;
     }
-    case Expr::Kind::Index: {
-        auto& x = std::get<Expr::Index>(e.v);
+    case Expr::Kind::Index:
+    case Expr::Kind::TupleLit:
         scan_cost(s, 2);
-        scan_expr(s, *x.recv);
-        scan_expr(s, *x.index);
+        scan_children(s, e);
         break;
-    }
     case Expr::Kind::Unary: {
         auto& u = std::get<Expr::Unary>(e.v);
         if (u.op == UnOp::Spawn)
@@ -454,32 +401,14 @@ void scan_expr(LoopScan& s, const Expr& e) {
         int64_t cost = op_cost(b.op, *b.rhs);
         if (cost == 16) slow_term(s, b.op);
         scan_cost(s, cost);
-        scan_expr(s, *b.lhs);
-        scan_expr(s, *b.rhs);
-        break;
-    }
-    case Expr::Kind::Range: {
-        auto& r = std::get<Expr::Range>(e.v);
-        if (r.lo) scan_expr(s, **r.lo);
-        if (r.hi) scan_expr(s, **r.hi);
+        scan_children(s, e);
         break;
     }
     case Expr::Kind::MapLit:
-        scan_cost(s, 4);
-        s.allocs = true;
-        for (auto& m : std::get<Expr::MapLit>(e.v).entries) {
-            scan_expr(s, m.key);
-            scan_expr(s, m.value);
-        }
-        break;
     case Expr::Kind::SetLit:
         scan_cost(s, 4);
         s.allocs = true;
-        for (auto& x : std::get<Expr::SetLit>(e.v).items) scan_expr(s, x);
-        break;
-    case Expr::Kind::TupleLit:
-        scan_cost(s, 2);
-        for (auto& x : std::get<Expr::TupleLit>(e.v).items) scan_expr(s, x);
+        scan_children(s, e);
         break;
     case Expr::Kind::If: {
         // Branch bodies count as nested: a `+=` there is a write, not an
@@ -531,7 +460,6 @@ void scan_expr(LoopScan& s, const Expr& e) {
         scan_else(s, *o.otherwise, 0);
         break;
     }
-    case Expr::Kind::Closure: scan_expr(s, *std::get<Expr::Closure>(e.v).body); break;
     case Expr::Kind::Hole:
     case Expr::Kind::TypeArgs:
     case Expr::Kind::NewRef:
@@ -539,6 +467,7 @@ void scan_expr(LoopScan& s, const Expr& e) {
                "an expression the native parallel loop doesn't take yet (a function literal, `ref`, or a typed "
                "name)");
         break;
+    default: scan_children(s, e); break;
     }
 }
 
@@ -572,31 +501,8 @@ bool lanes_at(const Expr& e, const std::string& var, int depth) {
         bool arith = b.op == BinOp::Add || b.op == BinOp::Sub || b.op == BinOp::Mul || b.op == BinOp::Div;
         return arith && lanes_at(*b.lhs, var, depth + 1) && lanes_at(*b.rhs, var, depth + 1);
     }
-    case Expr::Kind::Str:
-    case Expr::Kind::Bytes:
-    case Expr::Kind::Interp:
-    case Expr::Kind::Char:
-    case Expr::Kind::Bool:
-    case Expr::Kind::NoneLit:
-    case Expr::Kind::Hole:
-    case Expr::Kind::TypeArgs:
-    case Expr::Kind::ListLit:
-    case Expr::Kind::Call:
-    case Expr::Kind::Method:
-    case Expr::Kind::Member:
-    case Expr::Kind::Range:
-    case Expr::Kind::MapLit:
-    case Expr::Kind::SetLit:
-    case Expr::Kind::TupleLit:
-    case Expr::Kind::If:
-    case Expr::Kind::Match:
-    case Expr::Kind::Try:
-    case Expr::Kind::Comp:
-    case Expr::Kind::OrElse:
-    case Expr::Kind::NewRef:
-    case Expr::Kind::Closure: return false;
+    default: return false;
     }
-    return false;
 }
 
 }  // namespace

@@ -50,11 +50,11 @@ bool plain_at(const Expr& e, int depth) {
     case Expr::Kind::NoneLit:
     case Expr::Kind::Name: return true;
     case Expr::Kind::Interp:
-        for (auto& p : std::get<Expr::Interp>(e.v).parts) {
-            if (auto* h = std::get_if<InterpPart::Hole>(&p.v); h && !plain_at(h->value, depth)) return false;
-            if (auto* f = std::get_if<InterpPart::Fmt>(&p.v); f && !plain_at(f->value, depth)) return false;
-        }
-        return true;
+    case Expr::Kind::Member:
+    case Expr::Kind::Index:
+    case Expr::Kind::Binary:
+        return !for_each_child(
+            e, [&](const Expr& x) { return !plain_at(x, depth); }, [](const Stmt&) { return true; });
     case Expr::Kind::Call: {
         auto& c = std::get<Expr::Call>(e.v);
         return plain_at(*c.callee, depth) && plain_args_at(c.args, depth);
@@ -63,36 +63,12 @@ bool plain_at(const Expr& e, int depth) {
         auto& m = std::get<Expr::Method>(e.v);
         return plain_at(*m.recv, depth) && plain_args_at(m.args, depth);
     }
-    case Expr::Kind::Member: return plain_at(*std::get<Expr::Member>(e.v).recv, depth);
-    case Expr::Kind::Index: {
-        auto& x = std::get<Expr::Index>(e.v);
-        return plain_at(*x.recv, depth) && plain_at(*x.index, depth);
-    }
     case Expr::Kind::Unary: {
         auto& u = std::get<Expr::Unary>(e.v);
         return u.op != UnOp::Spawn && plain_at(*u.operand, depth);
     }
-    case Expr::Kind::Binary: {
-        auto& b = std::get<Expr::Binary>(e.v);
-        return plain_at(*b.lhs, depth) && plain_at(*b.rhs, depth);
+    default: return false;
     }
-    case Expr::Kind::Bytes:
-    case Expr::Kind::Hole:
-    case Expr::Kind::TypeArgs:
-    case Expr::Kind::ListLit:
-    case Expr::Kind::Range:
-    case Expr::Kind::MapLit:
-    case Expr::Kind::SetLit:
-    case Expr::Kind::TupleLit:
-    case Expr::Kind::If:
-    case Expr::Kind::Match:
-    case Expr::Kind::Try:
-    case Expr::Kind::Comp:
-    case Expr::Kind::OrElse:
-    case Expr::Kind::NewRef:
-    case Expr::Kind::Closure: return false;
-    }
-    return false;
 }
 
 struct Scope {
@@ -239,13 +215,6 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
         expr(a.value, a.op ? NARROW_VALUE : NARROW_WANTED, out);
         break;
     }
-    case Stmt::Kind::While: {
-        // Nothing is learned from the condition: the body may change it.
-        auto& w = std::get<Stmt::While>(s.v);
-        expr(w.cond, 0, out);
-        block(w.body, out);
-        break;
-    }
     case Stmt::Kind::For: {
         auto& f = std::get<Stmt::For>(s.v);
         expr(*f.iter, 0, out);
@@ -255,21 +224,11 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
         leave(at.names, at.known);
         break;
     }
-    case Stmt::Kind::Break:
-    case Stmt::Kind::Continue: break;
     case Stmt::Kind::Return: {
         auto& r = std::get<Stmt::Return>(s.v);
         if (r.value) expr(*r.value, NARROW_WANTED, out);
         break;
     }
-    case Stmt::Kind::Eval: expr(std::get<Stmt::Eval>(s.v).value, 0, out); break;
-    case Stmt::Kind::Handle: {
-        auto& h = std::get<Stmt::Handle>(s.v);
-        expr(h.value, 0, out);
-        else_part(*h.otherwise, out);
-        break;
-    }
-    case Stmt::Kind::Defer: stmt(*std::get<Stmt::Defer>(s.v).stmt, out); break;
     case Stmt::Kind::With: {
         auto& w = std::get<Stmt::With>(s.v);
         expr(*w.mutex, 0, out);
@@ -279,7 +238,6 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
         leave(at.names, at.known);
         break;
     }
-    case Stmt::Kind::Unsafe: block(std::get<Stmt::Unsafe>(s.v).body, out); break;
     case Stmt::Kind::LetTuple: {
         auto& t = std::get<Stmt::LetTuple>(s.v);
         expr(t.value, 0, out);
@@ -319,6 +277,12 @@ void Narrower::stmt(const Stmt& s, NarrowMap& out) {
             leave(at.names, at.known);
         }
         break;
+    default:
+        // Nothing is learned from a `while` condition: the body may change it.
+        for_each_part(
+            s, [&](const Expr& x) { expr(x, 0, out); }, [&](const std::vector<Stmt>& b) { block(b, out); },
+            [&](const Stmt& x) { stmt(x, out); }, [&](const Else& x) { else_part(x, out); });
+        break;
     }
     --depth;
 }
@@ -336,27 +300,6 @@ void Narrower::expr(const Expr& e, int64_t kind, NarrowMap& out) {
             out.set(base + key, kind);
         break;
     }
-    case Expr::Kind::Interp:
-        for (auto& p : std::get<Expr::Interp>(e.v).parts) {
-            if (auto* h = std::get_if<InterpPart::Hole>(&p.v)) expr(h->value, 0, out);
-            if (auto* f = std::get_if<InterpPart::Fmt>(&p.v)) expr(f->value, 0, out);
-        }
-        break;
-    case Expr::Kind::ListLit:
-        for (auto& x : std::get<Expr::ListLit>(e.v).items) expr(x, 0, out);
-        break;
-    case Expr::Kind::SetLit:
-        for (auto& x : std::get<Expr::SetLit>(e.v).items) expr(x, 0, out);
-        break;
-    case Expr::Kind::TupleLit:
-        for (auto& x : std::get<Expr::TupleLit>(e.v).items) expr(x, 0, out);
-        break;
-    case Expr::Kind::MapLit:
-        for (auto& m : std::get<Expr::MapLit>(e.v).entries) {
-            expr(m.key, 0, out);
-            expr(m.value, 0, out);
-        }
-        break;
     case Expr::Kind::Call: {
         auto& c = std::get<Expr::Call>(e.v);
         expr(*c.callee, 0, out);
@@ -446,12 +389,6 @@ void Narrower::expr(const Expr& e, int64_t kind, NarrowMap& out) {
         }
         break;
     }
-    case Expr::Kind::Try: {
-        auto& t = std::get<Expr::Try>(e.v);
-        expr(*t.expr, 0, out);
-        if (t.context) expr(**t.context, 0, out);
-        break;
-    }
     case Expr::Kind::Comp: {
         // Facts from a clause's filter hold in later clauses and the element.
         auto& c = std::get<Expr::Comp>(e.v);
@@ -470,13 +407,6 @@ void Narrower::expr(const Expr& e, int64_t kind, NarrowMap& out) {
         leave(at.names, at.known);
         break;
     }
-    case Expr::Kind::OrElse: {
-        auto& o = std::get<Expr::OrElse>(e.v);
-        expr(*o.value, 0, out);
-        else_part(*o.otherwise, out);
-        break;
-    }
-    case Expr::Kind::NewRef: expr(*std::get<Expr::NewRef>(e.v).value, 0, out); break;
     case Expr::Kind::Closure: {
         auto& c = std::get<Expr::Closure>(e.v);
         Scope at{names.size(), known.size()};
@@ -485,15 +415,12 @@ void Narrower::expr(const Expr& e, int64_t kind, NarrowMap& out) {
         leave(at.names, at.known);
         break;
     }
-    case Expr::Kind::Str:
-    case Expr::Kind::Bytes:
-    case Expr::Kind::Int:
-    case Expr::Kind::Float:
-    case Expr::Kind::Char:
-    case Expr::Kind::Bool:
-    case Expr::Kind::NoneLit:
-    case Expr::Kind::Hole:
-    case Expr::Kind::TypeArgs: break;
+    default:
+        // The other kinds pass no use kind on to their parts.
+        for_each_part(
+            e, [&](const Expr& x) { expr(x, 0, out); }, [&](const std::vector<Stmt>& b) { block(b, out); },
+            [&](const Else& x) { else_part(x, out); });
+        break;
     }
     --depth;
 }

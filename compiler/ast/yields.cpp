@@ -79,45 +79,30 @@ struct Yields {
     }
 
     bool else_part(const Else& e) {
-        switch (e.kind()) {
-        case Else::Kind::Fallback: return expr(std::get<Else::Fallback>(e.v).value);
-        case Else::Kind::Leave: return stmt(*std::get<Else::Leave>(e.v).stmt);
-        case Else::Kind::Handler: return block(std::get<Else::Handler>(e.v).body);
-        }
-        return false;
+        return for_each_child(e, [&](const Expr& x) { return expr(x); }, [&](const Stmt& x) { return stmt(x); });
     }
 
     bool stmt(const Stmt& s) {
         Deeper guard(depth);
         if (depth > WALK_DEPTH_LIMIT) return false;
         if (is_yield_stmt(s)) return true;
+        // Loop heads, assignment targets, `select` heads and the values of
+        // `return` and tuple bindings are not looked into.
         switch (s.kind()) {
-        case Stmt::Kind::Let: {
-            auto& l = std::get<Stmt::Let>(s.v);
-            return expr(l.value) || (l.otherwise && else_part(*l.otherwise));
-        }
         case Stmt::Kind::Assign: return expr(std::get<Stmt::Assign>(s.v).value);
         case Stmt::Kind::While: return block(std::get<Stmt::While>(s.v).body);
         case Stmt::Kind::For: return block(std::get<Stmt::For>(s.v).body);
         case Stmt::Kind::With: return block(std::get<Stmt::With>(s.v).body);
-        case Stmt::Kind::Unsafe: return block(std::get<Stmt::Unsafe>(s.v).body);
-        case Stmt::Kind::Eval: return expr(std::get<Stmt::Eval>(s.v).value);
-        case Stmt::Kind::Handle: {
-            auto& h = std::get<Stmt::Handle>(s.v);
-            return expr(h.value) || else_part(*h.otherwise);
-        }
-        case Stmt::Kind::Defer: return stmt(*std::get<Stmt::Defer>(s.v).stmt);
         case Stmt::Kind::Select:
             for (auto& arm : std::get<Stmt::Select>(s.v).arms)
                 if (block(arm.body)) return true;
             return false;
-        case Stmt::Kind::Break:
-        case Stmt::Kind::Continue:
         case Stmt::Kind::Return:
         case Stmt::Kind::LetTuple: return false;
         case Stmt::Kind::LocalFn: return false;  // a local function's yields are its own
+        default:
+            return for_each_child(s, [&](const Expr& x) { return expr(x); }, [&](const Stmt& x) { return stmt(x); });
         }
-        return false;
     }
 
     // Only statement bodies nested in expressions are looked into.
@@ -136,34 +121,8 @@ struct Yields {
                 if (block(arm.body)) return true;
             return false;
         case Expr::Kind::OrElse: return else_part(*std::get<Expr::OrElse>(e.v).otherwise);
-        case Expr::Kind::Str:
-        case Expr::Kind::Bytes:
-        case Expr::Kind::Interp:
-        case Expr::Kind::Int:
-        case Expr::Kind::Float:
-        case Expr::Kind::Char:
-        case Expr::Kind::Bool:
-        case Expr::Kind::NoneLit:
-        case Expr::Kind::Hole:
-        case Expr::Kind::Name:
-        case Expr::Kind::TypeArgs:
-        case Expr::Kind::ListLit:
-        case Expr::Kind::Call:
-        case Expr::Kind::Method:
-        case Expr::Kind::Member:
-        case Expr::Kind::Index:
-        case Expr::Kind::Unary:
-        case Expr::Kind::Binary:
-        case Expr::Kind::Range:
-        case Expr::Kind::MapLit:
-        case Expr::Kind::SetLit:
-        case Expr::Kind::TupleLit:
-        case Expr::Kind::Try:
-        case Expr::Kind::Comp:
-        case Expr::Kind::NewRef:
-        case Expr::Kind::Closure: return false;
+        default: return false;
         }
-        return false;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/limits.hpp"
 #include "ast/narrow.hpp"
 #include "ast/program.hpp"
 #include "check/core/decls.hpp"
@@ -25,13 +26,13 @@
 
 namespace zyl::check {
 
-// Nesting bounds of the walks; they match the parser's limits (a program
-// read from JSON may nest deeper than any parsed one, and then ends in a gap
-// instead of a stack overflow).
-constexpr int64_t EXPR_DEPTH_LIMIT = 200;
-constexpr int64_t TYPE_DEPTH_LIMIT = 200;
-constexpr int64_t BLOCK_DEPTH_LIMIT = 200;
-constexpr int64_t CHAIN_LIMIT = 4000;
+// Nesting bounds of the walks: the parser's own (a program read from JSON
+// may nest deeper than any parsed one, and then ends in a gap instead of a
+// stack overflow).
+using ast::BLOCK_DEPTH_LIMIT;
+using ast::CHAIN_LIMIT;
+using ast::EXPR_DEPTH_LIMIT;
+using ast::TYPE_DEPTH_LIMIT;
 // One walk may go through every kind of nesting at once.
 constexpr int64_t WALK_DEPTH_LIMIT = EXPR_DEPTH_LIMIT + BLOCK_DEPTH_LIMIT + CHAIN_LIMIT;
 

@@ -205,19 +205,10 @@ void Scan::stmt(const ast::Stmt& s) {
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) expr(*x.value);
                 leaves_early("`return`", x.pos);
-            } else if constexpr (std::is_same_v<T, S::Eval>) {
-                expr(x.value);
-            } else if constexpr (std::is_same_v<T, S::Handle>) {
-                expr(x.value);
-                otherwise(*x.otherwise);
-            } else if constexpr (std::is_same_v<T, S::Defer>) {
-                stmt(*x.stmt);
             } else if constexpr (std::is_same_v<T, S::With>) {
                 expr(*x.mutex);
                 sync_problem(x.pos, "holds a mutex with `with`");
                 scoped({x.var}, x.body);
-            } else if constexpr (std::is_same_v<T, S::Unsafe>) {
-                block(x.body);
             } else if constexpr (std::is_same_v<T, S::LetTuple>) {
                 expr(x.value);
                 for (const auto& b : x.names) bind(b.name);
@@ -238,7 +229,9 @@ void Scan::stmt(const ast::Stmt& s) {
                     scoped(names, arm.body);
                 }
             } else {
-                static_assert(ast::always_false<T>, "a statement kind the scan doesn't walk");
+                ast::for_each_part(
+                    s, [&](const ast::Expr& c) { expr(c); }, [&](const std::vector<ast::Stmt>& b) { block(b); },
+                    [&](const ast::Stmt& c) { stmt(c); }, [&](const ast::Else& c) { otherwise(c); });
             }
         },
         s.v);
@@ -255,7 +248,8 @@ void Scan::write(const ast::Expr& target, std::optional<ast::BinOp> op, ast::Pos
     // A `ref` is shared by every copy, so even a local name may reach a
     // cell that other iterations write too.
     if (cx->fx.ref_writes.count(pos_key(expr_pos(target)))) {
-        problem(Rule::conc_par_2, at, true, "writes through the `ref` `" + place->root + "`, which every iteration shares",
+        problem(Rule::conc_par_2, at, true,
+                "writes through the `ref` `" + place->root + "`, which every iteration shares",
                 "give each iteration its own element (`out[" + var + "] = ...`), keep `" + place->root +
                     "` in a `Mutex` or `Atomic`, or drop `par`");
         return;
@@ -461,22 +455,8 @@ void Scan::expr(const ast::Expr& e) {
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (ast::is_one_of<T, E::Str, E::Bytes, E::Int, E::Float, E::Char, E::Bool, E::NoneLit, E::Hole,
-                                         E::TypeArgs>) {
-            } else if constexpr (std::is_same_v<T, E::Interp>) {
-                for (const auto& part : x.parts) {
-                    if (auto* h = std::get_if<ast::InterpPart::Hole>(&part.v)) expr(h->value);
-                    if (auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v)) expr(f->value);
-                }
-            } else if constexpr (std::is_same_v<T, E::Name>) {
+            if constexpr (std::is_same_v<T, E::Name>) {
                 read_place(e, false);
-            } else if constexpr (ast::is_one_of<T, E::ListLit, E::SetLit, E::TupleLit>) {
-                for (const auto& i : x.items) expr(i);
-            } else if constexpr (std::is_same_v<T, E::MapLit>) {
-                for (const auto& en : x.entries) {
-                    expr(en.key);
-                    expr(en.value);
-                }
             } else if constexpr (std::is_same_v<T, E::Call>) {
                 walk_call(x);
             } else if constexpr (std::is_same_v<T, E::Method>) {
@@ -488,14 +468,6 @@ void Scan::expr(const ast::Expr& e) {
                     expr(*x.recv);
                     expr(*x.index);
                 }
-            } else if constexpr (std::is_same_v<T, E::Unary>) {
-                expr(*x.operand);
-            } else if constexpr (std::is_same_v<T, E::Binary>) {
-                expr(*x.lhs);
-                expr(*x.rhs);
-            } else if constexpr (std::is_same_v<T, E::Range>) {
-                if (x.lo) expr(**x.lo);
-                if (x.hi) expr(**x.hi);
             } else if constexpr (std::is_same_v<T, E::If>) {
                 for (const auto& b : x.branches) {
                     if (auto* t = std::get_if<ast::Cond::Test>(&b.cond.v)) {
@@ -532,9 +504,6 @@ void Scan::expr(const ast::Expr& e) {
                 if (x.value) expr(**x.value);
                 close_scope();
                 --depth;
-            } else if constexpr (std::is_same_v<T, E::OrElse>) {
-                expr(*x.value);
-                otherwise(*x.otherwise);
             } else if constexpr (std::is_same_v<T, E::NewRef>) {
                 expr(*x.value);
                 problem(Rule::conc_par_2, x.pos, false, "makes a `ref` cell, which copies share",
@@ -548,7 +517,9 @@ void Scan::expr(const ast::Expr& e) {
                 close_scope();
                 close_scope();
             } else {
-                static_assert(ast::always_false<T>, "an expression kind the scan doesn't walk");
+                ast::for_each_part(
+                    e, [&](const ast::Expr& c) { expr(c); }, [&](const std::vector<ast::Stmt>& b) { block(b); },
+                    [&](const ast::Else& c) { otherwise(c); });
             }
         },
         e.v);

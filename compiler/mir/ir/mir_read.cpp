@@ -133,7 +133,6 @@ struct Cur {
             if (open > 0) fail("unclosed \"[\"");
             return named(s.substr(start, i - start));
         }
-        static const std::set<std::string> SIZED = {"i8", "i16", "i32", "u16", "u32", "u64"};
         if (w == "int") return Ty::Int();
         if (w == "float") return Ty::Float();
         if (w == "bool") return Ty::Bool();
@@ -146,7 +145,7 @@ struct Cur {
         if (w == "TaskGroup") return Ty::Group();
         if (w == "float2") return Ty::Vec2();
         if (w == "float4") return Ty::Vec4();
-        if (SIZED.count(w)) return Ty::Sized(w);
+        if (auto k = int_kind_of(w)) return Ty::Sized(*k);
         return named(w);
     }
 

@@ -39,8 +39,8 @@ std::string Ty::name() const {
     case TyTag::Set: return "Set[" + e().name() + "]";
     case TyTag::Opt: return t().name() + "?";
     case TyTag::Struct:
-    case TyTag::Enum:
-    case TyTag::Sized: return n;
+    case TyTag::Enum: return n;
+    case TyTag::Sized: return int_kind_text(int_kind);
     case TyTag::Tensor: return "Tensor[" + e().name() + "]";
     case TyTag::F32: return "f32";
     case TyTag::Tuple: return "(" + joined(ts, ts.size()) + ")";
@@ -73,15 +73,16 @@ std::optional<Ty> Ty::elem() const {
 
 int64_t Ty::elem_bytes() const {
     if (tag == TyTag::Bool) return 1;
-    if (tag == TyTag::Sized) return sized_bytes(n);
+    if (tag == TyTag::Sized) return int_kind_bytes(int_kind);
     return 8;
 }
 
-int64_t sized_bytes(const std::string& name) {
-    if (name == "u8") return 1;
-    if (name == "u16") return 2;
-    if (name == "u32") return 4;
-    return 8;
+std::string int_kind_text(IntKind k) { return int_kind_row(k).text; }
+
+std::optional<IntKind> int_kind_of(std::string_view text) {
+    for (const auto& row : INT_KINDS)
+        if (text == row.text) return row.kind;
+    return std::nullopt;
 }
 
 }  // namespace zyl::mir

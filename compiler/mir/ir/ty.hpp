@@ -1,11 +1,67 @@
 #pragma once
 // The type of every MIR value.
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zyl::mir {
+
+// The sized integer kinds, each held in one 64-bit word (signed kinds
+// sign-extended, unsigned zero-extended, u64 the full pattern). The value is
+// the kind code the runtime's messages read.
+enum class IntKind : uint8_t {
+    I8 = 0,
+    I16 = 1,
+    I32 = 2,
+    U8 = 3,
+    U16 = 4,
+    U32 = 5,
+    U64 = 6,
+};
+
+struct IntKindRow {
+    IntKind kind;
+    const char* text;
+    int64_t bits;
+    bool is_signed;
+};
+
+// One row per kind, in the order of the enum.
+inline constexpr IntKindRow INT_KINDS[] = {
+    {IntKind::I8, "i8", 8, true},     {IntKind::I16, "i16", 16, true},  {IntKind::I32, "i32", 32, true},
+    {IntKind::U8, "u8", 8, false},    {IntKind::U16, "u16", 16, false}, {IntKind::U32, "u32", 32, false},
+    {IntKind::U64, "u64", 64, false},
+};
+
+constexpr bool int_kinds_in_order() {
+    for (int i = 0; i < static_cast<int>(std::size(INT_KINDS)); ++i)
+        if (static_cast<int>(INT_KINDS[i].kind) != i) return false;
+    return true;
+}
+static_assert(int_kinds_in_order(), "INT_KINDS rows must follow the enum's order");
+
+constexpr const IntKindRow& int_kind_row(IntKind k) { return INT_KINDS[static_cast<int>(k)]; }
+constexpr int64_t int_kind_code(IntKind k) { return static_cast<int64_t>(k); }
+constexpr int64_t int_kind_bits(IntKind k) { return int_kind_row(k).bits; }
+constexpr bool int_kind_signed(IntKind k) { return int_kind_row(k).is_signed; }
+// Lowest and highest value; u64's highest is its bit pattern, -1.
+constexpr int64_t int_kind_lo(IntKind k) {
+    return int_kind_signed(k) ? -(int64_t{1} << (int_kind_bits(k) - 1)) : 0;
+}
+constexpr int64_t int_kind_hi(IntKind k) {
+    if (k == IntKind::U64) return -1;
+    return int_kind_signed(k) ? (int64_t{1} << (int_kind_bits(k) - 1)) - 1 : (int64_t{1} << int_kind_bits(k)) - 1;
+}
+// Element width inside a list: only the unsigned kinds below 64 bits are narrow.
+constexpr int64_t int_kind_bytes(IntKind k) {
+    return !int_kind_signed(k) && int_kind_bits(k) < 64 ? int_kind_bits(k) / 8 : 8;
+}
+std::string int_kind_text(IntKind k);
+// The kind a type name spells; none for any other name.
+std::optional<IntKind> int_kind_of(std::string_view text);
 
 // Tags in their fixed order: code that switches on them relies on it.
 enum class TyTag : int {
@@ -41,13 +97,16 @@ enum class TyTag : int {
     Vec4 = 29,
 };
 
-// A tagged type. `n` holds the text payload (Struct, Enum, Any, Sized);
+// A tagged type. `n` holds the text payload (Struct, Enum, Any; a Sized
+// type's kind text, so names built from it stay the same); `int_kind` a
+// Sized type's kind;
 // `ts` the nested types: [e] or [t] for the one-type variants, [k, v] for
 // Map, the elements of Tuple, and for Fn the params followed by ret and err.
 struct Ty {
     TyTag tag = TyTag::Unknown;
     std::string n;
     std::vector<Ty> ts;
+    IntKind int_kind = IntKind::I8;
 
     bool operator==(const Ty&) const = default;
 
@@ -78,7 +137,11 @@ struct Ty {
     static Ty Group() { return of(TyTag::Group); }
     static Ty GroupOf(Ty e) { return of(TyTag::GroupOf, {std::move(e)}); }
     static Ty Fn(std::vector<Ty> params, Ty ret, Ty err);
-    static Ty Sized(std::string name) { return named(TyTag::Sized, std::move(name)); }
+    static Ty Sized(IntKind k) {
+        Ty t = named(TyTag::Sized, int_kind_text(k));
+        t.int_kind = k;
+        return t;
+    }
     static Ty Vec2() { return of(TyTag::Vec2); }
     static Ty Vec4() { return of(TyTag::Vec4); }
 
@@ -97,6 +160,7 @@ struct Ty {
     bool is_ref() const { return tag == TyTag::Ref; }
     bool is_tensor() const { return tag == TyTag::Tensor; }
     bool is_sized() const { return tag == TyTag::Sized; }
+    bool is_sized(IntKind k) const { return tag == TyTag::Sized && int_kind == k; }
     bool is_fn() const { return tag == TyTag::Fn; }
     bool is_coll() const { return tag == TyTag::Map || tag == TyTag::Set; }
     bool is_float() const { return tag == TyTag::Float || tag == TyTag::F32; }
@@ -122,8 +186,5 @@ private:
         return t;
     }
 };
-
-// Element width of a sized integer name: only u8, u16 and u32 are narrow.
-int64_t sized_bytes(const std::string& name);
 
 }  // namespace zyl::mir

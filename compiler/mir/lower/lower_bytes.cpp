@@ -51,7 +51,7 @@ OptVal bytes_index(Lower& lw, const Val& b, const ast::Expr& index, const ast::P
     lw.emit_void(packed(-1, Opcode::Trap, {i, len}, 12, 0.0, "", site));
     lw.finish(unreachable_term());
     lw.cur = pass;
-    Ty u8 = Ty::Sized("u8");
+    Ty u8 = Ty::Sized(IntKind::U8);
     int64_t v = lw.call("rt.bytes_at", {b.id, i}, Ty::Int());
     if (v >= 0 && v < (int64_t)lw.vals.size()) lw.vals[v] = u8;
     return Val{v, u8};
@@ -107,7 +107,7 @@ OptVal bytes_method(Lower& lw, const Val& r, const std::string& name, const std:
     };
     static const Row none[] = {{"text", "rt.bytes_text", Ty::Str()},
                                {"hex", "rt.bytes_hex", Ty::Str()},
-                               {"to_list", "rt.bytes_list", Ty::List(Ty::Sized("u8"))},
+                               {"to_list", "rt.bytes_list", Ty::List(Ty::Sized(IntKind::U8))},
                                {"base64", "rt.bytes_base64", Ty::Str()},
                                {"to_str", "rt.bytes_to_str", Ty::Opt(Ty::Str())}};
     if (args.empty()) {
@@ -150,7 +150,7 @@ bool lower_bytes_for(Lower& lw, const std::string& var, const Val& b, const std:
     lw.seal(inside);
     lw.cur = inside;
     int64_t at = lw.op(Opcode::Add, {data, i}, Ty::Int());
-    Ty u8 = Ty::Sized("u8");
+    Ty u8 = Ty::Sized(IntKind::U8);
     lw.declare(var, u8, lw.emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), u8));
     lw.loops.push_back(LoopRec{cont, exit, pos, lw.scopes.size()});
     lw.lower_block(body, false);

@@ -25,21 +25,6 @@ int64_t saturating_index(const std::string& name) {
     return index_in(t, name);
 }
 
-// The range of a sized kind held in a 64-bit word; u64 has its own path.
-struct Range {
-    int64_t lo;
-    int64_t hi;
-};
-std::optional<Range> sized_range(const std::string& n) {
-    if (n == "i8") return Range{-128, 127};
-    if (n == "i16") return Range{-32768, 32767};
-    if (n == "i32") return Range{-2147483648LL, 2147483647LL};
-    if (n == "u8") return Range{0, 255};
-    if (n == "u16") return Range{0, 65535};
-    if (n == "u32") return Range{0, 4294967295LL};
-    return std::nullopt;
-}
-
 const Opcode OPS[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Neg};
 
 // The arity of each checked method: `checked_neg` takes nothing.
@@ -104,8 +89,9 @@ OptVal int_checked(Lower& lw, const Val& r, const std::string& name, const std::
 
 OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Val>& vs) {
     if (!args_fit(code, vs, r.ty)) return std::nullopt;
-    auto range = sized_range(r.ty.n);
-    if (!range) return std::nullopt;
+    // u64 fills the word, so these range checks can't see its overflow.
+    if (r.ty.is_sized(IntKind::U64)) return std::nullopt;
+    IntKind kind = r.ty.int_kind;
     Ty i = Ty::Int();
     Ty ot = Ty::Opt(r.ty);
     int64_t a = lw.op(Opcode::Copy, {r.id}, i);
@@ -124,11 +110,11 @@ OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Va
     lw.cur = calc;
     // The kinds up to 32 bits can't wrap in a 64-bit word.
     int64_t w = code == 5 ? lw.op(Opcode::Neg, {a}, i) : lw.op(OPS[code], {a, b}, i);
-    lw.branch(lw.op(Opcode::Ge, {w, lw.konst(range->lo, i)}, Ty::Bool()), high, {}, fail, {});
+    lw.branch(lw.op(Opcode::Ge, {w, lw.konst(int_kind_lo(kind), i)}, Ty::Bool()), high, {}, fail, {});
     lw.seal(high);
     lw.cur = high;
     int64_t ok = lw.new_block();
-    lw.branch(lw.op(Opcode::Le, {w, lw.konst(range->hi, i)}, Ty::Bool()), ok, {}, fail, {});
+    lw.branch(lw.op(Opcode::Le, {w, lw.konst(int_kind_hi(kind), i)}, Ty::Bool()), ok, {}, fail, {});
     lw.seal(ok);
     lw.seal(fail);
     lw.cur = ok;

@@ -277,7 +277,7 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
         }
         Ty t = v->ty;
         int64_t w = v->id;
-        if (t.tag == TyTag::Char || (t.is_sized() && t.n != "u64")) {
+        if (t.tag == TyTag::Char || (t.is_sized() && !t.is_sized(IntKind::U64))) {
             w = lw.op(Opcode::Copy, {w}, Ty::Int());
             t = Ty::Int();
         }

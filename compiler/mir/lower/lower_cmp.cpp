@@ -91,7 +91,7 @@ int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
             return lw.op(Opcode::Lt, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
         }
         case TyTag::Sized:
-            if (t.n == "u64") {
+            if (t.is_sized(IntKind::U64)) {
                 int64_t top = lw.konst(INT64_MIN, Ty::Int());
                 return lw.op(Opcode::Lt, {lw.op(Opcode::Bxor, {x, top}, Ty::Int()), lw.op(Opcode::Bxor, {y, top}, Ty::Int())}, Ty::Bool());
             }

@@ -712,7 +712,10 @@ OptVal field_text(Lower& lw, const Ty& t, int64_t f, const ast::Pos& pos) {
         case TyTag::Str: return Val{lw.call("rt.str_quoted", {f}, Ty::Str()), Ty::Str()};
         case TyTag::Bytes: return Val{lw.call("rt.bytes_show", {f}, Ty::Str()), Ty::Str()};
         case TyTag::F32: return Val{lw.call("rt.fmt_f32", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::Sized: return Val{lw.call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {f}, Ty::Str()), Ty::Str()};
+        case TyTag::Sized: {
+            const char* fmt = t.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int";
+            return Val{lw.call(fmt, {f}, Ty::Str()), Ty::Str()};
+        }
         case TyTag::Struct:
         case TyTag::Enum: {
             auto d = display_call(lw, Val{f, t}, pos);

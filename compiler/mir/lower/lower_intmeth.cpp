@@ -73,16 +73,18 @@ OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::P
     if (auto c = int_checked(lw, r, name, vs)) return c;
     if (auto v = sized_conversion(lw, r, name, npos, vs)) return v;
     if (auto v = sized_method(lw, r, name, npos, vs)) return v;
-    bool u64 = r.ty.is_sized() && r.ty.n == "u64";
-    if (name == "to_float" && vs.empty() && r.ty.is_sized()) return Val{lw.op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
-    if (name == "to_str" && vs.empty()) return Val{lw.call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
+    bool u64 = r.ty.is_sized(IntKind::U64);
+    if (name == "to_float" && vs.empty() && r.ty.is_sized())
+        return Val{lw.op(Opcode::Itof, {r.id}, Ty::Float()), Ty::Float()};
+    if (name == "to_str" && vs.empty())
+        return Val{lw.call(u64 ? "rt.fmt_u64" : "rt.fmt_int", {r.id}, Ty::Str()), Ty::Str()};
     if (name == "to_str" && vs.size() == 1) {
         auto radix = int_arg(lw, vs[0], name, npos);
         if (!radix) return std::nullopt;
         check_radix(lw, *radix, npos);
         return Val{lw.call(u64 ? "rt.fmt_radix_u" : "rt.fmt_radix", {r.id, *radix}, Ty::Str()), Ty::Str()};
     }
-    if (name == "to_hex" && vs.empty() && r.ty.is_sized() && sized_lo(r.ty.n) == 0)
+    if (name == "to_hex" && vs.empty() && r.ty.is_sized() && !int_kind_signed(r.ty.int_kind))
         return Val{lw.call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
     if (r.ty.tag != TyTag::Int) return fail();
     for (const Val& v : vs)

@@ -16,7 +16,7 @@ int64_t ord_kind(const Ty& t) {
         case TyTag::Char: return 0;
         // u64 words order unsigned; the other sized kinds hold their value
         // in a word (signed) or zero-extended in narrow storage (unsigned).
-        case TyTag::Sized: return t.n == "u64" ? 3 : 0;
+        case TyTag::Sized: return t.is_sized(IntKind::U64) ? 3 : 0;
         case TyTag::Str: return 1;
         case TyTag::Float:
         case TyTag::F32: return 2;

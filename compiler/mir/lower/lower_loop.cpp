@@ -2,6 +2,7 @@
 // a loop body may change the collection it walks.
 #include <cctype>
 
+#include "ast/walk.hpp"
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/control.hpp"
 #include "mir/lower/enums.hpp"
@@ -129,7 +130,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
             fresh = true;
         }
         if (l0->ty.tag == TyTag::Bytes) {
-            walked = Val{lw.call("rt.bytes_list", {l0->id}, Ty::List(Ty::Sized("u8"))), Ty::List(Ty::Sized("u8"))};
+            Ty list = Ty::List(Ty::Sized(IntKind::U8));
+            walked = Val{lw.call("rt.bytes_list", {l0->id}, list), list};
             fresh = true;
         }
         if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
@@ -214,13 +216,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
 
 namespace {
 
-bool any_mutates(const std::vector<ast::Expr>& es, const std::string& name, int64_t depth);
 bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth);
 bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth);
-
-bool opt_mut(const std::optional<Box<ast::Expr>>& e, const std::string& name, int64_t depth) {
-    return e && expr_mut(**e, name, depth);
-}
 
 bool else_mut(const ast::Else& e, const std::string& name, int64_t depth) {
     switch (e.kind()) {
@@ -249,12 +246,6 @@ bool args_mut(const std::vector<ast::Arg>& args, const std::string& name, int64_
     return false;
 }
 
-bool any_mutates(const std::vector<ast::Expr>& es, const std::string& name, int64_t depth) {
-    for (const auto& x : es)
-        if (expr_mut(x, name, depth)) return true;
-    return false;
-}
-
 bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth);
 
 bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth) {
@@ -269,33 +260,6 @@ bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
     depth++;
     using K = ast::Expr::Kind;
     switch (e.kind()) {
-        case K::Str:
-        case K::Bytes:
-        case K::Int:
-        case K::Float:
-        case K::Char:
-        case K::Bool:
-        case K::NoneLit:
-        case K::Hole:
-        case K::Name:
-        case K::TypeArgs: return false;
-        case K::Interp:
-            for (const auto& p : std::get<ast::Expr::Interp>(e.v).parts) {
-                if (p.kind() == ast::InterpPart::Kind::Hole &&
-                    expr_mut(std::get<ast::InterpPart::Hole>(p.v).value, name, depth))
-                    return true;
-                if (p.kind() == ast::InterpPart::Kind::Fmt &&
-                    expr_mut(std::get<ast::InterpPart::Fmt>(p.v).value, name, depth))
-                    return true;
-            }
-            return false;
-        case K::ListLit: return any_mutates(std::get<ast::Expr::ListLit>(e.v).items, name, depth);
-        case K::SetLit: return any_mutates(std::get<ast::Expr::SetLit>(e.v).items, name, depth);
-        case K::TupleLit: return any_mutates(std::get<ast::Expr::TupleLit>(e.v).items, name, depth);
-        case K::MapLit:
-            for (const auto& m : std::get<ast::Expr::MapLit>(e.v).entries)
-                if (expr_mut(m.key, name, depth) || expr_mut(m.value, name, depth)) return true;
-            return false;
         case K::Call: {
             const auto& c = std::get<ast::Expr::Call>(e.v);
             if (name == "#call" || (name == "#reach" && !plain_call(c))) return true;
@@ -307,12 +271,6 @@ bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
             if (root_is(*m.recv, name) && m.name != "len") return true;
             return args_mut(m.args, name, depth) || expr_mut(*m.recv, name, depth);
         }
-        case K::Member: return expr_mut(*std::get<ast::Expr::Member>(e.v).recv, name, depth);
-        case K::Index: {
-            const auto& i = std::get<ast::Expr::Index>(e.v);
-            return expr_mut(*i.recv, name, depth) || expr_mut(*i.index, name, depth);
-        }
-        case K::Unary: return expr_mut(*std::get<ast::Expr::Unary>(e.v).operand, name, depth);
         case K::Binary: {
             // Operator chains are as long as they are deep: walk the left
             // spine without recursing.
@@ -324,90 +282,38 @@ bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
             }
             return expr_mut(*x, name, depth);
         }
-        case K::Range: {
-            const auto& r = std::get<ast::Expr::Range>(e.v);
-            return opt_mut(r.lo, name, depth) || opt_mut(r.hi, name, depth);
-        }
-        case K::If: {
-            const auto& i = std::get<ast::Expr::If>(e.v);
-            for (const auto& b : i.branches) {
-                const ast::Expr& c = b.cond.kind() == ast::Cond::Kind::Test ? std::get<ast::Cond::Test>(b.cond.v).value
-                                                                            : std::get<ast::Cond::Bind>(b.cond.v).value;
-                if (expr_mut(c, name, depth) || block_mut(b.body, name, depth)) return true;
-            }
-            return i.els && block_mut(*i.els, name, depth);
-        }
-        case K::Match: {
-            const auto& m = std::get<ast::Expr::Match>(e.v);
-            if (expr_mut(*m.scrutinee, name, depth)) return true;
-            for (const auto& a : m.arms)
-                if ((a.guard && expr_mut(*a.guard, name, depth)) || block_mut(a.body, name, depth)) return true;
-            return false;
-        }
-        case K::Try: {
-            const auto& t = std::get<ast::Expr::Try>(e.v);
-            return expr_mut(*t.expr, name, depth) || opt_mut(t.context, name, depth);
-        }
-        case K::Comp: {
-            const auto& c = std::get<ast::Expr::Comp>(e.v);
-            if (expr_mut(*c.elem, name, depth) || opt_mut(c.value, name, depth)) return true;
-            for (const auto& f : c.clauses)
-                if (expr_mut(f.iter, name, depth) || (f.cond && expr_mut(*f.cond, name, depth))) return true;
-            return false;
-        }
-        case K::OrElse: {
-            const auto& o = std::get<ast::Expr::OrElse>(e.v);
-            return expr_mut(*o.value, name, depth) || else_mut(*o.otherwise, name, depth);
-        }
-        case K::NewRef: return expr_mut(*std::get<ast::Expr::NewRef>(e.v).value, name, depth);
-        case K::Closure: return expr_mut(*std::get<ast::Expr::Closure>(e.v).body, name, depth);
+        default:
+            return ast::for_each_part(
+                e, [&](const ast::Expr& x) { return expr_mut(x, name, depth); },
+                [&](const std::vector<ast::Stmt>& b) { return block_mut(b, name, depth); },
+                [&](const ast::Else& x) { return else_mut(x, name, depth); });
     }
-    return true;
 }
 
 bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
     if (depth > lower_depth_limit()) return true;
     using K = ast::Stmt::Kind;
     switch (s.kind()) {
-        case K::Let: {
-            const auto& l = std::get<ast::Stmt::Let>(s.v);
-            return expr_mut(l.value, name, depth) || (l.otherwise && else_mut(*l.otherwise, name, depth));
-        }
         case K::Assign: {
+            // The target's own parts are not searched, only where it is rooted.
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
             return root_is(*a.target, name) || expr_mut(a.value, name, depth);
         }
-        case K::While: {
-            const auto& w = std::get<ast::Stmt::While>(s.v);
-            return expr_mut(w.cond, name, depth) || block_mut(w.body, name, depth);
-        }
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
-            return (f.mutable_ && root_is(*f.iter, name)) || expr_mut(*f.iter, name, depth) ||
-                   block_mut(f.body, name, depth);
+            if (f.mutable_ && root_is(*f.iter, name)) return true;
+            break;  // then its head and body, below
         }
-        case K::Break:
-        case K::Continue: return false;
-        case K::Return: {
-            const auto& r = std::get<ast::Stmt::Return>(s.v);
-            return r.value && expr_mut(*r.value, name, depth);
-        }
-        case K::Eval: return expr_mut(std::get<ast::Stmt::Eval>(s.v).value, name, depth);
-        case K::Handle: {
-            const auto& h = std::get<ast::Stmt::Handle>(s.v);
-            return expr_mut(h.value, name, depth) || else_mut(*h.otherwise, name, depth);
-        }
-        case K::Defer: return stmt_mut(*std::get<ast::Stmt::Defer>(s.v).stmt, name, depth + 1);
-        case K::With: {
-            const auto& w = std::get<ast::Stmt::With>(s.v);
-            return expr_mut(*w.mutex, name, depth) || block_mut(w.body, name, depth);
-        }
-        case K::LetTuple: return expr_mut(std::get<ast::Stmt::LetTuple>(s.v).value, name, depth);
         case K::Unsafe:
         case K::LocalFn:
         case K::Select: return true;
+        default: break;
     }
-    return true;
+    return ast::for_each_part(
+        s, [&](const ast::Expr& x) { return expr_mut(x, name, depth); },
+        [&](const std::vector<ast::Stmt>& b) { return block_mut(b, name, depth); },
+        [&](const ast::Stmt& x) { return stmt_mut(x, name, depth + 1); },
+        [&](const ast::Else& x) { return else_mut(x, name, depth); });
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ int64_t scalar_kind(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int: return 0;
         // u64 words print unsigned, through the value text.
-        case TyTag::Sized: return t.n == "u64" ? -1 : 0;
+        case TyTag::Sized: return t.is_sized(IntKind::U64) ? -1 : 0;
         case TyTag::Float: return 3;
         case TyTag::Bool: return 2;
         case TyTag::Str: return 1;
@@ -669,7 +669,9 @@ std::string text_desc(const Ty& t) {
         case TyTag::F32: return "g";
         case TyTag::Char: return "c";
         case TyTag::Bytes: return "y";
-        case TyTag::Sized: return t.elem_bytes() == 8 ? (t.n == "u64" ? "" : "i") : std::to_string(t.elem_bytes());
+        case TyTag::Sized:
+            if (t.elem_bytes() != 8) return std::to_string(t.elem_bytes());
+            return t.is_sized(IntKind::U64) ? "" : "i";
         case TyTag::List: {
             std::string e = text_desc(t.e());
             return e.empty() ? e : "L" + e;

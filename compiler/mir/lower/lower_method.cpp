@@ -227,7 +227,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Sized:
             if (auto c = int_checked(*this, *r, name, vs)) return c;
             // A byte taken out of a bytes value.
-            if (t.n == "u8" && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
+            if (t.is_sized(IntKind::U8) && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
             return int_method(*this, *r, name, npos, vs);
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str: return str_method(*this, *r, name, npos, vs);

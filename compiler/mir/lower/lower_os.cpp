@@ -27,7 +27,7 @@ Ty table_ty(const std::string& t) {
     if (t == "str") return Ty::Str();
     if (t == "bool") return Ty::Bool();
     if (t == "bytes") return Ty::Bytes();
-    if (t == "u8") return Ty::Sized("u8");
+    if (t == "u8") return Ty::Sized(IntKind::U8);
     if (t.empty() || t == "no value" || t == "Never") return Ty::Unit();
     if (t.back() == '?') return Ty::Opt(table_ty(t.substr(0, t.size() - 1)));
     auto inside = [&](size_t skip) { return t.substr(skip, t.size() - skip - 1); };

@@ -21,11 +21,16 @@ int64_t deep_kind(const Ty& t) {
         case TyTag::Char: return 4;
         case TyTag::F32: return 5;
         case TyTag::Sized:
-            if (t.n == "u8") return 6;
-            if (t.n == "u16") return 7;
-            if (t.n == "u32") return 8;
-            if (t.n == "u64") return 9;
-            return t.elem_bytes() == 8 ? 0 : -1;
+            switch (t.int_kind) {
+                case IntKind::I8:
+                case IntKind::I16:
+                case IntKind::I32: return 0;
+                case IntKind::U8: return 6;
+                case IntKind::U16: return 7;
+                case IntKind::U32: return 8;
+                case IntKind::U64: return 9;
+            }
+            return -1;
         default: return -1;
     }
 }
@@ -33,14 +38,14 @@ int64_t deep_kind(const Ty& t) {
 namespace {
 
 bool int_like_elem(const Ty& e) {
-    return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8 && e.n != "u64");
+    return e.tag == TyTag::Int || (e.is_sized() && e.elem_bytes() == 8 && !e.is_sized(IntKind::U64));
 }
 
 }  // namespace
 
 std::string out_entry(const Ty& t) {
     switch (t.tag) {
-        case TyTag::Sized: return t.n == "u64" ? "rt.out_u64" : "rt.out_int";
+        case TyTag::Sized: return t.is_sized(IntKind::U64) ? "rt.out_u64" : "rt.out_int";
         case TyTag::Int: return "rt.out_int";
         case TyTag::Float: return "rt.out_float";
         case TyTag::F32: return "rt.out_f32";

@@ -16,23 +16,7 @@ namespace zyl::mir {
 
 namespace {
 
-struct SizedKind {
-    const char* name;
-    int64_t bits;
-    int64_t lo;
-    int64_t hi;
-};
-
-// Index order is the kind code the runtime's messages read; 7 is `int`.
-const SizedKind SIZED_KINDS[] = {
-    {"i8", 8, -128, 127},
-    {"i16", 16, -32768, 32767},
-    {"i32", 32, -2147483648LL, 2147483647LL},
-    {"u8", 8, 0, 255},
-    {"u16", 16, 0, 65535},
-    {"u32", 32, 0, 4294967295LL},
-    {"u64", 64, 0, -1},
-};
+// The runtime's messages read the kind codes; 7 is `int`.
 constexpr int64_t INT_CODE = 7;
 constexpr int64_t FROM_U64 = 16;
 constexpr int64_t SIGN_BIT = INT64_MIN;
@@ -41,15 +25,6 @@ const std::string& rule_num15() { return rules::code(Rule::type_num_15); }
 const std::string& rule_num14() { return rules::code(Rule::type_num_14); }
 
 }  // namespace
-
-int64_t sized_code(const std::string& k) {
-    for (int64_t c = 0; c < 7; c++)
-        if (k == SIZED_KINDS[c].name) return c;
-    return -1;
-}
-int64_t sized_lo(const std::string& k) { return sized_code(k) < 0 ? 0 : SIZED_KINDS[sized_code(k)].lo; }
-int64_t sized_max(const std::string& k) { return sized_code(k) < 0 ? 4294967295LL : SIZED_KINDS[sized_code(k)].hi; }
-int64_t sized_bits(const std::string& k) { return sized_code(k) < 0 ? 32 : SIZED_KINDS[sized_code(k)].bits; }
 
 int64_t sized_op_index(Opcode op) {
     static const Opcode ops[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem};
@@ -66,7 +41,7 @@ OptVal lower_int_lit(Lower& lw, const std::string& digits, const ast::Pos& pos, 
     }
     if (want && tag_in(*want, {TyTag::Float, TyTag::F32})) return float_lit(lw, want, (double)*v);
     if (!want || !want->is_sized()) return Val{lw.konst(*v, Ty::Int()), Ty::Int()};
-    if (want->n != "u64" && *v > sized_max(want->n)) {
+    if (!want->is_sized(IntKind::U64) && *v > int_kind_hi(want->int_kind)) {
         lw.problem(pos, "integer literal `" + digits + "` doesn't fit in `" + want->n + "`");
         return std::nullopt;
     }
@@ -80,7 +55,7 @@ OptVal negative_sized_lit(Lower& lw, const ast::Expr& x, const std::optional<Ty>
     auto n = num::parse_int(lit.value);
     if (!n) return std::nullopt;
     int64_t v = -*n;
-    if (v < sized_lo(want->n)) {
+    if (v < int_kind_lo(want->int_kind)) {
         lw.problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `" + want->n + "`");
         return Val{NO_VALUE, Ty::Unit()};
     }
@@ -96,7 +71,7 @@ int64_t u64_le(Lower& lw, int64_t x, int64_t y) {
 }
 
 void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
-                              const ast::Pos& pos) {
+                       const ast::Pos& pos) {
     int64_t fail = lw.new_block();
     check(lw, cond, fail);
     int64_t pass = lw.cur;
@@ -107,27 +82,29 @@ void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const s
 }
 
 OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
-    static const Opcode names[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Eq, Opcode::Ne, Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
+    static const Opcode names[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::Rem, Opcode::Eq,
+                                   Opcode::Ne,  Opcode::Lt,  Opcode::Le,  Opcode::Gt,  Opcode::Ge};
     static const char* const symbols[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
-    const std::string& kind = a.ty.n;
+    IntKind kind = a.ty.int_kind;
     if (opr >= ast::BinOp::Eq && opr <= ast::BinOp::Ge) {
         Opcode name = names[(int)opr];
         bool order = opr >= ast::BinOp::Lt;
-        if (kind == "u64" && order) return Val{lw.op(name, {flip_sign(lw, a.id), flip_sign(lw, b.id)}, Ty::Bool()), Ty::Bool()};
+        if (kind == IntKind::U64 && order)
+            return Val{lw.op(name, {flip_sign(lw, a.id), flip_sign(lw, b.id)}, Ty::Bool()), Ty::Bool()};
         return Val{lw.op(name, {a.id, b.id}, Ty::Bool()), Ty::Bool()};
     }
-    if (opr > ast::BinOp::Rem) return lw.unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
+    if (opr > ast::BinOp::Rem)
+        return lw.unsupported(pos, std::string("`") + symbols[(int)opr] + "` on `" + a.ty.name() + "`");
     // The checks keep the result in range, so it is the sized type itself:
     // a list of it stores its own width.
     return Val{lw.op(Opcode::Copy, {sized_arith(lw, names[(int)opr], kind, a.id, b.id, pos)}, a.ty), a.ty};
 }
 
-int64_t sized_arith(Lower& lw, Opcode name, const std::string& kind, int64_t x, int64_t y,
-                           const ast::Pos& pos) {
-    int64_t code = lw.konst(sized_code(kind), Ty::Int());
+int64_t sized_arith(Lower& lw, Opcode name, IntKind kind, int64_t x, int64_t y, const ast::Pos& pos) {
+    int64_t code = lw.konst(int_kind_code(kind), Ty::Int());
     int64_t opi = lw.konst(sized_op_index(name), Ty::Int());
     Ids args{x, y, opi, code};
-    if (kind == "u64") return u64_arith(lw, name, x, y, args, pos);
+    if (kind == IntKind::U64) return u64_arith(lw, name, x, y, args, pos);
     bool division = name == Opcode::Div || name == Opcode::Rem;
     if (division) {
         int64_t nz = lw.op(Opcode::Ne, {y, lw.konst(0, Ty::Int())}, Ty::Bool());
@@ -136,13 +113,13 @@ int64_t sized_arith(Lower& lw, Opcode name, const std::string& kind, int64_t x, 
     int64_t r = lw.op(name, {x, y}, Ty::Int());
     if (name == Opcode::Rem) return r;
     const std::string& rule = name == Opcode::Div ? RULE_DIV : RULE_ARITH;
-    bool unsigned_ = sized_lo(kind) == 0;
+    bool unsigned_ = !int_kind_signed(kind);
     if (name != Opcode::Div && !(unsigned_ && name == Opcode::Add)) {
-        int64_t ok = lw.op(Opcode::Ge, {r, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+        int64_t ok = lw.op(Opcode::Ge, {r, lw.konst(int_kind_lo(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, ok, rule, "rt.sized_over_msg", args, pos);
     }
     if (!(name == Opcode::Div && unsigned_)) {
-        int64_t ok = lw.op(Opcode::Le, {r, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+        int64_t ok = lw.op(Opcode::Le, {r, lw.konst(int_kind_hi(kind), Ty::Int())}, Ty::Bool());
         sized_trap_unless(lw, ok, rule, "rt.sized_over_msg", args, pos);
     }
     return r;
@@ -163,30 +140,30 @@ int64_t u64_arith(Lower& lw, Opcode name, int64_t x, int64_t y, const Ids& args,
 }
 
 Val sized_neg(Lower& lw, const Val& a, const ast::Pos& pos) {
-    const std::string& kind = a.ty.n;
+    IntKind kind = a.ty.int_kind;
     int64_t n = lw.op(Opcode::Neg, {a.id}, Ty::Int());
-    Ids args{a.id, lw.konst(sized_code(kind), Ty::Int())};
-    int64_t lo = lw.op(Opcode::Ge, {n, lw.konst(sized_lo(kind), Ty::Int())}, Ty::Bool());
+    Ids args{a.id, lw.konst(int_kind_code(kind), Ty::Int())};
+    int64_t lo = lw.op(Opcode::Ge, {n, lw.konst(int_kind_lo(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(lw, lo, rule_num14(), "rt.sized_neg_msg", args, pos);
-    int64_t hi = lw.op(Opcode::Le, {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
+    int64_t hi = lw.op(Opcode::Le, {n, lw.konst(int_kind_hi(kind), Ty::Int())}, Ty::Bool());
     sized_trap_unless(lw, hi, rule_num14(), "rt.sized_neg_msg", args, pos);
     return Val{lw.op(Opcode::Copy, {n}, a.ty), a.ty};
 }
 
-int64_t sized_wrap(Lower& lw, const std::string& kind, int64_t v) {
-    if (kind == "u64") return v;
-    if (sized_lo(kind) < 0) {
-        int64_t s = lw.konst(64 - sized_bits(kind), Ty::Int());
+int64_t sized_wrap(Lower& lw, IntKind kind, int64_t v) {
+    if (kind == IntKind::U64) return v;
+    if (int_kind_signed(kind)) {
+        int64_t s = lw.konst(64 - int_kind_bits(kind), Ty::Int());
         return lw.op(Opcode::Shr, {lw.op(Opcode::Shl, {v, s}, Ty::Int()), s}, Ty::Int());
     }
-    return lw.op(Opcode::Band, {v, lw.konst(sized_max(kind), Ty::Int())}, Ty::Int());
+    return lw.op(Opcode::Band, {v, lw.konst(int_kind_hi(kind), Ty::Int())}, Ty::Int());
 }
 
 OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
-                               const std::vector<Val>& vs) {
+                        const std::vector<Val>& vs) {
     if (!vs.empty() || !text::starts_with(name, "to_")) return std::nullopt;
     std::string target = name.substr(3);
-    bool from_u64 = r.ty.is_sized() && r.ty.n == "u64";
+    bool from_u64 = r.ty.is_sized(IntKind::U64);
     if (from_u64 && target == "hex") return Val{lw.call("rt.fmt_hex_u", {r.id}, Ty::Str()), Ty::Str()};
     if (from_u64 && target == "float") return Val{lw.call("rt.u64_float", {r.id}, Ty::Float()), Ty::Float()};
     int64_t zero = -1;
@@ -205,40 +182,44 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
         if (from_u64) return lw.unsupported(npos, "`.to_f32()` on `u64`");
         return int_to_f32(lw, r);
     }
-    int64_t code = sized_code(target);
-    if (code < 0) return std::nullopt;
-    Ty t = Ty::Sized(target);
-    bool src_unsigned = r.ty.is_sized() && sized_lo(r.ty.n) == 0;
-    if (target == "u64") {
+    auto kind = int_kind_of(target);
+    if (!kind) return std::nullopt;
+    int64_t code = int_kind_code(*kind);
+    Ty t = Ty::Sized(*kind);
+    bool src_unsigned = r.ty.is_sized() && !int_kind_signed(r.ty.int_kind);
+    if (*kind == IntKind::U64) {
         if (src_unsigned) return Val{lw.op(Opcode::Copy, {r.id}, t), t};
         range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code);
         return Val{r.id, t};
     }
     if (from_u64) {
         range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
-        range_trap(lw.op(Opcode::Le, {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code + FROM_U64);
+        range_trap(lw.op(Opcode::Le, {r.id, lw.konst(int_kind_hi(*kind), Ty::Int())}, Ty::Bool()), code + FROM_U64);
         return Val{r.id, t};
     }
-    if (r.ty.is_sized() && sized_lo(target) <= sized_lo(r.ty.n) && sized_max(target) >= sized_max(r.ty.n))
+    if (r.ty.is_sized() && int_kind_lo(*kind) <= int_kind_lo(r.ty.int_kind) &&
+        int_kind_hi(*kind) >= int_kind_hi(r.ty.int_kind))
         return Val{lw.op(Opcode::Copy, {r.id}, t), t};
-    range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(sized_lo(target), Ty::Int())}, Ty::Bool()), code);
-    range_trap(lw.op(Opcode::Le, {r.id, lw.konst(sized_max(target), Ty::Int())}, Ty::Bool()), code);
+    range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(int_kind_lo(*kind), Ty::Int())}, Ty::Bool()), code);
+    range_trap(lw.op(Opcode::Le, {r.id, lw.konst(int_kind_hi(*kind), Ty::Int())}, Ty::Bool()), code);
     return Val{r.id, t};
 }
 
-OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
+OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
+                    const std::vector<Val>& vs) {
     bool is_int = r.ty.tag == TyTag::Int;
     if (!is_int && !r.ty.is_sized()) return std::nullopt;
-    const std::string& kind = r.ty.n;
+    IntKind kind = r.ty.int_kind;
     if (name == "wrapping_neg" && vs.empty()) {
         int64_t n = lw.op(Opcode::Neg, {r.id}, Ty::Int());
         return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(lw, kind, n), r.ty};
     }
     if (name == "abs" && vs.empty() && !is_int) {
-        if (sized_lo(kind) == 0) return r;
+        if (!int_kind_signed(kind)) return r;
         int64_t n = lw.op(Opcode::Neg, {r.id}, Ty::Int());
-        int64_t ok = lw.op(Opcode::Le, {n, lw.konst(sized_max(kind), Ty::Int())}, Ty::Bool());
-        sized_trap_unless(lw, ok, rule_num14(), "rt.sized_abs_msg", {r.id, lw.konst(sized_code(kind), Ty::Int())}, npos);
+        int64_t ok = lw.op(Opcode::Le, {n, lw.konst(int_kind_hi(kind), Ty::Int())}, Ty::Bool());
+        Ids args{r.id, lw.konst(int_kind_code(kind), Ty::Int())};
+        sized_trap_unless(lw, ok, rule_num14(), "rt.sized_abs_msg", args, npos);
         int64_t keep = lw.new_block();
         int64_t join = lw.new_block();
         int64_t res = lw.new_value(Ty::Int(), "");
@@ -259,7 +240,10 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     int64_t b = vs[0].id;
     auto opname = [&](const std::string& pfx) {
         std::string rest = name.substr(pfx.size());
-        return rest == "add" ? Opcode::Add : rest == "sub" ? Opcode::Sub : rest == "mul" ? Opcode::Mul : Opcode::Invalid;
+        return rest == "add"   ? Opcode::Add
+               : rest == "sub" ? Opcode::Sub
+               : rest == "mul" ? Opcode::Mul
+                               : Opcode::Invalid;
     };
     if (text::starts_with(name, "wrapping_")) {
         Opcode o = opname("wrapping_");
@@ -270,11 +254,11 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     if (text::starts_with(name, "saturating_") && !is_int) {
         Opcode o = opname("saturating_");
         if (o == Opcode::Invalid) return std::nullopt;
-        if (kind == "u64") return u64_saturating(lw, o, r, b);
-        if (kind == "u32" && o == Opcode::Mul) return lw.unsupported(npos, "`.saturating_mul()` on `u32`");
+        if (kind == IntKind::U64) return u64_saturating(lw, o, r, b);
+        if (kind == IntKind::U32 && o == Opcode::Mul) return lw.unsupported(npos, "`.saturating_mul()` on `u32`");
         int64_t v = lw.op(o, {r.id, b}, Ty::Int());
-        v = int_minmax(lw, "min", v, lw.konst(sized_max(kind), Ty::Int()));
-        v = int_minmax(lw, "max", v, lw.konst(sized_lo(kind), Ty::Int()));
+        v = int_minmax(lw, "min", v, lw.konst(int_kind_hi(kind), Ty::Int()));
+        v = int_minmax(lw, "max", v, lw.konst(int_kind_lo(kind), Ty::Int()));
         return Val{v, r.ty};
     }
     return std::nullopt;
@@ -282,7 +266,9 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
 
 Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b) {
     int64_t v = lw.op(o, {r.id, b}, Ty::Int());
-    int64_t ok = o == Opcode::Add ? u64_le(lw, r.id, v) : o == Opcode::Sub ? u64_le(lw, b, r.id) : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
+    int64_t ok = o == Opcode::Add   ? u64_le(lw, r.id, v)
+                 : o == Opcode::Sub ? u64_le(lw, b, r.id)
+                                    : lw.call("rt.u64_mul_ok", {r.id, b}, Ty::Bool());
     int64_t limit = lw.konst(o == Opcode::Sub ? 0 : -1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t res = lw.new_value(Ty::Int(), "");

@@ -33,7 +33,7 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
         case TyTag::Float: return lw.call("rt.fmt_float", {v.id}, Ty::Str());
         case TyTag::F32: return lw.call("rt.fmt_f32", {v.id}, Ty::Str());
-        case TyTag::Sized: return lw.call(t.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Sized: return lw.call(t.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::U8: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(lw, v, pos);
@@ -176,7 +176,7 @@ OptVal fmt_text(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast:
         }
         case TyTag::Int:
         case TyTag::Sized: {
-            bool u = ty.tag == TyTag::Sized && ty.n == "u64";
+            bool u = ty.is_sized(IntKind::U64);
             if (has_flag(spec, 'b'))
                 t = lw.call(u ? "rt.fmt_radix_u" : "rt.fmt_radix", {v.id, lw.konst(2, Ty::Int())}, Ty::Str());
             else if (spec.hex)

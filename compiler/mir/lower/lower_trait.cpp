@@ -297,7 +297,7 @@ int64_t value_text(Lower& lw, const Val& v) {
 int64_t plain_text(Lower& lw, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Int: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
-        case TyTag::Sized: return lw.call(v.ty.n == "u64" ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Sized: return lw.call(v.ty.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Float: return lw.call("rt.fmt_float", {v.id}, Ty::Str());
         case TyTag::Bool: return lw.call("rt.fmt_bool", {v.id}, Ty::Str());
         case TyTag::Str: return v.id;

@@ -80,9 +80,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     if (name == "char") return Ty::Char();
     if (name == "never") return Ty::Unit();
     if (name == "f32") return Ty::F32();
-    if (name == "i8" || name == "i16" || name == "i32" || name == "u8" || name == "u16" || name == "u32" ||
-        name == "u64")
-        return Ty::Sized(name);
+    if (auto k = int_kind_of(name)) return Ty::Sized(*k);
     if (name == "List") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = type_of(n.args[0]);

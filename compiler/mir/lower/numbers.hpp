@@ -14,12 +14,14 @@ int64_t u64_le(Lower& lw, int64_t x, int64_t y);
 void sized_trap_unless(Lower& lw, int64_t cond, const std::string& rule, const std::string& entry, const Ids& args,
                        const ast::Pos& pos);
 OptVal sized_binary(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos);
-int64_t sized_arith(Lower& lw, Opcode name, const std::string& kind, int64_t x, int64_t y, const ast::Pos& pos);
+int64_t sized_arith(Lower& lw, Opcode name, IntKind kind, int64_t x, int64_t y, const ast::Pos& pos);
 int64_t u64_arith(Lower& lw, Opcode name, int64_t x, int64_t y, const Ids& args, const ast::Pos& pos);
 Val sized_neg(Lower& lw, const Val& a, const ast::Pos& pos);
-int64_t sized_wrap(Lower& lw, const std::string& kind, int64_t v);
-OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
-OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
+int64_t sized_wrap(Lower& lw, IntKind kind, int64_t v);
+OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
+                        const std::vector<Val>& vs);
+OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
+                    const std::vector<Val>& vs);
 Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b);
 OptVal float_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
 OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs);
@@ -40,12 +42,8 @@ OptVal f32_method(Lower& lw, const Val& r, const std::string& name, const ast::P
 OptVal int_checked(Lower& lw, const Val& r, const std::string& name, const std::vector<Val>& vs);
 OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Val>& vs);
 
-// The sized integer kinds: code (index in the kind table, -1 for none),
-// lowest and highest value, bits (lower_sized.cpp).
-int64_t sized_code(const std::string& k);
-int64_t sized_lo(const std::string& k);
-int64_t sized_max(const std::string& k);
-int64_t sized_bits(const std::string& k);
+// The index of an arithmetic opcode in the runtime's sized-integer messages
+// (lower_sized.cpp).
 int64_t sized_op_index(Opcode op);
 // An integer literal, or the negation of one (lower_expr.cpp).
 bool is_int_lit(const ast::Expr& e);

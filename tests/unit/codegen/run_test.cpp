@@ -60,8 +60,8 @@ Result<mir::Module, std::string> load_case(const std::string& path) {
     if (sized_u8) {
         for (auto& f : m->funcs)
             for (auto& t : f.vals) {
-                if (t == mir::Ty::U8()) t = mir::Ty::Sized("u8");
-                if (t == mir::Ty::List(mir::Ty::U8())) t = mir::Ty::List(mir::Ty::Sized("u8"));
+                if (t == mir::Ty::U8()) t = mir::Ty::Sized(mir::IntKind::U8);
+                if (t == mir::Ty::List(mir::Ty::U8())) t = mir::Ty::List(mir::Ty::Sized(mir::IntKind::U8));
             }
     }
     return m;

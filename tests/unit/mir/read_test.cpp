@@ -57,7 +57,7 @@ TEST(MirRead, RoundTrip) {
     EXPECT_EQ(m->funcs[0].vals[15], Ty::Opt(Ty::Struct("Seq[int]")));
     EXPECT_EQ(m->funcs[0].vals[1], Ty::Fn({Ty::Int()}, Ty::Str(), Ty::Str()));
     EXPECT_EQ(m->funcs[0].vals[3], Ty::Fn({}, Ty::Unit(), Ty::Int()));
-    EXPECT_EQ(m->funcs[1].vals[7], Ty::Mutex(Ty::Sized("i16")));
+    EXPECT_EQ(m->funcs[1].vals[7], Ty::Mutex(Ty::Sized(IntKind::I16)));
     EXPECT_EQ(m->funcs[0].blocks[0].insts[6].elem_off(), -2);
     // Tables get one empty entry per index the text uses.
     EXPECT_EQ(m->sites.size(), 4u);

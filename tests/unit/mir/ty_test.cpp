@@ -26,7 +26,7 @@ TEST(MirTy, Names) {
         {Ty::Any("Show"), "any Show"},
         {Ty::Ref(Ty::Struct("Point")), "ref Point"},
         {Ty::Enum("Seq[int]"), "Seq[int]"},
-        {Ty::Sized("i16"), "i16"},
+        {Ty::Sized(IntKind::I16), "i16"},
         {Ty::Unknown(), "?"},
         {Ty::Unit(), "unit"},
         {Ty::Atomic(Ty::Int()), "Atomic[int]"},
@@ -57,10 +57,18 @@ TEST(MirTy, ElemBytes) {
         int64_t want;
     };
     const Case cases[] = {
-        {Ty::Bool(), 1},          {Ty::Sized("u8"), 1},  {Ty::Sized("u16"), 2},
-        {Ty::Sized("u32"), 4},    {Ty::Sized("u64"), 8}, {Ty::Sized("i16"), 8},
-        {Ty::Sized("i8"), 8},     {Ty::U8(), 8},         {Ty::F32(), 8},
-        {Ty::Char(), 8},          {Ty::Int(), 8},        {Ty::List(Ty::Bool()), 8},
+        {Ty::Bool(), 1},
+        {Ty::Sized(IntKind::U8), 1},
+        {Ty::Sized(IntKind::U16), 2},
+        {Ty::Sized(IntKind::U32), 4},
+        {Ty::Sized(IntKind::U64), 8},
+        {Ty::Sized(IntKind::I16), 8},
+        {Ty::Sized(IntKind::I8), 8},
+        {Ty::U8(), 8},
+        {Ty::F32(), 8},
+        {Ty::Char(), 8},
+        {Ty::Int(), 8},
+        {Ty::List(Ty::Bool()), 8},
     };
     for (const Case& c : cases) EXPECT_EQ(c.ty.elem_bytes(), c.want) << c.ty.name();
 }
@@ -75,4 +83,35 @@ TEST(MirTy, Queries) {
     EXPECT_FALSE(Ty::List(Ty::Int()).is_coll());
     EXPECT_TRUE(Ty::Vec4().is_vec4());
     EXPECT_FALSE(Ty::Vec2().is_vec4());
+}
+
+// The ranges reach the emitted range checks, so a wrong bound is a silent
+// miscompile; the text is the MIR's own spelling and must read back.
+TEST(MirTy, IntKinds) {
+    struct Case {
+        IntKind kind;
+        const char* text;
+        int64_t lo;
+        int64_t hi;
+    };
+    const Case cases[] = {
+        {IntKind::I8, "i8", -128, 127},
+        {IntKind::I16, "i16", -32768, 32767},
+        {IntKind::I32, "i32", -2147483648LL, 2147483647LL},
+        {IntKind::U8, "u8", 0, 255},
+        {IntKind::U16, "u16", 0, 65535},
+        {IntKind::U32, "u32", 0, 4294967295LL},
+        {IntKind::U64, "u64", 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(int_kind_text(c.kind), c.text);
+        EXPECT_EQ(int_kind_of(c.text), c.kind) << c.text;
+        EXPECT_EQ(int_kind_lo(c.kind), c.lo) << c.text;
+        EXPECT_EQ(int_kind_hi(c.kind), c.hi) << c.text;
+        EXPECT_EQ(Ty::Sized(c.kind).name(), c.text);
+    }
+    for (const char* other : {"int", "i64", "f32", "u", "U8", ""}) EXPECT_FALSE(int_kind_of(other)) << other;
+    EXPECT_NE(Ty::Sized(IntKind::U8), Ty::Sized(IntKind::U16));
+    EXPECT_TRUE(Ty::Sized(IntKind::U64).is_sized(IntKind::U64));
+    EXPECT_FALSE(Ty::Sized(IntKind::U32).is_sized(IntKind::U64));
 }

@@ -248,7 +248,7 @@ TEST(MirVerify, RegisterKinds) {
         const char* kind;
     };
     const Case cases[] = {
-        {Ty::Char(), "int"},       {Ty::Sized("u16"), "int"},      {Ty::Ptr(Ty::Int()), "int"},
+        {Ty::Char(), "int"},       {Ty::Sized(IntKind::U16), "int"},      {Ty::Ptr(Ty::Int()), "int"},
         {Ty::Opt(Ty::Str()), "opt"}, {Ty::F32(), "float"},          {Ty::Vec2(), "float2"},
         {Ty::Bool(), "bool"},      {Ty::List(Ty::Int()), "List[int]"},
     };
