@@ -79,6 +79,16 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
                    "drop the mark, or pad text with a fill and alignment, e.g. `{s:*>8}`");
 }
 
+// Kept out of `expr`, whose frame every level of a deep expression pays for.
+[[gnu::noinline]] static Ty interp(Checker& c, const ast::Expr::Interp& s) {
+    for (const auto& p : s.parts) {
+        if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) c.expr(h->value);
+        if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v))
+            format_spec(c, *f->spec, c.expr(f->value), expr_pos(f->value));
+    }
+    return Ty::of(K::Str);
+}
+
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     bool need = value_needed;
     value_needed = true;
@@ -88,12 +98,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     switch (e.kind()) {
         case E::Kind::Str: return Ty::of(K::Str);
         case E::Kind::Bytes: return Ty::of(K::Bytes);
-        case E::Kind::Interp:
-            for (const auto& p : std::get<E::Interp>(e.v).parts) {
-                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) expr(h->value);
-                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) format_spec(*this, *f->spec, expr(f->value), expr_pos(f->value));
-            }
-            return Ty::of(K::Str);
+        case E::Kind::Interp: return interp(*this, std::get<E::Interp>(e.v));
         case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
         case E::Kind::Float:
             if (want && want->is(K::Sized) && want->name == "f32") return *want;
