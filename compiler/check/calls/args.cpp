@@ -522,8 +522,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
                               *targs, at);
         }
         if (std::any_of(fd.attrs.begin(), fd.attrs.end(), [](const ast::Attr& a) { return a.name == "variadic c"; })) {
-            args_only(ck, args);
-            return ck.gap("a variadic C call");
+            return check_variadic(ck, name, s, args, at, want);
         }
         if (fd.ext) return check_c_call(ck, name, s, b, args, at, want);
         return check_call(ck, name, s, b, args, nullptr, at, want);

@@ -175,6 +175,47 @@ Ty check_c_call(Checker& c, const std::string& n, const Sig& s, std::vector<Bind
     return out;
 }
 
+Ty check_variadic(Checker& c, const std::string& n, const Sig& s, const std::vector<ast::Arg>& args, ast::Pos at,
+                  const std::optional<Ty>& want) {
+    size_t fixed = s.params.size();
+    if (args.size() < fixed) {
+        args_only(c, args);
+        c.err_help(Rule::ffi_var_2, at,
+                   "`" + n + "` takes at least " + plural(int64_t(fixed), "argument") + ", but " +
+                       was_were(int64_t(args.size())) + " given",
+                   "pass the named arguments first, then the variadic ones");
+        return s.ret;
+    }
+    Ty out = check_call(c, n, s, {}, std::vector<ast::Arg>(args.begin(), args.begin() + int64_t(fixed)), nullptr, at, want);
+    auto is_float = [](const Ty& t) { return t.is(K::Float) || (t.is(K::Sized) && t.name == "f32"); };
+    int64_t floats = std::count_if(s.params.begin(), s.params.end(), is_float);
+    int64_t ints = int64_t(fixed) - floats;
+    for (size_t k = fixed; k < args.size(); ++k) {
+        const ast::Arg& a = args[k];
+        ast::Pos pos = expr_pos(a.value);
+        if (a.label || a.mutable_)
+            c.err_help(Rule::ffi_var_2, a.label ? a.label->pos : pos,
+                       "a variadic argument is passed by value, with no name and no `mut`", "write the plain value");
+        Ty t = c.expr(a.value);
+        // C promotes a variadic `float` to a double; everything else travels in an integer register.
+        if (t.is(K::Float)) ++floats;
+        else ++ints;
+        if (t.is(K::Sized) && t.name == "f32")
+            c.err_help(Rule::ffi_var_3, pos, "C passes a variadic `float` argument as a `double`, so an `f32` can't be one",
+                       "convert it to a `float` first");
+        else if (!(t.is(K::Int) || t.is(K::Sized) || t.is(K::Float) || t.is(K::Bool) || t.is(K::PtrOf) || t.is(K::Unknown)))
+            c.err_help(Rule::ffi_var_3, pos, c.show(t) + " has no C layout, so it can't be a variadic argument",
+                       "pass `int`, `float`, `bool`, a sized number or a raw pointer `*T`; make a `str` into a C string "
+                       "with `mem.cstr`");
+    }
+    if (ints > 6 || floats > 8)
+        c.err_help(Rule::ffi_var_2, at,
+                   "this call to `" + n + "` passes " + std::to_string(ints) + " integer-like and " +
+                       std::to_string(floats) + " float arguments; a C call takes at most 6 and 8",
+                   "split the call, or pass the values through a buffer");
+    return out;
+}
+
 void cb_name(Checker& c, const ast::Expr& e, Rule rule) {
     if (auto* n = std::get_if<ast::Expr::Name>(&e.v); n && c.fn_values.count(check::pos_key(n->pos))) return;
     c.err_help(rule, expr_pos(e),

@@ -15,6 +15,9 @@ void too_many_c_args(Checker& c, Rule r, const ast::FnDecl& f, int64_t ints, int
 void check_externs(Checker& c);
 Ty check_c_call(Checker& c, const std::string& n, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                 ast::Pos at, const std::optional<Ty>& want);
+// A call of a C function whose parameter list ends in `...`.
+Ty check_variadic(Checker& c, const std::string& n, const Sig& s, const std::vector<ast::Arg>& args, ast::Pos at,
+                  const std::optional<Ty>& want);
 void cb_name(Checker& c, const ast::Expr& e, Rule rule);
 Ty mem_c_fn(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want);
 

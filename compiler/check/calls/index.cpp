@@ -43,6 +43,39 @@ bool deque_element_target(Checker& c, const ast::Expr& e) {
     return ix && deque_elem(c, quiet_type(c, *ix->recv)).has_value();
 }
 
+bool tensor_element_target(Checker& c, const ast::Expr& e) {
+    auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    auto* n = ix ? std::get_if<ast::Expr::Name>(&ix->recv->v) : nullptr;
+    if (!n) return false;
+    auto l = c.local(n->name);
+    return l && is_tensor(c, l->ty);
+}
+
+bool bytes_element_target(Checker& c, const ast::Expr& e) {
+    auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    return ix && quiet_type(c, *ix->recv).is(K::Bytes);
+}
+
+bool refuse_element_target(Checker& c, const ast::Expr& target) {
+    ast::Pos at = expr_pos(target);
+    if (deque_element_target(c, target)) {
+        c.err_help(Rule::type_deque_6, at, "a deque element can't be assigned with `d[i] = v`", "write `d.set(i, v)`");
+        return true;
+    }
+    if (bytes_element_target(c, target)) {
+        c.err_help(Rule::type_bytes_2, at, "`bytes` is immutable, so an element can't be assigned",
+                   "build a new value: `b = b[..i] + bytes.from_list([x]) + b[i + 1..]`, or edit a `List[u8]` and "
+                   "convert it with `bytes.from_list`");
+        return true;
+    }
+    if (grid_field_target(c, target)) {
+        c.err_help(Rule::type_grid_2, at, "a grid's `rows`, `cols` and `cells` can't be assigned",
+                   "assign elements with `g[i, j] = v`, or build a new grid with `Grid.fill` or `Grid.from`");
+        return true;
+    }
+    return false;
+}
+
 Ty grid_index(Checker& c, const ast::Expr& index, const Ty& e) {
     if (auto* tl = std::get_if<ast::Expr::TupleLit>(&index.v)) {
         if (tl->items.size() != 2) {

@@ -14,5 +14,10 @@ Ty grid_index(Checker& c, const ast::Expr& index, const Ty& e);
 Ty deque_index(Checker& c, const ast::Expr& index, const Ty& e);
 bool grid_field_target(Checker& c, const ast::Expr& e);
 bool deque_element_target(Checker& c, const ast::Expr& e);
+bool tensor_element_target(Checker& c, const ast::Expr& e);
+bool bytes_element_target(Checker& c, const ast::Expr& e);
+// The containers whose elements or fields an assignment can't change;
+// reports the first that `target` is and says whether it was one.
+bool refuse_element_target(Checker& c, const ast::Expr& target);
 
 }  // namespace zyl::check

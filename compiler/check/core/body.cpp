@@ -5,6 +5,7 @@
 #include "ast/lines.hpp"
 #include "check/calls/conc.hpp"
 #include "check/calls/conc_select.hpp"
+#include "check/calls/index.hpp"
 #include "check/calls/tuples.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
@@ -141,6 +142,41 @@ void check_fn(Checker& c, int64_t i) {
     c.self_ty.reset();
 }
 
+// The `if` that an expression statement holds, if it holds one.
+static const ast::Expr::If* stmt_if(const ast::Stmt& s) {
+    auto* ev = std::get_if<ast::Stmt::Eval>(&s.v);
+    return ev ? std::get_if<ast::Expr::If>(&ev->value.v) : nullptr;
+}
+
+// `x := f()` followed by `if v := x`: the binding's name, else "".
+static std::string held_let_name(const std::vector<ast::Stmt>& body, size_t k) {
+    auto* let = std::get_if<ast::Stmt::Let>(&body[k].v);
+    if (!let || let->otherwise || k + 1 >= body.size()) return "";
+    auto* i = stmt_if(body[k + 1]);
+    if (!i || i->branches.empty()) return "";
+    auto* b = std::get_if<ast::Cond::Bind>(&i->branches[0].cond.v);
+    auto* n = b ? std::get_if<ast::Expr::Name>(&b->value.v) : nullptr;
+    return n && n->name == let->name && b->name != let->name ? let->name : "";
+}
+
+// The held binding's failure is tested by the `if` on the next line: fold
+// the two lines into one `if` when nothing else needs the binding.
+static void held_call_fix(Checker& c, const std::vector<ast::Stmt>& body, size_t k, const std::string& n) {
+    if (c.diags.empty() || c.diags.back().rule != rules::code(Rule::err_use_1) || !c.diags.back().fixes.empty()) return;
+    const auto& let = std::get<ast::Stmt::Let>(body[k].v);
+    const ast::Expr::If* i = stmt_if(body[k + 1]);
+    if (let.mutable_ || i->branches.size() != 1) return;
+    if (i->pos.line != let.pos.line + 1 || i->pos.col != let.pos.col) return;
+    if (held_block_names(i->branches[0].body, n)) return;
+    if (i->els && held_block_names(*i->els, n)) return;
+    if (held_block_names(std::vector<ast::Stmt>(body.begin() + int64_t(k) + 2, body.end()), n)) return;
+    const std::string& bound = std::get<ast::Cond::Bind>(i->branches[0].cond.v).name;
+    c.diags.back() = c.diags.back().with_sure_fix(
+        "test the call in one step",
+        {fix::replace(let.pos, n + " := ", "if " + bound + " := "),
+         fix::delete_(ast::Pos{i->pos.line, 1}, ast::Pos{i->pos.line + 1, 1})});
+}
+
 Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
@@ -151,7 +187,11 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     for (size_t k = 0; k < body.size(); ++k) {
         int64_t marks = effect_marks;
         dropped.reset();
+        hold_name = held_let_name(body, k);
+        std::string held = hold_name;
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
+        if (!held.empty()) held_call_fix(*this, body, k, held);
+        hold_name.clear();
         if (dropped) note_discard(*this, body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
         out = t;
@@ -333,8 +373,15 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         t = else_part(c, vt, s.value, *s.otherwise);
         if (s.name == "_") discard_fallback_fix(c, vt, *s.otherwise, before);
     } else {
+        bool held = c.hold_name == s.name;
+        c.hold_name.clear();
         t = c.expr(s.value);
-        if (t.is(K::Unit)) {
+        if (held && t.is(K::Res)) {
+            c.err_help(Rule::err_use_1, expr_pos(s.value), "this can fail, and the failure isn't handled",
+                       "bind and test in one step: delete the line `" + s.name + " := f()` and write `if t := f()` with "
+                       "its block, then `else e` and a block that uses `e`; `" + s.name + "` needs no line of its own");
+            t = unknown_ty();
+        } else if (t.is(K::Unit)) {
             Diag d = Diag::new_(rules::code(Rule::expr_bind_1), expr_pos(s.value),
                                 "`" + s.name + "` would be bound to an expression that produces no value");
             auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
@@ -361,9 +408,12 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
         return;
     }
     if (c.cur_ret.is(K::Unit)) {
-        c.expr(*s.value);
-        c.err_help(Rule::expr_block_2, expr_pos(*s.value), "this function doesn't return a value",
-                 "remove the value, or declare a return type after `)`");
+        Ty t = c.expr(*s.value);
+        if (is_error_type(c, t))
+            cant_fail_error(c, *s.value, t);
+        else
+            c.err_help(Rule::expr_block_2, expr_pos(*s.value), "this function doesn't return a value",
+                       "remove the value, or declare a return type after `)`");
         return;
     }
     Ty t = c.expr(*s.value, c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret);
@@ -380,13 +430,29 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
         return;
     }
     if (!c.cur_ret.is(K::Res) && is_error_type(c, t)) {
-        c.err_help(Rule::err_ret_1, expr_pos(*s.value), "`" + c.ty_name(t) + "` is an error, but this function can't fail",
-                 "declare the failure in the return type (`T ! E`), or return a value instead");
+        cant_fail_error(c, *s.value, t);
         return;
     }
     // A text returned from a function that fails with text is its failure.
     if (t.is(K::Str) && only_text_errors(c.cur_ret)) return;
-    if (!c.accepts(c.cur_ret, t)) c.type_mismatch(Rule::expr_block_2, expr_pos(*s.value), c.cur_ret, t);
+    if (c.accepts(c.cur_ret, t)) return;
+    ast::Pos at = expr_pos(*s.value);
+    if (c.cur_ret.is(K::Res) && is_error_type(c, t)) {
+        auto w = widened_errors(c, {t});
+        c.err_help(Rule::err_ret_3, at, "`" + c.ty_name(t) + "` isn't one of the errors this function can fail with",
+                   w ? "add it to the return type: `" + *w + "`" : "add it to the return type");
+    } else if (c.cur_ret.is(K::Res) && t.is(K::Opt)) {
+        c.err_help(Rule::err_ret_2, at, "an optional can't be returned as a result; absence has no error to report",
+                   "turn absence into an error first: `x := ... else return SomeError`, then return `x`");
+    } else {
+        c.type_mismatch(Rule::expr_block_2, at, c.cur_ret, t);
+    }
+}
+
+void cant_fail_error(Checker& c, const ast::Expr& value, const Ty& t) {
+    c.err_help(Rule::err_ret_1, expr_pos(value), "`" + c.ty_name(t) + "` is an error, but this function can't fail",
+               "declare the failure in the return type (`T ! E`), or return a value instead");
+    signature_fix_last(c, {t});
 }
 
 bool only_text_errors(const Ty& t) {
@@ -574,6 +640,12 @@ const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard) {
 }
 
 void assign(Checker& c, const ast::Stmt::Assign& s) {
+    if (tensor_element_target(c, *s.target)) {
+        c.expr(s.value);
+        c.err_help(Rule::std_tensor_15, expr_pos(*s.target), "a tensor's elements can't be assigned: a tensor is a value",
+                   "build a new tensor with `map`, or with `tensor.from`");
+        return;
+    }
     settle_by_assign(c, s);
     if (auto* n = std::get_if<ast::Expr::Name>(&s.target->v); n && !c.local(n->name)) {
         c.expr(s.value);
@@ -605,6 +677,10 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
     if (!root) {
         if (!tt.is(K::Unknown))
             c.err(Rule::expr_bind_6, expr_pos(*s.target), "only a variable, or a field or element of one, can be assigned");
+        c.expr(s.value);
+        return;
+    }
+    if (refuse_element_target(c, *s.target)) {
         c.expr(s.value);
         return;
     }

@@ -12,6 +12,7 @@ bool declare(Checker& c, const std::string& name, ast::Pos at);
 // Declares the local and, when the name may be declared, adds it.
 void bind(Checker& c, const Local& l, ast::Pos at);
 void return_stmt(Checker& c, const ast::Stmt::Return& s);
+void cant_fail_error(Checker& c, const ast::Expr& value, const Ty& t);
 void condition(Checker& c, const ast::Expr& e);
 void for_stmt(Checker& c, const ast::Stmt::For& s);
 Ty iterable(Checker& c, const ast::Expr& e, bool several);

@@ -578,6 +578,35 @@ static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
     return *f.ret;
 }
 
+static std::optional<ast::Attr> find_attr(const ast::FnDecl& f, const std::string& name) {
+    for (const auto& a : f.attrs)
+        if (a.name == name) return a;
+    return std::nullopt;
+}
+
+// The function a fixture names to release its value: top-level, taking that
+// value and returning nothing.
+static void check_teardown(Checker& c, const ast::Attr& fx, const ast::TypeRef& v) {
+    if (!fx.arg) return;
+    const std::string& t = *fx.arg;
+    auto g = top_level_fn(c, t);
+    if (!g) {
+        c.err_help(Rule::test_fixture_2, fx.pos, "the teardown `" + t + "` is not a top-level function of the program",
+                   "declare `fn " + t + "(value Type)` that takes the fixture's value");
+        return;
+    }
+    if (g->params.size() != 1 || g->ret || !g->generics.empty()) {
+        c.err_help(Rule::test_fixture_2, g->pos, "a teardown takes the fixture's value and returns nothing",
+                   "write `fn " + t + "(value Type)`");
+        return;
+    }
+    std::string wv = written_type(v);
+    if (!wv.empty() && wv != written_type(g->params[0].ty))
+        c.err_help(Rule::test_fixture_2, g->params[0].pos,
+                   "the teardown's parameter must have the type the fixture returns, `" + wv + "`",
+                   "write `fn " + t + "(value " + wv + ")`");
+}
+
 void check_needs_caps(Checker& c, const ast::FnDecl& f) {
     std::vector<std::string> seen;
     for (const auto& a : f.attrs) {
@@ -629,6 +658,8 @@ void check_attrs(Checker& ck) {
             if (problem)
                 ck.err_help(Rule::test_fixture_1, f.pos, problem,
                          "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
+            else
+                check_teardown(ck, *find_attr(f, "fixture"), *value_type_ref(f));
         }
         if (!test) continue;
         if (method)

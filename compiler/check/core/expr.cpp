@@ -61,6 +61,35 @@ Ty Checker::expect(const ast::Expr& e, const Ty& want, Rule code) {
     return t;
 }
 
+// The marks of a format specification that only some values take; a
+// distinct type is judged by its base.
+static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::Pos at) {
+    Ty base = distinct_base(c, t).value_or(t);
+    bool f32 = base.is(K::Sized) && base.name == "f32";
+    bool is_float = base.is(K::Float) || f32;
+    bool is_int = base.is(K::Int) || base.is(K::Unknown) || (base.is(K::Sized) && !f32);
+    auto has = [&](char m) { return f.flags.find(m) != std::string::npos; };
+    if ((f.precision || has('e')) && !is_float && !base.is(K::Unknown))
+        c.err_help(Rule::type_str_11, at, "`.N` and `e` in a format specification need a `float`",
+                   "round a float with `{x:.2}`; to cut an int or text, convert it first");
+    if ((f.hex || has('b')) && !is_int)
+        c.err_help(Rule::type_str_11, at, "`x` and `b` in a format specification need an `int`",
+                   "drop the `x` or `b`, or convert the value to an `int` first");
+    if ((has('+') || has('0') || has(',')) && !is_int && !is_float)
+        c.err_help(Rule::type_str_11, at, "`+`, `0` and `,` in a format specification need a number",
+                   "drop the mark, or pad text with a fill and alignment, e.g. `{s:*>8}`");
+}
+
+// Kept out of `expr`, whose frame every level of a deep expression pays for.
+[[gnu::noinline]] static Ty interp(Checker& c, const ast::Expr::Interp& s) {
+    for (const auto& p : s.parts) {
+        if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) c.expr(h->value);
+        if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v))
+            format_spec(c, *f->spec, c.expr(f->value), expr_pos(f->value));
+    }
+    return Ty::of(K::Str);
+}
+
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     bool need = value_needed;
     value_needed = true;
@@ -70,12 +99,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     switch (e.kind()) {
         case E::Kind::Str: return Ty::of(K::Str);
         case E::Kind::Bytes: return Ty::of(K::Bytes);
-        case E::Kind::Interp:
-            for (const auto& p : std::get<E::Interp>(e.v).parts) {
-                if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) expr(h->value);
-                if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v)) expr(f->value);
-            }
-            return Ty::of(K::Str);
+        case E::Kind::Interp: return interp(*this, std::get<E::Interp>(e.v));
         case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
         case E::Kind::Float:
             if (want && want->is(K::Sized) && want->name == "f32") return *want;
@@ -136,7 +160,9 @@ Ty const_type(Checker& c, int64_t i) {
     if (c.const_types[size_t(i)]) return *c.const_types[size_t(i)];
     const auto& k = c.prog.consts[size_t(i)];
     if (c.const_busy[size_t(i)]) {
-        c.err(Rule::mod_const_3, k.pos, "the constant `" + k.name + "` is defined through itself");
+        c.err_help(Rule::mod_const_3, k.pos, "the value of `" + k.name + "` depends on itself",
+                   "constants can refer to other constants, but not in a cycle");
+        c.const_types[size_t(i)] = unknown_ty();
         return unknown_ty();
     }
     c.const_busy[size_t(i)] = true;
@@ -152,8 +178,21 @@ Ty const_type(Checker& c, int64_t i) {
     c.cur_ret = saved_ret;
     c.locals = std::move(saved);
     c.const_busy[size_t(i)] = false;
-    c.const_types[size_t(i)] = t;
-    return t;
+    ast::Pos at = expr_pos(k.value);
+    if (t.is(K::Unit))
+        c.err(Rule::mod_const_2, at, "`" + k.name + "` would be a constant with no value");
+    if (t.is(K::Res))
+        c.err_help(Rule::ct_const_3, at,
+                   "`" + k.name + "` would hold a result that may fail; a constant can't hold a failure",
+                   "supply a fallback with `else`: `NAME := parse(text) else 0`");
+    if (bool cell = holds_ref(c, t, 0); cell || is_unique(c, t))
+        c.err_help(Rule::ct_const_4, at,
+                   "`" + k.name + "` would hold " + (cell ? "a `ref` cell" : "a `unique` value") +
+                       ", and a constant is an immutable value copied into the program",
+                   "a constant is shared by the whole program; make the value inside a function");
+    // A constant on a cycle was marked while its value was typed.
+    if (!c.const_types[size_t(i)]) c.const_types[size_t(i)] = t;
+    return *c.const_types[size_t(i)];
 }
 
 Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want) {
@@ -338,6 +377,13 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     }
     if (tensor_literal_operand(c, lt, rt, *b.rhs)) rt = Ty::of(K::Float);
     else if (tensor_literal_operand(c, rt, lt, *b.lhs)) lt = Ty::of(K::Float);
+    // `-1` as a stand-in for absence never equals an optional's value.
+    if (auto* u = std::get_if<ast::Expr::Unary>(&b.rhs->v);
+        u && u->op == ast::UnOp::Neg && std::holds_alternative<ast::Expr::Int>(u->operand->v) &&
+        (b.op == ast::BinOp::Eq || b.op == ast::BinOp::Ne) && lt.is(K::Opt) && lt.inner().is(K::Int))
+        c.err_help(Rule::expr_cmp_3, expr_pos(*b.rhs),
+                   "this compares an optional with a negative number, so it's never equal: absence is `none`",
+                   "write `== none`, or bind it: `if i := ...`");
     Ty fallback = is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (c.unhandled_failure(lt, expr_pos(*b.lhs)) || c.unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();

@@ -8,6 +8,7 @@ namespace zyl::check {
 
 // Fixtures and generated test values.
 std::optional<ast::FnDecl> top_level_fn(const Checker& c, const std::string& name);
+std::string written_type(const ast::TypeRef& t);
 void check_with(Checker& c, const ast::FnDecl& f);
 void check_prop_params(Checker& c, const ast::FnDecl& f);
 std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std::vector<std::string> seen);

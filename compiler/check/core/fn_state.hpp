@@ -111,6 +111,9 @@ struct FnState {
     std::set<int64_t> bind_seen;
     // The type of the value the statement just checked dropped, if any.
     std::optional<Ty> dropped;
+    // The binding the block check holds for the fix that tests its call in
+    // the `if` on the next line; "" when none.
+    std::string hold_name;
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;

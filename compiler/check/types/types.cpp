@@ -143,8 +143,32 @@ Ty resolve_ret(Checker& c, const ast::TypeRef& t, int64_t fn_index) {
     return Ty::res(ok, errs);
 }
 
+// Whether a type argument may stand for a const parameter: a number, a
+// const parameter itself, or a type that is not known.
+static bool is_const_arg_ty(const Checker& c, const Ty& t) {
+    if (t.is(K::ConstArg) || t.is(K::Unknown)) return true;
+    return t.is(K::Param) && c.tparams[size_t(t.index)].is_const;
+}
+
+// A const parameter takes a number, a type parameter a type.
+static void const_arg_fits(Checker& c, const TParam& p, const Ty& t, const std::string& decl, ast::Pos at) {
+    if (p.is_const && !is_const_arg_ty(c, t))
+        c.err_help(Rule::gen_const_2, at,
+                   "`" + p.name + "` is a const parameter of `" + decl + "`, so it takes an int literal or a const parameter",
+                   "write a number, e.g. `" + decl + "[..., 3]`");
+    else if (!p.is_const && !t.is(K::Unknown) && is_const_arg_ty(c, t))
+        c.err_help(Rule::gen_const_2, at,
+                   "`" + p.name + "` is a type parameter of `" + decl + "`, so it takes a type, not a const",
+                   "write a type in its place");
+}
+
 Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at) {
     auto arg = [&](size_t k) { return k < args.size() ? ck.resolve_type(args[k]) : unknown_ty(); };
+    // A number in a type argument list stands for a const parameter.
+    if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
+        bool digits = name.size() < 19 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return Ty::indexed(K::ConstArg, digits ? std::stoll(name) : 0);
+    }
     for (auto it = ck.scope.rbegin(); it != ck.scope.rend(); ++it)
         if (it->name == name) return Ty::indexed(K::Param, it->id);
     if (name == "int" || name == "i64") return Ty::of(K::Int);
@@ -156,6 +180,11 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     if (name == "never") return Ty::of(K::Never);
     if (is_sized_name(name)) return Ty::sized(name);
     if (name == "Self" && ck.self_ty) return *ck.self_ty;
+    if (name == "Self" && !ast::in_prelude(at)) {
+        ck.err_help(Rule::trait_self_1, at, "`Self` is only a type in a trait, a method, or an `impl` block",
+                    "write the type's name");
+        return unknown_ty();
+    }
     if (name == "List") return Ty::wrap(K::ListOf, arg(0));
     if (name == "Set" || name == "Map") {
         Ty key = arg(0);
@@ -170,17 +199,31 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         c.name = name;
         return c;
     }
+    if (name == "Option" && args.size() == 1) {
+        ck.push(Diag::new_(rules::code(Rule::type_opt_3), at, "an optional type is written `T?`, not `Option[T]`")
+                    .with_help("write `int?` for `Option[int]`; the two mean the same and `T?` is the canonical form")
+                    .with_fix("write `T?`", {fix::brackets_fix(at, "Option", "$1?")}));
+        return unknown_ty();
+    }
+    if (ck.trait_ids.find(name) && !ck.type_defs.find(name)) {
+        ck.err_help(Rule::trait_any_2, at, "`" + name + "` is a trait, not a type",
+                    "for a value of any type implementing it, write `any " + name + "`; or use a type parameter `[T " +
+                        name + "]`");
+        return unknown_ty();
+    }
     if (const TypeDef* d = ck.type_defs.find(name)) {
         std::vector<Ty> targs;
         for (size_t k = 0; k < args.size(); ++k) targs.push_back(arg(k));
         for (size_t k = 0; k < args.size(); ++k) no_unique(ck, targs[k], args[k].pos, "a type argument");
         const auto& ids = d->kind == TypeDef::Kind::DStruct ? ck.struct_params[size_t(d->index)]
                                                             : ck.enum_params[size_t(d->index)];
+        const std::string& decl = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].name
+                                                                    : ck.prog.enums[size_t(d->index)].name;
+        for (size_t k = 0; k < std::min(args.size(), ids.size()); ++k)
+            const_arg_fits(ck, ck.tparams[size_t(ids[k])], targs[k], decl, args[k].pos);
         while (targs.size() < ids.size()) targs.push_back(unknown_ty());
         return Ty::indexed(d->kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d->index, targs);
     }
-    if (!args.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return Ty::indexed(K::ConstArg, std::stoll(name));
     if (auto dot = name.find('.'); dot != std::string::npos) {
         // A standard module's type written without its `use` line.
         std::string head = name.substr(0, dot);

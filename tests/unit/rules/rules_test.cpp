@@ -28,17 +28,6 @@ struct Unreached {
 
 const std::vector<Unreached>& UNREACHED() {
     static const std::vector<Unreached> t{
-        {"reported by the checker, which is not built yet: only its tables name them",
-         {
-             Rule::ct_const_4,
-             Rule::err_ret_1, Rule::err_ret_2, Rule::err_ret_3, Rule::expr_cmp_3, Rule::expr_if_6, Rule::gen_const_2,
-             Rule::gram_attr_5, Rule::mod_const_3,
-             Rule::std_tensor_15,
-             Rule::test_fixture_2,
-             Rule::trait_any_2,
-             Rule::trait_self_1, Rule::type_bytes_2, Rule::type_enum_5,
-             Rule::type_opt_3, Rule::type_str_11,
-         }},
         {"checks of `crypto` entries the runtime doesn't declare yet", {Rule::std_crypto_3, Rule::std_crypto_4}},
         {"the parser names them only where the caller has already seen the part they report missing",
          {Rule::type_struct_3}},
