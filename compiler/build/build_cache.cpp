@@ -1,6 +1,8 @@
 #include "build/build_cache.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,7 +20,9 @@ namespace zyl::build {
 
 namespace {
 
-const char* const KEY_VERSION = "zyl-native-cache-3";
+const char* const KEY_VERSION = "zyl-native-cache-4";
+// The first line of an entry's list of the files its build read.
+const char* const FILES_HEAD = "zyl-cache-entry 1";
 // Where the C header lookup may find a header that is not beside the file
 // that uses it; keep in step with the header reader's own search.
 const std::vector<std::string>& HEADER_DIRS() {
@@ -48,6 +52,42 @@ Files zyl_files(const std::string& dir) {
         auto t = fs::read_text(p);
         if (t) out.emplace_back(p, std::move(*t));
     }
+    return out;
+}
+
+// The ".zyl" files directly in a directory, links followed, by name.
+void dir_sources(const std::string& dir, Files& out) {
+    auto paths = source_paths(dir);
+    if (!paths) return;
+    for (const std::string& p : *paths)
+        if (auto t = fs::read_text(p)) out.emplace_back(p, std::move(*t));
+}
+
+// The files of the program as the loader finds them: the file (or the
+// ".zyl" files of the folder) and the folders of the modules its `use`
+// lines name, through links, never the rest of the folder.
+Files program_files(const std::string& file) {
+    Files out;
+    std::string root = text::ends_with(file, ".zyl") ? dir_of(file) : file;
+    if (text::ends_with(file, ".zyl")) {
+        if (auto t = fs::read_text(file)) out.emplace_back(file, std::move(*t));
+    } else {
+        dir_sources(file, out);
+    }
+    std::set<std::string> seen;
+    for (size_t q = 0; q < out.size(); ++q) {
+        const std::string entry = out[q].second;
+        for (const std::string& line : text::split(entry, "\n")) {
+            std::string l = text::trim(line);
+            if (!text::starts_with(l, "use ")) continue;
+            std::string rest = text::trim(l.substr(4));
+            std::string name = rest.substr(0, rest.find(' '));
+            if (name.empty() || text::starts_with(name, "std.") || text::starts_with(rest, "c \"")) continue;
+            if (!seen.insert(name).second) continue;
+            dir_sources(path::join(root, text::replace_all(name, ".", "/")), out);
+        }
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -139,10 +179,16 @@ void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 // entries under its path, size and modification time: hashing megabytes on
 // every cache hit would cost more than the rest of the hit.
 std::string compiler_digest(const std::string& exe) {
+    // Neither the executable nor the memo is an input the build reads.
+    fs::ReadRecord* record = fs::record_reads(nullptr);
+    struct Restore {
+        fs::ReadRecord* r;
+        ~Restore() { fs::record_reads(r); }
+    } restore{record};
     auto md = fs::metadata(exe);
     if (!md) return "unreadable";
     std::string stamp = exe + " " + std::to_string(md->size) + " " + std::to_string(md->modified_ms) + " ";
-    std::string memo = path::join(path::dir(cache_dir()), "compiler.digest");
+    std::string memo = path::join(cache_dir(), "compiler.digest");
     auto seen = fs::read_text(memo);
     if (seen && text::starts_with(*seen, stamp) && seen->size() == stamp.size() + 64) return seen->substr(stamp.size());
     auto bytes = fs::read_bytes(exe);
@@ -163,7 +209,7 @@ std::string cache_key_text(const Build& b) {
                                   flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"),
                                   var("ZYL_SANITIZE"), var("ZYL_OPT_OFF")};
     Files backend = zyl_files(root);
-    Files program = zyl_files(prog_dir);
+    Files program = program_files(b.file);
     Files stdlib = zyl_files(std);
     std::string lock = text_or_empty(path::join(prog_dir, "zyl.lock")) + text_or_empty(path::join(b.file, "zyl.lock"));
     // Beyond the sources: the compiler itself (its C++ is no ".zyl" file),
@@ -183,17 +229,112 @@ std::string cache_key_text(const Build& b) {
 
 std::string cache_key(const Build& b) { return hash::sha256(cache_key_text(b)); }
 
-std::string cache_entry(const Build& b) { return path::join(cache_dir(), cache_key(b) + exe_suffix(b.target)); }
+namespace {
+
+// The files read while an entry's key was made, kept for its build so that
+// the build reads the very bytes the key covers.
+std::map<std::string, fs::ReadRecord>& pending_reads() {
+    static std::map<std::string, fs::ReadRecord> m;
+    return m;
+}
+
+std::string files_of(const std::string& entry) { return entry + ".files"; }
+
+// Whether a path lies in the toolchain, whose sources the key hashes whole.
+bool in_toolchain(const std::string& p) {
+    std::error_code ec;
+    auto canon = [&](const std::string& x) { return std::filesystem::weakly_canonical(x, ec).string() + "/"; };
+    std::string c = canon(p);
+    std::string root = canon(compiler_dir()), std = canon(path::join(path::dir(compiler_dir()), "std"));
+    return text::starts_with(c, root) || text::starts_with(c, std);
+}
+
+// A file of the cache that this user made and no one else may change.
+bool private_file(const std::string& p) {
+    auto md = fs::link_metadata(p);
+    return md && md->is_file && md->owner == fs::user_id() && (md->mode & 022) == 0 && md->size > 0;
+}
+
+// The first bytes every executable of the target's writer starts with.
+std::string magic_of(const std::string& target) {
+    const Target* t = find_target(target);
+    if (!t) return "";
+    switch (t->writer) {
+        case Writer::Elf: return "\x7f" "ELF";
+        case Writer::Pe: return "MZ";
+        case Writer::Macho: return std::string("\xcf\xfa\xed\xfe", 4);
+    }
+    return "";
+}
+
+void remove_entry(const std::string& entry) {
+    (void)fs::remove(entry);
+    (void)fs::remove(files_of(entry));
+}
+
+}  // namespace
+
+std::optional<std::string> cache_dir_problem(const std::string& dir) {
+    auto md = fs::metadata(dir);
+    if (!md) return std::nullopt;  // made private when first needed
+    if (!md->is_dir) return "the build cache `" + dir + "` is not a folder";
+    if (md->owner != fs::user_id())
+        return "the build cache folder `" + dir + "` belongs to another user; set ZYL_CACHE_DIR to a folder of yours";
+    if ((md->mode & 022) != 0)
+        return "the build cache folder `" + dir +
+               "` can be written by other users; make it private (chmod 700) or set ZYL_CACHE_DIR to another folder";
+    return std::nullopt;
+}
+
+void check_cache_dir(const std::string& dir) {
+    if (auto why = cache_dir_problem(dir)) {
+        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: " + *why);
+        io::exit(2);
+    }
+}
+
+std::string cache_entry(const Build& b) {
+    check_cache_dir(cache_dir());
+    fs::ReadRecord record;
+    fs::ReadRecord* was = fs::record_reads(&record);
+    std::string key = cache_key(b);
+    fs::record_reads(was);
+    std::string entry = path::join(cache_dir(), key + exe_suffix(b.target));
+    pending_reads()[entry] = std::move(record);
+    return entry;
+}
+
+bool cache_valid(const std::string& entry, const std::string& target) {
+    check_cache_dir(cache_dir());
+    if (!private_file(entry) || !private_file(files_of(entry))) return false;
+    auto list = fs::read_text(files_of(entry));
+    auto exe = fs::read_bytes(entry);
+    if (!list || !exe) return false;
+    auto lines = text::split(*list, "\n");
+    std::string magic = magic_of(target);
+    if (lines.size() < 2 || lines[0] != FILES_HEAD || lines[1] != "exe " + std::to_string(exe->size()) ||
+        exe->compare(0, magic.size(), magic) != 0)
+        return false;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        // "file SHA PATH": the bytes the build read must be there still.
+        if (!text::starts_with(lines[i], "file ") || lines[i].size() < 71) return false;
+        auto now = fs::read_bytes(lines[i].substr(70));
+        if (!now || hash::sha256(*now) != lines[i].substr(5, 64)) return false;
+    }
+    return true;
+}
 
 void make_cache_dir(const std::string& dir) {
     if (!make_private_dirs(dir)) io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't make " + dir);
+    check_cache_dir(dir);
 }
 
 void build_cached(Build b) {
     if (b.target.empty()) b.target = host_target();
     if (b.out.empty()) b.out = default_out(b.file);
     std::string entry = cache_entry(b);
-    if (cache_copy_out(entry, b.out, b.target)) {
+    if (cache_valid(entry, b.target) && cache_copy_out(entry, b.out, b.target)) {
         (void)cache_touch(entry);
         return;
     }
@@ -211,14 +352,30 @@ void cache_store(const Build& b, const std::string& entry) {
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
     Build fresh = b;
     fresh.out = tmp;
+    // The build reads what the key read, byte for byte; what it reads
+    // besides is listed with the entry, so a change there is seen too.
+    fs::ReadRecord record = std::move(pending_reads()[entry]);
+    pending_reads().erase(entry);
+    fs::ReadRecord* was = fs::record_reads(&record);
     compile_fresh(fresh);
-    if (fs::rename(tmp, entry)) return;
+    fs::record_reads(was);
+    std::string list = std::string(FILES_HEAD) + "\n";
+    auto built = fs::read_bytes(tmp);
+    list += "exe " + std::to_string(built ? built->size() : 0) + "\n";
+    for (const auto& [p, bytes] : record.files)
+        if (!in_toolchain(p)) list += "file " + hash::sha256(bytes) + " " + p + "\n";
+    std::string list_tmp = tmp + ".files";
+    bool listed = fs::write_text(list_tmp, list).ok() && fs::set_mode(list_tmp, 0600).ok() &&
+                  fs::set_mode(tmp, 0700).ok() && fs::rename(list_tmp, files_of(entry)).ok();
+    if (listed && fs::rename(tmp, entry)) return;
+    (void)fs::remove(list_tmp);
     // Another build stored the same key, or the entry runs and cannot be
-    // replaced: the entry there serves.
-    if (fs::exists(entry)) {
+    // replaced: the entry there serves when it is whole.
+    if (fs::exists(entry) && cache_valid(entry, b.target)) {
         (void)fs::remove(tmp);
         return;
     }
+    (void)fs::remove(tmp);
     io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't store " + entry);
     io::exit(2);
 }
@@ -242,8 +399,7 @@ void cache_trim(const std::string& dir) {
         lines.push_back(std::to_string(TRIM_BASE - md->modified_ms) + " " + n);
     }
     std::sort(lines.begin(), lines.end());
-    for (size_t i = CACHE_KEEP; i < lines.size(); ++i)
-        (void)fs::remove(path::join(dir, lines[i].substr(lines[i].find(' ') + 1)));
+    for (size_t i = CACHE_KEEP; i < lines.size(); ++i) remove_entry(path::join(dir, lines[i].substr(lines[i].find(' ') + 1)));
 }
 
 }  // namespace zyl::build

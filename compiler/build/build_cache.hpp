@@ -2,6 +2,7 @@
 // The native build cache: finished executables in one directory, named by
 // the SHA-256 of everything that can change them, the 64 most recently
 // used kept.
+#include <optional>
 #include <string>
 
 #include "build/compile.hpp"
@@ -32,8 +33,16 @@ void set_key_compiler_exe(const std::string& path);
 // What the key hashes, for a build whose target is filled in.
 std::string cache_key_text(const Build& b);
 std::string cache_key(const Build& b);
-// The entry of a build in the cache directory.
+// The entry of a build in the cache directory. The files read for its key
+// are kept, and the build that stores the entry reads those same bytes.
 std::string cache_entry(const Build& b);
+// Whether the entry may run: a whole executable of the target that this
+// user made, privately, with every file its build read unchanged since.
+bool cache_valid(const std::string& entry, const std::string& target);
+// Why the cache folder can't be trusted (another user's, or writable by
+// others), or none; check_cache_dir reports it and ends with status 2.
+std::optional<std::string> cache_dir_problem(const std::string& dir);
+void check_cache_dir(const std::string& dir);
 
 // The `build` road through the cache; leaves the executable at b.out or
 // ends the process.

@@ -134,7 +134,7 @@ int64_t wrap_block(const Func& f, const Ids& order, const mir::Doms& dom, const 
 }
 
 bool is_call_like(const mir::Inst& i) {
-    if (i.opcode == mir::Opcode::Call) return !mir::is_push(i.name);
+    if (i.opcode == mir::Opcode::Call) return !mir::keeps_registers(i.name);
     if (i.opcode == mir::Opcode::Icall) return true;
     if (i.opcode == mir::Opcode::Prim)
         return i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn";

@@ -17,6 +17,8 @@ bool is_remat(const mir::Inst& i) { return mir::is_remat(i.opcode); }
 
 bool is_push_call(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::is_push(i.name); }
 
+bool keeps_registers(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::keeps_registers(i.name); }
+
 Alloc allocate(const mir::Func& f, const Target& t) {
     Alloc al = allocate_with(f, t, {});
     Ids hs = spilled_loops(f, al.loc);
@@ -127,7 +129,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     for (int64_t b : order) {
         int64_t at = bstart[b] + 2;
         for (const auto& i : f.blocks[b].insts) {
-            if (i.opcode == mir::Opcode::Call && !mir::is_push(i.name)) {
+            if (i.opcode == mir::Opcode::Call && !mir::keeps_registers(i.name)) {
                 size_t ni = 0, nf = 0;
                 for (int64_t a : i.operands()) {
                     bool fl = f.vals.at(a).is_float();

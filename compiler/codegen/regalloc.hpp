@@ -66,6 +66,8 @@ std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t);
 // ops.def's REMAT: recomputed where used.
 bool is_remat(const mir::Inst& i);
 bool is_push_call(const mir::Inst& i);
+// A list push or the loop poll: no register is lost across it.
+bool keeps_registers(const mir::Inst& i);
 
 // Liveness and ranges.
 std::vector<mir::Ids> liveness(const mir::Func& f, const mir::Ids& order);

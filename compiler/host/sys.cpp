@@ -86,7 +86,30 @@ bool is_dir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+ReadRecord* g_record = nullptr;
+
+}  // namespace
+
+ReadRecord* record_reads(ReadRecord* r) {
+    ReadRecord* was = g_record;
+    g_record = r;
+    return was;
+}
+
+static Result<std::string, IoError> read_from_disk(const std::string& path);
+
 Result<std::string, IoError> read_bytes(const std::string& path) {
+    if (!g_record) return read_from_disk(path);
+    auto seen = g_record->files.find(path);
+    if (seen != g_record->files.end()) return seen->second;
+    auto r = read_from_disk(path);
+    if (r) g_record->files.emplace(path, *r);
+    return r;
+}
+
+static Result<std::string, IoError> read_from_disk(const std::string& path) {
     // Non-blocking, so that opening a pipe with no writer comes back at once.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(path, errno);
@@ -222,15 +245,35 @@ Result<Unit, IoError> rename(const std::string& from, const std::string& to) {
     return Unit{};
 }
 
-Result<Metadata, IoError> metadata(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail(path, errno);
+namespace {
+
+Metadata metadata_of(const struct stat& st) {
     Metadata m;
     m.size = st.st_size;
     m.modified_ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     m.is_dir = S_ISDIR(st.st_mode);
+    m.is_file = S_ISREG(st.st_mode);
+    m.is_link = S_ISLNK(st.st_mode);
+    m.mode = int(st.st_mode & 07777);
+    m.owner = int64_t(st.st_uid);
     return m;
 }
+
+}  // namespace
+
+Result<Metadata, IoError> metadata(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return fail(path, errno);
+    return metadata_of(st);
+}
+
+Result<Metadata, IoError> link_metadata(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return fail(path, errno);
+    return metadata_of(st);
+}
+
+int64_t user_id() { return int64_t(::geteuid()); }
 
 Result<Unit, IoError> set_mode(const std::string& path, int mode) {
     if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return fail(path, errno);

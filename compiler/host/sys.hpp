@@ -3,6 +3,7 @@
 // environment, child processes, time and hashing. Failures are values.
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,21 @@ struct Metadata {
     int64_t size = 0;
     int64_t modified_ms = 0;
     bool is_dir = false;
+    bool is_file = false;  // a regular file
+    bool is_link = false;  // only from link_metadata
+    int mode = 0;          // the permission bits
+    int64_t owner = -1;    // the user id of the owner
 };
+
+// While a record is set, each file is read from the disk once and later
+// reads of the same path get the bytes of that first read; the record then
+// holds every file read, so a build can be keyed by exactly what it read.
+struct ReadRecord {
+    std::map<std::string, std::string> files;
+};
+// Sets the record (nullptr: reads go to the disk again); returns the one
+// that was set.
+ReadRecord* record_reads(ReadRecord* r);
 
 bool exists(const std::string& path);
 bool is_dir(const std::string& path);
@@ -56,6 +71,10 @@ Result<Unit, IoError> make_dir(const std::string& path);
 Result<Unit, IoError> remove(const std::string& path);
 Result<Unit, IoError> rename(const std::string& from, const std::string& to);
 Result<Metadata, IoError> metadata(const std::string& path);
+// The entry itself, a symbolic link not followed.
+Result<Metadata, IoError> link_metadata(const std::string& path);
+// The effective user id of this process.
+int64_t user_id();
 Result<Unit, IoError> set_mode(const std::string& path, int mode);
 Result<Unit, IoError> set_modified(const std::string& path, int64_t ms);
 

@@ -37,7 +37,10 @@ std::string cli_prepare_with(const std::string& file, const std::string& ms, con
     std::string entry = build::cache_entry(b);
     // Explanations come from the lowering, so a run that asks for them builds.
     bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
-    if (!explain && fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
+    if (!explain && build::cache_valid(entry, b.target)) {
+        (void)build::cache_touch(entry);
+        return entry;
+    }
     build::make_cache_dir(build::cache_dir());
     build::cache_store(b, entry);
     build::cache_trim(build::cache_dir());

@@ -193,6 +193,7 @@ struct Gen {
     // Calls, cold paths and trap stubs.
     void gen_call(const mir::Inst& i);
     void push(const mir::Inst& i);
+    void poll(const mir::Inst& i);
     void call_out(const mir::Inst& i);
     std::string call_func(const mir::Inst& i) const;
     void gen_colds();

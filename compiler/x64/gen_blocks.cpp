@@ -307,12 +307,18 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
 }
 
 bool Gen::copyable(const mir::Inst& i) const {
-    if (i.opcode == mir::Opcode::Call) return codegen::is_push_call(i);
+    if (i.opcode == mir::Opcode::Call) return codegen::keeps_registers(i);
     if (i.opcode == mir::Opcode::Icall) return false;
     if (i.opcode == mir::Opcode::Prim)
         return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn");
     return true;
 }
+
+namespace {
+
+bool is_poll_inst(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::is_poll(i.name); }
+
+}  // namespace
 
 bool Gen::rotates(int64_t to) {
     const mir::Block& h = f.blocks.at(to);
@@ -320,7 +326,7 @@ bool Gen::rotates(int64_t to) {
     // Jumping past the header must not skip its register saves or boundary moves.
     if (to == wrap || has_spills(to)) return false;
     for (size_t k = 0; k + 1 < h.insts.size(); ++k)
-        if (!codegen::is_remat(h.insts[k])) return false;
+        if (!codegen::is_remat(h.insts[k]) && !is_poll_inst(h.insts[k])) return false;
     const mir::Inst& last = h.insts.back();
     return last.dst >= 0 && last.dst == h.term.cond && uses.at(last.dst) == 1 && mir::is_compare(last.opcode);
 }
@@ -384,6 +390,8 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
     if (rotates(to)) {
         const mir::Block& h = f.blocks[to];
         int64_t y = h.term.targets.at(0), n = h.term.targets.at(1);
+        for (const auto& i : h.insts)
+            if (is_poll_inst(i)) poll(i);
         Flags cc = compare(h.insts.back());
         if (cc.kind == Flags::Single && inline_ok && dispatch_chain(y)) {
             a.jcc(invert(cc.cc), blabels[n]);

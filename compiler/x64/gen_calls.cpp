@@ -8,7 +8,16 @@ namespace zyl::x64 {
 
 void Gen::gen_call(const mir::Inst& i) {
     if (codegen::is_push_call(i)) return push(i);
+    if (i.opcode == mir::Opcode::Call && mir::is_poll(i.name)) return poll(i);
     call_out(i);
+}
+
+void Gen::poll(const mir::Inst& i) {
+    int64_t slow = a.new_label(), back = a.new_label();
+    a.alu_mi("cmp", at_sym("globals", 8 * mir::POLL_SLOT), 0);
+    a.jcc(CC_NE, slow);
+    a.bind(back);
+    colds.push_back(Cold{slow, back, i});
 }
 
 void Gen::push(const mir::Inst& i) {

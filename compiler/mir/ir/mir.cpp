@@ -163,6 +163,10 @@ bool is_push(const std::string& callee) {
     return callee == "rt.list_push" || callee == "rt.list_pushf" || push_bytes(callee) < 8;
 }
 
+bool is_poll(const std::string& callee) { return callee == POLL_CALL; }
+
+bool keeps_registers(const std::string& callee) { return is_push(callee) || is_poll(callee); }
+
 bool is_pure_inst(const Inst& i) {
     switch (op_info(i.opcode).pure) {
         case Pure::Yes: return true;

@@ -153,6 +153,14 @@ int64_t pos_col(int64_t w);
 // Element bytes of a runtime list push entry.
 int64_t push_bytes(const std::string& callee);
 bool is_push(const std::string& callee);
+// The loop's time-limit poll: the back end makes it a test of the runtime's
+// poll word with the call on a cold path that keeps every register, so a
+// loop pays one compare and a branch not taken.
+inline const char* const POLL_CALL = "rt.limits_poll";
+inline constexpr int64_t POLL_SLOT = 45;  // the runtime's poll word
+bool is_poll(const std::string& callee);
+// Calls that keep every register: list pushes and the loop poll.
+bool keeps_registers(const std::string& callee);
 
 // Pure instructions may be removed when unused, shared and moved freely.
 bool is_pure_inst(const Inst& i);

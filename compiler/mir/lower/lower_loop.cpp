@@ -45,22 +45,13 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 
 }  // namespace
 
+// A program's loops always poll, so a time limit given at run time stops a
+// loop that never allocates; the runtime's own loops poll only when a limit
+// is built in.
 void loop_poll(Lower& lw, const ast::Pos& pos) {
-    if (!lw.sigs.has("rt.lim_loop_polls")) return;
-    int64_t slot = lw.konst(LIMIT_SLOT, Ty::Int());
-    int64_t addr = lw.emit(packed(-1, Opcode::Prim, {slot}, 0, 0.0, "global", -1), Ty::Int());
-    int64_t word = lw.emit(packed(-1, Opcode::Load, {addr}, 0, 0.0, "", -1), Ty::Int());
-    int64_t zero = lw.konst(0, Ty::Int());
-    int64_t on = lw.op(Opcode::Ne, {word, zero}, Ty::Bool());
-    int64_t poll = lw.new_block();
-    int64_t cont = lw.new_block();
-    lw.branch(on, poll, {}, cont, {});
-    lw.seal(poll);
-    lw.cur = poll;
-    lw.call_at("rt.limits_poll", {}, Ty::Unit(), pos);
-    lw.jump(cont, {});
-    lw.seal(cont);
-    lw.cur = cont;
+    if (!lw.sigs.has(POLL_CALL)) return;
+    if (lw.in_rt && !lw.sigs.has("rt.lim_loop_polls")) return;
+    lw.call_at(POLL_CALL, {}, Ty::Unit(), pos);
 }
 
 void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {

@@ -59,7 +59,4 @@ inline const std::string& RULE_MATCH_NO_ARM = rules::code(Rule::expr_match_15);
 inline const std::string& RULE_EXIT_RANGE = rules::code(Rule::std_io_4);
 inline const std::string& RULE_SLEEP_RANGE = rules::code(Rule::std_time_2);
 
-// Global slot of the runtime's run-limit word.
-inline constexpr int64_t LIMIT_SLOT = 45;
-
 }  // namespace zyl::mir

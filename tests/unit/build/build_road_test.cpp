@@ -61,6 +61,16 @@ mir::Module program(int status, const std::string& says) {
     return out;
 }
 
+// The executables of the cache: 64 hexadecimal digits, ".exe" for Windows.
+std::vector<std::string> entries_of(const std::string& dir) {
+    std::vector<std::string> out;
+    auto names = fs::list_dir(dir);
+    if (names)
+        for (const std::string& n : *names)
+            if (n.size() == 64 || (n.size() == 68 && n.ends_with(".exe"))) out.push_back(path::join(dir, n));
+    return out;
+}
+
 int mode_of(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
@@ -119,9 +129,7 @@ TEST_F(BuildRoad, BuildWritesAnExecutableThatRunsOnItsOwn) {
         EXPECT_EQ(ran->out, "hi\n");
     }
     // Only the cached build left an entry.
-    auto entries = fs::list_dir(cache_dir());
-    ASSERT_TRUE(entries.ok());
-    EXPECT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries_of(cache_dir()).size(), 1u);
 }
 
 TEST_F(BuildRoad, RunPassesTheStatusThroughAndHitsTheCacheTheSecondTime) {
@@ -161,7 +169,8 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
     };
     std::vector<Case> cases{
         {"the source", [&] { t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(2)\n"); }, true},
-        {"another source beside it", [&] { t.put("prog/more/unused.zyl", "fn f() int\n    1\n"); }, true},
+        {"a folder beside it that no `use` names", [&] { t.put("prog/more/unused.zyl", "fn f() int\n    1\n"); },
+         false},
         {"the runtime", [&] { t.put("compiler/rt/native/core.zyl", "fn rt_two() int\n    2\n"); }, true},
         {"the standard library", [&] { t.put("std/io/io.zyl", "fn io_two() int\n    2\n"); }, true},
         {"the compiler executable", [&] { t.put("zylc", "compiler two"); }, true},
@@ -188,7 +197,7 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
         sch("ZYL_SCHEDULE", nullptr);
     Build plain = build_of("app.zyl");
     std::string text = cache_key_text(plain);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-3 x86_64-linux 0 0 false app.zyl false false   ");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-4 x86_64-linux 0 0 false app.zyl false false   ");
     std::string key = cache_key(plain);
     EXPECT_EQ(key.size(), 64u);
     auto with = [&](std::function<void(Build&)> change) {
@@ -241,9 +250,10 @@ TEST_F(BuildRoad, TrimKeepsTheSixtyFourNewest) {
 TEST_F(BuildRoad, WhatTheBuildCreatesIsPrivate) {
     EXPECT_EQ(build_cli({app, "-o", t.at("app")}), 0);
     for (const char* d : {"cache", "cache/zyl", "cache/zyl/build"}) EXPECT_EQ(mode_of(t.at(d)), 0700) << d;
-    auto entries = fs::list_dir(cache_dir());
-    ASSERT_TRUE(entries.ok() && entries->size() == 1);
-    EXPECT_EQ(mode_of(path::join(cache_dir(), (*entries)[0])), 0755);
+    auto entries = entries_of(cache_dir());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(mode_of(entries[0]), 0700);
+    EXPECT_EQ(mode_of(entries[0] + ".files"), 0600);
 
     build_test::EnvVar tmp("TMPDIR", t.at("").c_str());
     auto a = make_private_temp_dir("zyl-image-");
@@ -374,4 +384,100 @@ TEST(BuildCache, DirectoryChoice) {
             h("HOME", v[3]);
         EXPECT_EQ(cache_dir(), dir);
     }
+}
+
+// The lowering's answer printed what the source said when the build read it.
+class CacheTrust : public BuildRoad {
+protected:
+    // Builds through the cache as `run` does and runs the entry.
+    std::string run_once(const std::string& file) {
+        std::string entry = cli_prepare_with(file, "0", "0", false);
+        auto ran = proc::run(entry, {});
+        return ran.ok() ? ran->out : "(did not run)";
+    }
+    void says(const std::string& text) { build_test::standing_module() = program(0, text); }
+};
+
+TEST_F(CacheTrust, AnEditDuringTheBuildIsNotStoredUnderTheOldText) {
+    says("old\n");
+    std::string v1 = t.at("prog/app.zyl");
+    Build b = build_of(app);
+    // The key is made from the first text; the source changes before the
+    // build reads it, and the build must still read the first text.
+    std::string entry = cache_entry(b);
+    t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(99)\n");
+    make_cache_dir(cache_dir());
+    cache_store(b, entry);
+    EXPECT_EQ(build_test::last_call().input.at(0).text.find("print(99)"), std::string::npos);
+    // The entry's list names the bytes it was built from: the new text
+    // doesn't match it, the old one does.
+    EXPECT_FALSE(cache_valid(entry, TARGET_X64_LINUX));
+    t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(1)\n");
+    EXPECT_TRUE(cache_valid(entry, TARGET_X64_LINUX));
+}
+
+TEST_F(CacheTrust, AModuleThroughALinkIsSeenWhenItChanges) {
+    t.put("lib/real/shapes.zyl", "pub fn one() int\n    1\n");
+    std::string main = t.put("linked/main.zyl", "use shapes\n\nfn main()\n    print(shapes.one())\n");
+    ASSERT_EQ(::symlink(t.at("lib/real").c_str(), t.at("linked/shapes").c_str()), 0);
+    says("one\n");
+    EXPECT_EQ(run_once(main), "one\n");
+    int64_t calls = build_test::lower_calls();
+    EXPECT_EQ(run_once(main), "one\n");
+    EXPECT_EQ(build_test::lower_calls(), calls);
+    says("two\n");
+    t.put("lib/real/shapes.zyl", "pub fn one() int\n    2\n");
+    EXPECT_EQ(run_once(main), "two\n");
+    EXPECT_EQ(build_test::lower_calls(), calls + 1);
+}
+
+TEST_F(CacheTrust, DamagedOrPlantedEntriesAreBuiltAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& entry)> harm;
+    };
+    std::vector<Case> cases{
+        {"cut short", [&](const std::string& e) { ASSERT_TRUE(fs::write_bytes(e, "\x7f" "ELF\x02\x01\x01").ok()); }},
+        {"not an executable", [&](const std::string& e) { ASSERT_TRUE(fs::write_text(e, "#!/bin/sh\necho planted\n").ok()); }},
+        {"without its list", [&](const std::string& e) { ASSERT_TRUE(fs::remove(e + ".files").ok()); }},
+        {"writable by others", [&](const std::string& e) { ASSERT_TRUE(fs::set_mode(e, 0777).ok()); }},
+        {"a link", [&](const std::string& e) {
+             ASSERT_TRUE(fs::rename(e, e + ".real").ok());
+             ASSERT_EQ(::symlink((e + ".real").c_str(), e.c_str()), 0);
+         }},
+    };
+    says("whole\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string entry = cli_prepare_with(app, "0", "0", false);
+        c.harm(entry);
+        EXPECT_FALSE(cache_valid(entry, TARGET_X64_LINUX));
+        int64_t calls = build_test::lower_calls();
+        EXPECT_EQ(run_once(app), "whole\n");
+        EXPECT_EQ(build_test::lower_calls(), calls + 1);
+        EXPECT_TRUE(cache_valid(entry, TARGET_X64_LINUX));
+        std::string out = t.at(std::string("out-") + c.name);
+        c.harm(entry);
+        EXPECT_EQ(build_cli({app, "-o", out}), 0);
+        auto ran = proc::run(out, {});
+        ASSERT_TRUE(ran.ok());
+        EXPECT_EQ(ran->out, "whole\n");
+    }
+}
+
+TEST_F(CacheTrust, ACacheFolderOthersCanWriteIsRefused) {
+    std::string dir = t.at("shared-cache");
+    ASSERT_TRUE(make_private_dirs(dir).ok());
+    EXPECT_EQ(cache_dir_problem(dir), std::nullopt);
+    EXPECT_EQ(cache_dir_problem(t.at("not-made-yet")), std::nullopt);
+    ASSERT_TRUE(fs::set_mode(dir, 0777).ok());
+    auto why = cache_dir_problem(dir);
+    ASSERT_TRUE(why.has_value());
+    EXPECT_NE(why->find("`" + dir + "` can be written by other users"), std::string::npos) << *why;
+    ASSERT_TRUE(fs::set_mode(dir, 0700).ok());
+    // The compiler's digest is remembered inside the folder, not beside it.
+    build_test::EnvVar inside("ZYL_CACHE_DIR", dir.c_str());
+    (void)cache_entry(build_of(app));
+    EXPECT_TRUE(fs::exists(path::join(dir, "compiler.digest")));
+    EXPECT_FALSE(fs::exists(path::join(t.at(""), "compiler.digest")));
 }

@@ -1,1 +1,0 @@
-check --no-fix "../../../../examples/modules"
