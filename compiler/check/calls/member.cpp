@@ -5,6 +5,7 @@
 #include "check/calls/args.hpp"
 #include "check/calls/member.hpp"
 #include "check/calls/methods.hpp"
+#include "check/calls/std_names.hpp"
 #include "check/calls/stdlib.hpp"
 #include "check/calls/tuples.hpp"
 #include "check/calls/ui.hpp"
@@ -107,7 +108,8 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
             }
             return enum_member(c, d->index, *head, targs, n, at, want);
         }
-        // Standard modules and names that aren't imported have rules of their own.
+        if (!targs && std_dotted(c, *head, n, expr_pos(recv), at, std::nullopt)) return unknown_ty();
+        // What is left (a trait, a type parameter, a `use` alias) has rules not modelled here.
         if (!targs && !c.fns.has(*head)) return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);

@@ -6,6 +6,7 @@
 
 #include "check/calls/args.hpp"
 #include "check/calls/sigtable.hpp"
+#include "check/calls/std_names.hpp"
 #include "check/calls/stdlib.hpp"
 #include "check/calls/tensor.hpp"
 #include "check/calls/unsafety.hpp"
@@ -77,15 +78,19 @@ std::optional<std::string> std_module(const Checker& c, const std::string& head)
     return head;
 }
 
-void std_not_imported(Checker& c, const std::string& m, ast::Pos at) {
-    // The line goes at the top of the file that needs it, which in a
-    // program of several files is not always the first.
+ast::Pos file_top(const Checker& c, ast::Pos at) {
+    // In a program of several files the one that needs a line is not
+    // always the first.
     int64_t top = 1;
     for (const auto& f : c.prog.files)
         if (f.base < at.line) top = f.base + 1;
+    return ast::Pos{top, 1};
+}
+
+void std_not_imported(Checker& c, const std::string& m, ast::Pos at) {
     c.push(Diag::new_(rules::code(Rule::std_use_2), at, "the standard module `" + m + "` is not imported")
              .with_help("add `use std." + m + "` at the top of the file")
-             .with_sure_fix("add `use std." + m + "`", {fix::insert(ast::Pos{top, 1}, "use std." + m + "\n")}));
+             .with_sure_fix("add `use std." + m + "`", {fix::insert(file_top(c, at), "use std." + m + "\n")}));
 }
 
 void std_no_item(Checker& c, const std::string& head, const std::string& item, ast::Pos at) {
@@ -105,7 +110,11 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
         c.push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", {fix::replace(at, n, alt)}));
         return;
     }
-    if (auto near = suggest(n, fns_of))
+    if (auto e = foreign_std_name(head + "." + n); e && e->call && !args.empty())
+        d = d.with_sure_fix("write `" + e->text + "`", {fix::replace(head_pos(head, at), head + "." + n, e->text)});
+    if (auto h = std_move_help(m, n))
+        d = d.with_help(*h);
+    else if (auto near = suggest(n, fns_of))
         d = d.with_help("did you mean `" + head + "." + *near + "`?");
     else
         d = d.with_help("`std." + m + "` provides " + list_names(fns_of));
@@ -115,7 +124,11 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
 std::optional<Ty> std_call(Checker& c, const std::string& head, const std::string& n, ast::Pos at,
                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     auto m = std_module(c, head);
-    if (!m) return std::nullopt;
+    if (!m) {
+        if (!std_dotted(c, head, n, head_pos(head, at), at, int64_t(args.size()))) return std::nullopt;
+        args_only(c, args);
+        return unknown_ty();
+    }
     if (*m == "tensor" && n == "Tensor") {
         args_only(c, args);
         c.err_help(Rule::std_tensor_1, at, "a tensor isn't built from fields",

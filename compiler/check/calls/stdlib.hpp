@@ -10,6 +10,8 @@ namespace zyl::check {
 std::optional<std::string> std_module(const Checker& c, const std::string& head);
 std::optional<Ty> std_call(Checker& c, const std::string& head, const std::string& n, ast::Pos at,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+// Line 1 of the file that holds `at`.
+ast::Pos file_top(const Checker& c, ast::Pos at);
 void std_not_imported(Checker& c, const std::string& m, ast::Pos at);
 void std_no_item(Checker& c, const std::string& head, const std::string& item, ast::Pos at);
 void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, const std::string& n, ast::Pos at,

@@ -10,6 +10,7 @@
 #include "check/calls/literals.hpp"
 #include "check/calls/member.hpp"
 #include "check/calls/methods.hpp"
+#include "check/calls/std_names.hpp"
 #include "check/calls/tensor.hpp"
 #include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
@@ -667,6 +668,10 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                             .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
     }
     if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
+    if (auto m = std_name_help(c, d, name, at, argc)) return c.push(*m);
+    // `BigInt(3)` builds the standard big integer under another language's name.
+    if (argc)
+        if (auto m = bigint_help(c, d, name, at)) return c.push(*m);
     std::vector<std::string> cands;
     for (const auto& l : c.locals) cands.push_back(l.name);
     for (const auto& [k, v] : c.fns) cands.push_back(k);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/std_names.hpp"
 #include "check/calls/stdlib.hpp"
 #include "check/calls/unsafety.hpp"
 #include "check/checker.hpp"
@@ -207,12 +208,26 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     return unknown_ty();
 }
 
+std::optional<Diag> bigint_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos at) {
+    auto b = bigint_words(name);
+    if (!b) return std::nullopt;
+    const auto& [text, module] = *b;
+    std::vector<fix::Edit> edits{fix::replace(at, name, text)};
+    std::string title = "write `" + text + "`";
+    if (!uses_std(c, module)) {
+        edits.push_back(fix::insert(file_top(c, at), "use std." + module + "\n"));
+        title = "add `use std." + module + "` at the top of the file and " + title;
+    }
+    return d.with_help(title).with_sure_fix(title, edits);
+}
+
 void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
     std::vector<std::string> cands;
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
     for (const char* b : {"int", "float", "str", "bytes", "char", "bool", "List", "Map", "Set"}) cands.push_back(b);
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
     if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
+    if (auto m = bigint_help(c, d, name, at)) return c.push(*m);
     if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
     c.push(std::move(d));
 }

@@ -7,6 +7,8 @@ namespace zyl::check {
 Ty resolve_ret(Checker& c, const ast::TypeRef& t, int64_t fn_index);
 Ty resolve_named(Checker& c, const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at);
 void unknown_type(Checker& c, const std::string& name, ast::Pos at);
+// The help and certain fix for another language's big-integer name.
+std::optional<Diag> bigint_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos at);
 std::vector<Ty> errs_of(const Checker& c, const Ty& res);
 bool is_error_type(const Checker& c, const Ty& t);
 
