@@ -10,6 +10,9 @@
 # holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
 # then goes non-blocking into a pipe to it. NAME.sink holds a path that standard
 # output is written to instead (/dev/full shows what a failed write does).
+# In a folder with a file _agree, each NAME.zyl must first pass
+# `check --no-fix` and `build`; it is then run only when it has an expected
+# NAME.out, NAME.err or NAME.status.
 # Runs happen inside the case's folder. In a folder with a file _fixed, each
 # NAME.zyl runs on a copy in a scratch folder, and the copy's text after the
 # run follows the standard output (so `fix {}` shows the fixed source).
@@ -95,6 +98,22 @@ run_case() {
     echo "--- $dir/$name${VARIANT:+ ($VARIANT)}: status $status, expected $want"
   fi
   return "$ok"
+}
+
+# agree_case DIR NAME S: a program of a folder with a file _agree must check
+# clean and then build; prints why when it doesn't.
+agree_case() {
+  local dir="$1" name="$2" s="$3"
+  if ! (cd "$dir" && "$EXE" check --no-fix "$name.zyl" >"$s/check" 2>&1 </dev/null); then
+    echo "--- $dir/$name: \`zyl check\` reports errors"
+    head -n 20 "$s/check"
+    return 1
+  fi
+  if ! (cd "$dir" && "$EXE" build "$name.zyl" -o "$s/agreed" >"$s/build" 2>&1 </dev/null); then
+    echo "--- $dir/$name: checks clean, but the build refuses it"
+    head -n 20 "$s/build"
+    return 1
+  fi
 }
 
 # The queue: one entry per run of a case, with the switches it runs under.
@@ -217,7 +236,18 @@ run_job() {
     fi
   fi
   local r=fail
-  run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
+  if [ -f "$dir/_agree" ] && [ "${q_kind[i]}" = zyl ]; then
+    # Then run only a program that says what it prints.
+    if agree_case "$dir" "$name" "$s" >"$s/log" 2>&1; then
+      if [ -f "$dir/$name.out" ] || [ -f "$dir/$name.err" ] || [ -f "$dir/$name.status" ]; then
+        run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
+      else
+        r=pass
+      fi
+    fi
+  else
+    run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
+  fi
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }
 

@@ -1,6 +1,8 @@
 #include "build/lower_file.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <numeric>
 #include <tuple>
 
@@ -95,9 +97,40 @@ void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
     src.prog.uses.insert(src.prog.uses.end(), kept.begin(), kept.end());
 }
 
+// Where a source first names the standard module `std.NAME` as `NAME.`:
+// an implicit use has no place of its own.
+ast::Pos first_mention(const std::string& text, const std::string& name) {
+    std::vector<std::string> lines = text::split(text, "\n");
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (text::starts_with(text::trim(line), "#")) continue;
+        for (size_t at = line.find(name + "."); at != std::string::npos; at = line.find(name + ".", at + 1)) {
+            char before = at == 0 ? ' ' : line[at - 1];
+            if (std::isalnum(static_cast<unsigned char>(before)) || before == '_' || before == '.') continue;
+            return ast::Pos{int32_t(k + 1), int32_t(text::char_count(line.substr(0, at)) + 1)};
+        }
+    }
+    return ast::Pos{1, 1};
+}
+
+// A standard module that the lowering reads from source, but whose source
+// the checkout doesn't hold yet, is refused where the program names it.
+[[noreturn]] void refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string& module) {
+    // Uses the loader added for a bare `ui.f` sit on no `use` line.
+    std::vector<std::string> lines = text::split(src.text, "\n");
+    bool written = at.line >= 1 && size_t(at.line) <= lines.size() &&
+                   text::starts_with(text::trim(lines[size_t(at.line) - 1]), "use ");
+    if (!written) at = first_mention(src.text, module.substr(module.rfind('.') + 1));
+    mir::Problems p;
+    p.items.push_back(mir::Problem{RULE_SUBSET, at, "not in the native subset yet: the standard module `" + module + "`"});
+    p.files.push_back(src.path);
+    for (const std::string& line : refusal_lines(p, {src})) io::eprint(line);
+    io::exit(1);
+}
+
 // The sources one `use` adds; nothing for a module already followed.
 Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
-                                        const load::Packages& k, const std::string& std_dir,
+                                        ast::Pos use_pos, const load::Packages& k, const std::string& std_dir,
                                         std::set<std::string>& seen, const FileTexts& over) {
     std::string module = text::join(names, ".");
     if (is_c_use(names)) {
@@ -113,6 +146,7 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
         // The other standard modules are built into the lowering.
         const auto& written = mir::STD_ZYL();
         if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
+        if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
         auto one = parse_source(module, std_file(std_dir, module));
         if (!one) return err(one.error());
         return Sources{std::move(*one)};
@@ -138,7 +172,7 @@ Failable follow_uses(Sources& sources, const load::Packages& k, const std::strin
         std::vector<ast::Use> uses = sources[i].prog.uses;
         for (const ast::Use& u : uses) {
             if (u.path.empty()) continue;
-            auto more = follow_use(sources[i], path_names(u), k, std_dir, seen, over);
+            auto more = follow_use(sources[i], path_names(u), u.pos, k, std_dir, seen, over);
             if (!more) return err(more.error());
             append(sources, std::move(*more));
         }
@@ -285,10 +319,25 @@ std::vector<std::string> refusal_lines(const mir::Problems& problems, const std:
     };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
     std::vector<std::string> out;
+    std::map<size_t, std::vector<std::string>> lines;
     for (size_t i : order) {
         const mir::Problem& p = problems.items[i];
         std::string file = i < problems.files.size() ? problems.files[i] : "";
         out.push_back(place(file, p.pos) + ": error[" + p.rule + "]: " + p.message);
+        // The source line and a caret under the column, as every report shows them.
+        size_t rank = file_rank(file);
+        if (rank < sources.size() && p.pos.line >= 1 && p.pos.col >= 1) {
+            auto at = lines.find(rank);
+            if (at == lines.end()) at = lines.emplace(rank, text::split(sources[rank].text, "\n")).first;
+            if (size_t(p.pos.line) <= at->second.size()) {
+                std::string line = at->second[size_t(p.pos.line) - 1];
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty() && int64_t(text::char_count(line)) >= p.pos.col - 1) {
+                    out.push_back("    " + line);
+                    out.push_back("    " + std::string(size_t(p.pos.col) - 1, ' ') + "^");
+                }
+            }
+        }
         if (p.rule == RULE_SUBSET && !text::starts_with(p.message, "internal error"))
             out.push_back("help: " + subset_help(p.message));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/walk.hpp"
 #include "check/calls/conc.hpp"
 #include "check/calls/conc_select.hpp"
 #include "check/calls/index.hpp"
@@ -12,6 +13,7 @@
 #include "check/core/body.hpp"
 #include "check/core/contracts.hpp"
 #include "check/core/coverage.hpp"
+#include "check/core/expr.hpp"
 #include "check/core/expr_walk.hpp"
 #include "check/core/gen.hpp"
 #include "check/core/late_settle.hpp"
@@ -48,6 +50,15 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
             else return x.pos;
         },
         s.v);
+}
+
+// The expression whose value a body's last statement gives: an expression
+// statement, or `x else return ...`, whose value is that of `x`.
+static const ast::Expr* tail_value(const ast::Stmt& s) {
+    if (auto* ev = std::get_if<ast::Stmt::Eval>(&s.v)) return &ev->value;
+    if (auto* h = std::get_if<ast::Stmt::Handle>(&s.v))
+        if (h->otherwise->kind() == ast::Else::Kind::Leave) return &h->value;
+    return nullptr;
 }
 
 void check_fn(Checker& c, int64_t i) {
@@ -115,16 +126,16 @@ void check_fn(Checker& c, int64_t i) {
     if (!no_result && wants_value && !body.is(K::Never)) {
         const Ty want = c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret;
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
-        const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
-        if (!has_value(body) || !ev) {
+        const ast::Expr* tail = last ? tail_value(*last) : nullptr;
+        if (!has_value(body) || !tail) {
             Diag d = Diag::new_(rules::code(Rule::expr_block_2), f.ret ? f.ret->pos : f.pos,
                                 "`" + f.name + "` must end with an expression of type " + c.show(c.cur_ret));
             c.push(std::move(d));
         } else if (!c.accepts(c.cur_ret, body)) {
-            if (c.cur_ret.is(K::Res) || c.unhandled_failure(body, expr_pos(ev->value))) {
-                if (c.cur_ret.is(K::Res)) c.type_mismatch(Rule::expr_block_2, expr_pos(ev->value), c.cur_ret, body);
+            if (c.cur_ret.is(K::Res) || c.unhandled_failure(body, expr_pos(*tail))) {
+                if (c.cur_ret.is(K::Res)) c.type_mismatch(Rule::expr_block_2, expr_pos(*tail), c.cur_ret, body);
             } else {
-                Diag d = Diag::new_(rules::code(Rule::expr_block_2), expr_pos(ev->value),
+                Diag d = Diag::new_(rules::code(Rule::expr_block_2), expr_pos(*tail),
                                     "`" + f.name + "` returns " + c.show(want) + ", but its body ends with " + c.show(body));
                 if (want.is(K::Int) && body.is(K::Float))
                     d = d.with_help("convert the value with `x.to_int()`, or declare the return type `float` instead");
@@ -269,6 +280,16 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         }
         case ast::Stmt::Kind::Handle: {
             const auto& h = std::get<ast::Stmt::Handle>(s.v);
+            // `x else return ...` at the end of a block whose value is wanted
+            // gives that value: it reads as the expression `x else return ...`.
+            if (last && as_value)
+                if (auto e = ast::handle_expr(h.value, *h.otherwise)) {
+                    tail_res.reset();
+                    value_needed = true;
+                    Ty t = expr(*e, block_hint);
+                    consume(*this, *e, t);
+                    return t;
+                }
             handle(*this, h.value, *h.otherwise);
             return Ty::of(K::Unit);
         }
@@ -688,11 +709,13 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
     Ty vt = c.expr(s.value, tt);
     consume(c, s.value, vt);
     if (s.op) {
-        if (!tt.is(K::Unknown) && !vt.is(K::Unknown) && (!is_numeric(tt) || !same(tt, vt)) &&
-            !(s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)))
-            c.err(Rule::expr_op_1, s.pos,
-                std::string("`") + ast::bin_op_name(*s.op) + "=` needs two numbers of the same type, found " +
-                    c.show(tt) + " and " + c.show(vt));
+        // `s += t` appends to a text in place; the build lowers it.
+        if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)) return;
+        // `a op= b` is `a = a op b`, so the operator decides, operator traits included.
+        size_t before = c.diags.size();
+        operator_on(c, *s.op, tt, vt, s.pos);
+        // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
+        for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
         return;
     }
     if (!c.accepts(tt, vt)) c.type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);
@@ -865,8 +888,8 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     Ty body = c.block(*f.body, !c.returns_nothing);
     if (!c.returns_nothing && !c.accepts(ret, body)) {
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
-        const auto* ev = last ? std::get_if<ast::Stmt::Eval>(&last->v) : nullptr;
-        c.type_mismatch(Rule::expr_block_2, ev ? expr_pos(ev->value) : f.pos, ret, body);
+        const ast::Expr* tail = last ? tail_value(*last) : nullptr;
+        c.type_mismatch(Rule::expr_block_2, tail ? expr_pos(*tail) : f.pos, ret, body);
     }
     end_scope(c, mark);
     c.cur_ret = saved_ret;

@@ -210,6 +210,15 @@ Val propagate_result(Lower& lw, const Val& v, const ast::Expr* context, const as
 
 // ---- Raising ----
 
+// `return Fail(...)` in a function whose result is an enum with a variant
+// `Fail` builds that variant, even where an error type has the same name.
+static bool names_result_variant(Lower& lw, const ast::Expr& e) {
+    const ast::Expr* head = &e;
+    if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) head = &*c->callee;
+    auto* n = std::get_if<ast::Expr::Name>(&head->v);
+    return n && !lw.lookup(n->name) && lw.ret.tag == TyTag::Enum && case_index(lw, lw.ret.n, n->name) >= 0;
+}
+
 bool lower_fail_return(Lower& lw, const ast::OptBox<ast::Expr>& value, const ast::Pos& pos) {
     if (!value) return false;
     const ast::Expr& e = *value;
@@ -232,6 +241,7 @@ bool lower_fail_return(Lower& lw, const ast::OptBox<ast::Expr>& value, const ast
     }
     if (!is_error_expr(lw, e)) return false;
     if (!lw.fails) {
+        if (names_result_variant(lw, e)) return false;
         if (is_error_ty(lw, lw.ret) || (lw.ret.tag == TyTag::Opt && is_error_ty(lw, lw.ret.t()))) return false;
         lw.problem(pos, "returning an error from a function that can't fail");
         return true;

@@ -21,6 +21,18 @@ const std::vector<HintRow>& HINTS() {
          "need `else`; other keys aren't built"},
         {{"this `else` must leave"}, "write `else return`, `else break`, `else continue`, or a fallback value"},
         {{"`for mut`"}, "loop by index instead: `for i in 0..xs.len()` and `xs[i] = ...`"},
+        {{"a range outside `for`"},
+         "a range is native only as the bounds of a `for`: write `for i in a..b`, and keep its ends in two `int`s "
+         "to pass them on"},
+        {{"`+` on `str`"}, "build text with interpolation: \"{a}{b}\""},
+        {{"has no `op=` for a missing key"},
+         "change the entry through a local: `mut v := m[k]`, then `v += x` and `m[k] = v`"},
+        {{"the standard module `"},
+         "the checker knows the module's functions, but the build compiles the module from its source, which "
+         "isn't written yet"},
+        {{"`par for`"}, "write a plain `for`, which runs the iterations in order; the native build has no worker pool yet"},
+        {{"calling `Mutex`", "calling `Atomic`", "calling `TaskGroup`", "`spawn`"},
+         "the native build has no threaded runtime yet; run the work on one thread with plain variables"},
         {{"printing a `"}, "print the fields you need, for example `print(v.x)`"},
         {{"`path` isn't in the native subset yet",
           "isn't in the native subset yet (only locals, parameters and constants)"},

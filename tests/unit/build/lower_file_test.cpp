@@ -109,8 +109,22 @@ TEST(GatherProgram, UnreadableInputIsAnError) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().path, t.at("gone"));
     std::string missing_std = t.put("s.zyl", "use std.regex\nfn main()\n    print(1)\n");
-    EXPECT_FALSE(gather_program(missing_std, t.at("std"), "", "").ok());
     EXPECT_TRUE(gather_program(missing_std, "", "", "").ok());
+}
+
+// A standard module whose source the checkout lacks isn't built yet: the
+// build refuses it where the program names it, by a `use` or bare.
+TEST(GatherProgram, StandardModuleWithoutSourceIsRefusedWhereNamed) {
+    build_test::Tree t;
+    t.put("std/readme.txt", "");
+    std::string used = t.put("s.zyl", "use std.regex\nfn main()\n    print(1)\n");
+    EXPECT_EXIT((void)gather_program(used, t.at("std"), "", ""), testing::ExitedWithCode(1),
+                "s.zyl:1:1: error\\[native.subset.1\\]: not in the native subset yet: the standard module "
+                "`std.regex`\n    use std.regex\n    \\^\nhelp: the checker knows");
+    std::string bare = t.put("b.zyl", "# regex.x is not a mention\nfn main()\n    r := regex.compile(\"a\")\n");
+    EXPECT_EXIT((void)gather_program(bare, t.at("std"), "", ""), testing::ExitedWithCode(1),
+                "b.zyl:3:10: error\\[native.subset.1\\]: not in the native subset yet: the standard module "
+                "`std.regex`\n        r := regex.compile");
 }
 
 TEST(LowerFile, HandsTheSourcesAndTheRuntimeToTheLowering) {
@@ -154,11 +168,12 @@ TEST(LowerFile, RefusalsEndTheRun) {
         },
         testing::ExitedWithCode(1),
         "main.zyl:2:5: error\\[native.subset.1\\]: `for mut` isn't in the native subset yet\n"
+        "        print\\(1\\)\n        \\^\n"
         "help: loop by index instead");
 }
 
 TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
-    std::vector<ParsedSource> sources{{"", "b.zyl", "", {}}, {"", "a.zyl", "", {}}};
+    std::vector<ParsedSource> sources{{"", "b.zyl", "", {}}, {"", "a.zyl", "x := 1\r\ny", {}}};
     mir::Problems p;
     p.items = {
         problem("native.subset.1", 2, 1, "a map of `K` keys"),
@@ -168,8 +183,9 @@ TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
         problem("native.subset.1", 1, 1, "first of two at one place"),
         problem("native.subset.1", 1, 1, "the `yield` statement"),
         problem("type.other.1", 1, 2, "another rule"),
+        problem("native.subset.1", 2, 4, "past the end of its line"),
     };
-    p.files = {"b.zyl", "b.zyl", "a.zyl", "elsewhere.zyl", "a.zyl", "a.zyl", "a.zyl"};
+    p.files = {"b.zyl", "b.zyl", "a.zyl", "elsewhere.zyl", "a.zyl", "a.zyl", "a.zyl", "a.zyl"};
     EXPECT_EQ(refusal_lines(p, sources),
               (std::vector<std::string>{
                   "b.zyl:1:1500: error[native.subset.1]: printing a `Point`",
@@ -178,13 +194,24 @@ TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
                   "help: maps are native with `int`, `bool`, `char` or `str` keys (ADR 0568); `get` and `remove` "
                   "need `else`; other keys aren't built",
                   "a.zyl:1:1: error[native.subset.1]: first of two at one place",
+                  "    x := 1",
+                  "    ^",
                   "help: rewrite it with plain functions, structs, enums, lists, maps and loops; the other errors "
                   "name what else is missing",
                   "a.zyl:1:1: error[native.subset.1]: the `yield` statement",
+                  "    x := 1",
+                  "    ^",
                   "help: rewrite it with plain functions, structs, enums, lists, maps and loops; the other errors "
                   "name what else is missing",
                   "a.zyl:1:2: error[type.other.1]: another rule",
+                  "    x := 1",
+                  "     ^",
                   "a.zyl:1:3: error[native.subset.1]: internal error: lost a block",
+                  "    x := 1",
+                  "      ^",
+                  "a.zyl:2:4: error[native.subset.1]: past the end of its line",
+                  "help: rewrite it with plain functions, structs, enums, lists, maps and loops; the other errors "
+                  "name what else is missing",
                   "elsewhere.zyl:9:9: error[native.build.2]: internal error: invalid MIR after inlining: main: x",
               }));
 }

@@ -114,6 +114,13 @@ TEST(Mir, SubsetHints) {
         {"reading `g` isn't in the native subset yet (only locals, parameters and constants)",
          "a module-level value"},
         {"bitmaps", "maps are native"},
+        {"not in the native subset yet: a range outside `for`", "a range is native only as the bounds of a `for`"},
+        {"not in the native subset yet: `+` on `str`", "build text with interpolation"},
+        {"not in the native subset yet: `-` on `str`", ""},
+        {"`str` has no `op=` for a missing key", "change the entry through a local"},
+        {"not in the native subset yet: `par for`", "write a plain `for`"},
+        {"not in the native subset yet: calling `Mutex`", "the native build has no threaded runtime"},
+        {"not in the native subset yet: the standard module `std.ui`", "the checker knows the module's functions"},
         {"", ""},
         {"something else", ""},
     };
