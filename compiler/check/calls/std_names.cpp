@@ -168,6 +168,8 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
                 std::optional<int64_t> argc) {
     if (auto m = std_module(c, head)) {
         if (argc || !variant_owners(c, head).empty() || is_const_param(c, head)) return false;
+        // `fs.IoKind` names a type of the module, whose members come next.
+        if (c.type_defs.find(head + "." + n)) return false;
         std_member_value(c, head, *m, n, at);
         return true;
     }
