@@ -177,7 +177,7 @@ int64_t finish(Run& run, const Diagnosis& d) {
         if (run.dry_run) {
             if (!run.json && run.tools.diff) run.out += run.tools.diff(run.path, run.before, run.text);
         } else {
-            auto w = fs::write_text(run.path, run.text);
+            auto w = fs::replace_text(run.path, run.text);
             if (!w) {
                 io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
                 return 2;

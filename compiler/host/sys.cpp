@@ -175,6 +175,41 @@ Result<Unit, IoError> write_bytes(const std::string& path, const std::string& by
 
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text) { return write_bytes(path, text); }
 
+Result<Unit, IoError> replace_text(const std::string& path, const std::string& text) {
+    // Through a link the file it names is replaced; the link stays.
+    std::string target = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) return err(IoError{path, IoKind::Other, "not a regular file"});
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp;
+    int fd = -1;
+    for (int k = 0; fd < 0 && k < 100; ++k) {
+        tmp = dir + "." + leaf + ".zyl-new-" + std::to_string(::getpid()) + "-" + std::to_string(k);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return fail(path, errno);
+    }
+    if (fd < 0) return err(IoError{path, IoKind::Exists});
+    int e = put_all(fd, text);
+    if (!e && existed && ::fchmod(fd, st.st_mode & 07777) != 0) e = errno;
+    if (!e && ::fsync(fd) != 0) e = errno;
+    if (::close(fd) != 0 && !e) e = errno;
+    if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
+    if (e) {
+        ::unlink(tmp.c_str());
+        return fail(path, e);
+    }
+    return Unit{};
+}
+
 Result<std::vector<std::string>, IoError> list_dir(const std::string& path) {
     DIR* d = ::opendir(path.c_str());
     if (!d) return fail(path, errno);

@@ -62,6 +62,11 @@ Result<std::string, IoError> read_text(const std::string& path);
 Result<std::string, IoError> read_bytes(const std::string& path);
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text);
 Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes);
+// Replaces a file's whole text so that a failed or killed write leaves the
+// old text in place: the text goes to a new file beside it (the target of a
+// link), is flushed to the disk and renamed over the file, which keeps its
+// mode. Every command that rewrites a source writes it this way.
+Result<Unit, IoError> replace_text(const std::string& path, const std::string& text);
 // Entry names of a directory, sorted by bytes.
 Result<std::vector<std::string>, IoError> list_dir(const std::string& path);
 // Every file path under a directory (directories themselves left out),

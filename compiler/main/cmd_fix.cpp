@@ -63,7 +63,7 @@ int64_t auto_fix(const std::vector<ast::SourceFile>& files, const std::vector<re
         if (run.code >= 0) continue;
         run.sure_only = true;
         if (!fixrun::step(run, fixrun::Diagnosis{settled(picked, run.text), ""})) continue;
-        auto w = fs::write_text(run.path, run.text);
+        auto w = fs::replace_text(run.path, run.text);
         if (!w) {
             io::eprint("note: can't write the certain fixes to " + run.path + ": " + kind_text(w.error().kind));
             continue;
@@ -166,7 +166,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
         if (run.code >= 0) return Repaired{{}, run.code};
         rounds(run, path, false, std_dir);
         if (run.rules.empty()) continue;
-        auto w = fs::write_text(file, run.text);
+        auto w = fs::replace_text(file, run.text);
         if (!w) {
             io::eprint("error: can't write " + file + ": " + kind_text(w.error().kind));
             return Repaired{{}, 2};

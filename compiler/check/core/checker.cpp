@@ -28,6 +28,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/runtime_name.hpp"
 #include "ast/walk.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -647,6 +648,11 @@ void check_attrs(Checker& ck) {
 
 static std::vector<int64_t> sorted_keys(const std::set<int64_t>& s) { return {s.begin(), s.end()}; }
 
+static void check_runtime_names(Checker& c) {
+    for (const ast::RuntimeNameDecl& d : ast::runtime_name_decls(c.prog))
+        if (!ast::in_prelude(d.pos)) c.err(Rule::mod_unit_1, d.pos, ast::runtime_name_message(d));
+}
+
 Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
     Checker c = new_checker(program);
     c.denied = deny;
@@ -659,6 +665,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     collect_fns(c);
     collect_consts(c);
     check_uses(c);
+    check_runtime_names(c);
     check_main(c);
     check_attrs(c);
     check_externs(c);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "ast/lines.hpp"
+#include "ast/runtime_name.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
@@ -338,6 +340,22 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons};
 }
 
+// A program name `rt` would share the keys of the runtime's entries, so
+// nothing is lowered while one is declared.
+std::optional<Problems> runtime_name_clashes(const std::vector<Source>& input) {
+    Problems out;
+    for (const Source& s : input) {
+        if (ast::is_header_module(s.module)) continue;
+        for (const ast::RuntimeNameDecl& d : ast::runtime_name_decls(s.prog)) {
+            if (ast::in_prelude(d.pos)) continue;
+            out.items.push_back(Problem{RULE_NAME_CLASH, d.pos, ast::runtime_name_message(d)});
+            out.files.push_back(s.path);
+        }
+    }
+    if (out.items.empty()) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 void Lower::lower_rt(const ast::Program& rt) {
@@ -381,6 +399,7 @@ void Lower::lower_rt(const ast::Program& rt) {
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                            int64_t lazy, const std::set<std::string>& auto_par,
                                            const OptSwitches& opts) {
+    if (auto clash = runtime_name_clashes(input)) return err(std::move(*clash));
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;
     for (int round = 0; round < 3; round++) {

@@ -11,6 +11,8 @@ namespace zyl::mir {
 inline const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 // An internal inconsistency of the lowering.
 inline const std::string& RULE_BUILD = rules::code(Rule::native_build_2);
+// A program's declaration that takes a name it can't have.
+inline const std::string& RULE_NAME_CLASH = rules::code(Rule::mod_unit_1);
 // Two error types of one program whose type tags agree.
 inline const std::string& RULE_ERR_TAG = rules::code(Rule::native_tag_1);
 // A hole reached at run time, and an `unreachable` that was reached.

@@ -1,0 +1,72 @@
+#pragma once
+// A small program lowered with the whole runtime, built for x86-64 Linux in
+// its own temporary folder and run from there. The program may call runtime
+// entries through the runtime's module name (`use rt`), which only a test
+// can do: the loader refuses it in user programs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build/runtime_sources.hpp"
+#include "build/target.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/lower/lower.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::rt_test {
+
+inline const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+
+class Built {
+public:
+    explicit Built(const std::string& program) {
+        char tmpl[] = "/tmp/zyl-rtbuilt-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        exe_ = dir_ + "/main";
+        why_ = build(program);
+    }
+    ~Built() { std::filesystem::remove_all(dir_); }
+    Built(const Built&) = delete;
+    Built& operator=(const Built&) = delete;
+
+    const std::string& why() const { return why_; }
+    const std::string& dir() const { return dir_; }
+    const std::string& exe() const { return exe_; }
+
+    proc::Output run(const std::string& grants, const std::string& gc_stress = "") const {
+        proc::Options opts;
+        opts.timeout_ms = 20000;
+        opts.env = {{"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
+        auto out = proc::run(exe_, {}, opts);
+        if (!out.ok()) return proc::Output{-1, "", "can't run: " + out.error().to_str()};
+        return *out;
+    }
+
+private:
+    // Empty when the program was built.
+    std::string build(const std::string& program) const {
+        std::string src = dir_ + "/main.zyl";
+        if (!fs::write_text(src, program).ok()) return "can't write " + src;
+        auto rt = build::runtime(RT_DIR, src);
+        if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
+        ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
+        auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);
+        if (!m.ok()) {
+            const auto& p = m.error().items.front();
+            return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
+        }
+        std::string bytes = build::executable_bytes(*m, src, build::TARGET_X64_LINUX);
+        if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
+        return "";
+    }
+
+    std::string dir_, exe_, why_;
+};
+
+}  // namespace zyl::rt_test

@@ -1,0 +1,200 @@
+// Every runtime function that reads the environment, touches the file
+// system or starts a process asks the access policy, or is a row below that
+// says why it need not. A new entry without a check, or a row that no
+// longer fits, fails here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+using namespace zyl;
+
+namespace {
+
+const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+const std::string STD_FNS = std::string(ZYL_SOURCE_DIR) + "/compiler/stdfn/stdfns.def";
+
+// Linux x86-64 system calls on paths and directories, and those that start
+// a process (the runtime writes sys_no(X64, A64)).
+const std::set<int>& FILE_CALLS() {
+    static const std::set<int> t{2,   4,   6,   21,  76,  82,  83,  84,  85,  86,  87,  88,  89,
+                                 90,  92,  94,  132, 133, 217, 257, 258, 259, 260, 262, 263, 264,
+                                 265, 266, 267, 268, 269, 280, 316, 332, 437, 439};
+    return t;
+}
+const std::set<int>& PROCESS_CALLS() {
+    static const std::set<int> t{56, 57, 58, 59, 322, 435};
+    return t;
+}
+// The readers of the captured environment.
+const std::set<std::string>& ENV_READERS() {
+    static const std::set<std::string> t{"env_raw", "env_find", "env_nonempty"};
+    return t;
+}
+
+enum class Why {
+    Callers,  // a helper reached only from checked callers; never a std entry
+    Runtime,  // what it reads is the runtime's, not the program's
+};
+
+struct Row {
+    const char* fn;
+    Why why;
+    const char* reason;
+};
+
+const std::vector<Row>& UNGUARDED() {
+    static const std::vector<Row> t{
+        {"init", Why::Runtime, "the run limits and collector switches"},
+        {"read_limit", Why::Runtime, "ZYL_TIMEOUT_MS and ZYL_MAX_MEMORY_MB"},
+        {"rec_env", Why::Runtime, "the record and replay switches"},
+        {"random_start_seed", Why::Runtime, "ZYL_SEED, else the random device"},
+        {"random_next", Why::Runtime, "the first seed"},
+        {"random_int", Why::Runtime, "the first seed"},
+        {"random_float", Why::Runtime, "the first seed"},
+        {"random_shuffle", Why::Runtime, "the first seed"},
+        {"os_random", Why::Runtime, "the random device"},
+        {"crypto_random_bytes", Why::Runtime, "the random device"},
+        {"pol_allow", Why::Runtime, "the grants themselves"},
+        {"env_raw", Why::Callers, "the variable's reader"},
+        {"env_nonempty", Why::Callers, "the variable's reader"},
+        {"os_open", Why::Callers, "opens a path its caller checked"},
+        {"os_stat", Why::Callers, "a checked path's status"},
+        {"os_is_dir", Why::Callers, "a checked path's kind"},
+        {"fs_stat", Why::Callers, "a checked path's status"},
+        {"fs_mkdir_at", Why::Callers, "makes a checked directory"},
+        {"list_names", Why::Callers, "lists a checked directory"},
+        {"dir_is_subdir", Why::Callers, "an entry of a checked directory"},
+        {"scan_entry", Why::Callers, "an entry of a checked directory"},
+        {"scan_tree", Why::Callers, "walks a checked directory"},
+        {"zip_files", Why::Callers, "walks a checked directory"},
+        {"proc_find", Why::Callers, "PATH, for a program its caller checked"},
+        {"proc_runnable", Why::Callers, "a candidate of proc_find"},
+        {"proc_spawn", Why::Callers, "starts a checked program"},
+        {"proc_child", Why::Callers, "the started child"},
+    };
+    return t;
+}
+
+struct Fn {
+    std::string file;
+    bool direct = false;   // reads the environment, a path or starts a process itself
+    bool guarded = false;  // calls the policy
+    std::set<std::string> calls;
+};
+
+// The line without its comment; a "#" inside a string stays.
+std::string code_of(const std::string& line) {
+    bool in_str = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"' && (i == 0 || line[i - 1] != '\\')) in_str = !in_str;
+        if (line[i] == '#' && !in_str) return line.substr(0, i);
+    }
+    return line;
+}
+
+bool is_word(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
+
+void note_line(Fn& f, const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '(' || i == 0 || !is_word(line[i - 1])) continue;
+        size_t b = i;
+        while (b > 0 && is_word(line[b - 1])) --b;
+        std::string callee = line.substr(b, i - b);
+        f.calls.insert(callee);
+        if (ENV_READERS().count(callee)) f.direct = true;
+        if (text::starts_with(callee, "pol_")) f.guarded = true;
+        if (callee == "sys_no") {
+            size_t e = i + 1;
+            while (e < line.size() && std::isdigit((unsigned char)line[e])) ++e;
+            if (e == i + 1) continue;
+            int nr = std::stoi(line.substr(i + 1, e - i - 1));
+            if (FILE_CALLS().count(nr) || PROCESS_CALLS().count(nr)) f.direct = true;
+        }
+    }
+}
+
+std::map<std::string, Fn> runtime_fns() {
+    std::map<std::string, Fn> out;
+    auto files = fs::list_dir(RT_DIR);
+    if (!files) return out;
+    for (const std::string& name : *files) {
+        if (!text::ends_with(name, ".zyl")) continue;
+        auto src = fs::read_text(RT_DIR + "/" + name);
+        if (!src) continue;
+        Fn* cur = nullptr;
+        std::string cur_name;
+        for (const std::string& line : text::split(*src, "\n")) {
+            if (text::starts_with(line, "fn ")) {
+                size_t open = line.find('(');
+                cur_name = line.substr(3, open - 3);
+                cur = &out[cur_name];
+                cur->file = name;
+                continue;
+            }
+            if (!line.empty() && line[0] != ' ') cur = nullptr;
+            if (cur) note_line(*cur, code_of(line));
+        }
+        for (auto& [n, f] : out) f.calls.erase(n);
+    }
+    return out;
+}
+
+// Unguarded functions that read or start something, themselves or through
+// another such function.
+std::set<std::string> unguarded(const std::map<std::string, Fn>& fns) {
+    std::set<std::string> u;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [n, f] : fns) {
+            if (u.count(n) || f.guarded) continue;
+            bool reaches = f.direct || std::any_of(f.calls.begin(), f.calls.end(),
+                                                   [&](const std::string& c) { return u.count(c) > 0; });
+            if (reaches) grew = u.insert(n).second;
+        }
+    }
+    return u;
+}
+
+// The runtime entries that std calls name directly.
+std::set<std::string> std_entries() {
+    std::set<std::string> out;
+    auto def = fs::read_text(STD_FNS);
+    if (!def) return out;
+    for (size_t at = def->find("\"rt."); at != std::string::npos; at = def->find("\"rt.", at + 1)) {
+        size_t end = def->find('"', at + 1);
+        out.insert(def->substr(at + 4, end - at - 4));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RuntimeGuards, EveryReaderAsksThePolicyOrHasAReason) {
+    auto fns = runtime_fns();
+    ASSERT_GT(fns.size(), 500u) << "the runtime's functions were not found";
+    // The scan sees the policy's own entries.
+    ASSERT_TRUE(fns.count("env_get") && fns["env_get"].guarded && fns["env_get"].direct);
+    auto reach = unguarded(fns);
+    std::map<std::string, Row> rows;
+    for (const Row& r : UNGUARDED()) rows.emplace(r.fn, r);
+    for (const std::string& n : reach)
+        EXPECT_TRUE(rows.count(n)) << n << " (" << fns[n].file
+                                   << ") reads the environment or a path, or starts a process, without asking "
+                                      "the policy (pol_fs, pol_env, pol_proc, ...); check it there or add a row";
+    auto entries = std_entries();
+    ASSERT_TRUE(entries.count("fs_temp_dir"));
+    for (const Row& r : UNGUARDED()) {
+        EXPECT_TRUE(reach.count(r.fn)) << r.fn << ": the row is stale (it asks the policy now, or reads nothing)";
+        if (r.why == Why::Callers) {
+            EXPECT_FALSE(entries.count(r.fn)) << r.fn << " is called by programs; it can't leave the check to callers";
+        }
+    }
+}
