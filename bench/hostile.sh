@@ -4,8 +4,8 @@
 # near-linear work stays within about 2.5x. The five programs: a struct
 # literal with N surplus arguments (check), a function of N lines that each
 # name an unknown variable (check), a match of 5N integer arms (check), the
-# text of a 6.4N-node chain printed at run time, and `==` on two structs
-# nested 2N deep through a List field (run).
+# text of a 6.4N-node chain (run), and `==` on two structs nested 2N deep
+# through a List field, each built in a loop as `n = Node(kids: [n])` (run).
 # Usage: bench/hostile.sh [ZYL_EXE] [N]   (N defaults to 10000)
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,9 +30,9 @@ gen_match() { # match of $1 integer arms
     for ((i = 0; i < $1; i++)); do printf '        %d => %d\n' "$i" "$i"; done
     printf '        _ => -1\n\nfn main()\n    print(f(3))\n'
 }
-gen_text() { # text of a chain of $1 nodes
-    printf 'struct Node\n    kids List[Node]\n\nfn main()\n    mut n := Node(kids: [])\n'
-    printf '    for i in 0..%d\n        n = Node(kids: [n])\n    s := n.to_str()\n    print(s.len())\n' "$1"
+gen_text() { # text of a chain of $1 nodes, built by recursion so that no node is copied
+    printf 'struct Node\n    kids List[Node]\n\nfn chain(d int) Node\n    if d == 0\n        return Node(kids: [])\n'
+    printf '    Node(kids: [chain(d - 1)])\n\nfn main()\n    print(chain(%d).to_str().len())\n' "$1"
 }
 gen_eq() { # == on two chains $1 deep through a List field
     printf 'struct Node\n    kids List[Node]\n\nfn chain(d int) Node\n    mut n := Node(kids: [])\n'
