@@ -44,12 +44,11 @@ Excerpt excerpt(const std::string& line, int64_t col) {
             if (is_lead(line[at]) && n-- == 0) break;
         return at;
     };
+    // A line of ordinary length is shown whole.
+    if (offset(0, width + 40) == line.size()) return {line, col};
     int64_t first = std::max<int64_t>(col - 1 - before, 0);
     size_t start = offset(0, first);
     size_t end = offset(start, width);
-    if (start == 0 && end == line.size()) return {line, col};
-    // Keep the whole line when it is only a little longer than the window.
-    if (start == 0 && offset(end, 20) == line.size()) return {line, col};
     std::string text = (start > 0 ? "..." : "") + line.substr(start, end - start) + (end < line.size() ? "..." : "");
     return {text, col - first + (start > 0 ? 3 : 0)};
 }
