@@ -1,4 +1,6 @@
 // One prepared diagnostic as a text block or as one JSON line.
+#include <algorithm>
+
 #include "check/diag.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
@@ -29,14 +31,37 @@ static std::string trim_space(const std::string& s) {
     return text::from_chars(cs, from, to);
 }
 
+// The part of a long source line around column `col` (from 1), with "..."
+// where it is cut, and the caret's column in it. A report of a generated
+// line of megabytes shows a window of it, not the whole line per diagnostic.
+Excerpt excerpt(const std::string& line, int64_t col) {
+    const int64_t before = 60, width = 120;
+    auto is_lead = [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; };
+    // The byte offset of character `n`, or the line's length.
+    auto offset = [&](size_t from, int64_t n) {
+        size_t at = from;
+        for (; at < line.size(); ++at)
+            if (is_lead(line[at]) && n-- == 0) break;
+        return at;
+    };
+    // A line of ordinary length is shown whole.
+    if (offset(0, width + 40) == line.size()) return {line, col};
+    int64_t first = std::max<int64_t>(col - 1 - before, 0);
+    size_t start = offset(0, first);
+    size_t end = offset(start, width);
+    std::string text = (start > 0 ? "..." : "") + line.substr(start, end - start) + (end < line.size() ? "..." : "");
+    return {text, col - first + (start > 0 ? 3 : 0)};
+}
+
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
                     const fix::Lines& fix_src, bool follow) {
     std::vector<std::string> out;
     out.push_back(path + ":" + num(d.pos.line) + ":" + num(d.pos.col) + ": " + severity(d) + "[" + d.rule +
                   "]: " + d.message);
     if (d.pos.line >= 1 && d.pos.line <= static_cast<int64_t>(src.size())) {
-        out.push_back("    " + src[d.pos.line - 1]);
-        out.push_back("    " + spaces(d.pos.col - 1) + "^");
+        Excerpt e = excerpt(src[d.pos.line - 1], d.pos.col);
+        out.push_back("    " + e.text);
+        out.push_back("    " + spaces(e.caret - 1) + "^");
     }
     if (d.help) out.push_back("help: " + *d.help);
     for (const check::Note& n : d.notes)
@@ -53,7 +78,7 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
             }
             std::string lead = k == 0 ? "fix: write" : "fix: or write";
             for (const fix::WrittenLine& w : *written) {
-                std::string t = trim_space(w.text);
+                std::string t = trim_space(excerpt(w.text, w.line == d.pos.line ? d.pos.col : 1).text);
                 if (t.empty())
                     out.push_back("fix: clear line " + num(w.line));
                 else if (w.line == d.pos.line)

@@ -48,6 +48,11 @@ Diag with_default_help(const Diag& d);
 std::string severity(const Diag& d);
 std::optional<std::string> next_step(const Diag& d, const std::string& path);
 std::string spaces(int64_t n);
+struct Excerpt {
+    std::string text;
+    int64_t caret = 1;  // the caret's column in `text`, from 1
+};
+Excerpt excerpt(const std::string& line, int64_t col);
 std::string quote(const std::string& s);
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
                     const fix::Lines& fix_src, bool follow);

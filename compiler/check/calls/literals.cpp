@@ -113,6 +113,8 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     std::vector<bool> given(fields.size(), false);
     bool stray = false;
     bool marked = false;
+    const size_t MAX_SURPLUS = 4;
+    size_t surplus = 0;
     for (size_t k = 0; k < args.size(); ++k) {
         const ast::Arg& a = args[k];
         const ArgSlot& s = slots[k];
@@ -124,6 +126,19 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
         if (s.field < 0 || size_t(s.field) >= types.size()) {
             c.expr(a.value);
             stray = true;
+            // A generated literal may carry thousands of surplus arguments: the first few are reported, the rest
+            // counted in one line.
+            if (++surplus > MAX_SURPLUS) continue;
+            if (surplus == MAX_SURPLUS) {
+                size_t more = 0;
+                for (size_t j = k; j < args.size(); ++j)
+                    if (slots[j].field < 0 || size_t(slots[j].field) >= types.size()) ++more;
+                if (more > 1) {
+                    c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
+                        "... and " + std::to_string(more) + " more arguments that `" + label + "` doesn't take");
+                    continue;
+                }
+            }
             if (a.label) {
                 Diag d = Diag::new_(rules::code(Rule::type_struct_4), a.label->pos,
                                     "`" + label + "` has no field `" + a.label->name + "`");

@@ -718,8 +718,12 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     // `BigInt(3)` builds the standard big integer under another language's name.
     if (argc)
         if (auto m = bigint_help(c, d, name, at)) return c.push(*m);
+    // Only the newest locals are scanned: in a function of thousands of locals a scan of all of them for every
+    // unknown name made the check quadratic, and the nearest ones are the likely meant.
+    const size_t near = 256;
+    auto nearest = c.locals.begin() + int64_t(c.locals.size() > near ? c.locals.size() - near : 0);
     std::vector<std::string> cands;
-    for (const auto& l : c.locals) cands.push_back(l.name);
+    for (auto l = nearest; l != c.locals.end(); ++l) cands.push_back(l->name);
     for (const auto& [k, v] : c.fns) cands.push_back(k);
     for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
@@ -733,10 +737,10 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                                 "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
                                 "WORDS` finds one)"));
     std::vector<std::string> listed;
-    for (const auto& l : c.locals)
-        if (l.name != "_" && !l.name.empty() && l.name[0] != '$' &&
-            std::find(listed.begin(), listed.end(), l.name) == listed.end())
-            listed.push_back(l.name);
+    for (auto l = nearest; l != c.locals.end(); ++l)
+        if (l->name != "_" && !l->name.empty() && l->name[0] != '$' &&
+            std::find(listed.begin(), listed.end(), l->name) == listed.end())
+            listed.push_back(l->name);
     std::sort(listed.begin(), listed.end());
     if (listed.size() > 16) listed.resize(16);
     if (listed.empty())

@@ -261,9 +261,18 @@ static Ty literal_ty(const ast::Literal& l, const Ty& t) {
     return Ty::of(K::Int);
 }
 
-static bool has_bool(const Cov& cov, bool v) {
-    return std::count(cov.literals.begin(), cov.literals.end(), ast::Literal{ast::Literal::BoolLit{v}}) > 0;
+static std::string literal_key(const ast::Literal& l) {
+    return std::visit(
+        [&](const auto& x) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, ast::Literal::BoolLit>)
+                return std::string(x.value ? "b1" : "b0");
+            else
+                return std::to_string(int(l.kind())) + x.value;
+        },
+        l.v);
 }
+
+static bool has_bool(const Cov& cov, bool v) { return cov.literals.count(literal_key(ast::Literal{ast::Literal::BoolLit{v}})) > 0; }
 
 static bool both_bools(const Ty& t, const Cov& cov) { return t.is(K::Bool) && has_bool(cov, true) && has_bool(cov, false); }
 
@@ -283,10 +292,8 @@ void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
             } else if constexpr (std::is_same_v<T, P::Literal>) {
                 Ty lt = literal_ty(x.value, t);
                 if (lt == t) {
-                    if (cov.wildcard || std::count(cov.literals.begin(), cov.literals.end(), x.value))
+                    if (!cov.literals.insert(literal_key(x.value)).second || cov.wildcard)
                         c.err(Rule::expr_match_5, x.pos, "this arm can never match; an earlier arm covers this value");
-                    else
-                        cov.literals.push_back(x.value);
                 } else {
                     std::string msg = "this pattern is " + c.show(lt) + ", but the value matched is " + c.show(t);
                     if (lt.is(K::Str) && t.is(K::Char))
@@ -420,7 +427,9 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
     Agree a = new_agree(want, need, "arm", "`match`");
     a.res = std::move(res);
     for (const auto& arm : m.arms) {
-        Cov before = cov;
+        // Only a guarded arm rolls the coverage back; copying it for every arm made long matches quadratic.
+        std::optional<Cov> before;
+        if (arm.guard) before = cov;
         size_t first_diag = c.diags.size();
         std::vector<Binding> binds;
         switch (route) {
@@ -447,7 +456,7 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
             c.diags.erase(std::remove_if(c.diags.begin() + int64_t(first_diag), c.diags.end(),
                                        [&](const Diag& d) { return d.rule == warn; }),
                         c.diags.end());
-            cov = before;
+            cov = std::move(*before);
         }
         size_t mark = c.locals.size();
         for (const auto& b : binds)

@@ -4,6 +4,7 @@
 // shapes of the usefulness test.
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ast/pattern.hpp"
@@ -24,7 +25,7 @@ struct Binding {
 // The coverage of one `match` on the flat route, updated arm by arm.
 struct Cov {
     std::vector<bool> variants;  // one per variant of the scrutinee's enum
-    std::vector<ast::Literal> literals;
+    std::unordered_set<std::string> literals;  // the keys of the literal values covered
     bool wildcard = false;
 };
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Hostile inputs: each program is generated at size N and 2N and its time
+# (seconds) and peak memory (KB) printed, so the growth from N to 2N shows;
+# near-linear work stays within about 2.5x. The five programs: a struct
+# literal with N surplus arguments (check), a function of N lines that each
+# name an unknown variable (check), a match of 5N integer arms (check), the
+# text of a 6.4N-node chain (run), and `==` on two structs nested 2N deep
+# through a List field, each built in a loop as `n = Node(kids: [n])` (run).
+# Usage: bench/hostile.sh [ZYL_EXE] [N]   (N defaults to 10000)
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ZYL="${1:-$ROOT/.native/zyl}"
+N="${2:-10000}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export ZYL_CACHE_DIR="$tmp/cache"
+
+gen_args() { # struct literal with $1 surplus arguments
+    printf 'struct P\n    x int\n\nfn main()\n    p := P(x: 1'
+    for ((i = 0; i < $1; i++)); do printf ', a%d: %d' "$i" "$i"; done
+    printf ')\n    print(p.x)\n'
+}
+gen_unknown() { # $1 lines naming unknown variables
+    printf 'fn main()\n'
+    for ((i = 0; i < $1; i++)); do printf '    x%d := y%d\n' "$i" "$i"; done
+}
+gen_match() { # match of $1 integer arms
+    printf 'fn f(n int) int\n    match n\n'
+    for ((i = 0; i < $1; i++)); do printf '        %d => %d\n' "$i" "$i"; done
+    printf '        _ => -1\n\nfn main()\n    print(f(3))\n'
+}
+gen_text() { # text of a chain of $1 nodes, built by recursion so that no node is copied
+    printf 'struct Node\n    kids List[Node]\n\nfn chain(d int) Node\n    if d == 0\n        return Node(kids: [])\n'
+    printf '    Node(kids: [chain(d - 1)])\n\nfn main()\n    print(chain(%d).to_str().len())\n' "$1"
+}
+gen_eq() { # == on two chains $1 deep through a List field
+    printf 'struct Node\n    kids List[Node]\n\nfn chain(d int) Node\n    mut n := Node(kids: [])\n'
+    printf '    for i in 0..d\n        n = Node(kids: [n])\n    n\n\n'
+    printf 'fn main()\n    a := chain(%d)\n    b := chain(%d)\n    print(a == b)\n' "$1" "$1"
+}
+
+measure() { # name command size
+    local name="$1" cmd="$2" size="$3" f="$tmp/$1_$3.zyl"
+    "gen_$name" "$size" >"$f"
+    if [ "$cmd" = run ]; then "$ZYL" build "$f" -o "$tmp/exe" >/dev/null 2>&1 || true; fi
+    if [ "$cmd" = run ]; then
+        /usr/bin/time -o "$tmp/t" -f "%e %M" "$tmp/exe" >/dev/null 2>&1 || true
+    else
+        /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" check "$f" >/dev/null 2>&1 || true
+    fi
+    printf '%-8s %-6s n=%-7s %8s s %10s KB\n' "$name" "$cmd" "$size" $(tail -1 "$tmp/t")
+}
+
+# ONLY=NAME runs one of them.
+run_one() { # name command size 2*size
+    if [ -z "${ONLY:-}" ] || [ "$ONLY" = "$1" ]; then measure "$1" "$2" "$3"; measure "$1" "$2" "$4"; fi
+}
+
+run_one args check "$N" $((2 * N))
+run_one unknown check "$N" $((2 * N))
+run_one match check $((5 * N)) $((10 * N))
+run_one text run $((32 * N / 5)) $((64 * N / 5))
+run_one eq run $((2 * N)) $((4 * N))
