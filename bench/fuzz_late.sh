@@ -231,7 +231,7 @@ COMMANDS = [("check", ["check", "--no-fix"]), ("mir", ["mir"]), ("build", ["buil
             ("run", ["run", "--timeout", "3000", "--max-memory", "512"])]
 counts = {"hang": 0, "memory": 0, "signal": 0, "internal": 0}
 distinct = set()
-mutants = runs = 0
+mutants = runs = built = 0
 start = time.monotonic()
 print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
 index = 0
@@ -253,6 +253,7 @@ while time.monotonic() - start < budget:
             argv = [exe] + args + [name] + (["-o", "prog"] if cmd == "build" else [])
             status, rss, err, outp = run(argv, work, env)
             runs += 1
+            built += cmd == "build" and status == 0
             kind = classify(status, rss, err, outp)
             if not kind:
                 continue
@@ -282,8 +283,8 @@ while time.monotonic() - start < budget:
     index += 1
 
 total = sum(counts.values())
-print("fuzz: %d mutants, %d runs, %d findings (%d distinct): %s"
-      % (mutants, runs, total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
+print("fuzz: %d mutants (%d built), %d runs, %d findings (%d distinct): %s"
+      % (mutants, built, runs, total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
 if total == 0 and not keep_out:
     shutil.rmtree(out, ignore_errors=True)
 elif total:
