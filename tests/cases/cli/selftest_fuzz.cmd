@@ -1,1 +1,1 @@
-selftest --fuzz 5
+selftest --fuzz 5 soon

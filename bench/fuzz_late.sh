@@ -1,0 +1,293 @@
+#!/usr/bin/env bash
+# Mutation fuzzing of the whole pipeline: takes the case programs of
+# tests/cases/run and tests/cases/check, mutates them (delete, duplicate or
+# swap lines, change or drop a token, swap an operator, change indentation,
+# splice a line of another program, turn a number into an extreme) and feeds
+# each mutant to `zyl check`, `zyl mir`, `zyl build` and `zyl run`, each under
+# a time and a memory cap, in a private folder with its own cache, HOME and
+# TMPDIR. A finding is a signal death of the compiler itself, an
+# "internal error", a hang (the time cap hit) or a memory blow-up; each is
+# saved under the output folder with its mutant and a script that repeats it.
+# Mutant I of seed N is always the same text, so `--seed N` repeats a round.
+# Usage: bench/fuzz_late.sh [--seconds S] [--seed N] [--out DIR] [ZYL_EXE]
+#   --seconds S  how long to fuzz (default 60)
+#   --seed N     the round's seed (default: from the clock, printed)
+#   --out DIR    where findings go (default: a new temporary folder, kept
+#                only when something was found)
+#   ZYL_FUZZ_CAP (seconds per command, default 10) and ZYL_FUZZ_MEM_MB
+#   (address-space cap, default 4096) tune the caps.
+# Status: 0 nothing found; 1 a signal death or internal error; 3 only hangs
+# or memory blow-ups (which a loaded machine can cause); 2 bad usage.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_BUDGET=60
+SEED=""
+OUT=""
+EXE=""
+usage() { echo "usage: bench/fuzz_late.sh [--seconds S] [--seed N] [--out DIR] [ZYL_EXE]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) [ $# -ge 2 ] || usage; SECONDS_BUDGET="$2"; shift 2 ;;
+    --seed) [ $# -ge 2 ] || usage; SEED="$2"; shift 2 ;;
+    --out) [ $# -ge 2 ] || usage; OUT="$2"; shift 2 ;;
+    -*) usage ;;
+    *) [ -z "$EXE" ] || usage; EXE="$1"; shift ;;
+  esac
+done
+[[ "$SECONDS_BUDGET" =~ ^[0-9]+$ ]] || { echo "error: --seconds takes a whole number, not \`$SECONDS_BUDGET\`" >&2; exit 2; }
+[ -z "$SEED" ] || [[ "$SEED" =~ ^[0-9]+$ ]] || { echo "error: --seed takes a whole number, not \`$SEED\`" >&2; exit 2; }
+EXE="${EXE:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+[ -x "$EXE" ] || { echo "error: no compiler at $EXE (run ./zyl help first to build it)" >&2; exit 2; }
+EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
+[ -n "$SEED" ] || SEED="$(( $(date +%s) % 1000000 ))"
+KEEP_OUT=1
+if [ -z "$OUT" ]; then
+  OUT="$(mktemp -d "${TMPDIR:-/tmp}/zyl-fuzz.XXXXXX")"
+  KEEP_OUT=0
+fi
+mkdir -p "$OUT"
+OUT="$(cd "$OUT" && pwd)"
+
+exec python3 - "$ROOT" "$EXE" "$SECONDS_BUDGET" "$SEED" "$OUT" "$KEEP_OUT" \
+  "${ZYL_FUZZ_CAP:-10}" "${ZYL_FUZZ_MEM_MB:-4096}" <<'PY'
+import os, random, re, resource, shlex, shutil, signal, subprocess, sys, tempfile, time
+
+root, exe, budget, seed, out, keep_out, cap, mem_mb = sys.argv[1:9]
+budget, seed, cap, mem_mb, keep_out = int(budget), int(seed), float(cap), int(mem_mb), keep_out == "1"
+
+def corpus():
+    files = []
+    for area in ("run", "check"):
+        for d, _, names in os.walk(os.path.join(root, "tests", "cases", area)):
+            files += [os.path.join(d, n) for n in names if n.endswith(".zyl")]
+    return sorted(files)
+
+FILES = corpus()
+if not FILES:
+    sys.exit("error: no case programs under tests/cases/run or tests/cases/check")
+
+TOKEN = re.compile(r'"(?:\\.|[^"\\\n])*"|0x[0-9A-Fa-f_]+|\d[\d_]*(?:\.\d+)?(?:[eE][+-]?\d+)?|[A-Za-z_]\w*'
+                   r'|==|!=|<=|>=|->|=>|\+=|-=|\*=|/=|<<|>>|\.\.|&&|\|\||[-+*/%<>=!&|^~.,:;()\[\]{}?@]')
+NUMBER = re.compile(r'^(?:0x[0-9A-Fa-f_]+|\d[\d_]*(?:\.\d+)?(?:[eE][+-]?\d+)?)$')
+OPERATORS = ["+", "-", "*", "/", "%", "==", "!=", "<", ">", "<=", ">=", "and", "or", "not", "<<", ">>",
+             "&", "|", "^", "..", "=", "+=", "-=", "->", "=>", ".", ",", ":", "?"]
+EXTREMES = ["0", "-1", "1", "255", "256", "65536", "2147483647", "2147483648", "4294967296",
+            "9223372036854775807", "-9223372036854775808", "9223372036854775808", "18446744073709551616",
+            "99999999999999999999999999999999999999", "0.0", "1e308", "1e-320", "1e400", "0x7fffffffffffffff",
+            "0xffffffffffffffff", "1_000_000_000_000"]
+KEYWORDS = ["fn", "let", "var", "if", "else", "while", "for", "in", "return", "match", "struct", "enum",
+            "trait", "impl", "break", "continue", "true", "false", "none", "self", "pub", "use", "async",
+            "await", "spawn", "yield", "defer", "test", "Int", "Str", "List", "Map", "Float", "Bool"]
+
+def tokens(line):
+    return [(m.start(), m.end()) for m in TOKEN.finditer(line)]
+
+def edit_token(lines, rng, pick):
+    """Replaces one token chosen by `pick` (tokens of a line -> index or None)."""
+    for _ in range(20):
+        i = rng.randrange(len(lines))
+        ts = tokens(lines[i])
+        if not ts:
+            continue
+        j = pick(lines[i], ts)
+        if j is None:
+            continue
+        return i, ts[j]
+    return None
+
+def mutate(text, other, rng):
+    lines = text.split("\n")
+    if not lines:
+        lines = [""]
+    kind = rng.choice(["delete", "duplicate", "swap", "token", "drop", "operator", "indent", "splice",
+                       "number", "number"])
+    n = len(lines)
+    i = rng.randrange(n)
+    if kind == "delete" and n > 1:
+        k = rng.choice([1, 1, 2, 3])
+        del lines[i:i + k]
+    elif kind == "duplicate":
+        k = rng.choice([1, 1, 2, 5])
+        lines[i:i] = lines[i:i + k] * rng.choice([1, 1, 8, 200])
+    elif kind == "swap" and n > 1:
+        j = min(n - 1, i + 1) if rng.random() < 0.5 else rng.randrange(n)
+        lines[i], lines[j] = lines[j], lines[i]
+    elif kind == "indent":
+        s = lines[i]
+        body = s.lstrip(" \t")
+        lead = len(s) - len(body)
+        lines[i] = rng.choice([" " * (lead + 4), " " * max(0, lead - 4), " " * (lead + 1), "\t" + s[:lead],
+                               ""]) + body
+    elif kind == "splice":
+        o = other.split("\n")
+        lines.insert(i, o[rng.randrange(len(o))])
+    elif kind in ("token", "drop", "operator", "number"):
+        if kind == "number":
+            pick = lambda s, ts: next((j for j in rng.sample(range(len(ts)), len(ts))
+                                       if NUMBER.match(s[ts[j][0]:ts[j][1]])), None)
+        elif kind == "operator":
+            pick = lambda s, ts: next((j for j in rng.sample(range(len(ts)), len(ts))
+                                       if s[ts[j][0]:ts[j][1]] in OPERATORS), None)
+        else:
+            pick = lambda s, ts: rng.randrange(len(ts))
+        hit = edit_token(lines, rng, pick)
+        if hit is None:
+            return mutate(text, other, rng)
+        i, (a, b) = hit
+        s = lines[i]
+        if kind == "drop":
+            new = ""
+        elif kind == "number":
+            new = rng.choice(EXTREMES)
+        elif kind == "operator":
+            new = rng.choice(OPERATORS)
+        else:
+            pool = [s2[x:y] for s2 in rng.sample(lines, min(len(lines), 8)) for x, y in tokens(s2)]
+            new = rng.choice(pool + KEYWORDS + OPERATORS) if pool else rng.choice(KEYWORDS)
+        lines[i] = s[:a] + new + s[b:]
+    return kind, "\n".join(lines)
+
+def make_mutant(index):
+    rng = random.Random(seed * 1000003 + index)
+    src = FILES[rng.randrange(len(FILES))]
+    other = FILES[rng.randrange(len(FILES))]
+    with open(src, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    with open(other, encoding="utf-8", errors="replace") as f:
+        other_text = f.read()
+    kinds = []
+    for _ in range(rng.choice([1, 1, 2, 3])):
+        kind, text = mutate(text, other_text, rng)
+        kinds.append(kind)
+    return os.path.relpath(src, root), kinds, text
+
+INTERNAL = re.compile(r"(^|: )internal error", re.M)
+MEMORY = re.compile(r"std::bad_alloc|out of memory|Cannot allocate memory|memory exhausted")
+
+def limits():
+    os.setsid()
+    m = mem_mb * 1024 * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (m, m))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    # A program that prints without end meets a failed write, not a signal.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
+
+def run(argv, work, env):
+    """Runs one command; answers (status or -signal or None on the cap, max rss KB, stderr, stdout head)."""
+    with open(os.path.join(work, "stdout"), "wb") as so, open(os.path.join(work, "stderr"), "wb") as se:
+        p = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se,
+                             preexec_fn=limits)
+        end = time.monotonic() + cap
+        status, rss = None, 0
+        while True:
+            pid, st, ru = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                status = -os.WTERMSIG(st) if os.WIFSIGNALED(st) else os.WEXITSTATUS(st)
+                rss = ru.ru_maxrss
+                break
+            if time.monotonic() > end:
+                break
+            time.sleep(0.01)
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if status is None:
+            os.wait4(p.pid, 0)
+        p.returncode = 0
+    def head(name, size=1 << 20):
+        with open(os.path.join(work, name), "rb") as f:
+            return f.read(size).decode("utf-8", "replace")
+    return status, rss, head("stderr"), head("stdout")
+
+def classify(status, rss, err, outp):
+    if status is None:
+        return "hang"
+    if MEMORY.search(err) or rss > mem_mb * 1024 * 3 // 4:
+        return "memory"
+    if status < 0:
+        return "signal"
+    if INTERNAL.search(err) or INTERNAL.search(outp):
+        return "internal"
+    return None
+
+def first_line(kind, status, err, outp):
+    if kind == "hang":
+        return "no answer within %gs" % cap
+    m = INTERNAL.search(err) or INTERNAL.search(outp)
+    text = err if kind != "internal" or INTERNAL.search(err) else outp
+    if m and kind == "internal":
+        start = text.rfind("\n", 0, m.start()) + 1
+        return text[start:text.find("\n", m.start()) if "\n" in text[m.start():] else None]
+    line = next((l for l in err.splitlines() if l.strip()), "")
+    if kind == "signal":
+        sig = -status
+        name = signal.Signals(sig).name if sig in signal.Signals._value2member_map_ else str(sig)
+        return ("killed by %s" % name) + (": " + line if line else "")
+    return line or "peak memory %d MB" % (rss // 1024)
+
+COMMANDS = [("check", ["check", "--no-fix"]), ("mir", ["mir"]), ("build", ["build"]),
+            ("run", ["run", "--timeout", "3000", "--max-memory", "512"])]
+counts = {"hang": 0, "memory": 0, "signal": 0, "internal": 0}
+distinct = set()
+mutants = runs = built = 0
+start = time.monotonic()
+print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
+index = 0
+while time.monotonic() - start < budget:
+    src, kinds, text = make_mutant(index)
+    work = tempfile.mkdtemp(prefix="zyl-fuzz-")
+    try:
+        for sub in ("tmp", "home", "cache"):
+            os.mkdir(os.path.join(work, sub))
+        name = os.path.basename(src)
+        with open(os.path.join(work, name), "w", encoding="utf-8") as f:
+            f.write(text)
+        env = dict(os.environ, TMPDIR=os.path.join(work, "tmp"), HOME=os.path.join(work, "home"),
+                   ZYL_CACHE_DIR=os.path.join(work, "cache"), ZYL_ROOT=root)
+        mutants += 1
+        for cmd, args in COMMANDS:
+            if time.monotonic() - start >= budget:
+                break
+            argv = [exe] + args + [name] + (["-o", "prog"] if cmd == "build" else [])
+            status, rss, err, outp = run(argv, work, env)
+            runs += 1
+            built += cmd == "build" and status == 0
+            kind = classify(status, rss, err, outp)
+            if not kind:
+                continue
+            counts[kind] += 1
+            line = first_line(kind, status, err, outp)
+            key = (kind, cmd, re.sub(r"\d+", "N", line)[:120])
+            where = os.path.join(out, "%s-%d-%s" % (kind, index, cmd))
+            os.makedirs(where, exist_ok=True)
+            with open(os.path.join(where, name), "w", encoding="utf-8") as f:
+                f.write(text)
+            for stream in ("stdout", "stderr"):
+                shutil.copyfile(os.path.join(work, stream), os.path.join(where, stream))
+            shown = " ".join(shlex.quote(a) for a in ["zyl"] + argv[1:])
+            with open(os.path.join(where, "repeat.sh"), "w") as f:
+                f.write("#!/usr/bin/env bash\n# seed %d, mutant %d of %s (%s): %s\n"
+                        "# %s\ncd \"$(dirname \"$0\")\" && d=$(mktemp -d) && "
+                        "TMPDIR=$d HOME=$d ZYL_CACHE_DIR=$d %s\n"
+                        % (seed, index, src, ", ".join(kinds), kind, line, shown.replace("zyl", "${ZYL:-zyl}", 1)))
+            os.chmod(os.path.join(where, "repeat.sh"), 0o755)
+            new = key not in distinct
+            distinct.add(key)
+            print("finding: %s%s seed=%d mutant=%d %s (%s from %s): %s"
+                  % (kind, "" if new else " (again)", seed, index, shown, "+".join(kinds), src, line[:200]),
+                  flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    index += 1
+
+total = sum(counts.values())
+print("fuzz: %d mutants (%d built), %d runs, %d findings (%d distinct): %s"
+      % (mutants, built, runs, total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
+if total == 0 and not keep_out:
+    shutil.rmtree(out, ignore_errors=True)
+elif total:
+    print("fuzz: findings saved in %s" % out)
+sys.exit(1 if counts["signal"] or counts["internal"] else 3 if total else 0)
+PY
