@@ -80,12 +80,10 @@ Files program_files(const std::string& file) {
         const std::string entry = out[q].second;
         for (const std::string& line : text::split(entry, "\n")) {
             std::string l = text::trim(line);
-            if (!text::starts_with(l, "use ")) continue;
-            std::string rest = text::trim(l.substr(4));
-            std::string name = rest.substr(0, rest.find(' '));
-            if (name.empty() || text::starts_with(name, "std.") || text::starts_with(rest, "c \"")) continue;
-            if (!seen.insert(name).second) continue;
-            dir_sources(path::join(root, text::replace_all(name, ".", "/")), out);
+            auto name = use_line_module(l);
+            if (!name || text::starts_with(*name, "std.") || text::starts_with(text::trim(l.substr(4)), "c \"")) continue;
+            if (!seen.insert(*name).second) continue;
+            dir_sources(path::join(root, text::replace_all(*name, ".", "/")), out);
         }
     }
     std::sort(out.begin(), out.end());

@@ -156,11 +156,9 @@ std::string imported_text(const std::string& path, const std::string& text, cons
         // Copied: the queue grows while its lines are read.
         std::string entry = queue[q];
         for (const std::string& line : text::split(entry, "\n")) {
-            if (!text::starts_with(line, "use ")) continue;
-            std::string rest = text::trim(line.substr(4));
-            std::string name = rest.substr(0, rest.find(' '));
-            // A bare "use " names no module; it would read the root again.
-            if (name.empty() || !seen.insert(name).second) continue;
+            auto used = use_line_module(line);
+            if (!used || !seen.insert(*used).second) continue;
+            const std::string& name = *used;
             std::string found;
             if (text::starts_with(name, "std.")) {
                 auto t = fs::read_text(std_file(std_dir, name));
@@ -174,6 +172,15 @@ std::string imported_text(const std::string& path, const std::string& text, cons
         }
     }
     return text::join(out, "\n");
+}
+
+std::optional<std::string> use_line_module(const std::string& line) {
+    if (!text::starts_with(line, "use ")) return std::nullopt;
+    std::string rest = text::trim(line.substr(4));
+    std::string name = rest.substr(0, rest.find(' '));
+    // A bare "use " names no module; it would read the root again.
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 std::string std_file(const std::string& std_dir, const std::string& module) {

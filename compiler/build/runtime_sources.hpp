@@ -2,6 +2,7 @@
 // The runtime's sources for one build: the threaded or the task-free file
 // set, the build's limits baked in, each file checked for syntax errors on
 // its own, and all of them parsed together as one program.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ Result<std::string, fs::IoError> program_text(const std::string& path);
 std::string imported_text(const std::string& path, const std::string& text, const std::string& std_dir);
 // std.regex lives in "regex/regex.zyl", std.time.date in "time/date.zyl".
 std::string std_file(const std::string& std_dir, const std::string& module);
+// The module a `use` line names ("a.b" of "use a.b as x"); none for other
+// lines and for a bare "use ".
+std::optional<std::string> use_line_module(const std::string& line);
 // Prints each syntax diagnostic of a runtime file on a line of its own and
 // ends the process with status 1 when there is any.
 void check_runtime_file(const std::string& path, const std::string& text);
