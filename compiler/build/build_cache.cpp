@@ -14,6 +14,7 @@
 #include "build/runtime_sources.hpp"
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
+#include "cheader/search.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 
@@ -24,12 +25,6 @@ namespace {
 const char* const KEY_VERSION = "zyl-native-cache-4";
 // The first line of an entry's list of the files its build read.
 const char* const FILES_HEAD = "zyl-cache-entry 1";
-// Where the C header lookup may find a header that is not beside the file
-// that uses it; keep in step with the header reader's own search.
-const std::vector<std::string>& HEADER_DIRS() {
-    static const std::vector<std::string> t{"/usr/local/include", "/usr/include"};
-    return t;
-}
 // The include walk keys at most this many headers.
 constexpr size_t HEADER_LIMIT = 512;
 // 10^14 minus a modification time in milliseconds has 14 digits for every
@@ -115,13 +110,6 @@ std::vector<std::string> quoted_after(const std::string& text, const std::string
     return out;
 }
 
-std::vector<std::string> header_candidates(const std::string& header, const std::string& dir) {
-    if (text::starts_with(header, "/")) return {header};
-    std::vector<std::string> out{path::join(dir, header)};
-    for (const std::string& d : HEADER_DIRS()) out.push_back(path::join(d, header));
-    return out;
-}
-
 std::string header_lines(const std::vector<Files>& trees) {
     std::vector<std::pair<std::string, std::string>> queue;  // header, directory of its user
     for (const Files& files : trees)
@@ -131,7 +119,7 @@ std::string header_lines(const std::vector<Files>& trees) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < queue.size() && seen.size() < HEADER_LIMIT; ++i) {
         auto [header, dir] = queue[i];
-        for (const std::string& c : header_candidates(header, dir)) {
+        for (const std::string& c : cheader::header_candidates(header, dir)) {
             if (!seen.insert(c).second) continue;
             auto t = fs::read_bytes(c);
             if (!t) continue;

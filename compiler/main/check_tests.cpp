@@ -13,6 +13,7 @@
 #include "build/toolchain_dirs.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
+#include "host/json.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr size_t KEEP_KEYS = 4096;
 constexpr int64_t LINE_LIMIT = 10000;
+// How long one test may run before it fails, unless the variable says.
+constexpr int64_t DEFAULT_LIMIT_MS = 10000;
+const char* const TIMEOUT_VAR = "ZYL_CHECK_TEST_TIMEOUT_MS";
 // The name the program's own `main` takes while a test stands in for it.
 const char* const HELD_MAIN = "zyl_check_held_main";
 
@@ -47,10 +51,6 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
     line = line.substr(0, from) + with + line.substr(to);
 }
 
-// The program's texts with the test standing in for `main`: its `@test`
-// blanked (the lowering leaves tests out), the program's own `main`
-// renamed and a `main` that calls the test appended to the root file. Lines
-// keep their numbers. Answers the changed texts by file index.
 // The arguments that fill a test's parameters from the fixtures its
 // `@needs` attributes name, each a call of the fixture; none when some
 // parameter is no fixture's (a property test).
@@ -73,6 +73,10 @@ std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& t
     return out;
 }
 
+// The program's texts with the test standing in for `main`: its `@test`
+// removed (the lowering leaves tests out), the program's own `main`
+// renamed and a `main` that calls the test appended to the root file. Lines
+// keep their numbers. Answers the changed texts by file index.
 std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
                                       const std::string& module, const Texts& args, bool fails) {
     const auto& files = loaded.program.files;
@@ -94,9 +98,18 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
         if (l && files[root].base < f.pos.line && f.pos.line <= files[root].base + ast::FILE_LINES)
             splice(*l, f.pos.col, 4, HELD_MAIN);
     }
+    // The `@test` goes with the blanks after it: blanked in place, it
+    // would leave a `fn` on its line indented, inside no block.
     for (const auto& a : test.attrs)
         if (a.name == "test")
-            if (auto* l = at(a.pos)) splice(*l, a.pos.col - 1, 5, "     ");
+            if (auto* l = at(a.pos)) {
+                int64_t len = 5;
+                std::vector<char32_t> cs = text::chars(*l);
+                while (a.pos.col - 2 + len < int64_t(cs.size()) &&
+                       (cs[size_t(a.pos.col - 2 + len)] == U' ' || cs[size_t(a.pos.col - 2 + len)] == U'\t'))
+                    ++len;
+                splice(*l, a.pos.col - 1, len, "");
+            }
     if (!lines.count(root)) lines[root] = text::split(loaded.texts[root], "\n");
     fails = fails || test.ret.has_value();
     std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
@@ -140,6 +153,7 @@ struct Runner {
     int64_t root_index = 0;
     std::string std;
     std::string target = build::host_target();
+    int64_t limit_ms = DEFAULT_LIMIT_MS;
 
     std::string program_path() const { return text::ends_with(given, ".zyl") ? given : root; }
 
@@ -202,7 +216,14 @@ struct Runner {
         std::string why;
         auto exe = executable(as_main(loaded, size_t(root_index), f, module, *args, fails), why);
         if (!exe) return Outcome{"skip", "not built: " + why, "", 0, 0};
-        auto r = proc::run(*exe, {});
+        proc::Options opts;
+        opts.timeout_ms = limit_ms;
+        auto r = proc::run(*exe, {}, opts);
+        if (!r && r.error().kind == proc::ProcKind::TimedOut)
+            return Outcome{"fail",
+                           "the test ran past its time limit of " + std::to_string(limit_ms) + " ms (" +
+                               TIMEOUT_VAR + " sets it)",
+                           "", 0, 0};
         if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), "", 0, 0};
         if (r->status == 0) return Outcome{"pass", "", "", 0, 0};
         return failure(r->err, r->status);
@@ -220,6 +241,79 @@ void store_cache(const std::string& dir, const std::string& file, const std::str
     if (!fs::exists(dir) && !fs::make_dir(dir)) return;
     (void)fs::write_text(file, text);
 }
+
+int64_t time_limit_ms() {
+    auto v = env::get(TIMEOUT_VAR);
+    if (!v || v->empty()) return DEFAULT_LIMIT_MS;
+    auto n = num::parse_int(*v);
+    return n && *n > 0 ? *n : DEFAULT_LIMIT_MS;
+}
+
+// What the run says, as text lines or, for `check --json`, as JSON lines on
+// the same streams.
+struct Say {
+    bool json = false;
+    std::string root;
+
+    static Json line(const std::string& key, Json inner) {
+        Json j = Json::obj();
+        j.add("api", Json::num(1));
+        j.add(key, std::move(inner));
+        return j;
+    }
+    void not_run(const std::string& why) const {
+        if (!json) {
+            io::print("tests: not run (" + why + "); `zyl test " + root + "` runs them");
+            return;
+        }
+        Json t = Json::obj();
+        t.add("ran", Json::boolean(false));
+        t.add("why", Json::str(why));
+        io::print(line("tests", t).to_text());
+    }
+    void outcome(const std::string& name, const Outcome& o) const {
+        if (json) {
+            Json t = Json::obj();
+            t.add("name", Json::str(name));
+            t.add("status", Json::str(o.status));
+            t.add("message", Json::str(o.message));
+            if (o.line > 0) {
+                t.add("path", Json::str(o.file.empty() ? root : o.file));
+                t.add("line", Json::num(double(o.line)));
+                t.add("col", Json::num(double(o.col > 0 ? o.col : 1)));
+            }
+            io::eprint(line("test", t).to_text());
+            return;
+        }
+        io::eprint((o.status == "fail" ? "FAIL " : "SKIP ") + name + ": " + o.message);
+        if (o.line > 0)
+            io::eprint("  --> " + ast::place_text(o.file.empty() ? root : o.file, ast::Pos{o.line, o.col > 0 ? o.col : 1}));
+    }
+    void tally(int64_t run, int64_t passed, int64_t failed, int64_t skipped, int64_t cached) const {
+        if (json) {
+            Json t = Json::obj();
+            t.add("ran", Json::boolean(true));
+            t.add("run", Json::num(double(run)));
+            t.add("pass", Json::num(double(passed)));
+            t.add("fail", Json::num(double(failed)));
+            t.add("skip", Json::num(double(skipped)));
+            t.add("cached", Json::num(double(cached)));
+            io::print(line("tests", t).to_text());
+            return;
+        }
+        if (run == 0) {
+            io::print("tests: 0 run (" + std::to_string(cached) + " cached)");
+            return;
+        }
+        Texts parts{std::to_string(run) + " run", std::to_string(passed) + " pass"};
+        if (failed > 0) parts.push_back(std::to_string(failed) + " fail");
+        if (skipped > 0) parts.push_back(std::to_string(skipped) + " skip");
+        io::print("tests: " + text::join(parts, ", ") + " (" + std::to_string(cached) + " cached)");
+    }
+    void next(const std::string& first_fail) const {
+        if (!json) io::eprint("next: zyl test " + root + " --filter " + first_fail);
+    }
+};
 
 }  // namespace
 
@@ -249,7 +343,7 @@ std::string test_runner() {
     return "";
 }
 
-int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bool force) {
+int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bool force, bool json) {
     if (!force && env::get("ZYL_CHECK_TESTS").value_or("") == "0") return 0;
     std::string root = checktests::test_file(given);
     if (root.empty()) return 0;
@@ -264,9 +358,9 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         own_lines += int64_t(std::count(loaded.texts[k].begin(), loaded.texts[k].end(), '\n'));
     }
     if (!any) return 0;
+    Say say{json, root};
     if (own_lines > LINE_LIMIT) {
-        io::print("tests: not run (the program is over " + std::to_string(LINE_LIMIT) + " lines); `zyl test " + root +
-                  "` runs them");
+        say.not_run("the program is over " + std::to_string(LINE_LIMIT) + " lines");
         return 0;
     }
     std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
@@ -301,10 +395,11 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         if (key.empty() || !known.count(key)) to_run.push_back(i);
     }
     if (to_run.empty()) {
-        io::print("tests: 0 run (" + std::to_string(cases.size()) + " cached)");
+        say.tally(0, 0, 0, 0, int64_t(cases.size()));
         return 0;
     }
     Runner r{loaded, given, root, ri, build::std_dir()};
+    r.limit_ms = time_limit_ms();
     OrderedMap<std::string, Outcome> statuses;
     std::string first_fail;
     for (size_t i : to_run) {
@@ -312,14 +407,8 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         size_t dot = c.c.name.find('.');
         Outcome o = r.run_one(prog.fns[size_t(c.fn)], dot == std::string::npos ? "" : c.c.name.substr(0, dot));
         statuses.set(c.c.name, o);
-        if (o.status == "fail") {
-            if (first_fail.empty()) first_fail = c.c.name;
-            io::eprint("FAIL " + c.c.name + ": " + o.message);
-            if (o.line > 0)
-                io::eprint("  --> " + ast::place_text(o.file.empty() ? root : o.file, ast::Pos{o.line, o.col > 0 ? o.col : 1}));
-        } else if (o.status == "skip") {
-            io::eprint("SKIP " + c.c.name + ": " + o.message);
-        }
+        if (o.status == "fail" && first_fail.empty()) first_fail = c.c.name;
+        if (o.status != "pass") say.outcome(c.c.name, o);
     }
     int64_t passed = 0, failed = 0, skipped = 0, cached = 0;
     for (const auto& [name, o] : statuses) {
@@ -343,12 +432,9 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         if (fresh.size() < KEEP_KEYS && !std::count(fresh.begin(), fresh.end(), key) && !bad.count(key))
             fresh.push_back(key);
     store_cache(dir, file, text::join(fresh, "\n") + "\n");
-    Texts parts{std::to_string(statuses.size()) + " run", std::to_string(passed) + " pass"};
-    if (failed > 0) parts.push_back(std::to_string(failed) + " fail");
-    if (skipped > 0) parts.push_back(std::to_string(skipped) + " skip");
-    io::print("tests: " + text::join(parts, ", ") + " (" + std::to_string(cached) + " cached)");
+    say.tally(int64_t(statuses.size()), passed, failed, skipped, cached);
     if (failed == 0) return 0;
-    io::eprint("next: zyl test " + root + " --filter " + first_fail);
+    say.next(first_fail);
     return 1;
 }
 

@@ -9,8 +9,11 @@
 
 namespace zyl::main {
 
-// 0, or 1 when a test failed.
-int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bool force);
+// 0, or 1 when a test failed. With `json` every line it prints is a JSON
+// object: the tally (or why nothing ran) on standard output, each test that
+// did not pass on standard error. A test that runs past its time limit
+// (ZYL_CHECK_TEST_TIMEOUT_MS, 10 s when unset) fails.
+int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bool force, bool json = false);
 
 // What the result keys hold of the tool that runs the tests: the compiler
 // executable's stamp, and the runtime and standard library it builds with;

@@ -131,17 +131,23 @@ int check_cmd(const std::vector<std::string>& args) {
                 io::print(line);
         }
     }
-    auto loaded = load::load(path, std);
-    if (!loaded) error_exit(loaded.error().message);
-    build::with_user_derives(*loaded, path, std);
-    std::vector<report::Diag> found = build::found_diags(*loaded, s.denied, s.driver);
+    CheckScope scope{s.denied, s.driver};
+    Found checked = find_diags(path, std, {}, scope);
+    if (!checked.loaded) error_exit(checked.error);
     bool fixing = s.fix || (!s.json && fix_env(s.no_fix));
-    if (fixing && s.fix_rounds < 5 && has_sure_fix(found) &&
-        auto_fix(loaded->program.files, found, std, false) > 0) {
-        std::vector<std::string> again = args;
-        again.push_back("--fix-round");
-        return check_cmd(again);
+    if (fixing && s.fix_rounds < 5 && has_sure_fix(checked.diags)) {
+        CertainOptions opts;
+        opts.max_rounds = 5 - s.fix_rounds;
+        opts.json = s.json;
+        Certain c = certain_fixes(path, std, scope, std::move(checked), opts);
+        for (const auto& note : c.left_out) io::eprint(note);
+        write_certain(c, "");
+        // What is reported is what the files now hold.
+        checked = find_diags(path, std, {}, scope);
+        if (!checked.loaded) error_exit(checked.error);
     }
+    const std::optional<load::Loaded>& loaded = checked.loaded;
+    const std::vector<report::Diag>& found = checked.diags;
     std::vector<report::Diag> shown;
     int64_t hidden = 0;
     for (const auto& d : found) {
@@ -166,6 +172,7 @@ int check_cmd(const std::vector<std::string>& args) {
         io::print("{\"api\":1,\"summary\":true,\"errors\":" + std::to_string(errors) +
                   ",\"warnings\":" + std::to_string(warnings) + ",\"fixable\":" + std::to_string(fixable) + "}");
         if (errors > 0) io::exit(2);
+        if (!s.no_tests && run_check_tests(*loaded, path, s.force_tests, true) != 0) io::exit(1);
     }
     if (s.summary && !s.json && errors == 0) {
         int64_t fns = 0;

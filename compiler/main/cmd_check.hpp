@@ -3,11 +3,13 @@
 // fix command with its repair. The command loads the program, then hands it
 // to the checker: the checker itself never loads.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ast/source_file.hpp"
 #include "fixrun/fixrun.hpp"
+#include "host/omap.hpp"
 #include "load/load.hpp"
 #include "report/diag.hpp"
 
@@ -18,13 +20,52 @@ int check_cmd(const std::vector<std::string>& args);
 // `zyl check PROGRAM.json`: the checker's diagnostics as JSON lines.
 void check_dump(const std::string& path, bool stats);
 
-// Certain-fix rounds.
+// Certain-fix rounds. One engine serves `check`, `check --fix` and `fix`:
+// it diagnoses the program with the texts of the files it changed held in
+// memory, so every command takes the same certain fixes of the same
+// diagnostics, and a round that adds errors is taken back.
 bool has_sure_fix(const std::vector<report::Diag>& diags);
 int64_t file_base_at(const std::vector<ast::SourceFile>& files, ast::Pos p);
-int64_t auto_fix(const std::vector<ast::SourceFile>& files, const std::vector<report::Diag>& diags,
-                 const std::string& std_dir, bool skip_root);
-int64_t certain_rounds(const std::string& path, const std::string& std_dir);
 
+// What a check of the program may be told besides its sources.
+struct CheckScope {
+    std::vector<std::string> deny;
+    bool driver = false;
+};
+// The diagnostics of a load and check, as the check command reports them.
+struct Found {
+    std::optional<load::Loaded> loaded;  // none: `error` says why it did not load
+    std::string error;
+    std::vector<report::Diag> diags;
+    int64_t syntax_errors = 0;  // errors of the loader's own
+    int64_t errors = 0;         // all errors, the loader's and the checker's
+};
+// Loads `path` with `texts` (by the loader's file path) in place of what is
+// on disk, runs the derive generators when only they are missing, and checks.
+Found find_diags(const std::string& path, const std::string& std_dir, const load::TextMap& texts,
+                 const CheckScope& scope);
+// The certain fixes of `diags` whose edits all lie in `file`, in file lines.
+std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& files,
+                                        const std::vector<report::Diag>& diags, const ast::SourceFile& file);
+
+struct Certain {
+    OrderedMap<std::string, fixrun::Run> runs;  // by the loader's path: every file a fix was applied to
+    std::vector<std::string> left_out;          // one note per certain fix taken back
+    int64_t rounds = 0;
+};
+struct CertainOptions {
+    int64_t max_rounds = 5;
+    fixrun::Run* root = nullptr;  // the fix command's own run of the root file, stepped in place
+    bool only_root = false;       // fix no other file (a dry run writes nothing else)
+    bool json = false;            // the notes as JSON lines
+};
+// The certain-fix rounds in memory, starting from `first` (the diagnostics
+// of the sources as they are on disk). Nothing is written.
+Certain certain_fixes(const std::string& path, const std::string& std_dir, const CheckScope& scope, Found first,
+                      const CertainOptions& opts);
+// Writes the runs (but the one at `skip`) and prints their lines and the
+// note that names the rewritten files; answers the number of fixes written.
+int64_t write_certain(Certain& c, const std::string& skip);
 // The fix command and repair.
 struct Repaired {
     std::vector<std::string> rules;

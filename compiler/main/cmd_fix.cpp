@@ -1,6 +1,6 @@
-// Certain-fix rounds written into the sources, the repair of `check --fix`,
-// the fix command, and which checker diagnostics of a broken program stand
-// clear of its broken code.
+// The repair of `check --fix` and the fix command: the certain fixes of
+// the shared engine first, then the first fix of every diagnostic in
+// rounds over a file's text held in memory.
 #include <algorithm>
 
 #include "ast/lines.hpp"
@@ -15,83 +15,6 @@
 namespace zyl::main {
 
 static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
-
-bool has_sure_fix(const std::vector<report::Diag>& diags) {
-    for (const auto& d : diags)
-        if (!d.warning && !d.edits.empty() && d.edits[0].sure) return true;
-    return false;
-}
-
-int64_t file_base_at(const std::vector<ast::SourceFile>& files, ast::Pos p) {
-    if (p.line >= ast::PRELUDE_BASE) return -1;
-    int64_t base = -1;
-    for (const auto& f : files)
-        if (f.base < p.line) base = f.base;
-    return base;
-}
-
-static std::vector<fixrun::Diag> settled(const std::vector<fixrun::Diag>& ds, const std::string& text) {
-    fix::Lines lines = fix::split_lines(text);
-    std::vector<fixrun::Diag> out;
-    for (const auto& d : ds) out.push_back(fixrun::Diag{d.rule, d.pos, d.warning, fix::settle_fixes(d.fixes, lines)});
-    return out;
-}
-
-int64_t auto_fix(const std::vector<ast::SourceFile>& files, const std::vector<report::Diag>& diags,
-                 const std::string& std_dir, bool skip_root) {
-    (void)std_dir;
-    int64_t total = 0;
-    std::string log;
-    std::vector<std::string> written;
-    for (const auto& file : files) {
-        if (text::starts_with(file.path, "<std>/") || !load::is_user_file(file.path)) continue;
-        if (std::count(written.begin(), written.end(), file.path)) continue;
-        if (skip_root && file.path == files[0].path) continue;
-        std::vector<fixrun::Diag> picked;
-        for (const auto& d : diags) {
-            if (d.warning || d.edits.empty() || !d.edits[0].sure || d.edits[0].edits.empty()) continue;
-            const fix::Fix& f = d.edits[0];
-            bool elsewhere = false;
-            for (const auto& e : f.edits) elsewhere = elsewhere || file_base_at(files, e.pos) != file.base;
-            if (elsewhere) continue;
-            std::vector<fix::Edit> edits;
-            for (const auto& e : f.edits) edits.push_back(check::shifted(e, file.base));
-            ast::Pos at{f.edits[0].pos.line - file.base, f.edits[0].pos.col};
-            picked.push_back(fixrun::Diag{d.rule, at, false, {fix::sure_fix(f.title, edits)}});
-        }
-        if (picked.empty()) continue;
-        fixrun::Run run = fixrun::begin({file.path});
-        if (run.code >= 0) continue;
-        run.sure_only = true;
-        if (!fixrun::step(run, fixrun::Diagnosis{settled(picked, run.text), ""})) continue;
-        auto w = fs::replace_text(run.path, run.text);
-        if (!w) {
-            io::eprint("note: can't write the certain fixes to " + run.path + ": " + kind_text(w.error().kind));
-            continue;
-        }
-        total += int64_t(run.rules.size());
-        log += run.out;
-        written.push_back(run.path);
-    }
-    if (total > 0)
-        io::eprint(log + "note: " + std::to_string(total) + " certain fix(es) written to " + text::join(written, ", ") +
-                   "; reread before editing (`--no-fix` or `ZYL_FIX=0` turns this off, fix.auto.2)");
-    return total;
-}
-
-int64_t certain_rounds(const std::string& path, const std::string& std_dir) {
-    int64_t total = 0;
-    for (int round = 0; round < 5; ++round) {
-        auto loaded = load::load(path, std_dir);
-        if (!loaded) return total;
-        std::vector<report::Diag> candidates = build::found_diags(*loaded, {}, false);
-        if (!has_sure_fix(candidates)) return total;
-        int64_t n = auto_fix(loaded->program.files, candidates, std_dir, true);
-        if (n == 0) return total;
-        total += n;
-    }
-    return total;
-}
 
 std::string fix_summary(const std::vector<std::string>& rules) {
     std::vector<std::string> distinct;
@@ -109,42 +32,30 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
                    const std::string& std_dir) {
     load::TextMap texts;
     texts.set(file, text);
-    auto loaded = load::load_texts(program, std_dir, texts);
-    if (!loaded) return Diagnosed{fixrun::Diagnosis{{}, "error: " + loaded.error().message}, false};
-    const auto& files = loaded->program.files;
+    // The same diagnostics as the check command finds, so that the rounds
+    // see what `zyl check` reports.
+    Found found = find_diags(program, std_dir, texts, {});
+    if (!found.loaded) return Diagnosed{fixrun::Diagnosis{{}, "error: " + found.error}, false};
+    const auto& files = found.loaded->program.files;
     int64_t base = 0;
     for (const auto& f : files)
         if (f.path == file) base = f.base;
     auto in_file = [&](ast::Pos p) { return p.line > base && p.line <= base + ast::FILE_LINES; };
-    std::vector<report::Diag> shown;
     std::vector<fixrun::Diag> diags;
     fix::Lines lines = fix::split_lines(text);
-    auto local_fixes = [&](const std::vector<fix::Fix>& fs) {
-        std::vector<fix::Fix> out;
-        for (const auto& f : fs) out.push_back(report::local_fix(f, base));
-        return fix::settle_fixes(out, lines);
-    };
-    if (!loaded->diags.empty()) {
-        for (const auto& d : loaded->diags) {
-            report::Diag r = report::from_syntax_diag(d);
-            shown.push_back(r);
-            if (!in_file(r.pos)) continue;
-            std::vector<fix::Fix> fs;
-            if (!r.edits.empty()) fs = local_fixes({r.edits[0]});
-            diags.push_back(fixrun::Diag{r.rule, ast::Pos{r.pos.line - base, r.pos.col}, false, fs});
-        }
-    } else {
-        for (const auto& d : check::analyze_dump(loaded->program).diags) {
-            shown.push_back(report::from_check_diag(d));
-            // Diagnostics of other files are reported but never fixed here.
-            if (!in_file(d.pos)) continue;
-            diags.push_back(fixrun::Diag{d.rule, ast::Pos{d.pos.line - base, d.pos.col}, d.warning, local_fixes(d.fixes)});
-        }
+    for (const auto& d : found.diags) {
+        // Diagnostics of other files are reported but never fixed here.
+        if (!in_file(d.pos)) continue;
+        std::vector<fix::Fix> fs;
+        for (const auto& f : d.edits) fs.push_back(report::local_fix(f, base));
+        diags.push_back(fixrun::Diag{d.rule, ast::Pos{d.pos.line - base, d.pos.col}, d.warning,
+                                     fix::settle_fixes(fs, lines)});
     }
     std::stable_sort(diags.begin(), diags.end(), [](const fixrun::Diag& a, const fixrun::Diag& b) {
         return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.col < b.pos.col;
     });
-    std::string report = shown.empty() ? "" : report::report(files, loaded->texts, shown, json);
+    std::string report =
+        found.diags.empty() ? "" : report::report(files, found.loaded->texts, found.diags, json);
     return Diagnosed{fixrun::Diagnosis{diags, report}, true};
 }
 
@@ -158,10 +69,28 @@ static void rounds(fixrun::Run& run, const std::string& program, bool json, cons
     fixrun::reformat(run);
 }
 
+static void print_notes(const Certain& c) {
+    for (const auto& note : c.left_out) io::eprint(note);
+}
+
 Repaired repair(const std::string& path, const std::string& std_dir) {
     std::vector<std::string> files{path};
     if (!text::ends_with(path, ".zyl") && fs::is_dir(path)) files = load::source_files(path);
     Repaired out;
+    // The certain fixes first, through the engine the check command uses.
+    Found first = find_diags(path, std_dir, {}, {});
+    if (first.loaded && has_sure_fix(first.diags)) {
+        Certain c = certain_fixes(path, std_dir, {}, std::move(first), CertainOptions{});
+        print_notes(c);
+        for (auto& [file, run] : c.runs) {
+            auto w = fs::replace_text(run.path, run.text);
+            if (!w) {
+                io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
+                return Repaired{{}, 2};
+            }
+            out.rules.insert(out.rules.end(), run.rules.begin(), run.rules.end());
+        }
+    }
     for (const auto& file : files) {
         fixrun::Run run = fixrun::begin({file});
         if (run.code >= 0) return Repaired{{}, run.code};
@@ -191,11 +120,20 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
     fixrun::Run run = fixrun::begin(args);
     if (run.code >= 0) return int(run.code);
     bool dry = std::count(args.begin(), args.end(), "--dry-run") > 0;
-    if (!dry && certain_rounds(run.path, std_dir) > 0) {
-        run = fixrun::begin(args);
-        if (run.code >= 0) return int(run.code);
-    }
     bool json = std::count(args.begin(), args.end(), "--json") > 0;
+    // The certain fixes first, as `zyl check` takes them: this file's go
+    // into the run, the other files' are written (a dry run fixes only this
+    // file, and only in memory).
+    Found first = find_diags(run.path, std_dir, {}, {});
+    if (first.loaded && has_sure_fix(first.diags)) {
+        CertainOptions opts;
+        opts.root = &run;
+        opts.only_root = dry;
+        opts.json = json;
+        Certain c = certain_fixes(run.path, std_dir, {}, std::move(first), opts);
+        print_notes(c);
+        if (!dry) write_certain(c, "");
+    }
     rounds(run, run.path, json, std_dir);
     Diagnosed last = diagnose(run.path, run.path, run.text, json, std_dir);
     if (!last.loaded) {

@@ -444,9 +444,11 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (!h->edits.empty()) x = x.with_sure_fix(h->title, h->edits);
         return done(x);
     }
+    // Only a loop over the call may drop it (the loop check says so); here
+    // the code wants something a map is not.
     if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
-        return done(d.with_help("a map iterates as its entries: `for k, v in m`")
-                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+        return done(d.with_help("a map iterates as its entries: `for k, v in m`; a list of them is "
+                                "`[(k, v) for k, v in m]`"));
     if (rt.is(K::Int) && (name == "pad_left" || name == "pad_right" || name == "center"))
         return done(d.with_help("`" + name + "` pads text, not a number: write the number as text first, `\"{x}\"." + name +
                                 "(width, '0')`, or give a width in the interpolation, `\"{x:02}\"`")

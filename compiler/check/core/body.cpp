@@ -562,6 +562,32 @@ Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
     return unknown_ty();
 }
 
+// `for k, v in m.items()` on a map: dropping the call keeps the meaning
+// here, where the map is iterated, so here the fix is certain. Elsewhere
+// (`pairs := m.items()`) the map is not what the code wants, and the
+// method check reports the call without a fix.
+static std::optional<Ty> iterated_map_items(Checker& c, const ast::Expr& e, bool several) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !m->args.empty() || (m->name != "items" && m->name != "entries")) return std::nullopt;
+    if (!std::holds_alternative<ast::Expr::Name>(m->recv->v)) return std::nullopt;
+    auto l = c.local(std::get<ast::Expr::Name>(m->recv->v).name);
+    if (!l || !l->ty.is(K::MapOf)) return std::nullopt;
+    Ty rt = c.expr(*m->recv);
+    ast::Pos at = m->name_pos;
+    ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+    std::string call = "." + m->name + "()";
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + m->name + "`")
+                 .with_help("a map iterates as its entries: `for k, v in m`");
+    if (!several) {
+        c.push(std::move(d));
+        return unknown_ty();
+    }
+    c.push(d.with_sure_fix("drop `" + call + "`", {fix::replace(dot, call, "")}));
+    Ty pair = Ty::of(K::Tuple);
+    pair.args = rt.args;
+    return pair;
+}
+
 Ty iterable(Checker& c, const ast::Expr& e, bool several) {
     if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
         if (!r->lo || !r->hi)
@@ -570,6 +596,7 @@ Ty iterable(Checker& c, const ast::Expr& e, bool several) {
         range_bounds(c, r->lo, r->hi);
         return Ty::of(K::Int);
     }
+    if (auto t = iterated_map_items(c, e, several)) return *t;
     Ty t = c.expr(e);
     ast::Pos at = expr_pos(e);
     const auto* name = std::get_if<ast::Expr::Name>(&e.v);

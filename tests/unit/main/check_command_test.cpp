@@ -9,6 +9,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "build/program_check.hpp"
+#include "fix/edit.hpp"
 #include "main/cmd_check.hpp"
 #include "report/one_pass.hpp"
 
@@ -77,25 +78,59 @@ TEST(CheckCommand, DiagnoseNamesTheFileAndLoadFailures) {
 TEST(CheckCommand, CertainFixesAreWrittenOnlyWhereTheyBelong) {
     Tree t;
     std::string file = t.put("a.zyl", IMMUTABLE);
-    auto loaded = load::load(file, STD);
-    ASSERT_TRUE(loaded.ok());
-    std::vector<report::Diag> found = build::found_diags(*loaded, {}, false);
-    ASSERT_TRUE(main::has_sure_fix(found));
-    // The root file is the fix command's own.
-    EXPECT_EQ(main::auto_fix(loaded->program.files, found, STD, true), 0);
+    main::Found first = main::find_diags(file, STD, {}, {});
+    ASSERT_TRUE(first.loaded);
+    ASSERT_TRUE(main::has_sure_fix(first.diags));
+    EXPECT_EQ(first.errors, 1);
+    main::Certain c = main::certain_fixes(file, STD, {}, first, {});
+    // The rounds work in memory; writing is the caller's.
     EXPECT_EQ(read(file), IMMUTABLE);
-    EXPECT_EQ(main::auto_fix(loaded->program.files, found, STD, false), 1);
+    ASSERT_EQ(c.runs.size(), 1u);
+    EXPECT_EQ(c.runs.find(file)->text, FIXED);
+    EXPECT_EQ(main::write_certain(c, file), 0);
+    EXPECT_EQ(read(file), IMMUTABLE);
+    EXPECT_EQ(main::write_certain(c, ""), 1);
     EXPECT_EQ(read(file), FIXED);
+    EXPECT_EQ(names_in(t.at("")), (std::vector<std::string>{"a.zyl"}));
 
     // A warning, or a fix that is only suggested, is never written.
-    report::Diag w = found[0];
+    report::Diag w = first.diags[0];
     w.warning = true;
-    report::Diag unsure = found[0];
+    report::Diag unsure = first.diags[0];
     unsure.edits[0].sure = false;
     EXPECT_FALSE(main::has_sure_fix({w, unsure}));
 
-    EXPECT_EQ(main::file_base_at(loaded->program.files, ast::Pos{ast::PRELUDE_BASE, 1}), -1);
-    EXPECT_EQ(main::file_base_at(loaded->program.files, ast::Pos{3, 1}), 0);
+    EXPECT_EQ(main::file_base_at(first.loaded->program.files, ast::Pos{ast::PRELUDE_BASE, 1}), -1);
+    EXPECT_EQ(main::file_base_at(first.loaded->program.files, ast::Pos{3, 1}), 0);
+}
+
+TEST(CheckCommand, ACertainFixThatAddsErrorsIsLeftOut) {
+    Tree t;
+    std::string file = t.put("a.zyl", IMMUTABLE);
+    main::Found first = main::find_diags(file, STD, {}, {});
+    ASSERT_TRUE(first.loaded);
+    // A certain fix that breaks the program: renaming the declaration
+    // leaves the two uses without one.
+    report::Diag bad = first.diags[0];
+    bad.rule = "test.bad.1";
+    bad.edits = {fix::sure_fix("rename it", {fix::replace(ast::Pos{2, 5}, "total", "other")})};
+    first.diags.insert(first.diags.begin(), bad);
+
+    main::Certain c = main::certain_fixes(file, STD, {}, first, {});
+    // The good fix is kept, alone, and the bad one is named in a note.
+    ASSERT_EQ(c.runs.size(), 1u);
+    EXPECT_EQ(c.runs.find(file)->text, FIXED);
+    EXPECT_EQ(c.runs.find(file)->rules, (std::vector<std::string>{"expr.bind.3"}));
+    ASSERT_EQ(c.left_out.size(), 1u);
+    EXPECT_NE(c.left_out[0].find("left out the certain fix `rename it` [test.bad.1]"), std::string::npos)
+        << c.left_out[0];
+
+    // With only the bad fix, nothing is applied at all.
+    first.diags.resize(1);
+    c = main::certain_fixes(file, STD, {}, first, {});
+    EXPECT_TRUE(c.runs.empty());
+    EXPECT_EQ(c.left_out.size(), 1u);
+    EXPECT_EQ(read(file), IMMUTABLE);
 }
 
 TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {

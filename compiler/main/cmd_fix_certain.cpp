@@ -1,0 +1,304 @@
+// The one engine of certain fixes: `check`, `check --fix` and `fix` all take
+// their certain fixes from here, so a program gets the same ones whichever
+// command applies them. Rounds run in memory, the loader's fixes before the
+// checker's; a round of checker fixes that leaves the program with more
+// errors than before is taken back and its fixes are tried one at a time,
+// and a fix that still adds errors is left out and its diagnostic reported
+// as it is.
+#include <algorithm>
+#include <set>
+
+#include "ast/lines.hpp"
+#include "build/program_check.hpp"
+#include "check/checker.hpp"
+#include "derive/derive.hpp"
+#include "fix/fix.hpp"
+#include "host/json.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "main/cmd_check.hpp"
+
+namespace zyl::main {
+
+namespace {
+
+std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
+
+// Whether a round of checker fixes left the program worse. The loader's
+// own fixes are not judged by counting: mending one broken line lets the
+// parser reach the next, whose errors it could not see before.
+bool worse(const Found& after, const Found& before) {
+    if (!after.loaded) return true;
+    return after.syntax_errors > before.syntax_errors || after.errors > before.errors;
+}
+
+std::vector<fixrun::Diag> settled(const std::vector<fixrun::Diag>& ds, const std::string& text) {
+    fix::Lines lines = fix::split_lines(text);
+    std::vector<fixrun::Diag> out;
+    for (const auto& d : ds) out.push_back(fixrun::Diag{d.rule, d.pos, d.warning, fix::settle_fixes(d.fixes, lines)});
+    return out;
+}
+
+std::string plain(std::string p) {
+    while (text::starts_with(p, "./")) p = p.substr(2);
+    return p;
+}
+
+std::string line_at(const std::string& text, int64_t line) {
+    std::vector<std::string> lines = text::split(text, "\n");
+    return line >= 1 && line <= int64_t(lines.size()) ? lines[size_t(line - 1)] : "";
+}
+
+struct Engine {
+    const std::string& path;
+    const std::string& std_dir;
+    const CheckScope& scope;
+    const CertainOptions& opts;
+    Certain out;
+    std::set<std::string> refused;  // fixes taken back, by file, rule, title and line text
+    std::string root_key;           // the loader's path of the root run's file
+
+    fixrun::Run& run_of(const std::string& file) {
+        if (file == root_key && opts.root) return *opts.root;
+        if (auto* r = out.runs.find(file)) return *r;
+        fixrun::Run r = fixrun::begin({file});
+        r.sure_only = true;
+        out.runs.set(file, std::move(r));
+        return *out.runs.find(file);
+    }
+
+    load::TextMap texts() const {
+        load::TextMap m;
+        for (const auto& [file, r] : out.runs)
+            if (r.code < 0) m.set(file, r.text);
+        if (opts.root && !root_key.empty()) m.set(root_key, opts.root->text);
+        return m;
+    }
+
+    std::string key(const std::string& file, const fixrun::Diag& d, const std::string& text) const {
+        return file + "\n" + d.rule + "\n" + d.fixes[0].title + "\n" + line_at(text, d.pos.line);
+    }
+
+    // The loader's diagnostics while there are any with a certain fix:
+    // the checker's are placed against code the parser may not have read
+    // whole. They come first in the list.
+    static std::vector<report::Diag> round_diags(const Found& f) {
+        size_t n = std::min(size_t(f.syntax_errors), f.diags.size());
+        std::vector<report::Diag> loader(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n));
+        if (has_sure_fix(loader)) return loader;
+        return std::vector<report::Diag>(f.diags.begin() + std::ptrdiff_t(n), f.diags.end());
+    }
+    static bool loader_round(const Found& f) {
+        size_t n = std::min(size_t(f.syntax_errors), f.diags.size());
+        return has_sure_fix(std::vector<report::Diag>(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n)));
+    }
+
+    // The certain fixes of a diagnosis, file by file, not yet refused.
+    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks(const Found& f) {
+        std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> all;
+        const auto& files = f.loaded->program.files;
+        std::set<std::string> seen;
+        for (const auto& file : files) {
+            if (text::starts_with(file.path, "<std>/") || !load::is_user_file(file.path)) continue;
+            if (!seen.insert(file.path).second) continue;
+            if (opts.only_root && file.path != root_key) continue;
+            std::vector<fixrun::Diag> ds = certain_picks(files, round_diags(f), file);
+            if (ds.empty()) continue;
+            fixrun::Run& r = run_of(file.path);
+            if (r.code >= 0) continue;  // unreadable: fixrun::begin said so
+            std::vector<fixrun::Diag> kept;
+            for (auto& d : settled(ds, r.text))
+                if (!d.fixes.empty() && !refused.count(key(file.path, d, r.text))) kept.push_back(std::move(d));
+            if (!kept.empty()) all.emplace_back(file.path, std::move(kept));
+        }
+        return all;
+    }
+
+    struct Snapshot {
+        OrderedMap<std::string, fixrun::Run> runs;
+        std::optional<fixrun::Run> root;
+    };
+    Snapshot snapshot() const { return Snapshot{out.runs, opts.root ? std::optional(*opts.root) : std::nullopt}; }
+    void restore(const Snapshot& s) {
+        out.runs = s.runs;
+        if (opts.root) *opts.root = *s.root;
+    }
+
+    bool step(const std::string& file, const std::vector<fixrun::Diag>& ds) {
+        fixrun::Run& r = run_of(file);
+        bool sure = r.sure_only;
+        r.sure_only = true;
+        bool stepped = fixrun::step(r, fixrun::Diagnosis{ds, ""});
+        r.sure_only = sure;
+        return stepped;
+    }
+
+    void leave_out(const std::string& file, const fixrun::Diag& d, const std::string& text, const Found& before,
+                   const Found& after) {
+        refused.insert(key(file, d, text));
+        std::string at = file + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
+        std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
+        if (opts.json) {
+            Json inner = Json::obj();
+            inner.add("rule", Json::str(d.rule));
+            inner.add("path", Json::str(file));
+            inner.add("line", Json::num(double(d.pos.line)));
+            inner.add("col", Json::num(double(d.pos.col)));
+            inner.add("title", Json::str(d.fixes[0].title));
+            inner.add("errors_before", Json::num(double(before.errors)));
+            if (after.loaded) inner.add("errors_after", Json::num(double(after.errors)));
+            Json j = Json::obj();
+            j.add("api", Json::num(1));
+            j.add("left_out", inner);
+            out.left_out.push_back(j.to_text());
+        } else {
+            out.left_out.push_back("note: " + at + ": left out the certain fix `" + d.fixes[0].title + "` [" +
+                                   d.rule + "]: it would leave " + errs + " error(s) where there are " +
+                                   std::to_string(before.errors));
+        }
+    }
+
+    Found find() const { return find_diags(path, std_dir, texts(), scope); }
+
+    // A round that made things worse, again one fix at a time. A file
+    // takes at most one fix here, since the others were placed against its
+    // text before that fix; they come back in the next round.
+    Found one_by_one(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all, Found current,
+                     bool loader) {
+        std::set<std::string> changed;
+        for (const auto& [file, ds] : all) {
+            for (const auto& d : ds) {
+                if (changed.count(file)) break;
+                Snapshot before = snapshot();
+                std::string text = run_of(file).text;
+                if (!step(file, {d})) continue;
+                Found trial = find();
+                if (loader ? !trial.loaded : worse(trial, current)) {
+                    restore(before);
+                    leave_out(file, d, text, current, trial);
+                    continue;
+                }
+                changed.insert(file);
+                current = std::move(trial);
+            }
+        }
+        return current;
+    }
+
+    void rounds(Found current) {
+        for (int64_t k = 0; k < opts.max_rounds && current.loaded; ++k) {
+            auto all = picks(current);
+            if (all.empty()) return;
+            Snapshot before = snapshot();
+            bool any = false;
+            for (const auto& [file, ds] : all) any = step(file, ds) || any;
+            if (!any) return;
+            ++out.rounds;
+            Found after = find();
+            bool loader = loader_round(current);
+            if (loader ? bool(after.loaded) : !worse(after, current)) {
+                current = std::move(after);
+                continue;
+            }
+            restore(before);
+            current = one_by_one(all, std::move(current), loader);
+        }
+    }
+};
+
+}  // namespace
+
+bool has_sure_fix(const std::vector<report::Diag>& diags) {
+    for (const auto& d : diags)
+        if (!d.warning && !d.edits.empty() && d.edits[0].sure) return true;
+    return false;
+}
+
+int64_t file_base_at(const std::vector<ast::SourceFile>& files, ast::Pos p) {
+    if (p.line >= ast::PRELUDE_BASE) return -1;
+    int64_t base = -1;
+    for (const auto& f : files)
+        if (f.base < p.line) base = f.base;
+    return base;
+}
+
+Found find_diags(const std::string& path, const std::string& std_dir, const load::TextMap& texts,
+                 const CheckScope& scope) {
+    Found f;
+    auto loaded = load::load_texts(path, std_dir, texts);
+    if (!loaded) {
+        f.error = loaded.error().message;
+        return f;
+    }
+    bool only_ct = true;
+    for (const auto& d : loaded->diags) only_ct = only_ct && text::starts_with(d.rule, "ct.");
+    if (only_ct)
+        if (auto gens = derive::user_derive_texts(loaded->program); !gens.empty())
+            if (auto again = load::load_full(path, std_dir, gens, texts)) *loaded = std::move(*again);
+    f.diags = build::found_diags(*loaded, scope.deny, scope.driver);
+    f.syntax_errors = int64_t(loaded->diags.size());
+    for (const auto& d : f.diags) f.errors += d.warning ? 0 : 1;
+    f.loaded = std::move(*loaded);
+    return f;
+}
+
+std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& files,
+                                        const std::vector<report::Diag>& diags, const ast::SourceFile& file) {
+    std::vector<fixrun::Diag> picked;
+    for (const auto& d : diags) {
+        if (d.warning || d.edits.empty() || !d.edits[0].sure || d.edits[0].edits.empty()) continue;
+        const fix::Fix& f = d.edits[0];
+        bool elsewhere = false;
+        for (const auto& e : f.edits) elsewhere = elsewhere || file_base_at(files, e.pos) != file.base;
+        if (elsewhere) continue;
+        std::vector<fix::Edit> edits;
+        for (const auto& e : f.edits) edits.push_back(check::shifted(e, file.base));
+        ast::Pos at{f.edits[0].pos.line - file.base, f.edits[0].pos.col};
+        picked.push_back(fixrun::Diag{d.rule, at, false, {fix::sure_fix(f.title, edits)}});
+    }
+    return picked;
+}
+
+Certain certain_fixes(const std::string& path, const std::string& std_dir, const CheckScope& scope, Found first,
+                      const CertainOptions& opts) {
+    Engine e{path, std_dir, scope, opts, {}, {}, {}};
+    if (opts.root && first.loaded)
+        for (const auto& f : first.loaded->program.files)
+            if (load::is_user_file(f.path) &&
+                plain(f.path) == plain(opts.root->path)) {
+                e.root_key = f.path;
+                break;
+            }
+    e.rounds(std::move(first));
+    // Runs that were only started, or whose rounds were all taken back.
+    Certain out;
+    for (auto& [file, r] : e.out.runs)
+        if (r.code < 0 && !r.rules.empty()) out.runs.set(file, std::move(r));
+    out.left_out = std::move(e.out.left_out);
+    out.rounds = e.out.rounds;
+    return out;
+}
+
+int64_t write_certain(Certain& c, const std::string& skip) {
+    int64_t total = 0;
+    std::string log;
+    std::vector<std::string> written;
+    for (auto& [file, run] : c.runs) {
+        if (file == skip || run.rules.empty()) continue;
+        fixrun::reformat(run);
+        auto w = fs::replace_text(run.path, run.text);
+        if (!w) {
+            io::eprint("note: can't write the certain fixes to " + run.path + ": " + kind_text(w.error().kind));
+            continue;
+        }
+        total += int64_t(run.rules.size());
+        log += run.out;
+        written.push_back(run.path);
+    }
+    if (total > 0)
+        io::eprint(log + "note: " + std::to_string(total) + " certain fix(es) written to " + text::join(written, ", ") +
+                   "; reread before editing (`--no-fix` or `ZYL_FIX=0` turns this off, fix.auto.2)");
+    return total;
+}
+
+}  // namespace zyl::main

@@ -1,0 +1,1 @@
+check --json tests_fail.zyl
