@@ -16,6 +16,11 @@
 # Runs happen inside the case's folder. In a folder with a file _fixed, each
 # NAME.zyl runs on a copy in a scratch folder, and the copy's text after the
 # run follows the standard output (so `fix {}` shows the fixed source).
+# NAME.files lists files the run leaves (one path a line, @TMP@ as in
+# NAME.env, others relative to where it ran); after the run each follows the
+# standard output under a line "== PATH". A NAME.zyl with such a list runs on
+# a copy in a scratch folder too, so that what it writes beside itself stays
+# there.
 # Each run has a private scratch folder: TMPDIR, HOME and the build cache
 # point into it, @TMP@ in NAME.env names its TMPDIR, and the outputs show
 # that TMPDIR as /tmp, so that a case never meets another run's files.
@@ -69,7 +74,19 @@ run_case() {
     (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input")
   fi
   status=$?
-  [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"
+  [ -f "$dir/_fixed" ] && [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"
+  if [ -f "$dir/$name.files" ]; then
+    local file
+    while IFS= read -r file || [ -n "$file" ]; do
+      [ -z "$file" ] && continue
+      file="${file//@TMP@/$TMPDIR}"
+      if (cd "$work" && [ -f "$file" ]); then
+        { echo "== $file"; (cd "$work" && cat "$file"); } >>"$s/out"
+      else
+        echo "== $file (missing)" >>"$s/out"
+      fi
+    done <"$dir/$name.files"
+  fi
   local part
   for part in out err; do
     if grep -qF "$TMPDIR" "$s/$part"; then
@@ -230,7 +247,7 @@ run_job() {
     args="$(cat "$dir/$name.cmd")"
   else
     args="$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
-    if [ -f "$dir/_fixed" ]; then
+    if [ -f "$dir/_fixed" ] || [ -f "$dir/$name.files" ]; then
       work="$s/work"
       mkdir "$work" && cp "$dir/$name.zyl" "$work/"
     fi

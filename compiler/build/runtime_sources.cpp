@@ -6,6 +6,7 @@
 #include "build/parallel_verdicts.hpp"
 #include "build/parse_source.hpp"
 #include "build/toolchain_dirs.hpp"
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -28,6 +29,8 @@ const std::vector<std::string>& THREAD_MARKERS() {
 
 const char* const BAKED_TIMEOUT = "0 # BAKED_TIMEOUT_MS";
 const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
+// Where an instrumented program's exit writes what it collected.
+const char* const TRACE_FILES = "return # TRACE_FILES";
 // Lets the runtime's loops poll the time limit.
 const char* const LOOP_POLL_HOOK = "fn lim_loop_polls() bool\n    true\n";
 
@@ -109,6 +112,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // so a program that only names a type such as `Channel` still builds.
     bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
                              (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty()));
+    bool instrumented = !env::get("ZYL_INSTRUMENT").value_or("").empty();
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
     std::vector<ast::SourceFile> files;
@@ -118,6 +122,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         auto t = fs::read_text(path);
         if (!t) return err(t.error());
         texts.push_back(bake_limits(*t, time_limit, memory_limit));
+        if (instrumented) texts.back() = text::replace_all(texts.back(), TRACE_FILES, "trace_exit()");
         check_runtime_file(path, *t);
         files.push_back(ast::SourceFile{path, "rt", base});
         base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;

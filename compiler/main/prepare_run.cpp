@@ -27,6 +27,19 @@ std::string run_usage() {
     return "usage: zyl run FILE [ARGS...]";
 }
 
+// An instrumented program writes its hits and trace files beside its own
+// path; under `run` that is the cached executable, so unless the files are
+// named they go beside the program's source instead (prog.zyl: prog.hits).
+void instr_outputs_beside(const std::string& file, std::vector<std::pair<std::string, std::string>>& env) {
+    if (env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
+    std::string base = file;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (text::ends_with(base, ".zyl")) base.resize(base.size() - 4);
+    for (const auto& [var, suffix] : {std::pair<const char*, const char*>{"ZYL_INSTRUMENT_OUT", ".hits"},
+                                      {"ZYL_TRACE_OUT", ".trace"}})
+        if (env::get(var).value_or("").empty()) env.emplace_back(var, base + suffix);
+}
+
 [[noreturn]] void prepare_usage() {
     io::eprint(PREPARE_USAGE);
     io::exit(2);
@@ -42,8 +55,11 @@ std::string cli_prepare_with(const std::string& file, const std::string& ms, con
     b.mb = mb;
     b.attach = attach;
     std::string entry = build::cache_entry(b);
-    // Explanations come from the lowering, so a run that asks for them builds.
-    bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
+    // Explanations and the instrumentation's sites file come from the
+    // lowering, so a run that asks for them builds.
+    bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty() ||
+                   (!env::get("ZYL_INSTRUMENT").value_or("").empty() &&
+                    !env::get("ZYL_INSTRUMENT_SITES").value_or("").empty());
     if (!explain && build::cache_valid(entry, b.target)) {
         (void)build::cache_touch(entry);
         build::show_cached_warnings(entry);
@@ -122,6 +138,7 @@ int cli_run(const std::vector<std::string>& args) {
     std::string exe = cli_prepare_with(r.file, r.ms, r.mb, r.attach);
     std::vector<std::pair<std::string, std::string>> env;
     if (r.allow_given) env.emplace_back("ZYL_ALLOW", r.allow);
+    instr_outputs_beside(r.file, env);
     // The program takes this process's place: its output reaches the
     // terminal as it is written, signals reach it, and its status is ours.
     proc::ProcError e = proc::exec(exe, r.args, env);

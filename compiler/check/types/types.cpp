@@ -312,7 +312,8 @@ std::string Checker::ty_name(const Ty& t) const {
         case K::ListOf: return "List[" + ty_name(t.inner()) + "]";
         case K::MapOf: return "Map[" + ty_name(t.args[0]) + ", " + ty_name(t.args[1]) + "]";
         case K::SetOf: return "Set[" + ty_name(t.inner()) + "]";
-        case K::Opt: return ty_name(t.inner()) + "?";
+        // The `none` literal: an optional whose inner type nothing has settled.
+        case K::Opt: return t.inner().is(K::Unknown) ? "none" : ty_name(t.inner()) + "?";
         case K::Res: {
             auto errs = names(errs_of(*this, t));
             std::string okt = t.inner().is(K::Unit) ? "" : ty_name(t.inner()) + " ";

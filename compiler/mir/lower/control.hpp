@@ -28,6 +28,8 @@ void loop_poll(Lower& lw, const ast::Pos& pos);
 void stmt_hooks_before(Lower& lw, const ast::Stmt& s);
 void stmt_hook_after(Lower& lw, const ast::Stmt& s);
 bool instrumentable(const Lower& lw);
+// The sites file of ZYL_INSTRUMENT_SITES, written at the end of each round.
+void write_instr_sites(Lower& lw);
 
 // Optional arms and operands (lower_optarm.cpp, lower_optoperand.cpp).
 Ty widen_arms(Lower& lw, int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);

@@ -2,6 +2,7 @@
 // before any body is lowered, so a body may call what is declared later.
 #include "mir/lower/consts.hpp"
 #include "mir/lower/contracts.hpp"
+#include "mir/lower/control.hpp"
 #include "mir/lower/declare.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
@@ -210,6 +211,7 @@ void Lower::run_generators() {
     gen_ct_copies(*this);
     gen_unchecked(*this);
     gen_dispatch(*this);
+    write_instr_sites(*this);
     gen_drops(*this);
     gen_copies(*this);
     gen_enum_eqs(*this);

@@ -82,8 +82,19 @@ int64_t convert_opt(Lower& lw, const Val& v, const Ty& want, const ast::Pos& pos
     return mismatch();
 }
 
+namespace {
+
+// An optional of nothing settled is the type of the `none` literal.
+std::string shown_name(const Ty& t) {
+    if (t.tag == TyTag::Opt && t.t().is_unknown()) return "none";
+    if (t.tag == TyTag::List) return "List[" + shown_name(t.e()) + "]";
+    return t.name();
+}
+
+}  // namespace
+
 OptVal out_opt(Lower& lw, const Val& v, const ast::Pos& pos) {
-    if (v.ty.tag != TyTag::Opt || v.ty.t().is_unknown()) return lw.unsupported(pos, "printing a `" + v.ty.name() + "`");
+    if (v.ty.tag != TyTag::Opt || v.ty.t().is_unknown()) return lw.unsupported(pos, "printing a `" + shown_name(v.ty) + "`");
     int64_t none_b = lw.new_block(), some_b = lw.new_block(), join = lw.new_block();
     lw.branch(lw.op(Opcode::Eq, {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), none_b, {}, some_b, {});
     lw.seal(none_b);
@@ -138,7 +149,7 @@ std::optional<int64_t> assign_open_opt(Lower& lw, const ast::Expr& target, const
 // A list of optionals prints as a list whose elements print as optionals.
 OptVal out_opt_list(Lower& lw, const Val& v, const ast::Pos& pos) {
     const Ty e = v.ty.e();
-    if (e.t().is_unknown()) return lw.unsupported(pos, "printing a `" + v.ty.name() + "`");
+    if (e.t().is_unknown()) return lw.unsupported(pos, "printing a `" + shown_name(v.ty) + "`");
     lw.call("rt.out_str", {lw.str_value("[")}, Ty::Unit());
     bool ok = true;
     count_loop(lw, lw.op(Opcode::Len, {v.id}, Ty::Int()), [&](int64_t i) {

@@ -1,5 +1,6 @@
 // Per-statement instrumentation: statement counters of the "lines",
 // "counts" and "steps" modes. A plain build emits nothing here.
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/consts.hpp"
 #include "mir/lower/control.hpp"
@@ -45,6 +46,16 @@ void stmt_hooks_before(Lower& lw, const ast::Stmt& s) {
         int64_t k = lw.konst(index, Ty::Int());
         lw.call(lw.instr.counts ? "rt.instr_count" : "rt.instr_hit", {k}, Ty::Unit());
     }
+}
+
+// One row per site, in the order the sites were met: number, path, line,
+// function, and whether the row is its function's first. The rows are the
+// key to the numbers the hits file names.
+void write_instr_sites(Lower& lw) {
+    if (!lw.instr.on) return;
+    std::string path = env::get("ZYL_INSTRUMENT_SITES").value_or("");
+    if (path.empty()) return;
+    if (!fs::write_text(path, text::join(lw.instr.site_rows, "\n") + "\n")) lw.problem({1, 1}, "can't write " + path);
 }
 
 // The watch record of `watch=` needs the value tracing of the

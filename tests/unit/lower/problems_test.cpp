@@ -105,7 +105,7 @@ TEST(LowerProblems, Refusals) {
          "    print(none)\n"
          "",
          "main.zyl:3:10 native.subset.1 not in the native subset yet: this `print`\n"
-         "main.zyl:4:10 native.subset.1 not in the native subset yet: printing a `??`"},
+         "main.zyl:4:10 native.subset.1 not in the native subset yet: printing a `none`"},
         {"fn f()\n"
          "    x := load64(0)\n"
          "",
