@@ -44,9 +44,11 @@ struct Found {
 // on disk, runs the derive generators when only they are missing, and checks.
 Found find_diags(const std::string& path, const std::string& std_dir, const load::TextMap& texts,
                  const CheckScope& scope);
-// The certain fixes of `diags` whose edits all lie in `file`, in file lines.
+// The certain fixes of `diags` whose edits all lie in `file`, in file lines;
+// each at its first edit, or with `own_pos` at the diagnostic's position.
 std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& files,
-                                        const std::vector<report::Diag>& diags, const ast::SourceFile& file);
+                                        const std::vector<report::Diag>& diags, const ast::SourceFile& file,
+                                        bool own_pos = false);
 
 struct Certain {
     OrderedMap<std::string, fixrun::Run> runs;  // by the loader's path: every file a fix was applied to

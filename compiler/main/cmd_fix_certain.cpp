@@ -102,7 +102,10 @@ struct Engine {
             if (text::starts_with(file.path, "<std>/") || !load::is_user_file(file.path)) continue;
             if (!seen.insert(file.path).second) continue;
             if (opts.only_root && file.path != root_key) continue;
-            std::vector<fixrun::Diag> ds = certain_picks(files, round_diags(f), file);
+            // The fix command's own run says where each diagnostic is, as
+            // its later rounds do.
+            bool own = opts.root && file.path == root_key;
+            std::vector<fixrun::Diag> ds = certain_picks(files, round_diags(f), file, own);
             if (ds.empty()) continue;
             fixrun::Run& r = run_of(file.path);
             if (r.code >= 0) continue;  // unreadable: fixrun::begin said so
@@ -243,7 +246,8 @@ Found find_diags(const std::string& path, const std::string& std_dir, const load
 }
 
 std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& files,
-                                        const std::vector<report::Diag>& diags, const ast::SourceFile& file) {
+                                        const std::vector<report::Diag>& diags, const ast::SourceFile& file,
+                                        bool own_pos) {
     std::vector<fixrun::Diag> picked;
     for (const auto& d : diags) {
         if (d.warning || d.edits.empty() || !d.edits[0].sure || d.edits[0].edits.empty()) continue;
@@ -253,7 +257,8 @@ std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& file
         if (elsewhere) continue;
         std::vector<fix::Edit> edits;
         for (const auto& e : f.edits) edits.push_back(check::shifted(e, file.base));
-        ast::Pos at{f.edits[0].pos.line - file.base, f.edits[0].pos.col};
+        ast::Pos at = own_pos ? ast::Pos{d.pos.line - file.base, d.pos.col}
+                              : ast::Pos{f.edits[0].pos.line - file.base, f.edits[0].pos.col};
         picked.push_back(fixrun::Diag{d.rule, at, false, {fix::sure_fix(f.title, edits)}});
     }
     return picked;

@@ -109,11 +109,11 @@ TEST(CheckCommand, ACertainFixThatAddsErrorsIsLeftOut) {
     std::string file = t.put("a.zyl", IMMUTABLE);
     main::Found first = main::find_diags(file, STD, {}, {});
     ASSERT_TRUE(first.loaded);
-    // A certain fix that breaks the program: renaming the declaration
-    // leaves the two uses without one.
+    // A certain fix that breaks the program: it prints two names that
+    // nothing declares.
     report::Diag bad = first.diags[0];
     bad.rule = "test.bad.1";
-    bad.edits = {fix::sure_fix("rename it", {fix::replace(ast::Pos{2, 5}, "total", "other")})};
+    bad.edits = {fix::sure_fix("print two", {fix::replace(ast::Pos{4, 11}, "total", "a, b")})};
     first.diags.insert(first.diags.begin(), bad);
 
     main::Certain c = main::certain_fixes(file, STD, {}, first, {});
@@ -122,7 +122,7 @@ TEST(CheckCommand, ACertainFixThatAddsErrorsIsLeftOut) {
     EXPECT_EQ(c.runs.find(file)->text, FIXED);
     EXPECT_EQ(c.runs.find(file)->rules, (std::vector<std::string>{"expr.bind.3"}));
     ASSERT_EQ(c.left_out.size(), 1u);
-    EXPECT_NE(c.left_out[0].find("left out the certain fix `rename it` [test.bad.1]"), std::string::npos)
+    EXPECT_NE(c.left_out[0].find("left out the certain fix `print two` [test.bad.1]"), std::string::npos)
         << c.left_out[0];
 
     // With only the bad fix, nothing is applied at all.
