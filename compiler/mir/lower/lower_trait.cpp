@@ -318,8 +318,6 @@ int64_t plain_text(Lower& lw, const Val& v) {
 }
 
 int64_t text_fn_for(Lower& lw, const std::string& key, const Val& v) {
-    // A file error shows as the sentence the runtime raises it with.
-    if (key == "fs.IoError") return lw.call("rt.io_error_text", {v.id}, Ty::Str());
     std::string name = "text." + key;
     if (!lw.sigs.has(name)) {
         lw.sigs.set(name, Sig{{v.ty}, Ty::Str(), false});
