@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,13 @@ std::string chop(const std::string& s);
 
 // Dispatches one command line; returns the process status.
 int run_main(const std::vector<std::string>& args);
+
+// The status of a command that stopped on an internal error.
+inline constexpr int INTERNAL_STATUS = 2;
+
+// body's status; an error passed out of it prints "error: " and its text
+// (status 1), anything else that escapes it an internal error naming the
+// command `zyl WORD` (status INTERNAL_STATUS).
+int guarded(const std::string& word, const std::function<int()>& body);
 
 }  // namespace zyl::main

@@ -1,7 +1,7 @@
 // The process entry: take the command line, run `main`, and end with its
-// status. An error passed out of a command prints "error: " and its text.
+// status. An error passed out of a command prints "error: " and its text;
+// anything else that escapes one is reported as an internal error.
 // Commands run on a big stack: trees of deep programs are walked recursively.
-#include "host/fail.hpp"
 #include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "main/driver.hpp"
@@ -9,12 +9,8 @@
 int main(int argc, char** argv) {
     zyl::env::set_args(argc, argv);
     int status = zyl::stack::run_big([] {
-        try {
-            return zyl::main::run_main(zyl::env::args());
-        } catch (const zyl::MainError& e) {
-            zyl::io::eprint("error: " + e.text);
-            return 1;
-        }
+        const auto& args = zyl::env::args();
+        return zyl::main::guarded(args.empty() ? "" : args[0], [&] { return zyl::main::run_main(args); });
     });
     zyl::io::exit(status);
 }

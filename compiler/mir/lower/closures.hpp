@@ -40,7 +40,7 @@ int64_t group_table(Lower& lw, const std::string& tbl, const Ty& mt);
 OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                                  const ast::Pos& pos);
-Val found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos);
+OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos);
 OptVal lower_extreme_by(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                         const ast::Pos& pos);
 Ids icall_head(Lower& lw, const Val& f);

@@ -53,6 +53,9 @@ OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string&
                         const std::vector<Val>& vs);
 bool lower_pop_stmt(Lower& lw, const ast::Expr& e);
 
+// `get` with `else` on a lowered list l of elements e.
+OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
+                     const ast::Pos& pos);
 // Handles `else` after a list read; false when the value is no such read.
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 

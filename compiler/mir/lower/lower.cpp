@@ -11,6 +11,7 @@
 #include "mir/lower/lower.hpp"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "ast/lines.hpp"
@@ -359,6 +360,46 @@ std::optional<Problems> runtime_name_clashes(const std::vector<Source>& input) {
     return out;
 }
 
+// Declarations the lowering can't build from: a function declared twice in
+// one module (one body would silently stand for both), and, in a program, no
+// `main` that can start it. The checker refuses them too; `zyl mir` and an
+// unchecked build meet them here.
+std::optional<Problems> decl_problems(const std::vector<Source>& input, int64_t program_count, bool program) {
+    Problems out;
+    auto add = [&](const std::string& rule, const ast::Pos& pos, const std::string& message, const std::string& path) {
+        out.items.push_back(Problem{rule, pos, message});
+        out.files.push_back(path);
+    };
+    std::set<std::string> seen;
+    const ast::FnDecl* main = nullptr;
+    std::string main_path;
+    int64_t n = std::min(program_count, (int64_t)input.size());
+    for (int64_t k = 0; k < n; k++) {
+        const Source& s = input[k];
+        if (ast::is_header_module(s.module) || text::starts_with(s.path, "gen:")) continue;
+        for (const auto& f : s.prog.fns) {
+            if (f.within.kind() != ast::Within::Kind::TopLevel || is_test(f) || ast::in_prelude(f.pos)) continue;
+            std::string name = f.owner ? f.owner->name + "." + f.name : f.name;
+            if (!seen.insert(s.module + "|" + name).second) {
+                add(RULE_DECLARED_TWICE, f.pos, "`" + name + "` is declared more than once in this module", s.path);
+                continue;
+            }
+            if (s.module.empty() && !f.owner && f.name == "main") {
+                main = &f;
+                main_path = s.path;
+            }
+        }
+    }
+    if (!main && program && n > 0) {
+        add(RULE_MAIN, {1, 1}, "program has no `main` function", input[0].path);
+    } else if (main) {
+        if (!main->generics.empty()) add(RULE_MAIN, main->generics[0].pos, "`main` can't have type parameters", main_path);
+        if (!main->params.empty()) add(RULE_MAIN, main->params[0].pos, "`main` takes no parameters", main_path);
+    }
+    if (out.items.empty()) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 void Lower::lower_rt(const ast::Program& rt) {
@@ -399,10 +440,13 @@ void Lower::lower_rt(const ast::Program& rt) {
     in_rt = false;
 }
 
-Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                           int64_t lazy, const std::set<std::string>& auto_par,
-                                           const OptSwitches& opts) {
+namespace {
+
+Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                     int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
+                                     bool program) {
     if (auto clash = runtime_name_clashes(input)) return err(std::move(*clash));
+    if (auto bad = decl_problems(input, lazy, program)) return err(std::move(*bad));
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;
     for (int round = 0; round < 3; round++) {
@@ -419,9 +463,17 @@ Result<Module, Problems> lower_package_par(const std::vector<Source>& input, con
                          {input[0].path}));
 }
 
+}  // namespace
+
+Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                           int64_t lazy, const std::set<std::string>& auto_par,
+                                           const OptSwitches& opts) {
+    return lower_input(input, rt, lazy, auto_par, opts, true);
+}
+
 Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                        int64_t lazy, const OptSwitches& opts) {
-    return lower_package_par(input, rt, lazy, {}, opts);
+    return lower_input(input, rt, lazy, {}, opts, false);
 }
 
 Result<Module, Problems> lower_sources(const std::vector<Source>& input, const std::optional<ast::Program>& rt,

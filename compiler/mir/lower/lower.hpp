@@ -54,7 +54,9 @@ const ContractProver& contract_prover();
 // auto_par holds "PATH:LINE:COL" keys of `for` loops allowed to run in
 // parallel. Sources at index lazy and later are lowered only when called.
 // `opts` are the build's switches: the lowering's strategies and the
-// pipeline it ends with follow them.
+// pipeline it ends with follow them. lower_package_par lowers a program,
+// which must have a `main` to start; lower_package and lower_sources lower
+// any sources, a few functions alone too.
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input,
                                            const std::optional<ast::Program>& rt, int64_t lazy,
                                            const std::set<std::string>& auto_par, const OptSwitches& opts);

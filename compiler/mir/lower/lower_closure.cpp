@@ -112,6 +112,8 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "`." + name + "()` with these arguments");
     const Ty e = r.ty.e();
     if (e.is_unknown()) return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    // Refused before the loop, so no half-built walk is left behind.
+    if (name == "find" && !has_optional_form(e)) return lw.unsupported(pos, "an optional `" + e.name() + "`");
     if (name == "group_by") return lower_group_by(lw, r, args[0].value, pos);
     bool tests = name != "map";
     int64_t len = lw.op(Opcode::Len, {r.id}, Ty::Int());
@@ -295,6 +297,7 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
 
 OptVal lower_extreme_by(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                                const ast::Pos& pos) {
+    if (!has_optional_form(r.ty.e())) return lw.unsupported(pos, "an optional `" + r.ty.e().name() + "`");
     auto k = collect_keys(lw, r, name, args, pos);
     if (!k) return std::nullopt;
     int64_t mx = lw.konst(name == "max" ? 1 : 0, Ty::Int());
@@ -310,8 +313,9 @@ OptVal lower_extreme_by(Lower& lw, const Val& r, const std::string& name, const 
 
 // The element at idx as an optional, none when idx is below 0 (nothing
 // found); copy makes a shared element a value of its own.
-Val found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos) {
+OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos) {
     const Ty e = r.ty.e();
+    if (!has_optional_form(e)) return lw.unsupported(pos, "an optional `" + e.name() + "`");
     Ty ot = Ty::Opt(e);
     int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
     int64_t res = lw.new_value(ot, "");

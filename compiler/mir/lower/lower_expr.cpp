@@ -433,15 +433,19 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
         return str_range(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);
-    if (index.kind() == ast::Expr::Kind::Range) return lower_slice(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
+    // A slice's trap names its range, a plain index's the `[`.
+    if (index.kind() == ast::Expr::Kind::Range) {
+        const auto& range = std::get<ast::Expr::Range>(index.v);
+        return lower_slice(*this, *r, range, range.pos);
+    }
     if (r->ty.tag != TyTag::List || r->ty.e().is_unknown())
         return unsupported(pos, "indexing a `" + r->ty.name() + "`");
     auto i = lower_value(index, Ty::Int());
     if (!i) return std::nullopt;
     int64_t iv = convert(*i, Ty::Int(), expr_pos(index));
     Ty e = r->ty.e();
-    if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, bounds_site(expr_pos(index))), e};
-    return Val{checked(Opcode::Get, {r->id, iv}, bounds_site(expr_pos(index)), e), e};
+    if (auto s = flat_struct_of(*this, e)) return Val{flat_at(*this, r->id, iv, *s, bounds_site(pos)), e};
+    return Val{checked(Opcode::Get, {r->id, iv}, bounds_site(pos), e), e};
 }
 
 }  // namespace zyl::mir

@@ -64,6 +64,14 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     Ids ps = begin_fn(name, sig.ret, sig.params);
     fails = sig.fails;
     if (lower_gen_fn(*this, f, name)) return;
+    // The signature under this key must cover this declaration's parameters.
+    size_t wanted = f.params.size() + (f.receiver ? 1 : 0);
+    if (sig.params.size() < wanted || ps.size() < wanted) {
+        problems.push_back(
+            Problem{RULE_BUILD, f.pos, "internal error: `" + name + "` has another signature than its declaration"});
+        end_fn(name, f.pos);
+        return;
+    }
     self_ty = f.owner ? owner : "";
     size_t k = 0;
     if (f.receiver) {

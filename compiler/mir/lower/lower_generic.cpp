@@ -578,6 +578,12 @@ OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name,
             if (j == fields.size())
                 return lw.unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
         }
+        // Two arguments for one field would leave another field unset.
+        if (std::find(at.begin(), at.end(), j) != at.end()) {
+            lw.problem(args[i].label ? args[i].label->pos : expr_pos(args[i].value),
+                       "field `" + fields[j].name + "` of `" + name + "` is given twice");
+            return std::nullopt;
+        }
         at.push_back(j);
     }
     // A bare variant of a generic enum (`Tree.Leaf`) tells nothing about

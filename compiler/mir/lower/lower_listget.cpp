@@ -3,10 +3,12 @@
 // `windows`, `flatten`), and the reads that need a way out when there is no
 // element: the `pop` statement and `else` after a read that may find none.
 #include "mir/lower/errors.hpp"
+#include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/types.hpp"
 
@@ -174,6 +176,33 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     lw.cur = join;
     out = Val{p, t};
     return true;
+}
+
+// `l.get(i) else ...` on a list already lowered, whatever expression reached
+// it: the element when 0 <= i < len, else the else part.
+OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
+                     const ast::Pos& pos) {
+    auto iv = lw.lower_value(key, Ty::Int());
+    if (!iv) return std::nullopt;
+    auto i = int_arg(lw, *iv, "get", pos);
+    if (!i) return std::nullopt;
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(e, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t low = lw.new_block(), in = lw.new_block(), missing = lw.new_block();
+    lw.branch(lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), *i}, Ty::Bool()), low, {}, missing, {});
+    lw.seal(low);
+    lw.cur = low;
+    lw.branch(lw.op(Opcode::Lt, {*i, lw.op(Opcode::Len, {l.id}, Ty::Int())}, Ty::Bool()), in, {}, missing, {});
+    lw.seal(in);
+    lw.seal(missing);
+    lw.cur = in;
+    lw.jump(join, {list_elem_in_range(lw, l.id, *i, e)});
+    lw.cur = missing;
+    else_part(lw, els, e, join, pos);
+    lw.seal(join);
+    lw.cur = join;
+    return Val{p, e};
 }
 
 }  // namespace zyl::mir

@@ -3,6 +3,7 @@
 // and set algebra, printing, and pair loops `for k, v in m`.
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -452,6 +453,8 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
     if (mc.args.size() != 1) return false;
     if (mc.name == "get") {
         if (lw.std_module_of(*mc.recv, "env") || lw.std_module_of(*mc.recv, "net")) return false;
+        // A type's own `get` is an ordinary call, wherever its value is.
+        if (auto key = method_key(lw, *mc.recv, "get"); key && lw.sigs.has(*key)) return false;
         // A local of a known type other than a map (a list, or a type with
         // its own `get`) keeps its own `else` form.
         if (mc.recv->kind() == ast::Expr::Kind::Name)
@@ -472,6 +475,8 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     bool remove = mc.name == "remove";
     auto m = lw.lower_value(*mc.recv, std::nullopt);
     if (!m) return std::nullopt;
+    if (m->ty.tag == TyTag::List && !remove && !m->ty.e().is_unknown())
+        return list_get_else(lw, *m, key, m->ty.e(), otherwise, pos);
     if (m->ty.tag != TyTag::Map || is_pending_map(m->ty))
         return lw.unsupported(pos, "`." + mc.name + "(k) else` on a " + tick(m->ty.name()));
     const Ty kt = m->ty.k(), vt = m->ty.v();

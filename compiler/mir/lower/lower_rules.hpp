@@ -13,6 +13,12 @@ inline const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 inline const std::string& RULE_BUILD = rules::code(Rule::native_build_2);
 // A program's declaration that takes a name it can't have.
 inline const std::string& RULE_NAME_CLASH = rules::code(Rule::mod_unit_1);
+// A function declared twice in one module.
+inline const std::string& RULE_DECLARED_TWICE = rules::code(Rule::mod_unit_1);
+// A program without a `main` that can start it.
+inline const std::string& RULE_MAIN = rules::code(Rule::mod_main_1);
+// A bare `return` in a function with a result.
+inline const std::string& RULE_RETURN_VALUE = rules::code(Rule::expr_block_2);
 // Two error types of one program whose type tags agree.
 inline const std::string& RULE_ERR_TAG = rules::code(Rule::native_tag_1);
 // A hole reached at run time, and an `unreachable` that was reached.

@@ -10,6 +10,7 @@
 #include "mir/lower/flat.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
@@ -268,6 +269,12 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
     if (lower_fail_return(*this, s.value, s.pos)) return;
+    if (!s.value && !ret.is_unit() && !ret.is_unknown()) {
+        problems.push_back(Problem{RULE_RETURN_VALUE, s.pos,
+                                   "this function returns `" + ret.name() + "`, so `return` needs a value"});
+        finish(unreachable_term());
+        return;
+    }
     if (!s.value) {
         defer_all(*this);
         check_ensures(*this, -1, s.pos);

@@ -34,6 +34,9 @@ const std::vector<HintRow>& HINTS() {
         {{"calling `Mutex`", "calling `Atomic`", "calling `TaskGroup`", "`spawn`"},
          "the native build has no threaded runtime yet; run the work on one thread with plain variables"},
         {{"printing a `"}, "print the fields you need, for example `print(v.x)`"},
+        {{"an optional `any "},
+         "an `any` value has no optional form yet: test the length and index the list (`xs[i]`), or loop and keep "
+         "the index of the element you want"},
         {{"`path` isn't in the native subset yet",
           "isn't in the native subset yet (only locals, parameters and constants)"},
          "a module-level value that isn't a constant can't be read here; pass it as a parameter"},

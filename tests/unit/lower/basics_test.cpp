@@ -27,7 +27,7 @@ TEST(LowerSites, CheckedOperationsNameTheirRule) {
         {"fn f(a int, b int) int\n    return a % b\n", "expr.arith.3 % 2:14"},
         {"fn f(a int, b int) int\n    return a + b\n", "expr.arith.1 + 2:14"},
         {"fn f(a int) int\n    return -a\n", "expr.arith.1 - 2:12"},
-        {"fn f(xs List[int]) int\n    return xs[2]\n", "type.coll.4  2:15"},
+        {"fn f(xs List[int]) int\n    return xs[2]\n", "type.coll.4  2:14"},
         {"fn f(a int, b int) int\n    return a.shl(b)\n", "expr.bit.2 shl 2:14"},
         {"fn f(a int, b int) int\n    return a >> b\n", "expr.bit.2 shr 2:14"},
         {"fn f(a int, b int) int\n    return a & b\n", ""},

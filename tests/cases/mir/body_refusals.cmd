@@ -1,0 +1,1 @@
+mir body_refusals.zyl

@@ -1,0 +1,1 @@
+mir main_decls.zyl

@@ -1,0 +1,1 @@
+mir no_main.zyl
