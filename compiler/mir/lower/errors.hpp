@@ -62,14 +62,18 @@ std::optional<std::string> generic_method_owner(Lower& lw, const ast::Expr& recv
 bool generic_method_fails(Lower& lw, const ast::Expr& recv, const std::string& name);
 Ty error_ty_of(Lower& lw, const ast::TypeRef& r);
 std::optional<Ty> ok_ty_of(Lower& lw, const ast::TypeRef& r);
-OptVal field_text(Lower& lw, const Ty& t, int64_t f, const ast::Pos& pos);
-std::optional<int64_t> fields_text(Lower& lw, const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
-                                   int64_t obj, int64_t skip, const ast::Pos& pos);
+OptVal field_text(Lower& lw, const Ty& t, int64_t f);
+bool put_field_text(Lower& lw, int64_t b, const Ty& t, int64_t f, const ast::Pos& pos);
+bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
+                int64_t obj, int64_t skip, const ast::Pos& pos);
 
 // The display text of a struct or enum value; none for other types and
 // for a type whose text would contain itself.
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos);
 std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& v, const ast::Pos& pos);
+// The same texts appended to the builder b; false when a part has none.
+bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos);
+bool put_default_text(Lower& lw, int64_t b, const std::string& k, const Val& v, const ast::Pos& pos);
 void register_err_tag(Lower& lw, const std::string& key, const ast::Pos& pos);
 void set_err_tag(Lower& lw, const Ty& t);
 void bind_union_error(Lower& lw, const std::string& n);

@@ -25,13 +25,20 @@ OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string
 void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps);
 void gen_any_copy(Lower& lw, int64_t x, const std::string& t);
 int64_t any_text(Lower& lw, const std::string& t, const Val& v);
+void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v);
 
 // Text of values (lower_trait.cpp).
 std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen);
 std::string text_gap(Lower& lw, const Ty& t);
 int64_t value_text(Lower& lw, const Val& v);
 int64_t plain_text(Lower& lw, const Val& v);
+// value_text's and plain_text's texts appended to the builder b.
+void put_value_text(Lower& lw, int64_t b, const Val& v);
+void put_plain_text(Lower& lw, int64_t b, const Val& v);
 int64_t text_fn_for(Lower& lw, const std::string& key, const Val& v);
+void text_into(Lower& lw, int64_t b, const std::string& key, const Val& v);
+void gen_text_pair(Lower& lw, const std::string& key, const Ty& t, int64_t param,
+                   const std::function<void(int64_t, int64_t)>& fill);
 void gen_texts(Lower& lw);
 bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx);
 void declare_generic_types(Lower& lw, const ast::Program& prog);

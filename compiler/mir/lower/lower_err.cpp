@@ -725,42 +725,47 @@ std::string shown_type(const std::string& key) {
     return text::starts_with(base, "std.") ? base.substr(4) : base;
 }
 
-OptVal field_text(Lower& lw, const Ty& t, int64_t f, const ast::Pos& pos) {
+// The text of a field of a scalar type; none for every other type.
+OptVal field_text(Lower& lw, const Ty& t, int64_t f) {
+    const char* fmt = nullptr;
     switch (t.tag) {
-        case TyTag::Int: return Val{lw.call("rt.fmt_int", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::Float: return Val{lw.call("rt.fmt_float", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::Bool: return Val{lw.call("rt.fmt_bool", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::Str: return Val{lw.call("rt.str_quoted", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::Bytes: return Val{lw.call("rt.bytes_show", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::F32: return Val{lw.call("rt.fmt_f32", {f}, Ty::Str()), Ty::Str()};
-        case TyTag::Sized: {
-            const char* fmt = t.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int";
-            return Val{lw.call(fmt, {f}, Ty::Str()), Ty::Str()};
-        }
-        case TyTag::Struct:
-        case TyTag::Enum: {
-            auto d = display_call(lw, Val{f, t}, pos);
-            if (!d) return std::nullopt;
-            return Val{*d, Ty::Str()};
-        }
-        default:
-            if (!text_gap(lw, t).empty()) return std::nullopt;
-            return Val{value_text(lw, Val{f, t}), Ty::Str()};
+        case TyTag::Int: fmt = "rt.fmt_int"; break;
+        case TyTag::Float: fmt = "rt.fmt_float"; break;
+        case TyTag::Bool: fmt = "rt.fmt_bool"; break;
+        case TyTag::Str: fmt = "rt.str_quoted"; break;
+        case TyTag::Bytes: fmt = "rt.bytes_show"; break;
+        case TyTag::F32: fmt = "rt.fmt_f32"; break;
+        case TyTag::Sized: fmt = t.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int"; break;
+        default: return std::nullopt;
     }
+    return Val{lw.call(fmt, {f}, Ty::Str()), Ty::Str()};
 }
 
-std::optional<int64_t> fields_text(Lower& lw, const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
-                                          int64_t obj, int64_t skip, const ast::Pos& pos) {
-    int64_t acc = lw.str_value(head);
-    for (size_t k = 0; k < slots.size(); k++) {
-        int64_t piece = lw.str_value((k > 0 ? ", " : "") + slots[k].first + ": ");
-        int64_t acc1 = lw.call("rt.str_cat", {acc, piece}, Ty::Str());
-        int64_t f = load(lw, obj, (int64_t)k + skip, slots[k].second);
-        auto t = field_text(lw, slots[k].second, f, pos);
-        if (!t) return std::nullopt;
-        acc = lw.call("rt.str_cat", {acc1, t->id}, Ty::Str());
+// Appends the text of a field value; false when its type has none.
+bool put_field_text(Lower& lw, int64_t b, const Ty& t, int64_t f, const ast::Pos& pos) {
+    if (auto s = field_text(lw, t, f)) {
+        put_str(lw, b, s->id);
+        return true;
     }
-    return lw.call("rt.str_cat", {acc, lw.str_value(")")}, Ty::Str());
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return put_display(lw, b, Val{f, t}, pos);
+    if (!text_gap(lw, t).empty()) return false;
+    put_value_text(lw, b, Val{f, t});
+    return true;
+}
+
+// head, then each slot's name and text, then ")"; field k is word k + skip.
+bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector<std::pair<std::string, Ty>>& slots,
+                int64_t obj, int64_t skip, const ast::Pos& pos) {
+    std::string piece = head;
+    for (size_t k = 0; k < slots.size(); k++) {
+        piece += (k > 0 ? ", " : "") + slots[k].first + ": ";
+        put_const(lw, b, piece);
+        piece.clear();
+        int64_t f = load(lw, obj, (int64_t)k + skip, slots[k].second);
+        if (!put_field_text(lw, b, slots[k].second, f, pos)) return false;
+    }
+    put_const(lw, b, piece + ")");
+    return true;
 }
 
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos) {
@@ -771,20 +776,41 @@ std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos
     // text of a type that holds itself.
     if (text_gap(lw, v.ty).empty()) return text_fn_for(lw, k, v);
     if (lw.texts_busy.has(k)) return std::nullopt;
+    int64_t b = new_builder(lw);
+    if (!put_display(lw, b, v, pos)) return std::nullopt;
+    return built_text(lw, b);
+}
+
+// display_call's text, appended.
+bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos) {
+    const std::string k = v.ty.n;
+    if (lw.sigs.has(k + ".to_str")) {
+        put_str(lw, b, lw.call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str"));
+        return true;
+    }
+    if (text_gap(lw, v.ty).empty()) {
+        text_into(lw, b, k, v);
+        return true;
+    }
+    if (lw.texts_busy.has(k)) return false;
     lw.texts_busy.add(k);
-    auto t = default_text(lw, k, v, pos);
+    bool ok = put_default_text(lw, b, k, v, pos);
     lw.texts_busy.remove(k);
-    return t;
+    return ok;
 }
 
 std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& v, const ast::Pos& pos) {
+    int64_t b = new_builder(lw);
+    if (!put_default_text(lw, b, k, v, pos)) return std::nullopt;
+    return built_text(lw, b);
+}
+
+bool put_default_text(Lower& lw, int64_t b, const std::string& k, const Val& v, const ast::Pos& pos) {
     std::string shown = shown_type(k);
-    if (const auto* slots = lw.structs.find(k)) return fields_text(lw, shown + "(", *slots, v.id, 0, pos);
+    if (const auto* slots = lw.structs.find(k)) return put_fields(lw, b, shown + "(", *slots, v.id, 0, pos);
     const auto* cases = lw.enums.find(k);
-    if (!cases) return std::nullopt;
+    if (!cases) return false;
     int64_t join = lw.new_block();
-    int64_t result = lw.new_value(Ty::Str(), "");
-    lw.blocks[join].params.push_back(result);
     int64_t tag = enum_tag(lw, k, v.id);
     size_t n = cases->size();
     for (size_t c = 0; c < n; c++) {
@@ -798,22 +824,20 @@ std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& 
             lw.cur = yes;
         }
         const Case& cs = (*cases)[c];
-        std::optional<int64_t> t;
         if (cs.fields.empty()) {
-            t = lw.str_value(shown + "." + cs.name);
+            put_const(lw, b, shown + "." + cs.name);
         } else {
             std::vector<std::pair<std::string, Ty>> slots;
             for (const auto& s : cs.fields)
                 slots.push_back({s.name, s.ty});
-            t = fields_text(lw, shown + "." + cs.name + "(", slots, v.id, 1, pos);
+            if (!put_fields(lw, b, shown + "." + cs.name + "(", slots, v.id, 1, pos)) return false;
         }
-        if (!t) return std::nullopt;
-        lw.jump(join, {*t});
+        lw.jump(join, {});
         if (next >= 0) lw.cur = next;
     }
     lw.seal(join);
     lw.cur = join;
-    return result;
+    return true;
 }
 
 }  // namespace zyl::mir

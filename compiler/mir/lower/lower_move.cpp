@@ -25,35 +25,133 @@ bool is_move_source(const ast::Expr& e) {
     }
 }
 
-// x, and every value made from it by a plain "copy": the same object.
-std::vector<bool> aliases_of(const Func& f, int64_t x) {
-    std::vector<bool> same(f.vals.size(), false);
-    same[(size_t)x] = true;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& b : f.blocks)
-            for (const auto& i : b.insts)
-                if (i.dst >= 0 && i.opcode == Opcode::Copy && i.argc() == 1 && same[(size_t)i.arg(0)] && !same[(size_t)i.dst]) {
-                    same[(size_t)i.dst] = true;
-                    grew = true;
-                }
+// A fresh copy of its first operand: the value it gives shares nothing.
+bool is_copy_call(const Inst& i) {
+    const std::string& n = i.name;
+    return i.opcode == Opcode::Call &&
+           (n.starts_with("copy.") || n.starts_with("rt.list_copy") || n.starts_with("rt.map_copy") ||
+            n.starts_with("rt.flat_copy"));
+}
+
+// A result that can't lead back into an object: a truth value, a number
+// that is no address, an immutable text.
+bool plain_result(const Ty& t) {
+    return tag_in(t, {TyTag::Bool, TyTag::Float, TyTag::F32, TyTag::Str, TyTag::Char, TyTag::U8, TyTag::Unit});
+}
+
+// Whether the instruction's result may point into storage that one of its
+// operands reaches. Program functions give back values of their own (a
+// borrowed value is copied on return); runtime entries and primitives may
+// give an element, a field or an address.
+bool may_view(const Inst& i, const Ty& result) {
+    if (plain_result(result) || is_copy_call(i)) return false;
+    switch (i.opcode) {
+        case Opcode::Len:
+        case Opcode::Cap: return false;
+        case Opcode::Call: return i.name.starts_with("rt.") || result.tag != TyTag::Int;
+        default: return true;
     }
-    return same;
 }
 
-bool reads(const Inst& i, const std::vector<bool>& same) {
-    for (int64_t v : i.operands())
-        if (v >= 0 && same[(size_t)v]) return true;
+// Where each value is defined and read, gathered once per function.
+struct Flow {
+    Ids def_block, def_at;                          // def_at -1: a block parameter
+    std::vector<const Inst*> def;                   // the defining instruction
+    std::vector<std::vector<const Inst*>> users;    // instructions reading the value
+    std::vector<Ids> into;                          // parameter: the values passed to it
+    std::vector<Ids> passed_to;                     // value: the parameters it is passed to
+    std::vector<Ids> read_in;                       // blocks reading the value
+};
+
+Flow flow_of(const Func& f) {
+    size_t n = f.vals.size();
+    Flow w{Ids(n, 0), Ids(n, -1), std::vector<const Inst*>(n, nullptr), std::vector<std::vector<const Inst*>>(n),
+           std::vector<Ids>(n), std::vector<Ids>(n), std::vector<Ids>(n)};
+    auto read = [&](int64_t v, int64_t b) {
+        if (v < 0 || (size_t)v >= n) return;
+        if (w.read_in[(size_t)v].empty() || w.read_in[(size_t)v].back() != b) w.read_in[(size_t)v].push_back(b);
+    };
+    for (size_t b = 0; b < f.blocks.size(); b++) {
+        const Block& blk = f.blocks[b];
+        for (int64_t p : blk.params)
+            w.def_block[(size_t)p] = (int64_t)b;
+        for (size_t at = 0; at < blk.insts.size(); at++) {
+            const Inst& i = blk.insts[at];
+            if (i.dst >= 0) {
+                w.def_block[(size_t)i.dst] = (int64_t)b;
+                w.def_at[(size_t)i.dst] = (int64_t)at;
+                w.def[(size_t)i.dst] = &i;
+            }
+            for (int64_t v : i.operands()) {
+                if (v < 0) continue;
+                read(v, (int64_t)b);
+                w.users[(size_t)v].push_back(&i);
+            }
+        }
+        for (int64_t v : blk.term.uses())
+            read(v, (int64_t)b);
+        for (size_t t = 0; t < blk.term.targets.size() && t < blk.term.args.size(); t++) {
+            const auto& ps = f.blocks[(size_t)blk.term.targets[t]].params;
+            for (size_t k = 0; k < blk.term.args[t].size() && k < ps.size(); k++) {
+                int64_t a = blk.term.args[t][k];
+                if (a < 0) continue;
+                read(a, (int64_t)b);
+                w.into[(size_t)ps[k]].push_back(a);
+                w.passed_to[(size_t)a].push_back(ps[k]);
+            }
+        }
+    }
+    return w;
+}
+
+// The values that may be the object x is at a copy of it, or lead into
+// it: x; the values a block parameter among them may have come from; the
+// sources of plain copies and selects among them; and everything read
+// from any of these that may point into storage (fields, elements,
+// addresses), with the parameters such values are passed to.
+std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x) {
+    std::vector<bool> in(f.vals.size(), false);
+    Ids todo{x};
+    in[(size_t)x] = true;
+    auto add = [&](int64_t v) {
+        if (v >= 0 && !in[(size_t)v]) {
+            in[(size_t)v] = true;
+            todo.push_back(v);
+        }
+    };
+    while (!todo.empty()) {
+        int64_t v = todo.back();
+        todo.pop_back();
+        for (const Inst* i : w.users[(size_t)v])
+            if (i->dst >= 0 && may_view(*i, f.vals[(size_t)i->dst])) add(i->dst);
+        for (int64_t p : w.passed_to[(size_t)v])
+            add(p);
+        for (int64_t a : w.into[(size_t)v])
+            add(a);
+        if (const Inst* d = w.def[(size_t)v]; d && (d->opcode == Opcode::Copy || d->opcode == Opcode::Select))
+            for (int64_t a : d->operands())
+                if (a >= 0 && !plain_result(f.vals[(size_t)a])) add(a);
+    }
+    return in;
+}
+
+// A view written into storage: that storage is read through addresses the
+// walk can't follow (a deferred statement's saved values, a list element
+// written back), so the source must keep its own value.
+bool view_stored(const Flow& w, const std::vector<bool>& in) {
+    for (size_t v = 0; v < in.size(); v++) {
+        if (!in[v]) continue;
+        for (const Inst* i : w.users[v]) {
+            bool store = i->opcode == Opcode::Store || i->opcode == Opcode::Stx || i->opcode == Opcode::Set ||
+                         (i->opcode == Opcode::Prim && i->name.starts_with("store"));
+            if (!store) continue;
+            Ids ops = i->operands();
+            for (size_t k = 1; k < ops.size(); k++)
+                if (ops[k] == (int64_t)v) return true;
+        }
+    }
     return false;
 }
-
-bool term_reads(const Term& t, const std::vector<bool>& same) {
-    for (int64_t v : t.uses())
-        if (v >= 0 && same[(size_t)v]) return true;
-    return false;
-}
-
-}  // namespace
 
 int64_t moved(const Ids& repl, int64_t x) {
     while (x >= 0 && repl[(size_t)x] != x)
@@ -61,38 +159,47 @@ int64_t moved(const Ids& repl, int64_t x) {
     return x;
 }
 
-bool read_later(const Func& f, const std::vector<bool>& readers, int64_t def, const std::vector<bool>& same, int64_t b,
-                size_t at) {
+// Whether y's value at instruction at of block b is read afterwards: later
+// in b, or in a block reached from b before y is defined anew. A y defined
+// after the copy in b itself is a new value at every later read.
+bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
+    int64_t def = w.def_block[(size_t)y];
+    if (def == b && w.def_at[(size_t)y] > (int64_t)at) return false;
     const Block& blk = f.blocks[(size_t)b];
     for (size_t k = at + 1; k < blk.insts.size(); k++)
-        if (reads(blk.insts[k], same)) return true;
-    if (term_reads(blk.term, same)) return true;
-    std::vector<bool> seen(f.blocks.size(), false);
+        for (int64_t v : blk.insts[k].operands())
+            if (v == y) return true;
+    for (int64_t v : blk.term.uses())
+        if (v == y) return true;
+    for (const auto& edge : blk.term.args)
+        for (int64_t v : edge)
+            if (v == y) return true;
+    const Ids& readers = w.read_in[(size_t)y];
+    if (readers.empty()) return false;
+    std::vector<bool> reads(f.blocks.size(), false), seen(f.blocks.size(), false);
+    for (int64_t r : readers)
+        reads[(size_t)r] = true;
     Ids stack(blk.term.targets.rbegin(), blk.term.targets.rend());
     while (!stack.empty()) {
         int64_t s = stack.back();
         stack.pop_back();
         if (s == def || seen[(size_t)s]) continue;
         seen[(size_t)s] = true;
-        if (readers[(size_t)s]) return true;
+        if (reads[(size_t)s]) return true;
         for (auto it = f.blocks[(size_t)s].term.targets.rbegin(); it != f.blocks[(size_t)s].term.targets.rend(); ++it)
             stack.push_back(*it);
     }
     return false;
 }
 
+}  // namespace
+
 Func elide_moves(const Func& f, const Ids& moves) {
     if (moves.empty()) return f;
     std::vector<bool> noted(f.vals.size(), false);
     for (int64_t v : moves)
         if (v >= 0 && v < (int64_t)noted.size()) noted[(size_t)v] = true;
-    std::vector<int64_t> def(f.vals.size(), 0);
-    for (size_t b = 0; b < f.blocks.size(); b++) {
-        for (int64_t p : f.blocks[b].params)
-            def[(size_t)p] = (int64_t)b;
-        for (const auto& i : f.blocks[b].insts)
-            if (i.dst >= 0) def[(size_t)i.dst] = (int64_t)b;
-    }
+    Flow w = flow_of(f);
     Ids repl(f.vals.size());
     for (size_t v = 0; v < repl.size(); v++)
         repl[v] = (int64_t)v;
@@ -106,14 +213,12 @@ Func elide_moves(const Func& f, const Ids& moves) {
             if (i.dst < 0 || !noted[(size_t)i.dst] || i.opcode != Opcode::Call || i.argc() < 1) continue;
             int64_t x = i.arg(0);
             if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
-            auto same = aliases_of(f, x);
-            std::vector<bool> readers(f.blocks.size(), false);
-            for (size_t r = 0; r < f.blocks.size(); r++) {
-                for (const auto& ri : f.blocks[r].insts)
-                    if (reads(ri, same)) readers[r] = true;
-                if (term_reads(f.blocks[r].term, same)) readers[r] = true;
-            }
-            if (read_later(f, readers, def[(size_t)x], same, (int64_t)b, at)) continue;
+            auto in = views_of(f, w, x);
+            if (view_stored(w, in)) continue;
+            bool seen_later = false;
+            for (size_t y = 0; y < in.size() && !seen_later; y++)
+                if (in[y]) seen_later = read_later(f, w, (int64_t)y, (int64_t)b, at);
+            if (seen_later) continue;
             repl[(size_t)i.dst] = x;
             gone[b][at] = true;
             any = true;
@@ -141,12 +246,18 @@ Func elide_moves(const Func& f, const Ids& moves) {
     return g;
 }
 
-// A binding `name := e`: the copy of an owned local's value is noted, and
-// the new variable may give up its value when e is fresh or a copy.
-void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
-                          const Val& v, int64_t copied) {
-    if (copied != v.id && src_key && !lw.param_keys.has(*src_key) && lw.movable.has(lw.fn_name + "|" + *src_key))
-        lw.fn_moves[lw.fn_name].push_back(copied);
+// A copy of an owned local's value: it becomes a move at the end of the
+// function when the local is not read again (`elide_moves`).
+void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied) {
+    if (copied == from || src.kind() != ast::Expr::Kind::Name) return;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(src.v).name);
+    if (!key || lw.param_keys.has(*key) || lw.for_mut.has(*key) || !lw.movable.has(lw.fn_name + "|" + *key)) return;
+    lw.fn_moves[lw.fn_name].push_back(copied);
+}
+
+// A binding `name := e`: the new variable may give up its value when e is
+// fresh or a copy.
+void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v) {
     auto key = lw.lookup(name);
     if (key && is_move_source(e) && !is_uniq(lw, v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
 }

@@ -4,6 +4,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/types.hpp"
@@ -58,39 +59,54 @@ void refcell_leave(Lower& lw, int64_t cell, int64_t token) {
     if (token >= 0) lw.call("rt.refcell_leave", {cell, token}, Ty::Unit());
 }
 
+namespace {
+
+// The "text.ref." and "textb.ref." functions of a `ref` type, queued once.
+std::string queue_ref_text(Lower& lw, const Ty& t, const Ty& inner) {
+    std::string key = "ref." + inner.name();
+    if (!lw.sigs.has("text." + key)) {
+        lw.sigs.set("text." + key, Sig{{t}, Ty::Str(), false});
+        lw.sigs.set("textb." + key, Sig{{builder_ty(), t}, Ty::Unit(), false});
+        lw.text_queue.push_back(key);
+        lw.ref_texts.set("text." + key, t);
+    }
+    return key;
+}
+
+}  // namespace
+
 int64_t ref_text_call(Lower& lw, const Ty& t, int64_t v) {
     auto inner = ref_inner(t);
     if (!inner) return lw.str_value("");
-    std::string name = "text.ref." + inner->name();
-    if (!lw.sigs.has(name)) {
-        lw.sigs.set(name, Sig{{t}, Ty::Str(), false});
-        lw.text_queue.push_back("ref." + inner->name());
-        lw.ref_texts.set(name, t);
-    }
-    return lw.call(name, {v}, Ty::Str());
+    return lw.call("text." + queue_ref_text(lw, t, *inner), {v}, Ty::Str());
+}
+
+void ref_text_into(Lower& lw, int64_t b, const Ty& t, int64_t v) {
+    auto inner = ref_inner(t);
+    if (!inner) return;
+    call_guarded(lw, "textb." + queue_ref_text(lw, t, *inner), {b, v}, Ty::Unit());
 }
 
 // "ref " and the content's text; a cell met again while it is being shown
 // (a cycle through references) shows as "ref ...".
-bool gen_ref_text(Lower& lw, const std::string& name, const Ty& t) {
+bool gen_ref_text(Lower& lw, const std::string& key, const Ty& t) {
     auto inner = ref_inner(t);
     if (!inner) return false;
-    Ids ps = lw.begin_fn(name, Ty::Str(), {t});
-    int64_t o = ps[0];
-    int64_t shown = lw.call("rt.refcell_show", {o}, Ty::Int());
-    int64_t cyc = lw.new_block(), body = lw.new_block();
-    lw.branch(lw.op(Opcode::Ne, {shown, lw.konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
-    lw.seal(cyc);
-    lw.seal(body);
-    lw.cur = cyc;
-    lw.finish(return_of(lw.str_value("ref ...")));
-    lw.cur = body;
-    Val content = is_cell_content(*inner) ? Val{load(lw, o, 0, *inner), *inner} : Val{o, *inner};
-    int64_t txt = value_text(lw, content);
-    if (txt < 0) txt = lw.str_value("");
-    lw.call("rt.refcell_unshow", {o}, Ty::Unit());
-    lw.finish(return_of(lw.call("rt.str_cat", {lw.str_value("ref "), txt}, Ty::Str())));
-    lw.end_fn(name, {1, 1});
+    Ids ps = lw.begin_fn("text." + key, Ty::Str(), {t});
+    gen_text_pair(lw, key, t, ps[0], [&](int64_t b, int64_t o) {
+        int64_t shown = lw.call("rt.refcell_show", {o}, Ty::Int());
+        int64_t cyc = lw.new_block(), body = lw.new_block();
+        lw.branch(lw.op(Opcode::Ne, {shown, lw.konst(0, Ty::Int())}, Ty::Bool()), cyc, {}, body, {});
+        lw.seal(cyc);
+        lw.seal(body);
+        lw.cur = cyc;
+        put_const(lw, b, "ref ...");
+        lw.finish(return_of(-1));
+        lw.cur = body;
+        put_const(lw, b, "ref ");
+        put_value_text(lw, b, is_cell_content(*inner) ? Val{load(lw, o, 0, *inner), *inner} : Val{o, *inner});
+        lw.call("rt.refcell_unshow", {o}, Ty::Unit());
+    });
     return true;
 }
 

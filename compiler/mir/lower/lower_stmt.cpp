@@ -258,12 +258,10 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         uniq_declared(*this, s.name, &s.value);
         return;
     }
-    std::optional<std::string> src_key;
-    if (s.value.kind() == ast::Expr::Kind::Name) src_key = lookup(std::get<ast::Expr::Name>(s.value.v).name);
     int64_t copied = copy_if_place(s.value, *v);
     std::string key = declare(s.name, v->ty, copied);
     if (!s.mutable_) note_read_only(*this, key);
-    note_let_move(*this, s.name, s.value, src_key, *v, copied);
+    note_let_move(*this, s.name, s.value, *v);
     uniq_declared(*this, s.name, &s.value);
 }
 
@@ -383,7 +381,11 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
         return copy_value(*this, v);
-    if (aliases_place(src)) return copy_value(*this, v);
+    if (aliases_place(src)) {
+        int64_t copied = copy_value(*this, v);
+        note_copy(*this, src, v.id, copied);
+        return copied;
+    }
     return v.id;
 }
 

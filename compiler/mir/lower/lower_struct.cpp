@@ -229,7 +229,12 @@ int64_t copy_value(Lower& lw, const Val& v) {
 // too deep traps instead of overflowing the stack.
 int64_t call_guarded(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
     int64_t site = lw.add_site(RULE_CALL, SiteKind::Call, name, {1, 1});
-    return lw.emit(packed(-1, Opcode::Call, args, 0, 0.0, name, site), t);
+    Inst i = packed(-1, Opcode::Call, args, 0, 0.0, name, site);
+    if (t.is_unit()) {
+        lw.emit_void(i);
+        return -1;
+    }
+    return lw.emit(i, t);
 }
 
 void gen_copy(Lower& lw, const std::string& name, const Ty& t) {

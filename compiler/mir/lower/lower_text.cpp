@@ -127,29 +127,39 @@ OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos) 
 OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos) {
     const Ty& e = l.ty.e();
     if (e.is_unknown()) return lw.unsupported(pos, "`.join()` on `" + l.ty.name() + "`");
+    int64_t b = new_builder(lw);
+    bool ok = true;
+    join_loop(lw, b, l, sep, [&](int64_t i) {
+        auto t = hole_text(lw, Val{lw.op(Opcode::Get, {l.id, i}, e), e}, pos);
+        if (!t) ok = false;
+        return t ? *t : lw.str_value("");
+    });
+    if (!ok) return std::nullopt;
+    return Val{built_text(lw, b), Ty::Str()};
+}
+
+// For each element i of the list: the separator unless i is 0, then the
+// text piece(i) gives.
+void join_loop(Lower& lw, int64_t b, const Val& l, int64_t sep, const std::function<int64_t(int64_t)>& piece) {
     int64_t n = lw.op(Opcode::Len, {l.id}, Ty::Int());
     int64_t head = lw.new_block();
     int64_t i = lw.new_value(Ty::Int(), "");
-    int64_t acc = lw.new_value(Ty::Str(), "");
-    lw.blocks[head].params = {i, acc};
-    lw.jump(head, {lw.konst(0, Ty::Int()), lw.str_value("")});
+    lw.blocks[head].params = {i};
+    lw.jump(head, {lw.konst(0, Ty::Int())});
     lw.cur = head;
     int64_t body = lw.new_block();
     int64_t exit = lw.new_block();
     lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
-    Val x{lw.op(Opcode::Get, {l.id, i}, e), e};
-    auto t = hole_text(lw, x, pos);
-    if (!t) return std::nullopt;
+    int64_t t = piece(i);
     int64_t first = lw.op(Opcode::Eq, {i, lw.konst(0, Ty::Int())}, Ty::Bool());
-    int64_t s = lw.op(Opcode::Select, {first, lw.str_value(""), sep}, Ty::Str());
-    int64_t a = lw.call("rt.str_cat3", {acc, s, *t}, Ty::Str());
-    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), a});
+    put_str(lw, b, lw.op(Opcode::Select, {first, lw.str_value(""), sep}, Ty::Str()));
+    put_str(lw, b, t);
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
     lw.seal(head);
     lw.seal(exit);
     lw.cur = exit;
-    return Val{acc, Ty::Str()};
 }
 
 // ---- Format specifications ----

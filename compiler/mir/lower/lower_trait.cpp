@@ -4,6 +4,8 @@
 // generated "any." dispatch function per trait method. The text of a
 // struct or enum is its own `to_str`, else one generated "text." function
 // per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
+#include <functional>
+
 #include "host/text.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/errors.hpp"
@@ -207,10 +209,15 @@ void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
 }
 
 int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
+    int64_t b = new_builder(lw);
+    put_any_text(lw, b, t, v);
+    return built_text(lw, b);
+}
+
+// The text of the implementer the tag names.
+void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v) {
     const auto impls = lw.trait_impls.get_or(t, {});
     int64_t join = lw.new_block();
-    int64_t res = lw.new_value(Ty::Str(), "");
-    lw.blocks[join].params.push_back(res);
     int64_t tag = load(lw, v.id, 0, Ty::Int());
     for (size_t k = 0; k < impls.size(); k++) {
         Ty st = impl_ty(lw, impls[k]);
@@ -223,13 +230,13 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
             lw.seal(no);
             lw.cur = yes;
         }
-        lw.jump(join, {plain_text(lw, Val{load(lw, v.id, 1, st), st})});
+        put_plain_text(lw, b, Val{load(lw, v.id, 1, st), st});
+        lw.jump(join, {});
         if (no >= 0) lw.cur = no;
     }
-    if (!lw.done()) lw.jump(join, {lw.str_value("")});
+    if (!lw.done()) lw.jump(join, {});
     lw.seal(join);
     lw.cur = join;
-    return res;
 }
 
 // Why a value of this type has no text yet, or "" when it has one. Each
@@ -293,6 +300,32 @@ int64_t value_text(Lower& lw, const Val& v) {
     }
 }
 
+void put_value_text(Lower& lw, int64_t b, const Val& v) {
+    switch (v.ty.tag) {
+        case TyTag::Str:
+        case TyTag::Char: return put_str(lw, b, value_text(lw, v));
+        default:
+            if (is_compound_text(v.ty)) return put_compound_text(lw, b, v);
+            return put_plain_text(lw, b, v);
+    }
+}
+
+// plain_text's text, appended: a struct, enum, `any` or `ref` value without
+// its own `to_str` writes into the builder through its text function.
+void put_plain_text(Lower& lw, int64_t b, const Val& v) {
+    switch (v.ty.tag) {
+        case TyTag::Struct:
+        case TyTag::Enum:
+            if (lw.sigs.has(v.ty.n + ".to_str") || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
+            return text_into(lw, b, v.ty.n, v);
+        case TyTag::Any: return put_any_text(lw, b, v.ty.n, v);
+        case TyTag::Ref: return ref_text_into(lw, b, v.ty, v.id);
+        default: break;
+    }
+    int64_t s = plain_text(lw, v);
+    if (s >= 0) put_str(lw, b, s);
+}
+
 // The text `print` shows for the value; -1 for a type without one.
 int64_t plain_text(Lower& lw, const Val& v) {
     switch (v.ty.tag) {
@@ -317,20 +350,30 @@ int64_t plain_text(Lower& lw, const Val& v) {
     }
 }
 
+// The text functions of a key: "text." gives the text, "textb." appends
+// it to the builder it is given; both are generated together.
+void queue_text_fns(Lower& lw, const std::string& key, const Ty& t) {
+    if (lw.sigs.has("text." + key)) return;
+    lw.sigs.set("text." + key, Sig{{t}, Ty::Str(), false});
+    lw.sigs.set("textb." + key, Sig{{builder_ty(), t}, Ty::Unit(), false});
+    lw.text_queue.push_back(key);
+}
+
 int64_t text_fn_for(Lower& lw, const std::string& key, const Val& v) {
-    std::string name = "text." + key;
-    if (!lw.sigs.has(name)) {
-        lw.sigs.set(name, Sig{{v.ty}, Ty::Str(), false});
-        lw.text_queue.push_back(key);
-    }
-    return lw.call(name, {v.id}, Ty::Str());
+    queue_text_fns(lw, key, v.ty);
+    return lw.call("text." + key, {v.id}, Ty::Str());
+}
+
+void text_into(Lower& lw, int64_t b, const std::string& key, const Val& v) {
+    queue_text_fns(lw, key, v.ty);
+    call_guarded(lw, "textb." + key, {b, v.id}, Ty::Unit());
 }
 
 void gen_texts(Lower& lw) {
     for (; lw.text_next < lw.text_queue.size(); lw.text_next++) {
         std::string key = lw.text_queue[lw.text_next];
         if (const Ty* rt = lw.ref_texts.find("text." + key)) {
-            gen_ref_text(lw, "text." + key, *rt);
+            gen_ref_text(lw, key, *rt);
             continue;
         }
         bool is_enum = lw.enums.has(key);
@@ -343,12 +386,25 @@ void gen_texts(Lower& lw) {
             lw.end_fn(name, {1, 1});
             continue;
         }
-        // The shown type name and the fields, as an error value shows.
-        auto r = default_text(lw, key, Val{ps[0], t}, {1, 1});
-        lw.finish(return_of(r ? *r : lw.str_value("")));
-        lw.end_fn(name, {1, 1});
+        gen_text_pair(lw, key, t, ps[0], [&](int64_t b, int64_t v) {
+            // The shown type name and the fields, as an error value shows.
+            put_default_text(lw, b, key, Val{v, t}, {1, 1});
+        });
     }
 }
 
+// Ends the begun "text." function of key as a builder filled by its
+// "textb." twin, and generates the twin with fill as its body.
+void gen_text_pair(Lower& lw, const std::string& key, const Ty& t, int64_t param,
+                   const std::function<void(int64_t, int64_t)>& fill) {
+    int64_t b = new_builder(lw);
+    call_guarded(lw, "textb." + key, {b, param}, Ty::Unit());
+    lw.finish(return_of(built_text(lw, b)));
+    lw.end_fn("text." + key, {1, 1});
+    Ids ps = lw.begin_fn("textb." + key, Ty::Unit(), {builder_ty(), t});
+    fill(ps[0], ps[1]);
+    if (!lw.done()) lw.finish(return_of(-1));
+    lw.end_fn("textb." + key, {1, 1});
+}
 
 }  // namespace zyl::mir

@@ -19,11 +19,19 @@ bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v);
 std::optional<std::string> json_method(Lower& lw, const Ty& t, const std::string& name);
 
 // Texts of lists, tuples, maps, sets and optionals (lower_textof.cpp).
+// A text is written into a builder (the runtime's "rt.tb_" byte list) that
+// the text functions of nested values append to.
+Ty builder_ty();
+int64_t new_builder(Lower& lw);
+int64_t built_text(Lower& lw, int64_t b);
+void put_str(Lower& lw, int64_t b, int64_t s);
+void put_const(Lower& lw, int64_t b, const std::string& s);
 int64_t compound_text(Lower& lw, const Val& v);
-std::pair<int64_t, int64_t> entry_text(Lower& lw, const Val& m, int64_t i);
+void put_compound_text(Lower& lw, int64_t b, const Val& v);
+int64_t put_entry_text(Lower& lw, int64_t b, const Val& m, int64_t i, const std::function<void()>& sep);
 int64_t table_word(Lower& lw, int64_t addr, const Ty& t);
-int64_t text_loop(Lower& lw, int64_t n, const std::string& open, const std::string& close,
-                  const std::function<std::pair<int64_t, int64_t>(int64_t)>& piece);
+void put_text_loop(Lower& lw, int64_t b, int64_t n, const std::string& open, const std::string& close,
+                   const std::function<int64_t(int64_t, const std::function<void()>&)>& piece);
 
 // Strings and chars (lower_str.cpp).
 int64_t trap_head(Lower& lw, const std::string& rule, const ast::Pos& pos);
@@ -57,6 +65,7 @@ std::optional<int64_t> shown_text(Lower& lw, const Val& v, const ast::Pos& pos);
 OptVal out_text(Lower& lw, const Val& v, const ast::Pos& pos);
 OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos);
 OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos);
+void join_loop(Lower& lw, int64_t b, const Val& l, int64_t sep, const std::function<int64_t(int64_t)>& piece);
 OptVal fmt_text(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
 OptVal lower_fmt_print(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
 OptVal lower_eprint(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);

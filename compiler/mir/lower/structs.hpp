@@ -36,6 +36,7 @@ Val deref_use(Lower& lw, const Val& v, const ast::Pos& pos);
 int64_t refcell_enter(Lower& lw, int64_t cell, const std::string& key);
 void refcell_leave(Lower& lw, int64_t cell, int64_t token);
 int64_t ref_text_call(Lower& lw, const Ty& t, int64_t v);
+void ref_text_into(Lower& lw, int64_t b, const Ty& t, int64_t v);
 bool gen_ref_text(Lower& lw, const std::string& name, const Ty& t);
 OptVal lower_new_ref(Lower& lw, const ast::Expr::NewRef& r, const std::optional<Ty>& want);
 

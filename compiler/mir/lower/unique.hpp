@@ -12,8 +12,8 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
 bool rooted_read_only(Lower& lw, const ast::Expr& e);
 void note_read_only(Lower& lw, const std::string& key);
-void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const std::optional<std::string>& src_key,
-                   const Val& v, int64_t copied);
+void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
+void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
 void gen_drops(Lower& lw);
 const std::string* uniq_flag_of(const Lower& lw, const std::string& key);
