@@ -9,12 +9,16 @@
 int main(int argc, char** argv) {
     zyl::env::set_args(argc, argv);
     int status = zyl::stack::run_big([] {
+        int status = 1;
         try {
-            return zyl::main::run_main(zyl::env::args());
+            status = zyl::main::run_main(zyl::env::args());
         } catch (const zyl::MainError& e) {
             zyl::io::eprint("error: " + e.text);
-            return 1;
         }
+        // Ended from the big stack's own thread: a thread that returns has
+        // its stack handed back to the system page by page first.
+        zyl::io::exit(status);
+        return status;
     });
     zyl::io::exit(status);
 }
