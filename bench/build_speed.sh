@@ -10,6 +10,7 @@
 # executable, under 10 ms through the launcher; a fresh hello under 0.1 s.
 # Usage: bench/build_speed.sh [ZYL_EXE] [ROUNDS]
 set -eu
+if [ -z "${EPOCHREALTIME:-}" ]; then echo "build_speed.sh needs bash 5 (EPOCHREALTIME)" >&2; exit 2; fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 ROUNDS="${2:-5}"
@@ -57,15 +58,15 @@ open(f"{d}/big.zyl", "w").write("\n".join(z) + "\n")
 open(f"{d}/big.c", "w").write("\n".join(c) + "\n")
 PY
 
-now() { date +%s%N; }
-# Best of ROUNDS, in microseconds.
+# Best of ROUNDS, in microseconds. The clock is read without starting a
+# process, which would cost as much as the smaller figures measured here.
 best() {
   local b="" t0 t1 k
   for ((k = 0; k < ROUNDS; k++)); do
-    t0=$(now)
+    t0=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null
-    t1=$(now)
-    local us=$(((t1 - t0) / 1000))
+    t1=${EPOCHREALTIME/[.,]/}
+    local us=$((10#$t1 - 10#$t0))
     if [ -z "$b" ] || [ "$us" -lt "$b" ]; then b=$us; fi
   done
   echo "$b"
