@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build/build_rules.hpp"
+#include "build/key_memo.hpp"
 #include "build/parallel_verdicts.hpp"
 #include "build/private_dirs.hpp"
 #include "build/program_check.hpp"
@@ -22,7 +23,7 @@ namespace zyl::build {
 
 namespace {
 
-const char* const KEY_VERSION = "zyl-native-cache-4";
+const char* const KEY_VERSION = "zyl-native-cache-5";
 // The first line of an entry's list of the files its build read.
 const char* const FILES_HEAD = "zyl-cache-entry 1";
 // The include walk keys at most this many headers.
@@ -39,12 +40,14 @@ std::string& exe_override() {
 }
 
 // The readable ".zyl" files under a directory with their texts, by path.
-Files zyl_files(const std::string& dir) {
+// `seen`, when given, gets the folders walked and every ".zyl" path, read or not.
+Files zyl_files(const std::string& dir, MemoInputs* seen = nullptr) {
     Files out;
-    auto paths = fs::walk(dir);
+    auto paths = fs::walk(dir, seen ? &seen->dirs : nullptr);
     if (!paths) return out;
     for (const std::string& p : *paths) {
         if (!text::ends_with(p, ".zyl")) continue;
+        if (seen) seen->files.push_back(p);
         auto t = fs::read_text(p);
         if (t) out.emplace_back(p, std::move(*t));
     }
@@ -110,7 +113,8 @@ std::vector<std::string> quoted_after(const std::string& text, const std::string
     return out;
 }
 
-std::string header_lines(const std::vector<Files>& trees) {
+// `tried`, when given, gets every place looked at for a header.
+std::string header_lines(const std::vector<Files>& trees, MemoInputs* tried = nullptr) {
     std::vector<std::pair<std::string, std::string>> queue;  // header, directory of its user
     for (const Files& files : trees)
         for (const auto& [p, t] : files)
@@ -122,6 +126,7 @@ std::string header_lines(const std::vector<Files>& trees) {
         for (const std::string& c : cheader::header_candidates(header, dir)) {
             if (!seen.insert(c).second) continue;
             auto t = fs::read_bytes(c);
+            if (tried) (t ? tried->files : tried->absent).push_back(c);
             if (!t) continue;
             lines.push_back("cheader " + c + " " + hash::sha256(*t));
             for (const std::string& inc : quoted_after(*t, "#include")) queue.emplace_back(inc, path::dir(c));
@@ -162,28 +167,38 @@ std::string key_compiler_exe() {
 
 void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 
-// The digest of the compiler executable, remembered beside the cache's
-// entries under its path, size and modification time: hashing megabytes on
-// every cache hit would cost more than the rest of the hit.
+// The digest of the compiler executable, remembered in the cache folder:
+// hashing megabytes on every cache hit would cost more than the rest of it.
 std::string compiler_digest(const std::string& exe) {
+    std::error_code ec;
+    std::string real = std::filesystem::weakly_canonical(exe, ec).string();
+    if (ec || real.empty()) real = exe;
+    std::string memo = memo_path("compiler", real);
+    if (auto seen = memo_read(memo)) return *seen;
     // Neither the executable nor the memo is an input the build reads.
     fs::ReadRecord* record = fs::record_reads(nullptr);
-    struct Restore {
-        fs::ReadRecord* r;
-        ~Restore() { fs::record_reads(r); }
-    } restore{record};
-    auto md = fs::metadata(exe);
-    if (!md) return "unreadable";
-    std::string stamp = exe + " " + std::to_string(md->size) + " " + std::to_string(md->modified_ms) + " ";
-    std::string memo = path::join(cache_dir(), "compiler.digest");
-    auto seen = fs::read_text(memo);
-    if (seen && text::starts_with(*seen, stamp) && seen->size() == stamp.size() + 64) return seen->substr(stamp.size());
     auto bytes = fs::read_bytes(exe);
+    fs::record_reads(record);
     if (!bytes) return "unreadable";
     std::string digest = hash::sha256(*bytes);
-    std::string tmp = memo + "." + random_hex(8) + ".tmp";
-    if (make_private_dirs(cache_dir()) && fs::write_text(tmp, stamp + digest) && !fs::rename(tmp, memo))
-        (void)fs::remove(tmp);
+    memo_write(memo, digest, MemoInputs{{real}, {}, {}});
+    return digest;
+}
+
+// The part of the key that only the toolchain decides: the compiler's
+// folder (the runtime's sources), the standard library, and the C headers
+// their files read. Remembered between builds while none of its files or
+// folders changes; `whole` reads and hashes them all again.
+std::string toolchain_digest(const std::string& root, const std::string& std, bool whole) {
+    std::string memo = memo_path("toolchain", root + "\n" + std);
+    if (!whole)
+        if (auto seen = memo_read(memo)) return *seen;
+    MemoInputs inputs;
+    Files backend = zyl_files(root, &inputs), stdlib = zyl_files(std, &inputs);
+    std::string lines = digest_lines("backend", backend) + "\n" + digest_lines("std", stdlib) + "\n" +
+                        header_lines({backend, stdlib}, &inputs);
+    std::string digest = hash::sha256(lines);
+    memo_write(memo, digest, inputs);
     return digest;
 }
 
@@ -200,7 +215,11 @@ std::optional<std::string> source_at(const std::string& file, const std::string&
     return std::nullopt;
 }
 
-std::string cache_key_text(const Build& b) {
+namespace {
+
+// `whole`: the toolchain's files are read and hashed again, not taken from
+// the memo.
+std::string key_text(const Build& b, bool whole) {
     std::string root = compiler_dir();
     std::string prog_dir = path::dir(b.file);
     std::string std = path::join(path::dir(root), "std");
@@ -208,34 +227,55 @@ std::string cache_key_text(const Build& b) {
     std::vector<std::string> head{KEY_VERSION,       b.target,           b.ms, b.mb, flag(b.attach), b.file,
                                   flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"),
                                   var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
-    Files backend = zyl_files(root);
     Files program = program_files(b.file);
-    Files stdlib = zyl_files(std);
     std::string lock = text_or_empty(path::join(prog_dir, "zyl.lock")) + text_or_empty(path::join(b.file, "zyl.lock"));
     // Beyond the sources: the compiler itself (its C++ is no ".zyl" file),
     // the package manifests, and the C headers the program may read.
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
     std::vector<std::string> parts{text::join(head, " "),
-                                   digest_lines("backend", backend),
+                                   "toolchain " + toolchain_digest(root, std, whole),
                                    digest_lines("program", program),
                                    "lock " + hash::sha256(lock),
-                                   digest_lines("std", stdlib),
                                    "compiler " + compiler_digest(key_compiler_exe()),
                                    "pkg " + hash::sha256(manifest),
-                                   header_lines({backend, program, stdlib})};
+                                   header_lines({program})};
     return text::join(parts, "\n");
 }
+
+}  // namespace
+
+std::string cache_key_text(const Build& b) { return key_text(b, false); }
 
 std::string cache_key(const Build& b) { return hash::sha256(cache_key_text(b)); }
 
 namespace {
 
 // The files read while an entry's key was made, kept for its build so that
-// the build reads the very bytes the key covers.
-std::map<std::string, fs::ReadRecord>& pending_reads() {
-    static std::map<std::string, fs::ReadRecord> m;
+// the build reads the very bytes the key covers; `whole` when the key read
+// the toolchain's files too.
+struct Pending {
+    fs::ReadRecord record;
+    bool whole = false;
+};
+
+std::map<std::string, Pending>& pending_reads() {
+    static std::map<std::string, Pending> m;
     return m;
+}
+
+// `first`: what an earlier key of the same build read, read again from there.
+std::string entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
+    check_cache_dir(cache_dir());
+    Pending p;
+    p.record = std::move(first);
+    p.whole = whole;
+    fs::ReadRecord* was = fs::record_reads(&p.record);
+    std::string key = hash::sha256(key_text(b, whole));
+    fs::record_reads(was);
+    std::string entry = path::join(cache_dir(), key + exe_suffix(b.target));
+    pending_reads()[entry] = std::move(p);
+    return entry;
 }
 
 std::string files_of(const std::string& entry) { return entry + ".files"; }
@@ -247,12 +287,6 @@ bool in_toolchain(const std::string& p) {
     std::string c = canon(p);
     std::string root = canon(compiler_dir()), std = canon(path::join(path::dir(compiler_dir()), "std"));
     return text::starts_with(c, root) || text::starts_with(c, std);
-}
-
-// A file of the cache that this user made and no one else may change.
-bool private_file(const std::string& p) {
-    auto md = fs::link_metadata(p);
-    return md && md->is_file && md->owner == fs::user_id() && (md->mode & 022) == 0 && md->size > 0;
 }
 
 // The first bytes every executable of the target's writer starts with.
@@ -294,16 +328,7 @@ void check_cache_dir(const std::string& dir) {
     }
 }
 
-std::string cache_entry(const Build& b) {
-    check_cache_dir(cache_dir());
-    fs::ReadRecord record;
-    fs::ReadRecord* was = fs::record_reads(&record);
-    std::string key = cache_key(b);
-    fs::record_reads(was);
-    std::string entry = path::join(cache_dir(), key + exe_suffix(b.target));
-    pending_reads()[entry] = std::move(record);
-    return entry;
-}
+std::string cache_entry(const Build& b) { return entry_of(b, false); }
 
 bool cache_valid(const std::string& entry, const std::string& target) {
     check_cache_dir(cache_dir());
@@ -341,7 +366,7 @@ void build_cached(Build b) {
         return;
     }
     make_cache_dir(cache_dir());
-    cache_store(b, entry);
+    entry = cache_store(b, entry);
     cache_trim(cache_dir());
     if (!cache_copy_out(entry, b.out, b.target)) {
         io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out);
@@ -349,14 +374,27 @@ void build_cached(Build b) {
     }
 }
 
-void cache_store(const Build& b, const std::string& entry) {
+std::string cache_store(const Build& b, const std::string& asked) {
+    std::string entry = asked;
+    // A key taken from the toolchain's memo read none of its files: made
+    // again from them all (the program's as the first key read them), the
+    // build reads the very bytes the key hashed.
+    auto pending = pending_reads().find(entry);
+    if (pending == pending_reads().end() || !pending->second.whole) {
+        fs::ReadRecord first;
+        if (pending != pending_reads().end()) {
+            first = std::move(pending->second.record);
+            pending_reads().erase(pending);
+        }
+        entry = entry_of(b, true, std::move(first));
+    }
     std::string random = random_hex(8);
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
     Build fresh = b;
     fresh.out = tmp;
     // The build reads what the key read, byte for byte; what it reads
     // besides is listed with the entry, so a change there is seen too.
-    fs::ReadRecord record = std::move(pending_reads()[entry]);
+    fs::ReadRecord record = std::move(pending_reads()[entry].record);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
     std::string warned = compile_fresh(fresh);
@@ -376,13 +414,13 @@ void cache_store(const Build& b, const std::string& entry) {
     std::string list_tmp = tmp + ".files";
     bool listed = fs::write_text(list_tmp, list).ok() && fs::set_mode(list_tmp, 0600).ok() &&
                   fs::set_mode(tmp, 0700).ok() && fs::rename(list_tmp, files_of(entry)).ok();
-    if (listed && fs::rename(tmp, entry)) return;
+    if (listed && fs::rename(tmp, entry)) return entry;
     (void)fs::remove(list_tmp);
     // Another build stored the same key, or the entry runs and cannot be
     // replaced: the entry there serves when it is whole.
     if (fs::exists(entry) && cache_valid(entry, b.target)) {
         (void)fs::remove(tmp);
-        return;
+        return entry;
     }
     (void)fs::remove(tmp);
     io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't store " + entry);

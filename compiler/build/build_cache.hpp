@@ -40,7 +40,8 @@ std::optional<std::string> source_at(const std::string& file, const std::string&
 std::string cache_key_text(const Build& b);
 std::string cache_key(const Build& b);
 // The entry of a build in the cache directory. The files read for its key
-// are kept, and the build that stores the entry reads those same bytes.
+// are kept, and the build that stores the entry reads those same bytes. The
+// toolchain's part of the key comes from its memo while that holds.
 std::string cache_entry(const Build& b);
 // Whether the entry may run: a whole executable of the target that this
 // user made, privately, with every file its build read unchanged since.
@@ -53,7 +54,9 @@ void check_cache_dir(const std::string& dir);
 // The `build` road through the cache; leaves the executable at b.out or
 // ends the process.
 void build_cached(Build b);
-void cache_store(const Build& b, const std::string& entry);
+// Builds into the entry and returns it: the entry of a key made again from
+// every file when the asked one was taken from a memo (normally the same).
+std::string cache_store(const Build& b, const std::string& entry);
 bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
 bool cache_touch(const std::string& entry);
 // Prints the warnings stored beside a cache entry, when there are any.

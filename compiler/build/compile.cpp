@@ -26,8 +26,8 @@ std::string attach_retarget(const std::string& text) { return text; }
 
 std::string rt_dir_of(const std::string& root) { return path::join(root, "rt/native"); }
 
-ast::Program runtime_or_exit(const Build& b, const std::string& root) {
-    auto rt = runtime_with(rt_dir_of(root), b.file, b.ms, b.mb);
+ast::Program runtime_or_exit(const Build& b, const std::string& root, const load::Loaded* checked) {
+    auto rt = runtime_with(rt_dir_of(root), b.file, b.ms, b.mb, checked);
     if (!rt) {
         io::eprint(error_head(RULE_BUILD_IO) + "can't read the runtime: " + rt.error().to_str());
         io::exit(2);
@@ -59,7 +59,7 @@ namespace {
 
 void compile_checked(const Build& b, const std::string& root, const std::string& std,
                      const load::Loaded* checked) {
-    ast::Program rt = runtime_or_exit(b, root);
+    ast::Program rt = runtime_or_exit(b, root, checked);
     std::string text;
     if (b.attach) {
         // A directory or an unreadable file has nothing to rewrite.

@@ -97,7 +97,7 @@ std::string bake_limits(const std::string& text, const std::string& time_limit, 
 }
 
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit) {
+                           const std::string& memory_limit, const load::Loaded* loaded) {
     auto own = program_text(program);
     if (!own) return err(own.error());
     std::string std_dir = rt_dir + "/../../../std";
@@ -111,7 +111,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // Without the threaded runtime in the checkout the task-free one serves,
     // so a program that only names a type such as `Channel` still builds.
     bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
-                             (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all)).empty()));
+                             (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all), loaded).empty()));
     bool instrumented = !env::get("ZYL_INSTRUMENT").value_or("").empty();
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.

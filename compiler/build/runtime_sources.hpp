@@ -10,13 +10,19 @@
 #include "host/result.hpp"
 #include "host/sys.hpp"
 
+namespace zyl::load {
+struct Loaded;
+}
+
 namespace zyl::build {
 
 using RuntimeResult = Result<ast::Program, fs::IoError>;
 
-// Limits are texts, "0" meaning none: milliseconds and megabytes.
+// Limits are texts, "0" meaning none: milliseconds and megabytes. `loaded`,
+// when given, is the program as the build's check loaded it, so that the
+// loop analysis does not load it again.
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit);
+                           const std::string& memory_limit, const load::Loaded* loaded = nullptr);
 RuntimeResult runtime(const std::string& rt_dir, const std::string& program);
 
 // The file names of the runtime, in the order they are joined.

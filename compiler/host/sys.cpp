@@ -231,12 +231,13 @@ Result<std::vector<std::string>, IoError> list_dir(const std::string& path) {
 
 // The entry type comes from the directory record where the file system
 // gives it, so a walk costs no stat per file.
-Result<std::vector<std::string>, IoError> walk(const std::string& root) {
+Result<std::vector<std::string>, IoError> walk(const std::string& root, std::vector<std::string>* dirs) {
     std::vector<std::string> out;
     std::deque<std::string> queue{root};
     while (!queue.empty()) {
         std::string d = queue.front();
         queue.pop_front();
+        if (dirs) dirs->push_back(d);
         DIR* h = ::opendir(d.c_str());
         if (!h) return fail(d, errno);
         while (struct dirent* e = ::readdir(h)) {
@@ -296,6 +297,10 @@ Metadata metadata_of(const struct stat& st) {
     m.is_link = S_ISLNK(st.st_mode);
     m.mode = int(st.st_mode & 07777);
     m.owner = int64_t(st.st_uid);
+    m.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    m.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    m.inode = static_cast<int64_t>(st.st_ino);
+    m.device = static_cast<int64_t>(st.st_dev);
     return m;
 }
 
@@ -379,6 +384,8 @@ std::optional<std::string> get(const std::string& name) {
     if (!v) return std::nullopt;
     return std::string(v);
 }
+
+void unset(const std::string& name) { ::unsetenv(name.c_str()); }
 
 std::string cwd() {
     char buf[4096];

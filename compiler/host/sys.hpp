@@ -42,6 +42,12 @@ struct Metadata {
     bool is_link = false;  // only from link_metadata
     int mode = 0;          // the permission bits
     int64_t owner = -1;    // the user id of the owner
+    // To the nanosecond, as the file system keeps them: enough to tell a
+    // file that was written again from one that was not.
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;  // the status change time, which no one can set
+    int64_t inode = 0;
+    int64_t device = 0;
 };
 
 // While a record is set, each file is read from the disk once and later
@@ -71,7 +77,8 @@ Result<Unit, IoError> replace_text(const std::string& path, const std::string& t
 Result<std::vector<std::string>, IoError> list_dir(const std::string& path);
 // Every file path under a directory (directories themselves left out),
 // sorted by bytes.
-Result<std::vector<std::string>, IoError> walk(const std::string& path);
+// `dirs`, when given, gets every folder the walk lists, the path first.
+Result<std::vector<std::string>, IoError> walk(const std::string& path, std::vector<std::string>* dirs = nullptr);
 Result<Unit, IoError> make_dir(const std::string& path);
 Result<Unit, IoError> remove(const std::string& path);
 Result<Unit, IoError> rename(const std::string& from, const std::string& to);
@@ -99,6 +106,8 @@ namespace env {
 void set_args(int argc, char** argv);
 const std::vector<std::string>& args();
 std::optional<std::string> get(const std::string& name);
+// Removes a variable from this process's environment and its children's.
+void unset(const std::string& name);
 std::string cwd();
 // ZYL_RUN_FILE when set and not empty, else the first command-line word.
 std::string program();

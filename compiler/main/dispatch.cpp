@@ -131,6 +131,7 @@ static bool set_nonempty(const char* name) {
 }
 
 int run_main(const std::vector<std::string>& args) {
+    rebuild_when_stale(args);
     if (args.empty()) return help::command({});
     const std::string& word = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -10,7 +10,11 @@ int main(int argc, char** argv) {
     zyl::env::set_args(argc, argv);
     int status = zyl::stack::run_big([] {
         const auto& args = zyl::env::args();
-        return zyl::main::guarded(args.empty() ? "" : args[0], [&] { return zyl::main::run_main(args); });
+        int status = zyl::main::guarded(args.empty() ? "" : args[0], [&] { return zyl::main::run_main(args); });
+        // Ended from the big stack's own thread: a thread that returns has
+        // its stack handed back to the system page by page first.
+        zyl::io::exit(status);
+        return status;
     });
     zyl::io::exit(status);
 }

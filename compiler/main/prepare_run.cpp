@@ -66,7 +66,7 @@ std::string cli_prepare_with(const std::string& file, const std::string& ms, con
         return entry;
     }
     build::make_cache_dir(build::cache_dir());
-    build::cache_store(b, entry);
+    entry = build::cache_store(b, entry);
     build::cache_trim(build::cache_dir());
     return entry;
 }

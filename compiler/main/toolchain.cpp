@@ -1,5 +1,8 @@
 // Finding the toolchain checkout, and handing launcher commands to it when
 // the compiler was started on its own.
+#include <algorithm>
+#include <optional>
+
 #include "build/toolchain_dirs.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -33,6 +36,55 @@ std::string checkout_root() {
     if (root.empty()) return "";
     if (fs::exists(path::join(root, CHECKOUT_MARKER)) && fs::exists(path::join(root, "zyl"))) return root;
     return "";
+}
+
+namespace {
+
+const char* const SOURCES_VAR = "ZYL_LAUNCHER_SOURCES";
+const char* const STALE_VAR = "ZYL_LAUNCHER_STALE";
+const char* const SOURCES_HEAD = "zyl-sources 1";
+
+// "SECONDS.FRACTION" as the file system's nanoseconds.
+std::optional<int64_t> stamp_ns(const std::string& t) {
+    size_t dot = t.find('.');
+    std::string whole = t.substr(0, dot), frac = dot == std::string::npos ? "" : t.substr(dot + 1);
+    if (whole.empty() || whole.size() > 12 || frac.size() > 12) return std::nullopt;
+    for (char c : whole + frac)
+        if (c < '0' || c > '9') return std::nullopt;
+    frac = (frac + "000000000").substr(0, 9);
+    return std::stoll(whole) * 1000000000 + std::stoll(frac);
+}
+
+}  // namespace
+
+bool sources_changed(const std::string& list) {
+    std::vector<std::string> lines = text::split(list, "\n");
+    if (lines.size() < 2 || lines[0] != SOURCES_HEAD) return true;
+    auto start = stamp_ns(lines[1]);
+    if (!start) return true;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        auto md = fs::metadata(lines[i]);
+        // The change time moves with every write and can't be set back; a
+        // folder's moves when a file in it is added, removed or renamed.
+        if (!md || std::max(md->modified_ns, md->changed_ns) >= *start) return true;
+    }
+    return false;
+}
+
+void rebuild_when_stale(const std::vector<std::string>& args) {
+    auto list_path = env::get(SOURCES_VAR);
+    if (!list_path) return;
+    // Neither the program this compiler runs nor a compiler it starts is the
+    // launcher's to check.
+    env::unset(SOURCES_VAR);
+    auto list = fs::read_text(*list_path);
+    if (list && !sources_changed(*list)) return;
+    // The list lies in .native/ beside the launcher.
+    std::string launcher = path::join(path::dir(path::dir(*list_path)), "zyl");
+    proc::ProcError e = proc::exec(launcher, args, {{STALE_VAR, "1"}});
+    io::eprint("error[" + rules::code(Rule::tool_path_2) + "]: can't start the launcher " + launcher + ": " + e.to_str());
+    io::exit(2);
 }
 
 void standalone(const std::vector<std::string>& args) {

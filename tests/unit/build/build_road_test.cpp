@@ -12,10 +12,12 @@
 #include <functional>
 
 #include "build/build_cache.hpp"
+#include "build/key_memo.hpp"
 #include "build/private_dirs.hpp"
 #include "build/target.hpp"
 #include "fixture.hpp"
 #include "host/sys.hpp"
+#include "host/text.hpp"
 #include "main/cmd_build.hpp"
 #include "main/prepare_run.hpp"
 #include "mir/ir/mir_read.hpp"
@@ -175,6 +177,25 @@ int mode_of(const std::string& p) {
 
 const char* const RUNTIME_FILE = "fn rt_one() int\n    1\n";
 
+int64_t newest_ns(const std::string& p) {
+    auto md = fs::metadata(p);
+    return md ? std::max(md->modified_ns, md->changed_ns) : 0;
+}
+
+// Waits until the file system's clock has moved on from every stamp a memo
+// may have taken (its stamps move in steps of a few milliseconds), so that
+// a write from now on shows.
+void clock_moves_on(const build_test::Tree& t) {
+    int64_t was = newest_ns(t.put("probe", "x"));
+    for (int i = 0; i < 5000 && newest_ns(t.put("probe", "x")) <= was; ++i) ::usleep(1000);
+}
+
+// Memos trust the stamps of inputs as fresh as the test's own files.
+struct SettleNow {
+    SettleNow() { set_memo_settle_ms(0); }
+    ~SettleNow() { set_memo_settle_ms(2000); }
+};
+
 // A checkout (compiler/rt/native, std), a program beside a C header, a
 // compiler executable of its own for the key, and a cache directory.
 class BuildRoad : public ::testing::Test {
@@ -286,33 +307,41 @@ TEST_F(BuildRoad, AttachIsOffByDefault) {
 }
 
 TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
+    // Each round writes texts of its own, so that its edits change something.
     struct Case {
         const char* name;
-        std::function<void()> edit;
+        std::function<void(const std::string& n)> edit;
         bool misses;
     };
     std::vector<Case> cases{
-        {"the source", [&] { t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(2)\n"); }, true},
-        {"a folder beside it that no `use` names", [&] { t.put("prog/more/unused.zyl", "fn f() int\n    1\n"); },
-         false},
-        {"the runtime", [&] { t.put("compiler/rt/native/core.zyl", "fn rt_two() int\n    2\n"); }, true},
-        {"the standard library", [&] { t.put("std/io/io.zyl", "fn io_two() int\n    2\n"); }, true},
-        {"the compiler executable", [&] { t.put("zylc", "compiler two"); }, true},
-        {"the C header", [&] { t.put("prog/lib.h", "#include \"inner.h\"\nint lib_two(void);\n"); }, true},
-        {"a header the C header includes", [&] { t.put("prog/inner.h", "#define INNER 2\n"); }, true},
-        {"zyl.pkg", [&] { t.put("prog/zyl.pkg", "name app\n"); }, true},
-        {"zyl.lock", [&] { t.put("prog/zyl.lock", "lock\n"); }, true},
-        {"a file of another kind", [&] { t.put("prog/notes.txt", "notes\n"); }, false},
+        {"the source", [&](auto n) { t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(" + n + ")\n"); }, true},
+        {"a folder beside it that no `use` names",
+         [&](auto n) { t.put("prog/more/unused.zyl", "fn f() int\n    " + n + "\n"); }, false},
+        {"the runtime", [&](auto n) { t.put("compiler/rt/native/core.zyl", "fn rt_two() int\n    " + n + "\n"); }, true},
+        {"the standard library", [&](auto n) { t.put("std/io/io.zyl", "fn io_two() int\n    " + n + "\n"); }, true},
+        {"the compiler executable", [&](auto n) { t.put("zylc", "compiler " + n); }, true},
+        {"the C header", [&](auto n) { t.put("prog/lib.h", "#include \"inner.h\"\nint lib_" + n + "(void);\n"); }, true},
+        {"a header the C header includes", [&](auto n) { t.put("prog/inner.h", "#define INNER " + n + "\n"); }, true},
+        {"zyl.pkg", [&](auto n) { t.put("prog/zyl.pkg", "name app" + n + "\n"); }, true},
+        {"zyl.lock", [&](auto n) { t.put("prog/zyl.lock", "lock " + n + "\n"); }, true},
+        {"a file of another kind", [&](auto n) { t.put("prog/notes.txt", "notes " + n + "\n"); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string before = cli_prepare_with(app, "0", "0", false);
-        int64_t calls = build_test::lower_calls();
-        c.edit();
-        std::string after = cli_prepare_with(app, "0", "0", false);
-        EXPECT_EQ(before != after, c.misses);
-        EXPECT_EQ(build_test::lower_calls(), calls + (c.misses ? 1 : 0));
-        EXPECT_TRUE(fs::exists(after));
+    // Once with the memos of the toolchain and the compiler trusted, as on
+    // a checkout whose files have settled: they must see every edit too.
+    for (bool memos : {false, true}) {
+        std::optional<SettleNow> settle;
+        if (memos) settle.emplace();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (memos ? " (memos trusted)" : ""));
+            std::string before = cli_prepare_with(app, "0", "0", false);
+            int64_t calls = build_test::lower_calls();
+            if (memos) clock_moves_on(t);
+            c.edit(memos ? "3" : "2");
+            std::string after = cli_prepare_with(app, "0", "0", false);
+            EXPECT_EQ(before != after, c.misses);
+            EXPECT_EQ(build_test::lower_calls(), calls + (c.misses ? 1 : 0));
+            EXPECT_TRUE(fs::exists(after));
+        }
     }
 }
 
@@ -321,7 +350,7 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
         sch("ZYL_SCHEDULE", nullptr);
     Build plain = build_of("app.zyl");
     std::string text = cache_key_text(plain);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-4 x86_64-linux 0 0 false app.zyl false false    false");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-5 x86_64-linux 0 0 false app.zyl false false    false");
     std::string key = cache_key(plain);
     EXPECT_EQ(key.size(), 64u);
     auto with = [&](std::function<void(Build&)> change) {
@@ -692,9 +721,56 @@ TEST_F(CacheTrust, ACacheFolderOthersCanWriteIsRefused) {
     ASSERT_TRUE(why.has_value());
     EXPECT_NE(why->find("`" + dir + "` can be written by other users"), std::string::npos) << *why;
     ASSERT_TRUE(fs::set_mode(dir, 0700).ok());
-    // The compiler's digest is remembered inside the folder, not beside it.
+    // The digests of the compiler and the toolchain are remembered inside
+    // the folder, not beside it.
+    SettleNow settle;
     build_test::EnvVar inside("ZYL_CACHE_DIR", dir.c_str());
     (void)cache_entry(build_of(app));
-    EXPECT_TRUE(fs::exists(path::join(dir, "compiler.digest")));
-    EXPECT_FALSE(fs::exists(path::join(t.at(""), "compiler.digest")));
+    auto names = fs::list_dir(dir);
+    ASSERT_TRUE(names.ok());
+    std::vector<std::string> memos;
+    for (const std::string& n : *names) memos.push_back(n.substr(0, n.find('-')));
+    EXPECT_EQ(memos, (std::vector<std::string>{"compiler", "toolchain"}));
+    for (const std::string& n : *names) EXPECT_EQ(mode_of(path::join(dir, n)), 0600) << n;
+}
+
+TEST_F(CacheTrust, AMemoServesOnlyWhileItIsPrivateAndEveryInputHolds) {
+    std::string memo = path::join(cache_dir(), "toolchain-test.digest");
+    MemoInputs from{{t.at("compiler/rt/native/core.zyl")}, {t.at("compiler/rt/native")}, {t.at("prog/none.h")}};
+    const std::string digest(64, 'd');
+    // Inputs written a moment ago may be written again unseen.
+    memo_write(memo, digest, from);
+    EXPECT_FALSE(fs::exists(memo));
+    struct Case {
+        const char* name;
+        std::function<void()> harm;
+    };
+    std::vector<Case> cases{
+        {"nothing", [] {}},
+        {"an input written with the same bytes", [&] { t.put("compiler/rt/native/core.zyl", RUNTIME_FILE); }},
+        {"an input whose time was set back", [&] { ASSERT_TRUE(fs::set_modified(from.files[0], 1000).ok()); }},
+        {"a file added to a folder", [&] { t.put("compiler/rt/native/more.zyl", RUNTIME_FILE); }},
+        {"an absent path made", [&] { t.put("prog/none.h", "int none;\n"); }},
+        {"the memo writable by others", [&] { ASSERT_TRUE(fs::set_mode(memo, 0666).ok()); }},
+        {"the memo a link", [&] {
+             ASSERT_TRUE(fs::rename(memo, memo + ".real").ok());
+             ASSERT_EQ(::symlink((memo + ".real").c_str(), memo.c_str()), 0);
+         }},
+        {"the memo's digest damaged", [&] {
+             std::string text = *fs::read_text(memo);
+             ASSERT_TRUE(fs::write_text(memo, text::replace_all(text, digest, digest.substr(1))).ok());
+         }},
+    };
+    SettleNow settle;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)fs::remove(memo);
+        (void)fs::remove(t.at("compiler/rt/native/more.zyl"));
+        (void)fs::remove(t.at("prog/none.h"));
+        memo_write(memo, digest, from);
+        ASSERT_EQ(memo_read(memo), digest);
+        clock_moves_on(t);
+        c.harm();
+        EXPECT_EQ(memo_read(memo), std::string(c.name) == "nothing" ? std::optional(digest) : std::nullopt);
+    }
 }
