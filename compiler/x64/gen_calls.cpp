@@ -143,9 +143,12 @@ void Gen::call_out(const mir::Inst& i) {
     } else {
         a.call_sym(i.name);
     }
-    if (i.imm != 0) {
+    // A call inside inlined code has a row per frame it was inlined
+    // through, even when it has no position of its own.
+    bool inlined = i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0;
+    if (i.imm != 0 || inlined) {
         int64_t off = a.len();
-        calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
+        if (i.imm != 0) calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
         if (i.site >= 0 && i.site < int64_t(sites->list.size())) {
             const mir::Site* s = &sites->list[i.site];
             int guard = 0;

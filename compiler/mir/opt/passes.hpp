@@ -4,16 +4,22 @@
 // order of its table. A pass changes what it is given in place and reports
 // nothing; a shape it does not know stays as it is.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
+// Simplification, constant folding, simplification: what a function gets
+// after a pass changed it.
+void simplify_fold(Func& f);
 // Control-flow simplification: one run of the steps below, in this order.
 // It is not repeated to a fixed point; callers that want more run it again.
 void simplify_all(Func& f);
@@ -84,6 +90,105 @@ void apply_ranges(Func& g, const Doms& dom);
 // "frame" site for its position.
 void mark_recursion(Module& m);
 
+// The set of functions that call themselves or lie on a call cycle.
+std::set<std::string> recursive_names(const Module& m);
+void mark_recursion_pass(Module& m, const OptSwitches& sw);
+
+// ---- Inlining
+
+// Replaces the "call" at position `at` of block b of g by a copy of callee's
+// body: b jumps to the copied entry, every return jumps to a continuation
+// block that holds the rest of b. Copied trap sites link through a new
+// frame site to the call's position, so traps name the inlined frames.
+void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector<Site>& sites);
+// Folds chains of jumps into blocks with one predecessor.
+void merge_blocks_in(Func& g);
+// Every operand and terminator value v becomes repl[v].
+void rename(Func& g, const Ids& repl);
+
+// Call-free (but for "rt.obj_new" with allow_alloc), no indirect calls, no
+// system calls, no edge into the entry, at most `limit` instructions.
+bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit);
+int64_t first_call(const Block& blk, const std::set<std::string>& leaves, const std::string& self_name);
+using Bodies = std::map<std::string, Func>;
+// Inlines leaf calls until none is left or 64 are done; gives the budget left.
+int64_t expand_calls(Func& f, const std::set<std::string>& leaves, const Bodies& bodies, std::vector<Site>& sites);
+void expand_allocating(Module& m);
+void late_inline(Module& m, const OptSwitches& sw, bool instrument);
+bool takes_struct(const Func& f);
+std::set<int64_t> fresh_objects(const Func& f);
+bool gives_fresh_to_self(const Func& f, const std::set<int64_t>& fresh);
+
+// Functions that still call others but are small enough to inline in loops.
+struct WideSet {
+    std::map<std::string, int64_t> sizes;
+    std::set<std::string> once;
+};
+WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, const OptSwitches& sw, bool instrument);
+int64_t wide_size(const Func& f);
+int64_t expand_wide(Func& f, const std::set<std::string>& leaves, const WideSet& wide, const Bodies& bodies,
+                    std::vector<Site>& sites);
+// Empties the wide candidates that no call, "fnaddr" or "fn_addr:" prim
+// names any more, down to their signature.
+void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes);
+
+// Inlines each of a small function's one to three self-calls once.
+bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument);
+void unroll_pass(Module& m, const OptSwitches& sw);
+
+// Scalar replacement of records that a function builds and only reads.
+bool sroa_in(Func& f);
+void sroa_pass(Func& f);
+
+// ---- Alias roots of lists
+
+int64_t alias_root(const Func& f, const std::vector<Def>& defs, int64_t v);
+int64_t alias_list(const Func& f, const std::vector<Def>& defs, int64_t v);
+bool alias_fresh(const Func& f, const std::vector<Def>& defs, int64_t v);
+bool alias_param(const Func& f, int64_t v);
+bool alias_is_list(const Ty& t);
+bool alias_apart(const Func& f, const std::vector<Def>& defs, int64_t x, int64_t y);
+
+// ---- Load forwarding
+
+struct FwState {
+    std::map<std::string, int64_t> heads, elem, slot, raw, passed, bounded, elem_base;
+};
+struct FwOpts {
+    bool join = true, joinmem = true, slots = true, checks = true, alias = true, loop = true;
+    static FwOpts from(const OptSwitches& sw);
+};
+inline constexpr int64_t FW_UNCHECK = -2;
+inline constexpr int64_t FW_DROP = -3;
+int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, const FwOpts& o, FwState& k,
+                 const Ids& repl);
+void fw_kill(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwState& k, const Inst& i);
+FwState fw_meet(const FwState& a, const FwState& b);
+Func forward_loads(const Func& f0, const OptSwitches& sw);
+void forward_loads_in(Func& f, const OptSwitches& sw);
+
+// ---- Address folding
+
+void fold_addresses(Func& g);
+void fold_prim_addresses(Func& g);
+// Both for program functions, the primitive one alone for the runtime's.
+void fold_all_addresses(Func& g);
+
+// ---- The driver
+
+// What the pipeline takes from the environment besides the switches, read
+// once per build: instrumented programs (ZYL_INSTRUMENT set and not empty)
+// keep their functions whole (no wide inlining, no self-unrolling), and
+// ZYL_PERF_EXPLAIN names the function whose remarks are wanted.
+struct PipelineEnv {
+    bool instrument = false;
+    std::string explain;
+    static PipelineEnv from_env();
+};
+
+// The whole optimisation pipeline over one module, in its fixed order.
+void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env);
+
 struct PassInfo {
     Pass pass;
     const char* word;
@@ -95,6 +200,8 @@ std::optional<Pass> pass_named(const std::string& word);
 
 // The pipeline, in the order its steps run; a pass may run more than once.
 const std::vector<Pass>& PIPELINE();
+// The clean-up the lowering runs on each function it finishes.
+const std::vector<Pass>& CLEAN_UP();
 
 // An order the pipeline must keep, checked by its unit test: some `then`
 // runs after the first `first` (after_last false) or after the last one.
@@ -114,17 +221,16 @@ void blame_new(const Func& f, Pass p, std::vector<std::string>& known, std::vect
 
 // One pass over the module: a function pass over every function. With
 // `check` the verifier runs after it, as blame_new reports.
-std::vector<std::string> run_pass(Module& m, Pass p, bool check);
+std::vector<std::string> run_pass(Module& m, Pass p, bool check, const OptSwitches& sw = {});
 
 // The function steps of the pipeline over one function, as the lowering
 // runs them on each function it finishes.
 std::vector<std::string> clean_up(Func& f, const OptSwitches& sw);
 
-// The pipeline over the whole module: function steps over every function
-// but the runtime's (those keep the clean-up they had when lowered), module
-// steps once. Passes the switches leave out do not run; with
-// sw.verify_each the verifier runs after every step (see blame_new). Remark-writing passes
-// append to m.remarks.
+// The pipeline over the whole module: the driver (with PipelineEnv read
+// now), then the recursion marks.
+// With sw.verify_each the verifier runs after every step (see blame_new).
+// Remark-writing passes append to m.remarks.
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw);
 
 }  // namespace zyl::mir

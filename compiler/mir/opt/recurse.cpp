@@ -74,28 +74,54 @@ struct Tarjan {
     }
 };
 
-}  // namespace
-
-void mark_recursion(Module& m) {
+// The call graph by function index, and its components.
+struct CallGraph {
     std::unordered_map<std::string, int64_t> by_name;
-    for (size_t k = 0; k < m.funcs.size(); ++k) by_name.emplace(m.funcs[k].name, static_cast<int64_t>(k));
-    auto callee = [&](const Inst& i) {
-        auto it = by_name.find(i.name);
-        return it == by_name.end() ? int64_t(-1) : it->second;
-    };
+    std::vector<bool> calls_self;
+    Tarjan tj;
 
-    std::vector<Ids> edges(m.funcs.size());
-    for (size_t k = 0; k < m.funcs.size(); ++k) {
-        for (const Block& b : m.funcs[k].blocks) {
-            for (const Inst& i : b.insts) {
-                if (i.opcode != Opcode::Call) continue;
-                if (int64_t c = callee(i); c >= 0) edges[k].push_back(c);
+    explicit CallGraph(const Module& m) : tj({}) {
+        for (size_t k = 0; k < m.funcs.size(); ++k) by_name.emplace(m.funcs[k].name, static_cast<int64_t>(k));
+        std::vector<Ids> edges(m.funcs.size());
+        calls_self.assign(m.funcs.size(), false);
+        for (size_t k = 0; k < m.funcs.size(); ++k) {
+            for (const Block& b : m.funcs[k].blocks) {
+                for (const Inst& i : b.insts) {
+                    if (i.opcode != Opcode::Call) continue;
+                    if (i.name == m.funcs[k].name) calls_self[k] = true;
+                    if (int64_t c = callee(i); c >= 0) edges[k].push_back(c);
+                }
             }
         }
+        tj = Tarjan(std::move(edges));
+        for (size_t k = 0; k < m.funcs.size(); ++k)
+            if (tj.index[k] == -1) tj.visit(static_cast<int64_t>(k));
     }
-    Tarjan tj(std::move(edges));
+
+    int64_t callee(const Inst& i) const {
+        auto it = by_name.find(i.name);
+        return it == by_name.end() ? int64_t(-1) : it->second;
+    }
+};
+
+}  // namespace
+
+std::set<std::string> recursive_names(const Module& m) {
+    CallGraph g(m);
+    std::unordered_map<int64_t, int64_t> size;
+    for (int64_t c : g.tj.comp) ++size[c];
+    std::set<std::string> out;
     for (size_t k = 0; k < m.funcs.size(); ++k)
-        if (tj.index[k] == -1) tj.visit(static_cast<int64_t>(k));
+        if (g.calls_self[k] || size[g.tj.comp[k]] >= 2) out.insert(m.funcs[k].name);
+    return out;
+}
+
+void mark_recursion_pass(Module& m, const OptSwitches&) { mark_recursion(m); }
+
+void mark_recursion(Module& m) {
+    CallGraph g(m);
+    const Tarjan& tj = g.tj;
+    auto callee = [&](const Inst& i) { return g.callee(i); };
 
     for (size_t k = 0; k < m.funcs.size(); ++k) {
         for (Block& b : m.funcs[k].blocks) {

@@ -129,18 +129,7 @@ void remove_trivial_params(Func& f) {
 
     Ids final(repl.size());
     for (size_t v = 0; v < repl.size(); ++v) final[v] = resolve(repl, static_cast<int64_t>(v));
-    for (Block& b : f.blocks) {
-        for (Inst& i : b.insts) {
-            Ids args = i.operands();
-            for (int64_t& a : args) a = final[a];
-            i = i.with_args(args);
-        }
-        Term& t = b.term;
-        if (t.cond >= 0) t.cond = final[t.cond];
-        if (t.value >= 0) t.value = final[t.value];
-        for (Ids& args : t.args)
-            for (int64_t& a : args) a = final[a];
-    }
+    rename(f, final);
 }
 
 void branch_on_inner(Func& f) {

@@ -1,1 +1,1 @@
-mir --passes fold bounded_counter.mir
+mir --passes constfold bounded_counter.mir

@@ -1,1 +1,1 @@
-mir --passes fold cse_dominated.mir
+mir --passes constfold cse_dominated.mir

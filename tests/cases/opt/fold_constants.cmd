@@ -1,1 +1,1 @@
-mir --passes fold fold_constants.mir
+mir --passes constfold fold_constants.mir

@@ -1,1 +1,1 @@
-mir --passes fold invalid_input.mir
+mir --passes constfold invalid_input.mir

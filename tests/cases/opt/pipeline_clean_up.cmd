@@ -1,1 +1,1 @@
-mir --passes simplify,fold,simplify,recurse pipeline_clean_up.mir
+mir --passes simplify,constfold,simplify,recurse pipeline_clean_up.mir

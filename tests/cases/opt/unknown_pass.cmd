@@ -1,1 +1,1 @@
-mir --passes simplify,inline pipeline_clean_up.mir
+mir --passes simplify,nosuch pipeline_clean_up.mir

@@ -135,8 +135,6 @@ TEST(LowerControl, Functions) {
          "  b0:\n"
          "    jump b1()\n"
          "  b1:\n"
-         "    jump b2()\n"
-         "  b2:\n"
          "    v0 int = const 1\n"
          "    call rt.out_int(v0)\n"
          "    call rt.out_nl()\n"
@@ -156,13 +154,11 @@ TEST(LowerControl, Functions) {
          "    branch v4, b2(), b3(v5:t)\n"
          "  b2:\n"
          "    v6 int = add v5:t, v3:i !s0\n"
-         "    jump b4()\n"
+         "    v7 bool = eq v3:i, v0:n\n"
+         "    branch v7, b3(v6), b4()\n"
          "  b3(v10:t int):\n"
          "    return v10:t\n"
          "  b4:\n"
-         "    v7 bool = eq v3:i, v0:n\n"
-         "    branch v7, b3(v6), b5()\n"
-         "  b5:\n"
          "    v8 int = const 1\n"
          "    v9 int = add v3:i, v8\n"
          "    jump b1(v9, v6)"},
@@ -314,7 +310,7 @@ TEST(LowerControl, OwnersJoinTheUnwindStack) {
     const Steps cases[] = {
         // Registered where owned; a return pops the entry, then releases.
         {"fn f(k int) int\n    r := Res(n: 1)\n    if k > 0\n        return 0\n    k\n",
-         "rt.unwind_push, pop 1, pop 1, drop.Res, drop.Res"},
+         "rt.unwind_push, pop 1, drop.Res, pop 1, drop.Res"},
         // A move disarms the entry; every exit still pops it, and nothing
         // is left to drop.
         {"fn f()\n    r := Res(n: 1)\n    take(move r)\n", "rt.unwind_push, rt.unwind_disarm, pop 1"},

@@ -347,8 +347,6 @@ TEST(LowerData, EndlessConstantStopsAtTheStepLimit) {
               "    call rt.ctsteps_step(v12, v14, v17, v7, v19, v20)\n"
               "    jump b1(v10:i)\n"
               "  b1(v31:i int):\n"
-              "    jump b2()\n"
-              "  b2:\n"
               "    v22 int = prim global(v0)\n"
               "    v24 int = prim global(v2)\n"
               "    v26 int = prim global(v4)\n"
@@ -621,19 +619,17 @@ TEST(LowerData, EnumerateWalksTheListWithACounter) {
               "    v10 int = add v8:#en3, v9 !s0\n"
               "    v11 str = str #0\n"
               "    v12 bool = call rt.str_eq(v7:x, v11)\n"
-              "    branch v12, b6(), b7()\n"
+              "    branch v12, b5(), b6()\n"
               "  b3:\n"
               "    return v15:t\n"
               "  b4(v27:t int):\n"
               "    v23 int = add v5, v9\n"
               "    jump b1(v23, v10, v27:t)\n"
               "  b5:\n"
-              "    v18 int = add v15:t, v8:#en3 !s1\n"
-              "    jump b4(v18)\n"
-              "  b6:\n"
               "    jump b4(v15:t)\n"
-              "  b7:\n"
-              "    jump b5()");
+              "  b6:\n"
+              "    v18 int = add v15:t, v8:#en3 !s1\n"
+              "    jump b4(v18)");
 }
 
 TEST(LowerData, ByteWalkReadsInPlace) {
@@ -661,7 +657,7 @@ TEST(LowerData, ByteWalkReadsInPlace) {
               "    v9 int = add v5, v7\n"
               "    v10:x u8 = prim load8(v9)\n"
               "    v12 bool = eq v10:x, v1:t\n"
-              "    branch v12, b6(), b7()\n"
+              "    branch v12, b5(), b6()\n"
               "  b3:\n"
               "    return v15:t\n"
               "  b4(v24:t int):\n"
@@ -669,12 +665,10 @@ TEST(LowerData, ByteWalkReadsInPlace) {
               "    v23 int = add v7, v22\n"
               "    jump b1(v23, v24:t)\n"
               "  b5:\n"
-              "    v18 int = add v15:t, v10:x !s0\n"
-              "    jump b4(v18)\n"
-              "  b6:\n"
               "    jump b4(v15:t)\n"
-              "  b7:\n"
-              "    jump b5()");
+              "  b6:\n"
+              "    v18 int = add v15:t, v10:x !s0\n"
+              "    jump b4(v18)");
 }
 
 TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {
@@ -960,7 +954,7 @@ TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {
     auto r = mir::lower_package_par(
         {source("fn third() f32\n    0.5\nfn five() int\n    5\nA := five()\nB := [A, 2]\nC := third()\n"
                 "fn main()\n    print(A)\n")},
-        parse(rt), 1, {"<const-image>"}, {});
+        parse(rt), 1, {"<const-image>"}, plain());
     ASSERT_TRUE(r.ok()) << problems(r.error());
     EXPECT_NE(std::find(r->remarks.begin(), r->remarks.end(), "image\tdump"), r->remarks.end());
     const mir::Func* init = find_fn(*r, "init.consts");

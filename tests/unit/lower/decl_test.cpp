@@ -77,7 +77,7 @@ TEST(LowerDecls, RuntimeProblemsNameTheRuntimeFile) {
     // came from and that file's own line, never the program's file.
     ast::Program rt = parse("fn out_nl()\n    return\nfn init()\n    missing_entry()\nfn out_nl()\n    return\n");
     rt.files = {ast::SourceFile{"rt/a.zyl", "rt", 0}, ast::SourceFile{"rt/b.zyl", "rt", 2}};
-    auto r = mir::lower_sources({source("fn main()\n    return\n")}, rt);
+    auto r = mir::lower_sources({source("fn main()\n    return\n")}, rt, plain());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(problems(r.error()),
               "rt/b.zyl:2:5 native.subset.1 not in the native subset yet: calling `missing_entry`\n"

@@ -29,11 +29,19 @@ inline mir::Source source(const std::string& text, const std::string& module = "
                        parse(text)};
 }
 
+// The switches given with the optimiser's inlining, scalar replacement and
+// memory passes off, so the MIR read back is the lowering's own.
+inline mir::OptSwitches plain(const mir::OptSwitches& sw = {}) {
+    mir::OptSwitches out = sw;
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,fold").off_rows;
+    return out;
+}
+
 inline Result<mir::Module, mir::Problems> lower(const std::vector<mir::Source>& srcs, const char* rt = PRINT_RT,
                                                 const mir::OptSwitches& sw = {}) {
     std::optional<ast::Program> r;
     if (rt) r = parse(rt);
-    return mir::lower_sources(srcs, r, sw);
+    return mir::lower_sources(srcs, r, plain(sw));
 }
 
 // The last source is lowered only when called.
@@ -41,7 +49,7 @@ inline Result<mir::Module, mir::Problems> lower_package_src(const std::vector<mi
                                                             const char* rt = PRINT_RT) {
     std::optional<ast::Program> r;
     if (rt) r = parse(rt);
-    return mir::lower_package(srcs, r, (int64_t)srcs.size() - 1);
+    return mir::lower_package(srcs, r, (int64_t)srcs.size() - 1, plain());
 }
 
 // "FILE:LINE:COL RULE MESSAGE" per problem, one a line.

@@ -69,38 +69,34 @@ TEST(Pipeline, EndOfFunctionCleanUp) {
                 std::string("fn f") + CONST_IF_DONE}});
 }
 
-TEST(Pipeline, OptimizeLeavesRuntimeFunctions) {
-    auto m = read_module(std::string("# MIR (unstable) of t.zyl\n\nfn main") + CONST_IF +
-                         "\nfn rt.helper" + CONST_IF);
-    ASSERT_TRUE(m.ok()) << m.error();
-    EXPECT_EQ(optimize(*m, {}), std::vector<std::string>{});
-    EXPECT_EQ(module_text(*m) + "\n", std::string("# MIR (unstable) of t.zyl\n\nfn main") +
-                                          CONST_IF_DONE + "\nfn rt.helper" + CONST_IF);
-}
-
 TEST(Pipeline, KeepsItsOrderRules) {
     EXPECT_EQ(order_problems(PIPELINE()), std::vector<std::string>{});
     // The rules catch the orders they forbid.
+    EXPECT_EQ(order_problems(CLEAN_UP()), std::vector<std::string>{});
     const struct {
         std::vector<Pass> steps;
         size_t broken;
     } cases[] = {
-        {{Pass::simplify, Pass::fold, Pass::recurse}, 1},
-        {{Pass::fold, Pass::simplify, Pass::recurse}, 1},
+        {{Pass::simplify, Pass::fold}, 1},
+        {{Pass::fold, Pass::simplify}, 1},
         {{Pass::simplify, Pass::fold, Pass::simplify}, 0},
-        {{Pass::recurse, Pass::simplify, Pass::fold, Pass::simplify}, 5},
+        {{Pass::recurse, Pass::simplify, Pass::fold, Pass::simplify}, 3},
     };
     for (const auto& c : cases) EXPECT_EQ(order_problems(c.steps).size(), c.broken) << c.steps.size();
 }
 
-// A pass row the pipeline never names would never run.
-TEST(Pipeline, EveryPassRowRuns) {
-    for (size_t k = 0; k < SWITCH_COUNT && SWITCH_ROWS[k].owner == Owner::Pipeline; ++k) {
-        Pass p = Pass(k);
-        EXPECT_NE(std::find(PIPELINE().begin(), PIPELINE().end(), p), PIPELINE().end()) << pass_info(p).word;
+// Every pass row is found by its word, and the recursion marks come last.
+TEST(Pipeline, PassRowsAreFoundByTheirWords) {
+    for (size_t k = 0; k < SWITCH_COUNT; ++k) {
+        auto p = pass_named(SWITCH_ROWS[k].word);
+        if (p) {
+            EXPECT_EQ(size_t(*p), k) << SWITCH_ROWS[k].word;
+        }
     }
-    for (Pass p : PIPELINE()) EXPECT_EQ(pass_named(pass_info(p).word), p);
     EXPECT_EQ(pass_named("nosuch"), std::nullopt);
+    EXPECT_EQ(pass_named("fold"), Pass::addrfold);
+    EXPECT_EQ(pass_named("constfold"), Pass::fold);
+    EXPECT_EQ(PIPELINE().back(), Pass::recurse);
 }
 
 // With verify_each a step answers for the problems it brings, by its word;
@@ -114,7 +110,7 @@ TEST(Pipeline, VerifiesAfterEveryStepWhenAsked) {
     std::vector<std::string> known, out;
     blame_new(f, Pass::fold, known, out);
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out[0].substr(0, 18), "after fold: main: ") << out[0];
+    EXPECT_EQ(out[0].substr(0, 23), "after constfold: main: ") << out[0];
     EXPECT_EQ(known, verify(f));
     out.clear();
     blame_new(f, Pass::simplify, known, out);

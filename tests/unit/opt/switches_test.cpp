@@ -23,7 +23,7 @@ TEST(OptSwitches, ListsNameWordsExactly) {
     EXPECT_EQ(sw.off_rows.count(), 2u);
     // Parts of words, words of no row and required passes turn nothing off,
     // as an unknown word always has.
-    for (const char* list : {"jump", "jumplines", "", ",", "nosuch", "simplify,fold,recurse", " flat"}) {
+    for (const char* list : {"jump", "jumplines", "", ",", "nosuch", "simplify,constfold,recurse", " flat"}) {
         EXPECT_TRUE(OptSwitches::parse(list).none_off()) << list;
         for (Pass p : PIPELINE()) EXPECT_FALSE(OptSwitches::parse(list).skips(p)) << list;
     }

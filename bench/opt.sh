@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The optimiser's programs: n-body, spectral norm, fannkuch-redux, binary
+# trees, mandelbrot, a sieve, a word count over a map and a JSON-like reader
+# (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
+# -ffp-contract=off) and its Go twin when `go` is on the machine. Every
+# program must print what its C twin prints. Best of three runs, run
+# interleaved; prints each program's time and ratio to C (and Go), the same
+# with ZYL_OPT_OFF=inline,sroa,forward, the build time and executable size of
+# both builds, and the geometric means of the ratios.
+# Usage: bench/opt.sh [ZYL_EXE] [NAME...]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+shift || true
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+OFF="inline,sroa,forward"
+names=("$@")
+[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json)
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export ZYL_CACHE_DIR="$tmp/cache"
+go_on=false
+command -v go >/dev/null && go_on=true
+
+now() { date +%s.%N; }
+# best CMD...: the best wall time of three runs, output in $tmp/last.out.
+best() {
+  local b="" t0 t1 t k
+  for k in 1 2 3; do
+    t0=$(now)
+    "$@" >"$tmp/last.out"
+    t1=$(now)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+  done
+  echo "$b"
+}
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+
+printf '%-11s %8s %8s %6s %8s %6s %8s %8s %9s %9s\n' program C zyl ratio "zyl-off" ratio build build-off size size-off
+logs="" logs_off="" logs_go="" count=0
+for n in "${names[@]}"; do
+  src="$ROOT/bench/opt/$n"
+  gcc -O2 -ffp-contract=off -o "$tmp/$n.c.exe" "$src.c" -lm
+  t0=$(now)
+  "$EXE" build "$src.zyl" -o "$tmp/$n.exe" >/dev/null
+  t1=$(now)
+  ZYL_OPT_OFF="$OFF" "$EXE" build "$src.zyl" -o "$tmp/$n.off.exe" >/dev/null
+  t2=$(now)
+  "$tmp/$n.c.exe" >"$tmp/$n.want"
+  for e in "$n.exe" "$n.off.exe"; do
+    "$tmp/$e" >"$tmp/$e.got"
+    if ! cmp -s "$tmp/$n.want" "$tmp/$e.got"; then
+      echo "$n: $e prints something else than its C twin:"
+      diff "$tmp/$n.want" "$tmp/$e.got" | head -n 6
+      exit 1
+    fi
+  done
+  c=$(best "$tmp/$n.c.exe")
+  z=$(best "$tmp/$n.exe")
+  zo=$(best "$tmp/$n.off.exe")
+  printf '%-11s %8.3f %8.3f %6s %8.3f %6s %8.2f %8.2f %9d %9d\n' "$n" "$c" "$z" "$(ratio "$z" "$c")" "$zo" \
+    "$(ratio "$zo" "$c")" "$(echo "$t1 - $t0" | bc -l)" "$(echo "$t2 - $t1" | bc -l)" \
+    "$(stat -c %s "$tmp/$n.exe")" "$(stat -c %s "$tmp/$n.off.exe")"
+  logs="$logs + l($z / $c)"
+  logs_off="$logs_off + l($zo / $c)"
+  if $go_on && [ -f "$src.go" ]; then
+    (cd "$tmp" && cp "$src.go" "$n.go" && go build -o "$n.go.exe" "$n.go")
+    g=$(best "$tmp/$n.go.exe")
+    echo "  go $(printf '%.3f' "$g") s, zyl/go $(ratio "$z" "$g")"
+    logs_go="$logs_go + l($z / $g)"
+  fi
+  count=$((count + 1))
+done
+printf 'geometric mean of zyl/C: %.2f (with ZYL_OPT_OFF=%s: %.2f)\n' "$(echo "e((0 $logs) / $count)" | bc -l)" "$OFF" \
+  "$(echo "e((0 $logs_off) / $count)" | bc -l)"
+if $go_on; then
+  [ -n "$logs_go" ] && printf 'geometric mean of zyl/Go: %.2f\n' "$(echo "e((0 $logs_go) / $count)" | bc -l)"
+else
+  echo "go is not on this machine: no Go ratios"
+fi

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs every run case (tests/cases/run) and every benchmark program of
+# bench/opt/ once with nothing switched off and once with each optimiser
+# switch word alone in ZYL_OPT_OFF, and reports every program whose standard
+# output, standard error or status differs from its default run.
+#
+#   bench/opt_diff.sh [-w WORD,WORD...] [PATH...]
+#
+# PATH narrows the programs to those under it (a folder or a .zyl file).
+# Ends with "N passed, N failed" (a program passes when every word agrees);
+# the status is 1 when any failed. Runs ZYL_JOBS programs at a time.
+set -u
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+ZYL="$ROOT/zyl"
+WORDS="stack,optret,inline,wide,sroa,sret,unroll,forward,fwdjoin,fwdjoinmem,fwdslot,fwdcheck,fwdalias,fwdloop,fwdhoist,fold"
+WORDS+=",optphi,keep,fill,slp,pure,memo,reuse,vec,vecloop,interchange,constlen,bce,reserve,mexit,bceflat"
+WORDS+=",datarange,ivsum,hoist,vmap,promote,select,selindex,selchain,selguard,selexact,selinc,selstore,selsum"
+WORDS+=",vrange,vrcmp"
+if [ "${1:-}" = -w ]; then
+  WORDS="$2"
+  shift 2
+fi
+paths=("$@")
+[ ${#paths[@]} -eq 0 ] && paths=("$ROOT/tests/cases/run" "$ROOT/bench/opt")
+
+"$ZYL" help >/dev/null || exit 1
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export ZYL_CACHE_DIR="$tmp/cache" ZYL_OPT_WORDS="$WORDS" ZYL_BIN="$ZYL"
+
+# One program: its default run, then one run per word. Prints one line per
+# differing word and "fail NAME" or "pass NAME".
+one() {
+  local zyl="$1" dir name s bad=0
+  dir="$(dirname "$zyl")" name="$(basename "$zyl" .zyl)"
+  s="$(mktemp -d "$TMPDIR/p.XXXXXX")"
+  mkdir -p "$s/tmp" "$s/home"
+  run() {
+    local input=/dev/null sets=()
+    [ -f "$dir/$name.in" ] && input="$dir/$name.in"
+    if [ -f "$dir/$name.env" ]; then
+      while IFS= read -r line || [ -n "$line" ]; do
+        case "$line" in "" | -*) ;; *) sets+=("${line//@TMP@/$s/tmp}") ;; esac
+      done <"$dir/$name.env"
+    fi
+    local args="run {}"
+    [ -f "$dir/_cmd" ] && args="$(cat "$dir/_cmd")"
+    args="${args//\{\}/$name.zyl}"
+    (cd "$dir" && eval "set -- $args" && env TMPDIR="$s/tmp" HOME="$s/home" "${sets[@]}" ZYL_OPT_OFF="$1" \
+      timeout 120 "$ZYL_BIN" "$@" <"$input" >"$s/out" 2>"$s/err"
+     echo "status $?" >>"$s/err")
+    sed "s|$s/tmp|/tmp|g" "$s/out" "$s/err" | sed "s|$s|@S@|g"
+  }
+  run "" >"$s/want"
+  local w
+  for w in ${ZYL_OPT_WORDS//,/ }; do
+    run "$w" >"$s/got"
+    if ! cmp -s "$s/want" "$s/got"; then
+      # A program whose default runs differ from each other says nothing.
+      run "" >"$s/again"
+      cmp -s "$s/want" "$s/again" || { echo "unstable $zyl"; break; }
+      echo "differs with ZYL_OPT_OFF=$w: $zyl"
+      diff "$s/want" "$s/got" | head -n 8
+      bad=1
+    fi
+  done
+  rm -rf "$s"
+  if [ $bad = 0 ]; then echo "pass $zyl"; else echo "fail $zyl"; fi
+}
+export -f one
+
+find "${paths[@]}" -name '*.zyl' -type f | LC_ALL=C sort | while read -r f; do
+  d="$(dirname "$f")"
+  # Only programs a case folder runs, and the benchmark programs.
+  if [ -f "$d/_cmd" ] || [[ "$f" == "$ROOT/bench/"* ]]; then echo "$f"; fi
+done >"$tmp/list"
+TMPDIR="$tmp" xargs -P "${ZYL_JOBS:-2}" -I{} bash -c 'one "$@"' _ {} <"$tmp/list" >"$tmp/log"
+grep -v '^pass ' "$tmp/log"
+passed=$(grep -c '^pass ' "$tmp/log")
+failed=$(grep -c '^fail ' "$tmp/log")
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

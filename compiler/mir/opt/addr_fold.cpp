@@ -1,0 +1,137 @@
+// Constant address arithmetic moved into the memory instructions that use
+// it, so the back end can use addressing modes. A sum that leaves 64 bits is
+// never folded.
+#include <string>
+
+#include "mir/ir/loops.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool add_overflows(int64_t a, int64_t b, int64_t& out) { return __builtin_add_overflow(a, b, &out); }
+bool sub_overflows(int64_t a, int64_t b, int64_t& out) { return __builtin_sub_overflow(a, b, &out); }
+
+// The width of a memory primitive the pass folds into, or 0.
+int64_t prim_width(const Inst& i) {
+    if (i.opcode != Opcode::Prim) return 0;
+    if (i.name == "load64" || i.name == "loadf" || i.name == "store64" || i.name == "storef") return 8;
+    if (i.name == "load8" || i.name == "store8") return 1;
+    return 0;
+}
+
+int64_t scaled(const Func& g, const std::vector<Def>& defs, const Ids& uses, int64_t y, int64_t width) {
+    if (uses[y] != 1) return -1;
+    auto x = inst_of(g, defs, y);
+    if (!x || x->site >= 0) return -1;
+    if (x->opcode == Opcode::Mul) {
+        if (width == 1) return -1;
+        if (const_of(g, defs, x->arg(1)) == width) return x->arg(0);
+        if (const_of(g, defs, x->arg(0)) == width) return x->arg(1);
+        return -1;
+    }
+    if (x->opcode == Opcode::Shl && width == 8 && const_of(g, defs, x->arg(1)) == 3) return x->arg(0);
+    return -1;
+}
+
+}  // namespace
+
+void fold_addresses(Func& g) {
+    std::vector<Def> defs = defs_of(g);
+    for (Block& b : g.blocks) {
+        for (Inst& i : b.insts) {
+            if (i.opcode != Opcode::Ldx && i.opcode != Opcode::Stx) continue;
+            auto x = inst_of(g, defs, i.arg(1));
+            if (!x || (x->opcode != Opcode::Add && x->opcode != Opcode::Sub) || x->site >= 0) continue;
+            int64_t y = x->arg(0);
+            auto n = const_of(g, defs, x->arg(1));
+            if (!n && x->opcode == Opcode::Add) {
+                y = x->arg(1);
+                n = const_of(g, defs, x->arg(0));
+            }
+            if (!n) continue;
+            int64_t delta = *n, total = 0;
+            if (x->opcode == Opcode::Sub && sub_overflows(0, delta, delta)) continue;
+            if (add_overflows(i.elem_off(), delta, total) || total < -4095 || total > 4095) continue;
+            i = i.with_arg(1, y);
+            i.fimm = double(total);
+        }
+    }
+    simplify_all(g);
+}
+
+void fold_prim_addresses(Func& g) {
+    std::vector<Def> defs = defs_of(g);
+    Ids uses(g.vals.size(), 0), addressed(g.vals.size(), 0);
+    for (const Block& b : g.blocks) {
+        for (const Inst& i : b.insts) {
+            for (int64_t v : i.operands()) ++uses[v];
+            if (prim_width(i) > 0 && i.n > 0) ++addressed[i.arg(0)];
+        }
+        for (int64_t v : b.term.uses()) ++uses[v];
+    }
+    bool any = false;
+    for (Block& b : g.blocks) {
+        for (Inst& i : b.insts) {
+            int64_t width = prim_width(i);
+            // Only the form the lowering emits: the whole address in operand 0.
+            int64_t plain_n = i.name.rfind("store", 0) == 0 ? 2 : 1;
+            if (width == 0 || i.n != plain_n || i.imm != 0) continue;
+            bool wide = width == 8;
+            int64_t a = i.arg(0), base = a, idx = -1;
+            auto x = inst_of(g, defs, a);
+            if (x && x->opcode == Opcode::Add && x->site < 0 && uses[a] == 1) {
+                if (int64_t s = scaled(g, defs, uses, x->arg(1), width); s >= 0) {
+                    idx = s;
+                    base = x->arg(0);
+                } else if (int64_t s0 = scaled(g, defs, uses, x->arg(0), width); s0 >= 0) {
+                    idx = s0;
+                    base = x->arg(1);
+                } else if (width == 1) {
+                    if (!const_of(g, defs, x->arg(1))) {
+                        idx = x->arg(1);
+                        base = x->arg(0);
+                    } else if (!const_of(g, defs, x->arg(0))) {
+                        idx = x->arg(0);
+                        base = x->arg(1);
+                    }
+                }
+            }
+            int64_t disp = 0, cur = base;
+            while (auto y = inst_of(g, defs, cur)) {
+                if ((y->opcode != Opcode::Add && y->opcode != Opcode::Sub) || y->site >= 0) break;
+                if (uses[cur] != addressed[cur]) break;
+                auto n = const_of(g, defs, y->arg(1));
+                int64_t next = y->arg(0);
+                if (!n && y->opcode == Opcode::Add) {
+                    n = const_of(g, defs, y->arg(0));
+                    next = y->arg(1);
+                }
+                if (!n) break;
+                int64_t t = 0;
+                if (y->opcode == Opcode::Add ? add_overflows(disp, *n, t) : sub_overflows(disp, *n, t)) break;
+                if (t < 0 || t > (wide ? 32760 : 4095) || (wide && t % 8 != 0)) break;
+                cur = next;
+                disp = t;
+            }
+            if (idx < 0 && disp == 0) continue;
+            if (idx >= 0 && disp > 4095) continue;
+            Ids args = {cur};
+            if (idx >= 0) args.push_back(idx);
+            Ids old = i.operands();
+            args.insert(args.end(), old.begin() + 1, old.end());
+            int64_t imm = idx < 0 ? disp : disp * 16 + (wide ? 3 : 0);
+            i = packed(i.dst, i.opcode, args, imm, i.fimm, i.name, i.site);
+            any = true;
+        }
+    }
+    if (any) simplify_all(g);
+}
+
+void fold_all_addresses(Func& g) {
+    if (g.name.rfind("rt.", 0) != 0) fold_addresses(g);
+    fold_prim_addresses(g);
+}
+
+}  // namespace zyl::mir

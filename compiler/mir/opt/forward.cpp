@@ -1,0 +1,342 @@
+// Load forwarding: reads whose value is known already and checks that have
+// passed already, per block from the states its predecessors agree on.
+#include <charconv>
+#include <map>
+#include <string>
+
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+using Map = std::map<std::string, int64_t>;
+
+int64_t resolve_val(const Ids& repl, int64_t v) { return resolve(repl, v); }
+
+std::string shortest(double x) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
+std::string key_of(std::string_view op, const Ids& args, const Inst& i) {
+    std::string k(op);
+    k += "|[";
+    for (size_t n = 0; n < args.size(); ++n) {
+        if (n > 0) k += ", ";
+        k += std::to_string(args[n]);
+    }
+    k += "]|" + std::to_string(i.imm) + "|" + shortest(i.fimm) + "|" + i.name;
+    return k;
+}
+
+std::string fw_slot(int64_t offset, int64_t base) { return std::to_string(offset) + "#" + std::to_string(base); }
+
+std::string check_key(int64_t a, int64_t b) { return std::to_string(a) + "|" + std::to_string(b); }
+
+// A struct, enum or tuple value: an object whose fields never overlap.
+bool fw_object(const Func& f, int64_t v) {
+    TyTag t = f.vals.at(v).tag;
+    return t == TyTag::Struct || t == TyTag::Enum || t == TyTag::Tuple;
+}
+
+bool fw_quiet_prim(const std::string& name) {
+    static const char* const QUIET[] = {"list_addr", "list_at", "str_addr",  "str_at",     "float_bits",
+                                        "bits_float", "target", "global",  "globals_end"};
+    for (const char* q : QUIET)
+        if (name == q) return true;
+    return false;
+}
+
+bool is_prim_load(const Inst& i) {
+    return i.opcode == Opcode::Prim && (i.name == "load64" || i.name == "load8" || i.name == "loadf");
+}
+
+bool is_prim_store(const Inst& i) {
+    return i.opcode == Opcode::Prim && (i.name == "store64" || i.name == "store8" || i.name == "storef");
+}
+
+bool fw_keeps_checks(const std::string& name) {
+    return name == "rt.list_push" || name == "rt.list_pushf" || name == "rt.list_new" ||
+           name == "rt.list_reserve" || name == "rt.obj_new";
+}
+
+// The calls a loop body may make and still keep the checks that passed.
+bool fw_kill_keeps_checks(const std::string& name) {
+    return fw_keeps_checks(name) || name == "rt.list_pushb" || name == "rt.list_pushw" || name == "rt.list_pushd";
+}
+
+void forget_memory(FwState& k) {
+    k.heads.clear();
+    k.elem.clear();
+    k.slot.clear();
+    k.raw.clear();
+}
+
+void fw_clear(FwState& k, bool keep) {
+    forget_memory(k);
+    if (!keep) k.passed.clear();
+}
+
+int64_t look(const Func& f, const Inst& i, const std::string& key, Map& map) {
+    if (i.dst < 0) return -1;
+    auto it = map.find(key);
+    if (it != map.end() && f.vals.at(it->second).name() == f.vals.at(i.dst).name()) return it->second;
+    map[key] = i.dst;
+    return -1;
+}
+
+int64_t fw_check(const FwOpts& o, const Inst& i, const std::string& key, Map& map, int64_t code) {
+    if (!o.checks) return -1;
+    if (map.count(key)) return i.site >= 0 ? code : -1;
+    map[key] = 1;
+    return -1;
+}
+
+Map fw_forget_offset(const Map& map, int64_t offset) {
+    std::string pre = std::to_string(offset) + "#";
+    Map out;
+    for (const auto& [key, v] : map)
+        if (!text::starts_with(key, pre)) out.emplace(key, v);
+    return out;
+}
+
+void fw_forget_elems(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwState& k, int64_t base) {
+    Map out;
+    if (o.alias && !text::starts_with(f.name, "rt.")) {
+        for (const auto& [key, v] : k.elem) {
+            auto b = k.elem_base.find(key);
+            if (b != k.elem_base.end() && alias_apart(f, defs, base, b->second)) out.emplace(key, v);
+        }
+    }
+    k.elem = std::move(out);
+}
+
+// The element key: the load form of a list or data-pointer access.
+std::string elem_key(const Inst& i, int64_t list, int64_t index) {
+    std::string_view op = i.opcode == Opcode::Set || i.opcode == Opcode::Get ? "get" : "ldx";
+    return key_of(op, {list, index}, i);
+}
+
+void store_object(const FwOpts& o, FwState& k, const Inst& i) {
+    k.slot = o.slots ? fw_forget_offset(k.slot, i.imm) : Map{};
+    k.raw.clear();
+    if (!o.slots) k.heads.clear();
+}
+
+Map meet_map(const Map& a, const Map& b) {
+    Map out;
+    for (const auto& [key, v] : a) {
+        auto it = b.find(key);
+        if (it != b.end() && it->second == v) out.emplace(key, v);
+    }
+    return out;
+}
+
+}  // namespace
+
+FwOpts FwOpts::from(const OptSwitches& sw) {
+    FwOpts o;
+    o.join = sw.on("fwdjoin");
+    o.joinmem = sw.on("fwdjoinmem");
+    o.slots = sw.on("fwdslot");
+    o.checks = sw.on("fwdcheck");
+    o.alias = sw.on("fwdalias");
+    o.loop = sw.on("fwdloop");
+    return o;
+}
+
+int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, const FwOpts& o, FwState& k,
+                 const Ids& repl) {
+    Ids args = i.operands();
+    for (int64_t& a : args) a = resolve_val(repl, a);
+    switch (i.opcode) {
+        case Opcode::Len:
+        case Opcode::Cap:
+        case Opcode::Data: return look(f, i, key_of(op_text(i.opcode), args, i), k.heads);
+        case Opcode::Get:
+        case Opcode::Ldx: {
+            std::string ek = elem_key(i, args[0], args[1]);
+            k.elem_base[ek] = args[0];
+            int64_t r = look(f, i, ek, k.elem);
+            if (r >= 0 || i.opcode == Opcode::Ldx) return r;
+            return fw_check(o, i, check_key(args[0], args[1]), k.passed, FW_UNCHECK);
+        }
+        case Opcode::Load:
+            if (fw_object(f, args[0])) return look(f, i, fw_slot(i.imm, args[0]), k.slot);
+            return look(f, i, key_of("load", args, i), k.raw);
+        case Opcode::Bounds: return fw_check(o, i, check_key(args[0], args[1]), k.bounded, FW_DROP);
+        case Opcode::Set:
+        case Opcode::Stx: {
+            fw_forget_elems(f, defs, o, k, args[0]);
+            k.raw.clear();
+            std::string ek = elem_key(i, args[0], args[1]);
+            k.elem[ek] = args[2];
+            k.elem_base[ek] = args[0];
+            if (i.opcode == Opcode::Stx) return -1;
+            return fw_check(o, i, check_key(args[0], args[1]), k.passed, FW_UNCHECK);
+        }
+        case Opcode::Store:
+            if (fw_object(f, args[0])) {
+                store_object(o, k, i);
+                k.slot[fw_slot(i.imm, args[0])] = args[1];
+            } else {
+                fw_clear(k, false);
+            }
+            return -1;
+        case Opcode::Prim:
+            if (is_prim_load(i)) return look(f, i, key_of("prim", args, i), k.raw);
+            if (is_prim_store(i) || !fw_quiet_prim(i.name)) fw_clear(k, false);
+            return -1;
+        case Opcode::Call: fw_clear(k, fw_keeps_checks(i.name)); return -1;
+        case Opcode::Icall:
+        case Opcode::Utrap:
+        case Opcode::Trap: fw_clear(k, false); return -1;
+        // Vector stores write list elements too.
+        case Opcode::Vstx: forget_memory(k); return -1;
+        default: return -1;
+    }
+}
+
+void fw_kill(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwState& k, const Inst& i) {
+    switch (i.opcode) {
+        case Opcode::Set:
+        case Opcode::Stx:
+            fw_forget_elems(f, defs, o, k, i.arg(0));
+            k.raw.clear();
+            return;
+        case Opcode::Store:
+            if (fw_object(f, i.arg(0))) store_object(o, k, i);
+            else fw_clear(k, false);
+            return;
+        case Opcode::Prim:
+            if (is_prim_store(i) || !fw_quiet_prim(i.name)) fw_clear(k, false);
+            return;
+        case Opcode::Call: fw_clear(k, fw_kill_keeps_checks(i.name)); return;
+        case Opcode::Icall:
+        case Opcode::Utrap:
+        case Opcode::Trap: fw_clear(k, false); return;
+        case Opcode::Vstx: forget_memory(k); return;
+        default: return;
+    }
+}
+
+FwState fw_meet(const FwState& a, const FwState& b) {
+    FwState out;
+    out.heads = meet_map(a.heads, b.heads);
+    out.elem = meet_map(a.elem, b.elem);
+    out.slot = meet_map(a.slot, b.slot);
+    out.raw = meet_map(a.raw, b.raw);
+    out.passed = meet_map(a.passed, b.passed);
+    out.bounded = meet_map(a.bounded, b.bounded);
+    out.elem_base = meet_map(a.elem_base, b.elem_base);
+    return out;
+}
+
+namespace {
+
+FwState fw_entry(int64_t b, const Ids& ps, const Ids& pos, const std::vector<FwState>& outs) {
+    if (b == 0 || ps.empty()) return {};
+    for (int64_t p : ps)
+        if (pos[p] >= pos[b]) return {};
+    FwState k = outs[ps[0]];
+    for (size_t n = 1; n < ps.size(); ++n) k = fw_meet(k, outs[ps[n]]);
+    return k;
+}
+
+FwState fw_through(const Func& f, const std::vector<Def>& defs, const FwOpts& o, const FwState& kin,
+                   const LoopInfo& lp) {
+    FwState k = kin;
+    Ids blocks = lp.blocks;
+    std::sort(blocks.begin(), blocks.end());
+    for (int64_t b : blocks)
+        for (const Inst& i : f.blocks[b].insts) fw_kill(f, defs, o, k, i);
+    return k;
+}
+
+}  // namespace
+
+Func forward_loads(const Func& f0, const OptSwitches& sw) {
+    Func f = hoist_loads(f0, sw);
+    if (f.blocks.empty()) return f;
+    Ids order = rpo(f);
+    size_t nb = f.blocks.size();
+    Ids pos(nb, -1);
+    for (size_t n = 0; n < order.size(); ++n) pos[order[n]] = int64_t(n);
+    std::vector<Ids> preds(nb);
+    for (int64_t b : order)
+        for (int64_t t : f.blocks[b].term.targets) preds[t].push_back(b);
+    std::vector<FwState> outs(nb);
+    Ids repl(f.vals.size());
+    for (size_t v = 0; v < repl.size(); ++v) repl[v] = int64_t(v);
+    std::vector<std::vector<bool>> gone(nb), unchecked(nb);
+    for (size_t b = 0; b < nb; ++b) {
+        gone[b].assign(f.blocks[b].insts.size(), false);
+        unchecked[b].assign(f.blocks[b].insts.size(), false);
+    }
+    FwOpts o = FwOpts::from(sw);
+    std::vector<Def> defs = defs_of(f);
+    std::map<int64_t, LoopInfo> loop_of;
+    if (o.join && o.joinmem && o.loop)
+        for (const LoopInfo& lp : find_loops(f))
+            if (lp.pre >= 0) loop_of.emplace(lp.header, lp);
+    bool changed = false;
+    for (int64_t b : order) {
+        FwState k;
+        bool join = preds[b].size() >= 2;
+        if (o.join || !join) {
+            k = fw_entry(b, preds[b], pos, outs);
+            if (!o.joinmem && join) forget_memory(k);
+        }
+        auto lp = loop_of.find(b);
+        if (lp != loop_of.end() && pos[lp->second.pre] >= 0 && pos[lp->second.pre] < pos[b])
+            k = fw_through(f, defs, o, outs[lp->second.pre], lp->second);
+        const std::vector<Inst>& insts = f.blocks[b].insts;
+        for (size_t n = 0; n < insts.size(); ++n) {
+            int64_t r = remember(f, defs, insts[n], o, k, repl);
+            if (r >= 0) {
+                repl[insts[n].dst] = r;
+                gone[b][n] = true;
+            } else if (r == FW_UNCHECK) {
+                unchecked[b][n] = true;
+            } else if (r == FW_DROP) {
+                gone[b][n] = true;
+            } else {
+                continue;
+            }
+            changed = true;
+        }
+        outs[b] = std::move(k);
+    }
+    if (!changed) return f;
+    Func g = f;
+    for (size_t b = 0; b < nb; ++b) {
+        Block& blk = g.blocks[b];
+        std::vector<Inst> kept;
+        for (size_t n = 0; n < blk.insts.size(); ++n) {
+            if (gone[b][n]) continue;
+            Inst i = blk.insts[n];
+            Ids args = i.operands();
+            for (int64_t& a : args) a = resolve_val(repl, a);
+            i = i.with_args(args);
+            if (unchecked[b][n]) i.site = -1;
+            kept.push_back(std::move(i));
+        }
+        blk.insts = std::move(kept);
+        Term& t = blk.term;
+        if (t.cond >= 0) t.cond = resolve_val(repl, t.cond);
+        if (t.value >= 0) t.value = resolve_val(repl, t.value);
+        for (Ids& edge : t.args)
+            for (int64_t& a : edge) a = resolve_val(repl, a);
+    }
+    return g;
+}
+
+void forward_loads_in(Func& f, const OptSwitches& sw) { f = forward_loads(f, sw); }
+
+}  // namespace zyl::mir

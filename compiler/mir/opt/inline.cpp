@@ -1,0 +1,525 @@
+// Inlining: one call replaced by a copy of its callee, the searches that
+// pick the calls (leaves, allocating functions, struct-taking functions
+// given fresh records, wide candidates in loops) and self-unrolling.
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+int64_t count(const auto& xs) { return static_cast<int64_t>(xs.size()); }
+
+bool in_runtime(const std::string& name) { return text::starts_with(name, "rt."); }
+
+bool targets_entry(const Term& t) {
+    for (int64_t x : t.targets)
+        if (x == 0) return true;
+    return false;
+}
+
+bool machine_prim(const std::string& name) {
+    static const std::set<std::string> MACHINE = {"syscall", "clone", "sp", "frame_ptr", "restart", "gc_regs",
+                                                  "code_tab"};
+    return MACHINE.count(name) > 0;
+}
+
+Inst copy_of(int64_t dst, int64_t v) { return packed(dst, Opcode::Copy, {v}, 0, 0.0, "", -1); }
+
+// The blocks of f that belong to some loop.
+std::vector<bool> loop_blocks(const Func& f) {
+    std::vector<bool> warm(f.blocks.size(), false);
+    for (const LoopInfo& lp : find_loops(f))
+        for (size_t b = 0; b < lp.member.size() && b < warm.size(); ++b)
+            if (lp.member[b]) warm[b] = true;
+    return warm;
+}
+
+}  // namespace
+
+void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector<Site>& sites) {
+    int64_t nv = count(g.vals), nb = count(g.blocks);
+    int64_t cont = nb + count(callee.blocks);
+    g.vals.insert(g.vals.end(), callee.vals.begin(), callee.vals.end());
+    g.names.insert(g.names.end(), callee.names.begin(), callee.names.end());
+    Inst call = g.blocks[b].insts[at];
+
+    int64_t frame = -1;
+    if (call.imm != 0) {
+        Site s;
+        s.rule = "";
+        s.kind = SiteKind::Call;
+        s.op = "";
+        s.line = pos_line(call.imm);
+        s.col = pos_col(call.imm);
+        s.file = pos_file(call.imm);
+        s.func = g.name;
+        s.from = -1;
+        if (call.site >= 0 && call.site < count(sites) && sites[call.site].from >= 0) {
+            s.func = sites[call.site].func;
+            s.from = sites[call.site].from;
+        }
+        sites.push_back(s);
+        frame = count(sites) - 1;
+    }
+
+    std::vector<Inst> tail(g.blocks[b].insts.begin() + at + 1, g.blocks[b].insts.end());
+    Ids cont_params;
+    if (call.dst >= 0) cont_params = {call.dst};
+    if (call.dst >= 0 && callee.ret.name() != g.vals[call.dst].name()) {
+        int64_t r = new_val(g, callee.ret);
+        tail.insert(tail.begin(), copy_of(call.dst, r));
+        cont_params = {r};
+    }
+    Block cont_block;
+    cont_block.params = cont_params;
+    cont_block.insts = std::move(tail);
+    cont_block.term = g.blocks[b].term;
+
+    Block& head = g.blocks[b];
+    head.insts.resize(size_t(at));
+    head.term = jump_to(nb, call.operands());
+
+    // A callee site that inlining already linked to frames of its own keeps
+    // that chain: the chain is copied and its outermost frame links to this
+    // call's frame, so a trap names every frame it was inlined through.
+    std::map<int64_t, int64_t> cloned;
+    auto clone_site = [&](int64_t first) {
+        Ids chain;
+        for (int64_t k = first; k >= 0 && k < count(sites) && !cloned.count(k) && chain.size() < 1000;
+             k = sites[k].from)
+            chain.push_back(k);
+        for (size_t n = chain.size(); n-- > 0;) {
+            Site c = sites[chain[n]];
+            int64_t up = c.from;
+            c.from = up >= 0 && cloned.count(up) ? cloned[up] : frame;
+            sites.push_back(c);
+            cloned[chain[n]] = count(sites) - 1;
+        }
+        return cloned.count(first) ? cloned[first] : first;
+    };
+    for (const Block& cb : callee.blocks) {
+        Block nbk;
+        for (int64_t p : cb.params) nbk.params.push_back(p + nv);
+        for (const Inst& i : cb.insts) {
+            Ids args = i.operands();
+            for (int64_t& a : args) a += nv;
+            Inst c = i.with_args(args);
+            c.dst = i.dst >= 0 ? i.dst + nv : -1;
+            if (frame >= 0 && i.site >= 0 && i.site < count(sites)) c.site = clone_site(i.site);
+            // A call without a site (a runtime entry's) still sits inside the
+            // inlined frames: a frame site, which never checks the depth,
+            // gives the trace its chain.
+            if (frame >= 0 && i.site < 0 && (i.opcode == Opcode::Call || i.opcode == Opcode::Icall)) {
+                Site s;
+                s.kind = SiteKind::Frame;
+                s.func = callee.name;
+                s.from = frame;
+                sites.push_back(s);
+                c.site = count(sites) - 1;
+            }
+            nbk.insts.push_back(std::move(c));
+        }
+        const Term& t = cb.term;
+        if (t.kind == TermKind::Return) {
+            int64_t rv = t.value >= 0 ? t.value + nv : -1;
+            if (rv >= 0 && cont_params.size() == 1 && g.vals[rv].name() != g.vals[cont_params[0]].name()) {
+                int64_t r = new_val(g, g.vals[cont_params[0]]);
+                nbk.insts.push_back(copy_of(r, rv));
+                rv = r;
+            }
+            nbk.term = jump_to(cont, rv >= 0 ? Ids{rv} : Ids{});
+        } else {
+            Term nt = t;
+            nt.cond = t.cond >= 0 ? t.cond + nv : -1;
+            for (int64_t& x : nt.targets) x += nb;
+            for (Ids& edge : nt.args)
+                for (int64_t& a : edge) a += nv;
+            nbk.term = std::move(nt);
+        }
+        g.blocks.push_back(std::move(nbk));
+    }
+    g.blocks.push_back(std::move(cont_block));
+}
+
+void rename(Func& g, const Ids& repl) {
+    for (Block& b : g.blocks) {
+        for (Inst& i : b.insts) {
+            Ids args = i.operands();
+            for (int64_t& a : args) a = repl[a];
+            i = i.with_args(args);
+        }
+        Term& t = b.term;
+        if (t.cond >= 0) t.cond = repl[t.cond];
+        if (t.value >= 0) t.value = repl[t.value];
+        for (Ids& edge : t.args)
+            for (int64_t& a : edge) a = repl[a];
+    }
+}
+
+void merge_blocks_in(Func& g) {
+    Ids preds(g.blocks.size(), 0);
+    for (const Block& b : g.blocks)
+        for (int64_t t : b.term.targets) ++preds[t];
+    Ids repl(g.vals.size());
+    for (size_t v = 0; v < repl.size(); ++v) repl[v] = int64_t(v);
+    bool changed = false;
+    int64_t nb = count(g.blocks);
+    for (int64_t b = 0; b < nb; ++b) {
+        while (g.blocks[b].term.kind == TermKind::Jump) {
+            int64_t s = g.blocks[b].term.targets[0];
+            if (s == b || s == 0 || preds[s] != 1) break;
+            Block& sb = g.blocks[s];
+            const Ids& args = g.blocks[b].term.args[0];
+            for (size_t k = 0; k < sb.params.size(); ++k) repl[sb.params[k]] = args[k];
+            Block& bb = g.blocks[b];
+            bb.insts.insert(bb.insts.end(), sb.insts.begin(), sb.insts.end());
+            bb.term = sb.term;
+            sb.params.clear();
+            sb.insts.clear();
+            sb.term = unreachable_term();
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    for (size_t v = 0; v < repl.size(); ++v) repl[v] = resolve(repl, int64_t(v));
+    rename(g, repl);
+    simplify_all(g);
+}
+
+bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
+    const std::string& n = f.name;
+    if (text::starts_with(n, "rt.vec_") || n == "rt.fill" || text::starts_with(n, "rt.aes_hw_") ||
+        text::starts_with(n, "rt.ffi_ccall"))
+        return false;
+    int64_t size = 0;
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Call && !(allow_alloc && i.name == "rt.obj_new")) return false;
+            if (i.opcode == Opcode::Icall) return false;
+            if (i.opcode == Opcode::Prim && (i.name == "syscall" || i.name == "clone")) return false;
+            // Code that reads its own frame or the machine state must keep it.
+            if (i.opcode == Opcode::Prim && machine_prim(i.name)) return false;
+        }
+        if (targets_entry(b.term)) return false;
+        size += count(b.insts);
+    }
+    return size <= limit;
+}
+
+int64_t first_call(const Block& blk, const std::set<std::string>& leaves, const std::string& self_name) {
+    for (size_t k = 0; k < blk.insts.size(); ++k) {
+        const Inst& i = blk.insts[k];
+        if (i.opcode == Opcode::Call && i.name != self_name && leaves.count(i.name)) return int64_t(k);
+    }
+    return -1;
+}
+
+int64_t expand_calls(Func& f, const std::set<std::string>& leaves, const Bodies& bodies, std::vector<Site>& sites) {
+    int64_t budget = 64;
+    bool found = true;
+    while (found && budget > 0) {
+        found = false;
+        int64_t nb = count(f.blocks);
+        for (int64_t b = 0; b < nb; ++b) {
+            int64_t at = first_call(f.blocks[b], leaves, f.name);
+            if (at < 0) continue;
+            std::string callee = f.blocks[b].insts[at].name;
+            inline_call(f, b, at, bodies.at(callee), sites);
+            --budget;
+            found = true;
+            break;
+        }
+    }
+    return budget;
+}
+
+namespace {
+
+// The functions a pass may inline, with their bodies as they are now.
+struct LeafSet {
+    std::set<std::string> names;
+    Bodies bodies;
+};
+
+template <typename Take>
+LeafSet leaves_where(const Module& m, Take take) {
+    LeafSet out;
+    for (const Func& f : m.funcs) {
+        if (in_runtime(f.name) || !take(f)) continue;
+        out.names.insert(f.name);
+        out.bodies[f.name] = f;
+    }
+    return out;
+}
+
+}  // namespace
+
+void expand_allocating(Module& m) {
+    auto [leaves, bodies] = leaves_where(m, [](const Func& f) { return inlinable_upto(f, true, 40); });
+    size_t n = m.funcs.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (in_runtime(m.funcs[k].name)) continue;
+        Func f = m.funcs[k];
+        if (expand_calls(f, leaves, bodies, m.sites) < 64) {
+            simplify_fold(f);
+            merge_blocks_in(f);
+        }
+        m.funcs[k] = std::move(f);
+    }
+}
+
+bool takes_struct(const Func& f) {
+    if (f.blocks.empty()) return false;
+    for (int64_t p : f.blocks[0].params)
+        if (f.vals[p].tag == TyTag::Struct) return true;
+    return false;
+}
+
+std::set<int64_t> fresh_objects(const Func& f) {
+    std::set<int64_t> out;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.name == "rt.obj_new" && i.dst >= 0) out.insert(i.dst);
+    return out;
+}
+
+namespace {
+
+bool has_operand_in(const Inst& i, const std::set<int64_t>& set) {
+    for (int64_t a : i.operands())
+        if (set.count(a)) return true;
+    return false;
+}
+
+int64_t first_fresh_call(const Block& blk, const std::set<std::string>& leaves, const std::string& self_name,
+                         const std::set<int64_t>& fresh, bool every) {
+    for (size_t k = 0; k < blk.insts.size(); ++k) {
+        const Inst& i = blk.insts[k];
+        if (i.opcode != Opcode::Call || i.name == self_name || !leaves.count(i.name)) continue;
+        if (every || has_operand_in(i, fresh)) return int64_t(k);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool gives_fresh_to_self(const Func& f, const std::set<int64_t>& fresh) {
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.name == f.name && has_operand_in(i, fresh)) return true;
+    return false;
+}
+
+void late_inline(Module& m, const OptSwitches& sw, bool instrument) {
+    auto [leaves, bodies] = leaves_where(
+        m, [](const Func& f) { return f.name != "main" && takes_struct(f) && inlinable_upto(f, false, 100); });
+    size_t n = m.funcs.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (in_runtime(m.funcs[k].name)) continue;
+        Func f = m.funcs[k];
+        std::set<int64_t> fresh = fresh_objects(f);
+        if (fresh.empty()) continue;
+        bool every = gives_fresh_to_self(f, fresh);
+        int64_t done = 0;
+        bool found = true;
+        while (found && done < 8) {
+            found = false;
+            int64_t nb = count(f.blocks);
+            for (int64_t b = 0; b < nb; ++b) {
+                int64_t at = first_fresh_call(f.blocks[b], leaves, f.name, fresh, every);
+                if (at < 0) continue;
+                std::string callee = f.blocks[b].insts[at].name;
+                inline_call(f, b, at, bodies.at(callee), m.sites);
+                ++done;
+                found = true;
+                break;
+            }
+        }
+        bool unrolled = every && unroll_self_upto(f, m.sites, 400, sw, instrument);
+        if (done > 0 || unrolled) {
+            merge_blocks_in(f);
+            sroa_in(f);
+            simplify_fold(f);
+            merge_blocks_in(f);
+        }
+        m.funcs[k] = std::move(f);
+    }
+}
+
+// ---- Wide inlining
+
+int64_t wide_size(const Func& f) {
+    if (in_runtime(f.name) || f.name == "main") return -1;
+    int64_t n = 0;
+    for (const Block& b : f.blocks) {
+        n += count(b.insts);
+        for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Icall) return -1;
+            if (i.opcode == Opcode::Prim && machine_prim(i.name)) return -1;
+        }
+        if (targets_entry(b.term)) return -1;
+    }
+    return n;
+}
+
+WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, const OptSwitches& sw,
+                        bool instrument) {
+    WideSet out;
+    if (instrument || sw.off("wide") || sw.off("inline")) return out;
+    std::set<std::string> rec = recursive_names(m);
+    std::map<std::string, int64_t> calls;
+    std::set<std::string> addressed;
+    for (const Func& f : m.funcs)
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.opcode == Opcode::Call) ++calls[i.name];
+                if (i.opcode == Opcode::Fnaddr) addressed.insert(i.name);
+            }
+    for (const Func& f : m.funcs) {
+        if (leaves.count(f.name) || rec.count(f.name)) continue;
+        int64_t n = wide_size(f);
+        if (n < 0) continue;
+        auto c = calls.find(f.name);
+        bool once = c != calls.end() && c->second == 1 && !addressed.count(f.name);
+        if (!(n <= 48 || (once && n <= 200))) continue;
+        if (!find_loops(f).empty()) continue;
+        out.sizes[f.name] = n;
+        if (once) out.once.insert(f.name);
+    }
+    return out;
+}
+
+namespace {
+
+// A call that no inlining brought in.
+bool written(const Inst& i, const std::vector<Site>& sites) {
+    return i.site < 0 || i.site >= count(sites) || sites[i.site].from < 0;
+}
+
+int64_t first_wide_call(const Block& blk, const std::set<std::string>& leaves, const WideSet& take,
+                        const std::string& self_name, int64_t room, bool warm, const std::vector<Site>& sites) {
+    for (size_t k = 0; k < blk.insts.size(); ++k) {
+        const Inst& i = blk.insts[k];
+        if (i.opcode != Opcode::Call || i.name == self_name) continue;
+        if (leaves.count(i.name)) return int64_t(k);
+        if (!warm) continue;
+        auto it = take.sizes.find(i.name);
+        if (it == take.sizes.end()) continue;
+        if (take.once.count(i.name) && written(i, sites)) return int64_t(k);
+        if (it->second <= 48 && it->second <= room) return int64_t(k);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int64_t expand_wide(Func& f, const std::set<std::string>& leaves, const WideSet& wide, const Bodies& bodies,
+                    std::vector<Site>& sites) {
+    WideSet take = in_runtime(f.name) ? WideSet{} : wide;
+    std::vector<bool> warm = loop_blocks(f);
+    int64_t room = 400, budget = 64;
+    bool found = true;
+    while (found && budget > 0) {
+        found = false;
+        int64_t nb = count(f.blocks);
+        for (int64_t b = 0; b < nb; ++b) {
+            int64_t at = first_wide_call(f.blocks[b], leaves, take, f.name, room, warm[b], sites);
+            if (at < 0) continue;
+            std::string name = f.blocks[b].insts[at].name;
+            size_t had = f.blocks.size();
+            inline_call(f, b, at, bodies.at(name), sites);
+            warm.insert(warm.end(), f.blocks.size() - had, bool(warm[b]));
+            auto it = take.sizes.find(name);
+            if (it != take.sizes.end()) room -= take.once.count(name) ? 0 : it->second;
+            --budget;
+            found = true;
+            break;
+        }
+    }
+    return budget;
+}
+
+void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes) {
+    if (sizes.empty()) return;
+    std::set<std::string> named;
+    for (const Func& f : m.funcs)
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) named.insert(i.name);
+                if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:")) named.insert(i.name.substr(8));
+            }
+    // The function keeps its name and parameters with an empty body: trap
+    // texts of its inlined copies name it, with or without parameters.
+    for (Func& f : m.funcs) {
+        if (!sizes.count(f.name) || named.count(f.name)) continue;
+        Block entry;
+        entry.params = f.params;
+        entry.term = unreachable_term();
+        std::vector<Ty> vals;
+        std::vector<std::string> names;
+        Ids params;
+        for (int64_t p : f.params) {
+            params.push_back(int64_t(vals.size()));
+            vals.push_back(f.vals[p]);
+            names.push_back(f.names[p]);
+        }
+        entry.params = params;
+        f.params = params;
+        f.vals = std::move(vals);
+        f.names = std::move(names);
+        f.blocks = {std::move(entry)};
+    }
+}
+
+// ---- Self-unrolling
+
+bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument) {
+    if (in_runtime(f.name) || sw.off("unroll") || instrument) return false;
+    int64_t n = 0;
+    std::set<int64_t> pending;
+    for (const Block& b : f.blocks) {
+        n += count(b.insts);
+        if (targets_entry(b.term)) return false;
+        for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Icall) return false;
+            if (i.opcode == Opcode::Prim && (i.name == "syscall" || i.name == "clone")) return false;
+            if (i.opcode != Opcode::Call) continue;
+            if (i.name == f.name) {
+                if (i.dst < 0) return false;
+                pending.insert(i.dst);
+            } else if (i.imm != 0) {
+                return false;
+            }
+        }
+    }
+    if (pending.empty() || pending.size() > 3 || n > limit) return false;
+    const Func body = f;
+    bool any = false, found = true;
+    while (found) {
+        found = false;
+        for (size_t b = 0; b < f.blocks.size() && !found; ++b) {
+            for (size_t k = 0; k < f.blocks[b].insts.size(); ++k) {
+                const Inst& i = f.blocks[b].insts[k];
+                if (i.opcode != Opcode::Call || i.name != f.name || !pending.count(i.dst)) continue;
+                pending.erase(i.dst);
+                inline_call(f, int64_t(b), int64_t(k), body, sites);
+                any = found = true;
+                break;
+            }
+        }
+    }
+    return any;
+}
+
+void unroll_pass(Module& m, const OptSwitches& sw) {
+    for (Func& f : m.funcs) unroll_self_upto(f, m.sites, 60, sw, false);
+}
+
+}  // namespace zyl::mir

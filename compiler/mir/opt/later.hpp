@@ -1,0 +1,45 @@
+#pragma once
+// Passes the driver calls at their places whose work is still to come:
+// each gives back what it was handed, so the order of the pipeline holds
+// already and a pass fills in its place without moving the others.
+#include <string>
+#include <vector>
+
+#include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
+
+namespace zyl::mir {
+
+// Module passes.
+void optret_convert(Module& m, const OptSwitches& sw);
+void sret_convert(Module& m);
+void stackify(Module& m);
+void pure_calls(Module& m);
+void memoize(Module& m);
+void reuse_lists(Module& m);
+// Every call of a runtime list entry names a known one.
+bool plain_lists(const Module& m);
+
+// Function passes.
+Func hoist_loads(const Func& f, const OptSwitches& sw);
+Func vecloop(const Func& f, const OptSwitches& sw);
+Func interchange_loops(const Func& f, const OptSwitches& sw);
+Func mark_nonneg(const Func& f);
+Func known_lists(const Func& f, const OptSwitches& sw);
+Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
+                const OptSwitches& sw);
+Func iv_sums(const Func& f, const OptSwitches& sw);
+Func keep_lengths(const Func& f);
+Func fill(const Func& f, bool enabled);
+Func hoist_headers(const Func& f, const OptSwitches& sw);
+void vmap_loops(Func& f, const OptSwitches& sw);
+void slp_pairs(Func& f);
+void promote(Func& f, const OptSwitches& sw);
+Func rewrite_nonneg(const Func& f);
+void select_branches(Func& f, const OptSwitches& sw);
+// The remark lines of one explained function.
+std::vector<std::string> rk_explain(const std::string& name, const Func& before, const Func& reshaped,
+                                    const Func& after, const std::vector<std::string>& notes,
+                                    const Module& m);
+
+}  // namespace zyl::mir

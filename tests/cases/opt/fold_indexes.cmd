@@ -1,0 +1,1 @@
+mir --passes fold fold_indexes.mir

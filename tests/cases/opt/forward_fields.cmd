@@ -1,0 +1,1 @@
+mir --passes forward forward_fields.mir
