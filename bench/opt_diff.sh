@@ -20,7 +20,8 @@ if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
 fi
-paths=("$@")
+paths=()
+for p in "$@"; do paths+=("$(realpath "$p")"); done
 [ ${#paths[@]} -eq 0 ] && paths=("$ROOT/tests/cases/run" "$ROOT/bench/opt")
 
 "$ZYL" help >/dev/null || exit 1
