@@ -26,7 +26,7 @@ int main(void) {
         vocab[w] = word;
     }
     long distinct = 0;
-    for (int i = 0; i < 3000000; i++) {
+    for (int i = 0; i < 10000000; i++) {
         seed = next(seed);
         const char *key = vocab[(seed / 32768) % 5000];
         uint64_t h = hash(key) & 16383;
