@@ -66,6 +66,11 @@ for n in "${names[@]}"; do
   logs_off="$logs_off + l($zo / $c)"
   if $go_on && [ -f "$src.go" ]; then
     (cd "$tmp" && cp "$src.go" "$n.go" && go build -o "$n.go.exe" "$n.go")
+    "$tmp/$n.go.exe" >"$tmp/$n.go.got"
+    if ! cmp -s "$tmp/$n.want" "$tmp/$n.go.got"; then
+      echo "$n: its Go twin prints something else than its C twin"
+      exit 1
+    fi
     g=$(best "$tmp/$n.go.exe")
     echo "  go $(printf '%.3f' "$g") s, zyl/go $(ratio "$z" "$g")"
     logs_go="$logs_go + l($z / $g)"
