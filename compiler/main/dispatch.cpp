@@ -1,4 +1,5 @@
 // Start-up rules and the command dispatch of `main`.
+#include <algorithm>
 #include <functional>
 
 #include "build/toolchain_dirs.hpp"
@@ -6,6 +7,9 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "api/commands.hpp"
+#include "budget/budget.hpp"
+#include "main/cmd_api.hpp"
 #include "main/cmd_build.hpp"
 #include "main/cmd_check.hpp"
 #include "main/cmd_diagnose.hpp"
@@ -41,6 +45,8 @@ using Args = std::vector<std::string>;
 // every other one is a flag (the flags are passed over there), and
 // otherwise the check command in its summary form.
 static int check_route(const Args& rest) {
+    for (auto& a : rest)
+        if (a == "--errors") return api::errors_command(rest, build::std_dir());
     Args programs;
     bool dump = true;
     for (auto& a : rest) {
@@ -83,7 +89,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
         stub("fmt"),
         stub("edit"),
-        stub("budget"),
+        Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         stub("docs"),
         stub("doctests"),
         stub("explain"),
@@ -101,8 +107,8 @@ static const std::vector<Route>& ROUTES() {
         Route{"header", [](const Args& rest, const Args&) { return header_command(rest, build::std_dir()); }},
         Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, build::std_dir()); }},
         Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, build::std_dir()); }},
-        stub("check-errors"),
-        stub("api"),
+        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, build::std_dir()); }},
+        Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, build::std_dir()); }},
         stub("diff"),
         stub("attach"),
         stub("ask"),
@@ -123,6 +129,20 @@ static bool known_word(const std::string& word) {
     for (auto& w : LAUNCHER_WORDS())
         if (word == w) return true;
     return help::is_command(word) || text::starts_with(word, "-");
+}
+
+// `zyl check|run ... --budget [N] [--from K]`: the same command run again
+// through the launcher without the budget flags, its output cut to the
+// budget.
+static int budgeted(const Args& args) {
+    Args wrapped = args;
+    auto t = budget::take(wrapped);
+    if (!t.error.empty()) {
+        io::eprint("error: " + t.error);
+        return 2;
+    }
+    bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+    return budget::run(t.budget, path::dir(build::compiler_dir()) + "/zyl", wrapped, json);
 }
 
 static bool set_nonempty(const char* name) {
@@ -155,6 +175,8 @@ int run_main(const std::vector<std::string>& args) {
         io::eprint(USAGE);
         return 2;
     }
+    if ((word == "check" || word == "run") && std::find(args.begin(), args.end(), "--budget") != args.end())
+        return budgeted(args);
     for (auto& route : ROUTES())
         if (word == route.word) return route.run(rest, args);
     for (auto& w : LAUNCHER_WORDS()) {

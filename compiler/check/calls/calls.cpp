@@ -68,7 +68,10 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
     ck.cur_ret = infer ? Ty::res(unknown_ty(), {}) : r;
     ck.lit_errs.reset();
     if (infer) ck.lit_errs.emplace();
-    for (size_t k = 0; k < c.params.size(); ++k) ck.push_local(Local{c.params[k].name, out.args[k], false, 1, c.params[k].pos});
+    for (size_t k = 0; k < c.params.size(); ++k) {
+        if (ck.recording) ck.local_decls[int64_t(ck.locals.size())] = c.params[k].pos;
+        ck.push_local(Local{c.params[k].name, out.args[k], false, 1, c.params[k].pos});
+    }
     std::optional<Ty> hint;
     if (!infer) hint = r.is(K::Res) ? r.inner() : r;
     Ty body = ck.expr(*c.body, hint);

@@ -100,6 +100,7 @@ void check_fn(Checker& c, int64_t i) {
             c.param_decls.set(p.name, p.pos);
             if (store_only_param(f, p.name)) c.stored_params.insert(p.name);
         }
+        if (c.recording) c.local_decls[int64_t(c.locals.size())] = p.pos;
         c.push_local(Local{p.name, sig.params[k], p.mutable_, p.moved ? 2 : 1, std::nullopt});
     }
     check_param_defaults(c, f, sig);

@@ -58,7 +58,10 @@ Ty comprehension(Checker& ck, const ast::Expr::Comp& c, const std::optional<Ty>&
     ++ck.loop_depth;
     for (const auto& cl : c.clauses) {
         Ty it = iterable(ck, cl.iter, !cl.unpack.empty());
-        if (cl.unpack.empty()) ck.push_local(Local{cl.var, it, false, 4, cl.var_pos});
+        if (cl.unpack.empty()) {
+            if (ck.recording) ck.local_decls[int64_t(ck.locals.size())] = cl.var_pos;
+            ck.push_local(Local{cl.var, it, false, 4, cl.var_pos});
+        }
         if (!cl.unpack.empty()) unpack_clause(ck, cl.unpack, it, cl.unpack[0].pos);
         if (cl.cond) condition(ck, *cl.cond);
     }

@@ -119,10 +119,17 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             return t;
         }
         case E::Kind::Call: return call(*this, std::get<E::Call>(e.v), want);
-        case E::Kind::Method: return method_call(*this, std::get<E::Method>(e.v), want);
+        case E::Kind::Method: {
+            const auto& m = std::get<E::Method>(e.v);
+            Ty t = method_call(*this, m, want);
+            if (recording) type_rows.push_back(TypeAt{m.name_pos, ty_name(t)});
+            return t;
+        }
         case E::Kind::Member: {
             const auto& m = std::get<E::Member>(e.v);
-            return field(*this, *m.recv, m.name, m.name_pos, want);
+            Ty t = field(*this, *m.recv, m.name, m.name_pos, want);
+            if (recording) type_rows.push_back(TypeAt{m.name_pos, ty_name(t)});
+            return t;
         }
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);

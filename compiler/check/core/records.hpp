@@ -52,6 +52,12 @@ struct ErrorFlow {
     bool with_context = false;
 };
 
+// The type of a member or method expression, at the name after its dot.
+struct TypeAt {
+    ast::Pos pos;
+    std::string text;
+};
+
 // What body checking records by position key for the analyses after it,
 // kept by the Checker and handed on in an `Analysis` when facts are asked for.
 struct BodyRecords {
@@ -78,6 +84,7 @@ struct BodyRecords {
     std::vector<LocalRow> local_rows;
     std::vector<ast::Pos> write_rows;
     std::vector<ErrorFlow> error_flows;
+    std::vector<TypeAt> type_rows;
     // Raw-pointer method calls; the volatile ones reach hardware.
     std::set<int64_t> lib_calls;
 };

@@ -1,0 +1,59 @@
+// The frame of the program-model commands.
+#include <algorithm>
+
+#include "api/commands.hpp"
+#include "derive/derive.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "report/diag.hpp"
+#include "report/report.hpp"
+
+namespace zyl::api {
+
+Facts facts_of(const check::Analysis& a) {
+    Facts f;
+    f.effects = a.effects;
+    f.fails = a.error_sets;
+    f.resolved = a.symbols;
+    f.indirect = a.weak_symbols;
+    return f;
+}
+
+std::optional<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool json,
+                                          bool expanded, bool newline) {
+    auto loaded = load::load(file, std_dir);
+    if (!loaded) {
+        io::eprint("error: " + loaded.error().message);
+        return std::nullopt;
+    }
+    if (expanded) {
+        bool only_ct = std::all_of(loaded->diags.begin(), loaded->diags.end(),
+                                   [](const syntax::Diag& d) { return text::starts_with(d.rule, "ct."); });
+        if (only_ct) {
+            auto gens = derive::user_derive_texts(loaded->program);
+            if (!gens.empty()) {
+                auto again = load::load_derived(file, std_dir, gens);
+                if (again) loaded = std::move(again);
+            }
+        }
+    }
+    std::vector<report::Diag> syntax_diags;
+    for (const auto& d : loaded->diags) syntax_diags.push_back(report::from_syntax_diag(d));
+    auto analysis = check::analyze(loaded->program, true);
+    CheckedModel m{std::move(*loaded), std::move(analysis)};
+    std::vector<report::Diag> deciding;
+    if (syntax_diags.empty()) {
+        for (const auto& d : m.analysis.checked.diags)
+            if (d.rule != "mod.main.1") deciding.push_back(report::from_check_diag(d));
+    } else {
+        deciding = std::move(syntax_diags);
+    }
+    for (const auto& d : deciding)
+        if (!d.warning) {
+            io::eprint(report::report(m.loaded.program.files, m.loaded.texts, deciding, json) + (newline ? "\n" : ""));
+            return std::nullopt;
+        }
+    return m;
+}
+
+}  // namespace zyl::api

@@ -1,0 +1,1 @@
+check --no-fix --budget 5 --from 1 src/two_errors.zyl

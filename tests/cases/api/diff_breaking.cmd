@@ -1,0 +1,1 @@
+api --diff src/v1.zyl src/v2.zyl

@@ -1,0 +1,1 @@
+api --diff --budget 0 src/v1.zyl src/v2.zyl

@@ -1,0 +1,1 @@
+api --diff --json src/v1.zyl src/v2.zyl

@@ -1,0 +1,1 @@
+api --diff src/v1.zyl src/broken.zyl

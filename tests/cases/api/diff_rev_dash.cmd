@@ -1,0 +1,1 @@
+api --diff --rev --output=x src/v1.zyl

@@ -1,0 +1,1 @@
+api --diff src/shapes.zyl src/shapes.zyl

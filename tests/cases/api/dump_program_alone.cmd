@@ -1,0 +1,1 @@
+api --tokens --program src/empty.zyl

@@ -1,0 +1,1 @@
+api --tokens src/shapes.zyl src/empty.zyl

@@ -1,0 +1,1 @@
+check-errors --json src/broken.zyl

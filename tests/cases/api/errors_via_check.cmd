@@ -1,0 +1,1 @@
+check --errors src/errs.zyl

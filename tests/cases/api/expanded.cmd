@@ -1,0 +1,1 @@
+api --expanded src/derived.zyl

@@ -1,0 +1,1 @@
+api --locals src/locals.zyl 6 5

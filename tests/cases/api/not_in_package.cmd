@@ -1,0 +1,1 @@
+api --refs src/pkg src/lib.zyl 1 4

@@ -1,0 +1,1 @@
+api --text --pretty src/lib.zyl

@@ -1,0 +1,1 @@
+api --pretty --text src/shapes.zyl

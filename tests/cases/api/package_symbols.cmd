@@ -1,0 +1,1 @@
+api --symbols src/pkg

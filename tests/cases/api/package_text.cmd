@@ -1,0 +1,1 @@
+api --text src/pkg

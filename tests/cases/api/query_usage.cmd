@@ -1,0 +1,1 @@
+api --refs src/locals.zyl 1

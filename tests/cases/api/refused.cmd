@@ -1,0 +1,1 @@
+api src/broken.zyl

@@ -1,0 +1,1 @@
+api --type src/locals.zyl 9 5

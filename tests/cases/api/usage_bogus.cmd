@@ -1,0 +1,1 @@
+api --bogus src/shapes.zyl

@@ -1,0 +1,1 @@
+api src/shapes.zyl src/empty.zyl
