@@ -19,9 +19,10 @@ struct CheckedModel {
 Facts facts_of(const check::Analysis& a);
 // None after the report (or load error) went to standard error: status 2.
 // "mod.main.1" is left out, as a library file or package may lack `main`.
-// `newline` adds a line end after the report.
+// `newline` adds a line end after the report; a `refusal` text follows it
+// on a line "error: FILE" + refusal.
 std::optional<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool json,
-                                          bool expanded, bool newline = false);
+                                          bool expanded, bool newline = false, const std::string& refusal = "");
 int64_t pkg_file_at(const ast::Program& prog, int64_t line);
 Item pkg_shift(const Item& item, int64_t base);
 std::string package_outline(const ast::Program& prog, const Facts& facts, const std::string& dir, int form,

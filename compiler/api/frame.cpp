@@ -20,7 +20,7 @@ Facts facts_of(const check::Analysis& a) {
 }
 
 std::optional<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool json,
-                                          bool expanded, bool newline) {
+                                          bool expanded, bool newline, const std::string& refusal) {
     auto loaded = load::load(file, std_dir);
     if (!loaded) {
         io::eprint("error: " + loaded.error().message);
@@ -51,6 +51,7 @@ std::optional<CheckedModel> checked_model(const std::string& file, const std::st
     for (const auto& d : deciding)
         if (!d.warning) {
             io::eprint(report::report(m.loaded.program.files, m.loaded.texts, deciding, json) + (newline ? "\n" : ""));
+            if (!refusal.empty()) io::eprint("error: " + file + refusal);
             return std::nullopt;
         }
     return m;

@@ -7,6 +7,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "api/ask.hpp"
 #include "api/commands.hpp"
 #include "budget/budget.hpp"
 #include "main/cmd_api.hpp"
@@ -111,7 +112,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, build::std_dir()); }},
         stub("diff"),
         stub("attach"),
-        stub("ask"),
+        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, build::std_dir()); }},
         stub("card"),
         stub("context"),
         stub("review"),

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include "api/api.hpp"
+#include "api/ask.hpp"
 #include "api/diff.hpp"
 #include "api/query.hpp"
 #include "budget/budget.hpp"
 #include "host/sys.hpp"
+#include "host/text.hpp"
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -277,4 +279,78 @@ TEST(ApiRevision, DropRemovesOnlyScratchTreesAndWhatTheyHeld) {
     api::drop_revision_tree(scratch);
     EXPECT_FALSE(fs::exists(scratch));
     EXPECT_TRUE(fs::exists(keep + "/x"));
+}
+
+TEST(AskQuestion, KindsAndSubjects) {
+    using K = api::AskKind;
+    struct Case {
+        const char* words;
+        std::optional<K> kind;
+        const char* subject;
+        bool first;
+    } cases[] = {
+        {"who writes field total", K::Writes, "total", false},
+        {"Who WRITES field total", K::Writes, "total", false},
+        {"what does main call", K::Callees, "main", true},
+        {"what calls main", K::Calls, "main", false},
+        {"what is called by main", K::Callees, "main", false},
+        {"main is called by who", K::Calls, "main", true},
+        {"main is called by whom", K::Callees, "whom", false},
+        {"DOES main call", K::Calls, "main", true},
+        {"which effects reach save", K::Effects, "save", false},
+        {"where is run called", K::Calls, "run", true},
+        {"where is Point defined", K::Where, "Point", true},
+        {"who writes field total of Cart", K::Writes, "Cart", false},
+        {"signature of parse", K::Where, "parse", false},
+        {"who calls read", std::nullopt, "", false},
+        {"tell me about Point", std::nullopt, "", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words;
+        for (const auto& w : text::split(c.words, " ")) words.push_back(api::clean_word(w));
+        auto q = api::parse_question(words);
+        ASSERT_EQ(q.has_value(), c.kind.has_value()) << c.words;
+        if (!q) continue;
+        EXPECT_EQ(q->kind, *c.kind) << c.words;
+        EXPECT_EQ(q->subject, c.subject) << c.words;
+        EXPECT_EQ(q->subject_first, c.first) << c.words;
+    }
+    EXPECT_EQ(api::clean_word(" `parse`? "), "parse");
+    EXPECT_EQ(api::clean_word(","), "");
+}
+
+TEST(AskImpact, DeclarationTextsIgnoreCommentsAndAttributes) {
+    std::string a = "@test\nfn f()\n    # note\n    x := 1   \n\n    y\nfn g()\n";
+    std::string b = "@test @slow\nfn f()\n    x := 1\n    # other\n    y\nfn g()\n";
+    EXPECT_EQ(api::block_text(a, 1), "fn f()\n    x := 1\n    y");
+    EXPECT_EQ(api::block_text(a, 1), api::block_text(b, 1));
+    EXPECT_EQ(api::block_text(a, 7), "fn g()");
+    EXPECT_EQ(api::block_text(a, 40), "");
+    EXPECT_EQ(api::without_attrs("  @test fn check_sum()"), "fn check_sum()");
+    EXPECT_EQ(api::without_attrs("@test"), "");
+}
+
+TEST(AskImpact, TextForm) {
+    api::Impact none;
+    EXPECT_EQ(api::impact_text(none), "impact: 0 changed, 0 functions affected, 0 tests");
+    EXPECT_EQ(api::impact_json(none), "{\"changed\":[],\"affected\":[],\"tests\":[],\"effects\":[]}");
+    api::Impact im;
+    im.changed = {"fn:f"};
+    im.affected = {"fn:f", "fn:g", "fn:t"};
+    im.tests = {"t"};
+    im.via = {{"fn:g", "fn:f"}, {"fn:t", "fn:g"}};
+    im.effects = {api::EffectChange{"fn:n", {}, {"io"}}};
+    im.partial = true;
+    EXPECT_EQ(api::impact_text(im),
+              "impact: 1 changed, 3 functions affected, 1 tests\n  changed: fn:f\n  tests: t\n"
+              "  effects: fn:n (none) -> io\n  via: fn:t > fn:g > fn:f\n"
+              "  partial: the edited version has errors; callers shown are those that name a changed declaration");
+}
+
+TEST(AskImpact, AffectedAgainstARevisionLeavesNothing) {
+    Repo r;
+    EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "HEAD"}, ZYL_SOURCE_DIR "/std"), 0);
+    EXPECT_EQ(r.leftovers(), 0u);
+    EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "nope"}, ZYL_SOURCE_DIR "/std"), 2);
+    EXPECT_EQ(r.leftovers(), 0u);
 }

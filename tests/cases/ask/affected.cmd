@@ -1,0 +1,1 @@
+ask src/shop.zyl --affected --against src/shop_old.zyl

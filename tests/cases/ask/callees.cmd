@@ -1,0 +1,1 @@
+ask src/shop.zyl what does main call

@@ -1,0 +1,1 @@
+ask src/shop.zyl what calls save

@@ -1,0 +1,1 @@
+ask src/broken.zyl what calls main

@@ -1,0 +1,1 @@
+ask src/shop.zyl which tests reach add

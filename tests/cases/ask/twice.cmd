@@ -1,0 +1,1 @@
+ask src/two.zyl who writes total

@@ -1,0 +1,1 @@
+ask src/shop.zyl tell me about main
