@@ -54,7 +54,7 @@ measure() {
   shift
   for k in 1 2 3; do
     /usr/bin/time -f "%e %M" -o "$tmp/t" "$@" >/dev/null 2>"$tmp/err" || true
-    read -r s m <"$tmp/t"
+    read -r s m < <(tail -n 1 "$tmp/t")
     if [ -z "$best" ] || [ "$(echo "$s < $best" | bc -l)" = 1 ]; then best=$s mem=$m; fi
   done
   echo "$name $best $mem"
