@@ -70,6 +70,7 @@ bool is_foreign(const ast::Program& prog, int64_t line);
 void ask_signatures(const std::vector<Item>& items, std::map<std::string, std::string>& out);
 
 int ask_command(const std::vector<std::string>& args, const std::string& std_dir);
+int context_command(const std::vector<std::string>& args, const std::string& std_dir);
 
 // Snapshots and impact.
 struct Snap {

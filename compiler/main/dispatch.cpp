@@ -114,7 +114,7 @@ static const std::vector<Route>& ROUTES() {
         stub("attach"),
         Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, build::std_dir()); }},
         stub("card"),
-        stub("context"),
+        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, build::std_dir()); }},
         stub("review"),
         Route{"run", [](const Args& rest, const Args&) { return cli_run(rest); }},
         Route{"prepare", [](const Args& rest, const Args&) { return cli_prepare_cmd(rest); }},

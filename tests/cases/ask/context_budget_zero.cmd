@@ -1,0 +1,1 @@
+context src/shop.zyl save --budget 0

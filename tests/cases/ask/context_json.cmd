@@ -1,0 +1,1 @@
+context --json src/shop.zyl save
