@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "api/api.hpp"
+#include "api/card.hpp"
 #include "api/commands.hpp"
 #include "doc/docs.hpp"
 #include "host/sys.hpp"
@@ -67,10 +68,7 @@ int api_cmd(const std::vector<std::string>& args, const std::string& std_dir) {
     if (holds(args, "--diff")) return api::diff_command(args, std_dir);
     if (holds(args, "--locals") || holds(args, "--type") || holds(args, "--refs"))
         return api::query_command(args, std_dir);
-    if (holds(args, "--card")) {
-        io::eprint("error: `zyl api --card` is not built yet");
-        return 2;
-    }
+    if (holds(args, "--card")) return api::card_command(args, std_dir);
     int form = 0;
     bool json = false, expanded = false, symbols = false;
     std::optional<std::string> file;

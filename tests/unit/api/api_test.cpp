@@ -6,6 +6,7 @@
 
 #include "api/api.hpp"
 #include "api/ask.hpp"
+#include "api/card.hpp"
 #include "api/diff.hpp"
 #include "api/query.hpp"
 #include "budget/budget.hpp"
@@ -353,4 +354,28 @@ TEST(AskImpact, AffectedAgainstARevisionLeavesNothing) {
     EXPECT_EQ(r.leftovers(), 0u);
     EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "nope"}, ZYL_SOURCE_DIR "/std"), 2);
     EXPECT_EQ(r.leftovers(), 0u);
+}
+
+TEST(Card, BareSignatures) {
+    using api::J;
+    auto param = [](const char* type, bool mut, bool move) {
+        std::vector<api::Kv> m{api::kv("name", J::str("p")), api::kv("type", J::str(type)), api::kv("mut", J::boolean(mut))};
+        if (move) m.push_back(api::kv("move", J::boolean(true)));
+        return J::obj(std::move(m));
+    };
+    EXPECT_EQ(api::card_bare_signature("fn pay(mut self, amount int, move to Account) ! PayError",
+                                       {param("int", false, false), param("Account", false, true)}),
+              "fn pay(mut self, int, move Account) ! PayError");
+    EXPECT_EQ(api::card_bare_signature("fn f(g fn(int) int, n int) int", {param("fn(int) int", false, false), param("int", true, false)}),
+              "fn f(fn(int) int, mut int) int");
+    EXPECT_EQ(api::card_bare_signature("struct P", {}), "struct P");
+}
+
+TEST(Estimate, Table) {
+    struct Case {
+        const char* text;
+        int64_t tokens;
+    } cases[] = {{"", 0}, {"   ", 0}, {"\n", 1}, {"a\nb", 3}, {"abcde", 1}, {"abcdef", 2}, {"a_b1", 1}, {"f(x, y)", 6},
+                 {"x y", 2}, {"a\u00a0b", 2}, {"caf\u00e9s", 1}, {"1\u06632", 3}};
+    for (const auto& c : cases) EXPECT_EQ(api::estimate_tokens(c.text), c.tokens) << c.text;
 }

@@ -1,0 +1,1 @@
+api --card --budget 0 app

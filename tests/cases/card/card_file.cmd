@@ -1,0 +1,1 @@
+api --card app/net/net.zyl

@@ -1,0 +1,1 @@
+api --card --json app

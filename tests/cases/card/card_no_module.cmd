@@ -1,0 +1,1 @@
+api --card --module nope app
