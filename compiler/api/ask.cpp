@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "api/commands.hpp"
+#include "api/find.hpp"
 #include "api/query.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -331,10 +332,8 @@ static std::string location(const Graph& g, const ast::Pos& pos, const std::stri
 }
 
 int ask_command(const std::vector<std::string>& args, const std::string& std_dir) {
-    if (!args.empty() && (args[0] == "how" || args[0] == "std")) {
-        io::eprint("error: `zyl ask " + args[0] + "` is not built yet");
-        return 2;
-    }
+    if (!args.empty() && args[0] == "how") return how_command(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "std") return find_command(std::vector<std::string>(args.begin() + 1, args.end()));
     if (std::find(args.begin(), args.end(), "--affected") != args.end()) return affected_command(args, std_dir);
     bool json = false;
     std::vector<std::string> pos;
@@ -351,8 +350,12 @@ int ask_command(const std::vector<std::string>& args, const std::string& std_dir
             io::eprint(std::string("error: `--json` needs a program to ask about (api.ask.9)\n") + ASK_USAGE);
             return 2;
         }
-        io::eprint("error: `zyl ask NAME` (the standard library lookup) is not built yet");
-        return 2;
+        int status = lookup_command(pos);
+        if (status == 1) {
+            auto words = question_words(pos, 0);
+            if (parse_question(words)) io::print("to ask about a program, name it first: `zyl ask . " + text::join(pos, " ") + "`");
+        }
+        return status;
     }
     if (pos.size() < 2) return ask_usage();
     const std::string& program = pos[0];

@@ -9,6 +9,7 @@
 #include "load/load.hpp"
 #include "api/ask.hpp"
 #include "api/commands.hpp"
+#include "api/find.hpp"
 #include "budget/budget.hpp"
 #include "main/cmd_api.hpp"
 #include "main/cmd_build.hpp"
@@ -113,7 +114,7 @@ static const std::vector<Route>& ROUTES() {
         stub("diff"),
         stub("attach"),
         Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, build::std_dir()); }},
-        stub("card"),
+        Route{"card", [](const Args& rest, const Args&) { return api::card_topic_command(rest); }},
         Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, build::std_dir()); }},
         stub("review"),
         Route{"run", [](const Args& rest, const Args&) { return cli_run(rest); }},
@@ -169,7 +170,7 @@ int run_main(const std::vector<std::string>& args) {
         return not_built("doctor");
     }
     if (args.size() == 1 && word == "new") return not_built("new");
-    if (args.size() == 1 && word == "card") return not_built("card");
+    if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word that names no command is answered with the nearest one, alone
     // or not.
     if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && known_word(word)) {

@@ -8,6 +8,7 @@
 #include "api/ask.hpp"
 #include "api/card.hpp"
 #include "api/diff.hpp"
+#include "api/find.hpp"
 #include "api/query.hpp"
 #include "budget/budget.hpp"
 #include "host/sys.hpp"
@@ -378,4 +379,39 @@ TEST(Estimate, Table) {
     } cases[] = {{"", 0}, {"   ", 0}, {"\n", 1}, {"a\nb", 3}, {"abcde", 1}, {"abcdef", 2}, {"a_b1", 1}, {"f(x, y)", 6},
                  {"x y", 2}, {"a\u00a0b", 2}, {"caf\u00e9s", 1}, {"1\u06632", 3}};
     for (const auto& c : cases) EXPECT_EQ(api::estimate_tokens(c.text), c.tokens) << c.text;
+}
+
+TEST(Find, TextPieces) {
+    EXPECT_EQ(api::find_drop_self("str.words(self) List[str]").first, "str.words() List[str]");
+    EXPECT_EQ(api::find_drop_self("list.push(mut self, x T)").first, "list.push(x T) [mut self]");
+    EXPECT_EQ(api::find_drop_self("words(s str)").second, "");
+    EXPECT_EQ(api::find_cite("see std.fs. and then std.fs.read.2."), "std.fs.read.2");
+    EXPECT_EQ(api::find_cite("std.x.y"), "");
+    EXPECT_EQ(api::find_cap(std::string(200, 'x')), std::string(40, 'x') + "...");
+    EXPECT_EQ(api::find_signature("`(a)` x"), "");
+    EXPECT_EQ(api::find_signature("`f g(a)`"), "");
+    EXPECT_EQ(api::find_signature("`fs.read(p str) str`"), "fs.read(p str) str");
+    EXPECT_EQ(api::find_any_rule_id("**std.fs.1** — text"), "std.fs.1");
+    EXPECT_EQ(api::find_any_rule_id("**a note** — text"), "");
+    auto shape = api::find_shape("(path str, n int) List[str] ! E");
+    EXPECT_EQ(shape.first, (std::vector<std::string>{"str", "int"}));
+    EXPECT_EQ(shape.second, "List[str]");
+    EXPECT_EQ(api::find_shape("(Map[str, int]").first, (std::vector<std::string>{"Map[str,int]"}));
+}
+
+TEST(Find, WordScores) {
+    api::FindEntry get{"map", "get(self, key K) V?", "std.map.1", "get", {"lookup"}, "map", ""};
+    // A common word alone names the entry but is not strong; a second word is.
+    EXPECT_EQ(api::find_score_words(get, {"get"}).score, 6);
+    EXPECT_FALSE(api::find_score_words(get, {"get"}).strong);
+    EXPECT_TRUE(api::find_score_words(get, {"get", "lookup"}).strong);
+    api::FindEntry lines{"fs", "fs.read_lines(path str) List[str]", "std.fs.1", "read_lines", {}, "", ""};
+    EXPECT_TRUE(api::find_score_words(lines, {"read"}).strong);
+    EXPECT_EQ(api::find_score_words(lines, {"line"}).score, 4);
+    EXPECT_EQ(api::find_score_words(lines, {"ead"}).score, 3);
+    EXPECT_FALSE(api::find_score_words(lines, {"ead"}).strong);
+    api::FindEntry words{"str", "words() List[str]", "std.str.1", "words", {}, "str", ""};
+    auto s = api::find_score_sig(words, {"str"}, "List[str]");
+    EXPECT_EQ(s.score, 10);
+    EXPECT_TRUE(s.strong);
 }

@@ -1,0 +1,1 @@
+ask read a file line by line

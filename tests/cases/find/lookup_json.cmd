@@ -1,0 +1,1 @@
+ask --json pad_left

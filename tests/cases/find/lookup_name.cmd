@@ -1,0 +1,1 @@
+ask pad_left

@@ -1,0 +1,1 @@
+ask std fs.read_lines

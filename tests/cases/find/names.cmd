@@ -1,0 +1,1 @@
+ask std pad_left str.words
