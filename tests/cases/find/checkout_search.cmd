@@ -1,0 +1,1 @@
+ask std read a file by lines
