@@ -71,6 +71,8 @@ void ask_signatures(const std::vector<Item>& items, std::map<std::string, std::s
 
 int ask_command(const std::vector<std::string>& args, const std::string& std_dir);
 int context_command(const std::vector<std::string>& args, const std::string& std_dir);
+int review_command(const std::vector<std::string>& args, const std::string& std_dir);
+int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir);
 
 // Snapshots and impact.
 struct Snap {

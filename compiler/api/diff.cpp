@@ -353,6 +353,22 @@ Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::s
     return RevisionTree{target, tmp};
 }
 
+std::optional<Sides> two_sides(const std::optional<std::string>& rev, const std::vector<std::string>& paths,
+                               const char* usage, const char* rule) {
+    if (!rev && paths.size() == 2) return Sides{paths[0], paths[1], ""};
+    // A revision git would read as an option is refused with the usage.
+    if (!rev || paths.size() != 1 || text::starts_with(*rev, "-")) {
+        io::eprint(usage);
+        return std::nullopt;
+    }
+    auto tree = at_revision(*rev, paths[0]);
+    if (!tree) {
+        io::eprint("error: " + tree.error().message + " (" + rule + ")");
+        return std::nullopt;
+    }
+    return Sides{tree->target, paths[0], tree->tmp};
+}
+
 int diff_command(const std::vector<std::string>& args, const std::string& std_dir) {
     std::optional<std::string> rev;
     bool json = false;
@@ -398,23 +414,9 @@ int diff_command(const std::vector<std::string>& args, const std::string& std_di
             paths.push_back(a);
         }
     }
-    std::string old_path, new_path, scratch;
-    if (!rev && paths.size() == 2) {
-        old_path = paths[0];
-        new_path = paths[1];
-    } else if (rev && paths.size() == 1) {
-        auto tree = at_revision(*rev, paths[0]);
-        if (!tree) {
-            io::eprint("error: " + tree.error().message + " (api.diff.1)");
-            return 2;
-        }
-        old_path = tree->target;
-        scratch = tree->tmp;
-        new_path = paths[0];
-    } else {
-        io::eprint(DIFF_USAGE);
-        return 2;
-    }
+    auto sides = two_sides(rev, paths, DIFF_USAGE, "api.diff.1");
+    if (!sides) return 2;
+    const auto& [old_path, new_path, scratch] = *sides;
     auto olds = load_side(old_path, std_dir);
     if (!olds) {
         drop_revision_tree(scratch);

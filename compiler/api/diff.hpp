@@ -2,6 +2,7 @@
 // The API diff and the revision trees it and the query commands compare
 // against.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -41,6 +42,15 @@ std::pair<std::string, int64_t> render_diff(const std::string& old_label, const 
                                             int64_t budget);
 std::string breaking_json(const std::vector<std::string>& reasons);
 int64_t estimate_tokens(const std::string& s);
+
+// The old and new paths of a comparison and the scratch folder the old one
+// lives in (empty for two paths).
+struct Sides {
+    std::string old_path, new_path, scratch;
+};
+// Two paths, or one path and a revision; none after an error was printed.
+std::optional<Sides> two_sides(const std::optional<std::string>& rev, const std::vector<std::string>& paths,
+                               const char* usage, const char* rule);
 
 Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::string& path);
 void drop_revision_tree(const std::string& path);

@@ -415,3 +415,16 @@ TEST(Find, WordScores) {
     EXPECT_EQ(s.score, 10);
     EXPECT_TRUE(s.strong);
 }
+
+TEST(Review, RevisionFormsLeaveNothing) {
+    Repo r;
+    r.git({"commit", "-q", "-am", "two"});
+    std::string file = r.root + "/repo/a.zyl";
+    EXPECT_EQ(api::review_command({"HEAD~1..HEAD", file}, ZYL_SOURCE_DIR "/std"), 0);
+    EXPECT_EQ(r.leftovers(), 0u);
+    EXPECT_EQ(api::review_command({"HEAD..nope", file}, ZYL_SOURCE_DIR "/std"), 2);
+    EXPECT_EQ(r.leftovers(), 0u);
+    EXPECT_EQ(api::review_command({"--x..HEAD", file}, ZYL_SOURCE_DIR "/std"), 2);
+    EXPECT_EQ(api::semantic_diff_command({"--rev", "HEAD~1", file, "--no-tests"}, ZYL_SOURCE_DIR "/std"), 1);
+    EXPECT_EQ(r.leftovers(), 0u);
+}

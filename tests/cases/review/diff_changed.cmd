@@ -1,0 +1,1 @@
+diff src/old.zyl src/new.zyl --no-tests

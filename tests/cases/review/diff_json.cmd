@@ -1,0 +1,1 @@
+diff --json src/old.zyl src/new.zyl --no-tests

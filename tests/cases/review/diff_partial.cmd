@@ -1,0 +1,1 @@
+diff src/old.zyl src/broken_checker.zyl --no-tests

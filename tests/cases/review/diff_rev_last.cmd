@@ -1,0 +1,1 @@
+diff src/old.zyl --rev

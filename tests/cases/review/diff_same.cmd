@@ -1,0 +1,1 @@
+diff src/old.zyl src/old.zyl --no-tests

@@ -1,0 +1,1 @@
+review --budget 0 x..y

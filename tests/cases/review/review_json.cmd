@@ -1,0 +1,1 @@
+review --json --files src/old.zyl src/new.zyl

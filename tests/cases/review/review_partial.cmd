@@ -1,0 +1,1 @@
+review --files src/old.zyl src/broken_checker.zyl --deny-new
