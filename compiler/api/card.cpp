@@ -9,6 +9,7 @@
 #include "doc/docs.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
+#include "rules/rules.hpp"
 #include "host/text.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
@@ -160,10 +161,10 @@ Result<Card, CardError> card_build(const std::string& target, const std::string&
     auto a = check::analyze(loaded->program, true);
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags)
-        if (d.rule != "mod.main.1") diags.push_back(report::from_syntax_diag(d));
+        if (d.rule != rules::code(Rule::mod_main_1)) diags.push_back(report::from_syntax_diag(d));
     if (loaded->diags.empty())
         for (const auto& d : a.checked.diags)
-            if (d.rule != "mod.main.1") diags.push_back(report::from_check_diag(d));
+            if (d.rule != rules::code(Rule::mod_main_1)) diags.push_back(report::from_check_diag(d));
     for (const auto& d : diags)
         if (!d.warning) return err(CardError{"", report::report(loaded->program.files, loaded->texts, diags, json)});
     doc::DocMap docs;

@@ -10,6 +10,7 @@
 #include "api/commands.hpp"
 #include "budget/budget.hpp"
 #include "host/sys.hpp"
+#include "rules/rules.hpp"
 #include "host/text.hpp"
 #include "report/diag.hpp"
 
@@ -115,7 +116,7 @@ Result<std::vector<Decl>, DiffError> load_side(const std::string& path, const st
     if (diags.empty())
         for (const auto& d : a.checked.diags) diags.push_back(report::from_check_diag(d));
     for (const auto& d : diags) {
-        if (file && d.rule == "mod.main.1") continue;
+        if (file && d.rule == rules::code(Rule::mod_main_1)) continue;
         if (!d.warning) return err(DiffError{path + " has errors, so its API can't be compared; fix them first (api.diff.4)"});
     }
     Facts f{a.effects, {}, {}, {}};
@@ -354,7 +355,7 @@ Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::s
 }
 
 std::optional<Sides> two_sides(const std::optional<std::string>& rev, const std::vector<std::string>& paths,
-                               const char* usage, const char* rule) {
+                               const char* usage, const char* rule_note) {
     if (!rev && paths.size() == 2) return Sides{paths[0], paths[1], ""};
     // A revision git would read as an option is refused with the usage.
     if (!rev || paths.size() != 1 || text::starts_with(*rev, "-")) {
@@ -363,7 +364,7 @@ std::optional<Sides> two_sides(const std::optional<std::string>& rev, const std:
     }
     auto tree = at_revision(*rev, paths[0]);
     if (!tree) {
-        io::eprint("error: " + tree.error().message + " (" + rule + ")");
+        io::eprint("error: " + tree.error().message + rule_note);
         return std::nullopt;
     }
     return Sides{tree->target, paths[0], tree->tmp};
@@ -414,7 +415,7 @@ int diff_command(const std::vector<std::string>& args, const std::string& std_di
             paths.push_back(a);
         }
     }
-    auto sides = two_sides(rev, paths, DIFF_USAGE, "api.diff.1");
+    auto sides = two_sides(rev, paths, DIFF_USAGE, " (api.diff.1)");
     if (!sides) return 2;
     const auto& [old_path, new_path, scratch] = *sides;
     auto olds = load_side(old_path, std_dir);

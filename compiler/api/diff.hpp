@@ -49,8 +49,9 @@ struct Sides {
     std::string old_path, new_path, scratch;
 };
 // Two paths, or one path and a revision; none after an error was printed.
+// A revision that can't be made is reported with `rule_note` after it.
 std::optional<Sides> two_sides(const std::optional<std::string>& rev, const std::vector<std::string>& paths,
-                               const char* usage, const char* rule);
+                               const char* usage, const char* rule_note);
 
 Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::string& path);
 void drop_revision_tree(const std::string& path);

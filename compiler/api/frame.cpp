@@ -4,6 +4,7 @@
 #include "api/commands.hpp"
 #include "derive/derive.hpp"
 #include "host/sys.hpp"
+#include "rules/rules.hpp"
 #include "host/text.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
@@ -44,7 +45,7 @@ std::optional<CheckedModel> checked_model(const std::string& file, const std::st
     std::vector<report::Diag> deciding;
     if (syntax_diags.empty()) {
         for (const auto& d : m.analysis.checked.diags)
-            if (d.rule != "mod.main.1") deciding.push_back(report::from_check_diag(d));
+            if (d.rule != rules::code(Rule::mod_main_1)) deciding.push_back(report::from_check_diag(d));
     } else {
         deciding = std::move(syntax_diags);
     }

@@ -8,6 +8,7 @@
 #include "api/diff.hpp"
 #include "api/query.hpp"
 #include "host/sys.hpp"
+#include "rules/rules.hpp"
 #include "host/text.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
@@ -333,7 +334,7 @@ std::optional<Affected> affected_load(const std::string& path, const std::string
         for (const auto& d : loaded->diags) deciding.push_back(report::from_syntax_diag(d));
     } else {
         for (const auto& d : analysis.checked.diags)
-            if (d.rule != "mod.main.1") deciding.push_back(report::from_check_diag(d));
+            if (d.rule != rules::code(Rule::mod_main_1)) deciding.push_back(report::from_check_diag(d));
     }
     bool errors = std::any_of(deciding.begin(), deciding.end(), [](const report::Diag& d) { return !d.warning; });
     if (errors) {

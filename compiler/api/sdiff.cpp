@@ -12,6 +12,7 @@
 #include "doc/docs.hpp"
 #include "host/json.hpp"
 #include "host/sys.hpp"
+#include "rules/rules.hpp"
 #include "host/text.hpp"
 #include "report/diag.hpp"
 
@@ -171,7 +172,7 @@ static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, co
     bool errors = false;
     const auto& prog0 = loaded->program;
     for (const auto& d : diags) {
-        if (file && d.rule == "mod.main.1") continue;
+        if (file && d.rule == rules::code(Rule::mod_main_1)) continue;
         auto [where, line] = query_file_of(prog0, d.pos.line);
         std::string f = where == prefix ? "" : text::starts_with(where, prefix) ? where.substr(prefix.size()) : where;
         side.diags.push_back(SdDiag{d.warning ? "warning" : "error", d.rule, f, line, d.message});
@@ -444,7 +445,7 @@ int semantic_diff_command(const std::vector<std::string>& args, const std::strin
             paths.push_back(a);
         }
     }
-    auto sides = two_sides(rev, paths, SDIFF_USAGE, "diff.out.5");
+    auto sides = two_sides(rev, paths, SDIFF_USAGE, " (diff.out.5)");
     if (!sides) return 2;
     const auto& [old_path, new_path, scratch] = *sides;
     auto o = sd_side(old_path, tests, std_dir);
