@@ -198,11 +198,14 @@ std::optional<int64_t> vr_decide(const VrState& s, const Func& g, const Inst& i,
     }
 }
 
-bool worth_a_look(const Func& g) {
+// A comparison of ints counts too: without a branch or a check it may
+// still be decided.
+bool worth_a_look(const Func& g, bool cmp) {
     for (const Block& b : g.blocks) {
         if (b.term.kind == TermKind::Branch) return true;
         for (const Inst& i : b.insts)
-            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem) return true;
+            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem || (cmp && int_pair(g, i)))
+                return true;
     }
     return false;
 }
@@ -358,7 +361,8 @@ bool can_drop_site(const Inst& i, const VRange& a, const VRange& b) {
 }  // namespace
 
 void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
-    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g)) return;
+    bool nocmp = sw.off("vrcmp");
+    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp)) return;
     size_t n = g.vals.size();
     VrState s;
     s.r.assign(n, vr_top());
@@ -371,7 +375,6 @@ void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
     std::vector<bool> reached(g.blocks.size(), false);
     if (!settle(g, t, order, reached, s)) return;
 
-    bool nocmp = sw.off("vrcmp");
     bool rt = text::starts_with(g.name, "rt.");
     auto const_of = [&](int64_t v) -> std::optional<int64_t> {
         if (v < 0 || t.where[v] < 0) return std::nullopt;

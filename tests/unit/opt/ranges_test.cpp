@@ -167,6 +167,18 @@ TEST(Ranges, DecidedComparisons) {
     EXPECT_EQ(def(f, 6).opcode, Opcode::Lt);
     EXPECT_EQ(def(f, 7).site, -1);
 
+    // Nothing but the comparison: no check, branch or division to gain from.
+    Func bare = read(
+        "fn f(v0 int) bool\n"
+        "  b0(v0 int):\n"
+        "    v1 int = const 7\n"
+        "    v2 int = band v0, v1\n"
+        "    v3 int = const 8\n"
+        "    v4 bool = lt v2, v3\n"
+        "    return v4\n");
+    ranges(bare);
+    EXPECT_EQ(def(bare, 4).opcode, Opcode::Const);
+
     Func nocmp = read(in);
     ranges(nocmp, "vrcmp");
     EXPECT_EQ(def(nocmp, 4).opcode, Opcode::Lt);
