@@ -148,13 +148,15 @@ TEST(Ranges, CountedLoop) {
 }
 
 TEST(Ranges, DecidedComparisons) {
-    const char* in =
+    // (v & 7) < 8.
+    const std::string low3 =
         "fn f(v0 int) bool\n"
         "  b0(v0 int):\n"
         "    v1 int = const 7\n"
         "    v2 int = band v0, v1\n"
         "    v3 int = const 8\n"
-        "    v4 bool = lt v2, v3\n"
+        "    v4 bool = lt v2, v3\n";
+    const std::string in = low3 +
         "    v5 int = const -9223372036854775808\n"
         "    v6 bool = lt v0, v5\n"
         "    v7 int = add v2, v3 !s0\n"
@@ -168,14 +170,7 @@ TEST(Ranges, DecidedComparisons) {
     EXPECT_EQ(def(f, 7).site, -1);
 
     // Nothing but the comparison: no check, branch or division to gain from.
-    Func bare = read(
-        "fn f(v0 int) bool\n"
-        "  b0(v0 int):\n"
-        "    v1 int = const 7\n"
-        "    v2 int = band v0, v1\n"
-        "    v3 int = const 8\n"
-        "    v4 bool = lt v2, v3\n"
-        "    return v4\n");
+    Func bare = read(low3 + "    return v4\n");
     ranges(bare);
     EXPECT_EQ(def(bare, 4).opcode, Opcode::Const);
 
