@@ -8,7 +8,8 @@
 namespace zyl::mir {
 
 std::string plain_name(const std::string& name) {
-    std::string s = name;
+    // A generated copy (NAME$raw, NAME$out) shows as the function it copies.
+    std::string s = name.substr(0, name.find('$'));
     if (s.size() >= 4 && s.compare(s.size() - 4, 4, ".seq") == 0) s.resize(s.size() - 4);
     std::string out;
     int depth = 0;

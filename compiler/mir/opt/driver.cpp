@@ -24,9 +24,9 @@ bool explains(const std::string& explain, const std::string& name) {
 
 }  // namespace
 
-void simplify_fold(Func& f) {
+void simplify_fold(Func& f, const OptSwitches& sw) {
     simplify_all(f);
-    fold_in(f);
+    fold_in(f, sw);
     simplify_all(f);
 }
 
@@ -62,8 +62,8 @@ void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
 
     // 3. Allocation inlining, twice: the first run can make new candidates.
     if (sw.on("sroa")) {
-        expand_allocating(m);
-        expand_allocating(m);
+        expand_allocating(m, sw);
+        expand_allocating(m, sw);
     }
 
     // 4. Expansion.
@@ -77,7 +77,7 @@ void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
             merge_blocks_in(f);
             replaced = sroa_in(f);
         }
-        if (n < 64 || unrolled || replaced) simplify_fold(f);
+        if (n < 64 || unrolled || replaced) simplify_fold(f, sw);
         merge_blocks_in(f);
         m.funcs[k] = std::move(f);
     }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "mir/opt/passes.hpp"
+#include "mir/opt/ranges.hpp"
 
 namespace zyl::mir {
 
@@ -167,7 +168,7 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
     return {r};
 }
 
-void fold_in(Func& g) {
+void fold_in(Func& g, const OptSwitches& sw) {
     Folder fo;
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
@@ -185,7 +186,7 @@ void fold_in(Func& g) {
     }
     Doms dom = dominators(g);
     drop_bounded(g, fo, dom);
-    apply_ranges(g, dom);
+    apply_ranges(g, dom, sw);
     cse(g, dom);
 }
 

@@ -261,14 +261,14 @@ LeafSet leaves_where(const Module& m, Take take) {
 
 }  // namespace
 
-void expand_allocating(Module& m) {
+void expand_allocating(Module& m, const OptSwitches& sw) {
     auto [leaves, bodies] = leaves_where(m, [](const Func& f) { return inlinable_upto(f, true, 40); });
     size_t n = m.funcs.size();
     for (size_t k = 0; k < n; ++k) {
         if (in_runtime(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
         if (expand_calls(f, leaves, bodies, m.sites) < 64) {
-            simplify_fold(f);
+            simplify_fold(f, sw);
             merge_blocks_in(f);
         }
         m.funcs[k] = std::move(f);
@@ -346,7 +346,7 @@ void late_inline(Module& m, const OptSwitches& sw, bool instrument) {
         if (done > 0 || unrolled) {
             merge_blocks_in(f);
             sroa_in(f);
-            simplify_fold(f);
+            simplify_fold(f, sw);
             merge_blocks_in(f);
         }
         m.funcs[k] = std::move(f);

@@ -5,15 +5,12 @@ namespace zyl::mir {
 void optret_convert(Module&, const OptSwitches&) {}
 void sret_convert(Module&) {}
 void stackify(Module&) {}
-void pure_calls(Module&) {}
-void memoize(Module&) {}
 void reuse_lists(Module&) {}
 bool plain_lists(const Module&) { return false; }
 
 Func hoist_loads(const Func& f, const OptSwitches&) { return f; }
 Func vecloop(const Func& f, const OptSwitches&) { return f; }
 Func interchange_loops(const Func& f, const OptSwitches&) { return f; }
-Func mark_nonneg(const Func& f) { return f; }
 Func known_lists(const Func& f, const OptSwitches&) { return f; }
 Func bce_noting(const Func& f, bool, bool, bool, std::vector<std::string>&, const OptSwitches&) { return f; }
 Func iv_sums(const Func& f, const OptSwitches&) { return f; }
@@ -23,7 +20,6 @@ Func hoist_headers(const Func& f, const OptSwitches&) { return f; }
 void vmap_loops(Func&, const OptSwitches&) {}
 void slp_pairs(Func&) {}
 void promote(Func&, const OptSwitches&) {}
-Func rewrite_nonneg(const Func& f) { return f; }
 void select_branches(Func&, const OptSwitches&) {}
 std::vector<std::string> rk_explain(const std::string&, const Func&, const Func&, const Func&,
                                     const std::vector<std::string>&, const Module&) {

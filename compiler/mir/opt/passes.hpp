@@ -19,7 +19,7 @@ namespace zyl::mir {
 
 // Simplification, constant folding, simplification: what a function gets
 // after a pass changed it.
-void simplify_fold(Func& f);
+void simplify_fold(Func& f, const OptSwitches& sw);
 // Control-flow simplification: one run of the steps below, in this order.
 // It is not repeated to a fixed point; callers that want more run it again.
 void simplify_all(Func& f);
@@ -64,7 +64,7 @@ Inst fkonst(int64_t dst, double x);
 
 // Constant folding, then bounded steps, value ranges and common
 // subexpressions over one dominator tree. Terminators are left alone.
-void fold_in(Func& g);
+void fold_in(Func& g, const OptSwitches& sw);
 
 // The blocks reachable from the entry, in reverse post-order.
 Ids rpo(const Func& f);
@@ -81,9 +81,6 @@ struct BoundFact {
 };
 // Drops the overflow check of x + 1 and y - 1 where a dominating x < y holds.
 void drop_bounded(Func& g, const Folder& folder, const Doms& dom);
-// Folds what value ranges decide. No range analysis exists yet, so nothing
-// is known and nothing changes.
-void apply_ranges(Func& g, const Doms& dom);
 
 // Keeps the stack-depth check ("call" sites) only on calls that can lead
 // back to their caller; a call copied by inlining keeps its site as a
@@ -113,7 +110,7 @@ int64_t first_call(const Block& blk, const std::set<std::string>& leaves, const 
 using Bodies = std::map<std::string, Func>;
 // Inlines leaf calls until none is left or 64 are done; gives the budget left.
 int64_t expand_calls(Func& f, const std::set<std::string>& leaves, const Bodies& bodies, std::vector<Site>& sites);
-void expand_allocating(Module& m);
+void expand_allocating(Module& m, const OptSwitches& sw);
 void late_inline(Module& m, const OptSwitches& sw, bool instrument);
 bool takes_struct(const Func& f);
 std::set<int64_t> fresh_objects(const Func& f);

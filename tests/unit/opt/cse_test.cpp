@@ -2,6 +2,7 @@
 #include "opt_cases.hpp"
 
 using namespace zyl::mir;
+using opt_test::fold_plain;
 using opt_test::run_cases;
 
 namespace {
@@ -137,7 +138,7 @@ std::string steps(const std::string& cond, bool true_free = false, bool false_fr
 }  // namespace
 
 TEST(DropBounded, StepsUnderAStrictComparison) {
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"v0 < v1 holds on the true edge and in what it dominates", steps("lt v0, v1"),
          steps("lt v0, v1", true)},
         {"v0 >= v1 fails on the false edge", steps("ge v0, v1"), steps("ge v0, v1", false, true)},
@@ -150,7 +151,7 @@ TEST(DropBounded, StepsUnderAStrictComparison) {
 }
 
 TEST(DropBounded, KeepsOtherSteps) {
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"steps of two, or with the constant first",
          "fn f(v0 int, v1 int) unit\n"
          "  b0(v0 int, v1 int):\n"

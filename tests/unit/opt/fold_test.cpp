@@ -2,6 +2,7 @@
 #include "opt_cases.hpp"
 
 using namespace zyl::mir;
+using opt_test::fold_plain;
 using opt_test::run_cases;
 
 namespace {
@@ -14,7 +15,7 @@ std::string body(const std::string& ret, const std::string& lines) {
 }  // namespace
 
 TEST(Fold, IntegerRules) {
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"neg", body("int", "    v1 int = const 5\n    v9 int = neg v1 !s0\n"),
          body("int", "    v1 int = const 5\n    v9 int = const -5\n")},
         {"neg of MIN would overflow",
@@ -64,7 +65,7 @@ TEST(Fold, IntegerRules) {
 }
 
 TEST(Fold, Division) {
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"a constant divisor other than 0 and -1 drops the check, the division stays",
          body("int", "    v1 int = const 6\n    v2 int = const 2\n    v9 int = div v1, v2 !s0\n"),
          body("int", "    v1 int = const 6\n    v2 int = const 2\n    v9 int = div v1, v2\n")},
@@ -83,7 +84,7 @@ TEST(Fold, RemainderTests) {
         return body("bool", std::string("    v1 int = const ") + p + "\n    v2 int = rem v0, v1\n"
                             "    v3 int = const " + zero + "\n    v9 bool = " + cmp + " v2, v3\n");
     };
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"x rem 8 == 0 tests the low bits against the same zero", test("8", "eq", "0"),
          body("bool", "    v1 int = const 8\n    v2 int = rem v0, v1\n    v3 int = const 0\n"
                       "    v10 int = const 7\n    v11 int = band v0, v10\n    v9 bool = eq v11, v3\n")},
@@ -105,7 +106,7 @@ TEST(Fold, FloatRules) {
         return "fn f() float\n  b0:\n    v0 float = fconst " + std::string(x) +
                "\n    v1 float = fconst " + y + "\n    v2 float = fconst " + r + "\n    return v2\n";
     };
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"fadd", two("1.5", "fadd", "2.25"), folded("1.5", "2.25", "3.75")},
         {"fmul", two("1.5", "fmul", "-2.0"), folded("1.5", "-2.0", "-3.0")},
         {"fdiv by -0.0 is left to the run time", two("1.0", "fdiv", "-0.0"), ""},
@@ -144,7 +145,7 @@ std::string param_and_branch(const std::string& v4) {
 }  // namespace
 
 TEST(Fold, Reach) {
-    run_cases(fold_in, {
+    run_cases(fold_plain, {
         {"results feed later instructions, in later blocks too",
          "fn f() int\n"
          "  b0:\n"

@@ -207,7 +207,9 @@ TEST(Inline, DriverSwitches) {
         for (Func& f : m.funcs) place_calls(f, f.name == "fib" ? "fib" : "leaf", 9);
         inline_module(m, OptSwitches::parse(off), PipelineEnv{instrument, ""});
         for (const Func& f : m.funcs) EXPECT_EQ(verify(f), std::vector<std::string>{}) << f.name;
-        return std::pair{calls_of(*named(m, "main"), "leaf"), calls_of(*named(m, "fib"), "fib")};
+        // Not unrolled, fib gets a result table and its body is fib$raw.
+        const Func* body = named(m, "fib$raw") ? named(m, "fib$raw") : named(m, "fib");
+        return std::pair{calls_of(*named(m, "main"), "leaf"), calls_of(*body, "fib")};
     };
     EXPECT_EQ(run("", false), std::pair(int64_t(0), int64_t(4)));
     // Allocation inlining takes call-free functions too: only with both

@@ -10,6 +10,7 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/opt/passes.hpp"
 
 namespace opt_test {
 
@@ -21,6 +22,9 @@ struct Case {
     std::string in;
     std::string out;
 };
+
+// Constant folding without the value ranges, which have their own tests.
+inline void fold_plain(zyl::mir::Func& f) { zyl::mir::fold_in(f, zyl::mir::OptSwitches::parse("vrange")); }
 
 inline void run_cases(const Pass& pass, const std::vector<Case>& cases) {
     for (const Case& c : cases) {

@@ -1,0 +1,53 @@
+#pragma once
+// Effect summaries of a module's functions, and the two passes that use
+// them: pure-call elimination (repeated calls shared, loop-invariant calls
+// hoisted) and memoisation (a result cache for small tree-recursive int
+// functions). The entries the driver calls are in later.hpp.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+// What one function's own instructions do.
+struct PcFacts {
+    bool writes = false;
+    bool reads = false;
+    bool traps = false;
+    std::vector<std::string> calls;  // callees in order, repeats kept
+};
+
+// The summary of a function free of writes, transitively.
+struct PcEffect {
+    bool pure = true;
+    bool noread = false;  // reads no memory, nor does anything it calls
+    bool total = false;   // certainly returns: no trap, loop or recursion
+    bool scalar = false;  // a one-word result
+};
+using PcEffects = std::map<std::string, PcEffect>;
+
+PcFacts pc_facts(const Func& f);
+bool pc_has_loop(const Func& f);
+bool pc_checked_op(Opcode op);
+bool pc_clobbers(const Inst& i, const PcEffects& fx);
+PcEffects pc_effects(const Module& m);
+// A call whose result an earlier dominating call with the same operands
+// already gives is dropped.
+Func pc_cse_calls(const Func& f, const PcEffects& fx);
+// Calls of total functions on loop-invariant operands move to the preheader.
+Func pc_hoist_calls(const Func& f, const PcEffects& fx);
+
+inline constexpr int64_t MEMO_ENTRIES = 256;
+inline constexpr int64_t MEMO_MAX_FUNCS = 4;
+
+// A thread-starting primitive anywhere: the tables would be shared unguarded.
+bool uses_clone(const Module& m);
+bool memo_candidate(const Func& f, const PcEffects& fx);
+// The wrapper under f's name that looks up the table at global slot `base`
+// before it calls f's body, renamed f + "$raw".
+Func memo_wrapper(const Func& f, int64_t base);
+
+}  // namespace zyl::mir

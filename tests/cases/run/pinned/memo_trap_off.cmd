@@ -1,0 +1,1 @@
+run memo_trap.zyl
