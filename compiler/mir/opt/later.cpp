@@ -24,7 +24,6 @@ void vmap_loops(Func&, const OptSwitches&) {}
 void slp_pairs(Func&) {}
 void promote(Func&, const OptSwitches&) {}
 Func rewrite_nonneg(const Func& f) { return f; }
-void select_branches(Func&, const OptSwitches&) {}
 std::vector<std::string> rk_explain(const std::string&, const Func&, const Func&, const Func&,
                                     const std::vector<std::string>&, const Module&) {
     return {};
