@@ -31,23 +31,6 @@ bool in_range(const auto& xs, int64_t k) { return k >= 0 && k < int64_t(xs.size(
 
 bool feeds_at(const std::vector<bool>& feeds, int64_t v) { return in_range(feeds, v) && feeds[size_t(v)]; }
 
-// A private copy of the compare (and of the mask under it) appended to out;
-// gives the copy's value.
-int64_t cmp_copy(Func& g, const Inst& cmp, const std::optional<Inst>& mask, std::vector<Inst>& out) {
-    Inst c = cmp;
-    if (mask) {
-        Inst m = *mask;
-        m.dst = ic_new_val(g, g.vals.at(mask->dst));
-        m.site = -1;
-        out.push_back(m);
-        c = c.with_arg(0, m.dst);
-    }
-    c.dst = ic_new_val(g, Ty::Bool());
-    c.site = -1;
-    out.push_back(c);
-    return c.dst;
-}
-
 }  // namespace
 
 bool ic_int_like(const Ty& t) { return t.tag == TyTag::Int || t.tag == TyTag::Bool || t.tag == TyTag::Char; }
@@ -146,6 +129,36 @@ int64_t ic_arm_join(const Func& g, int64_t b, int64_t e, const IcArm& arm) {
     return g.blocks.at(b).term.targets.at(e);
 }
 
+int64_t ic_cmp_copy(Func& g, const Inst& cmp, const std::optional<Inst>& mask, std::vector<Inst>& out) {
+    Inst c = cmp;
+    if (mask) {
+        Inst m = *mask;
+        m.dst = ic_new_val(g, g.vals.at(mask->dst));
+        m.site = -1;
+        out.push_back(m);
+        c = c.with_arg(0, m.dst);
+    }
+    c.dst = ic_new_val(g, Ty::Bool());
+    c.site = -1;
+    out.push_back(c);
+    return c.dst;
+}
+
+std::optional<IcBranch> ic_branch_at(const Func& g, const Ids& preds, int64_t b) {
+    IcBranch br;
+    br.t = g.blocks.at(b).term;
+    const Term& t = br.t;
+    if (t.kind != TermKind::Branch || t.targets.size() != 2 || t.cond < 0) return std::nullopt;
+    br.yes = ic_arm_of(g, preds, b, 0);
+    br.no = ic_arm_of(g, preds, b, 1);
+    if (br.yes.block < 0 && br.no.block < 0) return std::nullopt;
+    br.join = ic_arm_join(g, b, 0, br.yes);
+    if (ic_arm_join(g, b, 1, br.no) != br.join || br.join == b || br.join == 0) return std::nullopt;
+    br.params = g.blocks.at(br.join).params;
+    if (br.yes.out.size() != br.params.size() || br.no.out.size() != br.params.size()) return std::nullopt;
+    return br;
+}
+
 IcTables ic_tables(const Func& g) {
     IcTables t;
     t.blocks = int64_t(g.blocks.size());
@@ -165,15 +178,13 @@ bool ic_convert_at(Func& g, const IcTables& tb, int64_t b, bool first, const Opt
     const std::vector<Def>& defs = tb.defs;
 
     // Checks: nothing of g changes until all of them hold.
-    Term t = g.blocks.at(b).term;
-    if (t.kind != TermKind::Branch || t.targets.size() != 2 || t.cond < 0) return false;
-    IcArm yes = ic_arm_of(g, tb.preds, b, 0), no = ic_arm_of(g, tb.preds, b, 1);
-    if (yes.block < 0 && no.block < 0) return false;
-    int64_t join = ic_arm_join(g, b, 0, yes);
-    if (ic_arm_join(g, b, 1, no) != join || join == b || join == 0) return false;
-    const Ids params = g.blocks.at(join).params;
+    std::optional<IcBranch> br = ic_branch_at(g, tb.preds, b);
+    if (!br) return false;
+    const Term& t = br->t;
+    const IcArm &yes = br->yes, &no = br->no;
+    const int64_t join = br->join;
+    const Ids& params = br->params;
     if (params.empty() || params.size() > 3) return false;
-    if (yes.out.size() != params.size() || no.out.size() != params.size()) return false;
     for (size_t j = 0; j < params.size(); ++j) {
         if (!ic_int_like(g.vals.at(params[j]))) return false;
         // A select on an index chain whose value comes back into the
@@ -257,7 +268,7 @@ bool ic_convert_at(Func& g, const IcTables& tb, int64_t b, bool first, const Opt
                 absorbed.insert(va);
             }
         }
-        int64_t cond = cmp ? cmp_copy(g, *cmp, mask, picks[j]) : t.cond;
+        int64_t cond = cmp ? ic_cmp_copy(g, *cmp, mask, picks[j]) : t.cond;
         int64_t sd = ic_new_val(g, g.vals.at(params[j]));
         picks[j].push_back(packed(sd, Opcode::Select, {cond, p, q}, mode, 0.0, "", -1));
         sel.push_back(sd);
@@ -270,7 +281,7 @@ bool ic_convert_at(Func& g, const IcTables& tb, int64_t b, bool first, const Opt
     // The slow block is the old branch on a fresh compare.
     std::vector<Inst> slow_insts;
     Term slow_term = t;
-    if (cmp) slow_term.cond = cmp_copy(g, *cmp, mask, slow_insts);
+    if (cmp) slow_term.cond = ic_cmp_copy(g, *cmp, mask, slow_insts);
 
     if (cmp) {
         bool dead = ic_uses(tb.uses, cmp->dst) == 1 && ic_in_block(defs, b, cmp->dst);

@@ -67,6 +67,15 @@ struct IcTables {
     int64_t blocks = 0;  // the block count at the round's start
 };
 
+// A two-way branch at the end of a block whose sides meet in one join: the
+// shape all three converters start from.
+struct IcBranch {
+    Term t;  // a copy of the block's terminator
+    IcArm yes, no;
+    int64_t join = -1;
+    Ids params;  // the join's
+};
+
 // ---- The pass and its round (ifconv.cpp)
 
 void select_branches(Func& f, const OptSwitches& sw);
@@ -83,6 +92,14 @@ int64_t ic_new_val(Func& g, const Ty& t);
 int64_t ic_mapped(const std::map<int64_t, int64_t>& map, int64_t v);
 bool ic_in_block(const std::vector<Def>& defs, int64_t b, int64_t v);
 void ic_replace_inst(Func& g, int64_t b, int64_t dst, const Inst& i);
+// None unless b ends in a branch of two targets on a condition, some side
+// is an arm block, both sides reach one join that is neither b nor block 0,
+// and each side passes one value per join parameter.
+std::optional<IcBranch> ic_branch_at(const Func& g, const Ids& preds, int64_t b);
+// A private copy of the compare (and of the mask under it) appended to out,
+// so that the back end fuses it with the select or branch after it; gives
+// the copy's value.
+int64_t ic_cmp_copy(Func& g, const Inst& cmp, const std::optional<Inst>& mask, std::vector<Inst>& out);
 // A copy of the instruction with its own destination, operands mapped
 // through map and no trap site.
 Inst ic_copy(Func& g, const Inst& i, const std::map<int64_t, int64_t>& map);

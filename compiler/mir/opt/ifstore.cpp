@@ -73,14 +73,7 @@ int64_t is_known_slot(const Func& g, int64_t b, int64_t addr, int64_t off) {
 int64_t is_pick(Func& g, std::vector<Inst>& fast, const std::optional<Inst>& cmp, int64_t cond, int64_t va, int64_t vb,
                 const Ty& ty) {
     if (va == vb) return va;
-    int64_t c = cond;
-    if (cmp) {
-        Inst cc = *cmp;
-        cc.dst = ic_new_val(g, Ty::Bool());
-        cc.site = -1;
-        fast.push_back(cc);
-        c = cc.dst;
-    }
+    int64_t c = cmp ? ic_cmp_copy(g, *cmp, std::nullopt, fast) : cond;
     int64_t r = ic_new_val(g, ty);
     fast.push_back(inst(r, Opcode::Select, {c, va, vb}));
     return r;
@@ -90,14 +83,13 @@ bool is_convert_at(Func& g, const IcTables& tb, int64_t b, const OptSwitches& sw
     if (sw.off("selstore")) return false;
     const Func& orig = tb.orig;
     const std::vector<Def>& defs = tb.defs;
-    Term t = g.blocks.at(b).term;
-    if (t.kind != TermKind::Branch || t.targets.size() != 2 || t.cond < 0) return false;
-    IcArm yes = ic_arm_of(g, tb.preds, b, 0), no = ic_arm_of(g, tb.preds, b, 1);
-    if (yes.block < 0 && no.block < 0) return false;
-    int64_t join = ic_arm_join(g, b, 0, yes);
-    if (ic_arm_join(g, b, 1, no) != join || join == b || join == 0) return false;
-    const Ids params = g.blocks.at(join).params;
-    if (params.size() > 3 || yes.out.size() != params.size() || no.out.size() != params.size()) return false;
+    std::optional<IcBranch> br = ic_branch_at(g, tb.preds, b);
+    if (!br) return false;
+    Term t = br->t;
+    const IcArm &yes = br->yes, &no = br->no;
+    const int64_t join = br->join;
+    const Ids& params = br->params;
+    if (params.size() > 3) return false;
     for (size_t j = 0; j < params.size(); ++j) {
         if (!ic_int_like(g.vals.at(params[j]))) return false;
         bool feeds = params[j] < int64_t(tb.feeds.size()) && tb.feeds[size_t(params[j])];
@@ -193,13 +185,7 @@ bool is_convert_at(Func& g, const IcTables& tb, int64_t b, const OptSwitches& sw
         fast.push_back(packed(-1, Opcode::Store, {c.addr, v}, c.off, 0.0, "", -1));
     }
     std::vector<Inst> slow_insts;
-    if (cmp) {
-        Inst c2 = *cmp;
-        c2.dst = ic_new_val(g, Ty::Bool());
-        c2.site = -1;
-        slow_insts.push_back(c2);
-        t.cond = c2.dst;
-    }
+    if (cmp) t.cond = ic_cmp_copy(g, *cmp, std::nullopt, slow_insts);
     Block& blk = g.blocks.at(b);
     blk.insts.insert(blk.insts.end(), early.begin(), early.end());
     int64_t fast_block = int64_t(g.blocks.size());

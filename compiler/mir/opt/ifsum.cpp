@@ -45,17 +45,14 @@ bool ic_sum_at(Func& g, const IcTables& tb, int64_t b, const OptSwitches& sw) {
     if (sw.off("selsum")) return false;
     const Func& orig = tb.orig;
     const std::vector<Def>& defs = tb.defs;
-    Term t = g.blocks.at(b).term;
-    if (t.kind != TermKind::Branch || t.targets.size() != 2 || t.cond < 0) return false;
-    IcArm yes = ic_arm_of(g, tb.preds, b, 0), no = ic_arm_of(g, tb.preds, b, 1);
-    if (yes.insts.empty() == no.insts.empty()) return false;
-    bool side = !yes.insts.empty();
-    const IcArm& arm = side ? yes : no;
-    const IcArm& rest = side ? no : yes;
-    int64_t join = ic_arm_join(g, b, side ? 0 : 1, arm);
-    if (ic_arm_join(g, b, side ? 1 : 0, rest) != join || join == b || join == 0) return false;
-    const Ids& params = g.blocks.at(join).params;
-    if (arm.out.size() != params.size() || rest.out.size() != params.size()) return false;
+    std::optional<IcBranch> br = ic_branch_at(g, tb.preds, b);
+    if (!br || br->yes.insts.empty() == br->no.insts.empty()) return false;
+    const Term& t = br->t;
+    bool side = !br->yes.insts.empty();
+    const IcArm& arm = side ? br->yes : br->no;
+    const IcArm& rest = side ? br->no : br->yes;
+    const int64_t join = br->join;
+    const Ids& params = br->params;
 
     int64_t adds = 0;
     for (const Inst& i : arm.insts) {
@@ -109,14 +106,7 @@ bool ic_sum_at(Func& g, const IcTables& tb, int64_t b, const OptSwitches& sw) {
     for (const IcSum& s : sums) {
         bool one = s.src >= 0 && s.k && *s.k == 1;
         int64_t w = s.k && !one ? ic_const(g, b, *s.k) : s.step;
-        int64_t c = t.cond;
-        if (cmp) {
-            Inst cc = *cmp;
-            cc.dst = ic_new_val(g, Ty::Bool());
-            cc.site = -1;
-            g.blocks.at(b).insts.push_back(cc);
-            c = cc.dst;
-        }
+        int64_t c = cmp ? ic_cmp_copy(g, *cmp, std::nullopt, g.blocks.at(b).insts) : t.cond;
         int64_t m = ic_new_val(g, Ty::Int());
         Inst pick;
         if (s.src < 0) {

@@ -48,47 +48,49 @@ std::string one_arm(const std::string& arm, const std::string& out) {
            "    return v9\n";
 }
 
+// The same with a second arm b2 on the false edge; the join is b3.
+std::string two_arms(const std::string& yes, const std::string& yes_out, const std::string& no,
+                     const std::string& no_out) {
+    return "fn f(v0 int, v1 int) int\n"
+           "  b0(v0 int, v1 int):\n"
+           "    v2 int = const 1\n"
+           "    v3 bool = lt v0, v1\n"
+           "    branch v3, b1(), b2()\n"
+           "  b1:\n" +
+           yes + "    jump b3(" + yes_out + ")\n  b2:\n" + no + "    jump b3(" + no_out + ")\n" +
+           "  b3(v9 int):\n"
+           "    return v9\n";
+}
+
 }  // namespace
 
 TEST(IfConv, WorkedCaseGuardSlowAndFastBlocks) {
-    const std::string in =
-        "fn f(v0 int, v1 int) int\n"
-        "  b0(v0 int, v1 int):\n"
-        "    v2 int = const 1\n"
-        "    v3 bool = lt v0, v1\n"
-        "    branch v3, b1(), b2()\n"
-        "  b1:\n"
-        "    v4 int = add v0, v2 !s0\n"
-        "    jump b3(v4)\n"
-        "  b2:\n"
-        "    jump b3(v1)\n"
-        "  b3(v5 int):\n"
-        "    return v5\n";
+    const std::string in = two_arms("    v4 int = add v0, v2 !s0\n", "v4", "", "v1");
     bool converted = false;
-    // The copy of the addition (v6) is absorbed into the plus-one select;
+    // The copy of the addition (v10) is absorbed into the plus-one select;
     // the only guard is the upper bound x <= MAX - 1.
     EXPECT_EQ(convert0(in, &converted),
               "fn f(v0 int, v1 int) int\n"
               "  b0(v0 int, v1 int):\n"
               "    v2 int = const 1\n"
               "    v3 bool = const 0\n"
-              "    v10 int = const 9223372036854775806\n"
-              "    v11 bool = le v0, v10\n"
-              "    branch v11, b5(), b4()\n"
+              "    v14 int = const 9223372036854775806\n"
+              "    v15 bool = le v0, v14\n"
+              "    branch v15, b5(), b4()\n"
               "  b1:\n"
               "    v4 int = add v0, v2 !s0\n"
               "    jump b3(v4)\n"
               "  b2:\n"
               "    jump b3(v1)\n"
-              "  b3(v5 int):\n"
-              "    return v5\n"
+              "  b3(v9 int):\n"
+              "    return v9\n"
               "  b4:\n"
-              "    v9 bool = lt v0, v1\n"
-              "    branch v9, b1(), b2()\n"
+              "    v13 bool = lt v0, v1\n"
+              "    branch v13, b1(), b2()\n"
               "  b5:\n"
-              "    v7 bool = lt v0, v1\n"
-              "    v8 int = select v7, v0, v1 +2\n"
-              "    jump b3(v8)\n");
+              "    v11 bool = lt v0, v1\n"
+              "    v12 int = select v11, v0, v1 +2\n"
+              "    jump b3(v12)\n");
     EXPECT_TRUE(converted);
 
     // Only the first round may build guards.
@@ -100,8 +102,8 @@ TEST(IfConv, WorkedCaseGuardSlowAndFastBlocks) {
     EXPECT_FALSE(converted);
     // Without plus-one modes the copy stays and the select is plain.
     std::string plain = convert0(in, &converted, "selinc");
-    EXPECT_NE(plain.find("    v6 int = add v0, v2\n"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("select v7, v6, v1\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("    v10 int = add v0, v2\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("select v11, v10, v1\n"), std::string::npos) << plain;
 }
 
 TEST(IfConv, WholePassOnTheWorkedCase) {
@@ -339,20 +341,7 @@ TEST(IfConv, GuardRanges) {
         }
     }
     // x + 1 in one arm and x - 1 in the other merge into one guard.
-    Func f = read(
-        "fn f(v0 int, v1 int) int\n"
-        "  b0(v0 int, v1 int):\n"
-        "    v2 int = const 1\n"
-        "    v3 bool = lt v0, v1\n"
-        "    branch v3, b1(), b2()\n"
-        "  b1:\n"
-        "    v4 int = add v0, v2 !s0\n"
-        "    jump b3(v4)\n"
-        "  b2:\n"
-        "    v5 int = sub v0, v2 !s1\n"
-        "    jump b3(v5)\n"
-        "  b3(v6 int):\n"
-        "    return v6\n");
+    Func f = read(two_arms("    v4 int = add v0, v2 !s0\n", "v4", "    v5 int = sub v0, v2 !s1\n", "v5"));
     IcTables t = ic_tables(f);
     std::vector<IcGuard> guards;
     EXPECT_TRUE(ic_arm_guards(f, t.defs, ic_arm_of(f, t.preds, 0, 0), guards));
