@@ -29,11 +29,12 @@ inline mir::Source source(const std::string& text, const std::string& module = "
                        parse(text)};
 }
 
-// The switches given with the optimiser's inlining, scalar replacement and
-// memory passes off, so the MIR read back is the lowering's own.
+// The switches given with the optimiser's inlining, scalar replacement,
+// memory passes and if-conversion off, so the MIR read back is the
+// lowering's own.
 inline mir::OptSwitches plain(const mir::OptSwitches& sw = {}) {
     mir::OptSwitches out = sw;
-    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,fold").off_rows;
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,fold,select").off_rows;
     return out;
 }
 
