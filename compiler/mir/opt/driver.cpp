@@ -8,6 +8,7 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/opt/ifconv.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"

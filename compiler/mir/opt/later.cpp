@@ -20,7 +20,6 @@ Func hoist_headers(const Func& f, const OptSwitches&) { return f; }
 void vmap_loops(Func&, const OptSwitches&) {}
 void slp_pairs(Func&) {}
 void promote(Func&, const OptSwitches&) {}
-void select_branches(Func&, const OptSwitches&) {}
 std::vector<std::string> rk_explain(const std::string&, const Func&, const Func&, const Func&,
                                     const std::vector<std::string>&, const Module&) {
     return {};

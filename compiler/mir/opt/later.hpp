@@ -36,7 +36,6 @@ void vmap_loops(Func& f, const OptSwitches& sw);
 void slp_pairs(Func& f);
 void promote(Func& f, const OptSwitches& sw);
 Func rewrite_nonneg(const Func& f);
-void select_branches(Func& f, const OptSwitches& sw);
 // The remark lines of one explained function.
 std::vector<std::string> rk_explain(const std::string& name, const Func& before, const Func& reshaped,
                                     const Func& after, const std::vector<std::string>& notes,

@@ -1,0 +1,1 @@
+mir select_pick.zyl
