@@ -9,6 +9,8 @@ namespace zyl::mir {
 
 std::string plain_name(const std::string& name) {
     std::string s = name;
+    // A clone that writes an optional result into its caller's cell.
+    if (s.size() >= 4 && s.compare(s.size() - 4, 4, "$out") == 0) s.resize(s.size() - 4);
     if (s.size() >= 4 && s.compare(s.size() - 4, 4, ".seq") == 0) s.resize(s.size() - 4);
     std::string out;
     int depth = 0;

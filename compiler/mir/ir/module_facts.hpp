@@ -8,7 +8,7 @@
 
 namespace zyl::mir {
 
-// The name without a trailing ".seq" and without bracketed parts.
+// The name without a trailing "$out" and ".seq" and without bracketed parts.
 std::string plain_name(const std::string& name);
 // A function as a trap's frame line names it: "name(..)", or "name()"
 // when it takes no parameters.
