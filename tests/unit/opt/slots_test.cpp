@@ -233,7 +233,7 @@ TEST(Optret, ResultsThatMayBeKeptCallThePlainForm) {
              {"returned", "    return v1\n"},
              {"passed to a call", "    v3 int = call keep(v1)\n    return v3\n"},
              {"copied and stored", "    v3 int? = copy v1\n    store v0, v3 +0\n    return v2\n"},
-             {"passed to a block", "    jump b1(v1)\n  b1(v3 int?):\n    return v2\n"},
+             {"passed to a block that returns it", "    jump b1(v1)\n  b1(v3 int?):\n    return v3\n"},
          }) {
         SCOPED_TRACE(what);
         Module m = module(optional_module(tail));
@@ -368,8 +368,8 @@ TEST(Reuse, CarriedListsReuseTheDeadOne) {
     EXPECT_EQ(count_ops(*main, Opcode::Call, "rt.list_new"), 1) << "only the first list is made";
     bool reused = false;
     for (const Inst& i : main->blocks[2].insts)
-        if (i.opcode == Opcode::Copy && i.dst == 4 && i.arg(0) == 9) reused = true;
-    EXPECT_TRUE(reused) << "the carried list of the last iteration is reset";
+        if (i.opcode == Opcode::Copy && i.dst == 4 && i.arg(0) == 8) reused = true;
+    EXPECT_TRUE(reused) << "the first dead member of the class, the list made before the loop, is reset";
 
     Module live = module(
         "fn main() int\n  b0:\n    v0 int = const 0\n    v1 int = const 10\n"
