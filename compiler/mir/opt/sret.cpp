@@ -110,11 +110,14 @@ void sret_calls(Func& f, const std::map<std::string, int64_t>& sizes, const Borr
 }
 
 void sret_convert(Module& m) {
+    // Functions reached by address, or called from runtime code (whose calls
+    // are never rewritten), keep their signatures.
     std::set<std::string> taken;
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Fnaddr) taken.insert(i.name);
+                if (i.opcode == Opcode::Fnaddr || (i.opcode == Opcode::Call && in_runtime(f.name)))
+                    taken.insert(i.name);
                 // The runtime's own way of taking an address: its callers
                 // pass no slot either.
                 else if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))

@@ -178,6 +178,13 @@ TEST(Sret, AddressTakenAndMainKeepTheirSignatures) {
     Module before = m;
     sret_convert(m);
     EXPECT_EQ(m, before);
+
+    Module called = module(std::string(MAKE) +
+                           "fn rt.helper(v0 int) int\n  b0(v0 int):\n    v1 Point = call make(v0)\n"
+                           "    v2 int = load v1 +0\n    return v2\n");
+    Module plain = called;
+    sret_convert(called);
+    EXPECT_EQ(called, plain) << "runtime code calls it without a slot";
 }
 
 TEST(Sret, NoParametersStillPrintAsNone) {
