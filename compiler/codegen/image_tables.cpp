@@ -54,7 +54,7 @@ int64_t import_slot(Image& img, const std::string& name) {
 
 bool has_params(const mir::Module& m, const std::string& name) {
     for (const auto& f : m.funcs)
-        if (f.name == name) return !f.params.empty();
+        if (f.name == name) return f.source_params();
     return false;
 }
 
@@ -97,7 +97,7 @@ void put_text(Bytes& out, const std::string& s) {
 
 void add_call_table(Image& img, const mir::Module& m) {
     std::map<std::string, bool> has;
-    for (const auto& f : m.funcs) has[f.name] = !f.params.empty();
+    for (const auto& f : m.funcs) has[f.name] = f.source_params();
     // One key per source file and function named by some row, in order of
     // first use.
     using Key = std::pair<int64_t, std::string>;

@@ -10,7 +10,7 @@ using mir::Ids;
 
 int64_t salloc_slots(int64_t bytes) {
     if (bytes < 1 || bytes > mir::SALLOC_MAX) return 0;
-    return (bytes + 7) / 8;
+    return (bytes + 7) / 8 + 1;
 }
 
 bool is_remat(const mir::Inst& i) { return mir::is_remat(i.opcode); }

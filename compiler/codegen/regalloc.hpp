@@ -15,9 +15,10 @@ inline constexpr int64_t SLOT_BASE = 1000;
 inline constexpr int64_t NOWHERE = -1;
 inline constexpr int64_t REMAT = -2;
 
-// The 8-byte stack slots a "salloc" of `bytes` takes: its size rounded up
-// to whole slots, so the area's last bytes stay inside it (0 for a size
-// the verifier refuses).
+// The 8-byte stack slots a "salloc" of `bytes` takes: a header word, then
+// its size rounded up to whole slots, so the area's last bytes stay inside
+// it (0 for a size the verifier refuses). The header lets a record on the
+// stack carry the object header every heap record has at offset -8.
 int64_t salloc_slots(int64_t bytes);
 
 // A back end's register description; each list in order of preference.

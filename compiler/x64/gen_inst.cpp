@@ -181,11 +181,12 @@ void Gen::stack_area(const mir::Inst& i) {
     auto it = sallocs.find(i.dst);
     if (it == sallocs.end()) return a.fail("x64: salloc v" + std::to_string(i.dst) + " has no stack area");
     int64_t n = codegen::salloc_slots(i.imm);
-    if (n < 1) return a.fail("x64: salloc v" + std::to_string(i.dst) + " of " + std::to_string(i.imm) + " bytes");
-    // The area's slots run from it->second down in memory; it starts at the
-    // last of them, so its size rounded up to whole slots lies inside.
+    if (n < 2) return a.fail("x64: salloc v" + std::to_string(i.dst) + " of " + std::to_string(i.imm) + " bytes");
+    // The area's slots run from it->second down in memory: the last of them
+    // is the header word, the payload starts right above it, so its size
+    // rounded up to whole slots lies inside.
     Reg d = out_gpr(i.dst, RAX);
-    a.lea(d, slot(it->second + n - 1));
+    a.lea(d, slot(it->second + n - 2));
     put_gpr(i.dst, d);
 }
 

@@ -84,8 +84,12 @@ struct Func {
     std::vector<Block> blocks;
     std::vector<Ty> vals;            // type of each value id
     std::vector<std::string> names;  // source name of each value id, or ""
+    // Trailing parameters a pass added (a result slot, an optional's cell):
+    // frame lines name the function as the source wrote it.
+    int64_t slot_params = 0;
 
     bool operator==(const Func&) const = default;
+    bool source_params() const { return int64_t(params.size()) > slot_params; }
 };
 
 // What raised a trap site. Call sites check the stack depth; a Frame site

@@ -2,10 +2,6 @@
 
 namespace zyl::mir {
 
-void optret_convert(Module&, const OptSwitches&) {}
-void sret_convert(Module&) {}
-void stackify(Module&) {}
-void reuse_lists(Module&) {}
 bool plain_lists(const Module&) { return false; }
 
 Func hoist_loads(const Func& f, const OptSwitches&) { return f; }

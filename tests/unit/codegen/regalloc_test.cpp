@@ -77,14 +77,15 @@ TEST(Regalloc, CallerSavedUsedAndStackAreas) {
     f.blocks[0].insts[0].imm = 40;
     f.blocks[0].insts[1].imm = 12;
     Alloc a2 = allocate(f, x64::target());
-    // 40 bytes take five slots, 12 bytes two: sizes round up to whole slots.
+    // 40 bytes take five slots, 12 bytes two, each with a header slot:
+    // sizes round up to whole slots.
     EXPECT_EQ(a2.sallocs.at(0), 1000);
-    EXPECT_EQ(a2.sallocs.at(1), 1005);
-    EXPECT_EQ(a2.slots, 7);
-    EXPECT_EQ(salloc_slots(1), 1);
-    EXPECT_EQ(salloc_slots(8), 1);
-    EXPECT_EQ(salloc_slots(9), 2);
-    EXPECT_EQ(salloc_slots(mir::SALLOC_MAX), mir::SALLOC_MAX / 8);
+    EXPECT_EQ(a2.sallocs.at(1), 1006);
+    EXPECT_EQ(a2.slots, 9);
+    EXPECT_EQ(salloc_slots(1), 2);
+    EXPECT_EQ(salloc_slots(8), 2);
+    EXPECT_EQ(salloc_slots(9), 3);
+    EXPECT_EQ(salloc_slots(mir::SALLOC_MAX), mir::SALLOC_MAX / 8 + 1);
     EXPECT_EQ(salloc_slots(0), 0) << "a size the verifier refuses takes no slot";
     EXPECT_EQ(salloc_slots(mir::SALLOC_MAX + 1), 0);
 }

@@ -254,7 +254,10 @@ TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
               "    v3 int = call f()\n"
               "    v4 int = const 24\n"
               "    v5 int = const 4\n"
-              "    v6:p P = call rt.obj_new(v4, v5)\n"
+              // p never leaves main: a stack slot with the heap header.
+              "    v7 int = const 1572868\n"
+              "    v6:p P = salloc \n"
+              "    store v6:p, v7 +-8\n"
               "    store v6:p, v0 +0\n"
               "    store v6:p, v2 +8\n"
               "    store v6:p, v3 +16\n"

@@ -1,0 +1,40 @@
+#pragma once
+// The escape analysis of list reuse: which values may hold a list that
+// leaves its function. One union-find class stands for one list flowing
+// through copies and block parameters; its root carries the flag.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mir/ir/loops.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+struct Escape {
+    Ids up;                     // parent per value id; a root is its own
+    std::vector<bool> escapes;  // meaningful at roots
+
+    int64_t root(int64_t x) const;
+    void join(int64_t a, int64_t b);
+    void mark(int64_t v);
+    // Whether v is one of the values the analysis was built over.
+    bool holds(int64_t v) const;
+};
+
+// Function name to its position in the module (a later duplicate wins).
+using ReuseNames = std::map<std::string, int64_t>;
+// Per function by position, per parameter: not found to escape yet.
+using ReuseFree = std::vector<std::vector<bool>>;
+
+Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free);
+bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free);
+void reuse_in(Func& g, const Escape& e);
+const LoopInfo* innermost(const std::vector<LoopInfo>& loops, int64_t block);
+int64_t dead_member(const Func& f, const Escape& e, int64_t blk, int64_t at);
+std::set<int64_t> live_before(const Func& f, const std::set<int64_t>& members,
+                              const std::vector<std::set<int64_t>>& live_in, int64_t x, int64_t at);
+
+}  // namespace zyl::mir
