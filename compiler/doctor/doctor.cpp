@@ -55,11 +55,13 @@ bool can_write(const std::string& dir) {
     return fs::remove(probe).ok();
 }
 
-bool same_root(const std::string& found, const std::string& root) {
+bool same_root(const std::string& found, const std::string& root) { return same_root(found, root, SAME_ROOT_MS); }
+
+bool same_root(const std::string& found, const std::string& root, int64_t limit_ms) {
     if (norm(path::dir(found)) == root) return true;
     if (on_windows()) return false;
     proc::Options opts;
-    opts.timeout_ms = SAME_ROOT_MS;
+    opts.timeout_ms = limit_ms;
     // A compiler alone would otherwise report the root it inherits from us.
     opts.env = {{"ZYL_ROOT", ""}, {"ZYL_COMPILER", ""}};
     auto r = proc::run(found, {"doctor", "--print-root"}, opts);

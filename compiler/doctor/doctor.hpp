@@ -1,6 +1,7 @@
 #pragma once
 // `zyl doctor`: whether this toolchain checkout and the machine hold what
 // the toolchain needs, a row per part with how to fix what is missing.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ std::string check_json(const Check& row);
 std::string read_line(const std::string& path);
 bool can_write(const std::string& dir);
 bool same_root(const std::string& found, const std::string& root);
+// The same with the time the found program may take; past it, it is not.
+bool same_root(const std::string& found, const std::string& root, int64_t limit_ms);
 std::string quote(const std::string& text);
 
 }  // namespace zyl::doctor
