@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "explain/explain.hpp"
 #include "help/help.hpp"
+#include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -220,6 +222,36 @@ bool explained(const std::string& code) {
     return explanation_with(checkout().chapters, code, checkout().index).has_value();
 }
 
+// The rules that the built executable lists for this checkout, or none when
+// it has not been built here.
+const std::optional<std::set<std::string>>& listed() {
+    static const std::optional<std::set<std::string>> ids = []() -> std::optional<std::set<std::string>> {
+        std::string exe = SOURCE + "/.native/zyl";
+        if (!fs::exists(exe)) return std::nullopt;
+        proc::Options o;
+        o.env = {{"ZYL_ROOT", SOURCE}, {"ZYL_COMPILER", ""}};
+        auto r = proc::run(exe, {"explain", "--json"}, o);
+        EXPECT_TRUE(r.ok() && r->status == 0);
+        if (!r.ok()) return std::nullopt;
+        auto j = parse_json(r->out);
+        EXPECT_TRUE(j.ok());
+        std::set<std::string> out;
+        if (j.ok() && j->get("rules"))
+            for (auto& row : j->get("rules")->items)
+                if (auto id = row.get("rule")) out.insert(id->s);
+        return out;
+    }();
+    return ids;
+}
+
+// Asked of the catalogue and, where it is built, of `zyl explain` itself.
+void expect_answered(const std::string& code, const std::string& where) {
+    EXPECT_TRUE(explained(code)) << code << " (" << where << ")";
+    if (listed() && code != UNSUPPORTED) {
+        EXPECT_TRUE(listed()->count(code)) << "zyl explain lists no " << code;
+    }
+}
+
 TEST(Catalogue, EveryRegisteredRuleHasAParagraph) {
     size_t ids = 0;
     for (size_t i = 0; i < rules::RULE_COUNT; ++i) {
@@ -246,9 +278,14 @@ TEST(Catalogue, RulesAreDefinedOnce) {
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
+TEST(Catalogue, TheExecutableListsTheCatalogue) {
+    if (!listed()) GTEST_SKIP() << "no .native/zyl in this checkout";
+    EXPECT_EQ(listed()->size(), rule_ids(checkout().chapters).size());
+}
+
 TEST(Catalogue, EveryRuleOfTheHelpTable) {
     for (auto& row : help::commands())
-        for (auto& r : row.rules) EXPECT_TRUE(explained(r)) << "zyl help " << row.name << " names " << r;
+        for (auto& r : row.rules) expect_answered(r, "zyl help " + row.name);
 }
 
 TEST(Catalogue, EveryRuleTheCasesPrint) {
@@ -272,7 +309,7 @@ TEST(Catalogue, EveryRuleTheCasesPrint) {
         if (!is_rule_id(code) && code != UNSUPPORTED) continue;
         // The small catalogues of the explain cases hold made-up rules.
         if (text::contains(file, "/tests/cases/explain/")) continue;
-        EXPECT_TRUE(explained(code)) << code << " (printed in " << file << ")";
+        expect_answered(code, "printed in " + file);
     }
 }
 
