@@ -123,7 +123,7 @@ static std::string indented(const std::string& code) {
 std::string to_text(const Explanation& e) {
     std::string file = text::starts_with(e.file, "docs/spec/") ? e.file.substr(10) : e.file;
     std::string out = e.rule + " (" + file + ":" + std::to_string(e.line) + ")\n" + shorten(e.text) + "\n";
-    bool subset = e.rule == "native.subset.1";
+    bool subset = e.rule == SUBSET_RULE;
     if (subset) {
         out += "\noutside the subset:\n";
         for (auto& row : subset_constructs()) out += "  " + row[0] + ": " + row[2] + "\n";

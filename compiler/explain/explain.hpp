@@ -8,6 +8,7 @@
 
 #include "host/result.hpp"
 #include "host/sys.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::explain {
 
@@ -52,7 +53,9 @@ struct Brief {
 };
 
 // The diagnostic code that is no rule id but is always explained.
-inline constexpr const char* UNSUPPORTED = "bootstrap.unsupported";
+inline const std::string& UNSUPPORTED = rules::code(Rule::bootstrap_unsupported);
+// The rule whose text lists the constructs outside the native subset.
+inline const std::string& SUBSET_RULE = rules::code(Rule::native_subset_1);
 inline constexpr int64_t TEXT_CHARS = 400;
 inline constexpr int64_t SUMMARY_CHARS = 100;
 
