@@ -25,9 +25,19 @@ std::string compiler_dir() {
     auto c = env::get("ZYL_COMPILER");
     if (c && !c->empty()) return *c;
     auto r = env::get("ZYL_ROOT");
-    if (r) return path::join(*r, "compiler");
+    if (r && !r->empty()) return path::join(*r, "compiler");
     io::eprint(missing_toolchain_text());
     io::exit(2);
+}
+
+std::optional<std::string> toolchain_root() {
+    auto r = env::get("ZYL_ROOT");
+    if (r && !r->empty()) return *r;
+    auto c = env::get("ZYL_COMPILER");
+    if (!c || c->empty()) return std::nullopt;
+    std::string d = *c;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return path::dir(d);
 }
 
 std::string std_dir() { return path::join(path::dir(compiler_dir()), "std"); }

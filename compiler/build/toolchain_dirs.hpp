@@ -1,6 +1,7 @@
 #pragma once
 // Where the toolchain's parts are: the compiler directory (the runtime's
 // sources below it) and the standard library beside it.
+#include <optional>
 #include <string>
 
 namespace zyl::build {
@@ -12,6 +13,10 @@ std::string missing_toolchain_text();
 // ZYL_COMPILER, else ZYL_ROOT/compiler; with neither, the missing-toolchain
 // text ends the process with status 2.
 std::string compiler_dir();
+// The toolchain root: ZYL_ROOT when set and not empty, else the directory
+// part of ZYL_COMPILER (a trailing "/" dropped first) when that is set and
+// not empty; none with neither.
+std::optional<std::string> toolchain_root();
 // The standard library directory of the toolchain.
 std::string std_dir();
 // Windows paths with forward slashes; elsewhere the path as it is.

@@ -431,6 +431,11 @@ static std::string find_on_path(const std::string& prog) {
     return "";
 }
 
+std::string which(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return "";
+    return find_on_path(name);
+}
+
 // This process's environment with some variables added or replaced.
 static std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> out;

@@ -143,6 +143,8 @@ struct Options {
 // "/" is looked up on PATH.
 Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args,
                               const Options& opts = {});
+// The path of the first executable file of that name on PATH, or "".
+std::string which(const std::string& name);
 // Replaces this process with the program (a path), which gets this
 // process's standard streams, signals and environment with `env` added or
 // replaced. Buffered output is written first. Returns only when the

@@ -330,7 +330,7 @@ std::string first_line(const std::string& t) {
 }
 
 std::string test_runner() {
-    std::string root = env::get("ZYL_ROOT").value_or("");
+    std::string root = build::toolchain_root().value_or("");
     for (const std::string& exe : {env::program(), path::join(root, ".native/zyl")}) {
         std::string stamp = file_stamp(exe);
         if (stamp.empty()) continue;

@@ -9,6 +9,7 @@
 #include "build/program_check.hpp"
 #include "build/toolchain_dirs.hpp"
 #include "check/effects/caps.hpp"
+#include "explain/explain.hpp"
 #include "check/checker.hpp"
 #include "check/core/tables_driver.hpp"
 #include "check/effects/trust.hpp"
@@ -98,13 +99,6 @@ Settings read_settings(const std::vector<std::string>& args) {
     return s;
 }
 
-// Automatic fixing: off with `--no-fix`, else on unless ZYL_FIX is "0".
-bool fix_env(bool no_fix) {
-    if (no_fix) return false;
-    auto v = env::get("ZYL_FIX");
-    return !(v && *v == "0");
-}
-
 std::string json_text(const std::string& s) { return Json::str(s).to_text(); }
 
 }  // namespace
@@ -134,7 +128,7 @@ int check_cmd(const std::vector<std::string>& args) {
     CheckScope scope{s.denied, s.driver};
     Found checked = find_diags(path, std, {}, scope);
     if (!checked.loaded) error_exit(checked.error);
-    bool fixing = s.fix || (!s.json && fix_env(s.no_fix));
+    bool fixing = s.fix || (!s.json && explain::fix_env(s.no_fix));
     if (fixing && s.fix_rounds < 5 && has_sure_fix(checked.diags)) {
         CertainOptions opts;
         opts.max_rounds = 5 - s.fix_rounds;

@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "build/build_cache.hpp"
+#include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
+#include "doctor/doctor.hpp"
+#include "explain/explain.hpp"
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -94,7 +98,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         stub("docs"),
         stub("doctests"),
-        stub("explain"),
+        Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
         stub("perf"),
         stub("new"),
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
@@ -164,10 +168,9 @@ int run_main(const std::vector<std::string>& args) {
         (help::is_command(word) || word == "--version"))
         standalone(args);
     if (word == "doctor") {
-        auto root = env::get("ZYL_ROOT");
-        std::string r = root ? *root : path::dir(build::compiler_dir());
-        (void)r;
-        return not_built("doctor");
+        auto root = build::toolchain_root();
+        if (!root) build::compiler_dir();  // reports the missing toolchain
+        return doctor::command(rest, root.value_or("."), build::cache_dir(), build::host_target());
     }
     if (args.size() == 1 && word == "new") return not_built("new");
     if (args.size() == 1 && word == "card") return api::card_topic_command({});

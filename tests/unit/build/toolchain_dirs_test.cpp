@@ -12,8 +12,32 @@ TEST(Toolchain, CompilerDir) {
     EXPECT_EQ(build::compiler_dir(), "/x/compiler");
     setenv("ZYL_COMPILER", "", 1);  // empty counts as unset
     EXPECT_EQ(build::compiler_dir(), "/r/compiler");
-    setenv("ZYL_ROOT", "", 1);  // empty but set: joined as it is
-    EXPECT_EQ(build::compiler_dir(), "compiler");
+    setenv("ZYL_ROOT", "", 1);  // so does an empty ZYL_ROOT
+    EXPECT_EXIT(build::compiler_dir(), testing::ExitedWithCode(2), "can't find the `compiler/` directory");
+    unsetenv("ZYL_COMPILER");
+    unsetenv("ZYL_ROOT");
+}
+
+// One root for every command that reads the checkout.
+TEST(Toolchain, Root) {
+    struct Case {
+        const char* root;      // nullptr: unset
+        const char* compiler;  // nullptr: unset
+        std::optional<std::string> want;
+    };
+    for (auto c : std::vector<Case>{{"/r", "/x/compiler", "/r"},
+                                    {"", "/x/compiler/", "/x"},
+                                    {nullptr, "/x/compiler//", "/x"},
+                                    {nullptr, "compiler", "."},
+                                    {nullptr, "/compiler", "/"},
+                                    {"", "", std::nullopt},
+                                    {nullptr, nullptr, std::nullopt}}) {
+        if (c.root) setenv("ZYL_ROOT", c.root, 1);
+        else unsetenv("ZYL_ROOT");
+        if (c.compiler) setenv("ZYL_COMPILER", c.compiler, 1);
+        else unsetenv("ZYL_COMPILER");
+        EXPECT_EQ(build::toolchain_root(), c.want) << (c.root ? c.root : "-") << " " << (c.compiler ? c.compiler : "-");
+    }
     unsetenv("ZYL_COMPILER");
     unsetenv("ZYL_ROOT");
 }

@@ -1,0 +1,1 @@
+explain Expr.bind.9

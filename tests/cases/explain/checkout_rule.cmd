@@ -1,0 +1,1 @@
+explain lex.block.4

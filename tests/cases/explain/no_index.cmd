@@ -1,0 +1,1 @@
+explain other.rule.1

@@ -1,0 +1,1 @@
+explain expr.loop.4

@@ -1,0 +1,1 @@
+explain --json expr.bind.4

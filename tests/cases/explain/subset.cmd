@@ -1,0 +1,1 @@
+explain native.subset.1

@@ -1,0 +1,1 @@
+explain expr.bind.4 expr.bind.5

@@ -1,0 +1,1 @@
+explain nosuch.bind.1

@@ -1,0 +1,1 @@
+explain expr.bind.99 --json

@@ -1,0 +1,1 @@
+explain bootstrap.unsupported --json

@@ -1,0 +1,1 @@
+explain splitting --json

@@ -1,0 +1,1 @@
+explain expr.call.2
