@@ -1,0 +1,1 @@
+ask src/shop.zyl --json who writes field total
