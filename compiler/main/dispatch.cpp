@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "build/toolchain_dirs.hpp"
+#include "fmt/cli.hpp"
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -9,6 +10,7 @@
 #include "main/cmd_build.hpp"
 #include "main/cmd_check.hpp"
 #include "main/cmd_diagnose.hpp"
+#include "main/cmd_docs.hpp"
 #include "main/cmd_effects.hpp"
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
@@ -81,11 +83,11 @@ static const std::vector<Route>& ROUTES() {
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
         Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
-        stub("fmt"),
+        Route{"fmt", [](const Args& rest, const Args&) { return fmt::command(rest); }},
         stub("edit"),
         stub("budget"),
-        stub("docs"),
-        stub("doctests"),
+        Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
+        Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
         stub("explain"),
         stub("perf"),
         stub("new"),
