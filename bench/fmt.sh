@@ -17,24 +17,24 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 . "$ROOT/bench/measure.sh"
 
-# gen N OUT: about N lines, 25 lines a block.
+# gen N OUT: at least N lines, 24 lines a block.
 gen() {
   python3 - "$1" >"$2" <<'PY'
 import sys
-n = int(sys.argv[1]) // 25
+n = -(-int(sys.argv[1]) // 24)
 out = []
 for i in range(n):
     out.append(f"""# block {i}
 struct Item{i}
-    name: str
-    weight: float
-    count: int
+    name str
+    weight float
+    count int
 
 enum Kind{i}
-    Small(size: int)
-    Large(size: int, extra: float)
+    Small(size int)
+    Large(size int, extra float)
 
-fn total{i}(items: [Item{i}], scale: float) -> float
+fn total{i}(items List[Item{i}], scale float) float
     mut sum := 0.0  # running
     for it in items
         sum += it.weight*it.count.to_float() * scale
@@ -44,10 +44,10 @@ fn total{i}(items: [Item{i}], scale: float) -> float
     mut k := 0
     while k < xs.len() and not done(k)
         k += 1
-    report(format_the_report_line(items, scale, "total of the block {i}"), describe(sum, mask, k))
+    report(format_the_report_line(items, scale, "total of the block {i}"), describe(sum, mask, k, xs))
     return sum + xs[1 ..].len().to_float()
 
-const LIMIT{i} = {i}
+LIMIT{i} := {i}
 """)
 sys.stdout.write("".join(out))
 PY
@@ -75,6 +75,7 @@ best fmt1 "$EXE" fmt --stdout "$tmp/one.zyl"; f1s=$secs f1k=$peak_kb
 best fmt2 "$EXE" fmt --stdout "$tmp/two.zyl"; f2s=$secs f2k=$peak_kb
 best parse1 "$EXE" parse "$tmp/one.zyl"; p1s=$secs p1k=$peak_kb
 best parse2 "$EXE" parse "$tmp/two.zyl"; p2s=$secs p2k=$peak_kb
+echo "(wall times, best of three; the machine's load shows in them)"
 echo "fmt --stdout: $lines1 lines in ${f1s} s = $(rate "$lines1" "$f1s") lines/s, peak ${f1k} KB"
 echo "fmt --stdout: $lines2 lines in ${f2s} s = $(rate "$lines2" "$f2s") lines/s, peak ${f2k} KB"
 echo "parse:        $lines1 lines in ${p1s} s = $(rate "$lines1" "$p1s") lines/s, peak ${p1k} KB"
@@ -90,11 +91,11 @@ clines=$(wc -l <"$tmp/canon.zyl")
 # The first `k += 1` of each tenth of the file gets two spaces too many.
 awk -v n="$clines" 'BEGIN { step = int(n / 10) }
   { t = int((NR - 1) / step)
-    if (!(t in done) && $0 ~ /^        k \+= 1$/) { sub(/k \+= 1/, "k  +=  1"); done[t] = 1 }
+    if (t < 10 && !(t in done) && $0 ~ /^        k \+= 1$/) { sub(/k \+= 1/, "k  +=  1"); done[t] = 1 }
     print }' "$tmp/canon.zyl" >"$tmp/check.zyl"
 changed=$(diff "$tmp/canon.zyl" "$tmp/check.zyl" | grep -c '^<' || true)
 status=0
 /usr/bin/time -f "%e %M" -o "$tmp/check.time" "$EXE" fmt --check "$tmp/check.zyl" >"$tmp/check.out" 2>"$tmp/check.err" || status=$?
-read -r csecs ckb <"$tmp/check.time"
+read -r csecs ckb < <(tail -n 1 "$tmp/check.time")
 hunks=$(grep -c '^@@' "$tmp/check.out" || true)
 echo "fmt --check: $clines lines, $changed out of layout: ${csecs} s, peak ${ckb} KB, $hunks hunk(s), status $status (aim: under 1 s)"

@@ -46,9 +46,11 @@ constexpr int WORD = 0, KW = 1, SYM = 2, LIT = 3;
 
 struct Token {
     std::string text;  // exactly as written
-    int kind = WORD;
-    int64_t line = 0;
-    int64_t end_line = 0;
+    int32_t kind = WORD;
+    // Lines in 32 bits, as the lexer keeps them: a large file's tokens are
+    // most of the formatter's memory.
+    int32_t line = 0;
+    int32_t end_line = 0;
     bool space_after = false;
     bool param_tuple = false;
 
@@ -87,7 +89,13 @@ struct Group {
 };
 
 using Toks = std::vector<Token>;
-using Rows = std::vector<std::vector<char32_t>>;
+// The source lines for slicing: each line's text (no "\r"), its length in
+// characters, and whether it is all ASCII (columns are then byte offsets).
+struct Rows {
+    const std::vector<std::string>* lines = nullptr;
+    std::vector<int64_t> chars;
+    std::vector<bool> ascii;
+};
 
 // Logical lines.
 Formatter new_formatter(const std::string& text, const std::vector<syntax::Token>& toks,

@@ -9,7 +9,7 @@ namespace zyl::fmt {
 
 namespace {
 
-int64_t pos_key(ast::Pos p) { return p.line * 1000000 + p.col; }
+int64_t pos_key(ast::Pos p) { return int64_t(p.line) * 1000000 + p.col; }
 
 bool is_code(syntax::TokTag t) {
     return t != syntax::TokTag::Newline && t != syntax::TokTag::Indent && t != syntax::TokTag::Dedent &&
@@ -41,37 +41,57 @@ size_t partition_point(const std::vector<ast::Pos>& starts, ast::Pos p) {
     return lo;
 }
 
+namespace {
+
+size_t byte_at(const Rows& rows, int64_t line, int64_t col) {
+    const std::string& row = (*rows.lines)[size_t(line - 1)];
+    if (rows.ascii[size_t(line - 1)]) return size_t(col - 1);
+    return text::byte_offset(row, col - 1);
+}
+
+bool trailing_space(const std::string& s, size_t& start) {
+    if (s.empty()) return false;
+    size_t k = s.size() - 1;
+    while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+    size_t i = k;
+    char32_t c = text::decode(s, i);
+    if (!(text::is_space(c) || c == U'\n' || c == U'\r')) return false;
+    start = k;
+    return true;
+}
+
+}  // namespace
+
 Sliced slice(const Rows& rows, ast::Pos from, ast::Pos to, bool bounded) {
-    std::vector<char32_t> got;
+    std::string got;
     int64_t line = from.line, col = from.col;
-    int64_t last = static_cast<int64_t>(rows.size());
+    int64_t last = static_cast<int64_t>(rows.lines->size());
     while (true) {
         if (bounded && (line > to.line || (line == to.line && col >= to.col))) break;
         if (line > last || line < 1) break;
-        const auto& row = rows[size_t(line - 1)];
-        if (col >= 1 && col <= static_cast<int64_t>(row.size())) {
-            if (bounded && line == to.line) {
-                // The rest of the cut lies on this row: take it at once.
-                int64_t stop = std::min<int64_t>(to.col, static_cast<int64_t>(row.size()) + 1);
-                got.insert(got.end(), row.begin() + (col - 1), row.begin() + (stop - 1));
-                col = stop;
-                continue;
-            }
-            got.insert(got.end(), row.begin() + (col - 1), row.end());
-            col = static_cast<int64_t>(row.size()) + 1;
+        int64_t len = rows.chars[size_t(line - 1)];
+        if (col >= 1 && col <= len) {
+            // The rest of the row, or of the cut when it ends on this row.
+            int64_t stop = bounded && line == to.line ? std::min<int64_t>(to.col, len + 1) : len + 1;
+            const std::string& row = (*rows.lines)[size_t(line - 1)];
+            size_t a = byte_at(rows, line, col);
+            size_t b = stop > len ? row.size() : byte_at(rows, line, stop);
+            got.append(row, a, b - a);
+            col = stop;
         } else {
-            got.push_back(U'\n');
+            got.push_back('\n');
             ++line;
             col = 1;
         }
     }
-    size_t keep = got.size();
-    while (keep > 0 && (text::is_space(got[keep - 1]) || got[keep - 1] == U'\n' || got[keep - 1] == U'\r')) --keep;
     Sliced s;
-    s.trimmed = keep < got.size();
-    got.resize(keep);
-    s.text = text::from_chars(got);
-    s.end_line = from.line + static_cast<int64_t>(std::count(got.begin(), got.end(), U'\n'));
+    size_t cut = 0;
+    while (trailing_space(got, cut)) {
+        got.resize(cut);
+        s.trimmed = true;
+    }
+    s.end_line = from.line + static_cast<int64_t>(std::count(got.begin(), got.end(), '\n'));
+    s.text = std::move(got);
     return s;
 }
 
@@ -131,21 +151,33 @@ void mark_param_tuples(Toks& toks) {
 Formatter new_formatter(const std::string& source, const std::vector<syntax::Token>& toks,
                         const std::vector<syntax::Comment>& comments) {
     Formatter f;
+    f.lines = text::split(source, "\n");
     Rows rows;
-    for (auto& piece : text::split(source, "\n")) {
+    rows.lines = &f.lines;
+    rows.chars.reserve(f.lines.size());
+    rows.ascii.reserve(f.lines.size());
+    for (auto& piece : f.lines) {
         if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-        rows.push_back(text::chars(piece));
-        f.lines.push_back(std::move(piece));
+        bool ascii = std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        rows.ascii.push_back(ascii);
+        rows.chars.push_back(ascii ? static_cast<int64_t>(piece.size()) : text::char_count(piece));
     }
-    std::vector<ast::Pos> starts;
-    starts.reserve(toks.size() + comments.size());
+    // The lexer gives tokens and comments each in source order: merging
+    // them sorts the starts.
+    auto before = [](const ast::Pos& a, const ast::Pos& b) { return pos_key(a) < pos_key(b); };
+    std::vector<ast::Pos> code, notes, starts;
+    code.reserve(toks.size());
     for (const auto& t : toks)
-        if (is_code(t.tok.tag)) starts.push_back(t.pos);
-    for (const auto& c : comments) starts.push_back(c.pos);
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const ast::Pos& a, const ast::Pos& b) { return pos_key(a) < pos_key(b); });
+        if (is_code(t.tok.tag)) code.push_back(t.pos);
+    for (const auto& c : comments) notes.push_back(c.pos);
+    if (!std::is_sorted(code.begin(), code.end(), before)) std::stable_sort(code.begin(), code.end(), before);
+    if (!std::is_sorted(notes.begin(), notes.end(), before)) std::stable_sort(notes.begin(), notes.end(), before);
+    starts.resize(code.size() + notes.size());
+    std::merge(code.begin(), code.end(), notes.begin(), notes.end(), starts.begin(), before);
     std::vector<Logical> raw;
+    raw.reserve(f.lines.size());
     int64_t depth = 0;
+    size_t next = 0;  // the first start after the token before
     Logical cur;
     for (size_t i = 0; i < toks.size(); ++i) {
         const syntax::Token& t = toks[i];
@@ -164,15 +196,23 @@ Formatter new_formatter(const std::string& source, const std::vector<syntax::Tok
                 continue;
             default: break;
         }
-        if (cur.toks.empty()) cur.depth = depth;
+        if (cur.toks.empty()) {
+            cur.depth = depth;
+            size_t n = i;
+            while (n < toks.size() && toks[n].tok.tag != syntax::TokTag::Newline) ++n;
+            cur.toks.reserve(n - i);
+        }
         ast::Pos at = t.pos;
-        size_t k = partition_point(starts, at);
+        // Tokens come in source order, so the next start is found by
+        // walking on; the search is there for any that would not.
+        while (next < starts.size() && at_or_before(starts[next], at)) ++next;
+        size_t k = next > 0 && !at_or_before(starts[next - 1], at) ? partition_point(starts, at) : next;
         Sliced s = k < starts.size() ? slice(rows, at, starts[k], true) : slice(rows, at, ast::Pos{}, false);
         Token ft;
         ft.text = std::move(s.text);
         ft.kind = kind_of(t.tok.tag);
         ft.line = at.line;
-        ft.end_line = s.end_line;
+        ft.end_line = static_cast<int32_t>(s.end_line);
         ft.space_after = s.trimmed;
         cur.toks.push_back(std::move(ft));
     }

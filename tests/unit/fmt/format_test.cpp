@@ -243,3 +243,12 @@ TEST(Flat, AttributesAndParameterTuples) {
     fmt::Formatter f = state("@ inline (always) fn f(p (int, int), q(int)) -> int\n    return 1\n");
     EXPECT_EQ(fmt::flat(f.logicals[0].toks), "@inline(always) fn f(p (int, int), q(int)) -> int");
 }
+
+TEST(Format, LongFilesKeepEveryTokenInItsLine) {
+    // Past line 2147 a position key of line × 1,000,000 no longer fits 32 bits.
+    std::string src = "fn main()\n";
+    for (int k = 0; k < 3000; ++k) src += "    x" + std::to_string(k) + " := " + std::to_string(k) + "+1\n";
+    std::string want = "fn main()\n";
+    for (int k = 0; k < 3000; ++k) want += "    x" + std::to_string(k) + " := " + std::to_string(k) + " + 1\n";
+    EXPECT_EQ(formatted(src), want);
+}
