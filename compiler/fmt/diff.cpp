@@ -73,7 +73,8 @@ std::optional<std::vector<char>> fewest_edits(const Ids& a, const Ids& b, int64_
         bool down = k == -d || (k != d && reach(d - 1, k - 1) < reach(d - 1, k + 1));
         int64_t pk = down ? k + 1 : k - 1;
         int64_t px = reach(d - 1, pk), py = px - pk;
-        int64_t mx = down ? px : px + 1, my = down ? py + 1 : py;
+        // The snake from the end of this edit to (x, y) is kept lines.
+        int64_t mx = down ? px : px + 1;
         for (; x > mx; --x, --y) back.push_back(' ');
         back.push_back(down ? '+' : '-');
         x = px, y = py;

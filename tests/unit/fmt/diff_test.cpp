@@ -1,10 +1,13 @@
 // Unified differences, their bounds, and the files the format command walks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "fmt/cli.hpp"
 #include "host/text.hpp"
@@ -28,7 +31,9 @@ void expect_rebuilds(const std::vector<std::string>& a, const std::vector<std::s
     for (const auto& o : ops) {
         if (o.kind != '+') olds.push_back(a[size_t(o.i)]);
         if (o.kind != '-') news.push_back(b[size_t(o.j)]);
-        if (o.kind == ' ') EXPECT_EQ(a[size_t(o.i)], b[size_t(o.j)]);
+        if (o.kind == ' ') {
+            EXPECT_EQ(a[size_t(o.i)], b[size_t(o.j)]);
+        }
     }
     EXPECT_EQ(olds, a);
     EXPECT_EQ(news, b);
@@ -196,5 +201,30 @@ TEST(Command, WritesInPlaceKeepingTheModeAndLeavesBrokenFilesAlone) {
     EXPECT_EQ(sb.str(), "fn main()\n    x := )\n");
     // Found by a walk without --check, a broken file is skipped quietly.
     EXPECT_EQ(fmt::command({d.string()}), 0);
+    std::filesystem::remove_all(d);
+}
+
+TEST(Command, AFailedWriteLeavesTheFileWhole) {
+    auto d = scratch("locked");
+    put(d / "a.zyl", "fn main()\n    x :=1\n");
+    // A folder nothing can be created in: read-only, or for root immutable.
+    std::filesystem::permissions(d, std::filesystem::perms(0555));
+    std::string dir = d.string();
+    bool immutable = ::geteuid() == 0 && std::system(("chattr +i '" + dir + "' 2>/dev/null").c_str()) == 0;
+    bool locked = !std::ofstream(d / "probe");
+    if (!locked) {
+        std::filesystem::permissions(d, std::filesystem::perms(0755));
+        std::filesystem::remove_all(d);
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+    }
+    EXPECT_EQ(fmt::command({(d / "a.zyl").string()}), 2);
+    std::ifstream in(d / "a.zyl");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "fn main()\n    x :=1\n");
+    int64_t entries = std::distance(std::filesystem::directory_iterator(d), std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
+    if (immutable) (void)std::system(("chattr -i '" + dir + "'").c_str());
+    std::filesystem::permissions(d, std::filesystem::perms(0755));
     std::filesystem::remove_all(d);
 }

@@ -216,6 +216,9 @@ TEST(Flat, SpacingTable) {
         {"y := ~ a", "y := ~a"},
         {"xs.map( |a, b| a+b )", "xs.map(|a, b| a + b)"},
         {"y := a|b", "y := a | b"},
+        // Two bars written apart stay apart: together they are one token.
+        {"f := | | 0", "f := | | 0"},
+        {"f := || 0", "f := || 0"},
         {"for i in 0 .. 10", "for i in 0..10"},
         {"for i in 0 ..= n", "for i in 0..=n"},
         {"y := xs[1 ..]", "y := xs[1..]"},
