@@ -65,11 +65,18 @@ std::string flat_range(const Toks& toks, int64_t from, int64_t to) {
     int64_t level = 0, bar_level = 0;
     const Token* prev = nullptr;
     const Token* before = nullptr;
+    bool after_closing = false;
     for (int64_t i = from; i < to; ++i) {
         const Token& t = toks[size_t(i)];
         if (t.sym(",") && i + 1 < to && toks[size_t(i + 1)].closes()) continue;
         bool closing = in_bars && t.sym("|") && level == bar_level;
-        if (prev && ((!closing && spaced(before, *prev, t)) || would_glue(*prev, t))) out += ' ';
+        // After a closing bar the table is asked with an operand before the
+        // bar: with an empty list (`| | 0`) the bar before it would make the
+        // closing bar look like an opening one.
+        static const Token operand{"x", WORD, 0, 0, false, false};
+        bool space = prev && !closing && spaced(after_closing ? &operand : before, *prev, t);
+        if (prev && (space || would_glue(*prev, t))) out += ' ';
+        after_closing = closing;
         if (closing) {
             in_bars = false;
         } else if (t.sym("|") && !in_bars && (!prev || !prev->ends_operand())) {
