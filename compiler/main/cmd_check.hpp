@@ -78,6 +78,8 @@ struct Diagnosed {
     bool loaded = true;  // false: the text does not load, and `report` says why
 };
 int fix_command(const std::vector<std::string>& args, const std::string& std_dir);
+// The formatter and the differ the fix runs write through.
+fixrun::Tools fix_tools();
 // The diagnostics of `file`, a file of the program at `program`, whose text
 // is `text`: loaded from memory, never from a file beside the source.
 Diagnosed diagnose(const std::string& program, const std::string& file, const std::string& text, bool json,

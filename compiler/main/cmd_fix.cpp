@@ -5,6 +5,8 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "fmt/cli.hpp"
+#include "fmt/fmt.hpp"
 #include "fix/fix.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -15,6 +17,21 @@
 namespace zyl::main {
 
 static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
+
+fixrun::Tools fix_tools() {
+    fixrun::Tools t;
+    t.format = [](const std::string& source) {
+        fmt::Formatted f = fmt::format(source);
+        return f.outcome == fmt::Outcome::Ok ? fixrun::Formatted{0, std::move(f.text)} : fixrun::Formatted{};
+    };
+    t.diff = [](const std::string& path, const std::string& old_text, const std::string& new_text) {
+        auto d = fmt::diff(path, old_text, new_text);
+        if (d) return *d;
+        io::eprint("error: can't show the difference for " + path + ": " + d.error());
+        return std::string();
+    };
+    return t;
+}
 
 std::string fix_summary(const std::vector<std::string>& rules) {
     std::vector<std::string> distinct;
@@ -83,6 +100,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
         Certain c = certain_fixes(path, std_dir, {}, std::move(first), CertainOptions{});
         print_notes(c);
         for (auto& [file, run] : c.runs) {
+            fixrun::reformat(run);
             auto w = fs::replace_text(run.path, run.text);
             if (!w) {
                 io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
@@ -92,7 +110,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
         }
     }
     for (const auto& file : files) {
-        fixrun::Run run = fixrun::begin({file});
+        fixrun::Run run = fixrun::begin({file}, fix_tools());
         if (run.code >= 0) return Repaired{{}, run.code};
         rounds(run, path, false, std_dir);
         if (run.rules.empty()) continue;
@@ -117,7 +135,7 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
         io::eprint("error: `zyl fix --migrate` is not built yet");
         return 2;
     }
-    fixrun::Run run = fixrun::begin(args);
+    fixrun::Run run = fixrun::begin(args, fix_tools());
     if (run.code >= 0) return int(run.code);
     bool dry = std::count(args.begin(), args.end(), "--dry-run") > 0;
     bool json = std::count(args.begin(), args.end(), "--json") > 0;

@@ -61,7 +61,7 @@ struct Engine {
     fixrun::Run& run_of(const std::string& file) {
         if (file == root_key && opts.root) return *opts.root;
         if (auto* r = out.runs.find(file)) return *r;
-        fixrun::Run r = fixrun::begin({file});
+        fixrun::Run r = fixrun::begin({file}, fix_tools());
         r.sure_only = true;
         out.runs.set(file, std::move(r));
         return *out.runs.find(file);

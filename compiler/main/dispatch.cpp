@@ -7,6 +7,7 @@
 #include "build/toolchain_dirs.hpp"
 #include "doctor/doctor.hpp"
 #include "explain/explain.hpp"
+#include "fmt/cli.hpp"
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -19,6 +20,7 @@
 #include "main/cmd_build.hpp"
 #include "main/cmd_check.hpp"
 #include "main/cmd_diagnose.hpp"
+#include "main/cmd_docs.hpp"
 #include "main/cmd_effects.hpp"
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
@@ -93,11 +95,11 @@ static const std::vector<Route>& ROUTES() {
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
         Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
-        stub("fmt"),
+        Route{"fmt", [](const Args& rest, const Args&) { return fmt::command(rest); }},
         stub("edit"),
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
-        stub("docs"),
-        stub("doctests"),
+        Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
+        Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
         Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
         stub("perf"),
         stub("new"),

@@ -1,0 +1,1 @@
+doctests d.zyl

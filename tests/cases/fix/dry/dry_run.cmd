@@ -1,0 +1,1 @@
+fix --dry-run canon.zyl

@@ -1,0 +1,1 @@
+fmt --bogus a.zyl

@@ -1,0 +1,1 @@
+fmt --check b.zyl

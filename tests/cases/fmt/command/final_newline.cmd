@@ -1,0 +1,1 @@
+fmt --check nonl.zyl

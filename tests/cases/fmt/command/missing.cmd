@@ -1,0 +1,1 @@
+fmt missing.zyl clean.zyl

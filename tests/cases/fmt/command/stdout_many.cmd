@@ -1,0 +1,1 @@
+fmt --stdout b.zyl clean.zyl

@@ -1,0 +1,1 @@
+fmt bad.zyl
