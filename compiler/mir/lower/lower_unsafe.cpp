@@ -199,9 +199,9 @@ OptVal lower_mem_call(Lower& lw, const std::string& name, const ast::Pos& pos, c
         const std::string& freeing = rule(Rule::unsafe_mem_2);
         check_msg(lw, lw.op(Opcode::Ne, {a->id, k(lw, 0)}, Ty::Bool()), freeing, "rt.mem_free_null_msg", {}, pos);
         int64_t s = lw.call("rt.memtab_free", {a->id}, Ty::Int());
-        // Status 2 also stands for an address that starts no live block: only
-        // the start of one reaches the allocator.
         check_msg(lw, lw.op(Opcode::Ne, {s, k(lw, 2)}, Ty::Bool()), freeing, "rt.memtab_double_msg", {}, pos);
+        // Only the start of a live block reaches the allocator.
+        check_msg(lw, lw.op(Opcode::Ne, {s, k(lw, 3)}, Ty::Bool()), freeing, "rt.memtab_start_msg", {a->id}, pos);
         lw.call("rt.mem_free", {a->id}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
