@@ -300,7 +300,6 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
     if (lw.threaded && !lw.in_rt && is_wait_expr(x)) return lower_wait(lw, x, t.pos);
     if (lw.threaded && !lw.in_rt && is_wait_all_expr(x)) {
         if (auto m = wait_all_maybe(lw, x)) {
-            if (!lw.fails) return m->val;
             note_failure(lw, m->err);
             return propagate_result(lw, m->val, context, t.pos);
         }

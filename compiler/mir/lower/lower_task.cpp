@@ -146,7 +146,8 @@ OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     int64_t r = lw.call("rt.task_wait", {h, a, b}, Ty::Int());
     chan_deadlock_trap(lw, m->name_pos);
     Val v = result_of(lw, r, ret);
-    if (!lw.fails) return v;
+    // In a function that can't fail this is the problem every such `?` is:
+    // a task's failure is never dropped.
     note_failure(lw, lw.tk.fallible.has(*key) ? lw.tk.task_errs.get_or(*key, Ty::Unknown()) : Ty::Struct("Trapped"));
     return propagate_result(lw, v, nullptr, pos);
 }

@@ -123,6 +123,9 @@ TEST(LowerTasks, RefusedTextsAtTheirPlaces) {
          "main.zyl:4:15 native.subset.1 not in the native subset yet: a `Mutex` of `int?`"},
         {"fn main()\n    n := 3\n    with n as mut v\n        v += 1\n",
          "main.zyl:3:5 native.subset.1 `with` of a `int`"},
+        // A task's failure is never dropped: `?` needs a function that can fail.
+        {"fn f() int\n    1\nfn main()\n    t := spawn f()\n    print(t.wait()?)\n",
+         "main.zyl:5:19 native.subset.1 `?` in a function that can't fail"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(problems_of({source(c.src)}, TASK_RT().c_str()), c.want) << c.src;
