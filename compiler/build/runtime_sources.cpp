@@ -19,11 +19,12 @@ const std::vector<std::string>& RUNTIME_FIRST() {
     return t;
 }
 
-// `fs.scan` runs on the calling thread until the pool runs its jobs; a
-// started child is read by whoever receives from its channels.
+// Texts that need the worker pool, in the order they are tested: a plain
+// substring search, so a comment that names one counts too.
 const std::vector<std::string>& THREAD_MARKERS() {
-    static const std::vector<std::string> t{"spawn ",    "par for",      "Atomic",           "Channel", "Mutex",
-                                            "TaskGroup", "task.threads", "task.set_threads", "std.app", "tensor."};
+    static const std::vector<std::string> t{"spawn ",       "par for",          "Atomic",     "Channel",
+                                            "Mutex",        "TaskGroup",        "task.threads", "task.set_threads",
+                                            "proc.start",   "std.app",          "tensor.",    "fs.scan"};
     return t;
 }
 

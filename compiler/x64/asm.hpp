@@ -149,6 +149,8 @@ struct Asm {
     // ALU, multiply, divide and shifts (64-bit).
     void alu_rr(const std::string& op, Reg dst, Reg src);
     void alu_rm(const std::string& op, Reg dst, const Mem& m);
+    // cmp rsp, qword gs:[0]: the calling thread's call-depth limit on Linux.
+    void cmp_rsp_gs0();
     void alu_ri(const std::string& op, Reg r, int64_t v);
     void alu_ri_in(const std::string& op, Reg r, int64_t v);
     void alu_mi(const std::string& op, const Mem& m, int64_t v);

@@ -179,6 +179,12 @@ void Asm::alu_rm(const std::string& op, Reg dst, const Mem& m) {
     mark_flags(start);
 }
 
+void Asm::cmp_rsp_gs0() {
+    int64_t start = len();
+    for (int64_t b : {0x65, 0x48, 0x3B, 0x24, 0x25, 0, 0, 0, 0}) byte(b);
+    mark_flags(start);
+}
+
 void Asm::alu_ri(const std::string& op, Reg r, int64_t v) {
     int64_t start = len();
     alu_ri_in(op, r, v);

@@ -70,7 +70,12 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
-        a.alu_rm("cmp", RSP, at_sym("globals", 120));
+        // Linux threads each have their own limit word, reached through gs.
+        if (win) {
+            a.alu_rm("cmp", RSP, at_sym("globals", 120));
+        } else {
+            a.cmp_rsp_gs0();
+        }
         a.jcc(CC_B, stub(11, -1, -1, i.site, sites->list[i.site].op));
     }
     bool icall = i.opcode == mir::Opcode::Icall;

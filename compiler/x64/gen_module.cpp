@@ -187,6 +187,12 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     for (size_t i = 0; i < m.strs.size(); ++i) codegen::add_str(img, "d:s" + std::to_string(i), m.strs[i]);
     SiteCell sites{m.sites};
     Asm e = new_asm();
+    // The main thread's call-depth limit is global word 15: the gs base
+    // points there (arch_prctl ARCH_SET_GS); each worker sets its own.
+    e.mov_ri(RAX, 158);
+    e.mov_ri(RDI, 0x1001);
+    e.lea(RSI, at_sym("globals", 120));
+    e.syscall();
     e.alu_rr("xor", RBP, RBP);
     e.mov_rm(RDI, at(RSP, 0));
     e.lea(RSI, at(RSP, 8));

@@ -22,6 +22,18 @@ struct LoopRec {
     size_t scopes = 0;  // open at the loop; a jump out releases the owners of deeper ones
 };
 
+// Work every path out of a scope must do: the unlock of a `with` block
+// (kind 0) or the end of a task group (kind 1).
+struct ExitAction {
+    int64_t kind = 0;
+    ast::Pos pos;
+    int64_t depth = 0;  // scopes open when it was registered
+    int64_t loopn = 0;  // loops open when it was registered
+    int64_t value = -1;
+    std::string name;  // the `with` variable's key
+    Ty ty = Ty::Unit();
+};
+
 struct FnBuild {
     std::string fn_name;
     Ty ret = Ty::Unit();
@@ -64,6 +76,8 @@ struct FnBuild {
     // Unwind entries pushed per defer scope, for the traps that end the
     // program without passing an exit.
     std::vector<int64_t> unwind_counts;
+    // Pending scope exit actions, innermost last.
+    std::vector<ExitAction> exits;
 };
 
 // The per-function builder state, saved around a nested function, with the

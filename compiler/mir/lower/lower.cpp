@@ -408,9 +408,11 @@ void Lower::lower_rt(const ast::Program& rt) {
     aliases = {};
     in_rt = true;
     if (rt_decls.empty()) {
+        // The runtime's own dispatcher serves a program that generated none.
+        bool generated = std::any_of(funcs.begin(), funcs.end(), [](const Func& g) { return g.name == "rt.dispatch"; });
         for (const auto& f : rt.fns) {
             if (PRIMS().has(f.name)) continue;
-            if (f.name == "dispatch" && threaded) continue;
+            if (f.name == "dispatch" && threaded && generated) continue;
             rt_decls.set("rt." + f.name, f);
         }
         for (const auto& name : ALWAYS_RT())

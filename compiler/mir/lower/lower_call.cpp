@@ -10,6 +10,7 @@
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
@@ -114,7 +115,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (n == "print" && !in_rt) return lower_print(*this, args, pos);
         if (n == "yield" && !in_rt) return lower_yield(*this, pos);
         if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
-        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, pos);
+        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, nullptr, args, pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
         if (n == "unreachable" && !in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
@@ -127,7 +128,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             if (!f) return std::nullopt;
             return call_fn_value(*this, *f, args, npos);
         }
-        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(*this, n, pos);
+        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(*this, n, args, pos);
         if (!local) {
             if (auto tk = type_key(n)) return new_struct(*this, *tk, args, pos);
         }
@@ -158,6 +159,11 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             return Val{call("rt.list_new", {zero}, *t), *t};
         }
         if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
+        if (threaded && !in_rt && !lookup(ta.name)) {
+            if (ta.name == "Atomic") return lower_atomic_new(*this, &ta.args, args, pos);
+            if (ta.name == "Mutex") return lower_mutex_new(*this, &ta.args, args, pos);
+            if (ta.name == "TaskGroup") return lower_group_new(*this, &ta.args, args, pos);
+        }
         return unsupported(ta.pos, "`" + ta.name + "[...]`");
     }
     auto f = lower_value(callee, std::nullopt);

@@ -6,6 +6,7 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/tasks.hpp"
 
 namespace zyl::mir {
 
@@ -119,6 +120,8 @@ bool Lower::done() const { return closed[cur]; }
 
 void Lower::finish(const Term& t) {
     if (closed[cur]) return;
+    // Every return passes the unlocks and group ends of the scopes it leaves.
+    if (t.kind == TermKind::Return && !exits.empty()) unwind_exits(*this);
     for (int64_t tgt : t.targets)
         preds[tgt].push_back(cur);
     blocks[cur].term = t;

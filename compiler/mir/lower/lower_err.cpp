@@ -12,6 +12,7 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 
@@ -296,6 +297,13 @@ bool tail_error(Lower& lw, const ast::Expr& e) {
 OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
     const ast::Expr& x = *t.expr;
     const ast::Expr* context = t.context ? &**t.context : nullptr;
+    if (lw.threaded && !lw.in_rt && is_wait_expr(x)) return lower_wait(lw, x, t.pos);
+    if (lw.threaded && !lw.in_rt && is_wait_all_expr(x)) {
+        if (auto m = wait_all_maybe(lw, x)) {
+            note_failure(lw, m->err);
+            return propagate_result(lw, m->val, context, t.pos);
+        }
+    }
     if (fallible_call(lw, x)) {
         auto v = lw.lower_expr(x, std::nullopt);
         if (!v) return std::nullopt;

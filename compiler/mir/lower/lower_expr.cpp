@@ -21,6 +21,7 @@
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
@@ -363,6 +364,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         broken = true;
         return std::nullopt;
     }
+    if (l.ty.tag == TyTag::Ptr && pointee_ok(l.ty.t())) return ptr_binary(*this, opr, op_text(opr), l, r, pos);
     if (auto v = opt_compare(opr, l, r, pos)) return v;
     if (!fits(r.ty, l.ty)) {
         problem(pos, "expected `" + l.ty.name() + "`, found `" + r.ty.name() + "`");

@@ -9,6 +9,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 #include "mir/lower/unique.hpp"
@@ -34,6 +35,7 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     var_vals = {};
     nvars = 0;
     loops.clear();
+    exits.clear();
     param_keys = {};
     self_val = -1;
     mut_params = {};
@@ -102,6 +104,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         lower_foreign(*this, f, name);
         return;
     }
+    race_init_main(*this);
     enter_contracts(*this, f);
     const auto& body = *f.body;
     bool want_value = !ret.is_unit();

@@ -4,11 +4,16 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 
 namespace zyl::mir {
 
 std::optional<Maybe> lower_maybe(Lower& lw, const ast::Expr& e) {
+    if (lw.threaded && !lw.in_rt && is_wait_expr(e))
+        if (auto m = maybe_wait(lw, e)) return m;
+    if (lw.threaded && !lw.in_rt && is_wait_all_expr(e))
+        if (auto m = wait_all_maybe(lw, e)) return m;
     if (fallible_call(lw, e)) {
         // A call of a function that fails with no result has no value.
         auto v = lw.lower_expr(e, std::nullopt);

@@ -9,10 +9,6 @@
 
 namespace zyl::mir {
 
-// ---- Rounds: generators, each draining its own queue ----
-
-void build_task_fns(Lower&) {}
-void gen_task_dispatch(Lower&) {}
 
 // ---- Declarations ----
 
@@ -32,18 +28,12 @@ void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
 
 // ---- Blocks and statements ----
 
-void end_scope_exits(Lower&) {}
 bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {
     (void)body;
     (void)i;
     return false;
 }
 
-void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
-    (void)value;
-    lw.unsupported(pos, "`spawn`");
-    lw.declare(name, Ty::Unknown(), -1);
-}
 
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     // Without the worker pool a loop the analysis found independent still
@@ -55,7 +45,6 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     lw.unsupported(f.pos, "`par for`");
 }
 
-void lower_with(Lower& lw, const ast::Stmt::With& w) { lw.unsupported(w.pos, "`with`"); }
 
 
 void lower_select(Lower& lw, const ast::Stmt::Select& s) { lw.unsupported(s.pos, "`select`"); }
@@ -66,10 +55,6 @@ void lower_select(Lower& lw, const ast::Stmt::Select& s) { lw.unsupported(s.pos,
 // ---- Calls ----
 
 OptVal lower_yield(Lower& lw, const ast::Pos& pos) { return lw.unsupported(pos, "`yield`"); }
-OptVal lower_atomic_new(Lower& lw, const ast::Pos& pos) { return lw.unsupported(pos, "`Atomic`"); }
-OptVal lower_sync_new(Lower& lw, const std::string& name, const ast::Pos& pos) {
-    return lw.unsupported(pos, "`" + name + "`");
-}
 
 // ---- Methods ----
 

@@ -17,6 +17,7 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 
@@ -170,6 +171,12 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*this, *r, name, args, npos);
     if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
     if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
+    if (threaded && !in_rt) {
+        if (t.tag == TyTag::Atomic) return lower_atomic_method(*this, r->id, t.e(), name, npos, args);
+        if (tag_in(t, {TyTag::Mutex, TyTag::Group, TyTag::GroupOf}) || is_task_cancel(*this, recv, name))
+            return lower_sync_method(*this, *r, name, npos, args);
+    }
+    if (t.tag == TyTag::Ptr && pointee_ok(t.t())) return ptr_method(*this, *r, name, npos, args);
     // A method the program declares for a built-in type.
     std::string own = t.tag == TyTag::Int     ? "int"
                       : t.tag == TyTag::Float ? "float"

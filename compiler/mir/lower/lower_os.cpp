@@ -13,6 +13,7 @@
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "stdfn/stdfns.hpp"
 
@@ -95,6 +96,8 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
     if (m == "io" && name == "eprint") return lower_eprint(lw, args, pos);
     if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(lw, m, name, pos, args);
     if (m == "bytes" && name == "zeros") return lower_bytes_zeros(lw, args, pos);
+    if (m == "hw") return lower_hw_call(lw, name, pos, args);
+    if (m == "mem") return lower_mem_call(lw, name, pos, args);
     if (lw.structs.has(m + "." + name)) return new_struct(lw, m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.

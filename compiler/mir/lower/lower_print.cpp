@@ -63,16 +63,49 @@ std::string out_entry(const Ty& t) {
     }
 }
 
-// The output lock matters only when other threads may print too.
+namespace {
+
+// The values a `print` shows, in order: the holes of an interpolation, or
+// the one argument.
+std::vector<const ast::Expr*> printed_exprs(const std::vector<ast::Arg>& args) {
+    std::vector<const ast::Expr*> out;
+    if (args.size() != 1) return out;
+    const ast::Expr& x = args[0].value;
+    if (x.kind() != ast::Expr::Kind::Interp) return {&x};
+    for (const auto& part : std::get<ast::Expr::Interp>(x.v).parts) {
+        if (part.kind() == ast::InterpPart::Kind::Hole) out.push_back(&std::get<ast::InterpPart::Hole>(part.v).value);
+        if (part.kind() == ast::InterpPart::Kind::Fmt) out.push_back(&std::get<ast::InterpPart::Fmt>(part.v).value);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The output lock matters only when other threads may print too. The
+// values are computed before it is taken: one may wait for a task that
+// prints, or give the scheduler a turn.
 OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (lw.threaded) lw.call("rt.out_lock", {}, Ty::Unit());
-    OptVal v = lower_print_body(lw, args, pos);
-    if (lw.threaded && v) lw.call("rt.out_unlock", {}, Ty::Unit());
+    if (!lw.threaded) return lower_print_body(lw, args, pos, nullptr);
+    std::vector<Val> vals;
+    for (const ast::Expr* x : printed_exprs(args)) {
+        auto v = lw.lower_value(*x, std::nullopt);
+        if (!v) return std::nullopt;
+        vals.push_back(*v);
+    }
+    lw.call("rt.out_lock", {}, Ty::Unit());
+    OptVal v = lower_print_body(lw, args, pos, &vals);
+    if (v) lw.call("rt.out_unlock", {}, Ty::Unit());
     return v;
 }
 
-OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                        const std::vector<Val>* vals) {
     if (args.size() != 1) return lw.unsupported(pos, "this `print`");
+    size_t next = 0;
+    auto value = [&](const ast::Expr& e) -> OptVal {
+        if (vals && next < vals->size()) return (*vals)[next++];
+        return lw.lower_value(e, std::nullopt);
+    };
     const ast::Expr& x = args[0].value;
     if (x.kind() == ast::Expr::Kind::Interp) {
         for (const auto& part : std::get<ast::Expr::Interp>(x.v).parts) {
@@ -83,13 +116,13 @@ OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast:
                     break;
                 }
                 case ast::InterpPart::Kind::Hole: {
-                    auto v = lw.lower_value(std::get<ast::InterpPart::Hole>(part.v).value, std::nullopt);
+                    auto v = value(std::get<ast::InterpPart::Hole>(part.v).value);
                     if (!v || !out(lw, *v, pos)) return std::nullopt;
                     break;
                 }
                 case ast::InterpPart::Kind::Fmt: {
                     const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
-                    auto v = lw.lower_value(f.value, std::nullopt);
+                    auto v = value(f.value);
                     if (!v) return std::nullopt;
                     if (!lower_fmt_print(lw, *v, *f.spec, pos)) return std::nullopt;
                     break;
@@ -97,7 +130,7 @@ OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast:
             }
         }
     } else {
-        auto v = lw.lower_value(x, std::nullopt);
+        auto v = value(x);
         if (!v || (!print_join_direct(lw, x, *v) && !out(lw, *v, pos))) return std::nullopt;
     }
     lw.call("rt.out_nl", {}, Ty::Unit());

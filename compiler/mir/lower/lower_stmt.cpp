@@ -14,6 +14,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
 #include "mir/lower/types.hpp"
@@ -172,7 +173,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         stmt_hook_after(*this, s);
     }
     defer_exit(*this);
-    end_scope_exits(*this);
+    end_scope_exits(*this, body);
     pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
@@ -443,6 +444,7 @@ void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& targ
         return;
     }
     defer_loop_exit_to(*this, (int64_t)at + 1);
+    unwind_loop_to(*this, (int64_t)at + 1);
     jump(is_break ? rec->exit : rec->cont, {});
     dead_block();
 }

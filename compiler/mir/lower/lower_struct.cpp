@@ -12,6 +12,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/tuples.hpp"
 #include "mir/lower/types.hpp"
@@ -135,6 +136,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
             lw.problem(pos, "field `" + slots[k].first + "` of `" + key + "` is missing");
             return std::nullopt;
         }
+    own_groups(lw, slots, vs);
     int64_t size = lw.konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
     int64_t kind = lw.konst(RECORD_KIND, Ty::Int());
     Ty t = Ty::Struct(key);

@@ -6,6 +6,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/types.hpp"
 
 namespace zyl::mir {
@@ -55,8 +56,8 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         // tuples need the subsystems that lower them.
         case K::AnyTrait: return any_type_of(*this, std::get<ast::TypeShape::AnyTrait>(t.shape.v).trait_name);
         case K::RefTo: return ref_type(*this, *std::get<ast::TypeShape::RefTo>(t.shape.v).inner);
-        case K::Fallible:
-        case K::PtrTo: return std::nullopt;
+        case K::Fallible: return std::nullopt;
+        case K::PtrTo: return ptr_type_of(*this, *std::get<ast::TypeShape::PtrTo>(t.shape.v).inner);
         case K::TupleType: {
             std::vector<Ty> es;
             for (const auto& x : std::get<ast::TypeShape::TupleType>(t.shape.v).elems) {
@@ -99,6 +100,13 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         auto e = type_of(n.args[0]);
         if (!e || !(e->tag == TyTag::Int || e->tag == TyTag::Bool)) return std::nullopt;
         return Ty::Atomic(*e);
+    }
+    if (name == "TaskGroup" && threaded) return group_type_of(*this, n.args);
+    if (name == "Mutex" && threaded) {
+        if (n.args.size() != 1) return std::nullopt;
+        auto e = type_of(n.args[0]);
+        if (!e) return std::nullopt;
+        return Ty::Mutex(*e);
     }
     if (name == "Self" && !self_ty.empty()) return named_ty(self_ty);
     if (!n.args.empty()) return std::nullopt;

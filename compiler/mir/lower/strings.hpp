@@ -6,7 +6,9 @@ namespace zyl::mir {
 
 // Printing (lower_print.cpp).
 OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+// The printing of a `print`; vals, when given, are its values already computed.
+OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                        const std::vector<Val>* vals);
 OptVal out(Lower& lw, const Val& v, const ast::Pos& pos);
 
 // Join rewrites (lower_joinkey.cpp).

@@ -59,7 +59,27 @@ struct Uniq {
     std::vector<size_t> depths;                    // name scopes open at each defer scope
 };
 
+// One spawn site; its index is the task number.
+struct SpawnSite {
+    std::string function;
+    std::vector<Ty> params;
+    Ty ret = Ty::Unit();
+    int64_t loop = -1;  // a parallel-loop chunk's plan, -1 for a spawn
+};
+
+// Tasks of the round: spawn sites and the variables holding task handles,
+// keyed by function "|" variable key.
+struct Tasks {
+    std::vector<SpawnSite> sites;
+    OrderedMap<std::string, Ty> handles;  // the spawned function's result type
+    OrderedSet fallible;
+    OrderedMap<std::string, Ty> task_errs;
+    int64_t built = 0;        // sites whose entries exist
+    int64_t dispatched = -1;  // sites the dispatcher tests, -1 before it exists
+};
+
 struct TopicState {
+    Tasks tk;
     Uniq uniq;
     MapMemo map_memo;
     // Contracts (lower_contract.cpp).

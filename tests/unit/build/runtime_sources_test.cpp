@@ -50,6 +50,10 @@ TEST(RuntimeSources, ThreadedWhenTheProgramOrAnImportAsksForIt) {
         {"fn main()\n    print(1)\n", "", false},
         {"fn main()\n    spawn work()\n", "", true},
         {"fn main()\n    ui.run()\n", "", true},
+        {"fn main()\n    c := proc.start(\"ls\", [])?\n", "", true},
+        {"fn main()\n    s := fs.scan(\".\", true)?\n", "", true},
+        {"# a Mutex would do\nfn main()\n    print(1)\n", "", true},
+        {"fn main()\n    print(\"spawned\")\n", "", false},
         {"use helper\nfn main()\n    helper.go()\n", "pub fn go()\n    m := Mutex[int](0)\n", true},
         {"  use helper\nfn main()\n    print(1)\n", "pub fn go()\n    m := Mutex[int](0)\n", false},
     };

@@ -79,6 +79,22 @@ const std::vector<Row>& UNGUARDED() {
         {"proc_runnable", Why::Callers, "a candidate of proc_find"},
         {"proc_spawn", Why::Callers, "starts a checked program"},
         {"proc_child", Why::Callers, "the started child"},
+        {"threads_target", Why::Runtime, "ZYL_THREADS"},
+        {"sched_init", Why::Runtime, "ZYL_DETERMINISTIC and ZYL_SCHEDULE"},
+        {"pool_start", Why::Runtime, "the pool's switches"},
+        {"pool_get", Why::Runtime, "starts the pool"},
+        {"job_submit", Why::Runtime, "starts the pool"},
+        {"task_start", Why::Runtime, "starts the pool"},
+        {"task_threads", Why::Runtime, "starts the pool"},
+        {"task_set_threads", Why::Runtime, "starts the pool"},
+        {"scan_run", Why::Callers, "walks a checked directory"},
+        {"scan_dir_at", Why::Callers, "walks a checked directory"},
+        {"scan_split", Why::Callers, "a subdirectory of a checked directory"},
+        {"scan_chunk", Why::Callers, "a subdirectory of a checked directory"},
+        {"dispatch", Why::Callers, "runs scan chunks of checked directories"},
+        {"run_job", Why::Callers, "runs scan chunks of checked directories"},
+        {"worker_main", Why::Callers, "runs scan chunks of checked directories"},
+        {"det_worker_main", Why::Callers, "runs scan chunks of checked directories"},
     };
     return t;
 }
