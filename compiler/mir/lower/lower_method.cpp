@@ -2,6 +2,7 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/enums.hpp"
@@ -282,6 +283,10 @@ OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& 
         }
         int64_t v = lw.stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
         lw.call(push_entry(e), {r.id, v}, Ty::Unit());
+        if (at_watch(lw, pos)) {
+            int64_t last = lw.op(Opcode::Sub, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
+            watch_note(lw, pos, Val{r.id, Ty::List(e)}, "push", Val{v, e}, "index", Val{last, Ty::Int()});
+        }
         return Val{-1, Ty::Unit()};
     }
     return list_method_more(lw, elem, r, name, pos, args, written);
