@@ -50,6 +50,9 @@ std::string trace_at(const Lower& lw, const ast::Pos& pos);
 void trace_call(Lower& lw, const ast::FnDecl& f, const std::vector<Ty>& tys, const Ids& params);
 void trace_returns(Lower& lw);
 void trace_effect(Lower& lw, const std::string& rtname, const std::vector<Ty>& tys, const Ids& vs, const ast::Pos& pos);
+void trace_spawn(Lower& lw, const std::string& name, const std::vector<Ty>& tys, const Ids& vs, int64_t task,
+                 const ast::Pos& pos);
+void trace_wait(Lower& lw, int64_t task, const ast::Pos& pos);
 void trace_contract(Lower& lw, const std::string& fn, const std::string& kind, const ast::Contract& c, int64_t held);
 void trace_entry_requires(Lower& lw, const ast::FnDecl& f);
 

@@ -81,6 +81,37 @@ void trace_effect(Lower& lw, const std::string& rtname, const std::vector<Ty>& t
     lw.call("rt.tr_close", {}, Ty::Unit());
 }
 
+// Spawn and wait events; the task lowering calls them once the threaded
+// runtime's spawns and waits lower (the task-free runtime has neither).
+void trace_spawn(Lower& lw, const std::string& name, const std::vector<Ty>& tys, const Ids& vs, int64_t task,
+                 const ast::Pos& pos) {
+    auto& in = lw.instr;
+    if (!in.effects || !events_gate(lw)) return;
+    lw.call("rt.tr_task_new", {task}, Ty::Unit());
+    lw.call("rt.tr_event_open", {lw.konst(3, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Unit());
+    std::string shown = plain_name(name);
+    say(lw, in.tjson ? "{\"api\":1,\"trace\":\"spawn\",\"task\":\"" + shown + "(" : "spawn " + shown + "(");
+    for (size_t i = 0; i < std::min(tys.size(), vs.size()); i++) {
+        if (i > 0) say(lw, ", ");
+        if (vals_printable(tys[i], lw))
+            trace_value(lw, Val{vs[i], tys[i]}, pos);
+        else
+            say(lw, "\u2026");
+    }
+    say(lw, in.tjson ? ")\"," + trace_at(lw, pos) + "}\n" : ") at " + trace_at(lw, pos) + "\n");
+    lw.call("rt.tr_close", {}, Ty::Unit());
+}
+
+void trace_wait(Lower& lw, int64_t task, const ast::Pos& pos) {
+    auto& in = lw.instr;
+    if (!in.effects || !events_gate(lw)) return;
+    lw.call("rt.tr_event_open", {lw.konst(4, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Unit());
+    say(lw, in.tjson ? "{\"api\":1,\"trace\":\"wait\",\"task\":\"Task#" : "wait Task#");
+    lw.call("rt.tr_task_no", {task}, Ty::Unit());
+    say(lw, in.tjson ? "\"," + trace_at(lw, pos) + "}\n" : " at " + trace_at(lw, pos) + "\n");
+    lw.call("rt.tr_close", {}, Ty::Unit());
+}
+
 void trace_contract(Lower& lw, const std::string& fn, const std::string& kind, const ast::Contract& c, int64_t held) {
     auto& in = lw.instr;
     if (!in.trace || lw.in_rt || !user_source(lw.path)) return;
