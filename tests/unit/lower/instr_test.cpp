@@ -57,3 +57,56 @@ TEST(InstrModes, JsonEscapesEveryControlCharacter) {
 
 }  // namespace
 }  // namespace lower_test
+
+namespace lower_test {
+namespace {
+
+// ZYL_INSTRUMENT for one lowering.
+struct Modes {
+    explicit Modes(const char* v) {
+        if (v)
+            ::setenv("ZYL_INSTRUMENT", v, 1);
+        else
+            ::unsetenv("ZYL_INSTRUMENT");
+    }
+    ~Modes() { ::unsetenv("ZYL_INSTRUMENT"); }
+};
+
+const char* INSTR_RT =
+    "fn out_str(s str)\n    return\n"
+    "fn out_int(n int)\n    return\n"
+    "fn out_nl()\n    return\n"
+    "fn instr_step(p str, l int, c int)\n    return\n"
+    "fn instr_hit(s int)\n    return\n"
+    "fn instr_count(s int)\n    return\n";
+
+std::vector<std::string> calls_of(const std::string& mir) {
+    std::vector<std::string> out;
+    for (const auto& line : zyl::text::split(mir, "\n")) {
+        size_t at = line.find("call rt.instr_");
+        if (at != std::string::npos) out.push_back(line.substr(at + 5, line.find('(', at) - at - 5));
+    }
+    return out;
+}
+
+TEST(InstrHooks, StepsThenSitesAndNothingUnset) {
+    const std::string src = "fn main()\n    print(1)\n    print(2)\n";
+    {
+        Modes m("lines,steps");
+        EXPECT_EQ(calls_of(main_of(src, INSTR_RT)),
+                  (std::vector<std::string>{"rt.instr_step", "rt.instr_hit", "rt.instr_step", "rt.instr_hit"}));
+    }
+    {
+        Modes m("counts");
+        EXPECT_EQ(calls_of(main_of(src, INSTR_RT)), (std::vector<std::string>{"rt.instr_count", "rt.instr_count"}));
+    }
+    for (const char* v : std::initializer_list<const char*>{"", "steps,lines ", "nocontracts", nullptr}) {
+        Modes m(v);
+        std::vector<std::string> want;
+        if (v && std::string(v) == "steps,lines ") want = {"rt.instr_step", "rt.instr_step"};
+        EXPECT_EQ(calls_of(main_of(src, INSTR_RT)), want) << (v ? v : "unset");
+    }
+}
+
+}  // namespace
+}  // namespace lower_test
