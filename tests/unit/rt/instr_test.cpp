@@ -2,6 +2,8 @@
 // with ZYL_INSTRUMENT set and run with no variable naming its files leaves
 // them beside the executable, under the access policy like any file it
 // writes.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "built.hpp"
@@ -76,4 +78,34 @@ TEST(RuntimeInstr, TheHitsFileNeedsAGrantToWriteIt) {
     proc::Output allowed = b.run("fs.write=" + b.dir());
     EXPECT_EQ(allowed.status, 0) << allowed.err;
     EXPECT_EQ(contents(b.exe() + ".hits"), "0\n1\n2\n3\n");
+}
+
+TEST(RuntimeInstr, TraceAndHitsFilesAreTheOwnersOnly) {
+    Modes m("lines,steps");
+    Built b(PROGRAM);
+    ASSERT_EQ(b.why(), "");
+    ::umask(0);
+    proc::Output out = b.run("");
+    ::umask(022);
+    ASSERT_EQ(out.status, 0) << out.err;
+    for (const char* suffix : {".hits", ".trace"}) {
+        auto md = fs::metadata(b.exe() + suffix);
+        ASSERT_TRUE(md.ok()) << suffix;
+        EXPECT_EQ(md->mode & 0777, 0600) << suffix;
+    }
+}
+
+// Over 64 KiB of lines go out in pieces under an exclusive lock; every line
+// arrives once and in order.
+TEST(RuntimeInstr, ManyHitsArriveWhole) {
+    Modes m("lines");
+    std::string src = "fn main()\n";
+    for (int k = 0; k < 20000; ++k) src += "    print(" + std::to_string(k) + ")\n";
+    Built b(src);
+    ASSERT_EQ(b.why(), "");
+    proc::Output out = b.run("");
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string want;
+    for (int k = 0; k < 20000; ++k) want += std::to_string(k) + "\n";
+    EXPECT_EQ(contents(b.exe() + ".hits"), want);
 }
