@@ -79,6 +79,8 @@ struct InstrModes {
     std::string frame_fn;
     int64_t entry_vars = 0;
     std::vector<ValsDesc> descs;
+    size_t descs_made = 0;  // describers already generated; the generators may run again
+    bool sites_failed = false;
     bool trace = false;
     bool nocontracts = false;
     bool effects = false;

@@ -9,6 +9,7 @@
 #include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/tree.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::mir {
 
@@ -167,7 +168,12 @@ void write_instr_sites(Lower& lw) {
     if (!lw.instr.on) return;
     std::string path = env::get("ZYL_INSTRUMENT_SITES").value_or("");
     if (path.empty()) return;
-    if (!fs::replace_text(path, text::join(lw.instr.sites, "\n") + "\n")) lw.problem({1, 1}, "can't write " + path);
+    // The generators may run more than once a round; the last write holds
+    // every site, and a failure is told once.
+    if (!fs::replace_text(path, text::join(lw.instr.sites, "\n") + "\n") && !lw.instr.sites_failed) {
+        lw.instr.sites_failed = true;
+        lw.problems.push_back(Problem{rules::code(Rule::native_build_3), {1, 1}, "can't write " + path});
+    }
 }
 
 }  // namespace zyl::mir

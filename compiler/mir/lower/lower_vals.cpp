@@ -166,12 +166,12 @@ void trace_returns(Lower& lw) {
 
 void gen_describers(Lower& lw) {
     auto& in = lw.instr;
-    if (in.descs.empty()) return;
-    std::vector<ValsDesc> descs = std::move(in.descs);
-    in.descs.clear();
+    if (in.descs_made == in.descs.size()) return;
+    std::vector<ValsDesc> descs = in.descs;
     bool keep_rt = lw.in_rt;
     lw.in_rt = false;
-    for (size_t n = 0; n < descs.size(); n++) {
+    for (size_t n = in.descs_made; n < descs.size(); n++) {
+        in.descs_made = n + 1;
         const ValsDesc& d = descs[n];
         std::string name = "vd." + std::to_string(n);
         Ids ps = lw.begin_fn(name, Ty::Unit(), {Ty::Int()});
