@@ -3,10 +3,10 @@
 // place it assigns.
 #include <algorithm>
 
-#include "mir/lower/instr.hpp"
 #include "mir/lower/control.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"

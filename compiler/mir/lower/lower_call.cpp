@@ -1,9 +1,9 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
-#include "mir/lower/instr.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/declare.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"

@@ -1,10 +1,10 @@
 // List methods that edit a list in place, build a changed copy, search it
 // or reduce it: each a short run of instructions around one runtime entry,
 // with the index tests where an index comes from the program.
-#include "mir/lower/instr.hpp"
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"

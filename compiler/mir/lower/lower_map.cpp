@@ -3,9 +3,9 @@
 // and set algebra, printing, and pair loops `for k, v in m`.
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
-#include "mir/lower/instr.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"

@@ -2,7 +2,6 @@
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
 #include "host/text.hpp"
-#include "mir/lower/instr.hpp"
 #include "mir/lower/bytes.hpp"
 #include "mir/lower/closures.hpp"
 #include "mir/lower/enums.hpp"
@@ -10,6 +9,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
