@@ -225,7 +225,7 @@ std::string key_text(const Build& b, bool whole) {
     std::string std = path::join(path::dir(root), "std");
     auto var = [](const char* name) { return env::get(name).value_or(""); };
     std::vector<std::string> head{KEY_VERSION,       b.target,           b.ms, b.mb, flag(b.attach), b.file,
-                                  flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"),
+                                  flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"), var("ZYL_INSTRUMENT_SITES"),
                                   var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
     Files program = program_files(b.file);
     std::string lock = text_or_empty(path::join(prog_dir, "zyl.lock")) + text_or_empty(path::join(b.file, "zyl.lock"));

@@ -30,8 +30,10 @@ const std::vector<std::string>& THREAD_MARKERS() {
 
 const char* const BAKED_TIMEOUT = "0 # BAKED_TIMEOUT_MS";
 const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
-// Where an instrumented program's exit writes what it collected.
+// Where an instrumented program's exit writes what it collected, and where
+// its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
+const char* const TRACE_CAPTURE = "out_flush_fd(1) # TRACE_CAPTURE";
 // Lets the runtime's loops poll the time limit.
 const char* const LOOP_POLL_HOOK = "fn lim_loop_polls() bool\n    true\n";
 
@@ -123,7 +125,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         auto t = fs::read_text(path);
         if (!t) return err(t.error());
         texts.push_back(bake_limits(*t, time_limit, memory_limit));
-        if (instrumented) texts.back() = text::replace_all(texts.back(), TRACE_FILES, "trace_exit()");
+        if (instrumented)
+            texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
+                                             "tr_capture()");
         check_runtime_file(path, *t);
         files.push_back(ast::SourceFile{path, "rt", base});
         base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;

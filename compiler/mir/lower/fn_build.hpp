@@ -86,6 +86,10 @@ struct FnState {
     FnBuild fn;
     std::vector<size_t> uniq_depths;
     std::vector<std::string> uniq_pending;
+    // The value-trace frame and the traced function of the outer function.
+    int64_t instr_sp = -1;
+    std::string instr_frame_fn;
+    int64_t instr_entry_vars = 0;
 };
 
 }  // namespace zyl::mir

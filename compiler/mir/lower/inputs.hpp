@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ast/narrow.hpp"
+#include "ast/pos.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/opt/switches.hpp"
@@ -48,20 +49,57 @@ struct RoundResult {
     OrderedMap<std::string, std::string> reasons;
 };
 
-// Instrumentation settings; everything off unless ZYL_INSTRUMENT asks.
+// The probe of a "probe=FILE:LINE:NAMES" entry; line 0 when there is none.
+struct Probe {
+    std::string file;
+    int64_t line = 0;
+    std::vector<std::string> names;
+};
+
+// One spill point of value tracing: the names in slot order, their types,
+// and how many leading names are parameters. Its index n names "vd.n".
+struct ValsDesc {
+    std::vector<std::string> names;
+    std::vector<Ty> tys;
+    int64_t np = 0;
+};
+
+// Instrumentation settings and state of a round; everything off unless
+// ZYL_INSTRUMENT asks.
 struct InstrModes {
     bool on = false;  // "lines" or "counts"
     bool counts = false;
+    bool calls = false;  // "calls" or "tests"
+    bool rec = false;
     bool steps = false;
-    bool vals = false;  // "values" or "verbose": reports list the values they name
-    int64_t vals_fn = -1;
-    std::string vals_name;
+    bool tests = false;
+    bool vals = false;  // "values" or "verbose"
+    bool verbose = false;
+    int64_t sp = -1;  // the current function's value-trace frame
+    std::string frame_fn;
+    int64_t entry_vars = 0;
+    std::vector<ValsDesc> descs;
+    size_t descs_made = 0;  // describers already generated; the generators may run again
+    bool sites_failed = false;
+    bool trace = false;
+    bool nocontracts = false;
+    bool effects = false;
+    bool tjson = false;
     std::string watch;
-    OrderedMap<std::string, int64_t> site_of;
-    std::vector<std::string> site_rows;
+    Probe probe;
+    ast::Pos watch_at;
+    ast::Pos watch_var_at;
+    bool watch_done = false;
+    OrderedMap<std::string, int64_t> site_ids;
+    std::vector<std::string> sites;
     OrderedSet site_fns;
 };
 InstrModes new_instr();
+Probe probe_spec(const std::string& modes);
+std::string watch_name(const std::string& modes);
+bool user_source(const std::string& path);
+bool probe_file_match(const std::string& a, const std::string& b);
+std::string jq(const std::string& s);
 
 // What the contract prover proved for one file's functions: the proof keys
 // of `requires` clauses at call sites and of `ensures` clauses.

@@ -6,6 +6,7 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
@@ -161,6 +162,7 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             if (!stored) return;
             if (!opr) uniq_drop_elem(lw, r->id, iv, e, ipos);
             lw.emit_void(packed(-1, Opcode::Set, {r->id, iv, *stored}, 0, 0.0, "", lw.bounds_site(ipos)));
+            watch_note(lw, pos, *r, "set", Val{*stored, e}, "index", Val{iv, Ty::Int()});
             return;
         }
         case ast::Expr::Kind::Member: {

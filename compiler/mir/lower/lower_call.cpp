@@ -3,6 +3,7 @@
 #include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/declare.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -98,7 +99,15 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     }
     check_mut_overlap(*this, args, npos);
     check_requires(*this, key, ids, npos);
+    std::vector<std::string> cell_keys;
+    Ids cell_vals;
+    for (const Cell& c : cells) {
+        cell_keys.push_back(c.key);
+        cell_vals.push_back(c.cell);
+    }
+    instr_watch_cells(*this, cell_keys, cell_vals);
     int64_t r = call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
+    instr_watch_cells_end(*this, cell_keys);
     cells_back(*this, cells);
     for (const Val& t : lent)
         drop_call(*this, t.id, t.ty);

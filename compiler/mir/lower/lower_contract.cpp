@@ -8,6 +8,7 @@
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/declare.hpp"
 #include "mir/lower/generics.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
@@ -58,25 +59,14 @@ ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body) {
     }
 }
 
-bool nocontracts(const Lower&) {
-    auto v = env::get("ZYL_INSTRUMENT");
-    if (!v) return false;
-    for (const auto& part : text::split(*v, ","))
-        if (part == "nocontracts") return true;
-    return false;
-}
+bool nocontracts(const Lower& lw) { return lw.instr.nocontracts; }
 
 // ---- Proofs ----
 
 // Proven clauses may be left out unless tracing wants every verdict or
 // ZYL_OPT_OFF names "prove".
 bool proving(const Lower& lw) {
-    if (lw.in_rt || lw.opts.off("prove")) return false;
-    auto v = env::get("ZYL_INSTRUMENT");
-    if (!v) return true;
-    for (const auto& part : text::split(*v, ","))
-        if (part == "trace") return false;
-    return true;
+    return !lw.in_rt && !lw.opts.off("prove") && !lw.instr.trace;
 }
 
 // The prover's results for the current file's functions, asked for once per
@@ -352,6 +342,7 @@ void check_requires(Lower& lw, const std::string& key, const Ids& args_v, const 
         for (const auto& c : theirs) {
             auto v = req_cond(lw, c, their_scope, their_file, binds);
             if (!v) break;
+            trace_contract(lw, key, "requires", c, *v);
             int64_t ok = check_branch(lw, *v);
             report(c, label, false, their_file);
             lw.cur = ok;
@@ -359,6 +350,7 @@ void check_requires(Lower& lw, const std::string& key, const Ids& args_v, const 
         for (const auto& c : own) {
             auto v = req_cond(lw, c, own_scope, callee_file, binds);
             if (!v) break;
+            trace_contract(lw, key, "requires", c, *v);
             int64_t ok = check_branch(lw, *v);
             report(c, "", false, callee_file);
             lw.cur = ok;
@@ -456,7 +448,9 @@ void check_ensures(Lower& lw, int64_t value, const ast::Pos& pos) {
             leave_decl(lw, ctx);
             break;
         }
-        int64_t ok = check_branch(lw, lw.convert(*v, Ty::Bool(), c.pos));
+        int64_t held = lw.convert(*v, Ty::Bool(), c.pos);
+        trace_contract(lw, lw.fn_name, "ensures", c, held);
+        int64_t ok = check_branch(lw, held);
         trap_open(lw, RULE_ENSURES, c.pos);
         say(lw, "`" + lw.ens_label + "` ensures `" + c.text + "`" + (inh ? lw.inherited.label : "") + ", but it returned");
         if (!lw.ret.is_unit() && value >= 0) {
@@ -525,7 +519,9 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
     for (const auto& c : clauses) {
         auto v = lw.lower_value(c.cond, Ty::Bool());
         if (!v) break;
-        int64_t ok = check_branch(lw, lw.convert(*v, Ty::Bool(), c.pos));
+        int64_t held = lw.convert(*v, Ty::Bool(), c.pos);
+        trace_contract(lw, key, "invariant", c, held);
+        int64_t ok = check_branch(lw, held);
         if (!label.empty()) {
             trap_open(lw, RULE_INV_METHOD, c.pos);
             say(lw, "`" + short_name + "` invariant `" + c.text + "` was broken by `" + label + "`, which returned at " +

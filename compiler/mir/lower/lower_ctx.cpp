@@ -51,19 +51,6 @@ bool is_test(const ast::FnDecl& f) {
     return false;
 }
 
-InstrModes new_instr() {
-    InstrModes m;
-    auto v = env::get("ZYL_INSTRUMENT");
-    if (!v) return m;
-    for (const auto& part : text::split(*v, ",")) {
-        if (part == "lines") m.on = true;
-        if (part == "counts") m.on = m.counts = true;
-        if (part == "steps") m.steps = true;
-        if (part == "values" || part == "verbose") m.vals = true;
-    }
-    return m;
-}
-
 void declare_all(Lower& lw, const ast::Program& prog, const std::string& pfx) {
     for (const auto& c : prog.consts) {
         if (is_const_expr(c.value)) {

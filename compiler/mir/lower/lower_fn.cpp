@@ -5,6 +5,7 @@
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/declare.hpp"
 #include "mir/lower/flat.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/structs.hpp"
@@ -105,6 +106,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         return;
     }
     race_init_main(*this);
+    instr_call(*this, f, sig.params, ps);
     enter_contracts(*this, f);
     const auto& body = *f.body;
     bool want_value = !ret.is_unit();
@@ -132,6 +134,12 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
 }
 
 void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
+    if (failing()) {
+        if (instr.frame_fn == fn_name) instr.frame_fn = "";
+        instr.sp = -1;
+    } else {
+        instr_end(*this);
+    }
     Ids moves;
     if (auto it = fn_moves.find(fn_name); it != fn_moves.end()) {
         moves = std::move(it->second);

@@ -16,12 +16,17 @@
 
 namespace zyl::mir {
 
-FnState save_fn(const Lower& lw) { return FnState{lw, lw.uniq.depths, lw.uniq.pending}; }
+FnState save_fn(const Lower& lw) {
+    return FnState{lw, lw.uniq.depths, lw.uniq.pending, lw.instr.sp, lw.instr.frame_fn, lw.instr.entry_vars};
+}
 
 void restore_fn(Lower& lw, const FnState& s) {
     static_cast<FnBuild&>(lw) = s.fn;
     lw.uniq.depths = s.uniq_depths;
     lw.uniq.pending = s.uniq_pending;
+    lw.instr.sp = s.instr_sp;
+    lw.instr.frame_fn = s.instr_frame_fn;
+    lw.instr.entry_vars = s.instr_entry_vars;
 }
 
 std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy) {

@@ -4,6 +4,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/flat.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -210,6 +211,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         } else {
             lw.call("rt.list_sort", {t, lw.konst(k, Ty::Int())}, Ty::Unit());
         }
+        if (name == "sort") watch_note(lw, pos, r, "sort", std::nullopt, "", std::nullopt);
         return name == "sort" ? unit : Val{t, r.ty};
     }
     if (name == "swap" && n_args == 2) {
@@ -217,6 +219,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         lw.checked(Opcode::Get, {r.id, i}, lw.bounds_site(pos), e);
         lw.checked(Opcode::Get, {r.id, j}, lw.bounds_site(pos), e);
         lw.call("rt.list_swap", {r.id, i, j, width_of(lw, e)}, Ty::Unit());
+        watch_note(lw, pos, r, "swap", std::nullopt, "index", Val{i, Ty::Int()}, Val{j, Ty::Int()});
         return unit;
     }
     if (name == "take" && n_args == 1) {

@@ -5,6 +5,7 @@
 #include "mir/ir/module_facts.hpp"
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -443,6 +444,7 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     int64_t c2 = lw.copy_if_place(value, Val{c, vt});
     uniq_drop_entry(lw, m.id, kid, vt);
     set_noted(lw, m.id, kid, value_word(lw, c2, vt));
+    watch_note(lw, pos, m, "set", Val{c2, vt}, "key", *k);
 }
 
 // ---- `else` forms ----

@@ -9,6 +9,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -289,6 +290,10 @@ OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& 
         }
         int64_t v = lw.stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
         lw.call(push_entry(e), {r.id, v}, Ty::Unit());
+        if (at_watch(lw, pos)) {
+            int64_t last = lw.op(Opcode::Sub, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
+            watch_note(lw, pos, Val{r.id, Ty::List(e)}, "push", Val{v, e}, "index", Val{last, Ty::Int()});
+        }
         return Val{-1, Ty::Unit()};
     }
     return list_method_more(lw, elem, r, name, pos, args, written);

@@ -8,6 +8,7 @@
 #include "mir/lower/lower_os.hpp"
 
 #include "host/text.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/oscalls.hpp"
@@ -128,7 +129,8 @@ OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, con
         vs.push_back(lw.konst(0, f.params[i]));
     if (f.fails) vs.push_back(trace_line(lw, pos));
     if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") os_range_check(lw, f.rt == "rt.io_exit", vs[0], pos);
-    return Val{lw.call(f.rt, vs, f.ret), f.ret};
+    trace_effect(lw, f.rt, f.params, vs, pos);
+    return Val{rec_route(lw, f.rt, vs, f.ret, pos), f.ret};
 }
 
 void os_range_check(Lower& lw, bool is_exit, int64_t v, const ast::Pos& pos) {

@@ -347,10 +347,10 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
 
 TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     build_test::EnvVar i("ZYL_INSTRUMENT", nullptr), s("ZYL_SANITIZE", nullptr), o("ZYL_OPT_OFF", nullptr),
-        sch("ZYL_SCHEDULE", nullptr);
+        sch("ZYL_SCHEDULE", nullptr), sites("ZYL_INSTRUMENT_SITES", nullptr);
     Build plain = build_of("app.zyl");
     std::string text = cache_key_text(plain);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-5 x86_64-linux 0 0 false app.zyl false false    false");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-5 x86_64-linux 0 0 false app.zyl false false     false");
     std::string key = cache_key(plain);
     EXPECT_EQ(key.size(), 64u);
     auto with = [&](std::function<void(Build&)> change) {
@@ -362,7 +362,7 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     EXPECT_NE(with([](Build& b) { b.attach = true; }), key);
     EXPECT_NE(with([](Build& b) { b.target = "x86_64-windows"; }), key);
     EXPECT_NE(with([](Build& b) { b.file = "./app.zyl"; }), key);
-    for (const char* var : {"ZYL_INSTRUMENT", "ZYL_SANITIZE", "ZYL_OPT_OFF", "ZYL_BUILD_CHECK"}) {
+    for (const char* var : {"ZYL_INSTRUMENT", "ZYL_INSTRUMENT_SITES", "ZYL_SANITIZE", "ZYL_OPT_OFF", "ZYL_BUILD_CHECK"}) {
         build_test::EnvVar v(var, "x");
         EXPECT_NE(cache_key(plain), key) << var;
     }

@@ -2,6 +2,9 @@
 // with ZYL_INSTRUMENT set and run with no variable naming its files leaves
 // them beside the executable, under the access policy like any file it
 // writes.
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "built.hpp"
@@ -76,4 +79,55 @@ TEST(RuntimeInstr, TheHitsFileNeedsAGrantToWriteIt) {
     proc::Output allowed = b.run("fs.write=" + b.dir());
     EXPECT_EQ(allowed.status, 0) << allowed.err;
     EXPECT_EQ(contents(b.exe() + ".hits"), "0\n1\n2\n3\n");
+}
+
+TEST(RuntimeInstr, TraceAndHitsFilesAreTheOwnersOnly) {
+    Modes m("lines,steps");
+    Built b(PROGRAM);
+    ASSERT_EQ(b.why(), "");
+    ::umask(0);
+    proc::Output out = b.run("");
+    ::umask(022);
+    ASSERT_EQ(out.status, 0) << out.err;
+    for (const char* suffix : {".hits", ".trace"}) {
+        auto md = fs::metadata(b.exe() + suffix);
+        ASSERT_TRUE(md.ok()) << suffix;
+        EXPECT_EQ(md->mode & 0777, 0600) << suffix;
+    }
+}
+
+// Over 64 KiB of lines go out in pieces under an exclusive lock; every line
+// arrives once and in order.
+TEST(RuntimeInstr, ManyHitsArriveWhole) {
+    Modes m("lines");
+    std::string src = "fn main()\n";
+    for (int k = 0; k < 20000; ++k) src += "    print(" + std::to_string(k) + ")\n";
+    Built b(src);
+    ASSERT_EQ(b.why(), "");
+    proc::Output out = b.run("");
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string want;
+    for (int k = 0; k < 20000; ++k) want += std::to_string(k) + "\n";
+    EXPECT_EQ(contents(b.exe() + ".hits"), want);
+}
+
+// Events past the trace record's 1 MiB are dropped whole and counted: the
+// summary adds up, and the trace file ends with the count.
+TEST(RuntimeInstr, EventsPastTheRecordAreCounted) {
+    Modes m("trace");
+    Built b("fn f(n int) int\n    n + 1\n\nfn main()\n    mut i := 0\n    while i < 40000\n        i = f(i)\n    print(i)\n");
+    ASSERT_EQ(b.why(), "");
+    proc::Output out = b.run("");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "40000\n");
+    int64_t shown = 0, dropped = 0;
+    ASSERT_EQ(std::sscanf(out.err.c_str(), "trace: summary: %ld events shown, %ld dropped", &shown, &dropped), 2)
+        << out.err;
+    EXPECT_EQ(shown + dropped, 80002);
+    EXPECT_GT(dropped, 0);
+    std::string t = contents(b.exe() + ".trace");
+    ASSERT_GT(t.size(), 1000000u);
+    EXPECT_LE(t.size(), 1048576u + 24);
+    EXPECT_TRUE(text::ends_with(t, "\n" + std::to_string(dropped) + "\n"));
+    EXPECT_TRUE(text::starts_with(t, "call main() at 4:4\n"));
 }
