@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/text.hpp"
+#include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
@@ -113,6 +114,7 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
     if (args.size() != sig.params.size()) return lw.unsupported(cpos, "this call");
     int64_t k = (int64_t)lw.tk.sites.size();
     int64_t rec = lw.call("rt.task_new", {lw.konst(k, Ty::Int())}, Ty::Int());
+    Ids passed;
     for (size_t j = 0; j < args.size(); j++) {
         if (args[j].label) return lw.unsupported(cpos, "labelled arguments");
         const Ty& p = sig.params[j];
@@ -120,10 +122,12 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
         if (!v) return std::nullopt;
         int64_t id = lw.convert(*v, p, expr_pos(args[j].value));
         id = lw.copy_if_place(args[j].value, Val{id, p});
+        passed.push_back(id);
         int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
         prim_op(lw, p.is_float() ? "storef" : "store64", {at, id}, Ty::Unit());
     }
     lw.call("rt.task_start", {rec}, Ty::Unit());
+    trace_spawn(lw, full, sig.params, passed, rec, pos);
     lw.tk.sites.push_back(SpawnSite{full, sig.params, sig.ret, -1});
     return Val{rec, Ty::Int()};
 }
@@ -143,6 +147,7 @@ OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     Ty ret = *lw.tk.handles.find(*key);
     int64_t h = lw.read_var(*lw.lookup(n->name), lw.cur);
     int64_t a = trace_line(lw, m->name_pos), b = trace_line(lw, pos);
+    trace_wait(lw, h, m->name_pos);
     int64_t r = lw.call("rt.task_wait", {h, a, b}, Ty::Int());
     chan_deadlock_trap(lw, m->name_pos);
     Val v = result_of(lw, r, ret);
@@ -163,6 +168,7 @@ std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e) {
     bool fallible = lw.tk.fallible.has(*key);
     int64_t h = lw.read_var(*lw.lookup(n->name), lw.cur);
     Ty word = ret.is_unit() || ret.is_float() ? Ty::Int() : ret;
+    trace_wait(lw, h, m->name_pos);
     int64_t r = lw.call("rt.task_try", {h, trace_line(lw, m->name_pos), lw.konst(fallible ? 1 : 0, Ty::Int())}, word);
     chan_deadlock_trap(lw, m->name_pos);
     int64_t ok = lw.op(Opcode::Not, {lw.call("rt.failed", {}, Ty::Bool())}, Ty::Bool());
