@@ -56,7 +56,7 @@ int main(void) {
     cs = buf;
     n_cs = (long)len;
     Tally t = {0, 0};
-    for (int r = 0; r < 150; r++) read_value(0, &t);
+    for (int r = 0; r < 240; r++) read_value(0, &t);
     printf("sum %ld, keys %ld\n", t.sum, t.keys);
     return 0;
 }

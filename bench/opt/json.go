@@ -83,7 +83,7 @@ func main() {
 	b.WriteString("]")
 	cs = b.String()
 	t := Tally{}
-	for r := 0; r < 150; r++ {
+	for r := 0; r < 240; r++ {
 		readValue(0, &t)
 	}
 	fmt.Printf("sum %d, keys %d\n", t.sum, t.keys)

@@ -12,7 +12,7 @@ static void times_t(const double *v, double *out, int n) {
 }
 
 int main(void) {
-    int n = 2000;
+    int n = 2600;
     double *u = malloc(n * sizeof *u), *v = malloc(n * sizeof *v), *t = malloc(n * sizeof *t);
     for (int i = 0; i < n; i++) u[i] = 1.0;
     for (int k = 0; k < 10; k++) { times(u, t, n); times_t(t, v, n); times(v, t, n); times_t(t, u, n); }

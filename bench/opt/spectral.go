@@ -28,7 +28,7 @@ func timesT(v, out []float64) {
 }
 
 func main() {
-	n := 2000
+	n := 2600
 	u, v, t := make([]float64, n), make([]float64, n), make([]float64, n)
 	for i := range u {
 		u[i] = 1.0
