@@ -163,23 +163,21 @@ bool is_foreign(const ast::Program& prog, int64_t line) {
 }
 
 Graph new_graph(const ast::Program& prog, const check::Analysis& a, bool with_writes) {
-    Graph g;
-    g.prog = prog;
-    g.analysis = a;
     auto facts = facts_of(a);
-    auto model = new_api_of(prog, facts);
-    flatten_decls(model.items(), g.items);
+    Graph g{prog, a, {}, {}, {}, {}, new_api_of(prog, facts), {}};
+    flatten_decls(g.model.items(), g.items);
     g.refs = refs_of(prog, facts.resolved, facts.indirect).refs;
-    g.fn_ids = model.fn_ids;
+    g.fn_ids = g.model.fn_ids;
+    for (size_t i = 0; i < g.fn_ids.size(); ++i) g.first_fn.emplace(g.fn_ids[i], int64_t(i));
     if (with_writes)
         for (const auto& p : a.write_rows) g.writes.insert(pk(p));
     return g;
 }
 
 std::optional<int64_t> Graph::fn_index(const std::string& id) const {
-    for (size_t i = 0; i < fn_ids.size(); ++i)
-        if (fn_ids[i] == id) return int64_t(i);
-    return std::nullopt;
+    auto it = first_fn.find(id);
+    if (it == first_fn.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string Graph::within_id(const Ref& r) const {
@@ -371,7 +369,7 @@ int ask_command(const std::vector<std::string>& args, const std::string& std_dir
     if (!m) return 2;
     Graph g = new_graph(m->loaded.program, m->analysis, true);
     std::map<std::string, std::string> sigs;
-    if (q->kind == AskKind::Where) ask_signatures(new_api_of(g.prog, facts_of(g.analysis)).items(), sigs);
+    if (q->kind == AskKind::Where) ask_signatures(g.model.items(), sigs);
     auto ids = g.candidates(q->subject, kind_prefixes(q->kind));
     if (ids.empty()) {
         io::eprint("error: no " + kind_noun(q->kind) + " named `" + q->subject + "` in " + program + " (api.ask.1)");

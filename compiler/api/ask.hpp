@@ -40,13 +40,17 @@ struct AskSite {
     ast::Pos pos;
 };
 
+// Reads the program and the analysis it was built from, which must outlive
+// it; nothing changes them.
 struct Graph {
-    ast::Program prog;
-    check::Analysis analysis;
+    const ast::Program& prog;
+    const check::Analysis& analysis;
     std::vector<Ref> refs;
     std::vector<std::pair<ast::Pos, std::string>> items;
     std::vector<std::string> fn_ids;
     std::set<int64_t> writes;
+    Api model;  // the outline model of every file but the prelude
+    std::map<std::string, int64_t> first_fn;  // id -> the first function index with it
 
     std::optional<int64_t> fn_index(const std::string& id) const;
     std::string within_id(const Ref& r) const;

@@ -112,7 +112,7 @@ static std::vector<CtxPiece> context_pieces(const Graph& g, const std::vector<st
     const auto& f = prog.fns[size_t(*i)];
     auto [text, at] = ctx_text_at(prog, texts, f.pos.line);
     auto body = decl_rest(text, at);
-    auto item = new_api_of(prog, facts_of(g.analysis)).fn_item(*i);
+    auto item = g.model.fn_item(*i);
     std::vector<CtxPiece> out;
     CtxPiece sig{"signature", {ctx_loc(prog, f.pos.line, path) + "  " + item.signature}};
     for (const auto& r : entries_named(item, "requires")) sig.lines.push_back("    requires " + r);
