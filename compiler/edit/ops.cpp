@@ -298,7 +298,9 @@ void apply(Work& work, const J& op) {
         int64_t f = work.target(op);
         if (f < 0) return;
         set(f, with_use(work.texts[size_t(f)], "use " + m));
-    } else if (w == "change_sig" || w == "extract" || w == "move") {
+    } else if (w == "change_sig") {
+        change_sig(work, op);
+    } else if (w == "extract" || w == "move") {
         work.fail("`" + w + "` is not built yet (edit.in.1)");
     } else if (w == "span") {
         span_edit(work, op);
