@@ -1,6 +1,7 @@
 // The edit ops on `Work`: ids found to one declaration, and the plain text
 // operations; the refactorings are dispatched from here.
 #include "edit/edit.hpp"
+#include "edit/frame.hpp"
 #include "host/text.hpp"
 
 namespace zyl::edit {
@@ -108,13 +109,13 @@ Spot Work::declared_at(const std::string& id) {
     return Spot{h.file, h.decl.head + 1, col, h.decl.name};
 }
 
-static std::string first_word(const std::string& l) {
+std::string first_word(const std::string& l) {
     std::string t = text::trim_start(l);
     auto sp = t.find(' ');
     return sp == std::string::npos ? t : t.substr(0, sp);
 }
 
-static bool starts_directive(const std::string& w) { return w == "requires" || w == "ensures"; }
+bool starts_directive(const std::string& w) { return w == "requires" || w == "ensures"; }
 
 std::string with_use(const std::string& src, const std::string& line) {
     auto lines = split_lines(src);
@@ -300,7 +301,9 @@ void apply(Work& work, const J& op) {
         set(f, with_use(work.texts[size_t(f)], "use " + m));
     } else if (w == "change_sig") {
         change_sig(work, op);
-    } else if (w == "extract" || w == "move") {
+    } else if (w == "extract") {
+        extract(work, op);
+    } else if (w == "move") {
         work.fail("`" + w + "` is not built yet (edit.in.1)");
     } else if (w == "span") {
         span_edit(work, op);

@@ -3,20 +3,11 @@
 #include <algorithm>
 
 #include "edit/edit.hpp"
+#include "edit/frame.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::edit {
-
-using Cs = std::vector<char32_t>;
-
-namespace {
-
-struct Brackets {
-    int64_t close = -1;
-    std::vector<int64_t> commas;
-    bool comment = false;
-};
 
 int64_t offset_of(const Cs& cs, int64_t line, int64_t col) {
     int64_t at = 0, n = 1;
@@ -116,12 +107,6 @@ std::pair<std::string, std::string> split_mode(const std::string& a) {
     return {mode, rest};
 }
 
-struct ListAt {
-    int64_t open = -1;
-    Brackets b;
-    std::string err;
-};
-
 ListAt list_at(const Cs& cs, int64_t i, const std::string& name, const std::string& where) {
     auto nm = text::chars(name);
     int64_t start = name_at(cs, i, nm);
@@ -133,6 +118,8 @@ ListAt list_at(const Cs& cs, int64_t i, const std::string& name, const std::stri
     if (b.comment) return {-1, {}, where + ": a comment is inside the parentheses after `" + name + "`; move it out first"};
     return {open, b, ""};
 }
+
+namespace {
 
 struct SigPlan {
     std::string name;
