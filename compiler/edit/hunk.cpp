@@ -1,5 +1,7 @@
 // Hunks: lines found by their text, in line mode or, for one `-` and one
 // `+` line that quote part of a line, in part mode.
+#include <algorithm>
+
 #include "edit/edit.hpp"
 #include "host/text.hpp"
 

@@ -1,5 +1,7 @@
 // The line scanner every edit shares: declaration heads and their line
 // spans, ids, re-indenting and splicing of whole lines.
+#include <algorithm>
+
 #include "edit/edit.hpp"
 #include "host/text.hpp"
 
