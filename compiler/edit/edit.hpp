@@ -120,6 +120,7 @@ std::string full_id(Work& work, const std::string& id);
 void rename(Work& work, const std::string& id, const std::string& to);
 void change_sig(Work& work, const J& op);
 void extract(Work& work, const J& op);
+void move_decl(Work& work, const J& op);
 
 extern const std::vector<std::string> USAGE;
 std::string counted(int64_t n, const std::string& word);

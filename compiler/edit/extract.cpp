@@ -10,8 +10,6 @@
 
 namespace zyl::edit {
 
-namespace {
-
 // The line with its string literals blanked and its comment cut off.
 std::string code_of(const std::string& line) {
     std::string out;
@@ -28,6 +26,8 @@ std::string code_of(const std::string& line) {
     }
     return out;
 }
+
+namespace {
 
 std::vector<std::string> words_of(const std::string& s) {
     std::vector<std::string> out;

@@ -32,5 +32,7 @@ std::pair<std::string, std::string> split_mode(const std::string& a);
 ListAt list_at(const Cs& cs, int64_t i, const std::string& name, const std::string& where);
 std::string first_word(const std::string& l);
 bool starts_directive(const std::string& w);
+// The line with its string literals blanked and its comment cut off.
+std::string code_of(const std::string& line);
 
 }  // namespace zyl::edit

@@ -304,7 +304,7 @@ void apply(Work& work, const J& op) {
     } else if (w == "extract") {
         extract(work, op);
     } else if (w == "move") {
-        work.fail("`" + w + "` is not built yet (edit.in.1)");
+        move_decl(work, op);
     } else if (w == "span") {
         span_edit(work, op);
     } else {
