@@ -6,6 +6,7 @@
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
 #include "doctor/doctor.hpp"
+#include "edit/edit.hpp"
 #include "explain/explain.hpp"
 #include "fmt/cli.hpp"
 #include "help/help.hpp"
@@ -96,7 +97,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
         Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
         Route{"fmt", [](const Args& rest, const Args&) { return fmt::command(rest); }},
-        stub("edit"),
+        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, build::std_dir()); }},
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
@@ -178,7 +179,7 @@ int run_main(const std::vector<std::string>& args) {
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word that names no command is answered with the nearest one, alone
     // or not.
-    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && known_word(word)) {
+    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && word != "edit" && known_word(word)) {
         io::eprint(USAGE);
         return 2;
     }

@@ -1,0 +1,1 @@
+edit mv_pkg --dry-run

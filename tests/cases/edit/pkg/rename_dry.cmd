@@ -1,0 +1,1 @@
+edit geo_pkg --dry-run

@@ -1,0 +1,1 @@
+edit a.zyl --frob
