@@ -399,11 +399,16 @@ struct Refs {
     // A variant, nested or struct pattern: its qualifier's type, then the
     // variant, both at the pattern's own position.
     void pattern_head(const ast::OptBox<std::string>& qualifier, const ast::Pos& pos) {
-        auto it = resolved.find(pk(pos));
-        if (it == resolved.end()) return;
+        // The checker settles a pattern's variant from the scrutinee's type,
+        // so it sits in the second map; a written qualifier names it all the
+        // same.
+        std::optional<std::string> id;
+        if (auto it = resolved.find(pk(pos)); it != resolved.end()) id = it->second;
+        else if (qualifier) id = resolved_at(pos);
+        if (!id) return;
         if (qualifier)
             if (auto key = type_key(*qualifier)) add(pos, *key);
-        add(pos, it->second);
+        add(pos, *id);
     }
 
     void pattern(const ast::Pattern& p) {
