@@ -1,0 +1,1 @@
+review --files src/old.zyl src/new.zyl --budget 5
