@@ -95,6 +95,8 @@ Snap new_snap(const load::Loaded& loaded, const check::Analysis& a);
 int64_t indent_width(const std::string& line);
 std::string without_attrs(const std::string& line);
 std::string block_text(const std::string& text, int64_t line);
+// The same on a file already split into lines.
+std::string block_text_of(const std::vector<std::string>& lines, int64_t line);
 
 struct EffectChange {
     std::string id;

@@ -41,8 +41,9 @@ std::string without_attrs(const std::string& line) {
     return s;
 }
 
-std::string block_text(const std::string& text, int64_t line) {
-    auto lines = text::lines(text);
+std::string block_text(const std::string& text, int64_t line) { return block_text_of(text::lines(text), line); }
+
+std::string block_text_of(const std::vector<std::string>& lines, int64_t line) {
     int64_t i = line - 1;
     if (i < 0 || i >= int64_t(lines.size())) return "";
     while (i < int64_t(lines.size()) && text::starts_with(text::trim_start(lines[size_t(i)]), "@") &&
@@ -72,6 +73,8 @@ static int64_t file_of(const ast::Program& prog, int64_t line) {
 
 std::map<std::string, std::string> Snap::texts_by_id(bool members) const {
     std::map<std::string, std::string> out;
+    // Each file is split once, not once per declaration.
+    std::map<int64_t, std::vector<std::string>> split;
     for (const auto& [pos, id] : decls) {
         bool member = text::starts_with(id, "field:") || text::starts_with(id, "variant:");
         bool whole = text::starts_with(id, "fn:") || text::starts_with(id, "method:") || text::starts_with(id, "type:") ||
@@ -79,7 +82,9 @@ std::map<std::string, std::string> Snap::texts_by_id(bool members) const {
         if (members ? !member : !whole) continue;
         int64_t f = file_of(prog, pos.line);
         if (f < 0 || size_t(f) >= texts.size()) continue;
-        out[id] = block_text(texts[size_t(f)], pos.line - prog.files[size_t(f)].base);
+        auto it = split.find(f);
+        if (it == split.end()) it = split.emplace(f, text::lines(texts[size_t(f)])).first;
+        out[id] = block_text_of(it->second, pos.line - prog.files[size_t(f)].base);
     }
     return out;
 }
@@ -167,10 +172,10 @@ Impact impact_between(const load::Loaded& before, const check::Analysis& ba, con
     std::map<std::string, std::vector<std::string>> users;
     std::vector<std::string> used;
     std::set<std::string> used_set;
+    std::set<std::pair<std::string, std::string>> user_pairs;
     for (const auto& [fn, ids] : uses)
         for (const auto& x : ids) {
-            auto& u = users[x];
-            if (std::find(u.begin(), u.end(), fn) == u.end()) u.push_back(fn);
+            if (user_pairs.emplace(x, fn).second) users[x].push_back(fn);
             if (used_set.insert(x).second) used.push_back(x);
         }
     auto seeds_of = [&](const std::string& c) {

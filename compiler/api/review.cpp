@@ -2,6 +2,8 @@
 // gained, API breaks, contract changes and untested functions, cut to a
 // token budget.
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "api/ask.hpp"
 #include "api/commands.hpp"
@@ -103,10 +105,13 @@ static bool rv_breaks(const std::string& key, const std::string& o, const std::s
 
 static std::vector<RvItem> rv_api(const std::vector<Decl>& olds, const std::vector<Decl>& news) {
     std::vector<RvItem> out;
+    std::map<std::string, const Decl*> old_by;  // the last old declaration of each id
+    for (const auto& o : olds) old_by[o.id] = &o;
+    std::set<std::string> new_ids;
+    for (const auto& d : news) new_ids.insert(d.id);
     for (const auto& d : news) {
-        const Decl* old = nullptr;
-        for (const auto& o : olds)
-            if (o.id == d.id) old = &o;
+        auto found = old_by.find(d.id);
+        const Decl* old = found == old_by.end() ? nullptr : found->second;
         if (old) {
             std::vector<std::string> changed;
             bool breaking = false;
@@ -128,8 +133,7 @@ static std::vector<RvItem> rv_api(const std::vector<Decl>& olds, const std::vect
         else out.push_back(RvItem{"api", "+ " + d.id + " " + lookup_text(d, "signature"), false});
     }
     for (const auto& o : olds)
-        if (std::none_of(news.begin(), news.end(), [&](const Decl& d) { return d.id == o.id; }))
-            out.push_back(RvItem{"api", "- " + o.id + "  BREAKING: removed", true});
+        if (!new_ids.count(o.id)) out.push_back(RvItem{"api", "- " + o.id + "  BREAKING: removed", true});
     return out;
 }
 
@@ -137,11 +141,12 @@ static std::vector<RvItem> rv_contracts(const std::vector<std::pair<bool, Decl>>
                                         const std::vector<std::pair<bool, Decl>>& news) {
     std::vector<RvItem> out;
     auto shown = [](const std::string& t) { return t.empty() ? std::string("(none)") : t; };
+    std::map<std::string, const Decl*> old_by;
+    for (const auto& [p, o] : olds) old_by[o.id] = &o;
     for (const auto& [pub, d] : news) {
         if (d.kind != "fn" && d.kind != "method") continue;
-        const Decl* old = nullptr;
-        for (const auto& [p, o] : olds)
-            if (o.id == d.id) old = &o;
+        auto found = old_by.find(d.id);
+        const Decl* old = found == old_by.end() ? nullptr : found->second;
         for (const char* k : {"requires", "ensures"}) {
             std::string a = old ? lookup_text(*old, k) : "", b = lookup_text(d, k);
             if (a != b) out.push_back(RvItem{"contracts", d.id + " " + k + ": " + shown(a) + " -> " + shown(b), false});

@@ -75,15 +75,20 @@ static std::string sd_hex8(uint64_t v) {
     return out;
 }
 
+// `split` keeps each file's lines, so a file is split once for all its
+// functions.
 static std::pair<std::string, std::vector<std::string>> sd_body(const ast::Program& prog,
                                                                 const std::vector<std::string>& texts, int64_t start,
-                                                                int64_t next) {
+                                                                int64_t next,
+                                                                std::map<int64_t, std::vector<std::string>>& split) {
     int64_t at = -1;
     for (size_t k = 0; k < prog.files.size(); ++k)
         if (prog.files[k].base < start) at = int64_t(k);
     if (at < 0 || start >= PRELUDE_BASE || size_t(at) >= texts.size()) return {"", {}};
     int64_t base = prog.files[size_t(at)].base;
-    auto lines = text::lines(texts[size_t(at)]);
+    auto cached = split.find(at);
+    if (cached == split.end()) cached = split.emplace(at, text::lines(texts[size_t(at)])).first;
+    const auto& lines = cached->second;
     int64_t d = start - base;
     int64_t last = next > base && next - base - 1 <= int64_t(lines.size()) ? next - base - 1 : int64_t(lines.size());
     std::vector<std::string> body;
@@ -195,10 +200,11 @@ static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, co
         sd_starts(items, starts);
         std::sort(starts.begin(), starts.end());
         for (const auto& it : items) sd_flatten(prog, it, side.decls, 0);
+        std::map<int64_t, std::vector<std::string>> split;
         for (auto& d : side.decls) {
             if (!sd_is_fn(d)) continue;
             auto next = std::upper_bound(starts.begin(), starts.end(), d.line);
-            auto [fp, lines] = sd_body(prog, loaded->texts, d.line, next == starts.end() ? 0 : *next);
+            auto [fp, lines] = sd_body(prog, loaded->texts, d.line, next == starts.end() ? 0 : *next, split);
             d.keys.emplace_back("body", fp);
             d.lines = lines;
         }
