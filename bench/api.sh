@@ -8,13 +8,6 @@
 # Usage: bench/api.sh [ZYL_EXE] [LINES]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
-LINES="${2:-100000}"
-export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-export ZYL_CACHE_DIR="$tmp/cache"
-
 . "$ROOT/bench/package_bench.sh"
 compare "api-text:api --text pkg" "api-symbols:api --symbols pkg" "api-refs:api --refs pkg base/base.zyl 1 8" \
   "check-errors:check-errors pkg/main.zyl" "api-diff:api --diff pkg pkg2"

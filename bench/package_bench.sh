@@ -1,6 +1,14 @@
-# Sourced by api.sh and query.sh: a generated package beside `zyl check`.
-# Needs ROOT, EXE, LINES and tmp; `compare ROW...` prints the check's time
-# and memory, then each row's ("name:arguments of zyl") with its ratios.
+# Sourced by api.sh, edit.sh and query.sh: a generated package beside
+# `zyl check`. Needs ROOT; takes the caller's [ZYL_EXE] [LINES] arguments and
+# sets EXE, LINES and tmp (a private folder, removed on exit, that also holds
+# the cache). `compare ROW...` prints the check's time and memory, then each
+# row's ("name:arguments of zyl") with its ratios.
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+LINES="${2:-100000}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export ZYL_CACHE_DIR="$tmp/cache"
 python3 "$ROOT/bench/gen_package.py" "$tmp" "$LINES"
 
 # best CMD...: the best wall seconds of three runs and that run's peak kilobytes.

@@ -8,12 +8,6 @@
 # Usage: bench/query.sh [ZYL_EXE] [LINES]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
-LINES="${2:-100000}"
-export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-export ZYL_CACHE_DIR="$tmp/cache"
 . "$ROOT/bench/package_bench.sh"
 compare "ask-calls:ask pkg what calls util" "ask-tests:ask pkg which tests reach util" "context:context pkg util" \
   "api-card:api --card pkg"
