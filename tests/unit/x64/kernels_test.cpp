@@ -1,0 +1,184 @@
+// The machine-code kernels, run in this process: the test maps a kernel's
+// bytes executable and calls them with the C convention, which for these
+// argument lists is the compiled code's own.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "codegen/image.hpp"
+#include "mir/opt/switches.hpp"
+#include "x64/gen.hpp"
+
+using namespace zyl;
+
+namespace {
+
+struct Kernel {
+    std::vector<uint8_t> bytes;  // the kernel alone
+    int64_t offset = 0;          // where it started in the image
+    codegen::Image img;
+    void* mem = nullptr;
+
+    explicit Kernel(const std::string& name, bool window = true, size_t before = 0) {
+        img.code.assign(before, 0x90);
+        mir::OptSwitches opts = mir::OptSwitches::parse(window ? "" : "jumpline");
+        auto r = x64::gen_kernel(img, name, opts);
+        EXPECT_TRUE(r.ok()) << name << ": " << (r.ok() ? "" : r.error().message);
+        offset = img.funcs.get_or(name, -1);
+        bytes.assign(img.code.begin() + offset, img.code.end());
+        mem = mmap(nullptr, bytes.size() + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::memcpy(mem, bytes.data(), bytes.size());
+        mprotect(mem, bytes.size() + 4096, PROT_READ | PROT_EXEC);
+    }
+    ~Kernel() { munmap(mem, bytes.size() + 4096); }
+    template <typename F>
+    F* as() const {
+        return reinterpret_cast<F*>(mem);
+    }
+};
+
+using Axpy = void(double* y, const double* x, int64_t n, int64_t round, double a);
+using Axpyf = void(double* y, const double* x, int64_t n, double a);
+using Axpyi = void(int64_t* y, const int64_t* x, int64_t n, int64_t a);
+using Axpy32 = void(float* y, const float* x, int64_t n, double a);
+using Escape = void(const double* cr, int64_t* out, int64_t n, int64_t limit, double ci, double threshold);
+
+const int64_t SENTINEL = 0x5A5A5A5A5A5A5A5A;
+
+double round_single(double d) { return double(float(d)); }
+
+}  // namespace
+
+TEST(Kernels, SizesPlacementAndNoRelocations) {
+    struct Case {
+        const char* name;
+        size_t window, flat;
+    } cases[] = {
+        {"rt.vec_axpy", 181, 179}, {"rt.vec_axpyf", 126, 126}, {"rt.vec_axpyi", 137, 126}, {"rt.vec_axpy32", 124, 115},
+    };
+    for (const Case& c : cases) {
+        Kernel w(c.name, true, 5), f(c.name, false, 5);
+        EXPECT_EQ(w.bytes.size(), c.window) << c.name;
+        EXPECT_EQ(f.bytes.size(), c.flat) << c.name << " without the window";
+        EXPECT_EQ(w.offset % 32, 0) << c.name;
+        EXPECT_EQ(f.offset, 5) << c.name << " follows the code before it";
+        for (int64_t i = 5; i < w.offset; i++) EXPECT_EQ(w.img.code[size_t(i)], 0xCC) << c.name;
+        EXPECT_TRUE(w.img.relocs.empty()) << c.name;
+        // vzeroupper; ret.
+        std::vector<uint8_t> tail(w.bytes.end() - 4, w.bytes.end());
+        EXPECT_EQ(tail, (std::vector<uint8_t>{0xC5, 0xF8, 0x77, 0xC3})) << c.name;
+    }
+}
+
+TEST(Kernels, AxpyiIsExactForThirtyTwoBitInputsAndTouchesNothingPastN) {
+    Kernel k("rt.vec_axpyi");
+    for (int64_t n : {0, 1, 3, 7, 8, 9, 17, 33}) {
+        std::vector<int64_t> y(size_t(n) + 4, SENTINEL), x(size_t(n) + 4, SENTINEL), want;
+        for (int64_t i = 0; i < n; i++) {
+            y[size_t(i)] = (i * 7919) % 2000003 - 1000000;
+            x[size_t(i)] = (i % 2 ? -1 : 1) * (2147483647 - i * 12345);
+        }
+        int64_t a = -2147483648LL + 17;
+        want = y;
+        for (int64_t i = 0; i < n; i++) want[size_t(i)] = y[size_t(i)] + x[size_t(i)] * a;
+        k.as<Axpyi>()(y.data(), x.data(), n, a);
+        EXPECT_EQ(y, want) << n;
+    }
+    // Only the low 32 bits count in the vector part: eight elements take
+    // it, seven run through the full-width tail.
+    for (int64_t n : {8, 7}) {
+        std::vector<int64_t> y(8, 0), x(8, (int64_t(1) << 32) + 1);
+        k.as<Axpyi>()(y.data(), x.data(), n, 3);
+        for (int64_t i = 0; i < n; i++) EXPECT_EQ(y[size_t(i)], n == 8 ? 3 : 3 * ((int64_t(1) << 32) + 1)) << n;
+    }
+}
+
+TEST(Kernels, FloatAxpysRoundTheProductBeforeTheSum) {
+    Kernel f("rt.vec_axpyf"), d("rt.vec_axpy"), s("rt.vec_axpy32");
+    for (int64_t n : {0, 1, 3, 7, 8, 9, 17, 33}) {
+        std::vector<double> x(size_t(n) + 2), y(size_t(n) + 2), yf, yd, yr;
+        for (int64_t i = 0; i < n + 2; i++) {
+            x[size_t(i)] = 1.0 / double(i + 3) + 1e-9 * double(i);
+            y[size_t(i)] = std::sqrt(double(i) + 0.5);
+        }
+        const double a = 0.1;
+        yf = yd = yr = y;
+        f.as<Axpyf>()(yf.data(), x.data(), n, a);
+        d.as<Axpy>()(yd.data(), x.data(), n, 0, a);
+        d.as<Axpy>()(yr.data(), x.data(), n, 1, a);
+        for (int64_t i = 0; i < n + 2; i++) {
+            volatile double p = x[size_t(i)] * a;
+            double plain = i < n ? y[size_t(i)] + p : y[size_t(i)];
+            double rounded = i < n ? round_single(y[size_t(i)] + round_single(p)) : y[size_t(i)];
+            EXPECT_EQ(yf[size_t(i)], plain) << n << " " << i;
+            EXPECT_EQ(yd[size_t(i)], plain) << n << " " << i;
+            EXPECT_EQ(yr[size_t(i)], rounded) << n << " " << i;
+        }
+        std::vector<float> xs(size_t(n) + 2), ys(size_t(n) + 2), want;
+        for (int64_t i = 0; i < n + 2; i++) {
+            xs[size_t(i)] = float(x[size_t(i)]);
+            ys[size_t(i)] = float(y[size_t(i)]);
+        }
+        want = ys;
+        for (int64_t i = 0; i < n; i++) {
+            volatile float p = xs[size_t(i)] * float(a);
+            want[size_t(i)] = ys[size_t(i)] + p;
+        }
+        s.as<Axpy32>()(ys.data(), xs.data(), n, a);
+        EXPECT_EQ(ys, want) << n;
+    }
+    // The flagged form: the single nearest (single of 0.2) + 0.1.
+    double y = 0.1, x = 0.2;
+    d.as<Axpy>()(&y, &x, 1, 1, 1.0);
+    EXPECT_EQ(y, round_single(0.1 + round_single(0.2)));
+    // One array as both operands.
+    std::vector<double> z = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5};
+    f.as<Axpyf>()(z.data(), z.data(), int64_t(z.size()), 2.0);
+    EXPECT_EQ(z[0], 4.5);
+    EXPECT_EQ(z[8], 28.5);
+}
+
+namespace {
+
+int64_t escape_count(double cr, double ci, int64_t limit, double threshold) {
+    double zr = 0, zi = 0;
+    int64_t n = 0;
+    for (int64_t k = 0; k < limit; k++) {
+        volatile double r2 = zr * zr, i2 = zi * zi;
+        if (r2 + i2 > threshold) break;
+        volatile double nzr = r2 - i2 + cr;
+        volatile double two_zr = 2.0 * zr;
+        volatile double nzi = two_zr * zi + ci;
+        zr = nzr;
+        zi = nzi;
+        n++;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(Kernels, EscapeCountsMatchTheScalarIteration) {
+    Kernel k("rt.vec_escape");
+    auto run = [&](std::vector<double> cr, double ci, int64_t limit) {
+        std::vector<int64_t> out(cr.size(), SENTINEL);
+        k.as<Escape>()(cr.data(), out.data(), int64_t(cr.size()), limit, ci, 4.0);
+        return out;
+    };
+    EXPECT_EQ(run(std::vector<double>(8, 0.0), 0.0, 50), std::vector<int64_t>(8, 50));
+    std::vector<double> cr(8, 0.0);
+    cr[3] = 3.0;
+    EXPECT_EQ(run(cr, 0.0, 50)[3], 1);
+    EXPECT_EQ(run(std::vector<double>(16, 0.1), 0.0, 0), std::vector<int64_t>(16, 0));
+    // Every element escapes at once: the block leaves early, counts untouched.
+    EXPECT_EQ(run(std::vector<double>(8, 5.0), 5.0, 1000), std::vector<int64_t>(8, 1));
+    std::vector<double> row;
+    for (int i = 0; i < 16; i++) row.push_back(-2.0 + 0.17 * i);
+    for (double ci : {0.0, 0.3, -0.7}) {
+        std::vector<int64_t> got = run(row, ci, 200);
+        for (size_t i = 0; i < row.size(); i++) EXPECT_EQ(got[i], escape_count(row[i], ci, 200, 4.0)) << i << " " << ci;
+    }
+}
