@@ -11,5 +11,24 @@ void kernel_axpyf(Asm& a);
 void kernel_axpyi(Asm& a);
 void kernel_axpy32(Asm& a);
 void kernel_escape(Asm& a);
+void kernel_zip(Asm& a);
+void kernel_zip32(Asm& a);
+void kernel_scal(Asm& a);
+void kernel_scal32(Asm& a);
+void kernel_widen(Asm& a);
+void kernel_narrow(Asm& a);
+
+// One variant of the zip and scale kernels.
+void zip_loop(Asm& a, int code);
+void zip32_loop(Asm& a, int code);
+void scal_loop(Asm& a, int code, int order);
+void scal32_loop(Asm& a, int code, int order);
+
+// The operation of a code: 0 "fadd", 1 "fsub", 2 "fmul", 3 "fdiv".
+const char* fop_name(int code);
+// Rounds the doubles of r to single precision and back when flag is set.
+void maybe_round(Asm& a, Reg flag, bool packed, Xmm r);
+void round_pd(Asm& a, Xmm r);
+void round_sd(Asm& a, Xmm r);
 
 }  // namespace zyl::x64

@@ -34,21 +34,6 @@ void end(Asm& a, int64_t l) {
     a.ret();
 }
 
-// With the flag in rcx set, rounds the doubles of r to single precision.
-void maybe_round(Asm& a, Xmm r, bool wide) {
-    int64_t skip = a.new_label();
-    a.test_rr(RCX, RCX);
-    a.jcc(CC_E, skip);
-    if (wide) {
-        a.vcvtpd2ps256(XMM3, r);
-        a.vcvtps2pd256(r, XMM3);
-    } else {
-        a.vcvtsd2ss(XMM3, XMM3, r);
-        a.vcvtss2sd(r, XMM3, XMM3);
-    }
-    a.bind(skip);
-}
-
 }  // namespace
 
 // y (rdi) += x (rsi) * a (xmm0), n (rdx) doubles; a non-zero rcx rounds the
@@ -61,20 +46,20 @@ void kernel_axpy(Asm& a) {
     when_zero(a, R10, tail);
     a.vmovupd_rm(XMM1, at(RSI, 0));
     a.vpd256_rrr("fmul", XMM1, XMM1, XMM0);
-    maybe_round(a, XMM1, true);
+    maybe_round(a, RCX, true, XMM1);
     a.vmovupd_rm(XMM2, at(RDI, 0));
     a.vpd256_rrr("fadd", XMM2, XMM2, XMM1);
-    maybe_round(a, XMM2, true);
+    maybe_round(a, RCX, true, XMM2);
     a.vmovupd_mr(at(RDI, 0), XMM2);
     step_back(a, 32, R10, 4, loop);
     a.bind(tail);
     when_zero(a, R11, done);
     a.vmovsd_rm(XMM1, at(RSI, 0));
     a.vsd_rrr("fmul", XMM1, XMM1, XMM0);
-    maybe_round(a, XMM1, false);
+    maybe_round(a, RCX, false, XMM1);
     a.vmovsd_rm(XMM2, at(RDI, 0));
     a.vsd_rrr("fadd", XMM2, XMM2, XMM1);
-    maybe_round(a, XMM2, false);
+    maybe_round(a, RCX, false, XMM2);
     a.vmovsd_mr(at(RDI, 0), XMM2);
     step_back(a, 8, R11, 1, tail);
     end(a, done);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <csignal>
 #include <functional>
 
 #include "codegen/image.hpp"
@@ -44,6 +45,12 @@ using Axpy = void(double* y, const double* x, int64_t n, int64_t round, double a
 using Axpyf = void(double* y, const double* x, int64_t n, double a);
 using Axpyi = void(int64_t* y, const int64_t* x, int64_t n, int64_t a);
 using Axpy32 = void(float* y, const float* x, int64_t n, double a);
+using Zip = void(int64_t op, double* out, const double* a, const double* b, int64_t n, int64_t round);
+using Zip32 = void(int64_t op, float* out, const float* a, const float* b, int64_t n);
+using Scal = void(int64_t op, double* out, const double* x, int64_t n, int64_t round, int64_t order, double s);
+using Scal32 = void(int64_t op, float* out, const float* x, int64_t n, int64_t order, double s);
+using Widen = void(double* out, const float* x, int64_t n);
+using Narrow = void(float* out, const double* x, int64_t n);
 using Escape = void(const double* cr, int64_t* out, int64_t n, int64_t limit, double ci, double threshold);
 
 const int64_t SENTINEL = 0x5A5A5A5A5A5A5A5A;
@@ -57,7 +64,10 @@ TEST(Kernels, SizesPlacementAndNoRelocations) {
         const char* name;
         size_t window, flat;
     } cases[] = {
-        {"rt.vec_axpy", 181, 179}, {"rt.vec_axpyf", 126, 126}, {"rt.vec_axpyi", 137, 126}, {"rt.vec_axpy32", 124, 115},
+        {"rt.vec_axpy", 181, 179},   {"rt.vec_axpyf", 126, 126},   {"rt.vec_axpyi", 137, 126},
+        {"rt.vec_axpy32", 124, 115}, {"rt.vec_zip", 643, 602},     {"rt.vec_zip32", 510, 466},
+        {"rt.vec_scal", 1278, 1194}, {"rt.vec_scal32", 1017, 954}, {"rt.vec_widen", 86, 86},
+        {"rt.vec_narrow", 90, 90},
     };
     for (const Case& c : cases) {
         Kernel w(c.name, true, 5), f(c.name, false, 5);
@@ -67,9 +77,11 @@ TEST(Kernels, SizesPlacementAndNoRelocations) {
         EXPECT_EQ(f.offset, 5) << c.name << " follows the code before it";
         for (int64_t i = 5; i < w.offset; i++) EXPECT_EQ(w.img.code[size_t(i)], 0xCC) << c.name;
         EXPECT_TRUE(w.img.relocs.empty()) << c.name;
-        // vzeroupper; ret.
+        // vzeroupper; ret, or ud2 after the last variant.
         std::vector<uint8_t> tail(w.bytes.end() - 4, w.bytes.end());
-        EXPECT_EQ(tail, (std::vector<uint8_t>{0xC5, 0xF8, 0x77, 0xC3})) << c.name;
+        std::vector<uint8_t> ends = tail[2] == 0x0F ? std::vector<uint8_t>{0x77, 0xC3, 0x0F, 0x0B}
+                                                    : std::vector<uint8_t>{0xC5, 0xF8, 0x77, 0xC3};
+        EXPECT_EQ(tail, ends) << c.name;
     }
 }
 
@@ -181,4 +193,94 @@ TEST(Kernels, EscapeCountsMatchTheScalarIteration) {
         std::vector<int64_t> got = run(row, ci, 200);
         for (size_t i = 0; i < row.size(); i++) EXPECT_EQ(got[i], escape_count(row[i], ci, 200, 4.0)) << i << " " << ci;
     }
+}
+
+namespace {
+
+template <typename T>
+T apply(int op, T a, T b) {
+    volatile T r = op == 0 ? a + b : op == 1 ? a - b : op == 2 ? a * b : a / b;
+    return r;
+}
+
+}  // namespace
+
+TEST(Kernels, ElementWiseKernelsEqualTheirScalarLoops) {
+    Kernel zip("rt.vec_zip"), zip32("rt.vec_zip32"), scal("rt.vec_scal"), scal32("rt.vec_scal32");
+    for (int64_t n : {0, 1, 5, 11, 19}) {
+        std::vector<double> a(size_t(n) + 1), b(size_t(n) + 1);
+        std::vector<float> af(size_t(n) + 1), bf(size_t(n) + 1);
+        for (int64_t i = 0; i <= n; i++) {
+            a[size_t(i)] = 0.1 * double(i + 1) - 0.35;
+            b[size_t(i)] = 1.0 / 3.0 + double(i % 4);
+            af[size_t(i)] = float(a[size_t(i)]);
+            bf[size_t(i)] = float(b[size_t(i)]);
+        }
+        for (int op = 0; op < 4; op++) {
+            for (int64_t round : {0, 1}) {
+                std::vector<double> out(size_t(n) + 1, -7.0), want(size_t(n) + 1, -7.0);
+                for (int64_t i = 0; i < n; i++) {
+                    double r = apply(op, a[size_t(i)], b[size_t(i)]);
+                    want[size_t(i)] = round ? round_single(r) : r;
+                }
+                zip.as<Zip>()(op, out.data(), a.data(), b.data(), n, round);
+                EXPECT_EQ(out, want) << "zip " << op << " " << n << " " << round;
+                for (int64_t order : {0, 1}) {
+                    std::vector<double> sout(size_t(n) + 1, -7.0), swant(size_t(n) + 1, -7.0);
+                    for (int64_t i = 0; i < n; i++) {
+                        double r = order ? apply(op, 2.5, a[size_t(i)]) : apply(op, a[size_t(i)], 2.5);
+                        swant[size_t(i)] = round ? round_single(r) : r;
+                    }
+                    scal.as<Scal>()(op, sout.data(), a.data(), n, round, order, 2.5);
+                    EXPECT_EQ(sout, swant) << "scal " << op << " " << order << " " << n << " " << round;
+                }
+            }
+            std::vector<float> out(size_t(n) + 1, -7.0f), want(size_t(n) + 1, -7.0f);
+            for (int64_t i = 0; i < n; i++) want[size_t(i)] = apply(op, af[size_t(i)], bf[size_t(i)]);
+            zip32.as<Zip32>()(op, out.data(), af.data(), bf.data(), n);
+            EXPECT_EQ(out, want) << "zip32 " << op << " " << n;
+            for (int64_t order : {0, 1}) {
+                std::vector<float> sout(size_t(n) + 1, -7.0f), swant(size_t(n) + 1, -7.0f);
+                float sv = float(0.1);
+                for (int64_t i = 0; i < n; i++)
+                    swant[size_t(i)] = order ? apply(op, sv, af[size_t(i)]) : apply(op, af[size_t(i)], sv);
+                scal32.as<Scal32>()(op, sout.data(), af.data(), n, order, 0.1);
+                EXPECT_EQ(sout, swant) << "scal32 " << op << " " << order << " " << n;
+            }
+        }
+    }
+    // s - x and x - s, in place.
+    std::vector<double> x = {1, 2};
+    scal.as<Scal>()(1, x.data(), x.data(), 2, 0, 1, 10.0);
+    EXPECT_EQ(x, (std::vector<double>{9, 8}));
+    scal.as<Scal>()(1, x.data(), x.data(), 2, 0, 0, 10.0);
+    EXPECT_EQ(x, (std::vector<double>{-1, -2}));
+}
+
+TEST(Kernels, ConversionsRoundToNearestAndKeepSpecialValues) {
+    Kernel widen("rt.vec_widen"), narrow("rt.vec_narrow");
+    std::vector<double> d = {1e300, -1e300, 0.1, NAN, 1.0 / 3.0, -0.0, 65504.0, 1e-50, 7.0};
+    std::vector<float> f(d.size() + 1, 9.0f);
+    narrow.as<Narrow>()(f.data(), d.data(), int64_t(d.size()));
+    for (size_t i = 0; i < d.size(); i++) {
+        float want = float(d[i]);
+        EXPECT_TRUE(std::memcmp(&f[i], &want, 4) == 0) << i;
+    }
+    EXPECT_EQ(f[d.size()], 9.0f);
+    std::vector<double> back(f.size(), 5.0);
+    widen.as<Widen>()(back.data(), f.data(), int64_t(d.size()));
+    EXPECT_TRUE(std::isinf(back[0]) && back[0] > 0);
+    EXPECT_TRUE(std::isnan(back[3]));
+    for (size_t i = 0; i < d.size(); i++) {
+        if (std::isnan(back[i])) continue;
+        EXPECT_EQ(back[i], double(f[i])) << i;
+    }
+    EXPECT_EQ(back[d.size()], 5.0);
+}
+
+TEST(KernelsDeathTest, UnknownCodesReachTheInvalidInstruction) {
+    Kernel zip("rt.vec_zip"), scal("rt.vec_scal");
+    double out = 0, in = 1;
+    EXPECT_EXIT(zip.as<Zip>()(4, &out, &in, &in, 1, 0), testing::KilledBySignal(SIGILL), "");
+    EXPECT_EXIT(scal.as<Scal>()(0, &out, &in, 1, 0, 2, 1.0), testing::KilledBySignal(SIGILL), "");
 }
