@@ -64,7 +64,10 @@ const Emitter EMITTERS[] = {
     {"rt.vec_axpy", kernel_axpy},     {"rt.vec_axpyi", kernel_axpyi}, {"rt.vec_axpyf", kernel_axpyf},
     {"rt.vec_escape", kernel_escape}, {"rt.vec_zip", kernel_zip},     {"rt.vec_scal", kernel_scal},
     {"rt.vec_axpy32", kernel_axpy32}, {"rt.vec_zip32", kernel_zip32}, {"rt.vec_widen", kernel_widen},
-    {"rt.vec_narrow", kernel_narrow}, {"rt.vec_scal32", kernel_scal32}, {"rt.fill", kernel_fill},
+    {"rt.vec_narrow", kernel_narrow}, {"rt.vec_scal32", kernel_scal32},
+    {"rt.vec_sum16", [](Asm& a) { kernel_sum16(a, false); }},
+    {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
+    {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
 };
 
 const Emitter* emitter(const std::string& name) {

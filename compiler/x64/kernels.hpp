@@ -17,6 +17,8 @@ void kernel_scal(Asm& a);
 void kernel_scal32(Asm& a);
 void kernel_widen(Asm& a);
 void kernel_narrow(Asm& a);
+void kernel_sum16(Asm& a, bool f32);
+void kernel_exp(Asm& a);
 
 // One variant of the zip and scale kernels.
 void zip_loop(Asm& a, int code);

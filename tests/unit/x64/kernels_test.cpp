@@ -51,6 +51,9 @@ using Scal = void(int64_t op, double* out, const double* x, int64_t n, int64_t r
 using Scal32 = void(int64_t op, float* out, const float* x, int64_t n, int64_t order, double s);
 using Widen = void(double* out, const float* x, int64_t n);
 using Narrow = void(float* out, const double* x, int64_t n);
+using Sum16 = void(const double* x, const double* y, int64_t n, double* out);
+using Sum16f = void(const float* x, int64_t n, double* out);
+using Exp = int64_t(double* out, const double* in, int64_t n);
 using Escape = void(const double* cr, int64_t* out, int64_t n, int64_t limit, double ci, double threshold);
 
 const int64_t SENTINEL = 0x5A5A5A5A5A5A5A5A;
@@ -283,4 +286,101 @@ TEST(KernelsDeathTest, UnknownCodesReachTheInvalidInstruction) {
     double out = 0, in = 1;
     EXPECT_EXIT(zip.as<Zip>()(4, &out, &in, &in, 1, 0), testing::KilledBySignal(SIGILL), "");
     EXPECT_EXIT(scal.as<Scal>()(0, &out, &in, 1, 0, 2, 1.0), testing::KilledBySignal(SIGILL), "");
+}
+
+TEST(Kernels, SumsKeepTheirOrderOfAdditions) {
+    Kernel sum("rt.vec_sum16"), sumf("rt.vec_sum16_32");
+    for (int64_t n : {0, 16, 48}) {
+        std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+        std::vector<float> xf(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; i++) {
+            x[size_t(i)] = 1.0 / double(i + 1) * (i % 3 ? 1 : -1e8);
+            y[size_t(i)] = 0.5 + 1e-7 * double(i);
+            xf[size_t(i)] = float(x[size_t(i)]);
+        }
+        for (int dot = 0; dot < 3; dot++) {
+            // Running sums per index mod 16, combined as ((s0 + s8) + (s4 + s12)).
+            double s[16] = {};
+            for (int64_t i = 0; i < n; i++) {
+                volatile double term = dot == 1 ? x[size_t(i)] * y[size_t(i)] : dot == 2 ? double(xf[size_t(i)]) : x[size_t(i)];
+                s[i % 16] += term;
+            }
+            double want[4], out[4] = {-1, -1, -1, -1};
+            for (int j = 0; j < 4; j++) {
+                volatile double lo = s[j] + s[j + 8], hi = s[j + 4] + s[j + 12];
+                want[j] = lo + hi;
+            }
+            if (dot == 2) {
+                sumf.as<Sum16f>()(xf.data(), n, out);
+            } else {
+                sum.as<Sum16>()(x.data(), dot ? y.data() : nullptr, n, out);
+            }
+            for (int j = 0; j < 4; j++) EXPECT_EQ(std::memcmp(&out[j], &want[j], 8), 0) << n << " " << dot << " " << j;
+        }
+    }
+}
+
+namespace {
+
+// The kernel's formula for one element, with the same roundings.
+double exp_reference(double x) {
+    const double ln2hi = 0.6931471803691238, ln2lo = 1.9082149292705877e-10, inv_ln2 = 1.4426950408889634;
+    const double P1 = 0.16666666666666602, P2 = -0.0027777777777015593, P3 = 6.613756321437934e-05,
+                 P4 = -1.6533902205465252e-06, P5 = 4.1381367970572385e-08;
+    double a = std::fabs(x);
+    volatile double q = x * inv_ln2;
+    double k = x > 0 ? std::floor(q + 0.5) : std::ceil(q - 0.5);
+    if (a < 1.0397207708399179) k = x > 0 ? 1 : -1;
+    if (a <= 0.34657359027997264) k = 0;
+    volatile double kh = k * ln2hi;
+    volatile double hi = x - kh;
+    volatile double lo = k * ln2lo;
+    volatile double r = hi - lo;
+    volatile double t = r * r;
+    volatile double h = t * P5;
+    for (double p : {P4, P3, P2, P1}) {
+        volatile double s = h + p;
+        h = s * t;
+    }
+    volatile double c = r - h;
+    volatile double rc = r * c;
+    volatile double d = 2.0 - c;
+    volatile double e = rc / d;
+    volatile double f = lo - e;
+    volatile double g = f - hi;
+    volatile double y = 1.0 - g;
+    uint64_t bits = uint64_t(int64_t(k) + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, 8);
+    volatile double out = y * scale;
+    if (a < 3.725290298461914e-09) out = x + 1.0;
+    return out;
+}
+
+}  // namespace
+
+TEST(Kernels, ExponentialStopsBeforeBlocksItCannotDo) {
+    Kernel k("rt.vec_exp");
+    std::vector<double> in = {0.0, 1e-10, -1e-10, 1.0, -1.0, 0.3, 0.5, -0.6, 2.5, -7.25, 100.0, -300.0, 699.0, -699.5, 0.25, 0.75};
+    std::vector<double> out(in.size(), -1.0);
+    EXPECT_EQ(k.as<Exp>()(out.data(), in.data(), int64_t(in.size())), int64_t(in.size()));
+    for (size_t i = 0; i < in.size(); i++) {
+        EXPECT_EQ(out[i], exp_reference(in[i])) << in[i];
+        EXPECT_NEAR(out[i], std::exp(in[i]), std::exp(in[i]) * 4e-16) << in[i];
+    }
+    EXPECT_EQ(out[0], 1.0);
+    EXPECT_EQ(out[1], 1.0 + 1e-10);
+    std::vector<double> three = {1, 2, 3}, none(3, -1.0);
+    EXPECT_EQ(k.as<Exp>()(none.data(), three.data(), 3), 0);
+    EXPECT_EQ(none, std::vector<double>(3, -1.0));
+    for (double bad : {700.0, -700.0, double(NAN)}) {
+        std::vector<double> x = {1, 2, 3, 4, 5, bad, 6, 7, 8, 9};
+        std::vector<double> y(x.size(), -1.0);
+        EXPECT_EQ(k.as<Exp>()(y.data(), x.data(), int64_t(x.size())), 4) << bad;
+        EXPECT_EQ(y[4], -1.0);
+    }
+    // In place.
+    std::vector<double> z = {0.5, 1.5, -2.0, 3.0};
+    k.as<Exp>()(z.data(), z.data(), 4);
+    EXPECT_EQ(z[2], exp_reference(-2.0));
 }
