@@ -19,6 +19,9 @@ void kernel_widen(Asm& a);
 void kernel_narrow(Asm& a);
 void kernel_sum16(Asm& a, bool f32);
 void kernel_exp(Asm& a);
+void kernel_aes_ok(Asm& a);
+void kernel_aes_blocks(Asm& a);
+void kernel_aes_ghash(Asm& a);
 
 // One variant of the zip and scale kernels.
 void zip_loop(Asm& a, int code);
