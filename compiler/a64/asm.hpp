@@ -212,6 +212,8 @@ struct Asm {
     void vorr(int d, int n, int m);
     void vmov(int d, int n);
     void vbif(int d, int n, int m);
+    void vbic(int d, int n, int m);    // bic Vd.16b, Vn.16b, Vm.16b
+    void vfcmgt(int d, int n, int m);  // fcmgt Vd.2d, Vn.2d, Vm.2d
     void vext(int d, int n, int m, int k);
     void vshl4(int d, int n, int k);
     void vushr4(int d, int n, int k);

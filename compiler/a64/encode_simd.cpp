@@ -127,6 +127,8 @@ void Asm::vorr(int d, int n, int m) { word(rrr(0x4EA01C00, d, n, m)); }
 // Unlike mov_rr, a move to itself is still emitted.
 void Asm::vmov(int d, int n) { word(rrr(0x4EA01C00, d, n, n)); }
 void Asm::vbif(int d, int n, int m) { word(rrr(0x6EE01C00, d, n, m)); }
+void Asm::vbic(int d, int n, int m) { word(rrr(0x4E601C00, d, n, m)); }
+void Asm::vfcmgt(int d, int n, int m) { word(rrr(0x6EE0E400, d, n, m)); }
 
 void Asm::vext(int d, int n, int m, int k) {
     if (k < 0 || k > 15) return fail("a64: ext #" + std::to_string(k) + " is outside 0 to 15");

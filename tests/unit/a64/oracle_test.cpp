@@ -438,7 +438,11 @@ TEST(A64Oracle, FloatVectorAndCryptoFamilies) {
                 lane.add("shl " + v(a, "4s") + ", " + v(b, "4s") + ", " + num(k31), [&](Asm& m) { m.vshl4(a, b, k31); });
                 lane.add("ushr " + v(a, "4s") + ", " + v(b, "4s") + ", " + num(k32), [&](Asm& m) { m.vushr4(a, b, k32); });
                 break;
-            default: lane.add("rev64 " + v(a, "16b") + ", " + v(b, "16b"), [&](Asm& m) { m.vrev64(a, b); });
+            default:
+                lane.add("rev64 " + v(a, "16b") + ", " + v(b, "16b"), [&](Asm& m) { m.vrev64(a, b); });
+                lane.add("bic " + v(a, "16b") + ", " + v(b, "16b") + ", " + v(c, "16b"), [&](Asm& m) { m.vbic(a, b, c); });
+                lane.add("fcmgt " + v(a, "2d") + ", " + v(b, "2d") + ", " + v(c, "2d"),
+                         [&](Asm& m) { m.vfcmgt(a, b, c); });
         }
     }
     for (int i = 0; i < 200; i++) {
