@@ -5,7 +5,6 @@ namespace zyl::mir {
 bool plain_lists(const Module&) { return false; }
 
 Func hoist_loads(const Func& f, const OptSwitches&) { return f; }
-Func vecloop(const Func& f, const OptSwitches&) { return f; }
 Func interchange_loops(const Func& f, const OptSwitches&) { return f; }
 Func known_lists(const Func& f, const OptSwitches&) { return f; }
 Func bce_noting(const Func& f, bool, bool, bool, std::vector<std::string>&, const OptSwitches&) { return f; }
