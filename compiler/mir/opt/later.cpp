@@ -11,7 +11,6 @@ Func iv_sums(const Func& f, const OptSwitches&) { return f; }
 Func keep_lengths(const Func& f) { return f; }
 Func fill(const Func& f, bool) { return f; }
 Func hoist_headers(const Func& f, const OptSwitches&) { return f; }
-void vmap_loops(Func&, const OptSwitches&) {}
 void promote(Func&, const OptSwitches&) {}
 std::vector<std::string> rk_explain(const std::string&, const Func&, const Func&, const Func&,
                                     const std::vector<std::string>&, const Module&) {
