@@ -60,6 +60,12 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
     bool cross = crosses(v) || partner_crosses(v);
     std::vector<int64_t> pool;
     if (func.vals.at(v).is_vec()) {
+        // A callee-saved float register is saved as one 8-byte word, so a
+        // vector that lives across a call goes to its slots.
+        if (cross) {
+            loc[v] = slot_for(v);
+            return;
+        }
         pool = t.caller_floats;
     } else if (fl) {
         pool = cross ? t.callee_floats : t.caller_floats;

@@ -72,6 +72,7 @@ struct Move {
     int64_t imm = 0;
     std::string sym;
     bool is_float = false;
+    int64_t lanes = 0;  // 2 or 4 for a vector, moved whole
 };
 
 struct Stub {
@@ -165,7 +166,6 @@ struct Gen {
     // Instructions: gen_inst dispatches on the opcode, one case per row of
     // ops.def.
     void gen_inst(const mir::Inst& i);
-    void no_code(const mir::Inst& i);
     void bitwise(const mir::Inst& i);
     void bit_not(const mir::Inst& i);
     void negate(const mir::Inst& i);
@@ -214,7 +214,20 @@ struct Gen {
     void store_sized(const Mem& m, int64_t v, int64_t size);
     void store_qword(const Mem& m, int64_t v);
     void store_byte(const Mem& m, int64_t v);
+
+    // Vectors.
+    void vec_inst(const mir::Inst& i);
+    void vec4_inst(const mir::Inst& i);
+    Mem vslot(int64_t l) const;
+    Mem vslot4(int64_t l) const;
+    bool is_vec4_val(int64_t v) const;
+    Xmm vreg(int64_t v, Xmm s);
+    void put_vec(int64_t v, Xmm x);
+    Mem vec_mem(const mir::Inst& i);
 };
+
+// The VEX 66 0F opcode of a lane-wise integer or bitwise operation.
+Result<int, Fault> vi_opcode(mir::Opcode op);
 
 // `opts` are the build's optimisation switches, read once by the driver.
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,

@@ -95,6 +95,8 @@ void Gen::call_out(const mir::Inst& i) {
     for (int64_t k = 0; k < i.n; ++k) {
         int64_t v = i.arg(k);
         bool fl = is_float_val(v);
+        // Vectors stay inside the function that makes them.
+        if (v >= 0 && f.vals.at(v).is_vec()) return a.fail("x64: vector v" + std::to_string(v) + " passed to a call");
         if (icall && k == 0) {
             moves.push_back(move_of(S0, v));
         } else if (winc) {

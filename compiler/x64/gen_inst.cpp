@@ -53,18 +53,15 @@ void Gen::gen_inst(const mir::Inst& i) {
         case Opcode::Trap: return a.jmp(stub(i.imm, x, i.n > 1 ? i.b : -1, i.site, i.name));
         case Opcode::Utrap: return a.jmp(stub(14, x, x, i.site, ""));
         case Opcode::Salloc: return stack_area(i);
-        // Vector code: the vectorising passes that emit it are not built yet.
         case Opcode::Vldx: case Opcode::Vstx: case Opcode::Vfadd: case Opcode::Vfsub: case Opcode::Vfmul:
         case Opcode::Vfdiv: case Opcode::Vsplat: case Opcode::Vpack: case Opcode::Vlane: case Opcode::Vhadd:
         case Opcode::Viadd: case Opcode::Visub: case Opcode::Vand: case Opcode::Vor: case Opcode::Vxor:
         case Opcode::Vsign: case Opcode::Vend:
-            return no_code(i);
+            return vec_inst(i);
         case Opcode::Invalid: return a.fail("x64: an instruction without an opcode");
     }
     a.fail("x64: opcode " + std::to_string(int(i.opcode)) + " is out of range");
 }
-
-void Gen::no_code(const mir::Inst& i) { a.fail("x64: no code for `" + std::string(mir::op_text(i.opcode)) + "`"); }
 
 void Gen::bit_not(const mir::Inst& i) {
     a.mov_rr(RAX, gpr(i.a, RAX));

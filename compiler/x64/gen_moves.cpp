@@ -1,4 +1,6 @@
 // Operands, result placement and the parallel move.
+#include <algorithm>
+
 #include "codegen/image_tables.hpp"
 #include "x64/gen.hpp"
 
@@ -118,10 +120,29 @@ Move Gen::move_of(int64_t dst, int64_t v) {
     if (r.opcode == mir::Opcode::Fnaddr) return Move{dst, -1, 0, r.name, fl};
     if (r.opcode == mir::Opcode::Fconst) return Move{dst, -1, 0, fconst_sym(r.fimm), fl};
     if (loc.at(v) < 0) a.fail("value v" + std::to_string(v) + " has no location");
+    const mir::Ty& ty = f.vals.at(v);
+    if (ty.is_vec()) return Move{dst, loc[v], 0, "", true, ty.is_vec4() ? 4 : 2};
     return Move{dst, loc[v], 0, "", fl};
 }
 
 void Gen::emit_move(const Move& mv) {
+    if (mv.lanes > 0) {
+        // A vector moves whole: through its register or its 16 or 32 bytes.
+        bool four = mv.lanes == 4;
+        Xmm x = is_reg(mv.dst) ? xmm_at(mv.dst) : X0;
+        if (is_reg(mv.src)) {
+            x = is_reg(mv.dst) ? x : xmm_at(mv.src);
+            if (is_reg(mv.dst) && four) a.vmov_rr256(x, xmm_at(mv.src));
+            if (is_reg(mv.dst) && !four) a.vmov_rr(x, xmm_at(mv.src));
+        } else if (four) {
+            a.vmovupd_rm(x, vslot4(mv.src));
+        } else {
+            a.vmovupd128_rm(x, vslot(mv.src));
+        }
+        if (is_slot(mv.dst) && four) a.vmovupd_mr(vslot4(mv.dst), x);
+        if (is_slot(mv.dst) && !four) a.vmovupd128_mr(vslot(mv.dst), x);
+        return;
+    }
     if (mv.is_float) {
         Xmm x = is_reg(mv.dst) ? xmm_at(mv.dst) : X0;
         if (mv.src < 0) {
@@ -190,8 +211,13 @@ void Gen::parallel(const std::vector<Move>& moves) {
             }
             pending = rest;
         } else {
+            // The temporary keeps what d holds now, read whole by the
+            // moves that take it.
+            int64_t lanes = 0;
+            for (const Move& m : pending)
+                if (m.src == d) lanes = std::max(lanes, m.lanes);
             int64_t t = p.is_float ? loc_of(X1) : int64_t(S1);
-            emit_move(Move{t, d, 0, "", p.is_float});
+            emit_move(Move{t, d, 0, "", p.is_float, lanes});
             for (Move& m : pending)
                 if (m.src == d) m.src = t;
         }
@@ -202,6 +228,7 @@ void Gen::entry_moves() {
     std::vector<Move> moves;
     int64_t nf = 0, ni = 0;
     for (int64_t p : f.params) {
+        if (f.vals.at(p).is_vec()) return a.fail("x64: vector parameter v" + std::to_string(p) + " of " + f.name);
         if (is_float_val(p)) {
             // Only XMM0..7 carry arguments; a ninth float has no register.
             if (nf >= 8) a.fail("x64: more than eight float parameters in " + f.name);

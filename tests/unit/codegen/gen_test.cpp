@@ -96,9 +96,9 @@ TEST(Gen, ConditionCodes) {
     EXPECT_EQ(power_of_two(0), -1);
 }
 
-// An opcode the generator has no code for, one that names nothing, and a
-// stack area the verifier would refuse stop the build with an internal
-// error; none is skipped or given a default.
+// A lane past the second, an opcode that names nothing, and a stack area
+// the verifier would refuse stop the build with an internal error; none is
+// skipped or given a default.
 TEST(Gen, InstructionsWithoutCodeAreInternalErrors) {
     struct Case {
         const char* what;
@@ -106,8 +106,10 @@ TEST(Gen, InstructionsWithoutCodeAreInternalErrors) {
         const char* message;
     };
     mir::Inst empty_area = mir::inst(0, mir::Opcode::Salloc, {});
+    mir::Inst lane2 = mir::inst(0, mir::Opcode::Vlane, {0});
+    lane2.imm = 2;
     const Case cases[] = {
-        {"vector code", mir::inst(-1, mir::Opcode::Vend, {}), "internal error: f: x64: no code for `vend`"},
+        {"third lane", lane2, "internal error: f: vlane 2: only lanes 0 and 1 can be read"},
         {"no opcode", mir::inst(-1, mir::Opcode::Invalid, {}), "internal error: f: x64: an instruction without an opcode"},
         {"empty stack area", empty_area, "internal error: f: x64: salloc v0 of 0 bytes"},
     };
