@@ -1,4 +1,5 @@
 #include "build/compile.hpp"
+#include "watch/watch.hpp"
 
 #include "build/build_rules.hpp"
 #include "build/lower_file.hpp"
@@ -20,9 +21,8 @@ std::string error_head(const std::string& rule) { return "error[" + rule + "]: "
 
 bool set_nonempty(const char* name) { return !env::get(name).value_or("").empty(); }
 
-// The text the attach rewrite gives; the rewrite joins here once the app
-// framework's attach server exists, and until then it changes nothing.
-std::string attach_retarget(const std::string& text) { return text; }
+// An attached run starts the app through the served app module.
+std::string attach_retarget(const std::string& text) { return watch::retarget(text); }
 
 std::string rt_dir_of(const std::string& root) { return path::join(root, "rt/native"); }
 
