@@ -33,6 +33,13 @@ std::string verdict_text(const check::LoopRow& r) {
     return "no, " + r.reason + " (" + r.rule + ")";
 }
 
+// The nesting depth a "loop" remark names.
+int64_t depth_of(const PerfLine& l) {
+    size_t at = l.text.rfind("nesting depth ");
+    if (at == std::string::npos) return 0;
+    return num::parse_int(l.text.substr(at + 14)).value_or(0);
+}
+
 std::vector<std::string> tabs(const std::string& s) {
     std::vector<std::string> out(1);
     for (char ch : s) {
@@ -103,7 +110,36 @@ int perf_command(const std::vector<std::string>& args) {
         io::print("  no loops");
         return 0;
     }
-    for (const PerfLine& lp : loops) {
+    // A loop's line is that of its first checked operation, which is often
+    // below its `for`: each verdict goes to the first loop not yet given one
+    // whose line is not above the verdict's, outer loops first.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < loops.size(); ++k)
+        if (loops[k].line >= 0) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (loops[a].line != loops[b].line) return loops[a].line < loops[b].line;
+        return depth_of(loops[a]) < depth_of(loops[b]);
+    });
+    std::vector<const check::LoopRow*> by_line;
+    for (const check::LoopRow& r : rows) by_line.push_back(&r);
+    std::stable_sort(by_line.begin(), by_line.end(),
+                     [](const check::LoopRow* a, const check::LoopRow* b) { return a->at.line < b->at.line; });
+    std::vector<std::vector<const check::LoopRow*>> row_of(loops.size());
+    for (const check::LoopRow* r : by_line) {
+        int64_t pick = -1, spare = -1;
+        for (size_t k : order) {
+            if (loops[k].line < r->at.line) continue;
+            if (spare < 0) spare = int64_t(k);
+            if (row_of[k].empty()) {
+                pick = int64_t(k);
+                break;
+            }
+        }
+        if (pick < 0) pick = spare;
+        if (pick >= 0) row_of[size_t(pick)].push_back(r);
+    }
+    for (size_t li = 0; li < loops.size(); ++li) {
+        const PerfLine& lp = loops[li];
         if (lp.line < 0)
             io::print(lp.path + " loop with no checked operation, so no line (" + lp.text + ")");
         else
@@ -117,8 +153,7 @@ int perf_command(const std::vector<std::string>& args) {
         }
         for (const PerfLine& l : lines)
             if (same(l) && l.kind == "vec") io::print("  vectorised: " + l.text);
-        for (const check::LoopRow& r : rows)
-            if (r.at.line == lp.line) io::print("  parallel: " + verdict_text(r));
+        for (const check::LoopRow* r : row_of[li]) io::print("  parallel: " + verdict_text(*r));
         for (const PerfLine& l : lines)
             if (same(l) && l.kind == "inline") io::print("  calls: " + l.text);
     }

@@ -202,6 +202,15 @@ int64_t rk_key(const Func& f, const LoopInfo& lp) {
 
 namespace {
 
+// The sites of the list accesses the copy (the last n blocks) still checks.
+std::set<int64_t> copy_checks(const Func& g, size_t n) {
+    std::set<int64_t> out;
+    for (size_t b = g.blocks.size() - n; b < g.blocks.size(); ++b)
+        for (const Inst& i : g.blocks[b].insts)
+            if (checked_access(i) && i.a >= 0 && is_list(g.vals.at(i.a))) out.insert(i.site);
+    return out;
+}
+
 std::string why_not(const LoopInfo& lp) {
     if (lp.pre < 0) return "the loop has no single entry edge";
     if (lp.exits != 1) return rk_exits_why(lp.exits);
@@ -247,7 +256,17 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
             }
             auto v = version(h, hd, lp, *c, loops, reserve && plain, cache, sw);
             if (v) {
-                note(h, lp, true, true, "", {});
+                // A copy that still checks a list access only lost other
+                // checks; the remark names what kept those.
+                std::set<int64_t> left = copy_checks(v->func, lp.blocks.size());
+                if (left.empty()) {
+                    note(h, lp, true, true, "", {});
+                } else {
+                    std::vector<RkBlocker> bs;
+                    for (const RkBlocker& b : rk_blockers(h, hd, lp))
+                        if (left.count(b.rk_site)) bs.push_back(b);
+                    note(h, lp, true, false, "", bs);
+                }
                 g = v->func;
                 done.insert(v->header);
                 cache = v->cache;
