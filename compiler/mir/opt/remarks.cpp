@@ -235,7 +235,9 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                          std::to_string(rk_depth(loops, lp) + 1));
         int64_t key = rk_key(xf, lp);
         const RkNote* found = nullptr;
-        if (key >= 0)
+        // Only innermost loops are examined; an outer loop shares its
+        // smallest site with an inner one but never has a note of its own.
+        if (key >= 0 && inner)
             for (const RkNote& n : notes)
                 if (n.rk_key == key) found = &n;
         if (rk_accesses(xf, lp) == 0 && inner) {

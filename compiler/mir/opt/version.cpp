@@ -54,9 +54,9 @@ void marks(State& s) {
                 taint(s.f, s.defs, i.a, s.written);
                 if (holds_lists(s.f.vals.at(i.a))) taint(s.f, s.defs, i.a, s.lt);
             } else if (i.opcode == Opcode::Stx || i.opcode == Opcode::Store || i.opcode == Opcode::Vstx) {
-                // A raw store may hit any list's elements.
+                // A raw store may hit any list, its header included.
                 for (size_t v = 0; v < n; ++v)
-                    if (is_list(s.f.vals[v])) s.written[v] = true;
+                    if (is_list(s.f.vals[v])) s.written[v] = s.lt[v] = true;
             }
         }
 }
