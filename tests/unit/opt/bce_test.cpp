@@ -189,3 +189,70 @@ TEST(Bce, ProofOnAnUntestedBoundIsNotUsed) {
     EXPECT_NE(text.find("const 1073741824"), std::string::npos) << text;
     EXPECT_NE(text.find("le v1:n"), std::string::npos) << text;
 }
+
+namespace {
+
+// The trap sites of list reads and writes still checked, in block order.
+std::vector<int64_t> checked_sites_of(const Func& f) {
+    std::vector<int64_t> out;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.site >= 0) out.push_back(i.site);
+    return out;
+}
+
+}  // namespace
+
+TEST(Bce, DominatingAccessesAndPushesDropChecks) {
+    // s1 repeats s0; s2 sits in a block s0 dominates; s3 reads the length
+    // taken before a push; s4 reads 0 after one push; s5 reads 1 after one.
+    // s6 repeats s5's access from a block that does not dominate it.
+    Func f = read(R"(fn f(v0:xs List[int], v1:i int, v9:c bool) int
+  b0(v0:xs List[int], v1:i int, v9:c bool):
+    v2 int = get v0:xs, v1:i !s0
+    v3 int = get v0:xs, v1:i !s1
+    branch v9:c, b1(), b2()
+  b1:
+    v4 int = get v0:xs, v1:i !s2
+    v5 int = len v0:xs
+    v6 int = const 7
+    call rt.list_push(v0:xs, v6)
+    v7 int = get v0:xs, v5 !s3
+    v8 int = const 0
+    v10 int = get v0:xs, v8 !s4
+    v11 int = const 1
+    v12 int = get v0:xs, v11 !s5
+    return v7
+  b2:
+    v13 int = const 1
+    v14 int = get v0:xs, v13 !s6
+    return v2
+)");
+    Func g = dominated(f);
+    EXPECT_EQ(checked_sites_of(g), (std::vector<int64_t>{0, 5, 6})) << func_text(g);
+    EXPECT_EQ(verify(g), std::vector<std::string>{});
+}
+
+TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
+    Func f = read(R"(fn f(v1:n int) List[int]
+  b0(v1:n int):
+    v0 int = const 0
+    v2:xs List[int] = call rt.list_new(v0)
+    v3 int = const 3
+    jump b1(v3)
+  b1(v4:i int):
+    v5 bool = lt v4:i, v1:n
+    branch v5, b2(), b3()
+  b2:
+    call rt.list_push(v2:xs, v4:i)
+    v7 int = const 1
+    v8 int = add v4:i, v7
+    jump b1(v8)
+  b3:
+    return v2:xs
+)");
+    std::string text = func_text(reserve_lists(f));
+    EXPECT_NE(text.find("call rt.list_new_for(v9, v1:n, v10, v11)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("rt.list_reserve"), std::string::npos) << text;
+    EXPECT_NE(text.find("v9 int = const 3"), std::string::npos) << text;
+}
