@@ -256,3 +256,50 @@ TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
     EXPECT_EQ(text.find("rt.list_reserve"), std::string::npos) << text;
     EXPECT_NE(text.find("v9 int = const 3"), std::string::npos) << text;
 }
+
+TEST(Bce, NotesSayWhyALoopKeptItsChecks) {
+    // A loop that also leaves through a `break`.
+    Func f = read(R"(fn f(v0:xs List[int], v1:n int) int
+  b0(v0:xs List[int], v1:n int):
+    v2 int = const 0
+    jump b1(v2)
+  b1(v4:i int):
+    v6 bool = lt v4:i, v1:n
+    branch v6, b2(), b4(v4:i)
+  b2:
+    v7 int = get v0:xs, v4:i !s1
+    v8 bool = lt v7, v2
+    branch v8, b4(v4:i), b3()
+  b3:
+    v10 int = const 1
+    v11 int = add v4:i, v10
+    jump b1(v11)
+  b4(v12 int):
+    return v12
+)");
+    struct Row {
+        const char* off;
+        size_t notes;
+        bool counted, fast;
+        std::string why;
+    };
+    const Row rows[] = {
+        {"", 1, true, true, ""},
+        {"mexit", 1, false, false, rk_exits_why(2)},
+        {"bce", 0, false, false, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.off);
+        std::vector<std::string> notes;
+        Func g = bce_noting(f, false, true, true, notes, OptSwitches::parse(r.off));
+        EXPECT_EQ(verify(g), std::vector<std::string>{});
+        ASSERT_EQ(notes.size(), r.notes);
+        if (notes.empty()) continue;
+        auto n = note_of(notes[0]);
+        ASSERT_TRUE(n.has_value());
+        EXPECT_EQ(n->rk_key, 1);
+        EXPECT_EQ(n->rk_counted, r.counted);
+        EXPECT_EQ(n->rk_fast, r.fast);
+        EXPECT_EQ(n->rk_why, r.why);
+    }
+}
