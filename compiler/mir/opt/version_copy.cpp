@@ -154,7 +154,8 @@ Versioned copy_of(State& s, Guard& gd) {
             if (s.relax.count(pos)) ci.site = -1;
             if (s.room_at.count(pos)) ci.imm = 1;
             auto via = s.via_at.find(pos);
-            if (ci.site < 0 && via != s.via_at.end() && (i.opcode == Opcode::Get || i.opcode == Opcode::Set)) {
+            bool raw = (i.opcode == Opcode::Get && i.dst >= 0) || (i.opcode == Opcode::Set && i.n >= 3);
+            if (ci.site < 0 && via != s.via_at.end() && raw) {
                 int64_t base = data.at(s.fresh_of(via->second));
                 if (i.opcode == Opcode::Get)
                     ci = packed(ci.dst, Opcode::Ldx, {base, ci.b}, f.vals.at(i.dst).elem_bytes(), 0.0, "", -1);

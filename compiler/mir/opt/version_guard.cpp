@@ -21,18 +21,43 @@ int64_t zero(Guard& gd) {
     return gd.zero;
 }
 
-// The loop bound is the list's own length, read just before the loop with
-// nothing after it that could resize the list.
+// The loop bound is the list's own length, read where nothing between the
+// read and the loop can resize the list: no call or primitive given it (or
+// a list it was read from), no store of a row into such a list, no raw store.
 bool bound_is_len(const State& s, int64_t x) {
+    const Func& f = s.f;
     const Def& d = s.defs.at(s.c.bound);
-    if (d.block < 0 || d.at < 0 || d.block != s.lp.pre) return false;
-    const auto& is = s.f.blocks.at(d.block).insts;
-    if (is.at(d.at).opcode != Opcode::Len || is[d.at].a != x) return false;
-    for (size_t k = size_t(d.at) + 1; k < is.size(); ++k) {
-        Opcode op = is[k].opcode;
-        if (op == Opcode::Call || op == Opcode::Icall || op == Opcode::Prim || op == Opcode::Set) return false;
+    if (d.block < 0 || d.at < 0) return false;
+    const Inst& li = f.blocks.at(d.block).insts.at(d.at);
+    if (li.opcode != Opcode::Len || li.a != x) return false;
+    std::vector<Ids> preds(f.blocks.size());
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        for (int64_t t : f.blocks[b].term.targets) preds.at(t).push_back(int64_t(b));
+    std::vector<bool> seen(f.blocks.size(), false), marks(f.vals.size(), false);
+    Ids work{s.lp.pre};
+    bool raw = false;
+    auto look = [&](const Inst& i) {
+        if (i.opcode == Opcode::Call || i.opcode == Opcode::Prim || i.opcode == Opcode::Icall) {
+            for (int64_t u : i.operands())
+                if (u >= 0 && is_list(f.vals.at(u))) taint(f, s.defs, u, marks);
+        } else if (i.opcode == Opcode::Set && holds_lists(f.vals.at(i.a))) {
+            taint(f, s.defs, i.a, marks);
+        } else if (i.opcode == Opcode::Store || i.opcode == Opcode::Stx || i.opcode == Opcode::Vstx) {
+            raw = true;
+        }
+    };
+    while (!work.empty()) {
+        int64_t b = work.back();
+        work.pop_back();
+        if (seen.at(b)) continue;
+        seen[b] = true;
+        const auto& is = f.blocks[b].insts;
+        size_t from = b == d.block ? size_t(d.at) + 1 : 0;
+        for (size_t k = from; k < is.size(); ++k) look(is[k]);
+        if (b == d.block) continue;
+        for (int64_t p : preds[b]) work.push_back(p);
     }
-    return true;
+    return !raw && clean(f, s.defs, x, marks);
 }
 
 int64_t rows_min(State& s, Guard& gd, int64_t x) {
