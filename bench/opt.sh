@@ -6,7 +6,9 @@
 # program must print what its C twin prints. Best of three runs, run
 # interleaved; prints each program's time and ratio to C (and Go), the same
 # with ZYL_OPT_OFF=inline,sroa,forward, the build time and executable size of
-# both builds, and the geometric means of the ratios.
+# both builds, and the geometric means of the ratios. Per program it also
+# prints how many of the innermost loops with list accesses keep their
+# bounds checks, from `zyl perf --explain` of each of its functions.
 # Usage: bench/opt.sh [ZYL_EXE] [NAME...]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,6 +38,23 @@ best() {
   echo "$b"
 }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+# checked SRC: "K of N": of the N innermost loops with list accesses, the K
+# whose bounds checks stay, from the first bounds line under each loop.
+checked() {
+  local fn
+  for fn in $(grep -o '^fn [a-z_0-9]*' "$1" | sed 's/^fn //'); do
+    ZYL_PERF_EXPLAIN="$fn" "$EXE" perf --explain "$fn" "$1" 2>/dev/null || true
+  done | awk '
+    / loop \(innermost/ { inner = 1; next }
+    / loop \(/ { inner = 0; next }
+    inner && /^  bounds checks: / {
+      inner = 0
+      if ($0 ~ /none to remove/) next
+      n++
+      if ($0 !~ /removed behind one guard/) k++
+    }
+    END { printf "%d of %d\n", k, n }'
+}
 
 printf '%-11s %8s %8s %6s %8s %6s %8s %8s %9s %9s\n' program C zyl ratio "zyl-off" ratio build build-off size size-off
 logs="" logs_off="" logs_go="" count=0
@@ -62,6 +81,7 @@ for n in "${names[@]}"; do
   printf '%-11s %8.3f %8.3f %6s %8.3f %6s %8.2f %8.2f %9d %9d\n' "$n" "$c" "$z" "$(ratio "$z" "$c")" "$zo" \
     "$(ratio "$zo" "$c")" "$(echo "$t1 - $t0" | bc -l)" "$(echo "$t2 - $t1" | bc -l)" \
     "$(stat -c %s "$tmp/$n.exe")" "$(stat -c %s "$tmp/$n.off.exe")"
+  echo "  loops with list accesses left checked: $(checked "$src.zyl")"
   logs="$logs + l($z / $c)"
   logs_off="$logs_off + l($zo / $c)"
   if $go_on && [ -f "$src.go" ]; then

@@ -26,6 +26,7 @@
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
+#include "main/cmd_perf.hpp"
 #include "main/cmd_prove.hpp"
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
@@ -104,7 +105,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
         Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
-        stub("perf"),
+        Route{"perf", [](const Args& rest, const Args&) { return perf_command(rest); }},
         Route{"new", [](const Args& rest, const Args&) { return scaffold::command(rest); }},
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
         Route{"diagnose", [](const Args& rest, const Args& all) { return diagnose_command(rest, all); }},

@@ -30,11 +30,11 @@ inline mir::Source source(const std::string& text, const std::string& module = "
 }
 
 // The switches given with the optimiser's inlining, scalar replacement,
-// memory and call-sharing passes and if-conversion off, so the MIR read back
-// is the lowering's own.
+// memory and call-sharing passes, if-conversion and bounds-check removal
+// off, so the MIR read back is the lowering's own.
 inline mir::OptSwitches plain(const mir::OptSwitches& sw = {}) {
     mir::OptSwitches out = sw;
-    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,fold,pure,memo,select").off_rows;
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,fold,pure,memo,select,bce").off_rows;
     return out;
 }
 

@@ -1,0 +1,163 @@
+#include "main/cmd_perf.hpp"
+
+#include <algorithm>
+
+#include "build/lower_file.hpp"
+#include "build/runtime_sources.hpp"
+#include "build/toolchain_dirs.hpp"
+#include "check/parallel/parallel.hpp"
+#include "host/num.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "load/load.hpp"
+
+namespace zyl::main {
+
+namespace {
+
+const char* const PERF_USAGE = "usage: zyl perf FILE [ARGS...] | zyl perf --explain FN FILE";
+
+struct PerfLine {
+    std::string path;
+    int64_t line = 0;
+    std::string kind;
+    std::string text;
+};
+
+std::string verdict_text(const check::LoopRow& r) {
+    if (r.verdict != "sequential") {
+        if (r.par) return "yes, written `par for` (" + r.rule + ")";
+        return "yes, the iterations are independent; the loop goes to the pool when it is big enough (" + r.rule +
+               ", conc.par.8)";
+    }
+    return "no, " + r.reason + " (" + r.rule + ")";
+}
+
+// The nesting depth a "loop" remark names.
+int64_t depth_of(const PerfLine& l) {
+    size_t at = l.text.rfind("nesting depth ");
+    if (at == std::string::npos) return 0;
+    return num::parse_int(l.text.substr(at + 14)).value_or(0);
+}
+
+std::vector<std::string> tabs(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+        if (ch == '\t') out.emplace_back();
+        else out.back() += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+int perf_command(const std::vector<std::string>& args) {
+    if (args.size() != 3 || args[0] != "--explain" || text::starts_with(args[1], "-") ||
+        text::starts_with(args[2], "-")) {
+        io::eprint(PERF_USAGE);
+        return 2;
+    }
+    const std::string& fn = args[1];
+    const std::string& file = args[2];
+    if (env::get("ZYL_PERF_EXPLAIN").value_or("") != fn) {
+        io::eprint("error[tool.perf.1]: start it as `zyl perf --explain FN FILE`");
+        return 2;
+    }
+    std::string dir = build::compiler_dir();
+    auto rt = build::runtime_with(path::join(dir, "rt/native"), file, "0", "0");
+    if (!rt) {
+        io::eprint("error[native.build.3]: can't read the runtime: " + rt.error().to_str());
+        return 2;
+    }
+    std::string std_dir = build::std_dir();
+    auto m = build::lower_file(file, *rt, std_dir);
+    if (!m) {
+        io::eprint("error[native.build.3]: " + m.error().to_str());
+        return 1;
+    }
+    auto loaded = load::load(file, std_dir);
+    if (!loaded) {
+        io::eprint("error: " + loaded.error().message);
+        return 2;
+    }
+    std::vector<std::string> names;
+    for (const auto& f : m->funcs)
+        if (!text::starts_with(f.name, "rt.")) names.push_back(f.name);
+    bool found = false;
+    for (const std::string& n : names) found = found || n == fn || text::ends_with(n, "." + fn);
+    if (!found) {
+        std::sort(names.begin(), names.end());
+        io::eprint("error[tool.perf.1]: no function `" + fn + "` in " + file + "; functions: " + text::join(names, ", "));
+        return 2;
+    }
+    std::vector<PerfLine> lines;
+    for (const std::string& r : m->remarks) {
+        std::vector<std::string> p = tabs(r);
+        if (p.size() != 5 || p[0] != "perf") continue;
+        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4]});
+    }
+    std::vector<check::LoopRow> rows;
+    for (const auto& r : check::parallel_report_rows(loaded->program))
+        if (r.fn == "fn:" + fn || r.fn == "method:" + fn) rows.push_back(r);
+    io::print("perf " + fn + " (" + file + ")");
+    for (const PerfLine& l : lines)
+        if (l.kind == "func") io::print("  " + l.text);
+    std::vector<PerfLine> loops;
+    for (const PerfLine& l : lines)
+        if (l.kind == "loop") loops.push_back(l);
+    std::stable_sort(loops.begin(), loops.end(), [](const PerfLine& a, const PerfLine& b) { return a.line < b.line; });
+    if (loops.empty()) {
+        io::print("  no loops");
+        return 0;
+    }
+    // A loop's line is that of its first checked operation, which is often
+    // below its `for`: each verdict goes to the first loop not yet given one
+    // whose line is not above the verdict's, outer loops first.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < loops.size(); ++k)
+        if (loops[k].line >= 0) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (loops[a].line != loops[b].line) return loops[a].line < loops[b].line;
+        return depth_of(loops[a]) < depth_of(loops[b]);
+    });
+    std::vector<const check::LoopRow*> by_line;
+    for (const check::LoopRow& r : rows) by_line.push_back(&r);
+    std::stable_sort(by_line.begin(), by_line.end(),
+                     [](const check::LoopRow* a, const check::LoopRow* b) { return a->at.line < b->at.line; });
+    std::vector<std::vector<const check::LoopRow*>> row_of(loops.size());
+    for (const check::LoopRow* r : by_line) {
+        int64_t pick = -1, spare = -1;
+        for (size_t k : order) {
+            if (loops[k].line < r->at.line) continue;
+            if (spare < 0) spare = int64_t(k);
+            if (row_of[k].empty()) {
+                pick = int64_t(k);
+                break;
+            }
+        }
+        if (pick < 0) pick = spare;
+        if (pick >= 0) row_of[size_t(pick)].push_back(r);
+    }
+    for (size_t li = 0; li < loops.size(); ++li) {
+        const PerfLine& lp = loops[li];
+        if (lp.line < 0)
+            io::print(lp.path + " loop with no checked operation, so no line (" + lp.text + ")");
+        else
+            io::print(lp.path + ":" + std::to_string(lp.line) + " loop (" + lp.text + ")");
+        auto same = [&](const PerfLine& l) { return l.path == lp.path && l.line == lp.line; };
+        for (const PerfLine& l : lines) {
+            if (!same(l)) continue;
+            if (l.kind == "bce") io::print("  bounds checks: " + l.text);
+            else if (l.kind == "fix") io::print("    fix: " + l.text);
+            else if (l.kind == "hoist") io::print("  list headers: " + l.text);
+        }
+        for (const PerfLine& l : lines)
+            if (same(l) && l.kind == "vec") io::print("  vectorised: " + l.text);
+        for (const check::LoopRow* r : row_of[li]) io::print("  parallel: " + verdict_text(*r));
+        for (const PerfLine& l : lines)
+            if (same(l) && l.kind == "inline") io::print("  calls: " + l.text);
+    }
+    return 0;
+}
+
+}  // namespace zyl::main

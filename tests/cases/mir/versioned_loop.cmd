@@ -1,0 +1,1 @@
+mir versioned_loop.zyl

@@ -1,0 +1,1 @@
+perf --explain flat loops.zyl

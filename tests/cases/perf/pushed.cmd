@@ -1,0 +1,1 @@
+perf --explain grow loops.zyl

@@ -1,0 +1,1 @@
+perf --explain spin loops.zyl
