@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/numbers.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
@@ -168,6 +169,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             return Val{call("rt.list_new", {zero}, *t), *t};
         }
         if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
+        if (ta.name == "Channel" && !in_rt && !lookup(ta.name)) return lower_chan_new(*this, ta.args, args, pos);
         if (threaded && !in_rt && !lookup(ta.name)) {
             if (ta.name == "Atomic") return lower_atomic_new(*this, &ta.args, args, pos);
             if (ta.name == "Mutex") return lower_mutex_new(*this, &ta.args, args, pos);
