@@ -47,7 +47,6 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
 
 
 
-void lower_select(Lower& lw, const ast::Stmt::Select& s) { lw.unsupported(s.pos, "`select`"); }
 
 // ---- Expressions ----
 
