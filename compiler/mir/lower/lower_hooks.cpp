@@ -28,12 +28,6 @@ void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
 
 // ---- Blocks and statements ----
 
-bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {
-    (void)body;
-    (void)i;
-    return false;
-}
-
 
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     // Without the worker pool a loop the analysis found independent still
