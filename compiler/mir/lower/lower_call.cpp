@@ -123,7 +123,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const ast::Pos& npos = nm.pos;
         auto local = lookup(n);
         if (n == "print" && !in_rt) return lower_print(*this, args, pos);
-        if (n == "yield" && !in_rt) return lower_yield(*this, pos);
+        if (n == "yield" && !in_rt) return lower_yield(*this, args, pos);
         if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, nullptr, args, pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);

@@ -14,13 +14,6 @@ namespace zyl::mir {
 
 // ---- Function frame ----
 
-bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name) {
-    if (!f.body || !ast::has_yield(*f.body)) return false;
-    lw.unsupported(f.pos, "generators");
-    lw.end_fn(name, f.pos);
-    return true;
-}
-
 void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
     lw.unsupported(f.pos, "a function without a body");
     lw.end_fn(name, f.pos);
@@ -47,7 +40,6 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
 
 // ---- Calls ----
 
-OptVal lower_yield(Lower& lw, const ast::Pos& pos) { return lw.unsupported(pos, "`yield`"); }
 
 // ---- Methods ----
 

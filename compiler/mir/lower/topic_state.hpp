@@ -86,6 +86,8 @@ struct Forks {
     size_t seq_built = 0;
     std::string seq_target;
     bool marks_off = false;
+    // The element type while a generator's body is lowered.
+    std::optional<Ty> gen_elem;
 };
 
 struct TopicState {
