@@ -7,6 +7,8 @@
 # 2. `fib(40)` written as a fork run under ZYL_THREADS=1 and =8. Aim: 5x or
 #    more on 8 idle cores; the program built with ZYL_PARALLEL=0 no more
 #    than 10% slower than the plain recursion `fib(n - 1) + fib(n - 2)`.
+# 3. A generator of 10 million ints read by `for`, beside the same loop
+#    written with `while`. Aim: within 3x.
 # Usage: bench/channels.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -140,8 +142,31 @@ static long fib(long n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
 int main(void) { printf("%ld\n", fib(40)); return 0; }
 C
 
+cat >"$tmp/gen.zyl" <<'ZYL'
+fn upto(n int) Seq[int]
+    mut i := 0
+    while i < n
+        yield i
+        i += 1
+
+fn main()
+    mut sum := 0
+    for v in upto(10000000)
+        sum += v % 7
+    print(sum)
+ZYL
+cat >"$tmp/loop.zyl" <<'ZYL'
+fn main()
+    mut sum := 0
+    mut i := 0
+    while i < 10000000
+        sum += i % 7
+        i += 1
+    print(sum)
+ZYL
+
 for c in pipe fib; do gcc -O2 -pthread -o "$tmp/$c.cbin" "$tmp/$c.c"; done
-for c in pipe fib plain; do "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null; done
+for c in pipe fib plain gen loop; do "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null; done
 ZYL_PARALLEL=0 "$EXE" build "$tmp/fib.zyl" -o "$tmp/fib_off.bin" >/dev/null
 
 have_go=0
@@ -190,3 +215,7 @@ if [ "$have_go" = 1 ]; then
   line="$line, Go ${secs}s"
 fi
 echo "$line"
+
+best gen "$tmp/gen.bin"; gs=$secs; gk=$peak_kb
+best loop "$tmp/loop.bin"; ls=$secs; same "$tmp/gen.out" "$out"
+echo "generator of 10M ints read by for: ${gs}s ${gk} KB, while loop ${ls}s; $(ratio "$gs" "$ls")x"
