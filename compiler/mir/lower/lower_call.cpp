@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/numbers.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/subsystems.hpp"
@@ -122,7 +123,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         const ast::Pos& npos = nm.pos;
         auto local = lookup(n);
         if (n == "print" && !in_rt) return lower_print(*this, args, pos);
-        if (n == "yield" && !in_rt) return lower_yield(*this, pos);
+        if (n == "yield" && !in_rt) return lower_yield(*this, args, pos);
         if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, nullptr, args, pos);
         if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
@@ -168,6 +169,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             return Val{call("rt.list_new", {zero}, *t), *t};
         }
         if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
+        if (ta.name == "Channel" && !in_rt && !lookup(ta.name)) return lower_chan_new(*this, ta.args, args, pos);
         if (threaded && !in_rt && !lookup(ta.name)) {
             if (ta.name == "Atomic") return lower_atomic_new(*this, &ta.args, args, pos);
             if (ta.name == "Mutex") return lower_mutex_new(*this, &ta.args, args, pos);

@@ -5,9 +5,73 @@
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
+#include "mir/lower/tasks.hpp"
+#include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::mir {
+
+namespace {
+
+const std::string& RULE_CHAN = rules::code(Rule::conc_share_4);
+
+}  // namespace
+
+std::optional<Ty> chan_type_of(Lower& lw, const std::vector<ast::TypeRef>& targs) {
+    if (targs.size() != 1) return std::nullopt;
+    auto e = lw.type_of(targs[0]);
+    if (!e) return std::nullopt;
+    if (e->tag == TyTag::Str) return Ty::Chan(*e);
+    if (tag_in(*e, {TyTag::Opt, TyTag::Chan, TyTag::Unit, TyTag::Fn}) || !can_be_optional(*e)) return std::nullopt;
+    return Ty::Chan(*e);
+}
+
+// `Channel[T](n)`: the runtime judges the capacity before the channel exists.
+OptVal lower_chan_new(Lower& lw, const std::vector<ast::TypeRef>& targs, const std::vector<ast::Arg>& args,
+                      const ast::Pos& pos) {
+    if (targs.size() != 1 || args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `Channel`");
+    auto t = chan_type_of(lw, targs);
+    if (!t) return lw.unsupported(pos, "a `Channel` of this type");
+    auto cap = lw.lower_value(args[0].value, Ty::Int());
+    if (!cap) return std::nullopt;
+    if (cap->ty.tag != TyTag::Int) return lw.unsupported(pos, "a `Channel` capacity of `" + cap->ty.name() + "`");
+    trap_if_message(lw, lw.call("rt.chan_cap_fault", {cap->id}, Ty::Int()), RULE_CHAN, pos);
+    return Val{lw.call("rt.chan_new_cap", {cap->id}, *t), *t};
+}
+
+// A received 0 is a closed, drained channel, or a wait that gave up on a
+// deadlock; only the second leaves a fault pending.
+void chan_none_check(Lower& lw, int64_t v, const ast::Pos& pos) {
+    int64_t none = lw.new_block(), next = lw.new_block();
+    lw.branch(lw.op(Opcode::Eq, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), none, {}, next, {});
+    lw.seal(none);
+    lw.cur = none;
+    chan_deadlock_trap(lw, pos);
+    lw.jump(next, {});
+    lw.seal(next);
+    lw.cur = next;
+}
+
+// `task.select([a, b, c])`: the index of a listed channel with a value.
+OptVal lower_chan_select(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `task.select`");
+    const auto* list = std::get_if<ast::Expr::ListLit>(&args[0].value.v);
+    if (!list) return lw.unsupported(pos, "`task.select` of a list that isn't written out");
+    const int64_t n = (int64_t)list->items.size();
+    int64_t table = lw.call("rt.alloc", {lw.konst((n + 1) * 8, Ty::Int()), lw.konst(13, Ty::Int())}, Ty::Int());
+    for (int64_t k = 0; k < n; k++) {
+        const ast::Expr& item = list->items[(size_t)k];
+        auto c = lw.lower_value(item, std::nullopt);
+        if (!c) return std::nullopt;
+        if (c->ty.tag != TyTag::Chan) return lw.unsupported(expr_pos(item), "`task.select` of `" + c->ty.name() + "`");
+        lw.call("rt.chan_slot", {table, lw.konst(k, Ty::Int()), c->id}, Ty::Unit());
+    }
+    Ty o = Ty::Opt(Ty::Int());
+    int64_t x = lw.call("rt.chan_select", {table, lw.konst(n, Ty::Int())}, o);
+    chan_none_check(lw, x, pos);
+    return Val{x, o};
+}
 
 OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                                 const std::vector<ast::Arg>& args) {
@@ -22,11 +86,15 @@ OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const
             return lw.unsupported(pos, "`send` of `" + v->ty.name() + "` on `" + r.ty.name() + "`");
         int64_t w = lw.copy_if_place(args[0].value, *v);
         if (e.tag != TyTag::Str) w = present(lw, Val{w, e}).id;
-        lw.call("rt.chan_send", {r.id, w}, Ty::Int());
+        trap_if_message(lw, lw.call("rt.chan_send", {r.id, w}, Ty::Int()), RULE_CHAN, pos);
         return Val{-1, Ty::Unit()};
     }
-    if ((name == "recv" || name == "try_recv") && args.empty())
-        return Val{lw.call(name == "recv" ? "rt.chan_recv" : "rt.chan_try_recv", {r.id}, o), o};
+    if (name == "recv" && args.empty()) {
+        int64_t x = lw.call("rt.chan_recv", {r.id}, o);
+        chan_none_check(lw, x, pos);
+        return Val{x, o};
+    }
+    if (name == "try_recv" && args.empty()) return Val{lw.call("rt.chan_try_recv", {r.id}, o), o};
     if (name == "recv_for" && args.size() == 1) {
         auto ms = lw.lower_value(args[0].value, Ty::Int());
         if (!ms) return std::nullopt;
@@ -34,7 +102,7 @@ OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const
         return Val{lw.call("rt.chan_recv_for", {r.id, ms->id}, o), o};
     }
     if (name == "close" && args.empty()) {
-        lw.call("rt.chan_close", {r.id}, Ty::Int());
+        trap_if_message(lw, lw.call("rt.chan_close", {r.id}, Ty::Int()), RULE_CHAN, pos);
         return Val{-1, Ty::Unit()};
     }
     return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
@@ -51,8 +119,12 @@ bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::
     lw.cur = head;
     loop_poll(lw, pos);
     int64_t v = lw.call("rt.chan_recv", {c.id}, o);
-    int64_t inside = lw.new_block(), exit = lw.new_block();
-    lw.branch(lw.op(Opcode::Ne, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
+    int64_t inside = lw.new_block(), exit = lw.new_block(), check = lw.new_block();
+    lw.branch(lw.op(Opcode::Ne, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, check, {});
+    lw.seal(check);
+    lw.cur = check;
+    chan_deadlock_trap(lw, pos);
+    lw.jump(exit, {});
     lw.seal(inside);
     lw.cur = inside;
     lw.declare(var, e, unwrap_word(lw, Val{v, o}));

@@ -6,6 +6,7 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
+#include "mir/lower/subsystems.hpp"
 #include "mir/lower/tasks.hpp"
 
 namespace zyl::mir {
@@ -63,7 +64,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
     int64_t site = add_site(RULE_CALL, SiteKind::Call, shown, pos);
     int64_t word = 0;
     if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, Opcode::Call, args, word, 0.0, in_rt ? callee : ct_call(*this, callee), site);
+    Inst i = packed(-1, Opcode::Call, args, word, 0.0, in_rt ? callee : fork_seq_call(*this, ct_call(*this, callee)), site);
     if (t.is_unit()) {
         emit_void(i);
         never_end(*this, callee);

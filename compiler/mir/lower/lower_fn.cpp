@@ -66,7 +66,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     Sig sig = *found;
     Ids ps = begin_fn(name, sig.ret, sig.params);
     fails = sig.fails;
-    if (lower_gen_fn(*this, f, name)) return;
+    if (lower_gen_fn(*this, f, name, key, owner)) return;
     // The signature under this key must cover this declaration's parameters.
     size_t wanted = f.params.size() + (f.receiver ? 1 : 0);
     if (sig.params.size() < wanted || ps.size() < wanted) {

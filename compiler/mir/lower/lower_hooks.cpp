@@ -14,25 +14,12 @@ namespace zyl::mir {
 
 // ---- Function frame ----
 
-bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name) {
-    if (!f.body || !ast::has_yield(*f.body)) return false;
-    lw.unsupported(f.pos, "generators");
-    lw.end_fn(name, f.pos);
-    return true;
-}
-
 void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
     lw.unsupported(f.pos, "a function without a body");
     lw.end_fn(name, f.pos);
 }
 
 // ---- Blocks and statements ----
-
-bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {
-    (void)body;
-    (void)i;
-    return false;
-}
 
 
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
@@ -47,14 +34,12 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
 
 
 
-void lower_select(Lower& lw, const ast::Stmt::Select& s) { lw.unsupported(s.pos, "`select`"); }
 
 // ---- Expressions ----
 
 
 // ---- Calls ----
 
-OptVal lower_yield(Lower& lw, const ast::Pos& pos) { return lw.unsupported(pos, "`yield`"); }
 
 // ---- Methods ----
 

@@ -200,6 +200,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return res;
     }
     if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
+    // A field that holds a function, called through a named value: `self.step()`.
+    if (t.tag == TyTag::Struct && recv.kind() == ast::Expr::Kind::Name && slot_of(*this, t.n, name) >= 0) {
+        auto fv = lower_value(ast::Expr{ast::Expr::Member{recv, name, npos}}, std::nullopt);
+        if (fv && fv->ty.tag == TyTag::Fn) return call_fn_value(*this, *fv, args, npos);
+    }
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
         return output_method(*this, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))

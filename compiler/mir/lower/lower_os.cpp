@@ -95,6 +95,7 @@ Ty std_call_error(Lower& lw, const ast::Expr& recv) {
 OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name, const ast::Pos& pos,
                               const std::vector<ast::Arg>& args) {
     if (m == "io" && name == "eprint") return lower_eprint(lw, args, pos);
+    if (m == "task" && name == "select") return lower_chan_select(lw, args, pos);
     if (m == "hash" || m == "random" || m == "crypto") return lower_std_call(lw, m, name, pos, args);
     if (m == "bytes" && name == "zeros") return lower_bytes_zeros(lw, args, pos);
     if (m == "hw") return lower_hw_call(lw, name, pos, args);

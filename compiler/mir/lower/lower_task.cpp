@@ -180,6 +180,7 @@ std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e) {
 
 void build_task_fns(Lower& lw) {
     if (!lw.threaded) return;
+    gen_fork_seqs(lw);
     while (lw.tk.built < (int64_t)lw.tk.sites.size()) {
         int64_t k = lw.tk.built++;
         const SpawnSite site = lw.tk.sites[k];

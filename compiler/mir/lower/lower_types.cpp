@@ -7,6 +7,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tasks.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/types.hpp"
 
 namespace zyl::mir {
@@ -89,12 +90,7 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
         return Ty::List(*e);
     }
     if (name == "Map" || name == "Set") return coll_type_of(*this, name, n.args);
-    if (name == "Channel") {
-        if (n.args.size() != 1) return std::nullopt;
-        auto e = type_of(n.args[0]);
-        if (!e) return std::nullopt;
-        return Ty::Chan(*e);
-    }
+    if (name == "Channel") return chan_type_of(*this, n.args);
     if (name == "Atomic") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = type_of(n.args[0]);

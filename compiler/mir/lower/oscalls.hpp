@@ -14,6 +14,14 @@ OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const
                          const std::vector<ast::Arg>& args);
 bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
                     const ast::Pos& pos);
+std::optional<Ty> chan_type_of(Lower& lw, const std::vector<ast::TypeRef>& targs);
+OptVal lower_chan_new(Lower& lw, const std::vector<ast::TypeRef>& targs, const std::vector<ast::Arg>& args,
+                      const ast::Pos& pos);
+void chan_none_check(Lower& lw, int64_t v, const ast::Pos& pos);
+// `for` over a type with a `next` method (lower_iter.cpp).
+bool lower_iter_for(Lower& lw, const std::string& var, const ast::Expr& iter, const Val& s,
+                    const std::vector<ast::Stmt>& body, bool mutable_, const ast::Pos& pos);
+OptVal lower_chan_select(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 void os_range_check(Lower& lw, bool is_exit, int64_t v, const ast::Pos& pos);
 
 // `hash`, `random` and `crypto` (lower_stdcall.cpp).

@@ -8,15 +8,19 @@ namespace zyl::mir {
 
 void build_task_fns(Lower& lw);
 void gen_task_dispatch(Lower& lw);
-bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name);
+bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, const std::string& key,
+                  const std::string& owner);
 void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name);
 void end_scope_exits(Lower& lw, const std::vector<ast::Stmt>& body);
 bool fork_stmt(Lower& lw, const std::vector<ast::Stmt>& body, size_t i);
+// The callee a direct call goes to: the ".seq" copy of the sequential-copy target.
+std::string fork_seq_call(const Lower& lw, const std::string& key);
+void gen_fork_seqs(Lower& lw);
 void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value);
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_);
 void lower_with(Lower& lw, const ast::Stmt::With& w);
 void lower_select(Lower& lw, const ast::Stmt::Select& s);
-OptVal lower_yield(Lower& lw, const ast::Pos& pos);
+OptVal lower_yield(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 OptVal lower_atomic_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std::vector<ast::Arg>& args,
                         const ast::Pos& pos);
 OptVal lower_sync_new(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);

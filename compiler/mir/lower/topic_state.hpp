@@ -78,8 +78,21 @@ struct Tasks {
     int64_t dispatched = -1;  // sites the dispatcher tests, -1 before it exists
 };
 
+// Fork runs: the sequential copies of recursive callees, and the call
+// that the lowering of such a copy (or of a run's sequential path) turns
+// into a call of the copy.
+struct Forks {
+    std::vector<std::string> seq_list;  // keys needing a ".seq" copy, in order
+    size_t seq_built = 0;
+    std::string seq_target;
+    bool marks_off = false;
+    // The element type while a generator's body is lowered.
+    std::optional<Ty> gen_elem;
+};
+
 struct TopicState {
     Tasks tk;
+    Forks fk;
     Uniq uniq;
     MapMemo map_memo;
     // Contracts (lower_contract.cpp).
