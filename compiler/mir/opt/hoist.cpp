@@ -1,9 +1,12 @@
 // List header hoisting: a list that a loop only reads and writes element by
 // element has its length and data pointer read once in the preheader; the
 // loop's accesses become a bounds check (keeping the access's site) and an
-// unchecked indexed load or store against the hoisted values.
+// unchecked indexed load or store against the hoisted values. An access
+// proven in range already needs neither the check nor the length.
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
@@ -48,11 +51,11 @@ Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand,
             for (int64_t k = 0; k < i.argc(); ++k) {
                 int64_t v = i.arg(k);
                 if (!considered(v)) continue;
-                bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set || i.opcode == Opcode::Len;
-                if (k == 0 && elem) {
+                bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set;
+                if (k == 0 && (i.opcode == Opcode::Len || (elem && i.site >= 0))) {
                     count[v] += 1;
                     wants_len[v] = true;
-                } else if (k == 0 && i.opcode == Opcode::Data) {
+                } else if (k == 0 && (elem || i.opcode == Opcode::Data)) {
                     count[v] += 1;
                 } else {
                     bad[v] = true;
@@ -85,27 +88,45 @@ Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand,
     if (datas.empty()) return g0;
     for (int64_t b : lp.blocks) {
         std::vector<Inst> out;
+        // (list, index) pairs an earlier access of this block has shown in
+        // range; the loop never changes these lists' lengths.
+        std::set<std::pair<int64_t, int64_t>> passed;
         for (const Inst& i : g.blocks[b].insts) {
             int64_t x = i.a;
             bool has_len = i.argc() > 0 && lens.count(x);
-            if (i.opcode == Opcode::Data && i.argc() > 0 && datas.count(x)) {
+            bool has_data = i.argc() > 0 && datas.count(x);
+            bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set;
+            if (i.opcode == Opcode::Data && has_data) {
                 out.push_back(inst(i.dst, Opcode::Copy, {datas[x]}));
             } else if (i.opcode == Opcode::Len && has_len) {
                 out.push_back(inst(i.dst, Opcode::Copy, {lens[x]}));
-            } else if (i.opcode == Opcode::Get && has_len) {
+            } else if (elem && has_data && (has_len || i.site < 0)) {
                 int64_t idx = i.arg(1);
-                out.push_back(packed(-1, Opcode::Bounds, {idx, lens[x]}, 0, 0.0, "", i.site));
-                out.push_back(packed(i.dst, Opcode::Ldx, {datas[x], idx}, g.vals.at(i.dst).elem_bytes(), 0.0, "", -1));
-            } else if (i.opcode == Opcode::Set && has_len) {
-                int64_t idx = i.arg(1), v = i.arg(2);
-                out.push_back(packed(-1, Opcode::Bounds, {idx, lens[x]}, 0, 0.0, "", i.site));
-                out.push_back(packed(-1, Opcode::Stx, {datas[x], idx, v}, g.vals.at(v).elem_bytes(), 0.0, "", -1));
+                if (i.site >= 0 && !passed.count({x, idx}))
+                    out.push_back(packed(-1, Opcode::Bounds, {idx, lens[x]}, 0, 0.0, "", i.site));
+                passed.insert({x, idx});
+                if (i.opcode == Opcode::Get) {
+                    out.push_back(
+                        packed(i.dst, Opcode::Ldx, {datas[x], idx}, g.vals.at(i.dst).elem_bytes(), 0.0, "", -1));
+                } else {
+                    int64_t v = i.arg(2);
+                    out.push_back(packed(-1, Opcode::Stx, {datas[x], idx, v}, g.vals.at(v).elem_bytes(), 0.0, "", -1));
+                }
             } else {
                 out.push_back(i);
             }
         }
         g.blocks[b].insts = std::move(out);
     }
+    // A length only unchecked accesses wanted is not read at all.
+    std::set<int64_t> read;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : g.blocks[b].insts)
+            for (int64_t v : i.operands()) read.insert(v);
+    std::vector<Inst>& pre = g.blocks[lp.pre].insts;
+    for (const auto& [x, l] : lens)
+        if (!read.count(l))
+            pre.erase(std::remove_if(pre.begin(), pre.end(), [l = l](const Inst& i) { return i.dst == l; }), pre.end());
     return g;
 }
 

@@ -201,11 +201,12 @@ TEST(LoopPasses, FillLoops) {
 
 TEST(LoopPasses, HeaderHoisting) {
     run_cases(hoist, {
-        {"a list read in the loop: length and data once before it, a check at the read's site",
-         counted("List[u16]", "    v6 u16 = get v0, v2 !s3\n    set v0, v2, v6 !s4\n"),
+        {"a list read in the loop: length and data once before it, a check at the access's site, once per index",
+         counted("List[u16]", "    v6 u16 = get v0, v2 !s3\n    set v0, v1, v6 !s4\n    set v0, v2, v6 !s5\n"),
          "fn f(v0 List[u16], v1 int) int\n  b0(v0 List[u16], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
          "    v11 int = data v0\n    jump b1(v9)\n  b1(v2 int):\n    v4 bool = lt v2, v1\n    branch v4, b2(), b3()\n"
-         "  b2:\n    bounds v2, v10 !s3\n    v6 u16 = ldx v11, v2 *2\n    bounds v2, v10 !s4\n    stx v11, v2, v6 *2\n"
+         "  b2:\n    bounds v2, v10 !s3\n    v6 u16 = ldx v11, v2 *2\n    bounds v1, v10 !s4\n    stx v11, v1, v6 *2\n"
+         "    stx v11, v2, v6 *2\n"
          "    v5 int = const 1\n    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n"},
         {"the list handed to a call stays",
          counted("List[int]", "    v6 int = get v0, v2 !s3\n    v7 int = call g(v0)\n"), ""},
