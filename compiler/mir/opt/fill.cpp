@@ -73,9 +73,9 @@ std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const 
         rinc = nth(latch, rk);
         if (!defined_in(defs, rinc, bb)) return std::nullopt;
         const Inst& ri = body.insts[defs[rinc].at];
+        if (ri.opcode != Opcode::Add || ri.n != 2 || ri.a != r || ri.site >= 0) return std::nullopt;
         auto one = const_of(f, defs, ri.b);
-        if (ri.opcode != Opcode::Add || ri.n != 2 || ri.a != r || ri.site >= 0 || !one || *one != 1)
-            return std::nullopt;
+        if (!one || *one != 1) return std::nullopt;
     }
     const Inst* store = nullptr;
     for (const Inst& i : body.insts) {
