@@ -172,6 +172,22 @@ TEST(LoopPasses, FillLoops) {
          "    v11 int = const 1\n    v12 int = mul v1, v11\n    v13 int = add v0, v12\n"
          "    call rt.fill(v13, v10, v1, v11)\n    jump b1(v2)\n"},
     });
+    run_cases(fill_on, {
+        {"a second counter as the index: the fill starts at its first value, which ends n higher",
+         "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    v10 int = const 3\n    jump b1(v1, v10)\n"
+         "  b1(v3 int, v8 int):\n    v4 bool = lt v3, v2\n    branch v4, b2(), b3()\n  b2:\n    stx v0, v8, v1 *8\n"
+         "    v6 int = const 1\n    v7 int = add v3, v6\n    v9 int = add v8, v6\n    jump b1(v7, v9)\n"
+         "  b3:\n    return v8\n",
+         "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    v10 int = const 3\n    v12 bool = lt v1, v2\n"
+         "    branch v12, b2(), b1(v10)\n  b1(v11 int):\n    return v11\n  b2:\n    v13 int = sub v2, v1\n"
+         "    v14 int = const 8\n    v15 int = mul v10, v14\n    v16 int = add v0, v15\n"
+         "    call rt.fill(v16, v13, v1, v14)\n    v17 int = add v10, v13\n    jump b1(v17)\n"},
+        {"a second counter that is not stepped by 1: not a fill",
+         "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    jump b1(v1, v1)\n"
+         "  b1(v3 int, v8 int):\n    v4 bool = lt v3, v2\n    branch v4, b2(), b3()\n  b2:\n    stx v0, v8, v1 *8\n"
+         "    v6 int = const 1\n    v7 int = add v3, v6\n    v9 int = neg v8\n    jump b1(v7, v9)\n  b3:\n    return v0\n",
+         ""},
+    });
     // Nine loops one after another: eight become calls.
     std::string nine = "fn f(v0 int, v1 int) int\n  b0(v0 int, v1 int):\n    v2 int = const 0\n    jump b1(v2)\n";
     int64_t v = 3;
