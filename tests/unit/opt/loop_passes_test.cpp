@@ -260,6 +260,21 @@ TEST(LoopPasses, InvariantLoads) {
          "    store v1, v3 +24\n    jump b1(v5)\n  b3:\n    return v3\n"},
         {"a store to that field anywhere keeps it", head + "    store v1, v3 +16\n" + tail, ""},
         {"a call keeps everything", head + "    call rt.list_push(v0, v3)\n" + tail, ""},
+        {"a primitive other than the address ones keeps everything", head + "    v6 int = prim load64(v3)\n" + tail,
+         ""},
+    });
+    // Two nested loops: the field read in the inner one ends before the outer one.
+    std::string nest = "fn f(v0 Point, v1 int) int\n  b0(v0 Point, v1 int):\n    jump b1(v1)\n"
+                       "  b1(v2 int):\n    v3 bool = lt v2, v1\n    branch v3, b2(), b5()\n  b2:\n    jump b3(v2)\n"
+                       "  b3(v4 int):\n    v5 bool = lt v4, v1\n    branch v5, b4(), b1(v4)\n";
+    run_cases(hoist_reads, {
+        {"nested loops", nest + "  b4:\n    v6 int = load v0 +8\n    jump b3(v6)\n  b5:\n    return v2\n",
+         "fn f(v0 Point, v1 int) int\n  b0(v0 Point, v1 int):\n    v6 int = load v0 +8\n    jump b1(v1)\n"
+         "  b1(v2 int):\n    v3 bool = lt v2, v1\n    branch v3, b2(), b5()\n  b2:\n    jump b3(v2)\n"
+         "  b3(v4 int):\n    v5 bool = lt v4, v1\n    branch v5, b4(), b1(v4)\n  b4:\n    jump b3(v6)\n"
+         "  b5:\n    return v2\n"},
+        {"a read of a copied base stays",
+         nest + "  b4:\n    v7 Point = copy v0\n    v6 int = load v7 +8\n    jump b3(v6)\n  b5:\n    return v2\n", ""},
     });
 }
 
@@ -296,6 +311,8 @@ TEST(LoopPasses, PromotedCells) {
                "    v9 float = fadd v7, v8\n    stx v0, v1, v9 *8\n    v10 int = const 1\n    v11 int = add v5, v10\n"
                "    jump b1(v11)\n  b3:\n    return v2\n";
     };
+    std::string stores_at_counter = loop("1");
+    stores_at_counter.replace(stores_at_counter.find("stx v0, v1,"), 11, "stx v0, v5,");
     run_cases(promote_on, {
         {"loaded once when the loop runs, carried, stored once", loop("1"),
          "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    v3 int = const 1\n"
@@ -305,5 +322,6 @@ TEST(LoopPasses, PromotedCells) {
          "  b4:\n    v12 bool = lt v4, v2\n    branch v12, b5(), b3()\n  b5:\n    v13 float = ldx v0, v1 *8\n"
          "    jump b1(v4, v13)\n  b6:\n    stx v0, v1, v14 *8\n    jump b3()\n"},
         {"j from the cell itself may meet it", loop("0"), ""},
+        {"a cell only read, the store going to the counter's element: nothing changes", stores_at_counter, ""},
     });
 }
