@@ -1,7 +1,9 @@
 // Load forwarding: reads whose value is known already and checks that have
 // passed already, per block from the states its predecessors agree on.
 #include <charconv>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "host/text.hpp"
@@ -260,6 +262,96 @@ FwState fw_through(const Func& f, const std::vector<Def>& defs, const FwOpts& o,
 }
 
 }  // namespace
+
+// Invariant load hoisting: reads that give the same result on every
+// iteration of a loop without calls and traps move to its preheader.
+namespace {
+
+bool licm_record(const Ty& t) { return t.tag == TyTag::Struct || t.tag == TyTag::Tuple; }
+
+bool licm_solid(const Func& g, const std::vector<Def>& defs, int64_t v) {
+    if (v < 0 || size_t(v) >= defs.size()) return false;
+    const Def& d = defs[v];
+    if (d.block == 0 && d.at < 0) return true;
+    if (d.block < 0 || d.at < 0) return false;
+    const Inst& i = g.blocks.at(d.block).insts.at(d.at);
+    if (i.opcode == Opcode::Load || i.opcode == Opcode::Get || i.opcode == Opcode::Ldx) return true;
+    if (i.opcode != Opcode::Call) return false;
+    return !text::starts_with(i.name, "rt.") || i.name == "rt.list_new" || i.name == "rt.list_new_for" ||
+           i.name == "rt.list_copy" || i.name == "rt.obj_new";
+}
+
+bool licm_movable(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
+                  const std::set<int64_t>& stored, const Inst& i) {
+    if (i.dst < 0 || i.n != 1) return false;
+    int64_t x = i.a;
+    if (x < 0 || size_t(x) >= defs.size()) return false;
+    int64_t b = defs[x].block;
+    if (b < 0 || lp.member[b] || !licm_solid(f, defs, x)) return false;
+    switch (i.opcode) {
+        case Opcode::Load: return licm_record(f.vals.at(x)) && !stored.count(i.imm);
+        case Opcode::Len:
+        case Opcode::Cap:
+        case Opcode::Data: return f.vals.at(x).tag == TyTag::List;
+        default: return false;
+    }
+}
+
+// The definitions are those of the function before any loop moved reads,
+// which the solid test reads instructions from; g is the function moved so far.
+void licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+    std::set<int64_t> stored;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : g.blocks[b].insts) {
+            switch (i.opcode) {
+                case Opcode::Call:
+                case Opcode::Icall:
+                case Opcode::Utrap:
+                case Opcode::Trap: return;
+                case Opcode::Prim:
+                    if (!fw_quiet_prim(i.name)) return;
+                    break;
+                case Opcode::Store:
+                    if (i.a < 0 || !fw_object(g, i.a)) return;
+                    stored.insert(i.imm);
+                    break;
+                default: break;
+            }
+        }
+    std::vector<Inst> lifted;
+    for (int64_t b : lp.blocks) {
+        std::vector<Inst> keep;
+        for (const Inst& i : g.blocks[b].insts) {
+            if (licm_movable(f, defs, lp, stored, i)) {
+                lifted.push_back(i);
+            } else {
+                keep.push_back(i);
+            }
+        }
+        g.blocks[b].insts = std::move(keep);
+    }
+    std::vector<Inst>& pre = g.blocks[lp.pre].insts;
+    pre.insert(pre.end(), lifted.begin(), lifted.end());
+}
+
+}  // namespace
+
+Func hoist_loads(const Func& f, const OptSwitches& sw) {
+    if (sw.off("fwdhoist") || sw.off("fwdslot") || text::starts_with(f.name, "rt.")) return f;
+    std::vector<LoopInfo> loops = find_loops(f);
+    if (loops.empty()) return f;
+    std::vector<Def> defs = defs_of(f);
+    Func g = f;
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const LoopInfo& x, const LoopInfo& y) { return x.blocks.size() < y.blocks.size(); });
+    for (const LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        const Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        licm_loop(g, f, defs, lp);
+    }
+    return g;
+}
 
 Func forward_loads(const Func& f0, const OptSwitches& sw) {
     Func f = hoist_loads(f0, sw);

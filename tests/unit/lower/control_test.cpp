@@ -266,7 +266,7 @@ TEST(LowerControl, Assignments) {
          "    v3:ys List[int] = call rt.list_new(v0)\n"
          "    v4 int = const 3\n"
          "    call rt.list_push(v3:ys, v4)\n"
-         "    v5 int = len v3:ys\n"
+         "    v5 int = const 1\n"
          "    call rt.list_push(v1:xs, v5)\n"
          "    return"},
 

@@ -1,0 +1,154 @@
+// List header hoisting: a list that a loop only reads and writes element by
+// element has its length and data pointer read once in the preheader; the
+// loop's accesses become a bounds check (keeping the access's site) and an
+// unchecked indexed load or store against the hoisted values. An access
+// proven in range already needs neither the check nor the length.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+constexpr size_t MAX_LISTS = 4;
+// New values per loop.
+constexpr int64_t HOIST_BUDGET = 6;
+
+std::vector<bool> candidates(const Func& f) {
+    std::vector<bool> cand(f.vals.size(), false);
+    auto mark = [&](int64_t v) {
+        if (v >= 0 && size_t(v) < cand.size() && f.vals[v].tag == TyTag::List) cand[v] = true;
+    };
+    if (!f.blocks.empty())
+        for (int64_t p : f.blocks[0].params) mark(p);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call) mark(i.dst);
+    return cand;
+}
+
+Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
+    Func g = g0;
+    size_t nc = cand.size();
+    size_t nv = g.vals.size();
+    Ids count(nv, 0);
+    std::vector<bool> wants_len(nv, false), bad(nv, false);
+    auto considered = [&](int64_t v) {
+        if (v < 0 || size_t(v) >= nc || !cand[v]) return false;
+        int64_t b = defs.at(v).block;
+        return !(b >= 0 && lp.member[b]);
+    };
+    for (int64_t b : lp.blocks) {
+        const Block& blk = g.blocks[b];
+        for (const Inst& i : blk.insts) {
+            for (int64_t k = 0; k < i.argc(); ++k) {
+                int64_t v = i.arg(k);
+                if (!considered(v)) continue;
+                bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set;
+                if (k == 0 && (i.opcode == Opcode::Len || (elem && i.site >= 0))) {
+                    count[v] += 1;
+                    wants_len[v] = true;
+                } else if (k == 0 && (elem || i.opcode == Opcode::Data)) {
+                    count[v] += 1;
+                } else {
+                    bad[v] = true;
+                }
+            }
+        }
+        for (int64_t v : blk.term.uses())
+            if (considered(v)) bad[v] = true;
+    }
+    Ids lists;
+    for (size_t x = 0; x < nc; ++x)
+        if (cand[x] && !bad[x] && count[x] > 0) lists.push_back(int64_t(x));
+    std::stable_sort(lists.begin(), lists.end(), [&](int64_t a, int64_t b) { return count[a] > count[b]; });
+    if (lists.size() > MAX_LISTS) lists.resize(MAX_LISTS);
+    std::map<int64_t, int64_t> lens, datas;
+    int64_t total = 0;
+    for (int64_t x : lists) {
+        int64_t cost = wants_len[x] ? 2 : 1;
+        if (total + cost > HOIST_BUDGET) continue;
+        if (wants_len[x]) {
+            int64_t l = new_val(g, Ty::Int());
+            g.blocks[lp.pre].insts.push_back(inst(l, Opcode::Len, {x}));
+            lens[x] = l;
+        }
+        int64_t d = new_val(g, Ty::Int());
+        g.blocks[lp.pre].insts.push_back(inst(d, Opcode::Data, {x}));
+        datas[x] = d;
+        total += cost;
+    }
+    if (datas.empty()) return g0;
+    for (int64_t b : lp.blocks) {
+        std::vector<Inst> out;
+        // (list, index) pairs an earlier access of this block has shown in
+        // range; the loop never changes these lists' lengths.
+        std::set<std::pair<int64_t, int64_t>> passed;
+        for (const Inst& i : g.blocks[b].insts) {
+            int64_t x = i.a;
+            bool has_len = i.argc() > 0 && lens.count(x);
+            bool has_data = i.argc() > 0 && datas.count(x);
+            bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set;
+            if (i.opcode == Opcode::Data && has_data) {
+                out.push_back(inst(i.dst, Opcode::Copy, {datas[x]}));
+            } else if (i.opcode == Opcode::Len && has_len) {
+                out.push_back(inst(i.dst, Opcode::Copy, {lens[x]}));
+            } else if (elem && has_data && (has_len || i.site < 0)) {
+                int64_t idx = i.arg(1);
+                if (i.site >= 0 && !passed.count({x, idx}))
+                    out.push_back(packed(-1, Opcode::Bounds, {idx, lens[x]}, 0, 0.0, "", i.site));
+                passed.insert({x, idx});
+                if (i.opcode == Opcode::Get) {
+                    out.push_back(
+                        packed(i.dst, Opcode::Ldx, {datas[x], idx}, g.vals.at(i.dst).elem_bytes(), 0.0, "", -1));
+                } else {
+                    int64_t v = i.arg(2);
+                    out.push_back(packed(-1, Opcode::Stx, {datas[x], idx, v}, g.vals.at(v).elem_bytes(), 0.0, "", -1));
+                }
+            } else {
+                out.push_back(i);
+            }
+        }
+        g.blocks[b].insts = std::move(out);
+    }
+    // A length only unchecked accesses wanted is not read at all.
+    std::set<int64_t> read;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : g.blocks[b].insts)
+            for (int64_t v : i.operands()) read.insert(v);
+    std::vector<Inst>& pre = g.blocks[lp.pre].insts;
+    for (const auto& [x, l] : lens)
+        if (!read.count(l))
+            pre.erase(std::remove_if(pre.begin(), pre.end(), [l = l](const Inst& i) { return i.dst == l; }), pre.end());
+    return g;
+}
+
+}  // namespace
+
+Func hoist_headers(const Func& f, const OptSwitches& sw) {
+    if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
+    std::vector<bool> cand = candidates(f);
+    if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
+    std::vector<LoopInfo> loops = find_loops(f);
+    if (loops.empty()) return f;
+    std::vector<Def> defs = defs_of(f);
+    Func g = f;
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const LoopInfo& x, const LoopInfo& y) { return x.blocks.size() > y.blocks.size(); });
+    for (const LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        const Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        g = hoist_in(g, lp, cand, defs);
+    }
+    return g;
+}
+
+}  // namespace zyl::mir
