@@ -35,16 +35,6 @@ bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {
 }
 
 
-void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
-    // Without the worker pool a loop the analysis found independent still
-    // runs, in order.
-    if (auto_) {
-        lower_for(lw, f.var, *f.iter, f.body, f.mutable_, f.pos);
-        return;
-    }
-    lw.unsupported(f.pos, "`par for`");
-}
-
 
 
 void lower_select(Lower& lw, const ast::Stmt::Select& s) { lw.unsupported(s.pos, "`select`"); }

@@ -14,6 +14,7 @@
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/lower/lower.hpp"
+#include "mir/lower/par.hpp"
 
 namespace zyl::mir {
 
@@ -76,6 +77,17 @@ struct Tasks {
     OrderedMap<std::string, Ty> task_errs;
     int64_t built = 0;        // sites whose entries exist
     int64_t dispatched = -1;  // sites the dispatcher tests, -1 before it exists
+    // Parallel loops: the plans of chunk sites, the last decline's reason,
+    // the chunk function being built, and the cost memo of the round.
+    std::vector<ParLoop> pars;
+    std::string why;
+    bool in_chunk = false;
+    std::string chunk_of;
+    OrderedSet accs;
+    OrderedMap<std::string, int64_t> costs;
+    OrderedSet costing;
+    OrderedSet inexact;
+    bool unsure = false;
 };
 
 struct TopicState {
