@@ -89,6 +89,8 @@ const std::vector<Row>& UNGUARDED() {
         {"task_start", Why::Runtime, "starts the pool"},
         {"task_threads", Why::Runtime, "starts the pool"},
         {"task_set_threads", Why::Runtime, "starts the pool"},
+        {"par_worth", Why::Runtime, "starts the pool"},
+        {"par_start", Why::Runtime, "starts the pool"},
         {"scan_run", Why::Callers, "walks a checked directory"},
         {"scan_dir_at", Why::Callers, "walks a checked directory"},
         {"scan_split", Why::Callers, "a subdirectory of a checked directory"},
