@@ -133,6 +133,7 @@ void range_guard(Lower& lw, int64_t lo, int64_t hi, int64_t need, int64_t target
 }
 
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
+    if (auto_ && lower_split(lw, f.var, *f.iter, f.body, f.pos)) return;
     auto plan = par_plan(lw, f.var, *f.iter, f.body, f.pos);
     if (!plan) {
         if (!auto_) warn_in_order(lw, f);

@@ -98,9 +98,20 @@ bool plan_body_check(Lower&, const ParLoop& p) {
     return std::any_of(p.builds.begin(), p.builds.end(), [](const ParBuild& b) { return !plain_elem(b.ty.e()); });
 }
 
+// Each iteration pushes exactly once, so a chunk's list gets room for its
+// whole range up front; the gather then needs no more than the final list.
 void chunk_builds_begin(Lower& lw, const ParLoop& p) {
     for (const auto& b : p.builds) {
-        int64_t l = lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, b.ty);
+        int64_t l = -1;
+        Ty e = b.ty.elem().value_or(Ty::Unknown());
+        auto lo = lw.lookup("__lo"), hi = lw.lookup("__hi");
+        if (lo && hi && !e.is_unknown() && !flat_struct_of(lw, e)) {
+            Ids args{lw.read_var(*lo, lw.cur), lw.read_var(*hi, lw.cur), lw.konst(1, Ty::Int()),
+                     lw.konst(e.elem_bytes(), Ty::Int())};
+            l = lw.call("rt.list_new_for", args, b.ty);
+        } else {
+            l = lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, b.ty);
+        }
         lw.declare(b.name, b.ty, l);
     }
 }

@@ -86,6 +86,11 @@ void chunk_builds_begin(Lower& lw, const ParLoop& p);
 void chunk_builds_end(Lower& lw, int64_t rec, const ParLoop& p);
 void gather_builds(Lower& lw, int64_t pi, int64_t handle);
 
+// Loops with a split point (lower_par_split.cpp).
+int64_t split_count(Lower& lw, const ast::Pos& pos, size_t n);
+bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                 const ast::Pos& pos);
+
 // Lowering and chunk functions (lower_par.cpp).
 void range_guard(Lower& lw, int64_t lo, int64_t hi, int64_t need, int64_t target);
 void build_par_fn(Lower& lw, int64_t k, const ParLoop& p);
