@@ -38,7 +38,9 @@ bool float_word(const Ty& t) { return t.tag == TyTag::Float || t.tag == TyTag::F
 
 void warn_in_order(Lower& lw, const ast::Stmt::For& f) {
     const std::string& why = lw.tk.why;
-    if (why.empty() || lw.tk.in_chunk || why.rfind("the body has", 0) == 0 || why.rfind("the loop is not over", 0) == 0)
+    // The check already warned about loops that are not over `lo..hi` or a
+    // list, inclusive and open ranges among them, and about refused bodies.
+    if (why.empty() || lw.tk.in_chunk || why.rfind("the body has", 0) == 0 || why.rfind("the loop is not", 0) == 0)
         return;
     std::string line = ast::place_text(lw.path, f.pos) + ": warning[conc.par.13]: `par for " + f.var +
                        "` runs in order: " + why;
