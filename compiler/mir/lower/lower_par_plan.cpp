@@ -71,6 +71,26 @@ void table_writes(const std::vector<ast::Stmt>& body, OrderedSet& out, int depth
     for (const auto& st : body) table_writes_stmt(st, out, depth);
 }
 
+// A `break` in a branch of the body leaves the whole loop, which a chunk
+// can't do for the others.
+bool breaks_out(const std::vector<ast::Stmt>& body, int depth) {
+    if (depth > 200) return true;
+    for (const auto& st : body) {
+        if (st.kind() == ast::Stmt::Kind::Break) return true;
+        const auto* e = std::get_if<ast::Stmt::Eval>(&st.v);
+        if (!e) continue;
+        if (const auto* i = std::get_if<ast::Expr::If>(&e->value.v)) {
+            for (const auto& br : i->branches)
+                if (breaks_out(br.body, depth + 1)) return true;
+            if (i->els && breaks_out(*i->els, depth + 1)) return true;
+        }
+        if (const auto* m = std::get_if<ast::Expr::Match>(&e->value.v))
+            for (const auto& arm : m->arms)
+                if (breaks_out(arm.body, depth + 1)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string name_of(const ast::Expr& e) {
@@ -185,6 +205,7 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     ast::LoopScan sc = ast::new_scan();
     ast::scan_block(sc, body, 0);
     if (sc.blocked) return decline(lw, "the body has " + sc.reason);
+    if (breaks_out(body, 0)) return decline(lw, "the body has `break` out of the loop");
     if (!lw.self_ty.empty()) {
         if (sc.callees.size() >= ast::MAX_CALLEES)
             return decline(lw, "the body makes too many calls to check for methods of `self`");
