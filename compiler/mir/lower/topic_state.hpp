@@ -92,6 +92,8 @@ struct Tasks {
 
 struct TopicState {
     Tasks tk;
+    // While the fallback of a fused tensor expression is lowered.
+    bool nofuse = false;
     Uniq uniq;
     MapMemo map_memo;
     // Contracts (lower_contract.cpp).
