@@ -6,6 +6,8 @@
 #    against =8. Aim: 6.5x or more on 8 idle cores, within 1.5x of OpenMP.
 # 2. A parallel build of 10 million ints. Aim: within 1.5x of OpenMP, peak
 #    memory under twice the final list (80 MB).
+# 3. A 1024 x 1024 float `matmul`. Aim: faster than the plain C triple loop,
+#    within 3x of OpenMP.
 # Usage: bench/par.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -148,6 +150,42 @@ func main() {
 }
 GO
 
+cat >"$tmp/mm.zyl" <<'ZYL'
+fn main()
+    n := 1024
+    a := tensor.from_fn([n, n], |i| (i % 17).to_float() * 0.25)
+    b := tensor.from_fn([n, n], |i| (i % 13).to_float() * 0.5)
+    c := a.matmul(b)
+    print(c.sum())
+ZYL
+cat >"$tmp/mm.c" <<'C'
+#include <stdio.h>
+#include <stdlib.h>
+#define N 1024
+int main(void) {
+    double *a = malloc(sizeof(double) * N * N), *b = malloc(sizeof(double) * N * N), *c = calloc(N * N, sizeof(double));
+    for (long i = 0; i < N * N; i++) {
+        a[i] = (double)(i % 17) * 0.25;
+        b[i] = (double)(i % 13) * 0.5;
+    }
+#ifdef OMP
+#pragma omp parallel for
+#endif
+    for (long i = 0; i < N; i++)
+        for (long j = 0; j < N; j++) {
+            double s = 0.0;
+            for (long k = 0; k < N; k++) s += a[i * N + k] * b[k * N + j];
+            c[i * N + j] = s;
+        }
+    double t = 0.0;
+    for (long i = 0; i < N * N; i++) t += c[i];
+    printf("%.1f\n", t);
+    return 0;
+}
+C
+gcc -O2 -o "$tmp/mm.cbin" "$tmp/mm.c"
+gcc -O2 -fopenmp -DOMP -o "$tmp/mm.ompbin" "$tmp/mm.c"
+"$EXE" build "$tmp/mm.zyl" -o "$tmp/mm.bin" >/dev/null
 for c in sum build; do
   gcc -O2 -fopenmp -o "$tmp/$c.cbin" "$tmp/$c.c" -lm
   "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null
@@ -202,3 +240,8 @@ if [ "$have_go" = 1 ]; then
   line="$line; Go ${best}s, zyl $(ratio "$zs" "$best")x of Go"
 fi
 echo "$line"
+
+best mm_z env ZYL_THREADS=8 "$tmp/mm.bin"; zs=$best
+best mm_c "$tmp/mm.cbin"; cs=$best
+best mm_omp env OMP_NUM_THREADS=8 "$tmp/mm.ompbin"; os=$best
+echo "1024 x 1024 matmul: zyl ${zs}s, plain C ${cs}s ($(ratio "$zs" "$cs")x), OpenMP ${os}s ($(ratio "$zs" "$os")x); sums $(cat "$tmp/mm_z.out") and $(cat "$tmp/mm_c.out")"
