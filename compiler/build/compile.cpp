@@ -98,8 +98,11 @@ std::string compile_fresh(const Build& b) {
     // Checked before anything is lowered or written; the load serves the
     // loop verdicts too.
     BuildCheck checked = check_for_build(b.file, std);
+    (void)take_lowered_notes();
     compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
-    return checked.warnings;
+    std::string notes = take_lowered_notes();
+    if (notes.empty()) return checked.warnings;
+    return checked.warnings.empty() ? notes : checked.warnings + "\n" + notes;
 }
 
 void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,

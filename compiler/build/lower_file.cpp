@@ -267,6 +267,21 @@ const mir::OptSwitches& build_switches() {
     return sw;
 }
 
+namespace {
+
+std::string& lowered_notes() {
+    static std::string notes;
+    return notes;
+}
+
+}  // namespace
+
+std::string take_lowered_notes() {
+    std::string out = std::move(lowered_notes());
+    lowered_notes().clear();
+    return out;
+}
+
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement,
                                                  const std::string& mode, const load::Loaded* checked) {
@@ -284,7 +299,11 @@ Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const 
     for (const std::string& note : lowered->remarks) {
         auto parts = text::split(note, "\t");
         if (explain && parts.size() == 5 && parts[0] == "perf" && parts[3] == "func") io::eprint("perf: " + parts[4]);
-        if (!text::starts_with(note, "perf\t") && note != "image\tdump") io::eprint(note);
+        if (!text::starts_with(note, "perf\t") && note != "image\tdump") {
+            io::eprint(note);
+            std::string& kept = lowered_notes();
+            kept += (kept.empty() ? "" : "\n") + note;
+        }
     }
     return std::move(*lowered);
 }

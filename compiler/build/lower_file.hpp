@@ -60,4 +60,8 @@ std::vector<std::string> refusal_lines(const mir::Problems& problems, const std:
 // The help after a native-subset refusal.
 std::string subset_help(const std::string& message);
 
+// The warning lines the lowerings printed since the last call, for the
+// build cache to show again on a hit.
+std::string take_lowered_notes();
+
 }  // namespace zyl::build

@@ -89,7 +89,7 @@ std::vector<std::string> runtime_files(const std::vector<std::string>& listing, 
     std::string excluded = threaded ? "notask.zyl" : "task.zyl";
     for (const std::string& n : source_names(listing)) {
         if (has(out, n) || n == excluded) continue;
-        if (n == "sched.zyl" && !threaded) continue;
+        if ((n == "sched.zyl" || n == "par.zyl") && !threaded) continue;
         out.push_back(n);
     }
     return out;

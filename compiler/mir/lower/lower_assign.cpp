@@ -99,6 +99,7 @@ std::optional<int64_t> assigned(Lower& lw, const std::optional<ast::BinOp>& opr,
 void lower_assign(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                          const ast::Pos& pos) {
     lower_assign_body(lw, target, opr, value, pos);
+    if (lw.tk.in_chunk) track_sum(lw, target);
 }
 
 void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,

@@ -110,7 +110,8 @@ int64_t Lower::add_site(const std::string& rule, SiteKind kind, const std::strin
     s.op = opname;
     s.line = pos.line;
     s.col = pos.col;
-    s.func = fn_name;
+    // A chunk's trap names the function that holds the loop.
+    s.func = tk.chunk_of.empty() ? fn_name : tk.chunk_of;
     s.file = file;
     s.from = -1;
     sites.push_back(std::move(s));

@@ -15,6 +15,7 @@
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/tensor.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/match.hpp"
@@ -251,6 +252,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     }
     auto v = lower_value(x, want);
     if (!v) return std::nullopt;
+    if (v->ty.is_tensor() && opr == ast::UnOp::Neg) return tensor_neg(*this, *v, pos);
     if (v->ty.tag == TyTag::Int) {
         int64_t site = add_site(RULE_ARITH, SiteKind::Neg, "-", pos);
         return Val{checked(Opcode::Neg, {v->id}, site, Ty::Int()), Ty::Int()};
@@ -289,6 +291,7 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     }
     if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
         return lower_none_cmp(*this, opr, l, r, pos);
+    if (auto fused = try_fuse(*this, opr, l, r, pos, want)) return fused;
     bool arith = opr <= ast::BinOp::Rem;
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.
@@ -364,6 +367,7 @@ OptVal Lower::binary(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos&
         broken = true;
         return std::nullopt;
     }
+    if (l.ty.is_tensor() || r.ty.is_tensor()) return tensor_op(*this, opr, l, r, pos);
     if (l.ty.tag == TyTag::Ptr && pointee_ok(l.ty.t())) return ptr_binary(*this, opr, op_text(opr), l, r, pos);
     if (auto v = opt_compare(opr, l, r, pos)) return v;
     if (!fits(r.ty, l.ty)) {
@@ -432,6 +436,7 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);
+    if (r->ty.is_tensor()) return lower_tensor_index(*this, *r, index, pos);
     if (r->ty.tag == TyTag::Str && index.kind() == ast::Expr::Kind::Range)
         return str_range(*this, *r, std::get<ast::Expr::Range>(index.v), pos);
     if (r->ty.is_coll()) return lower_coll_index(*this, *r, index, pos);

@@ -42,7 +42,8 @@ const ast::Expr::Call* let_call(const ast::Stmt& s) {
 }
 
 std::string fork_mark(const Lower& lw, const ast::Stmt& s) {
-    if (lw.auto_par.empty() || lw.fk.marks_off) return "";
+    // A parallel loop's chunk already runs on the pool: its body never forks.
+    if (lw.auto_par.empty() || lw.fk.marks_off || lw.tk.in_chunk) return "";
     const auto* call = let_call(s);
     const auto* callee = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
     if (!callee) return "";

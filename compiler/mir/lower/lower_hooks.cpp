@@ -22,16 +22,6 @@ void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
 // ---- Blocks and statements ----
 
 
-void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
-    // Without the worker pool a loop the analysis found independent still
-    // runs, in order.
-    if (auto_) {
-        lower_for(lw, f.var, *f.iter, f.body, f.mutable_, f.pos);
-        return;
-    }
-    lw.unsupported(f.pos, "`par for`");
-}
-
 
 
 

@@ -128,9 +128,11 @@ void step_and_site(Lower& lw, const ast::Stmt& s) {
     std::string key = lw.path + ":" + std::to_string(pos.line);
     auto& in = lw.instr;
     int64_t site = in.site_ids.get_or(key, (int64_t)in.sites.size());
-    bool seen = in.site_fns.has(lw.fn_name);
+    // A parallel loop's chunk counts as the function that holds the loop.
+    const std::string& fn = lw.tk.chunk_of.empty() ? lw.fn_name : lw.tk.chunk_of;
+    bool seen = in.site_fns.has(fn);
     auto row = [&](bool first) {
-        return std::to_string(site) + "\t" + lw.path + "\t" + std::to_string(pos.line) + "\t" + lw.fn_name + "\t" +
+        return std::to_string(site) + "\t" + lw.path + "\t" + std::to_string(pos.line) + "\t" + fn + "\t" +
                (first ? "1" : "0");
     };
     if (site == (int64_t)in.sites.size()) {
@@ -139,7 +141,7 @@ void step_and_site(Lower& lw, const ast::Stmt& s) {
     } else if (!seen) {
         in.sites.push_back(row(true));
     }
-    in.site_fns.add(lw.fn_name);
+    in.site_fns.add(fn);
     int64_t k = lw.konst(site, Ty::Int());
     lw.call(in.counts ? "rt.instr_count" : "rt.instr_hit", {k}, Ty::Unit());
 }

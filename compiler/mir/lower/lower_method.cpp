@@ -12,6 +12,7 @@
 #include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/tensor.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/numbers.hpp"
@@ -89,7 +90,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
     if (auto m = std_receiver_module(*this, recv); !m.empty()) return lower_os_method(*this, m, name, npos, args);
-    for (const char* m : {"hash", "random", "crypto", "tensor", "mem"})
+    if (std_module_of(recv, "tensor")) return lower_tensor_call(*this, name, args, npos, want);
+    for (const char* m : {"hash", "random", "crypto", "mem"})
         if (std_module_of(recv, m)) return lower_os_method(*this, m, name, npos, args);
     if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
     if (auto g = generic_enum_ref(*this, recv)) {
@@ -159,6 +161,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
+    if (t.is_tensor()) return lower_tensor_method(*this, *r, name, npos, args);
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
         return lower_vocab(*this, *r, name, args, npos);

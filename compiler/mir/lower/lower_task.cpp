@@ -185,6 +185,10 @@ void build_task_fns(Lower& lw) {
         int64_t k = lw.tk.built++;
         const SpawnSite site = lw.tk.sites[k];
         std::string name = "task." + std::to_string(k);
+        if (site.loop >= 0) {
+            build_par_fn(lw, k, lw.tk.pars[(size_t)site.loop]);
+            continue;
+        }
         Ids ps = lw.begin_fn(name, Ty::Unit(), {Ty::Int()});
         lw.fails = false;
         int64_t rec = ps[0];

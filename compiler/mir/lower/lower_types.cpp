@@ -4,6 +4,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/tensor.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tasks.hpp"
@@ -91,6 +92,8 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     }
     if (name == "Map" || name == "Set") return coll_type_of(*this, name, n.args);
     if (name == "Channel") return chan_type_of(*this, n.args);
+    if (name == "tensor.Tensor" || (name == "Tensor" && !structs.has(prefix + "Tensor")))
+        return tensor_type_of(*this, n.args);
     if (name == "Atomic") {
         if (n.args.size() != 1) return std::nullopt;
         auto e = type_of(n.args[0]);

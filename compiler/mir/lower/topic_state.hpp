@@ -14,6 +14,7 @@
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/lower/lower.hpp"
+#include "mir/lower/par.hpp"
 
 namespace zyl::mir {
 
@@ -76,6 +77,17 @@ struct Tasks {
     OrderedMap<std::string, Ty> task_errs;
     int64_t built = 0;        // sites whose entries exist
     int64_t dispatched = -1;  // sites the dispatcher tests, -1 before it exists
+    // Parallel loops: the plans of chunk sites, the last decline's reason,
+    // the chunk function being built, and the cost memo of the round.
+    std::vector<ParLoop> pars;
+    std::string why;
+    bool in_chunk = false;
+    std::string chunk_of;
+    OrderedSet accs;
+    OrderedMap<std::string, int64_t> costs;
+    OrderedSet costing;
+    OrderedSet inexact;
+    bool unsure = false;
 };
 
 // Fork runs: the sequential copies of recursive callees, and the call
@@ -93,6 +105,8 @@ struct Forks {
 struct TopicState {
     Tasks tk;
     Forks fk;
+    // While the fallback of a fused tensor expression is lowered.
+    bool nofuse = false;
     Uniq uniq;
     MapMemo map_memo;
     // Contracts (lower_contract.cpp).
