@@ -286,3 +286,42 @@ TEST(RuntimeTls, AKeyUpdateRequestIsAnsweredUnderTheOldKeysThenWritesMoveOn) {
     program += "    drain(conn(fd, r), r)\n";
     expect_run(program, "end\nend\n0\ndata 5 after\nend\nend\n");
 }
+
+TEST(RuntimeTls, WritersOnSeveralThreadsNeverShareASequenceNumber) {
+    Dir d;
+    // Four tasks write through one connection at once; every record must
+    // open in order, which fails as soon as two records are sealed with one
+    // sequence number or one record's bytes land inside another's.
+    std::string path = d.path("shared");
+    std::string program =
+        "fn writer(c int, data int, times int) int\n"
+        "    mut bad := 0\n"
+        "    mut k := 0\n"
+        "    while k < times\n"
+        "        if rt.tls_write(c, 23, data, 100) != 0\n"
+        "            bad += 1\n"
+        "        k += 1\n"
+        "    bad\n"
+        "\n"
+        "fn main()\n"
+        "    data := out(100)\n"
+        "    rt.fill(data, 100, 120, 1)\n"
+        "    w := state(4867, 1, \"" + CLIENT + "\")\n"
+        "    c := conn(open(\"" + path + "\", 577), w)\n"
+        "    t1 := spawn writer(c, data, 200)\n"
+        "    t2 := spawn writer(c, data, 200)\n"
+        "    t3 := spawn writer(c, data, 200)\n"
+        "    t4 := spawn writer(c, data, 200)\n"
+        "    bad := (t1.wait() else 1) + (t2.wait() else 1) + (t3.wait() else 1) + (t4.wait() else 1)\n"
+        "    r := state(4867, 0, \"" + CLIENT + "\")\n"
+        "    rc := conn(open(\"" + path + "\", 0), r)\n"
+        "    buf := out(65536)\n"
+        "    mut total := 0\n"
+        "    mut got := 1\n"
+        "    while got > 0\n"
+        "        got = rt.tls_read(rc, buf, 65536)\n"
+        "        if got > 0\n"
+        "            total += got\n"
+        "    print(\"{bad} {total} {got} {rt.tls_message(r)}\")\n";
+    expect_run(program, "0 80000 0 \n");
+}
