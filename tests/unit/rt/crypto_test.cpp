@@ -23,24 +23,49 @@ fn n(s str) int
 fn out(len int) int
     rt.bytes_alloc(len + 1) + 16
 
-fn t_ecb(k str, m str) str
-    key := rt.aes_key_new(p(k), n(k))
+fn t_ecb(k str, m str, hw bool) str
+    key := key_of(k, hw)
     o := out(16)
     rt.aes_blocks(key, p(m), n(m), o)
     rt.hex_text(o, n(m))
 
-fn t_gcm_seal(k str, iv str, a str, m str) str
+# A key record; with hw false the software path even where AES-NI is.
+fn key_of(k str, hw bool) int
     key := rt.aes_key_new(p(k), n(k))
+    if not hw
+        rt.fill(key + 1240, 1, 0, 8)
+    key
+
+fn t_gcm_seal(k str, iv str, a str, m str) str
+    t_gcm_seal_on(k, iv, a, m, true)
+
+fn t_gcm_open(k str, iv str, a str, c str) str
+    t_gcm_open_on(k, iv, a, c, true)
+
+fn t_gcm_seal_on(k str, iv str, a str, m str, hw bool) str
+    key := key_of(k, hw)
     o := out(n(m) + 16)
     rt.gcm_seal(key, p(iv), p(a), n(a), p(m), n(m), o)
     rt.hex_text(o, n(m) + 16)
 
-fn t_gcm_open(k str, iv str, a str, c str) str
-    key := rt.aes_key_new(p(k), n(k))
+fn t_gcm_open_on(k str, iv str, a str, c str, hw bool) str
+    key := key_of(k, hw)
     o := out(n(c))
     if rt.gcm_open(key, p(iv), p(a), n(a), p(c), n(c), o) != 0
         return "fail"
     rt.hex_text(o, n(c) - 16)
+
+# The tag and the ciphertext's SHA-256 of len bytes "a" sealed with no
+# additional data, as "TAG DIGEST-PREFIX".
+fn t_gcm_long(k str, iv str, len int, hw bool) str
+    key := key_of(k, hw)
+    m := out(len)
+    rt.fill(m, len, 97, 1)
+    o := out(len + 16)
+    rt.gcm_seal(key, p(iv), p(""), 0, m, len, o)
+    d := out(32)
+    rt.sha256(o, len, d)
+    "{rt.hex_text(o + len, 16)} {rt.hex_text(d, 8)}"
 
 fn t_cp_seal(k str, iv str, a str, m str) str
     o := out(n(m) + 16)
@@ -133,8 +158,12 @@ std::vector<Case> aead_cases() {
     std::vector<Case> t;
     auto gcm = [&](const std::string& name, const std::string& k, const std::string& iv, const std::string& a,
                    const std::string& m, const std::string& want) {
-        t.push_back({name + " seal", call("t_gcm_seal", {q(k), q(iv), q(a), q(m)}), want});
-        t.push_back({name + " open", call("t_gcm_open", {q(k), q(iv), q(a), q(want)}), m});
+        // The hardware path where the machine has one, and the software path.
+        for (const char* hw : {"true", "false"}) {
+            std::string path = std::string(hw) == "true" ? "" : " software";
+            t.push_back({name + " seal" + path, call("t_gcm_seal_on", {q(k), q(iv), q(a), q(m), hw}), want});
+            t.push_back({name + " open" + path, call("t_gcm_open_on", {q(k), q(iv), q(a), q(want), hw}), m});
+        }
     };
     // NIST SP 800-38D (the GCM specification's test cases 1 to 4, 13, 14, 16).
     gcm("gcm 1", rep("00", 16), rep("00", 12), "", "", "58e2fccefa7e3061367f1d57a4e7455a");
@@ -190,6 +219,15 @@ std::vector<Case> aead_cases() {
         t.push_back({"chapoly open " + len,
                      call("t_cp_open", {q(KEY32), q("000000000000004a00000000"), q("a1a2a3"), q(s.chapoly)}), m});
     }
+    // Past the kernel path's 4096-byte steps.
+    for (const char* hw : {"true", "false"}) {
+        t.push_back({std::string("gcm 4200 bytes hw ") + hw,
+                     call("t_gcm_long", {q("000102030405060708090a0b0c0d0e0f"), q("0a0b0c0d0e0f101112131415"), "4200", hw}),
+                     "6f0759faee5d4086a0f89fc5cdd27dde 0d7a1e831ce7944d"});
+        t.push_back({std::string("gcm 9000 bytes hw ") + hw,
+                     call("t_gcm_long", {q("000102030405060708090a0b0c0d0e0f"), q("0a0b0c0d0e0f101112131415"), "9000", hw}),
+                     "42e8ee554bbe49412fdae6d749054e68 000922ddb083b096"});
+    }
     t.push_back({"chapoly empty", call("t_cp_seal", {q(KEY32), q("000000000000004a00000000"), q(""), q("")}),
                  "e9dfc72a53d4cec416165db4717cb0c2"});
     // RFC 8439, 2.8.2.
@@ -217,10 +255,18 @@ std::vector<Case> aead_cases() {
 std::vector<Case> primitive_cases() {
     std::vector<Case> t;
     // FIPS 197, appendix C.
-    t.push_back({"aes-128", call("t_ecb", {q("000102030405060708090a0b0c0d0e0f"), q("00112233445566778899aabbccddeeff")}),
-                 "69c4e0d86a7b0430d8cdb78070b4c55a"});
-    t.push_back({"aes-256", call("t_ecb", {q(KEY32), q("00112233445566778899aabbccddeeff")}),
-                 "8ea2b7ca516745bfeafc49904b496089"});
+    for (const char* hw : {"true", "false"}) {
+        t.push_back({std::string("aes-128 hw ") + hw,
+                     call("t_ecb", {q("000102030405060708090a0b0c0d0e0f"), q("00112233445566778899aabbccddeeff"), hw}),
+                     "69c4e0d86a7b0430d8cdb78070b4c55a"});
+        t.push_back({std::string("aes-256 hw ") + hw,
+                     call("t_ecb", {q(KEY32), q("00112233445566778899aabbccddeeff"), hw}),
+                     "8ea2b7ca516745bfeafc49904b496089"});
+        // A partial block always takes the software path.
+        t.push_back({std::string("aes-128 partial hw ") + hw,
+                     call("t_ecb", {q("000102030405060708090a0b0c0d0e0f"), q("00112233445566778899aabbccdd"), hw}),
+                     "e83d3fe04ebbe357ea2e774bdb32"});
+    }
     // RFC 8439, 2.3.2 and 2.5.2.
     t.push_back({"chacha20 block", call("t_block", {q(KEY32), "1", q("000000090000004a00000000")}),
                  "10f1e7e4d13b5915500fdd1fa32071c4c7d1f4c733c068030422aa9ac3d46c4ed2826446079faa0914c2d705d98b02a2b5129cd1de16"
