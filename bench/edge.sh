@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The system edge against its peers, one function per line of figures:
 # hash.sha256 of 100 MB beside Go's crypto/sha256 and sha256sum, and
-# AES-128-GCM and ChaCha20-Poly1305 sealing of 100 MB beside Go (Go's
-# software AES-GCM too, with AES-NI and PCLMULQDQ switched off). Each
+# AES-128-GCM and ChaCha20-Poly1305 sealing of 100 MB beside Go (both
+# software AES-GCM paths too: zyl's key without the hardware flag, Go's
+# with AES-NI and PCLMULQDQ switched off). Each
 # program times its own work (the input is made before the clock starts)
 # and prints the milliseconds and a digest or tag, which must agree with the
 # peer's; best of three, interleaved. The sealing programs call the runtime's
@@ -81,8 +82,9 @@ edge_seal() {
   cat >"$tmp/seal.zyl" <<'EOF'
 use rt
 
-# Seals 100 MB of zeros under an all-zero key and nonce; the argument-free
-# run does AES-128-GCM, then ChaCha20-Poly1305.
+# Seals 100 MB of zeros under an all-zero key and nonce: AES-128-GCM (with
+# AES-NI where the machine has it), ChaCha20-Poly1305, then AES-128-GCM on
+# the software path.
 fn main()
     n := 104857600
     buf := rt.alloc(n + 64, 11)
@@ -97,6 +99,13 @@ fn main()
     rt.chapoly_seal(zero, zero, zero, 0, buf, n, buf)
     t3 := rt.clock_ns()
     print("{(t3 - t2) / 1000000} {rt.hex_text(buf + n, 16)}")
+    soft := rt.aes_key_new(buf + n + 32, 16)
+    rt.fill(soft + 1240, 1, 0, 8)
+    rt.fill(buf, n / 8 + 2, 0, 8)
+    t4 := rt.clock_ns()
+    rt.gcm_seal(soft, buf + n + 32, buf, 0, buf, n, buf)
+    t5 := rt.clock_ns()
+    print("{(t5 - t4) / 1000000} {rt.hex_text(buf + n, 16)}")
 EOF
   mkdir -p "$tmp/goseal/vendor/golang.org/x"
   cat >"$tmp/goseal/main.go" <<'EOF'
@@ -138,17 +147,18 @@ EOF
   cmake --build "$ROOT/.native/build" --target bench_rtbuild >/dev/null
   "$ROOT/.native/build/tests/bench_rtbuild" "$tmp/seal.zyl" "$tmp/seal"
   go_build "$tmp/goseal" goseal.exe
-  local za="" zc="" ga="" gc="" gs="" k
+  local za="" zc="" zs="" ga="" gc="" gs="" k
   for k in 1 2 3; do
-    { read -r ms zat; keep za "$ms"; read -r ms zct; keep zc "$ms"; } < <("$tmp/seal")
+    { read -r ms zat; keep za "$ms"; read -r ms zct; keep zc "$ms"; read -r ms zst; keep zs "$ms"; } < <("$tmp/seal")
     { read -r ms gat; keep ga "$ms"; read -r ms gct; keep gc "$ms"; } < <("$tmp/goseal.exe")
     { read -r ms gst; keep gs "$ms"; read -r _ _; } < <(GODEBUG=cpu.aes=off,cpu.pclmulqdq=off "$tmp/goseal.exe")
     agree "AES-128-GCM tag against Go" "$zat" "$gat"
     agree "AES-128-GCM tag against Go's software path" "$zat" "$gst"
+    agree "AES-128-GCM tag of the software path" "$zat" "$zst"
     agree "ChaCha20-Poly1305 tag against Go" "$zct" "$gct"
   done
-  printf 'AES-128-GCM seal 100 MB: zyl %s s (software), go %s s (zyl/go %s), go software %s s (zyl/go %s)\n' \
-    "$(sec "$za")" "$(sec "$ga")" "$(ratio "$za" "$ga")" "$(sec "$gs")" "$(ratio "$za" "$gs")"
+  printf 'AES-128-GCM seal 100 MB: zyl %s s, go %s s (zyl/go %s); software paths: zyl %s s, go %s s (zyl/go %s)\n' \
+    "$(sec "$za")" "$(sec "$ga")" "$(ratio "$za" "$ga")" "$(sec "$zs")" "$(sec "$gs")" "$(ratio "$zs" "$gs")"
   printf 'ChaCha20-Poly1305 seal 100 MB: zyl %s s, go %s s (zyl/go %s)\n' "$(sec "$zc")" "$(sec "$gc")" \
     "$(ratio "$zc" "$gc")"
 }
