@@ -28,7 +28,6 @@ struct Unreached {
 
 const std::vector<Unreached>& UNREACHED() {
     static const std::vector<Unreached> t{
-        {"checks of `crypto` entries the runtime doesn't declare yet", {Rule::std_crypto_3, Rule::std_crypto_4}},
         {"the parser names them only where the caller has already seen the part they report missing",
          {Rule::type_struct_3}},
     };
