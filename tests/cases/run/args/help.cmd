@@ -1,0 +1,1 @@
+run tool.zyl --help

@@ -1,0 +1,1 @@
+run tool.zyl -v in.txt -- -x --help
