@@ -9,6 +9,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/tree.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::mir {
 
@@ -89,7 +90,7 @@ OptVal lower_net_module(Lower& lw, const std::string& name, const ast::Pos& pos,
     if (!f) return lw.unsupported(pos, "`net." + name + "`");
     Ids extra;
     if (name == "request" || name == "request_bytes" || name == "open") {
-        Ids a = trap_texts(lw, "std.net.6", pos), b = trap_texts(lw, "std.net.19", pos);
+        Ids a = trap_texts(lw, rules::code(Rule::std_net_6), pos), b = trap_texts(lw, rules::code(Rule::std_net_19), pos);
         extra = {a[0], b[0], a[1]};
     }
     return net_call(lw, *f, {}, args, pos, extra);
