@@ -2,6 +2,7 @@
 // a runtime function with a reserved name.
 #include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
+#include "x64/kernels.hpp"
 
 namespace zyl::x64 {
 
@@ -36,6 +37,8 @@ void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
     a.ret();
 }
 
+}  // namespace
+
 // Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
 void kernel_fill(Asm& a) {
     int64_t words = a.new_label(), end = a.new_label();
@@ -48,18 +51,43 @@ void kernel_fill(Asm& a) {
     a.ret();
 }
 
+namespace {
+
+struct Emitter {
+    const char* name;
+    void (*emit)(Asm&);
+};
+
+// The kernels built so far; the other reserved names keep their runtime
+// bodies.
+const Emitter EMITTERS[] = {
+    {"rt.vec_axpy", kernel_axpy},     {"rt.vec_axpyi", kernel_axpyi}, {"rt.vec_axpyf", kernel_axpyf},
+    {"rt.vec_escape", kernel_escape}, {"rt.vec_zip", kernel_zip},     {"rt.vec_scal", kernel_scal},
+    {"rt.vec_axpy32", kernel_axpy32}, {"rt.vec_zip32", kernel_zip32}, {"rt.vec_widen", kernel_widen},
+    {"rt.vec_narrow", kernel_narrow}, {"rt.vec_scal32", kernel_scal32},
+    {"rt.vec_sum16", [](Asm& a) { kernel_sum16(a, false); }},
+    {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
+    {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
+    {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
+    {"rt.aes_hw_ghash", kernel_aes_ghash},
+};
+
+const Emitter* emitter(const std::string& name) {
+    for (const Emitter& e : EMITTERS)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
 }  // namespace
 
-bool has_kernel(const std::string& name) { return name == "rt.fill"; }
+bool has_kernel(const std::string& name) { return emitter(name) != nullptr; }
 
 Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, const mir::OptSwitches& opts) {
     Asm a = new_asm();
     a.window = opts.on("jumpline") ? 32 : 0;
-    if (name == "rt.fill") {
-        kernel_fill(a);
-    } else {
-        return err(Fault{"x64: no kernel " + name});
-    }
+    const Emitter* e = emitter(name);
+    if (!e) return err(Fault{"x64: no kernel " + name});
+    e->emit(a);
     auto r = a.resolve_labels();
     if (!r.ok()) return err(Fault{name + ": " + r.error().message});
     if (a.window == 32)
