@@ -165,3 +165,6 @@ EOF
 
 edge_sha256
 edge_seal
+
+# The loopback TCP line.
+bash "$ROOT/bench/edge_tcp.sh" "$EXE"

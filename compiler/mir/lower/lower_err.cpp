@@ -8,6 +8,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_net.hpp"
 #include "mir/lower/numbers.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
@@ -591,6 +592,7 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
         if (!std_receiver_module(lw, *m.recv).empty()) return std_call_fails(lw, *m.recv, m.name);
         if (auto key = method_key(lw, *m.recv, m.name)) {
             if (const Sig* s = lw.sigs.find(*key)) return s->fails;
+            if (text::starts_with(*key, "net.")) return net_method_fails(*key);
         }
         return generic_method_fails(lw, *m.recv, m.name);
     }
@@ -647,6 +649,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
         if (std_call_fails(lw, *m.recv, m.name)) return std_call_error(lw, *m.recv);
         if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key))
             return lw.call_errs.get_or(*key, Ty::Unknown());
+        if (auto key = method_key(lw, *m.recv, m.name); key && net_method_fails(*key)) return Ty::Struct("net.NetError");
         // Instances record their error type under the generic method too.
         if (auto g = generic_method_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto key = method_key(lw, *m.recv, m.name)) return lw.call_errs.get_or(*key, Ty::Unknown());

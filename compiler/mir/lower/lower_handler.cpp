@@ -40,7 +40,8 @@ OptVal lower_else(Lower& lw, const ast::Expr& e, const ast::Else& otherwise, con
     auto m = lower_maybe(lw, e);
     if (!m) return std::nullopt;
     Ty t = m->val.ty;
-    if (t.tag == TyTag::Opt) t = t.t();
+    // A failable call whose value is optional keeps the optional.
+    if (m->opt && t.tag == TyTag::Opt) t = t.t();
     int64_t join = lw.new_block();
     int64_t r = -1;
     if (!t.is_unit()) {

@@ -8,6 +8,7 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/types.hpp"
@@ -151,7 +152,7 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
     if (!method_call(value, {"pop", "first", "last", "min", "max", "index_of", "get"})) return false;
     const auto& m = std::get<ast::Expr::Method>(value.v);
-    if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv)) return false;
+    if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv) || !std_receiver_module(lw, *m.recv).empty()) return false;
     if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return false;
     out = std::nullopt;
     auto o = lw.lower_value(value, std::nullopt);

@@ -12,6 +12,7 @@
 #include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_net.hpp"
 #include "mir/lower/tensor.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
@@ -189,6 +190,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (t.tag == TyTag::Struct && net_method(t.n + "." + name)) return lower_net_method(*this, t.n + "." + name, r, args, npos);
     if (auto key = instance_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     size_t before = problems.size();
     if (auto v = own_generic_method(*this, *r, name, args, npos)) return v;

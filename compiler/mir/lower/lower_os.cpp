@@ -10,6 +10,7 @@
 #include "host/text.hpp"
 #include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lower_net.hpp"
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
@@ -78,7 +79,8 @@ std::string std_receiver_module(Lower& lw, const ast::Expr& recv) {
 
 bool std_call_fails(Lower& lw, const ast::Expr& recv, const std::string& function) {
     std::string m = std_receiver_module(lw, recv);
-    if (m.empty() || m == "net") return false;
+    if (m.empty()) return false;
+    if (m == "net") return net_fn_fails(function);
     auto f = std_fn(m, function);
     return f && f->fails;
 }
@@ -89,6 +91,7 @@ Ty std_call_error(Lower& lw, const ast::Expr& recv) {
     if (m == "proc") return Ty::Struct("proc.ProcError");
     if (m == "compress") return Ty::Struct("compress.CompressError");
     if (m == "task") return Ty::Struct("Trapped");
+    if (m == "net") return Ty::Struct("net.NetError");
     return Ty::Struct("fs.IoError");
 }
 
@@ -100,6 +103,7 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
     if (m == "bytes" && name == "zeros") return lower_bytes_zeros(lw, args, pos);
     if (m == "hw") return lower_hw_call(lw, name, pos, args);
     if (m == "mem") return lower_mem_call(lw, name, pos, args);
+    if (m == "net") return lower_net_module(lw, name, pos, args);
     if (lw.structs.has(m + "." + name)) return new_struct(lw, m + "." + name, args, pos);
     auto f = m == "net" || m == "hw" ? std::nullopt : std_fn(m, name);
     // A row whose entry this runtime doesn't have yet is refused at the call.

@@ -107,6 +107,16 @@ const std::vector<Row>& UNGUARDED() {
         {"run_job", Why::Callers, "runs scan chunks of checked directories"},
         {"worker_main", Why::Callers, "runs scan chunks of checked directories"},
         {"det_worker_main", Why::Callers, "runs scan chunks of checked directories"},
+        {"dns_read_file", Why::Runtime, "the system's hosts file and resolver configuration"},
+        {"hosts_lookup", Why::Runtime, "the system's hosts file"},
+        {"dns_config", Why::Runtime, "the system's resolver configuration"},
+        {"dns_new_id", Why::Runtime, "the random device, for a query ID"},
+        {"dns_ask", Why::Runtime, "the random device, for a query ID"},
+        {"dns_lookup", Why::Runtime, "the system's resolver configuration"},
+        {"dns_resolve", Why::Runtime, "the system's name lookup files"},
+        {"net_open_socket_ms", Why::Runtime, "the system's name lookup files"},
+        {"net_open_socket", Why::Runtime, "the system's name lookup files"},
+        {"net_listen", Why::Runtime, "the system's name lookup files"},
     };
     return t;
 }
