@@ -21,11 +21,6 @@ bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name) {
     return true;
 }
 
-void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
-    lw.unsupported(f.pos, "a function without a body");
-    lw.end_fn(name, f.pos);
-}
-
 // ---- Blocks and statements ----
 
 bool fork_stmt(Lower&, const std::vector<ast::Stmt>& body, size_t i) {

@@ -9,7 +9,6 @@ namespace zyl::mir {
 void build_task_fns(Lower& lw);
 void gen_task_dispatch(Lower& lw);
 bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name);
-void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name);
 void end_scope_exits(Lower& lw, const std::vector<ast::Stmt>& body);
 bool fork_stmt(Lower& lw, const std::vector<ast::Stmt>& body, size_t i);
 void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value);
