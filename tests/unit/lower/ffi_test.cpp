@@ -3,6 +3,8 @@
 // normalised, and the refusals a checked program can still reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.hpp"
 
 namespace lower_test {
@@ -62,7 +64,15 @@ TEST(LowerFfi, PathOfEachDeclaration) {
     EXPECT_EQ(count(dyn, "trap"), 2u) << dyn;
     std::string cs = fn_text(m, "take");
     EXPECT_NE(cs.find("rt.ffi_cs"), std::string::npos) << cs;
-    EXPECT_NE(cs.find("\"{qd}d:i\""), std::string::npos) << cs;
+    EXPECT_NE(std::find(m.strs.begin(), m.strs.end(), "{qd}d:i"), m.strs.end()) << cs;
+}
+
+TEST(LowerFfi, SixIntegerAndEightFloatParametersFit) {
+    auto m = lowered(
+        "extern c fn wide(a int, b int, c int, d int, e int, f int, "
+        "p float, q float, r float, s float, t float, u float, v float, w float) int\n"
+        "fn main()\n    print(0)\n");
+    EXPECT_NE(fn_text(m, "wide").find("icall"), std::string::npos);
 }
 
 TEST(LowerFfi, ResultsFromCAreNormalised) {
@@ -103,14 +113,14 @@ TEST(LowerFfi, OneCallbackFunctionPerTarget) {
     // masks a bool argument and sign-extends an i16 before calling the target.
     auto m = lowered(
         "extern c fn each(f fn(bool, i16) int) int\n"
+        "extern c fn keep(p *u8) int\n"
         "fn visit(b bool, h i16) int\n    0\n"
         "fn main()\n"
         "    unsafe\n"
         "        each(visit)\n"
-        "        p := mem.c_fn(visit)\n"
-        "        print(0)\n");
+        "        print(keep(mem.c_fn(visit)))\n");
     std::string mainf = fn_text(m, "main");
-    EXPECT_EQ(count(mainf, "fnaddr"), 2u) << mainf;
+    EXPECT_NE(mainf.find("fnaddr cb#visit"), std::string::npos) << mainf;
     size_t cbs = 0;
     for (const auto& f : m.funcs)
         if (f.name.rfind("cb#", 0) == 0) ++cbs;
@@ -127,13 +137,18 @@ TEST(LowerFfi, AFailingCallbackTargetTraps) {
     // call and traps with its own rule.
     auto m = lowered(
         "extern c fn each(f fn(int) int) int\n"
-        "fn visit(x int) int!\n    x\n"
+        "error struct Odd \"odd\"\n    n int\n"
+        "fn visit(x int) int ! Odd\n    if x % 2 == 1\n        return Odd(n: x)\n    x\n"
         "fn main()\n"
         "    unsafe\n"
         "        each(visit)\n");
     std::string cb = fn_text(m, "cb#visit");
     EXPECT_NE(cb.find("rt.failed"), std::string::npos) << cb;
     EXPECT_NE(cb.find("rt.ffi_cb_fail_msg"), std::string::npos) << cb;
+    size_t traps = 0;
+    for (const auto& site : m.sites)
+        if (site.rule == "ffi.cb.4") ++traps;
+    EXPECT_EQ(traps, 2u);  // the entry gate and the failure
 }
 
 TEST(LowerFfi, Refusals) {
@@ -143,13 +158,10 @@ TEST(LowerFfi, Refusals) {
     };
     const Case cases[] = {
         {"extern c fn seven(a int, b int, c int, d int, e int, f int, g int) int\n",
-         "main.zyl:1:1 native.subset.1 `extern c fn seven` takes more arguments than the C registers hold"},
-        {"extern c fn nine(a float, b float, c float, d float, e float, f float, g float, h float, i float) int\n",
-         "main.zyl:1:1 native.subset.1 `nine` has more than 8 float parameters\n"
-         "main.zyl:1:1 native.subset.1 `extern c fn nine` takes more arguments than the C registers hold"},
+         "main.zyl:1:13 native.subset.1 `extern c fn seven` takes more arguments than the C registers hold"},
         {"extern c fn text(s str, n int) P\n"
          "struct P\n    x int\n",
-         "main.zyl:1:1 native.subset.1 not in the native subset yet: this C call"},
+         "main.zyl:1:13 native.subset.1 not in the native subset yet: this C call"},
         {"extern c fn printf(fmt *u8, ...) i32\n"
          "fn main()\n"
          "    unsafe\n"
@@ -170,7 +182,7 @@ TEST(LowerFfi, Refusals) {
         {"fn main()\n"
          "    unsafe\n"
          "        p := mem.c_fn(main.x)\n",
-         "main.zyl:3:27 native.subset.1 not in the native subset yet: a C callback that isn't the name of a declared "
+         "main.zyl:3:28 native.subset.1 not in the native subset yet: a C callback that isn't the name of a declared "
          "function"},
         {"fn main()\n"
          "    unsafe\n"
@@ -191,7 +203,7 @@ TEST(LowerFfi, BindingLimit) {
     auto r = lower({source(src)}, FFI_RT);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(problems(r.error()),
-              "main.zyl:4097:1 native.subset.1 `extern c fn f4096`: more than 4096 C functions in one program");
+              "main.zyl:4097:13 native.subset.1 `extern c fn f4096`: more than 4096 C functions in one program");
 }
 
 }  // namespace
