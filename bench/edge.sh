@@ -2,9 +2,9 @@
 # The system edge beside C (gcc -O2) and Go: each line of the report is one
 # function below, which builds its programs, runs them interleaved (best of
 # three), checks that they print the same and prints times and ratios.
-#   c_calls   10 million calls of a C function through `extern c fn`, on the
-#             direct entry and on the dynamic path, beside direct C calls.
-#             Aim: within 3x.
+#   c_calls   CALLS (100 million) calls of a C function through `extern c
+#             fn`, on the direct entry and on the dynamic path, beside direct
+#             C calls. Aim: within 3x.
 # A new line is a new function and a word in LINES.
 # Usage: bench/edge.sh [ZYL_EXE] [LINE...]
 set -eu
@@ -17,6 +17,7 @@ trap 'rm -rf "$tmp"' EXIT
 . "$ROOT/bench/measure.sh"
 
 RUNS=3
+CALLS="${CALLS:-100000000}"
 
 # round NAME CMD...: one run of CMD; BEST[NAME] keeps the fastest seconds.
 # Callers interleave their programs by calling this once per round each.
@@ -46,8 +47,8 @@ extern c fn abs(x i32) i32
 fn main()
     mut sum := 0
     unsafe
-        for i in 0..10000000
-            sum += abs((i - 5000000).to_i32()).to_int()
+        for i in 0..@N@
+            sum += abs((i - @H@).to_i32()).to_int()
     print(sum)
 ZYL
   cat >"$tmp/calls_dyn.zyl" <<'ZYL'
@@ -56,8 +57,8 @@ extern c fn labs(x int) int
 fn main()
     mut sum := 0
     unsafe
-        for i in 0..10000000
-            sum += labs(i - 5000000)
+        for i in 0..@N@
+            sum += labs(i - @H@)
     print(sum)
 ZYL
   cat >"$tmp/calls.c" <<'C'
@@ -66,11 +67,17 @@ ZYL
 
 int main(void) {
     long sum = 0;
-    for (long i = 0; i < 10000000; i++) sum += labs(i - 5000000);
+    for (long i = 0; i < @N@; i++) sum += labs(i - @H@);
     printf("%ld\n", sum);
     return 0;
 }
 C
+  # abs takes an i32: the values stay within it.
+  local h=$((CALLS / 2)) f
+  [ "$h" -le 2147483647 ] || { echo "c_calls: CALLS must be at most 4294967294"; exit 2; }
+  for f in calls_direct.zyl calls_dyn.zyl calls.c; do
+    sed -i "s/@N@/$CALLS/; s/@H@/$h/" "$tmp/$f"
+  done
   "$EXE" build "$tmp/calls_direct.zyl" -o "$tmp/calls_direct"
   "$EXE" build "$tmp/calls_dyn.zyl" -o "$tmp/calls_dyn"
   # Without builtins gcc calls labs in libc rather than inlining it.
@@ -82,7 +89,7 @@ C
   done
   same calls_direct calls_c
   same calls_dyn calls_c
-  echo "10 million C calls: $(cat "$tmp/calls_c.out")"
+  echo "$CALLS C calls: $(cat "$tmp/calls_c.out")"
   show "zyl, direct entry" calls_direct calls_c
   show "zyl, dynamic path" calls_dyn calls_c
   show "gcc -O2" calls_c calls_c
