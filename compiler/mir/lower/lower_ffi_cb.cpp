@@ -40,7 +40,7 @@ std::optional<int64_t> cb_value(Lower& lw, const std::string& name, const ast::P
     std::string key = target_key(lw, name);
     const Sig* sig = lw.sigs.find(key);
     const ast::FnDecl* decl = lw.fn_decl.find(key);
-    if (!sig || !decl) return std::nullopt;
+    if (!sig || !decl || needs_c_call(lw, key)) return std::nullopt;
     std::string c = CB_PREFIX + key;
     if (!lw.sigs.has(c)) {
         ast::FnDecl d = *decl;
