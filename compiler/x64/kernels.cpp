@@ -48,6 +48,8 @@ void kernel_fill(Asm& a) {
     a.ret();
 }
 
+}  // namespace
+
 // Calls the C function of a call frame (rdi) by the System V convention:
 // the frame's argument words go to the registers and the stack, its result
 // words take rax, rdx, xmm0 and xmm1. XMM8..13, which generated code keeps
@@ -94,8 +96,6 @@ void kernel_ffi_ccall(Asm& a) {
     a.pop(RBP);
     a.ret();
 }
-
-}  // namespace
 
 bool has_kernel(const std::string& name) { return name == "rt.fill" || name == "rt.ffi_ccall"; }
 
