@@ -20,7 +20,8 @@
 # NAME.env, others relative to where it ran); after the run each follows the
 # standard output under a line "== PATH". A NAME.zyl with such a list runs on
 # a copy in a scratch folder too, so that what it writes beside itself stays
-# there.
+# there. So does a NAME.cmd with such a list, in an empty scratch folder
+# that the folder NAME.tree, when there is one, is copied into first.
 # Each run has a private scratch folder: TMPDIR, HOME and the build cache
 # point into it, @TMP@ in NAME.env names its TMPDIR, and the outputs show
 # that TMPDIR as /tmp, so that a case never meets another run's files.
@@ -245,6 +246,13 @@ run_job() {
   work="$dir"
   if [ "${q_kind[i]}" = cmd ]; then
     args="$(cat "$dir/$name.cmd")"
+    # A command that leaves files runs in a scratch folder of its own,
+    # seeded with the folder NAME.tree when there is one.
+    if [ -f "$dir/$name.files" ]; then
+      work="$s/work"
+      mkdir "$work"
+      [ -d "$dir/$name.tree" ] && cp -R "$dir/$name.tree/." "$work/"
+    fi
   else
     args="$(sed "s|{}|$name.zyl|g" "$dir/_cmd")"
     if [ -f "$dir/_fixed" ] || [ -f "$dir/$name.files" ]; then

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "host/sys.hpp"
-#include "cheader/search.hpp"
 #include "host/text.hpp"
 #include "load/resolve.hpp"
 #include "report/report.hpp"
@@ -135,12 +134,6 @@ void Pass::tables() {
     for (auto& c : p.consts) lower(c.pos);
 }
 
-// The directory a file's relative header names start from.
-static std::string dir_of_file(const std::string& p) {
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? "." : p.substr(0, slash);
-}
-
 void Pass::bind_use(const ast::Use& u) {
     if (u.path.empty()) return;
     auto fi_opt = file_at(p.files, u.pos, ascending);
@@ -165,14 +158,10 @@ void Pass::bind_use(const ast::Use& u) {
     if (parts.size() == 1 && text::starts_with(parts[0], "__c_")) {
         if (report::has_module(p.files, path))
             to = Import{Import::Kind::Module, path};
-        else if (std::string h = header_of(path); cheader::find_header(h, dir_of_file(p.files[fi].path)))
-            // The header is there; what is missing is the reader that turns it into declarations.
-            diags.push_back(resolve_diag(rules::code(Rule::ffi_decl_1), head.pos,
-                                         "C headers are not read yet: `" + h + "` can't be used",
-                                         "declare the C functions you call yourself, e.g. `extern c \"m\" fn sqrt(x float) float`"));
         else
+            // Missing, unreadable or not text: the loader found no module for it.
             diags.push_back(resolve_diag(rules::code(Rule::ffi_decl_1), head.pos,
-                                         "can't find the C header `" + h + "`",
+                                         "can't find the C header `" + header_of(path) + "`",
                                          "put it next to this file, or in a system include directory such as "
                                          "/usr/include"));
     } else if (head.name == "std") {

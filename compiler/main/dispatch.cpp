@@ -30,6 +30,7 @@
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
+#include "scaffold/scaffold.hpp"
 
 namespace zyl::main {
 
@@ -103,7 +104,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
         Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
         stub("perf"),
-        stub("new"),
+        Route{"new", [](const Args& rest, const Args&) { return scaffold::command(rest); }},
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
         Route{"diagnose", [](const Args& rest, const Args& all) { return diagnose_command(rest, all); }},
         Route{"parse", [](const Args& rest, const Args& all) { return parse_command(rest, all); }},
@@ -175,7 +176,7 @@ int run_main(const std::vector<std::string>& args) {
         if (!root) build::compiler_dir();  // reports the missing toolchain
         return doctor::command(rest, root.value_or("."), build::cache_dir(), build::host_target());
     }
-    if (args.size() == 1 && word == "new") return not_built("new");
+    if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word that names no command is answered with the nearest one, alone
     // or not.

@@ -222,8 +222,6 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
 // Appends the kernel of a reserved runtime name in place of its MIR body.
 // A reserved name without an emitter yet keeps the runtime's scalar body.
-// The System V C call kernel "rt.ffi_ccall" (the Windows one comes with that target).
-void kernel_ffi_ccall(Asm& a);
 bool has_kernel(const std::string& name);
 Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, const mir::OptSwitches& opts);
 

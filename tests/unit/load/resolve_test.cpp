@@ -94,11 +94,10 @@ TEST(Resolve, Diagnostics) {
          {{"main.zyl", "use c \"nowhere/none.h\" as none_h\n\nfn main()\n    print(1)\n"}},
          {{"ffi.decl.1", {1, 1}, "can't find the C header `nowhere/none.h`",
            "put it next to this file, or in a system include directory such as /usr/include"}}},
-        // The header exists; it is the reader that is missing.
+        // A header beside the file is read into a module.
         {"C header beside the file",
-         {{"main.zyl", "use c \"lib.h\" as lib_h\n\nfn main()\n    print(1)\n"}, {"lib.h", "int two(void);\n"}},
-         {{"ffi.decl.1", {1, 1}, "C headers are not read yet: `lib.h` can't be used",
-           "declare the C functions you call yourself, e.g. `extern c \"m\" fn sqrt(x float) float`"}}},
+         {{"main.zyl", "use c \"lib.h\" as lib_h\n\nfn main()\n    print(lib_h.TWO)\n"}, {"lib.h", "#define TWO 2\n"}},
+         {}},
     };
     for (auto& c : cases) {
         auto l = load_tree(c.files);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "x64/gen.hpp"
+#include "x64/kernels.hpp"
 
 using namespace zyl;
 using namespace zyl::x64;

@@ -1,0 +1,41 @@
+#pragma once
+// The emitters of the machine-code kernels, one per reserved runtime name;
+// each appends the whole kernel, its return included.
+#include "x64/asm.hpp"
+
+namespace zyl::x64 {
+
+void kernel_fill(Asm& a);
+void kernel_axpy(Asm& a);
+void kernel_axpyf(Asm& a);
+void kernel_axpyi(Asm& a);
+void kernel_axpy32(Asm& a);
+void kernel_escape(Asm& a);
+void kernel_zip(Asm& a);
+void kernel_zip32(Asm& a);
+void kernel_scal(Asm& a);
+void kernel_scal32(Asm& a);
+void kernel_widen(Asm& a);
+void kernel_narrow(Asm& a);
+void kernel_sum16(Asm& a, bool f32);
+void kernel_exp(Asm& a);
+void kernel_aes_ok(Asm& a);
+void kernel_aes_blocks(Asm& a);
+void kernel_aes_ghash(Asm& a);
+// The System V C call kernel (the Windows one comes with that target).
+void kernel_ffi_ccall(Asm& a);
+
+// One variant of the zip and scale kernels.
+void zip_loop(Asm& a, int code);
+void zip32_loop(Asm& a, int code);
+void scal_loop(Asm& a, int code, int order);
+void scal32_loop(Asm& a, int code, int order);
+
+// The operation of a code: 0 "fadd", 1 "fsub", 2 "fmul", 3 "fdiv".
+const char* fop_name(int code);
+// Rounds the doubles of r to single precision and back when flag is set.
+void maybe_round(Asm& a, Reg flag, bool packed, Xmm r);
+void round_pd(Asm& a, Xmm r);
+void round_sd(Asm& a, Xmm r);
+
+}  // namespace zyl::x64

@@ -1,0 +1,263 @@
+// The element-wise kernels: two arrays (zip), an array and a scalar (scale)
+// and the conversions between singles and doubles. The zip and scale kernels
+// hold one whole loop per operation (and operand order), picked by compares
+// at the top; an unknown code reaches ud2.
+#include "x64/kernels.hpp"
+
+namespace zyl::x64 {
+
+const char* fop_name(int code) {
+    switch (code) {
+        case 0: return "fadd";
+        case 1: return "fsub";
+        case 2: return "fmul";
+        default: return "fdiv";
+    }
+}
+
+void round_pd(Asm& a, Xmm r) {
+    a.vcvtpd2ps256(XMM3, r);
+    a.vcvtps2pd256(r, XMM3);
+}
+
+void round_sd(Asm& a, Xmm r) {
+    a.vcvtsd2ss(XMM3, XMM3, r);
+    a.vcvtss2sd(r, XMM3, XMM3);
+}
+
+// test flag, flag; je over the conversion pair.
+void maybe_round(Asm& a, Reg flag, bool packed, Xmm r) {
+    int64_t skip = a.new_label();
+    a.test_rr(flag, flag);
+    a.jcc(CC_E, skip);
+    if (packed) {
+        round_pd(a, r);
+    } else {
+        round_sd(a, r);
+    }
+    a.bind(skip);
+}
+
+namespace {
+
+void split(Asm& a, Reg count, Reg n, int64_t step) {
+    a.mov_rr(count, n);
+    a.alu_ri("and", count, -step);
+    a.mov_rr(R11, n);
+    a.alu_ri("and", R11, step - 1);
+}
+
+void when_zero(Asm& a, Reg r, int64_t to) {
+    a.alu_ri("cmp", r, 0);
+    a.jcc(CC_E, to);
+}
+
+void select(Asm& a, Reg r, int64_t value, int64_t next) {
+    a.alu_ri("cmp", r, value);
+    a.jcc(CC_NE, next);
+}
+
+void advance(Asm& a, std::initializer_list<std::pair<Reg, int64_t>> steps, Reg counter, int64_t count, int64_t top) {
+    for (const auto& [r, bytes] : steps) a.alu_ri("add", r, bytes);
+    a.alu_ri("sub", counter, count);
+    a.jmp(top);
+}
+
+void finish(Asm& a, int64_t done) {
+    a.bind(done);
+    a.vzeroupper();
+    a.ret();
+}
+
+}  // namespace
+
+// out (rsi) = a (rdx) op b (rcx), n (r8) doubles, rounded when r9 is set.
+void zip_loop(Asm& a, int code) {
+    const char* op = fop_name(code);
+    int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
+    split(a, RAX, R8, 4);
+    a.bind(loop);
+    when_zero(a, RAX, tail);
+    a.vmovupd_rm(XMM1, at(RDX, 0));
+    a.vmovupd_rm(XMM2, at(RCX, 0));
+    a.vpd256_rrr(op, XMM1, XMM1, XMM2);
+    maybe_round(a, R9, true, XMM1);
+    a.vmovupd_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 32}, {RCX, 32}, {RSI, 32}}, RAX, 4, loop);
+    a.bind(tail);
+    when_zero(a, R11, done);
+    a.vmovsd_rm(XMM1, at(RDX, 0));
+    a.vmovsd_rm(XMM2, at(RCX, 0));
+    a.vsd_rrr(op, XMM1, XMM1, XMM2);
+    maybe_round(a, R9, false, XMM1);
+    a.vmovsd_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 8}, {RCX, 8}, {RSI, 8}}, R11, 1, tail);
+    finish(a, done);
+}
+
+// The same on singles, without rounding.
+void zip32_loop(Asm& a, int code) {
+    const char* op = fop_name(code);
+    int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
+    split(a, RAX, R8, 8);
+    a.bind(loop);
+    when_zero(a, RAX, tail);
+    a.vmovups256_rm(XMM1, at(RDX, 0));
+    a.vmovups256_rm(XMM2, at(RCX, 0));
+    a.vps256_rrr(op, XMM1, XMM1, XMM2);
+    a.vmovups256_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 32}, {RCX, 32}, {RSI, 32}}, RAX, 8, loop);
+    a.bind(tail);
+    when_zero(a, R11, done);
+    a.vmovss_rm(XMM1, at(RDX, 0));
+    a.vmovss_rm(XMM2, at(RCX, 0));
+    a.vss_rrr(op, XMM1, XMM1, XMM2);
+    a.vmovss_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 4}, {RCX, 4}, {RSI, 4}}, R11, 1, tail);
+    finish(a, done);
+}
+
+// out (rsi) = x (rdx) op s (xmm0), or s op x for order 1; n (rcx) doubles,
+// rounded when r8 is set.
+void scal_loop(Asm& a, int code, int order) {
+    const char* op = fop_name(code);
+    int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
+    a.vbroadcastsd(XMM4, XMM0);
+    split(a, RAX, RCX, 4);
+    a.bind(loop);
+    when_zero(a, RAX, tail);
+    a.vmovupd_rm(XMM1, at(RDX, 0));
+    if (order == 0) {
+        a.vpd256_rrr(op, XMM1, XMM1, XMM4);
+    } else {
+        a.vpd256_rrr(op, XMM1, XMM4, XMM1);
+    }
+    maybe_round(a, R8, true, XMM1);
+    a.vmovupd_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 32}, {RSI, 32}}, RAX, 4, loop);
+    a.bind(tail);
+    when_zero(a, R11, done);
+    a.vmovsd_rm(XMM1, at(RDX, 0));
+    if (order == 0) {
+        a.vsd_rrr(op, XMM1, XMM1, XMM0);
+    } else {
+        a.vsd_rrr(op, XMM1, XMM0, XMM1);
+    }
+    maybe_round(a, R8, false, XMM1);
+    a.vmovsd_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 8}, {RSI, 8}}, R11, 1, tail);
+    finish(a, done);
+}
+
+// The same on singles: the scalar is rounded once, the order is in r8.
+void scal32_loop(Asm& a, int code, int order) {
+    const char* op = fop_name(code);
+    int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
+    a.vcvtsd2ss(XMM0, XMM0, XMM0);
+    a.vbroadcastss(XMM4, XMM0);
+    split(a, RAX, RCX, 8);
+    a.bind(loop);
+    when_zero(a, RAX, tail);
+    a.vmovups256_rm(XMM1, at(RDX, 0));
+    if (order == 0) {
+        a.vps256_rrr(op, XMM1, XMM1, XMM4);
+    } else {
+        a.vps256_rrr(op, XMM1, XMM4, XMM1);
+    }
+    a.vmovups256_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 32}, {RSI, 32}}, RAX, 8, loop);
+    a.bind(tail);
+    when_zero(a, R11, done);
+    a.vmovss_rm(XMM1, at(RDX, 0));
+    if (order == 0) {
+        a.vss_rrr(op, XMM1, XMM1, XMM0);
+    } else {
+        a.vss_rrr(op, XMM1, XMM0, XMM1);
+    }
+    a.vmovss_mr(at(RSI, 0), XMM1);
+    advance(a, {{RDX, 4}, {RSI, 4}}, R11, 1, tail);
+    finish(a, done);
+}
+
+void kernel_zip(Asm& a) {
+    for (int code = 0; code < 4; code++) {
+        int64_t next = a.new_label();
+        select(a, RDI, code, next);
+        zip_loop(a, code);
+        a.bind(next);
+    }
+    a.ud2();
+}
+
+void kernel_zip32(Asm& a) {
+    for (int code = 0; code < 4; code++) {
+        int64_t next = a.new_label();
+        select(a, RDI, code, next);
+        zip32_loop(a, code);
+        a.bind(next);
+    }
+    a.ud2();
+}
+
+void kernel_scal(Asm& a) {
+    for (int code = 0; code < 4; code++)
+        for (int order = 0; order < 2; order++) {
+            int64_t next = a.new_label();
+            select(a, RDI, code, next);
+            select(a, R9, order, next);
+            scal_loop(a, code, order);
+            a.bind(next);
+        }
+    a.ud2();
+}
+
+void kernel_scal32(Asm& a) {
+    for (int code = 0; code < 4; code++)
+        for (int order = 0; order < 2; order++) {
+            int64_t next = a.new_label();
+            select(a, RDI, code, next);
+            select(a, R8, order, next);
+            scal32_loop(a, code, order);
+            a.bind(next);
+        }
+    a.ud2();
+}
+
+// out (rdi) doubles from x (rsi) singles, n (rdx).
+void kernel_widen(Asm& a) {
+    int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
+    split(a, R10, RDX, 4);
+    a.bind(loop);
+    when_zero(a, R10, tail);
+    a.vcvtps2pd_rm(XMM1, at(RSI, 0));
+    a.vmovupd_mr(at(RDI, 0), XMM1);
+    advance(a, {{RSI, 16}, {RDI, 32}}, R10, 4, loop);
+    a.bind(tail);
+    when_zero(a, R11, done);
+    a.vmovss_rm(XMM1, at(RSI, 0));
+    a.vcvtss2sd(XMM1, XMM1, XMM1);
+    a.vmovsd_mr(at(RDI, 0), XMM1);
+    advance(a, {{RSI, 4}, {RDI, 8}}, R11, 1, tail);
+    finish(a, done);
+}
+
+// out (rdi) singles from x (rsi) doubles, n (rdx), rounded to nearest.
+void kernel_narrow(Asm& a) {
+    int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
+    split(a, R10, RDX, 4);
+    a.bind(loop);
+    when_zero(a, R10, tail);
+    a.vmovupd_rm(XMM1, at(RSI, 0));
+    a.vcvtpd2ps256(XMM2, XMM1);
+    a.vmovups_mr(at(RDI, 0), XMM2);
+    advance(a, {{RSI, 32}, {RDI, 16}}, R10, 4, loop);
+    a.bind(tail);
+    when_zero(a, R11, done);
+    a.vmovsd_rm(XMM1, at(RSI, 0));
+    a.vcvtsd2ss(XMM1, XMM1, XMM1);
+    a.vmovss_mr(at(RDI, 0), XMM1);
+    advance(a, {{RSI, 8}, {RDI, 4}}, R11, 1, tail);
+    finish(a, done);
+}
+
+}  // namespace zyl::x64
