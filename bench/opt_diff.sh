@@ -47,7 +47,14 @@ one() {
     local args="run {}"
     [ -f "$dir/_cmd" ] && args="$(cat "$dir/_cmd")"
     args="${args//\{\}/$name.zyl}"
-    (cd "$dir" && eval "set -- $args" && env TMPDIR="$s/tmp" HOME="$s/home" "${sets[@]}" ZYL_OPT_OFF="$1" \
+    # Programs that write beside themselves run on a copy, as the case
+    # runner runs them, so the tree stays as it was.
+    local at="$dir"
+    if [ -f "$dir/_fixed" ] || [ -f "$dir/$name.files" ]; then
+      at="$s/work"
+      rm -rf "$at" && mkdir -p "$at" && cp "$dir/$name.zyl" "$at/"
+    fi
+    (cd "$at" && eval "set -- $args" && env TMPDIR="$s/tmp" HOME="$s/home" "${sets[@]}" ZYL_OPT_OFF="$1" \
       timeout 120 "$ZYL_BIN" "$@" <"$input" >"$s/out" 2>"$s/err"
      echo "status $?" >>"$s/err")
     sed "s|$s/tmp|/tmp|g" "$s/out" "$s/err" | sed "s|$s|@S@|g"

@@ -5,11 +5,7 @@
 
 namespace zyl::load {
 
-Packages read_packages(const std::string& root) {
-    Packages k;
-    k.roots.set("", root);
-    return k;
-}
+Packages read_packages(const std::string& root) { return pkg::read_dir(root); }
 
 static bool lists(const std::vector<std::string>* xs, const std::string& s) {
     if (!xs) return false;
@@ -37,6 +33,8 @@ Target target(const Packages& k, const std::string& importing, const std::vector
     return t;
 }
 
-void finish(const Packages&, ast::Program&, std::vector<syntax::Diag>&, std::vector<std::string>&) {}
+void finish(const Packages& k, ast::Program& program, std::vector<syntax::Diag>& diags, std::vector<std::string>& texts) {
+    k.finish(program, diags, texts);
+}
 
 }  // namespace zyl::load

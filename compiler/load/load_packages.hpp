@@ -1,20 +1,18 @@
 #pragma once
-// The least of the package set that loading needs: a program without a
-// manifest is its own root package under the empty name.
+// The package set as loading sees it: the graph of the program's manifests
+// (a program without one is its own root package under the empty name) and
+// where a `use` path leads.
 #include <string>
 #include <vector>
 
 #include "ast/program.hpp"
 #include "host/omap.hpp"
+#include "pkg/graph.hpp"
 #include "syntax/diag.hpp"
 
 namespace zyl::load {
 
-struct Packages {
-    OrderedMap<std::string, std::string> roots;  // package name -> root directory; root package under ""
-    OrderedMap<std::string, std::vector<std::string>> deps;
-    bool lock_stale = false;  // set when a dependency the lock file does not lock was refused
-};
+using Packages = pkg::Packages;
 
 // Where a `use` path leads from an importing module.
 struct Target {

@@ -4,6 +4,7 @@
 #include "main/cmd_check.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ast/lines.hpp"
 #include "build/program_check.hpp"
@@ -81,6 +82,9 @@ Settings read_settings(const std::vector<std::string>& args) {
             ++i;
         } else if (a == "--deterministic") {
             for (const auto& c : check::NONDETERMINISTIC()) s.denied.push_back(c);
+            // Packages then come from the cache at their locked commits only.
+            ::setenv("ZYL_PKG_OFFLINE", "1", 1);
+            ::setenv("ZYL_PKG_FROZEN", "1", 1);
         } else if (a == "--policy-out" && has_value) {
             s.policy_out = args[++i];
         } else if (a == "--allow" && has_value) {
@@ -90,6 +94,8 @@ Settings read_settings(const std::vector<std::string>& args) {
             check::CapParse p = check::parse_deny(args[++i]);
             if (!p.error.empty()) error_exit(p.error);
             s.denied.insert(s.denied.end(), p.caps.begin(), p.caps.end());
+            // A run that may not use the network fetches no package.
+            if (std::find(p.caps.begin(), p.caps.end(), "net") != p.caps.end()) ::setenv("ZYL_PKG_OFFLINE", "1", 1);
         } else if (!text::starts_with(a, "--")) {
             s.paths.push_back(a);
         } else {

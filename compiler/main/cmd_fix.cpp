@@ -11,6 +11,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "build/program_check.hpp"
+#include "pkg/pkg.hpp"
 #include "main/cmd_check.hpp"
 #include "report/report.hpp"
 
@@ -132,8 +133,10 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
             io::eprint("usage: zyl fix --migrate [DIR]");
             return 2;
         }
-        io::eprint("error: `zyl fix --migrate` is not built yet");
-        return 2;
+        std::string dir = ".";
+        for (const auto& a : args)
+            if (!text::starts_with(a, "--")) dir = a;
+        return pkg::migrate_command(dir);
     }
     fixrun::Run run = fixrun::begin(args, fix_tools());
     if (run.code >= 0) return int(run.code);

@@ -30,6 +30,7 @@
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
+#include "pkg/update.hpp"
 #include "scaffold/scaffold.hpp"
 
 namespace zyl::main {
@@ -113,7 +114,7 @@ static const std::vector<Route>& ROUTES() {
         stub("pe-sample"),
         Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, build::std_dir()); }},
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
-        stub("pkg"),
+        Route{"pkg", [](const Args& rest, const Args&) { return pkg::command(rest); }},
         Route{"header", [](const Args& rest, const Args&) { return header_command(rest, build::std_dir()); }},
         Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, build::std_dir()); }},
         Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, build::std_dir()); }},

@@ -11,7 +11,7 @@ std::string lang_version() { return "0.2"; }
 
 bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 11 || c == 12; }
 
-std::vector<Word> words(const std::string& line, int64_t line_no) {
+std::vector<Word> words(const std::string& line, int64_t line_no, std::vector<syntax::Diag>& diags) {
     std::vector<char32_t> cs = text::chars(line);
     std::vector<Word> out;
     size_t i = 0;
@@ -25,7 +25,11 @@ std::vector<Word> words(const std::string& line, int64_t line_no) {
         if (cs[i] == '"') {
             size_t j = i + 1;
             while (j < cs.size() && cs[j] != '"') ++j;
-            if (j == cs.size()) break;
+            if (j == cs.size()) {
+                diags.push_back(diag(rules::code(Rule::mod_pkg_2), ast::Pos{w.line, w.col},
+                                     "this quoted word has no closing `\"`", ""));
+                break;
+            }
             w.text = text::from_chars(cs, i + 1, j);
             i = j + 1;
         } else {
@@ -37,6 +41,11 @@ std::vector<Word> words(const std::string& line, int64_t line_no) {
         out.push_back(w);
     }
     return out;
+}
+
+std::vector<Word> words(const std::string& line, int64_t line_no) {
+    std::vector<syntax::Diag> dropped;
+    return words(line, line_no, dropped);
 }
 
 static std::optional<int64_t> number(const std::string& s) {
@@ -58,14 +67,62 @@ std::optional<std::pair<int64_t, int64_t>> version_parts(const std::string& t) {
     return std::make_pair(*major, *minor);
 }
 
-std::optional<std::string> version_of(const std::string& manifest) {
+namespace {
+
+// The first `zyl` line with one valid version: its line and version.
+std::optional<std::pair<int64_t, std::string>> accepted_version(const std::string& manifest) {
     std::vector<std::string> ls = text::lines(manifest);
     for (size_t k = 0; k < ls.size(); ++k) {
         std::vector<Word> ws = words(ls[k], static_cast<int64_t>(k) + 1);
         // A `zyl` line of another form records nothing, so a later one counts.
-        if (ws.size() == 2 && ws[0].text == "zyl" && version_parts(ws[1].text)) return ws[1].text;
+        if (ws.size() == 2 && ws[0].text == "zyl" && version_parts(ws[1].text))
+            return std::make_pair(int64_t(k) + 1, ws[1].text);
     }
     return std::nullopt;
+}
+
+int io_failure(const fs::IoError& e) {
+    io::eprint(std::string("error: fs.IoKind.") + fs::kind_name(e.kind));
+    return 1;
+}
+
+}  // namespace
+
+std::optional<std::string> version_of(const std::string& manifest) {
+    auto v = accepted_version(manifest);
+    if (!v) return std::nullopt;
+    return v->second;
+}
+
+int64_t version_line(const std::string& manifest) {
+    auto v = accepted_version(manifest);
+    return v ? v->first : 0;
+}
+
+int migrate_command(const std::string& dir) {
+    std::string version = manifest_version(dir);
+    auto parts = text::split(version, ".");
+    int64_t major = parts.size() > 0 ? number(parts[0]).value_or(0) : 0;
+    int64_t minor = parts.size() > 1 ? number(parts[1]).value_or(0) : 0;
+    if (major > 0 || (major == 0 && minor > 2)) {
+        io::eprint("error[mod.pkg.11]: " + dir + "/zyl.pkg needs language version " + version +
+                   ", and this compiler implements " + lang_version() + "; update the toolchain");
+        return 2;
+    }
+    if (version == lang_version()) {
+        io::print("nothing to migrate from " + version);
+        return 0;
+    }
+    std::string file = path::join(dir, "zyl.pkg");
+    auto text = fs::read_text(file);
+    if (!text) return io_failure(text.error());
+    std::vector<std::string> ls = text::lines(*text);
+    int64_t at = version_line(*text);
+    if (at >= 1 && size_t(at) <= ls.size()) ls[size_t(at - 1)] = "zyl " + lang_version();
+    auto w = fs::write_text(file, text::join(ls, "\n") + "\n");
+    if (!w) return io_failure(w.error());
+    io::print("migrated " + version + " to " + lang_version());
+    return 0;
 }
 
 std::string manifest_version(const std::string& dir) {
