@@ -168,3 +168,6 @@ edge_seal
 
 # The loopback TCP line.
 bash "$ROOT/bench/edge_tcp.sh" "$EXE"
+
+# The C call line.
+bash "$ROOT/bench/edge_ffi.sh" "$EXE"

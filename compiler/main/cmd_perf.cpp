@@ -81,8 +81,11 @@ int perf_command(const std::vector<std::string>& args) {
         return 2;
     }
     std::vector<std::string> names;
+    // The program's own functions: not the runtime's, nor the chunks of its
+    // parallel loops or the steps of its generators.
     for (const auto& f : m->funcs)
-        if (!text::starts_with(f.name, "rt.")) names.push_back(f.name);
+        if (!text::starts_with(f.name, "rt.") && !text::starts_with(f.name, "task.") && !text::starts_with(f.name, "gen."))
+            names.push_back(f.name);
     bool found = false;
     for (const std::string& n : names) found = found || n == fn || text::ends_with(n, "." + fn);
     if (!found) {

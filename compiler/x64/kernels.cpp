@@ -69,7 +69,7 @@ const Emitter EMITTERS[] = {
     {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
-    {"rt.aes_hw_ghash", kernel_aes_ghash},
+    {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.ffi_ccall", kernel_ffi_ccall},
 };
 
 const Emitter* emitter(const std::string& name) {

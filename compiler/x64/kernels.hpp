@@ -22,6 +22,8 @@ void kernel_exp(Asm& a);
 void kernel_aes_ok(Asm& a);
 void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);
+// The System V C call kernel (the Windows one comes with that target).
+void kernel_ffi_ccall(Asm& a);
 
 // One variant of the zip and scale kernels.
 void zip_loop(Asm& a, int code);

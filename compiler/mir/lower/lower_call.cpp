@@ -3,6 +3,7 @@
 #include "mir/lower/closures.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/declare.hpp"
+#include "mir/lower/ffi.hpp"
 #include "mir/lower/instr.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -154,6 +155,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         std::string key = prefix + n;
         if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
         if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(*this, args, pos);
+        if (!in_rt && needs_c_call(*this, key)) return lower_variadic(*this, key, args, pos, npos);
         return call_fn(key, n, std::nullopt, args, pos, npos);
     }
     if (callee.kind() == ast::Expr::Kind::Member) {

@@ -4,6 +4,7 @@
 #include "mir/lower/closures.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/ffi.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/maps.hpp"
@@ -21,6 +22,11 @@ OptVal fn_name_value(Lower& lw, const std::string& name, const ast::Pos& pos) {
     if (!found) return std::nullopt;
     Sig sig = *found;
     if (lw.in_rt) return Val{lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
+    // Its callbacks and extra arguments are made at the call site, which a
+    // call through a value doesn't have.
+    if (needs_c_call(lw, key))
+        return lw.unsupported(pos, "`" + name + "` as a value: a C function that takes a callback or a variable "
+                                   "argument list is called by its name");
     Ty ft = Ty::Fn(sig.params, sig.ret, sig.fails ? lw.call_errs.get_or(key, Ty::Unknown()) : Ty::Unit());
     std::string wrapper = "fnv#" + key;
     if (!lw.local_fn_names.has(wrapper)) {

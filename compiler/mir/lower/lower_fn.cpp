@@ -4,6 +4,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/lower/contracts.hpp"
 #include "mir/lower/declare.hpp"
+#include "mir/lower/ffi.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/instr.hpp"
 #include "mir/lower/lower_ctx.hpp"
@@ -102,7 +103,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     for (const auto& p : f.params)
         if (p.moved) uniq_own_param(*this, p.name);
     if (!f.body) {
-        lower_foreign(*this, f, name);
+        lower_extern_body(*this, f, name, ps);
         return;
     }
     race_init_main(*this);

@@ -14,10 +14,6 @@ namespace zyl::mir {
 
 // ---- Function frame ----
 
-void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name) {
-    lw.unsupported(f.pos, "a function without a body");
-    lw.end_fn(name, f.pos);
-}
 
 // ---- Blocks and statements ----
 

@@ -7,6 +7,7 @@
 #include "mir/lower/enums.hpp"
 #include "mir/lower/equality.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/ffi.hpp"
 #include "mir/lower/flat.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/instr.hpp"
@@ -149,6 +150,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         auto n = plain_name(recv);
         // A record of that module, built by name: `date.Date(year: 2026)`.
         if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
+        if (needs_c_call(*this, *m + "." + name)) return lower_variadic(*this, *m + "." + name, args, npos, npos);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
     auto r = lower_value(recv, std::nullopt);

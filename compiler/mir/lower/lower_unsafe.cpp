@@ -5,6 +5,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/errors.hpp"
+#include "mir/lower/ffi.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -182,8 +183,12 @@ OptVal ptr_binary(Lower& lw, ast::BinOp opr, const std::string& sym, const Val& 
 
 OptVal lower_mem_call(Lower& lw, const std::string& name, const ast::Pos& pos, const std::vector<ast::Arg>& args) {
     if (name == "null" && args.empty()) return Val{lw.konst(0, byte_ptr()), byte_ptr()};
-    // C callbacks come with the C call lowering.
-    if (name == "c_fn" || args.empty()) return lw.unsupported(pos, "`mem." + name + "`");
+    if (name == "c_fn" && args.size() == 1) {
+        auto cb = cb_arg(lw, args[0].value);
+        if (!cb) return std::nullopt;
+        return Val{lw.op(Opcode::Copy, {cb->id}, byte_ptr()), byte_ptr()};
+    }
+    if (args.empty()) return lw.unsupported(pos, "`mem." + name + "`");
     auto a = lw.lower_value(args[0].value, name == "alloc" ? std::optional<Ty>(Ty::Int()) : std::nullopt);
     if (!a) return std::nullopt;
     if (name == "cstr" && args.size() == 1 && a->ty.tag == TyTag::Str)

@@ -10,7 +10,6 @@ void build_task_fns(Lower& lw);
 void gen_task_dispatch(Lower& lw);
 bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, const std::string& key,
                   const std::string& owner);
-void lower_foreign(Lower& lw, const ast::FnDecl& f, const std::string& name);
 void end_scope_exits(Lower& lw, const std::vector<ast::Stmt>& body);
 bool fork_stmt(Lower& lw, const std::vector<ast::Stmt>& body, size_t i);
 // The callee a direct call goes to: the ".seq" copy of the sequential-copy target.

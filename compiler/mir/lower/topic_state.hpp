@@ -135,6 +135,8 @@ struct TopicState {
     std::string ct_const;
     OrderedSet inits_called;
     OrderedSet consts_busy;
+    // C calls (lower_ffi.cpp): the next binding index.
+    int64_t ffi_k = 0;
     // Holes (lower_hole.cpp): the positions of the holes that ask what fits,
     // as "file:line:col".
     OrderedSet ask_keys;
