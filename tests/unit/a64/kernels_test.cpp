@@ -319,6 +319,15 @@ TEST(A64Kernels, SizesAndNoFixups) {
         EXPECT_EQ(problem, "") << name;
         EXPECT_TRUE(a64::has_kernel(name)) << name;
     }
+    // An operation code or order outside the variants reaches brk #0.
+    for (const char* name : {"rt.vec_zip", "rt.vec_zip32", "rt.vec_scal", "rt.vec_scal32"}) {
+        std::string problem;
+        std::vector<uint8_t> b = a64_kernel(name, problem);
+        ASSERT_GE(b.size(), 4u);
+        uint32_t last = uint32_t(b[b.size() - 4]) | uint32_t(b[b.size() - 3]) << 8 | uint32_t(b[b.size() - 2]) << 16 |
+                        uint32_t(b[b.size() - 1]) << 24;
+        EXPECT_EQ(last, 0xD4200000u) << name;
+    }
     for (const char* absent : {"rt.vec_exp", "rt.fill", "rt.aes_hw_ok", "rt.vec_axpy32"}) EXPECT_FALSE(a64::has_kernel(absent));
     a64::Asm a = a64::new_asm();
     a64::gen_kernel(a, "rt.vec_nope");
