@@ -75,7 +75,8 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     // A type parameter of the generic declaration entered, or an instance.
     if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
     if (!n.args.empty() && generic_type_key(*this, name)) return generic_type(*this, name, n.args);
-    if (name == "int") return Ty::Int();
+    // `i64` is `int` by another name: C headers declare with it.
+    if (name == "int" || name == "i64") return Ty::Int();
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
     if (name == "str") return Ty::Str();
