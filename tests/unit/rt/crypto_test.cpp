@@ -165,7 +165,7 @@ std::vector<Case> aead_cases() {
             t.push_back({name + " open" + path, call("t_gcm_open_on", {q(k), q(iv), q(a), q(want), hw}), m});
         }
     };
-    // NIST SP 800-38D (the GCM specification's test cases 1 to 4, 13, 14, 16).
+    // NIST SP 800-38D: the published GCM test cases 1 to 4, 13, 14 and 16.
     gcm("gcm 1", rep("00", 16), rep("00", 12), "", "", "58e2fccefa7e3061367f1d57a4e7455a");
     gcm("gcm 2", rep("00", 16), rep("00", 12), "", rep("00", 16),
         "0388dace60b6a392f328c2b971b2fe78ab6e47d42cec13bdf53a67b21257bddf");
