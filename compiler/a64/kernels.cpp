@@ -1,6 +1,9 @@
 // The vector-loop kernels: multiply-add, element-wise, conversions, partial
 // sums, escape-time counts and matrix rows. Two-lane doubles and four-lane
 // singles in q registers; no fused multiply-add anywhere.
+#include <functional>
+#include <optional>
+
 #include "a64/kernels.hpp"
 
 namespace zyl::a64 {
@@ -321,48 +324,39 @@ void scal32_loop(Asm& a, int code, int order) {
     a.ret();
 }
 
-void kernel_zip(Asm& a) {
-    for (int code = 0; code < 4; code++) {
-        int64_t next = a.new_label();
-        select(a, 0, code, next);
-        zip_loop(a, code);
-        a.bind(next);
-    }
+namespace {
+
+// One copy of the loop per operation code, and per operand order when
+// `order` names the order's register, each behind the compares that select
+// it; a selection no copy matches reaches the invalid instruction.
+void variants(Asm& a, std::optional<int> order, const std::function<void(int, int)>& loop) {
+    for (int code = 0; code < 4; code++)
+        for (int o = 0; o < (order ? 2 : 1); o++) {
+            int64_t next = a.new_label();
+            select(a, 0, code, next);
+            if (order) select(a, *order, o, next);
+            loop(code, o);
+            a.bind(next);
+        }
     a.brk();
+}
+
+}  // namespace
+
+void kernel_zip(Asm& a) {
+    variants(a, std::nullopt, [&](int code, int) { zip_loop(a, code); });
 }
 
 void kernel_zip32(Asm& a) {
-    for (int code = 0; code < 4; code++) {
-        int64_t next = a.new_label();
-        select(a, 0, code, next);
-        zip32_loop(a, code);
-        a.bind(next);
-    }
-    a.brk();
+    variants(a, std::nullopt, [&](int code, int) { zip32_loop(a, code); });
 }
 
 void kernel_scal(Asm& a) {
-    for (int code = 0; code < 4; code++)
-        for (int order = 0; order < 2; order++) {
-            int64_t next = a.new_label();
-            select(a, 0, code, next);
-            select(a, 5, order, next);
-            scal_loop(a, code, order);
-            a.bind(next);
-        }
-    a.brk();
+    variants(a, 5, [&](int code, int order) { scal_loop(a, code, order); });
 }
 
 void kernel_scal32(Asm& a) {
-    for (int code = 0; code < 4; code++)
-        for (int order = 0; order < 2; order++) {
-            int64_t next = a.new_label();
-            select(a, 0, code, next);
-            select(a, 4, order, next);
-            scal32_loop(a, code, order);
-            a.bind(next);
-        }
-    a.brk();
+    variants(a, 4, [&](int code, int order) { scal32_loop(a, code, order); });
 }
 
 // out (x0) doubles from x (x1) singles, n (x2).

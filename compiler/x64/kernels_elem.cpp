@@ -2,6 +2,9 @@
 // and the conversions between singles and doubles. The zip and scale kernels
 // hold one whole loop per operation (and operand order), picked by compares
 // at the top; an unknown code reaches ud2.
+#include <functional>
+#include <optional>
+
 #include "x64/kernels.hpp"
 
 namespace zyl::x64 {
@@ -179,48 +182,39 @@ void scal32_loop(Asm& a, int code, int order) {
     finish(a, done);
 }
 
-void kernel_zip(Asm& a) {
-    for (int code = 0; code < 4; code++) {
-        int64_t next = a.new_label();
-        select(a, RDI, code, next);
-        zip_loop(a, code);
-        a.bind(next);
-    }
+namespace {
+
+// One copy of the loop per operation code, and per operand order when
+// `order` names the order's register, each behind the compares that select
+// it; a selection no copy matches reaches the invalid instruction.
+void variants(Asm& a, std::optional<Reg> order, const std::function<void(int, int)>& loop) {
+    for (int code = 0; code < 4; code++)
+        for (int o = 0; o < (order ? 2 : 1); o++) {
+            int64_t next = a.new_label();
+            select(a, RDI, code, next);
+            if (order) select(a, *order, o, next);
+            loop(code, o);
+            a.bind(next);
+        }
     a.ud2();
+}
+
+}  // namespace
+
+void kernel_zip(Asm& a) {
+    variants(a, std::nullopt, [&](int code, int) { zip_loop(a, code); });
 }
 
 void kernel_zip32(Asm& a) {
-    for (int code = 0; code < 4; code++) {
-        int64_t next = a.new_label();
-        select(a, RDI, code, next);
-        zip32_loop(a, code);
-        a.bind(next);
-    }
-    a.ud2();
+    variants(a, std::nullopt, [&](int code, int) { zip32_loop(a, code); });
 }
 
 void kernel_scal(Asm& a) {
-    for (int code = 0; code < 4; code++)
-        for (int order = 0; order < 2; order++) {
-            int64_t next = a.new_label();
-            select(a, RDI, code, next);
-            select(a, R9, order, next);
-            scal_loop(a, code, order);
-            a.bind(next);
-        }
-    a.ud2();
+    variants(a, R9, [&](int code, int order) { scal_loop(a, code, order); });
 }
 
 void kernel_scal32(Asm& a) {
-    for (int code = 0; code < 4; code++)
-        for (int order = 0; order < 2; order++) {
-            int64_t next = a.new_label();
-            select(a, RDI, code, next);
-            select(a, R8, order, next);
-            scal32_loop(a, code, order);
-            a.bind(next);
-        }
-    a.ud2();
+    variants(a, R8, [&](int code, int order) { scal32_loop(a, code, order); });
 }
 
 // out (rdi) doubles from x (rsi) singles, n (rdx).
