@@ -32,6 +32,8 @@ Func iv_sums(const Func& f, const OptSwitches& sw);
 Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
+// Loop tests against a length the loop keeps, read once before the loop.
+Func hoist_tests(const Func& f, const OptSwitches& sw);
 void vmap_loops(Func& f, const OptSwitches& sw);
 void slp_pairs(Func& f);
 void promote(Func& f, const OptSwitches& sw);
