@@ -389,3 +389,35 @@ TEST(Reuse, CarriedListsReuseTheDeadOne) {
     reuse_lists(live);
     EXPECT_EQ(live, before) << "the previous list is still read after the new one is made";
 }
+
+TEST(Sret, ResultsReturnedAsTheyAreFillTheCallersSlot) {
+    // pick returns make's result unchanged on one path and its own record
+    // on the other: both fill the slot pick's caller passes.
+    Module m = module(std::string(MAKE) +
+                      "fn pick(v0 int) Point\n  b0(v0 int):\n    branch v0, b1(), b2()\n"
+                      "  b1:\n    v1 Point = call make(v0)\n    return v1\n"
+                      "  b2:\n    v2 int = const 16\n    v3 int = const 4\n"
+                      "    v4 Point = call rt.obj_new(v2, v3)\n    store v4, v0 +0\n    return v4\n\n"
+                      "fn main() int\n  b0:\n    v0 int = const 3\n    v1 Point = call pick(v0)\n"
+                      "    v2 int = load v1 +8\n    return v2\n");
+    sret_convert(m);
+    const Func* pick = named(m, "pick");
+    const Func* main = named(m, "main");
+    ASSERT_TRUE(pick && main);
+    ASSERT_EQ(pick->params.size(), 2u);
+    int64_t out = pick->params[1];
+    EXPECT_EQ(count_ops(*pick, Opcode::Call, "rt.obj_new"), 0) << "no heap slot for make's result";
+    for (const Block& b : pick->blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.name == "make") {
+                ASSERT_EQ(i.argc(), 2);
+                auto d = defs_of(*pick).at(size_t(i.arg(1)));
+                ASSERT_GE(d.at, 0);
+                const Inst& s = pick->blocks.at(size_t(d.block)).insts.at(size_t(d.at));
+                EXPECT_EQ(s.opcode, Opcode::Copy);
+                EXPECT_EQ(s.a, out);
+            }
+    EXPECT_EQ(count_ops(*main, Opcode::Salloc), 1);
+    EXPECT_EQ(count_ops(*main, Opcode::Call, "rt.obj_new"), 0);
+    expect_verified(m);
+}
