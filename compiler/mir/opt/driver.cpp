@@ -39,8 +39,10 @@ PipelineEnv PipelineEnv::from_env() {
 }
 
 void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
-    // 1. Optional results through caller cells.
+    // 1. Optional results through caller cells; copies of records nothing
+    // changes are the records themselves.
     if (sw.on("stack") && sw.on("optret")) optret_convert(m, sw);
+    if (sw.on("stack")) share_copies(m);
 
     // 2. The tables. Bodies are snapshots taken before any inlining.
     std::set<std::string> names;
