@@ -256,7 +256,7 @@ Func hold_consts(const Func& f) {
         bool calls = false;
         for (int64_t b : lp.blocks)
             for (const Inst& i : g.blocks[b].insts)
-                calls = calls || i.opcode == Opcode::Call || i.opcode == Opcode::Icall;
+                calls = calls || (i.opcode == Opcode::Call && !is_poll(i.name)) || i.opcode == Opcode::Icall;
         if (calls) continue;
         std::vector<double> vals;
         Ids held;

@@ -144,6 +144,9 @@ struct Module {
     std::vector<std::string> files;
     std::vector<std::vector<std::string>> file_lines;
     std::vector<std::string> remarks;
+    // Runtime entries taken as present though not lowered (`zyl mir` without
+    // the runtime), so the passes that call them run as in a build.
+    std::vector<std::string> rt_assumed;
 
     bool operator==(const Module&) const = default;
 };

@@ -330,6 +330,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.file_lines.push_back(text::lines(s.text));
     }
     m.remarks = std::move(lw.remarks);
+    if (!rt) m.rt_assumed = ALWAYS_RT();
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
         bad.push_back(Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR " + t});

@@ -39,12 +39,15 @@ PipelineEnv PipelineEnv::from_env() {
 }
 
 void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
-    // 1. Optional results through caller cells.
+    // 1. Optional results through caller cells; copies of records nothing
+    // changes are the records themselves.
     if (sw.on("stack") && sw.on("optret")) optret_convert(m, sw);
+    if (sw.on("stack")) share_copies(m);
 
     // 2. The tables. Bodies are snapshots taken before any inlining.
     std::set<std::string> names;
     for (const Func& f : m.funcs) names.insert(f.name);
+    names.insert(m.rt_assumed.begin(), m.rt_assumed.end());
     std::set<std::string> leaves;
     Bodies bodies;
     for (const Func& f : m.funcs) {
@@ -102,7 +105,7 @@ void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
         Func before = f;
         Func reshaped = interchange_loops(vecloop(f, sw), sw);
         std::vector<std::string> notes;
-        f = mark_nonneg(reshaped);
+        f = mark_nonneg(hoist_tests(reshaped, sw));
         f = known_lists(f, sw);
         f = bce_noting(f, can_reserve, plain, explaining, notes, sw);
         f = iv_sums(f, sw);

@@ -195,7 +195,11 @@ int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, con
             if (is_prim_load(i)) return look(f, i, key_of("prim", args, i), k.raw);
             if (is_prim_store(i) || !fw_quiet_prim(i.name)) fw_clear(k, false);
             return -1;
-        case Opcode::Call: fw_clear(k, fw_keeps_checks(i.name)); return -1;
+        case Opcode::Call:
+            // The time-limit poll touches only the runtime's own words.
+            if (is_poll(i.name)) k.raw.clear();
+            else fw_clear(k, fw_keeps_checks(i.name));
+            return -1;
         case Opcode::Icall:
         case Opcode::Utrap:
         case Opcode::Trap: fw_clear(k, false); return -1;
@@ -219,7 +223,10 @@ void fw_kill(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwSta
         case Opcode::Prim:
             if (is_prim_store(i) || !fw_quiet_prim(i.name)) fw_clear(k, false);
             return;
-        case Opcode::Call: fw_clear(k, fw_kill_keeps_checks(i.name)); return;
+        case Opcode::Call:
+            if (is_poll(i.name)) k.raw.clear();
+            else fw_clear(k, fw_kill_keeps_checks(i.name));
+            return;
         case Opcode::Icall:
         case Opcode::Utrap:
         case Opcode::Trap: fw_clear(k, false); return;
@@ -305,6 +312,8 @@ void licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopI
         for (const Inst& i : g.blocks[b].insts) {
             switch (i.opcode) {
                 case Opcode::Call:
+                    if (!is_poll(i.name)) return;
+                    break;
                 case Opcode::Icall:
                 case Opcode::Utrap:
                 case Opcode::Trap: return;

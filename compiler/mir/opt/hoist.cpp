@@ -130,7 +130,69 @@ Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand,
     return g;
 }
 
+// The header's test `p < len x` (or `len x > p`) whose list the loop only
+// reads and writes element by element, as a `while` over a length lowers:
+// the length moves to the preheader, so the loop counts to a fixed bound.
+bool hoist_test(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
+    Block& h = g.blocks[lp.header];
+    const Term& t = h.term;
+    if (t.kind != TermKind::Branch || t.cond < 0) return false;
+    auto ci = std::find_if(h.insts.begin(), h.insts.end(), [&](const Inst& i) { return i.dst == t.cond; });
+    if (ci == h.insts.end() || (ci->opcode != Opcode::Lt && ci->opcode != Opcode::Gt) || ci->n != 2) return false;
+    int64_t hi = ci->opcode == Opcode::Lt ? ci->b : ci->a;
+    auto li = std::find_if(h.insts.begin(), h.insts.end(), [&](const Inst& i) { return i.dst == hi; });
+    if (li == h.insts.end() || li->opcode != Opcode::Len || li->n != 1) return false;
+    int64_t x = li->a;
+    if (x < 0 || size_t(x) >= cand.size() || !cand[x]) return false;
+    int64_t xb = defs.at(x).block;
+    if (xb >= 0 && lp.member[xb]) return false;
+    for (int64_t b : lp.blocks) {
+        const Block& blk = g.blocks[b];
+        for (const Inst& i : blk.insts)
+            for (int64_t k = 0; k < i.argc(); ++k) {
+                if (i.arg(k) != x) continue;
+                bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set || i.opcode == Opcode::Len ||
+                            i.opcode == Opcode::Data;
+                if (k != 0 || !elem) return false;
+            }
+        for (int64_t v : blk.term.uses())
+            if (v == x) return false;
+    }
+    int64_t l = new_val(g, Ty::Int());
+    g.blocks[lp.pre].insts.push_back(inst(l, Opcode::Len, {x}));
+    h.insts.erase(li);
+    auto swap = [&](int64_t& v) {
+        if (v == hi) v = l;
+    };
+    for (Block& b : g.blocks) {
+        for (Inst& i : b.insts)
+            for (int64_t k = 0; k < i.argc(); ++k)
+                if (i.arg(k) == hi) i = i.with_arg(k, l);
+        swap(b.term.cond);
+        swap(b.term.value);
+        for (Ids& as : b.term.args)
+            for (int64_t& v : as) swap(v);
+    }
+    return true;
+}
+
 }  // namespace
+
+Func hoist_tests(const Func& f, const OptSwitches& sw) {
+    if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
+    std::vector<bool> cand = candidates(f);
+    if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
+    std::vector<LoopInfo> loops = find_loops(f);
+    std::vector<Def> defs = defs_of(f);
+    Func g = f;
+    for (const LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        const Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        hoist_test(g, lp, cand, defs);
+    }
+    return g;
+}
 
 Func hoist_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;

@@ -32,6 +32,11 @@ Func iv_sums(const Func& f, const OptSwitches& sw);
 Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
+// Calls of a struct's copy function become the record itself when no record
+// of that struct changes after it is built.
+void share_copies(Module& m);
+// Loop tests against a length the loop keeps, read once before the loop.
+Func hoist_tests(const Func& f, const OptSwitches& sw);
 void vmap_loops(Func& f, const OptSwitches& sw);
 void slp_pairs(Func& f);
 void promote(Func& f, const OptSwitches& sw);

@@ -19,8 +19,9 @@ bool in_runtime(const std::string& name) { return text::starts_with(name, "rt.")
 
 }  // namespace
 
-int64_t sret_size(const Func& f) {
-    if (!st_is_struct(f.ret)) return 0;
+int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known) {
+    // Tuples are records too: a function returning a pair fills the slot.
+    if (!st_is_struct(f.ret) && f.ret.tag != TyTag::Tuple) return 0;
     std::map<int64_t, int64_t> consts = st_consts(f);
     std::map<int64_t, int64_t> allocs;
     for (const Block& b : f.blocks)
@@ -28,6 +29,11 @@ int64_t sret_size(const Func& f) {
             if (int64_t bytes = st_record_bytes(i, consts)) allocs[i.dst] = bytes;
     std::set<int64_t> returned;
     int64_t bytes = 0;
+    // A call of a function that fills a slot of the same size, whose result
+    // is returned as it is, fills this function's slot instead.
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.dst >= 0 && known.count(i.name)) allocs[i.dst] = known.at(i.name);
     for (const Block& b : f.blocks) {
         if (b.term.kind != TermKind::Return) continue;
         auto it = allocs.find(b.term.value);
@@ -60,6 +66,12 @@ void sret_callee(Func& f) {
     f.blocks[0].params.push_back(out);
     f.params.push_back(out);
     f.slot_params += 1;
+    // Slots that the calls' rewrite allocated for results returned as they
+    // are: this function's own slot.
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.name != "rt.obj_new" && returned.count(i.dst) && i.argc() > 0)
+                returned.insert(i.arg(i.argc() - 1));
     for (Block& b : f.blocks)
         for (Inst& i : b.insts)
             if (i.opcode == Opcode::Call && i.name == "rt.obj_new" && returned.count(i.dst))
@@ -123,9 +135,16 @@ void sret_convert(Module& m) {
                 else if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))
                     taken.insert(i.name.substr(8));
     std::map<std::string, int64_t> sizes;
-    for (const Func& f : m.funcs) {
-        if (in_runtime(f.name) || f.name == "main" || taken.count(f.name) || f.blocks.empty()) continue;
-        if (int64_t n = sret_size(f)) sizes[f.name] = n;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Func& f : m.funcs) {
+            if (in_runtime(f.name) || f.name == "main" || taken.count(f.name) || f.blocks.empty()) continue;
+            if (sizes.count(f.name)) continue;
+            if (int64_t n = sret_size(f, sizes)) {
+                sizes[f.name] = n;
+                grew = true;
+            }
+        }
     }
     if (sizes.empty()) return;
     BorrowSums sum = borrow_summaries(m);
@@ -133,8 +152,8 @@ void sret_convert(Module& m) {
     for (size_t k = 0; k < count; ++k) {
         if (in_runtime(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
-        if (sizes.count(f.name)) sret_callee(f);
         sret_calls(f, sizes, sum);
+        if (sizes.count(f.name)) sret_callee(f);
         m.funcs[k] = std::move(f);
     }
 }

@@ -48,7 +48,7 @@ inline int64_t st_words(int64_t bytes) { return bytes / 8 + 1; }
 // Returns through a caller slot: the payload bytes of the record f returns
 // when it may fill its caller's slot instead, else 0; the rewrite of such a
 // function; and the slots a function's calls of converted ones pass.
-int64_t sret_size(const Func& f);
+int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known);
 void sret_callee(Func& f);
 void sret_calls(Func& f, const std::map<std::string, int64_t>& sizes, const BorrowSums& sum);
 

@@ -392,7 +392,11 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
     const Block hb = g.blocks[size_t(lp.header)];
     const Block bb = g.blocks[size_t(c->body)];
     if (!bb.params.empty() || bb.term.kind != TermKind::Jump || bb.term.targets[0] != lp.header) return false;
-    if (hb.insts.size() != 1 || hb.insts[0].dst != hb.term.cond) return false;
+    // A `while` header polls the time limit too; the vector loops leave the
+    // poll to the scalar loop, as they run at most as long as a list is.
+    for (size_t k = 0; k + 1 < hb.insts.size(); ++k)
+        if (hb.insts[k].opcode != Opcode::Call || !is_poll(hb.insts[k].name)) return false;
+    if (hb.insts.empty() || hb.insts.back().dst != hb.term.cond) return false;
     if (bb.insts.size() > VMAP_LIMIT) return false;
     const Def* bd = def_of(defs, c->bound);
     if (!bd || bd->block < 0 || in_loop(lp, bd->block)) return false;

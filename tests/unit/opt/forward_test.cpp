@@ -45,6 +45,10 @@ TEST(Forward, WithinOneBlock) {
                "    v4 int = add v2, v3 !s2\n    return v4\n"),
          lists("    v2 int = get v0, v1 !s0\n    call rt.list_push(v0, v1)\n    v3 int = get v0, v1\n"
                "    v4 int = add v2, v3 !s2\n    return v4\n")},
+        {"the time-limit poll keeps the element and its check",
+         lists("    v2 int = get v0, v1 !s0\n    call rt.limits_poll()\n    v3 int = get v0, v1 !s1\n"
+               "    v4 int = add v2, v3 !s2\n    return v4\n"),
+         lists("    v2 int = get v0, v1 !s0\n    call rt.limits_poll()\n    v4 int = add v2, v2 !s2\n    return v4\n")},
         {"a repeated bounds check goes",
          lists("    v2 int = len v0\n    bounds v1, v2 !s0\n    bounds v1, v2 !s1\n    return v2\n"),
          lists("    v2 int = len v0\n    bounds v1, v2 !s0\n    return v2\n")},
@@ -57,6 +61,9 @@ TEST(Forward, RawReadsAcrossASystemCall) {
         {"nothing between: the second read goes",
          raw + "    v2 int = prim load64(v0)\n    v3 int = add v1, v2 !s0\n    return v3\n",
          raw + "    v3 int = add v1, v1 !s0\n    return v3\n"},
+        {"the time-limit poll may change the runtime's words",
+         raw + "    call rt.limits_poll()\n    v2 int = prim load64(v0)\n    v3 int = add v1, v2 !s0\n    return v3\n",
+         ""},
         {"a system call may write the memory",
          raw + "    v4 int = prim syscall(v0)\n    v2 int = prim load64(v0)\n    v3 int = add v1, v2 !s0\n"
                "    return v3\n",

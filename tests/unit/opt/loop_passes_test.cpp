@@ -18,6 +18,7 @@ void constlen(Func& f) { f = known_lists(f, ALL_ON); }
 void ivsum(Func& f) { f = iv_sums(f, ALL_ON); }
 void fill_on(Func& f) { f = fill(f, true); }
 void hoist(Func& f) { f = hoist_headers(f, ALL_ON); }
+void hoist_test(Func& f) { f = hoist_tests(f, ALL_ON); }
 void hoist_reads(Func& f) { f = hoist_loads(f, ALL_ON); }
 void promote_on(Func& f) { promote(f, ALL_ON); }
 
@@ -245,6 +246,27 @@ TEST(LoopPasses, HeaderHoisting) {
     EXPECT_EQ(g.blocks[0].insts.size(), 6u);
     EXPECT_EQ(g.blocks[2].insts[3], f->blocks[2].insts[3]);
     EXPECT_EQ(func_text(hoist_headers(*f, OptSwitches::parse("hoist"))), func_text(*f));
+}
+
+// A `while i < xs.len()` loop: the header polls and reads the length.
+std::string while_len(const std::string& body) {
+    return "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    jump b1(v9)\n"
+           "  b1(v2 int):\n    call rt.limits_poll()\n    v8 int = len v0\n    v4 bool = lt v2, v8\n"
+           "    branch v4, b2(), b3()\n  b2:\n" +
+           body + "    v5 int = const 1\n    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n";
+}
+
+TEST(LoopPasses, LoopTestLengths) {
+    run_cases(hoist_test, {
+        {"a list only read and written in place: its length is read once before the loop",
+         while_len("    v6 int = get v0, v2 !s3\n    set v0, v2, v6 !s4\n"),
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
+         "    jump b1(v9)\n  b1(v2 int):\n    call rt.limits_poll()\n    v4 bool = lt v2, v10\n"
+         "    branch v4, b2(), b3()\n  b2:\n    v6 int = get v0, v2 !s3\n    set v0, v2, v6 !s4\n"
+         "    v5 int = const 1\n    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n"},
+        {"a list pushed to in the loop keeps its test", while_len("    call rt.list_push(v0, v2)\n"), ""},
+        {"a list handed to a call keeps its test", while_len("    v6 int = call g(v0)\n"), ""},
+    });
 }
 
 TEST(LoopPasses, InvariantLoads) {

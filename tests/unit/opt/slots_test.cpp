@@ -389,3 +389,71 @@ TEST(Reuse, CarriedListsReuseTheDeadOne) {
     reuse_lists(live);
     EXPECT_EQ(live, before) << "the previous list is still read after the new one is made";
 }
+
+TEST(Sret, ResultsReturnedAsTheyAreFillTheCallersSlot) {
+    // pick returns make's result unchanged on one path and its own record
+    // on the other: both fill the slot pick's caller passes.
+    Module m = module(std::string(MAKE) +
+                      "fn pick(v0 int) Point\n  b0(v0 int):\n    branch v0, b1(), b2()\n"
+                      "  b1:\n    v1 Point = call make(v0)\n    return v1\n"
+                      "  b2:\n    v2 int = const 16\n    v3 int = const 4\n"
+                      "    v4 Point = call rt.obj_new(v2, v3)\n    store v4, v0 +0\n    return v4\n\n"
+                      "fn main() int\n  b0:\n    v0 int = const 3\n    v1 Point = call pick(v0)\n"
+                      "    v2 int = load v1 +8\n    return v2\n");
+    sret_convert(m);
+    const Func* pick = named(m, "pick");
+    const Func* main = named(m, "main");
+    ASSERT_TRUE(pick && main);
+    ASSERT_EQ(pick->params.size(), 2u);
+    int64_t out = pick->params[1];
+    EXPECT_EQ(count_ops(*pick, Opcode::Call, "rt.obj_new"), 0) << "no heap slot for make's result";
+    for (const Block& b : pick->blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.name == "make") {
+                ASSERT_EQ(i.argc(), 2);
+                auto d = defs_of(*pick).at(size_t(i.arg(1)));
+                ASSERT_GE(d.at, 0);
+                const Inst& s = pick->blocks.at(size_t(d.block)).insts.at(size_t(d.at));
+                EXPECT_EQ(s.opcode, Opcode::Copy);
+                EXPECT_EQ(s.a, out);
+            }
+    EXPECT_EQ(count_ops(*main, Opcode::Salloc), 1);
+    EXPECT_EQ(count_ops(*main, Opcode::Call, "rt.obj_new"), 0);
+    expect_verified(m);
+}
+
+namespace {
+
+const char* const COPY_POINT =
+    "fn copy.Point(v0 Point) Point\n  b0(v0 Point):\n    v1 int = const 16\n    v2 int = const 4\n"
+    "    v3 Point = call rt.obj_new(v1, v2)\n    v4 int = load v0 +0\n    store v3, v4 +0\n"
+    "    v5 int = load v0 +8\n    store v3, v5 +8\n    return v3\n\n";
+
+// main copies its parameter's record, then runs `tail` and reads the copy.
+int64_t copies_left(const std::string& tail, const std::string& more = "") {
+    Module m = module(std::string(COPY_POINT) + more + "fn main(v0 Point) int\n  b0(v0 Point):\n" +
+                      "    v1 Point = call copy.Point(v0)\n" + tail + "    v2 int = load v1 +0\n    return v2\n");
+    share_copies(m);
+    expect_verified(m);
+    const Func* main = named(m, "main");
+    return main ? count_ops(*main, Opcode::Call, "copy.Point") : -1;
+}
+
+}  // namespace
+
+TEST(ShareCopies, OnlyRecordsNothingChanges) {
+    EXPECT_EQ(copies_left(""), 0) << "no record of the struct changes: the copy is the record";
+    EXPECT_EQ(copies_left("    v9 int = const 5\n    store v0, v9 +8\n"), 1) << "a field stored after it is built";
+    EXPECT_EQ(copies_left("    v9 int = const 5\n    v10 Point = call rt.obj_new(v9, v9)\n    v11 int = load v10 +0\n"
+                          "    store v10, v9 +0\n"),
+              1)
+        << "a store after the new record was read";
+    EXPECT_EQ(copies_left("    v9 int = const 8\n    v10 Point = add v9, v9\n"), 1) << "an address inside an object";
+    EXPECT_EQ(copies_left("    v9 int = copy v0\n"), 1) << "the record as a plain word";
+    EXPECT_EQ(copies_left("    call rt.keep(v0)\n"), 1) << "the record handed to the runtime";
+    EXPECT_EQ(copies_left("    v9 int = const 1\n    v10 int = prim store64(v9, v9)\n"), 1) << "a raw store";
+    EXPECT_EQ(copies_left("    v9 int = call look(v0)\n",
+                          "fn look(v0 Point) int\n  b0(v0 Point):\n    v1 int = load v0 +8\n    return v1\n\n"),
+              0)
+        << "a program function that only reads it";
+}

@@ -71,6 +71,23 @@ TEST(Slp, PacksAdjacentFloatStores) {
          fn(std::string(LOADS) + "    v10 float = fadd v7, v9\n    v11 float = fadd v6, v8\n"
                                  "    stx v2:c, v3:i, v10 *8\n    stx v2:c, v3:i, v11 *8 +1\n    return\n"),
          ""},
+        {"a sum of two products over packed loads is one horizontal add",
+         fn(std::string(LOADS) + "    v10 float = fadd v6, v8\n    v11 float = fadd v7, v9\n"
+                                 "    stx v2:c, v3:i, v10 *8\n    stx v2:c, v3:i, v11 *8 +1\n"
+                                 "    v12 float = fmul v6, v8\n    v13 float = fmul v7, v9\n"
+                                 "    v14 float = fadd v12, v13\n    stx v2:c, v3:i, v14 *8 +4\n    return\n"),
+         fn("    v15 float2 = vldx v0:a, v3:i *8\n    v16 float2 = vldx v1:b, v3:i *8\n"
+            "    v17 float2 = vfadd v15, v16\n    vstx v2:c, v3:i, v17 *8\n"
+            "    v18 float2 = vfmul v15, v16\n    v14 float = vhadd v18\n    stx v2:c, v3:i, v14 *8 +4\n    return\n")},
+        // No sum is formed, and the four lanes the scalar products then need
+        // cost more than the pair saves.
+        {"a product with another use keeps the sum scalar",
+         fn(std::string(LOADS) + "    v10 float = fadd v6, v8\n    v11 float = fadd v7, v9\n"
+                                 "    stx v2:c, v3:i, v10 *8\n    stx v2:c, v3:i, v11 *8 +1\n"
+                                 "    v12 float = fmul v6, v8\n    v13 float = fmul v7, v9\n"
+                                 "    v14 float = fadd v12, v13\n    stx v2:c, v3:i, v14 *8 +4\n"
+                                 "    stx v2:c, v3:i, v12 *8 +6\n    return\n"),
+         ""},
         {"integer stores never seed",
          fn("    v6 int = ldx v0:a, v3:i *8\n    v7 int = ldx v0:a, v3:i *8 +1\n"
             "    stx v2:c, v3:i, v6 *8\n    stx v2:c, v3:i, v7 *8 +1\n    return\n"),

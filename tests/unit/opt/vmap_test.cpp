@@ -56,6 +56,13 @@ std::string padded(int extra) {
     return body;
 }
 
+// The loop's header with `call` before its test.
+std::string polled(std::string text, const std::string& call) {
+    const std::string at = "  b1(v9:i int):\n";
+    text.insert(text.find(at) + at.size(), "    " + call + "\n");
+    return text;
+}
+
 }  // namespace
 
 TEST(Vmap, TakesMapLoopsOnly) {
@@ -83,6 +90,8 @@ TEST(Vmap, TakesMapLoopsOnly) {
         {"a call", loop("    v11 float = ldx v4:xd, v9:i *8\n    call g()\n    stx v5:yd, v9:i, v11 *8\n"), false},
         {"a stored value that is not a lane", loop("    v11 float = ldx v4:xd, v9:i *8\n    stx v5:yd, v9:i, v8 *8\n"),
          false},
+        {"a `while` header that polls the time limit", polled(loop(MAP), "call rt.limits_poll()"), true},
+        {"a header that makes another call", polled(loop(MAP), "call g()"), false},
     };
     for (const Case& c : cases) EXPECT_EQ(vectorised(c.text), c.taken) << c.what;
     EXPECT_FALSE(vectorised(loop(MAP), "vmap"));

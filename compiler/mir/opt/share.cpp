@@ -1,0 +1,112 @@
+// Copies of records that nothing changes once built: a struct of numbers
+// whose fields are stored only while it is made, and whose values are never
+// addresses into another object, reads the same through any copy of it, so
+// the program may share the record instead of copying it.
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/text.hpp"
+#include "mir/opt/later.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool number(const Ty& t) {
+    return t.tag == TyTag::Int || t.tag == TyTag::Float || t.tag == TyTag::Bool || t.tag == TyTag::U8 ||
+           t.tag == TyTag::Char || t.tag == TyTag::F32;
+}
+
+// The name of the struct type a copy function copies, when its body is one
+// allocation filled with number fields read from its parameter.
+std::string plain_copy(const Func& f) {
+    if (!text::starts_with(f.name, "copy.") || f.params.size() != 1 || f.blocks.size() != 1) return "";
+    const Ty& t = f.vals.at(size_t(f.params[0]));
+    if (t.tag != TyTag::Struct || f.ret != t) return "";
+    const Block& b = f.blocks[0];
+    int64_t made = -1;
+    for (const Inst& i : b.insts) {
+        if (i.opcode == Opcode::Const) continue;
+        if (i.opcode == Opcode::Call && i.name == "rt.obj_new" && made < 0) {
+            made = i.dst;
+        } else if (i.opcode == Opcode::Load && i.a == f.params[0] && number(f.vals.at(size_t(i.dst)))) {
+        } else if (i.opcode == Opcode::Store && i.a == made && made >= 0) {
+        } else {
+            return "";
+        }
+    }
+    if (b.term.kind != TermKind::Return || b.term.value != made || made < 0) return "";
+    return t.name();
+}
+
+// Struct types whose records may change after they are built, or whose
+// values may be addresses into other objects (flat fields and elements).
+std::set<std::string> changing(const Module& m) {
+    std::set<std::string> out;
+    auto named = [](const Func& f, int64_t v) -> std::string {
+        if (v < 0 || size_t(v) >= f.vals.size() || f.vals[size_t(v)].tag != TyTag::Struct) return "";
+        return f.vals[size_t(v)].name();
+    };
+    for (const Func& f : m.funcs)
+        for (const Block& b : f.blocks) {
+            // Records made in this block and not yet used but to fill them.
+            std::set<int64_t> building;
+            for (const Inst& i : b.insts) {
+                std::string made = named(f, i.dst);
+                bool fresh = i.opcode == Opcode::Call && i.name == "rt.obj_new";
+                if (!made.empty() && !fresh && i.opcode != Opcode::Call && i.opcode != Opcode::Load &&
+                    !(i.opcode == Opcode::Copy && named(f, i.a) == made))
+                    out.insert(made);
+                for (int64_t k = 0; k < i.argc(); ++k) {
+                    int64_t v = i.arg(k);
+                    std::string t = named(f, v);
+                    if (t.empty()) continue;
+                    bool filled = i.opcode == Opcode::Store && k == 0;
+                    if (filled && !building.count(v)) out.insert(t);
+                    if (!filled) building.erase(v);
+                    // A record value turned into a plain word, or handed to the
+                    // runtime, may be written through.
+                    bool program_call = i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.");
+                    bool kept = program_call || i.opcode == Opcode::Load || i.opcode == Opcode::Store ||
+                                (i.opcode == Opcode::Copy && named(f, i.dst) == t);
+                    if (!kept) out.insert(t);
+                }
+                if (fresh && !made.empty()) building.insert(i.dst);
+            }
+        }
+    return out;
+}
+
+// Any raw store in the program's own code may write a record.
+bool raw_stores(const Module& m) {
+    for (const Func& f : m.funcs) {
+        if (text::starts_with(f.name, "rt.")) continue;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Prim && text::starts_with(i.name, "store")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void share_copies(Module& m) {
+    std::map<std::string, std::string> copies;
+    for (const Func& f : m.funcs) {
+        std::string t = plain_copy(f);
+        if (!t.empty()) copies[f.name] = t;
+    }
+    if (copies.empty() || raw_stores(m)) return;
+    std::set<std::string> bad = changing(m);
+    for (Func& f : m.funcs)
+        for (Block& b : f.blocks)
+            for (Inst& i : b.insts) {
+                if (i.opcode != Opcode::Call || i.dst < 0 || i.argc() != 1) continue;
+                auto it = copies.find(i.name);
+                if (it == copies.end() || bad.count(it->second)) continue;
+                i = packed(i.dst, Opcode::Copy, {i.a}, 0, 0.0, "", -1);
+            }
+}
+
+}  // namespace zyl::mir
