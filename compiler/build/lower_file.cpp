@@ -149,6 +149,9 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
         if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
         auto one = parse_source(module, std_file(std_dir, module));
         if (!one) return err(one.error());
+        // Traps and refusals name it as the loader does, wherever the
+        // checkout lies.
+        one->path = load::shown_path(one->path, std_dir);
         return Sources{std::move(*one)};
     }
     load::Target t = load::target(k, src.module, names);

@@ -16,6 +16,7 @@
 #include "api/ask.hpp"
 #include "api/commands.hpp"
 #include "api/find.hpp"
+#include "attachcli/attachcli.hpp"
 #include "budget/budget.hpp"
 #include "main/cmd_api.hpp"
 #include "main/cmd_build.hpp"
@@ -122,7 +123,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, build::std_dir()); }},
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, build::std_dir()); }},
         Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, build::std_dir()); }},
-        stub("attach"),
+        Route{"attach", [](const Args& rest, const Args&) { return attachcli::command(rest); }},
         Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, build::std_dir()); }},
         Route{"card", [](const Args& rest, const Args&) { return api::card_topic_command(rest); }},
         Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, build::std_dir()); }},

@@ -99,7 +99,9 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         head = ta->name;
         targs = &ta->args;
     }
-    if (head && !targs && std_module(c, *head) == "ui") return ui_color(c, *head, n, at);
+    // `ui.Event`, `ui.Cursor` and the other types of the module are no colours.
+    if (head && !targs && std_module(c, *head) == "ui" && !c.type_defs.has("ui." + n))
+        return ui_color(c, *head, n, at);
     if (head && !c.const_ids.has(*head)) {
         if (const TypeDef* d = c.type_defs.find(*head)) {
             if (d->kind == TypeDef::Kind::DStruct) {

@@ -17,6 +17,8 @@ struct Lazy {
     OrderedMap<std::string, std::pair<std::vector<Problem>, int64_t>> held;
     OrderedSet lazy_names;
     OrderedSet lazy_structs;
+    // The prelude's enums (`Json`, `Ordering`), which modules name bare too.
+    OrderedSet lazy_enums;
     OrderedSet lazy_done;
 };
 

@@ -224,6 +224,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
             lw.lazy_names.add(f.name);
         for (const auto& s : srcs[k].prog.structs)
             lw.lazy_structs.add(s.name);
+        for (const auto& e : srcs[k].prog.enums)
+            lw.lazy_enums.add(e.name);
     }
     for (const auto& s : srcs) {
         lw.file_aliases.push_back(aliases_of(s.prog));

@@ -81,7 +81,7 @@ std::optional<std::string> enum_key(Lower& lw, const std::string& name) {
         return std::nullopt;
     }
     if (lw.enums.has(lw.prefix + name)) return lw.prefix + name;
-    if (!lw.prefix.empty() && lw.lazy_names.has(name) && lw.enums.has(name)) return name;
+    if (!lw.prefix.empty() && (lw.lazy_names.has(name) || lw.lazy_enums.has(name)) && lw.enums.has(name)) return name;
     if (name == "Ordering" && lw.enums.has(name)) return name;
     return std::nullopt;
 }

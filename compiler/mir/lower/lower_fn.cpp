@@ -14,6 +14,7 @@
 #include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
+#include "mir/lower/ui.hpp"
 #include "mir/lower/unique.hpp"
 #include "mir/opt/passes.hpp"
 
@@ -106,6 +107,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         lower_extern_body(*this, f, name, ps);
         return;
     }
+    if (ui_builtin_body(*this, f, key, name, ps)) return;
     race_init_main(*this);
     instr_call(*this, f, sig.params, ps);
     enter_contracts(*this, f);

@@ -45,10 +45,11 @@ TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
     t.put("std/regex/regex.zyl", "pub fn compile(p str) str\n    p\n");
     Gathered with_std = gather(t.at("app"), t.at("std"));
     // std.fs is built into the lowering; a module's own uses lead from the root.
+    // A standard module is named as the loader names it.
     EXPECT_EQ(seen(t, with_std), (std::vector<Seen>{{"", "app/a.zyl"},
                                                     {"", "app/b.zyl"},
                                                     {"util", "app/util/u.zyl"},
-                                                    {"std.regex", "std/regex/regex.zyl"},
+                                                    {"std.regex", "<std>/regex/regex.zyl"},
                                                     {"deep", "app/deep/d.zyl"}}));
     EXPECT_EQ(with_std.program_count, 5);
     Gathered without_std = gather(t.at("app"));

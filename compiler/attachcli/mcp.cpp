@@ -1,0 +1,256 @@
+// The MCP bridge: JSON-RPC 2.0 requests, one per line of standard input,
+// answered one line each on standard output.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "attachcli/attachcli.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+namespace zyl::attachcli {
+
+namespace {
+
+// The longest request line taken in; a longer one is answered as a
+// malformed line and skipped up to its line end.
+constexpr size_t MAX_REQUEST_BYTES = size_t(64) << 20;
+
+struct LineReader {
+    std::string buf;
+    bool ended = false;
+};
+
+// The next line of standard input without its line end; none once the input
+// has ended. `too_long` is set for a line over the bound (its text dropped).
+std::optional<std::string> next_line(LineReader& r, bool& too_long) {
+    too_long = false;
+    bool skipping = false;
+    for (;;) {
+        size_t nl = r.buf.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = skipping ? std::string() : r.buf.substr(0, nl);
+            r.buf.erase(0, nl + 1);
+            if (skipping) too_long = true;
+            return line;
+        }
+        if (r.buf.size() > MAX_REQUEST_BYTES) {
+            skipping = true;
+            r.buf.clear();
+        }
+        if (r.ended) {
+            if (skipping) {
+                too_long = true;
+                return std::string();
+            }
+            if (r.buf.empty()) return std::nullopt;
+            std::string line = std::move(r.buf);
+            r.buf.clear();
+            return line;
+        }
+        char chunk[65536];
+        ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) r.ended = true;
+        else r.buf.append(chunk, size_t(n));
+    }
+}
+
+Json member_obj(std::vector<JsonMember> ms) { return Json::obj(std::move(ms)); }
+
+const char* schema_type(const std::string& t) {
+    if (t == "int") return "integer";
+    if (t == "float") return "number";
+    if (t == "bool") return "boolean";
+    return "string";
+}
+
+}  // namespace
+
+std::string version() {
+    std::string root = env::get("ZYL_ROOT").value_or(".");
+    auto t = fs::read_text(root + "/tools/release/VERSION");
+    if (!t) return "unknown";
+    auto ls = text::lines(*t);
+    return ls.empty() ? "" : text::trim(ls[0]);
+}
+
+std::string reply(const Json& id, Json result) {
+    return member_obj({{"jsonrpc", Json::str("2.0")}, {"id", id}, {"result", std::move(result)}}).to_text();
+}
+
+std::string reply_error(const Json& id, int64_t code, const std::string& message) {
+    Json e = member_obj({{"code", Json::num(double(code))}, {"message", Json::str(message)}});
+    return member_obj({{"jsonrpc", Json::str("2.0")}, {"id", id}, {"error", std::move(e)}}).to_text();
+}
+
+JsonMember prop(const std::string& name, const std::string& type, const std::string& description) {
+    Json p = member_obj({{"type", Json::str(type)}});
+    if (!description.empty()) p.add("description", Json::str(description));
+    return JsonMember{name, std::move(p)};
+}
+
+Json tool(const std::string& name, const std::string& description, std::vector<JsonMember> props,
+          const std::vector<std::string>& required) {
+    std::vector<Json> req;
+    for (const std::string& r : required) req.push_back(Json::str(r));
+    Json schema = member_obj({{"type", Json::str("object")},
+                              {"properties", Json::obj(std::move(props))},
+                              {"required", Json::arr(std::move(req))}});
+    return member_obj({{"name", Json::str(name)}, {"description", Json::str(description)}, {"inputSchema", schema}});
+}
+
+Json text_result(const std::string& text, bool is_error) {
+    Json item = member_obj({{"type", Json::str("text")}, {"text", Json::str(text)}});
+    return member_obj({{"content", Json::arr({item})}, {"isError", Json::boolean(is_error)}});
+}
+
+std::vector<Json> mcp_tools() {
+    return {
+        tool("app_observe",
+             "The app's @observe values as JSON; `names` (comma-separated) limits them, `since` gives only those "
+             "changed after that revision.",
+             {prop("names", "string", ""), prop("since", "integer", "")}, {}),
+        tool("app_screen",
+             "What the app shows: find by role, color or text; what is at x,y; or describe the region x,y,w,h. Most "
+             "important first, within `budget` tokens.",
+             {prop("role", "string", "button, field, label, ..."), prop("color", "string", "a palette name such as red"),
+              prop("text", "string", ""), prop("x", "number", ""), prop("y", "number", ""), prop("w", "number", ""),
+              prop("h", "number", ""), prop("budget", "integer", "")},
+             {}),
+        tool("app_input",
+             "Do what a person does at the window: kind press, edit, submit, toggle, click, scroll or key, on control "
+             "`id` (its own id or the #N app_screen shows). Needs the app started with `zyl run --attach-input`.",
+             {prop("kind", "string", ""), prop("id", "string", ""), prop("text", "string", ""), prop("x", "number", ""),
+              prop("y", "number", ""), prop("dx", "number", ""), prop("dy", "number", "")},
+             {"kind"}),
+    };
+}
+
+std::vector<Json> app_tools(int64_t port) {
+    std::vector<Json> out;
+    auto app = pick(running(), port);
+    if (!app) return out;
+    auto got = connect(*app, "{\"v\":1,\"q\":\"tools\",\"token\":" + json_quote(app->token) + "}");
+    if (!got) return out;
+    auto doc = parse_json(*got);
+    if (!doc) return out;
+    const std::vector<Json>* tools = doc->arr_of("tools");
+    if (!tools) return out;
+    for (const Json& t : *tools) {
+        auto name = t.str_of("name");
+        if (!name) continue;
+        std::vector<JsonMember> props;
+        std::vector<std::string> required;
+        if (const std::vector<Json>* ps = t.arr_of("params")) {
+            for (const Json& p : *ps) {
+                auto pn = p.str_of("name");
+                if (!pn) continue;
+                std::string type = p.str_of("type").value_or("str");
+                props.push_back(prop(*pn, schema_type(type), type));
+                required.push_back(*pn);
+            }
+        }
+        std::string doc_text = t.str_of("doc").value_or("");
+        std::string result = t.str_of("result").value_or("");
+        if (!result.empty()) doc_text = text::trim(doc_text + " Returns " + result + ".");
+        out.push_back(tool(*name, doc_text, std::move(props), required));
+    }
+    return out;
+}
+
+std::vector<JsonMember> request_for(const std::string& name, const Json& args) {
+    std::vector<JsonMember> m{{"v", Json::num(1)}};
+    if (name == "app_observe") {
+        m.push_back({"q", Json::str("observe")});
+        if (auto names = args.str_of("names")) {
+            std::vector<Json> pieces;
+            for (const std::string& p : text::split(*names, ",")) pieces.push_back(Json::str(text::trim(p)));
+            m.push_back({"names", Json::arr(std::move(pieces))});
+        }
+        if (auto since = args.num_of("since")) m.push_back({"since", Json::num(*since)});
+        return m;
+    }
+    if (name == "app_screen" || name == "app_input") {
+        m.push_back({"q", Json::str(name == "app_screen" ? "screen" : "input")});
+        if (const std::vector<JsonMember>* ms = args.as_obj())
+            for (const JsonMember& a : *ms)
+                if (a.key != "v" && a.key != "q" && a.key != "token") m.push_back(a);
+        return m;
+    }
+    m.push_back({"q", Json::str("call")});
+    m.push_back({"name", Json::str(name)});
+    m.push_back({"args", args});
+    return m;
+}
+
+Json mcp_call(const Json& params, int64_t port) {
+    std::string name = params.str_of("name").value_or("");
+    const Json* given = params.get("arguments");
+    Json args = given ? *given : Json::obj();
+    auto app = pick(running(), port);
+    if (!app)
+        return text_result("no running app publishes an attach socket; start it with `zyl run --attach-input`", true);
+    Json request = Json::obj(request_for(name, args));
+    request.add("token", Json::str(app->token));
+    auto got = connect(*app, request.to_text());
+    if (got) {
+        auto doc = parse_json(*got);
+        bool failed = !doc || (doc->tag == Json::Obj && doc->get("error") != nullptr);
+        return text_result(*got, failed);
+    }
+    if (name == "app_input" && got.error().connected && gone(*app)) {
+        Json made = member_obj(
+            {{"v", Json::num(1)}, {"applied", Json::str(args.str_of("kind").value_or(""))}, {"exited", Json::boolean(true)}});
+        return text_result(made.to_text(), false);
+    }
+    return text_result(got.error().message, true);
+}
+
+std::string mcp_handle(const std::string& line, int64_t port) {
+    if (text::trim(line).empty()) return "";
+    auto doc = parse_json(line);
+    if (!doc) return reply_error(Json::null(), -32700, doc.error().message);
+    const Json* id_at = doc->get("id");
+    if (!id_at) return "";
+    Json id = *id_at;
+    const Json* given = doc->get("params");
+    Json params = given ? *given : Json::obj();
+    std::string method = doc->str_of("method").value_or("");
+    if (method == "initialize") {
+        std::string pv = params.str_of("protocolVersion").value_or("2025-03-26");
+        Json caps = member_obj({{"tools", Json::obj()}});
+        Json info = member_obj({{"name", Json::str("zyl-attach")}, {"version", Json::str(version())}});
+        return reply(id, member_obj({{"protocolVersion", Json::str(pv)}, {"capabilities", caps}, {"serverInfo", info}}));
+    }
+    if (method == "ping") return reply(id, Json::obj());
+    if (method == "tools/list") {
+        std::vector<Json> tools = mcp_tools();
+        for (Json& t : app_tools(port)) tools.push_back(std::move(t));
+        return reply(id, member_obj({{"tools", Json::arr(std::move(tools))}}));
+    }
+    if (method == "tools/call") {
+        auto name = params.str_of("name");
+        if (!name || name->empty()) return reply_error(id, -32602, "tools/call needs `name`");
+        return reply(id, mcp_call(params, port));
+    }
+    return reply_error(id, -32601, "unknown method " + method);
+}
+
+int mcp_serve(int64_t port) {
+    LineReader r;
+    for (;;) {
+        bool too_long = false;
+        auto line = next_line(r, too_long);
+        if (!line) return 0;
+        std::string out =
+            too_long ? reply_error(Json::null(), -32700,
+                                   "the line is longer than " + std::to_string(MAX_REQUEST_BYTES) + " bytes")
+                     : mcp_handle(*line, port);
+        // One write per response, straight to the descriptor: the client has
+        // the whole line before the next read blocks.
+        if (!out.empty()) io::write_all(1, out + "\n");
+    }
+}
+
+}  // namespace zyl::attachcli

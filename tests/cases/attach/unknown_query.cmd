@@ -1,0 +1,1 @@
+attach bogus --port 9
