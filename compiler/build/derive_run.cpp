@@ -46,7 +46,7 @@ std::string runner_fn(size_t k, const std::string& module) {
     std::string n = k_text(k);
     std::string out = "fn run_job_" + n + "()\n";
     out += "    print(\"@@job " + n + "\")\n";
-    out += "    t := " + alias_of(module) + "derive_job_" + n + "() else err\n";
+    out += "    t := " + alias_of(module) + "derive_job_" + n + "(derive_info_" + n + "()) else err\n";
     out += "        if zyl_derive_marked(err.message)\n";
     out += "            print(\"@@err the generator's error message holds a line that the derive protocol reads "
            "(`@@end` or `@@job `)\")\n";
@@ -86,9 +86,12 @@ GeneratorTexts generator_texts(const std::vector<derive::UserJob>& jobs) {
     for (size_t k = 0; k < jobs.size(); k++) {
         const auto& j = jobs[k];
         calls.push_back("    run_job_" + k_text(k) + "()");
-        by_module[j.generator_module].push_back("pub fn derive_job_" + k_text(k) + "() str ! DeriveError\n    " +
-                                                j.generator + "(" + j.info + ")?\n");
+        by_module[j.generator_module].push_back("pub fn derive_job_" + k_text(k) + "(t TypeInfo) str ! DeriveError\n    " +
+                                                j.generator + "(t)?\n");
         runners.push_back(runner_fn(k, j.generator_module));
+        // The type information is built in the root module, where the
+        // prelude's enums are named as the info text names them.
+        runners.push_back("fn derive_info_" + k_text(k) + "() TypeInfo\n    " + j.info + "\n");
     }
     GeneratorTexts g;
     std::string uses;
@@ -137,8 +140,9 @@ ParsedSource user_main_renamed(ParsedSource s) {
 
 ParsedSource derived_source(const std::string& module, const std::string& label,
                             const std::vector<std::string>& lines) {
-    size_t dot = label.rfind('.');
-    std::string owner = dot == std::string::npos ? label : label.substr(0, dot);
+    // The label is the type's bare name, then the trait's name, which may
+    // carry its module.
+    std::string owner = label.substr(0, label.find('.'));
     std::string text;
     for (const std::string& line : lines) {
         if (text::starts_with(line, "fn ") && !text::starts_with(line, "fn " + owner + "."))

@@ -29,7 +29,7 @@ std::vector<std::string> job_texts(const std::string& out, size_t jobs);
 ParsedSource user_main_renamed(ParsedSource s);
 
 // A derived impl as a source of its own: every line "fn NAME" becomes
-// "fn OWNER.NAME", OWNER being the label without its last part.
+// "fn OWNER.NAME", OWNER being the label's first part (the type's name).
 ParsedSource derived_source(const std::string& module, const std::string& label,
                             const std::vector<std::string>& lines);
 

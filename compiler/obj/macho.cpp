@@ -257,6 +257,8 @@ void sign(Out& out, const std::string& name, int64_t slots, int64_t text_size) {
 Result<Bytes, Fault> macho(const codegen::Image& img, const std::string& name) { return macho_with(img, name, {}); }
 
 Result<Bytes, Fault> macho_with(const codegen::Image& img, const std::string& name, const Bytes& image) {
+    // Offsets are 32-bit fields and slot offsets are never negative.
+    if (img.globals < 0) return err(Fault{"an image with " + std::to_string(img.globals) + " global words"});
     MachoLayout v;
     v.image_size = image.empty() ? 0 : align_up(int64_t(image.size()), MACHO_PAGE);
     Bytes bind = bind_info(img, v.image_size);
@@ -282,6 +284,9 @@ Result<Bytes, Fault> macho_with(const codegen::Image& img, const std::string& na
     v.sig_size = cd_size + 20;
     v.link_size = v.sig_off + v.sig_size - v.link_off;
     v.entry = v.code_off + img.entry;
+    if (v.sig_off + v.sig_size > 0xFFFFFFFFLL)
+        return err(Fault{"a Mach-O file of " + std::to_string(v.sig_off + v.sig_size) +
+                         " bytes: its offsets are 32-bit fields"});
     auto code = link(img, MACHO_BASE + v.code_off, MACHO_BASE + v.const_off, bss);
     if (!code) return err(code.error());
 

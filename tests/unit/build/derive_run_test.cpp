@@ -30,12 +30,15 @@ TEST(DeriveRun, GeneratorTexts) {
     ASSERT_EQ(g.modules.size(), 1u);
     EXPECT_EQ(g.modules[0].first, "lib.gen");
     EXPECT_EQ(g.modules[0].second,
-              "pub fn derive_job_0() str ! DeriveError\n    make_show(INFO)?\n\n"
-              "pub fn derive_job_1() str ! DeriveError\n    make_show(INFO)?\n");
-    EXPECT_EQ(g.main.rfind("use lib.gen\nfn run_job_0()\n    print(\"@@job 0\")\n    t := gen.derive_job_0() else err\n", 0),
+              "pub fn derive_job_0(t TypeInfo) str ! DeriveError\n    make_show(t)?\n\n"
+              "pub fn derive_job_1(t TypeInfo) str ! DeriveError\n    make_show(t)?\n");
+    EXPECT_EQ(g.main.rfind("use lib.gen\nfn run_job_0()\n    print(\"@@job 0\")\n"
+                           "    t := gen.derive_job_0(derive_info_0()) else err\n",
+                           0),
               0u);
-    EXPECT_NE(g.main.find("    t := derive_job_2() else err\n"), std::string::npos);
-    EXPECT_NE(g.main.find("pub fn derive_job_2() str ! DeriveError\n    make_own(INFO)?\n"), std::string::npos);
+    EXPECT_NE(g.main.find("fn derive_info_0() TypeInfo\n    INFO\n"), std::string::npos);
+    EXPECT_NE(g.main.find("    t := derive_job_2(derive_info_2()) else err\n"), std::string::npos);
+    EXPECT_NE(g.main.find("pub fn derive_job_2(t TypeInfo) str ! DeriveError\n    make_own(t)?\n"), std::string::npos);
     EXPECT_NE(g.main.find("fn main()\n    run_job_0()\n    run_job_1()\n    run_job_2()\n"), std::string::npos);
 }
 

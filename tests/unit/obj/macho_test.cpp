@@ -412,15 +412,22 @@ TEST(Macho, LlvmReadsIt) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, f.data(), f.size()), ssize_t(f.size()));
     close(fd);
-    std::string cmd = std::string("llvm-readobj --file-headers --macho-segment ") + tmpl.data() + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string got;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) got.append(buf, n);
-    int status = pclose(p);
+    auto output = [&](const std::string& cmd) {
+        FILE* p = popen((cmd + " " + tmpl.data() + " 2>&1").c_str(), "r");
+        std::string got;
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) got.append(buf, n);
+        EXPECT_EQ(pclose(p), 0) << cmd << "\n" << got;
+        return got;
+    };
+    std::string headers = output("llvm-readobj --file-headers --macho-segment");
+    std::string bind = output("llvm-objdump --macho --bind");
+    std::string syms = output("llvm-objdump --syms");
     unlink(tmpl.data());
-    EXPECT_EQ(status, 0) << got;
     for (const char* want : {"Magic: Magic64 (0xFEEDFACF)", "CpuType: Arm64", "FileType: Executable",
                              "NumOfLoadCommands: 12", "SizeOfLoadCommands: 832", "MH_PIE", "__LINKEDIT"})
-        EXPECT_NE(got.find(want), std::string::npos) << want << "\n" << got;
+        EXPECT_NE(headers.find(want), std::string::npos) << want << "\n" << headers;
+    for (const char* want : {"__DATA", "__bss", "libSystem", "_write", "_exit"})
+        EXPECT_NE(bind.find(want), std::string::npos) << want << "\n" << bind;
+    for (const char* want : {"rt.init", "main"}) EXPECT_NE(syms.find(want), std::string::npos) << want << "\n" << syms;
 }

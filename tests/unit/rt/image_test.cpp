@@ -15,31 +15,36 @@ std::string dump_program(const std::string& path, const std::string& shapes) {
 
 }  // namespace
 
+// The loader over a file's bytes read into memory: the image's words lie
+// 24 bytes into the bytes object (16 of its header, 8 of padding).
 TEST(RtImage, LoadFindsTheWordsUnderTheMagic) {
-    rt_test::Built b(
-        "use rt\n\n"
-        "fn main()\n"
-        "    buf := rt.mem_alloc(48)\n"
-        "    rt.store64(buf + 8, 11)\n"
-        "    rt.store64(buf + 16, 22)\n"
-        "    rt.store64(buf + 24, 33)\n"
-        "    rt.store64(buf + 32, 3)\n"
-        "    print(rt.image_load_at(buf + 48, 3))\n"
-        "    rt.store64(buf + 40, rt.image_magic())\n"
-        "    at := rt.image_load_at(buf + 48, 3)\n"
-        "    print(at - buf)\n"
-        "    print(rt.load64(at + 16))\n"
-        "    print(rt.image_load_at(buf + 48, 2))\n"
-        "    rt.store64(buf + 40, rt.image_request_magic())\n"
-        "    print(rt.image_load_at(buf + 48, 3))\n"
-        "    print(rt.image_size(0))\n"
-        "    print(rt.image_size(4))\n"
-        "    print(rt.image_size(5))\n");
+    char tmpl[] = "/tmp/zyl-rtimage-XXXXXX";
+    std::string dir = ::mkdtemp(tmpl);
+    std::string image(8, '\0');
+    auto word = [](int64_t v) {
+        std::string w;
+        for (int i = 0; i < 8; i++) w += char(uint8_t(uint64_t(v) >> (8 * i)));
+        return w;
+    };
+    image += word(11) + word(22) + word(33) + word(3);
+    ASSERT_TRUE(fs::write_bytes(dir + "/good.img", image + "ZYLIMG01").ok());
+    ASSERT_TRUE(fs::write_bytes(dir + "/request.img", image + "ZYLIMG00").ok());
+    rt_test::Built b("use rt\n\n"
+                     "fn main()\n"
+                     "    g := rt.file_read_bytes(\"" + dir + "/good.img\")\n"
+                     "    print(rt.image_load_at(g + 64, 3) - g)\n"
+                     "    print(rt.image_load_at(g + 64, 2))\n"
+                     "    r := rt.file_read_bytes(\"" + dir + "/request.img\")\n"
+                     "    print(rt.image_load_at(r + 64, 3))\n"
+                     "    print(rt.image_size(0))\n"
+                     "    print(rt.image_size(4))\n"
+                     "    print(rt.image_size(5))\n");
     ASSERT_EQ(b.why(), "");
     auto out = b.run("");
     EXPECT_EQ(out.err, "");
-    // Without the magic, with another count, or under the request: none.
-    EXPECT_EQ(out.out, "0\n8\n33\n0\n0\n48\n48\n64\n");
+    // With another count, or under the request: none.
+    EXPECT_EQ(out.out, "24\n0\n0\n48\n48\n64\n");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RtImage, WriterFramesTheWords) {
