@@ -31,7 +31,7 @@ std::optional<CheckedModel> checked_model(const std::string& file, const std::st
         bool only_ct = std::all_of(loaded->diags.begin(), loaded->diags.end(),
                                    [](const syntax::Diag& d) { return text::starts_with(d.rule, "ct."); });
         if (only_ct) {
-            auto gens = derive::user_derive_texts(loaded->program);
+            auto gens = derive::user_derive_texts(loaded->program, loaded->texts, file);
             if (!gens.empty()) {
                 auto again = load::load_derived(file, std_dir, gens);
                 if (again) loaded = std::move(again);

@@ -1,15 +1,20 @@
 #include "build/compile.hpp"
+
+#include <algorithm>
+
 #include "watch/watch.hpp"
 
 #include "build/build_rules.hpp"
 #include "build/lower_file.hpp"
 #include "build/program_check.hpp"
 #include "build/runtime_sources.hpp"
+#include "build/start_image.hpp"
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/switch_words.hpp"
+#include "obj/macho.hpp"
 
 namespace zyl::build {
 
@@ -57,6 +62,19 @@ bool wants_const_image(const std::string& target) {
 
 namespace {
 
+void emit_with_image(const mir::Module& m, const std::string& file, const std::string& out,
+                     const std::string& target) {
+    std::string name = macho_name(file);
+    codegen::Image img = code_image(m, target);
+    codegen::Bytes image = image_make(img, name);
+    auto bytes = image.empty() ? obj::macho(img, name) : obj::macho_with(img, name, image);
+    if (!bytes) {
+        io::eprint("error[" + bytes.error().rule + "]: " + bytes.error().to_str());
+        io::exit(2);
+    }
+    write_executable(std::string(bytes->begin(), bytes->end()), out, target);
+}
+
 void compile_checked(const Build& b, const std::string& root, const std::string& std,
                      const load::Loaded* checked) {
     ast::Program rt = runtime_or_exit(b, root, checked);
@@ -84,9 +102,12 @@ void compile_checked(const Build& b, const std::string& root, const std::string&
         io::eprint(error_head(RULE_BUILD_IO) + m.error().to_str());
         io::exit(1);
     }
-    // A module with the image functions ("image\tdump" among its notes) is
-    // only asked for on AArch64 macOS, whose back end is not in this build:
-    // written as any other module, it reports the target.
+    // The lowering made the image functions: the constants may come from a
+    // start-up image the program writes of itself.
+    if (std::find(m->remarks.begin(), m->remarks.end(), "image\tdump") != m->remarks.end()) {
+        emit_with_image(*m, b.file, b.out, b.target);
+        return;
+    }
     emit_executable(*m, b.file, b.out, b.target);
 }
 

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "build/derive_run.hpp"
 #include "build/parallel_verdicts.hpp"
 #include "build/prelude_text.hpp"
 #include "build/runtime_sources.hpp"
@@ -225,6 +226,19 @@ std::string place(const std::string& file, ast::Pos pos) {
     return ast::place_text(file, pos);
 }
 
+// The impls the build's check derived, built-in and user ones alike, each
+// as the source of its own "gen:impl:" file; generators don't run again.
+Sources derived_sources(const load::Loaded& checked) {
+    Sources out;
+    const auto& files = checked.program.files;
+    for (size_t k = 0; k < files.size() && k < checked.texts.size(); k++) {
+        if (!text::starts_with(files[k].path, "gen:impl:")) continue;
+        std::string label = files[k].path.substr(9);
+        out.push_back(derived_source(files[k].module, label, text::split(checked.texts[k], "\n")));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool wants_prelude(const std::vector<ParsedSource>& sources) {
@@ -249,12 +263,14 @@ Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, co
     if (!roots) return err(roots.error());
     Gathered g;
     g.sources = std::move(*roots);
+    // Derived code names standard modules as the code written by hand does
+    // (`args.parse`), so its uses are followed too.
+    if (checked) append(g.sources, derived_sources(*checked));
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
     auto followed = follow_uses(g.sources, k, std_dir, over);
     if (!followed) return err(followed.error());
     reparse_generic(g.sources);
     rename_package_uses(g.sources, k);
-    // Derived code joins here once the derive runs are part of the build.
     g.program_count = int64_t(g.sources.size());
     if (wants_prelude(g.sources))
         g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources)));

@@ -1,7 +1,9 @@
 #include "build/private_dirs.hpp"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +52,29 @@ bool remove_private_dir(const std::string& dir) {
     if (names)
         for (const std::string& n : *names) ok = fs::remove(path::join(dir, n)).ok() && ok;
     return fs::remove(dir).ok() && ok;
+}
+
+Result<Unit, fs::IoError> write_new_file(const std::string& path, const std::string& bytes, int mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return err(io_error(path, errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int e = n < 0 ? errno : EIO;
+            ::close(fd);
+            return err(io_error(path, e));
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) return err(io_error(path, errno));
+    return Unit{};
+}
+
+void remove_temp(const std::string& path) {
+    auto r = fs::remove(path);
+    if (!r) io::eprint("warning: can't remove " + path + ": " + r.error().to_str());
 }
 
 std::string random_hex(int n) {

@@ -18,6 +18,12 @@ Result<Unit, fs::IoError> make_private_dirs(const std::string& path);
 Result<std::string, fs::IoError> make_private_temp_dir(const std::string& prefix);
 // Removes a scratch directory and what it holds; false when something stays.
 bool remove_private_dir(const std::string& path);
+// Creates a file that must not exist yet (never one someone else put
+// there first) with the bytes and the permission bits (less the umask).
+Result<Unit, fs::IoError> write_new_file(const std::string& path, const std::string& bytes, int mode);
+// Removes a file a build made for a moment; a failure is a warning on
+// standard error ("warning: can't remove PATH: ERROR") and the build goes on.
+void remove_temp(const std::string& path);
 // n bytes of the system's random source as 2n lower-case hexadecimal digits.
 std::string random_hex(int n);
 

@@ -1,5 +1,6 @@
 #include "build/program_check.hpp"
 
+#include "build/derive_run.hpp"
 #include "check/checker.hpp"
 #include "derive/derive.hpp"
 #include "host/sys.hpp"
@@ -13,8 +14,25 @@ namespace zyl::build {
 void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir) {
     for (const auto& d : loaded.diags)
         if (!text::starts_with(d.rule, "ct.")) return;
-    auto texts = derive::user_derive_texts(loaded.program);
-    if (texts.empty()) return;
+    std::vector<derive::UserJob> jobs = derive::user_derive_jobs(loaded.program);
+    if (jobs.empty()) return;
+    std::vector<std::string> got = run_user_derives(loaded.program, loaded.texts, path, jobs, false);
+    load::TextMap texts;
+    for (size_t k = 0; k < jobs.size() && k < got.size(); k++) {
+        const derive::UserJob& j = jobs[k];
+        if (text::starts_with(got[k], "@@err ")) {
+            // The build stops at the first failed generator, as a built-in
+            // derive with a problem does.
+            auto at = report::file_at_line(loaded.program.files, j.pos);
+            std::string file = at ? loaded.program.files[size_t(*at)].path : path;
+            ast::Pos pos = j.pos;
+            if (at) pos.line -= int32_t(loaded.program.files[size_t(*at)].base);
+            io::eprint(ast::place_text(file, pos) + ": error[" + rules::code(Rule::ct_derive_4) +
+                       "]: " + derive::derive_failure(j.label) + ": " + got[k].substr(6));
+            io::exit(1);
+        }
+        texts.set(j.label, got[k]);
+    }
     if (auto again = load::load_derived(path, std_dir, texts)) loaded = std::move(*again);
 }
 

@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "obj/elf.hpp"
 #include "obj/link.hpp"
+#include "obj/macho.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::build {
@@ -53,6 +54,10 @@ Written write_elf(const codegen::Image& img, const Target& t, const std::string&
     return obj::elf(img, elf_machine(t.back_end));
 }
 
+Written write_macho(const codegen::Image& img, const Target&, const std::string& path) {
+    return obj::macho(img, macho_name(path));
+}
+
 // The code generator of a back end and the writer of a file format; none
 // while its module is not in this build. No `default:`: a new row of
 // targets.def is answered here before it builds.
@@ -67,7 +72,7 @@ Generator generator(BackEnd b) {
 WriterFn writer(Writer w) {
     switch (w) {
     case Writer::Elf: return write_elf;
-    case Writer::Macho: return nullptr;
+    case Writer::Macho: return write_macho;
     case Writer::Pe: return nullptr;
     }
     return nullptr;
@@ -129,6 +134,22 @@ bool is_windows_target(const std::string& target) {
 std::string exe_suffix(const std::string& target) {
     const Target* t = system_row(target);
     return t ? t->suffix : "";
+}
+
+std::string macho_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (size_t at = name.find(".zyl"); at != std::string::npos; at = name.find(".zyl")) name.erase(at, 4);
+    return name;
+}
+
+codegen::Image code_image(const mir::Module& m, const std::string& target) {
+    const Target* t = find_target(target);
+    Generator gen = t ? generator(t->back_end) : nullptr;
+    if (!gen) unknown_target(target);
+    auto img = gen(m);
+    if (!img) back_end_fault(img.error());
+    return std::move(*img);
 }
 
 codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target) {

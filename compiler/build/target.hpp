@@ -91,6 +91,14 @@ bool is_windows_target(const std::string& target);
 // ".exe" for Windows targets, else empty.
 std::string exe_suffix(const std::string& target);
 
+// The name a Mach-O executable is signed with: the path's last
+// "/"-separated part with every ".zyl" removed.
+std::string macho_name(const std::string& path);
+
+// The target's code generator alone, for a writer called apart (the
+// start-up image route); ends the process as executable_list does.
+codegen::Image code_image(const mir::Module& m, const std::string& target);
+
 // A target without a back end or writer in this build, or outside the
 // table, prints the unknown-target error and ends the process with status
 // 2; a fault of the back end or the writer ends it with status 2 as an

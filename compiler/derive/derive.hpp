@@ -1,6 +1,7 @@
 #pragma once
 // Built-in derive generators and the dispatch of derive requests. Every
 // function is pure: it reads the syntax tree or a TypeInfo and gives text.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,7 +96,24 @@ struct ModulePrograms {
     std::vector<ast::Program> progs;
 };
 ModulePrograms by_module(const ast::Program& loaded);
-// The map of user generator outputs for a second load, by job label.
-OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded);
+// The user derive jobs of a loaded program, in job order; the built-in
+// generators are left out.
+std::vector<UserJob> user_derive_jobs(const ast::Program& loaded);
+// Running user generators needs the native build, which sits above this
+// module: the driver installs the runner. Given the loaded program, the
+// texts of its files, its path and the jobs, it gives one text per job, in
+// order: the generated text, "@@err " and the generator's message, or "@@fx "
+// and the effects of a generator that isn't pure; fewer texts only when the
+// run stopped short.
+using GeneratorRunner = std::function<std::vector<std::string>(
+    const ast::Program&, const std::vector<std::string>&, const std::string&, const std::vector<UserJob>&)>;
+void set_generator_runner(GeneratorRunner run);
+// The map of user generator outputs for a second load, by job label. Without
+// a runner each job maps to an error saying that generators can't run here.
+OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded,
+                                                       const std::vector<std::string>& texts,
+                                                       const std::string& path);
+// "`Trait` can't be derived for `Type`" of a job label "Type.Trait".
+std::string derive_failure(const std::string& label);
 
 }  // namespace zyl::derive

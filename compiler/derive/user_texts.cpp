@@ -1,7 +1,7 @@
 // The generator map of user derive jobs. User generators run as built
-// programs; until the toolchain can build and run one, every user job maps
-// to an error that says so, and the impl gets a diagnostic instead of
-// silently staying without methods.
+// programs, through the runner the driver installs; without one every user
+// job maps to an error that says so, and the impl gets a diagnostic instead
+// of silently staying without methods.
 #include "ast/lines.hpp"
 #include "derive/derive.hpp"
 
@@ -60,20 +60,53 @@ ModulePrograms by_module(const ast::Program& loaded) {
     return out;
 }
 
-OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded) {
+namespace {
+
+GeneratorRunner& runner() {
+    static GeneratorRunner r;
+    return r;
+}
+
+}  // namespace
+
+void set_generator_runner(GeneratorRunner run) { runner() = std::move(run); }
+
+std::vector<UserJob> user_derive_jobs(const ast::Program& loaded) {
     static const std::vector<std::string> BUILT_IN = {"derive_to_json", "derive_from_json", "derive_default",
                                                       "derive_from_args", "derive_observe"};
     ModulePrograms mp = by_module(loaded);
-    OrderedMap<std::string, std::string> out;
+    std::vector<UserJob> out;
     for (auto& job : user_jobs(mp.modules, mp.progs)) {
         bool builtin = false;
         for (auto& b : BUILT_IN) builtin = builtin || b == job.generator;
-        if (builtin) continue;
-        out.set(job.label, "@@err the generator `" + job.generator +
-                               "` can't run yet: user generators run as built programs, and this toolchain "
-                               "can't build one yet");
+        if (!builtin) out.push_back(std::move(job));
     }
     return out;
+}
+
+OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded,
+                                                       const std::vector<std::string>& texts,
+                                                       const std::string& path) {
+    OrderedMap<std::string, std::string> out;
+    std::vector<UserJob> jobs = user_derive_jobs(loaded);
+    if (jobs.empty()) return out;
+    if (!runner()) {
+        for (auto& job : jobs)
+            out.set(job.label, "@@err the generator `" + job.generator +
+                                   "` can't run here: user generators run as built programs, and this tool "
+                                   "can't build one");
+        return out;
+    }
+    std::vector<std::string> got = runner()(loaded, texts, path, jobs);
+    for (size_t k = 0; k < jobs.size() && k < got.size(); k++) out.set(jobs[k].label, got[k]);
+    return out;
+}
+
+std::string derive_failure(const std::string& label) {
+    size_t dot = label.rfind('.');
+    if (dot == std::string::npos) return "`" + label + "` can't be derived for `" + label + "`";
+    size_t first = label.find('.');
+    return "`" + label.substr(dot + 1) + "` can't be derived for `" + label.substr(0, first) + "`";
 }
 
 }  // namespace zyl::derive

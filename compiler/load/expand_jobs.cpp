@@ -104,17 +104,21 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
     for (size_t i = 0; i < program.impls.size(); i++) {
         const auto& imp = program.impls[i];
         if (!imp.methods.empty()) continue;
+        // A trait of another module is named with its module, as resolution
+        // qualified it; a bare name finds a trait of any module.
         const ast::TraitDecl* trait = nullptr;
         for (auto& t : program.traits)
-            if (t.derive && derive::last_is(imp.trait_name, t.name)) {
-                trait = &t;
-                break;
-            }
+            if (t.derive && t.name == imp.trait_name) trait = trait ? trait : &t;
+        for (auto& t : program.traits)
+            if (!trait && t.derive && derive::last_is(imp.trait_name, last(t.name))) trait = &t;
         if (!trait) continue;
         const std::string& gen = trait->derive->name;
+        size_t dot = trait->name.rfind('.');
+        std::string qualified = dot == std::string::npos ? gen : trait->name.substr(0, dot + 1) + gen;
         ast::Pos genpos = trait->derive->pos;
         bool declared = std::any_of(program.fns.begin(), program.fns.end(), [&](const ast::FnDecl& f) {
-            return f.name == gen && !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
+            return (f.name == gen || f.name == qualified) && !f.owner &&
+                   f.within.kind() == ast::Within::Kind::TopLevel;
         });
         if (!declared) {
             // Reported once at the trait, however many impls use it.
@@ -163,6 +167,8 @@ Result<std::string, derive::DeriveError> generated_text(const Job& job, const Ge
     const auto& builtin = BUILTIN_GENERATORS();
     if (std::find(builtin.begin(), builtin.end(), job.generator) != builtin.end()) return builtin_text(job);
     const std::string* got = gens.find(job.label);
+    // The generator runs name a job by the trait's bare name.
+    if (!got) got = gens.find(job.type_name + "." + last(job.trait_name));
     if (!got) return err(derive::DeriveError{""});
     if (text::starts_with(*got, "@@err ")) return err(derive::DeriveError{got->substr(6)});
     if (text::starts_with(*got, "@@fx ")) return err(derive::DeriveError{*got});

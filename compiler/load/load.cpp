@@ -102,6 +102,24 @@ struct Reader {
     void follow(const std::string& module, const std::string& p, const std::vector<std::string>& use);
 };
 
+namespace {
+
+// The code the built-in `FromArgs` derive writes calls `args.parse`, so a
+// file that derives it mentions std.args as if it named it itself.
+void add_derived_mentions(const std::vector<syntax::Token>& toks, const std::string& std_dir,
+                          std::vector<int64_t>& rows) {
+    if (std_dir.empty()) return;
+    bool derives = false;
+    for (const auto& t : toks) derives = derives || (t.tok.tag == syntax::TokTag::Ident && t.tok.text == "FromArgs");
+    if (!derives) return;
+    const auto& table = IMPLICIT_STD();
+    for (size_t r = 0; r < table.size(); r++)
+        if (table[r].module == "std.args" && std::find(rows.begin(), rows.end(), int64_t(r)) == rows.end())
+            rows.push_back(int64_t(r));
+}
+
+}  // namespace
+
 Result<Unit, LoadError> Reader::read(const std::string& module, const std::string& p) {
     int64_t count = int64_t(files.size());
     // A file past the limit would share its lines with the prelude.
@@ -127,6 +145,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
     for (auto& use : scan_uses(toks)) follow(module, p, use);
     if (!text::starts_with(module, "std.")) {
         auto rows = std_mentions(toks, std_dir);
+        add_derived_mentions(toks, std_dir, rows);
         for (int64_t r : rows) {
             const auto& row = IMPLICIT_STD()[size_t(r)];
             if (seen.has(row.module)) continue;

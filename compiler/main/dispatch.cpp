@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "build/build_cache.hpp"
+#include "build/derive_run.hpp"
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
 #include "doctor/doctor.hpp"
@@ -165,6 +166,9 @@ static bool set_nonempty(const char* name) {
 
 int run_main(const std::vector<std::string>& args) {
     rebuild_when_stale(args);
+    // check, api and fix show derived code, which user generators make as
+    // built programs.
+    build::install_generator_runner();
     if (args.empty()) return help::command({});
     const std::string& word = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());

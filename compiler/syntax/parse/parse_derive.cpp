@@ -1,13 +1,17 @@
-// `@derive(generator)` written on a trait's own line.
+// `@derive(generator)` written on a trait's own line, `pub` before `trait`
+// when the trait is public.
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
 
 bool Parser::derive_trait() {
     if (!(tag_of(1) == TokTag::Ident && peek_at(1).text == "derive")) return false;
-    if (sym_at(2) == "(" && tag_of(3) == TokTag::Ident && sym_at(4) == ")" && kw_at(5) == "trait") {
+    bool is_pub = kw_at(5) == "pub" && kw_at(6) == "trait";
+    if (sym_at(2) == "(" && tag_of(3) == TokTag::Ident && sym_at(4) == ")" && (kw_at(5) == "trait" || is_pub)) {
         ast::Ident generator{peek_at(3).text, tok_pos(i + 3)};
-        i += 5;
+        // A module's trait is public as one that `pub` starts.
+        if (is_pub) public_lines.insert(tok_pos(i + 5).line);
+        i += is_pub ? 6 : 5;
         size_t before = traits.size();
         trait_decl();
         if (traits.size() > before) traits[before].derive = generator;

@@ -45,4 +45,10 @@ Result<Module, Problems> lower_package_par(const std::vector<Source>& input, con
     return m;
 }
 
+// The derive generator program's lowering answers the same way.
+Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                       int64_t lazy, const OptSwitches& opts) {
+    return lower_package_par(input, rt, lazy, {}, opts);
+}
+
 }  // namespace zyl::mir

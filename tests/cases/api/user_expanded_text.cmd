@@ -1,0 +1,1 @@
+api --text --expanded src/user_derived.zyl

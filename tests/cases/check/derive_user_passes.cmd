@@ -1,0 +1,1 @@
+check --no-fix ../run/derive/user_derive.zyl

@@ -1,0 +1,1 @@
+run from_module
