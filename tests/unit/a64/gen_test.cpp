@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "a64/gen.hpp"
+#include "a64/kernels.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
@@ -385,17 +387,51 @@ TEST(A64Gen, EntryCodeAtOffsetZero) {
     ASSERT_TRUE(img.ok()) << img.error().message;
     EXPECT_EQ(img->entry, 0);
     std::vector<uint32_t> w;
-    for (size_t k = 0; k < 32; k += 4)
+    for (size_t k = 0; k < 40; k += 4)
         w.push_back(uint32_t(img->code[k]) | uint32_t(img->code[k + 1]) << 8 | uint32_t(img->code[k + 2]) << 16 |
                     uint32_t(img->code[k + 3]) << 24);
     auto lines = disasm(w);
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "mov x29, #0");
-    EXPECT_EQ(lines[1], "ldr x0, [sp]");
-    EXPECT_EQ(lines[2], "add x1, sp, #8");
-    EXPECT_EQ(lines[7], "brk #0");
+    // x18 points at the main thread's call-depth word, global word 15.
+    EXPECT_EQ(lines[1].rfind("adrp x18", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "add x18, x18, #120");
+    EXPECT_EQ(lines[3], "ldr x0, [sp]");
+    EXPECT_EQ(lines[4], "add x1, sp, #8");
+    EXPECT_EQ(lines[7], "mov x0, #0");
+    EXPECT_EQ(lines[9], "brk #0");
     std::vector<std::string> syms;
     for (const auto& r : img->relocs)
-        if (r.at < 32) syms.push_back(r.sym);
-    EXPECT_EQ(syms, (std::vector<std::string>{"rt.init", "main", "rt.exit"}));
+        if (r.at < 40) syms.push_back(r.sym);
+    EXPECT_EQ(syms, (std::vector<std::string>{"globals", "rt.init", "main", "rt.exit"}));
+}
+
+TEST(A64Gen, KernelNamesTakeTheKernelsCode) {
+    // Whatever MIR body a function of a kernel's name has, its code is the
+    // kernel's; both C call names get the same kernel.
+    auto img = build(module_of(
+        "fn rt.vec_axpyi(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    return v0\n"
+        "fn rt.ffi_ccall(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    return v0\n"
+        "fn rt.ffi_ccall_win(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    return v0\n"
+        "fn main() int\n"
+        "  b0:\n"
+        "    v0 int = const 0\n"
+        "    return v0\n"));
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    for (const char* name : {"rt.vec_axpyi", "rt.ffi_ccall"}) {
+        a64::Asm k = a64::new_asm();
+        a64::gen_kernel(k, name);
+        ASSERT_TRUE(k.resolve_labels().ok());
+        int64_t at = img->funcs.get_or(name, -1);
+        ASSERT_GE(at, 0);
+        ASSERT_LE(at + k.len(), int64_t(img->code.size()));
+        EXPECT_TRUE(std::equal(k.code.begin(), k.code.end(), img->code.begin() + at)) << name;
+    }
+    EXPECT_EQ(words_of(*img, "rt.ffi_ccall"), words_of(*img, "rt.ffi_ccall_win"));
 }
