@@ -435,3 +435,43 @@ TEST(A64Gen, KernelNamesTakeTheKernelsCode) {
     }
     EXPECT_EQ(words_of(*img, "rt.ffi_ccall"), words_of(*img, "rt.ffi_ccall_win"));
 }
+
+TEST(A64Gen, PoolOutOfReachTakesWideMoves) {
+    // A constant loaded at the start of a function whose code runs past the
+    // 1 MiB reach of the literal load is built with wide moves instead.
+    mir::Module m = module_of(
+        "fn f(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    v1 int = const 1311768467463790320\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2\n"
+        "fn main() int\n"
+        "  b0:\n"
+        "    v0 int = const 1\n"
+        "    v1 int = call f(v0)\n"
+        "    return v1\n");
+    mir::Func& f = m.funcs[0];
+    auto& insts = f.blocks[0].insts;
+    int64_t last = 2;
+    for (int k = 0; k < 270000; ++k) {
+        int64_t v = int64_t(f.vals.size());
+        f.vals.push_back(mir::Ty::Int());
+        f.names.push_back("");
+        insts.push_back(mir::inst(v, mir::Opcode::Bxor, {last, 0}));
+        last = v;
+    }
+    insts.push_back(mir::inst(int64_t(f.vals.size()), mir::Opcode::Add, {last, 1}));
+    f.vals.push_back(mir::Ty::Int());
+    f.names.push_back("");
+    f.blocks[0].term = mir::return_of(int64_t(f.vals.size()) - 1);
+    auto img = build(m);
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    auto w = words_of(*img, "f");
+    int literal = 0, movk = 0;
+    for (uint32_t x : w) {
+        if ((x & 0xFF000000u) == 0x58000000u) literal += 1;
+        if ((x & 0xFF800000u) == 0xF2800000u) movk += 1;
+    }
+    EXPECT_EQ(literal, 0);
+    EXPECT_EQ(movk, 6);
+}
