@@ -84,7 +84,7 @@ struct Cold {
     int list = -1;
     int value = -1;
     bool is_float = false;
-    int64_t nargs = 2;  // 0 for the poll
+    mir::Inst inst;  // the call it stands for
 };
 
 // The address of a plain load or store: base register, index register or
