@@ -104,7 +104,9 @@ TEST(A64Divide, EachFormDividesLikeTruncation) {
                               : magic ? magic_form(a, k, false, rem)
                                       : hardware_form(a, k, rem);
                 EXPECT_EQ(got, want) << a << (rem ? " % " : " / ") << k;
-                if (magic && a >= 0) EXPECT_EQ(magic_form(a, k, true, rem), want) << a << " nnm " << k;
+                if (magic && a >= 0) {
+                    EXPECT_EQ(magic_form(a, k, true, rem), want) << a << " nnm " << k;
+                }
             }
         }
     }
