@@ -31,6 +31,24 @@ Func split_vec4(const Func& f) {
         auto it = high.find(v);
         return it == high.end() ? v : it->second;
     };
+    // A four-lane block parameter becomes its low half, and its high half a
+    // new parameter after the others; every edge into the block passes the
+    // high halves of its arguments there, in the same order. The entry
+    // block's parameters are the function's and keep their number.
+    std::vector<Ids> four_params(g.blocks.size());
+    for (size_t b = 1; b < g.blocks.size(); ++b) {
+        Block& blk = g.blocks[b];
+        size_t n = blk.params.size();
+        for (size_t k = 0; k < n; ++k) {
+            int64_t p = blk.params[k];
+            if (!four_at(four, p)) continue;
+            four_params[b].push_back(int64_t(k));
+            g.vals[p] = Ty::Vec2();
+            int64_t h = new_val(g, Ty::Vec2());
+            high[p] = h;
+            blk.params.push_back(h);
+        }
+    }
     for (Block& blk : g.blocks) {
         bool touched = false;
         for (const Inst& i : blk.insts) touched = touched || vec4_inst(i, four);
@@ -105,6 +123,12 @@ Func split_vec4(const Func& f) {
             }
         }
         blk.insts = std::move(out);
+    }
+    for (Block& blk : g.blocks) {
+        Term& t = blk.term;
+        for (size_t e = 0; e < t.targets.size() && e < t.args.size(); ++e)
+            for (int64_t k : four_params.at(t.targets[e]))
+                t.args[e].push_back(hi(t.args[e].at(k)));
     }
     return g;
 }
