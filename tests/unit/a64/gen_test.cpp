@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -398,4 +399,167 @@ TEST(A64Gen, EntryCodeAtOffsetZero) {
     for (const auto& r : img->relocs)
         if (r.at < 32) syms.push_back(r.sym);
     EXPECT_EQ(syms, (std::vector<std::string>{"rt.init", "main", "rt.exit"}));
+}
+
+// ---- Division, constant multiplication, shifts, primitives, vectors ----
+
+namespace {
+
+// f(v0) with one instruction OP applied to v0 and the constant K, as text.
+std::string unary_with_const(const std::string& op, int64_t k, const std::string& ty = "int") {
+    return "fn f(v0 int) " + ty + "\n  b0(v0 int):\n    v1 int = const " + std::to_string(k) + "\n    v2 " + ty +
+           " = " + op + " v0, v1\n    return v2\n"
+           "fn main() int\n  b0:\n    v0 int = const 1\n    v1 int = call f(v0)\n    return v1\n";
+}
+
+std::vector<std::string> code_of_module(const mir::Module& m, const std::string& name, const std::string& off = "") {
+    auto img = build(m, off);
+    EXPECT_TRUE(img.ok()) << (img.ok() ? "" : img.error().message);
+    if (!img.ok()) return {};
+    return disasm(words_of(*img, name));
+}
+
+// Whether the lines hold the pattern's lines one after the other; "R" in a
+// pattern stands for any x register.
+bool has_run(const std::vector<std::string>& lines, const std::vector<std::string>& pattern) {
+    for (size_t at = 0; at + pattern.size() <= lines.size(); ++at) {
+        bool ok = true;
+        for (size_t k = 0; ok && k < pattern.size(); ++k) {
+            const std::string& p = pattern[k];
+            const std::string& l = lines[at + k];
+            size_t i = 0, j = 0;
+            while (ok && i < p.size()) {
+                if (p[i] == 'R' && (i + 1 == p.size() || !std::isalnum(static_cast<unsigned char>(p[i + 1])))) {
+                    size_t e = j;
+                    if (e < l.size() && l[e] == 'x') ++e;
+                    while (e < l.size() && std::isdigit(static_cast<unsigned char>(l[e]))) ++e;
+                    if (e - j < 2) ok = false;
+                    j = e;
+                    ++i;
+                } else if (j < l.size() && l[j] == p[i]) {
+                    ++i;
+                    ++j;
+                } else {
+                    ok = false;
+                }
+            }
+            if (j != l.size()) ok = false;
+        }
+        if (ok) return true;
+    }
+    return false;
+}
+
+// The module with f's second instruction checked at a new site.
+mir::Module checked_at(mir::Module m, const std::string& op) {
+    m.funcs[0].blocks[0].insts[1].site = int64_t(m.sites.size());
+    m.sites.push_back(mir::Site{"test.trap", mir::SiteKind::Arith, op, 1, 1, "f", 0, -1});
+    return m;
+}
+
+// f(v0, v1) = v0 OP v1, checked or not, with its argument values.
+std::string binary(const std::string& op, bool checked) {
+    return "fn f(v0 int, v1 int) int\n  b0(v0 int, v1 int):\n    v2 int = " + op + " v0, v1" +
+           (checked ? " !s0" : "") + "\n    return v2\n"
+           "fn main() int\n  b0:\n    v0 int = const 1\n    v1 int = call f(v0, v0)\n    return v1\n";
+}
+
+}  // namespace
+
+TEST(A64Gen, DivisionByConstantsInTheirThreeForms) {
+    // By 8: the shift form with its bias for negative dividends.
+    auto by8 = code_of(unary_with_const("div", 8), "f");
+    EXPECT_TRUE(has_run(by8, {"asr x8, R, #63", "lsr x8, x8, #61", "add x8, R, x8", "asr R, x8, #3"})) << joined(by8);
+    auto rem8 = code_of(unary_with_const("rem", 8), "f");
+    EXPECT_TRUE(has_run(rem8, {"add x8, R, x8", "asr x8, x8, #3", "lsl x8, x8, #3", "sub R, R, x8"})) << joined(rem8);
+    // By 2 the bias is the sign bit alone; by 2^40 still the shift form.
+    auto by2 = code_of(unary_with_const("div", 2), "f");
+    EXPECT_TRUE(has_run(by2, {"lsr x8, R, #63", "add x8, R, x8", "asr R, x8, #1"})) << joined(by2);
+    auto big2 = code_of(unary_with_const("div", int64_t(1) << 40), "f");
+    EXPECT_TRUE(has_run(big2, {"lsr x8, x8, #24", "add x8, R, x8", "asr R, x8, #40"})) << joined(big2);
+    // By 7: the magic multiplier from the pool, the signed high product and
+    // the correction for a negative dividend.
+    auto by7 = code_of(unary_with_const("div", 7), "f");
+    EXPECT_TRUE(has_run(by7, {"smulh x8, R, x17", "add x8, x8, R", "asr x8, x8, #2", "lsr x17, R, #63",
+                              "add x8, x8, x17"}))
+        << joined(by7);
+    EXPECT_EQ(count_prefix(by7, "sdiv"), 0) << joined(by7);
+    // By 2^31 + 1: the hardware form, unchecked as the divisor is a constant.
+    auto big = code_of(unary_with_const("div", 2147483649), "f");
+    EXPECT_TRUE(has_run(big, {"mov x17, #1", "movk x17, #32768, lsl #16", "sdiv R, R, x17"})) << joined(big);
+    EXPECT_EQ(count_prefix(big, "cbz"), 0) << joined(big);
+    // A remainder by 3 marked "nnm": the unsigned high product, no sign
+    // correction, and msub for the remainder.
+    mir::Module nnm = module_of(unary_with_const("rem", 3));
+    nnm.funcs[0].blocks[0].insts[1].name = "nnm";
+    auto r3 = code_of_module(nnm, "f");
+    EXPECT_TRUE(has_run(r3, {"umulh x8, R, x17", "lsr x8, x8, #1", "mov x17, #3", "msub R, x8, x17, R"})) << joined(r3);
+    EXPECT_EQ(count_prefix(r3, "smulh"), 0) << joined(r3);
+}
+
+TEST(A64Gen, CheckedHardwareDivision) {
+    auto div = code_of(binary("div", true), "f");
+    std::string s = joined(div);
+    EXPECT_EQ(count_prefix(div, "cbz"), 1) << s;
+    EXPECT_EQ(count_prefix(div, "cmn"), 1) << s;
+    EXPECT_EQ(count_prefix(div, "negs"), 1) << s;
+    EXPECT_EQ(count_prefix(div, "b.vs"), 1) << s;
+    EXPECT_EQ(count_prefix(div, "sdiv"), 1) << s;
+    // The remainder of the smallest integer by -1 is 0 without a test.
+    auto rem = code_of(binary("rem", true), "f");
+    EXPECT_EQ(count_prefix(rem, "cbz"), 1) << joined(rem);
+    EXPECT_EQ(count_prefix(rem, "cmn"), 0) << joined(rem);
+    EXPECT_TRUE(has_run(rem, {"sdiv x8, R, R"})) << joined(rem);
+    EXPECT_EQ(count_prefix(rem, "msub"), 1) << joined(rem);
+    // Unchecked, the hardware alone.
+    auto plain = code_of(binary("div", false), "f");
+    EXPECT_EQ(count_prefix(plain, "cbz") + count_prefix(plain, "cmn"), 0) << joined(plain);
+}
+
+TEST(A64Gen, MultiplicationByConstants) {
+    struct Case {
+        int64_t k;
+        const char* off;
+        const char* want;  // a line that must be there
+        const char* never;
+    } cases[] = {
+        {5, "", "add R, R, R, lsl #2", "mul "},
+        {9, "", "add R, R, R, lsl #3", "mul "},
+        {5, "mul3", "mul R, R, x17", "add "},
+        {1024, "", "lsl R, R, #10", "mul "},
+        {1024, "mul3", "lsl R, R, #10", "mul "},
+        {6, "", "mul R, R, x17", "lsl "},
+        {-4, "", "mul R, R, x17", "lsl "},
+    };
+    for (const Case& c : cases) {
+        auto lines = code_of(unary_with_const("mul", c.k), "f", c.off);
+        std::string s = joined(lines);
+        EXPECT_TRUE(has_run(lines, {c.want})) << c.k << " " << c.off << "\n" << s;
+        EXPECT_EQ(count_prefix(lines, c.never), 0) << c.k << " " << c.off << "\n" << s;
+    }
+    // A checked multiplication by 8 keeps its overflow test.
+    mir::Module m = checked_at(module_of(unary_with_const("mul", 8)), "*");
+    auto checked = code_of_module(m, "f");
+    EXPECT_EQ(count_prefix(checked, "smulh"), 1) << joined(checked);
+    EXPECT_EQ(count_prefix(checked, "lsl"), 0) << joined(checked);
+}
+
+TEST(A64Gen, Shifts) {
+    auto by63 = code_of(unary_with_const("shl", 63), "f");
+    EXPECT_TRUE(has_run(by63, {"lsl R, R, #63"})) << joined(by63);
+    auto sar = code_of(unary_with_const("shr", 5), "f");
+    EXPECT_TRUE(has_run(sar, {"asr R, R, #5"})) << joined(sar);
+    // A constant count of 64 goes through the register form, which shifts
+    // by the count modulo 64 when unchecked ...
+    auto by64 = code_of(unary_with_const("shl", 64), "f");
+    EXPECT_TRUE(has_run(by64, {"mov x17, #64", "lsl R, R, x17"})) << joined(by64);
+    EXPECT_EQ(count_prefix(by64, "b.hi"), 0) << joined(by64);
+    // ... and always traps when checked; a register count is tested too.
+    mir::Module m = checked_at(module_of(unary_with_const("shl", 64)), "<<");
+    auto checked = code_of_module(m, "f");
+    EXPECT_TRUE(has_run(checked, {"mov x17, #64", "cmp x17, #63"})) << joined(checked);
+    EXPECT_EQ(count_prefix(checked, "b.hi"), 1) << joined(checked);
+    auto reg = code_of(binary("shr", true), "f");
+    EXPECT_TRUE(has_run(reg, {"cmp R, #63"})) << joined(reg);
+    EXPECT_EQ(count_prefix(reg, "asr"), 1) << joined(reg);
 }
