@@ -420,7 +420,7 @@ std::vector<std::string> code_of_module(const mir::Module& m, const std::string&
 }
 
 // Whether the lines hold the pattern's lines one after the other; "R" in a
-// pattern stands for any x register.
+// pattern stands for any register number, with its "x" ("wR" for a w one).
 bool has_run(const std::vector<std::string>& lines, const std::vector<std::string>& pattern) {
     for (size_t at = 0; at + pattern.size() <= lines.size(); ++at) {
         bool ok = true;
@@ -432,8 +432,9 @@ bool has_run(const std::vector<std::string>& lines, const std::vector<std::strin
                 if (p[i] == 'R' && (i + 1 == p.size() || !std::isalnum(static_cast<unsigned char>(p[i + 1])))) {
                     size_t e = j;
                     if (e < l.size() && l[e] == 'x') ++e;
+                    size_t digits = e;
                     while (e < l.size() && std::isdigit(static_cast<unsigned char>(l[e]))) ++e;
-                    if (e - j < 2) ok = false;
+                    if (e == digits) ok = false;
                     j = e;
                     ++i;
                 } else if (j < l.size() && l[j] == p[i]) {
@@ -562,4 +563,111 @@ TEST(A64Gen, Shifts) {
     auto reg = code_of(binary("shr", true), "f");
     EXPECT_TRUE(has_run(reg, {"cmp R, #63"})) << joined(reg);
     EXPECT_EQ(count_prefix(reg, "asr"), 1) << joined(reg);
+}
+
+namespace {
+
+// f(v0, v1) running one primitive on its parameters, as text.
+std::string prim_fn(const std::string& call, const std::string& ty = "int") {
+    return "fn f(v0 int, v1 int) " + ty + "\n  b0(v0 int, v1 int):\n    v2 " + ty + " = prim " + call +
+           "\n    return v2\n"
+           "fn main() int\n  b0:\n    v0 int = const 1\n    v1 int = call f(v0, v0)\n    return v1\n";
+}
+
+// An image of f alone, generated for the system os (the whole program's
+// entry code exists for Linux only).
+Result<codegen::Image, codegen::Fault> func_for(const mir::Module& m, int64_t os) {
+    codegen::Image img;
+    a64::SiteList sites{m.sites};
+    auto r = a64::gen_func(img, m, sites, m.funcs.at(0), os, mir::OptSwitches{});
+    if (!r.ok()) return err(r.error());
+    return img;
+}
+
+}  // namespace
+
+TEST(A64Gen, PrimitiveSequences) {
+    struct Case {
+        const char* call;
+        std::vector<std::string> run;
+    } cases[] = {
+        // Indexed: displacement 16, scale 8; the index register scaled by
+        // the access width.
+        {"load64(v0, v1) +259", {"add x16, R, #16", "ldr R, [x16, R, lsl #3]"}},
+        {"load64(v0, v1) +3", {"ldr R, [R, R, lsl #3]"}},
+        {"load64(v0) +24", {"ldr R, [R, #24]"}},
+        {"load8(v0, v1) +0", {"ldrb wR, [R, R]"}},
+        {"store8(v0, v1) +4", {"strb wR, [R, #4]"}},
+        {"pload16(v0)", {"ldrh wR, [R]"}},
+        {"pstore32(v0, v1)", {"str wR, [R]"}},
+        // A run-time word index is scaled in, not dropped.
+        {"global(v0)", {"adrp R, #0", "add R, R, R, lsl #3"}},
+        {"atomic_add(v0, v1)", {"ldaddal R, x8, [R]", "mov R, x8"}},
+        {"atomic_xchg(v0, v1)", {"swpal R, x8, [R]", "mov R, x8"}},
+        {"atomic_cas(v0, v1, v0)", {"mov x8, R", "casal x8, R, [R]"}},
+        {"atomic_load(v0)", {"ldar R, [R]"}},
+        {"atomic_store(v0, v1)", {"stlr R, [R]"}},
+        {"pfence()", {"dmb ish"}},
+        {"pfence_io()", {"dsb sy"}},
+        {"syscall(v0, v1, v0)", {"mov x8, R", "mov x0, R", "mov x1, R", "svc #0"}},
+        {"gc_regs(v0)", {"str x19, [R]", "str x20, [R, #8]", "str x21, [R, #16]", "str x22, [R, #24]",
+                         "str x23, [R, #32]", "str x24, [R, #40]", "str x25, [R, #48]", "str x26, [R, #56]",
+                         "str x27, [R, #64]", "str x28, [R, #72]", "mov R, sp"}},
+        // The new thread starts the worker with its argument; the parent
+        // goes on with the thread id.
+        {"clone(v0, v1)", {"mov x0, #3840", "movk x0, #5, lsl #16", "mov x2, #0", "mov x3, #0", "mov x8, #220",
+                           "svc #0", "cmp x0, #0", "b.ne #20", "mov x0, x4", "mov x29, #0", "bl #0", "brk #0"}},
+    };
+    for (const Case& c : cases) {
+        auto lines = code_of(prim_fn(c.call), "f");
+        EXPECT_TRUE(has_run(lines, c.run)) << c.call << "\n" << joined(lines);
+    }
+    // A constant word index is an offset; word 0 is the area itself.
+    auto g0 = code_of(
+        "fn f() int\n  b0:\n    v0 int = const 0\n    v1 int = prim global(v0)\n    v2 int = const 5\n"
+        "    v3 int = prim global(v2)\n    v4 int = add v1, v3\n    return v4\n"
+        "fn main() int\n  b0:\n    v0 int = call f()\n    return v0\n",
+        "f");
+    EXPECT_EQ(count_prefix(g0, "adrp"), 2) << joined(g0);
+    EXPECT_TRUE(has_run(g0, {"adrp R, #0", "add R, R, #40"})) << joined(g0);
+    // On macOS a failed call's positive error number is negated.
+    auto img = func_for(module_of(prim_fn("syscall(v0, v1)")), a64::MACOS);
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    auto mac = disasm(words_of(*img, "f"));
+    EXPECT_TRUE(has_run(mac, {"mov x16, R", "mov x0, R", "svc #0x80", "b.lo #8", "neg x0, x0"})) << joined(mac);
+}
+
+TEST(A64Gen, FloatBitPrimitives) {
+    const std::string text =
+        "fn f(v0 float) float\n  b0(v0 float):\n    v1 int = prim float_bits(v0)\n    v2 float = prim bits_float(v1)\n"
+        "    v3 float = prim f32_round(v2)\n    return v3\n"
+        "fn main() int\n  b0:\n    v0 float = fconst 1.5\n    v1 float = call f(v0)\n    v2 int = const 0\n"
+        "    return v2\n";
+    auto lines = code_of(text, "f");
+    EXPECT_TRUE(has_run(lines, {"fmov R, dR", "fmov dR, R", "fcvt s31, dR", "fcvt dR, s31"})) << joined(lines);
+}
+
+// The primitives a system can't make, and the faults of a primitive's own
+// operands, stop the build with an internal error instead of code that
+// would fail at run time.
+TEST(A64Gen, PrimitivesThatStopTheBuild) {
+    struct Case {
+        const char* call;
+        int64_t os;
+        const char* message;
+    } cases[] = {
+        {"syscall(v0, v1)", a64::WINDOWS, "a64: the primitive syscall has no Windows code"},
+        {"clone(v0, v1)", a64::MACOS, "a64: the primitive clone has no code outside Linux"},
+        {"clone(v0, v1)", a64::WINDOWS, "a64: the primitive clone has no code outside Linux"},
+        {"sigreturn()", a64::LINUX, "a64: the primitive sigreturn has no AArch64 code"},
+        {"nope(v0)", a64::LINUX, "a64: unknown primitive nope"},
+        {"load64(v0, v1) +18", a64::LINUX, "a64: primitive load64 scales its index by 4, not by its width of 8 bytes"},
+        {"store8(v0, v1, v1) +3", a64::LINUX, "a64: primitive store8 scales its index by 8, not by its width of 1 bytes"},
+        {"loadf32(v0, v1) +0", a64::LINUX, "a64: primitive loadf32 takes no index"},
+    };
+    for (const Case& c : cases) {
+        auto img = func_for(module_of(prim_fn(c.call)), c.os);
+        ASSERT_FALSE(img.ok()) << c.call;
+        EXPECT_EQ(img.error().message, c.message) << c.call;
+    }
 }
