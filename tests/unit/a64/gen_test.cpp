@@ -671,3 +671,164 @@ TEST(A64Gen, PrimitivesThatStopTheBuild) {
         EXPECT_EQ(img.error().message, c.message) << c.call;
     }
 }
+
+namespace {
+
+// A generator record for f's instructions with locations chosen by the
+// test, not by the allocator; an empty `saved` and no slots below.
+a64::Gen bare(const std::string& text, const std::map<int64_t, int64_t>& locs) {
+    mir::Module m = module_of(text);
+    a64::Gen g;
+    g.a = a64::new_asm();
+    g.f = m.funcs.at(0);
+    size_t n = g.f.vals.size();
+    g.loc.assign(n, -1);
+    g.remat.assign(n, mir::Inst{});
+    g.uses.assign(n, 1);
+    for (const auto& blk : g.f.blocks)
+        for (const auto& i : blk.insts)
+            if (codegen::is_remat(i) && i.dst >= 0) {
+                g.remat[i.dst] = i;
+                g.loc[i.dst] = -2;
+            }
+    for (auto [v, l] : locs) g.loc.at(v) = l;
+    return g;
+}
+
+// Generates the instructions of f's entry block after the first `skip`.
+std::vector<std::string> emit(a64::Gen& g, size_t skip = 0) {
+    const auto& insts = g.f.blocks.at(0).insts;
+    for (size_t k = skip; k < insts.size(); ++k) g.gen_inst(insts[k]);
+    std::vector<uint32_t> w;
+    for (size_t k = 0; k + 4 <= g.a.code.size(); k += 4)
+        w.push_back(uint32_t(g.a.code[k]) | uint32_t(g.a.code[k + 1]) << 8 | uint32_t(g.a.code[k + 2]) << 16 |
+                    uint32_t(g.a.code[k + 3]) << 24);
+    std::vector<std::string> lines = w.empty() ? std::vector<std::string>{} : disasm(w);
+    // Without llvm-mc's comments ("// =65536").
+    for (auto& l : lines) {
+        size_t c = l.find("//");
+        if (c != std::string::npos) l = l.substr(0, l.find_last_not_of(' ', c - 1) + 1);
+    }
+    return lines;
+}
+
+constexpr int64_t V = 32;  // float register locations
+
+}  // namespace
+
+TEST(A64Gen, VectorMemoryOffsets) {
+    struct Case {
+        bool load;
+        int64_t off;
+        std::vector<std::string> want;
+    } cases[] = {
+        {true, 24, {"ldur q30, [sp, #24]"}},
+        {true, 32, {"ldr q30, [sp, #32]"}},
+        {false, 65520, {"str q30, [sp, #65520]"}},
+        {true, -256, {"ldur q30, [sp, #-256]"}},
+        {true, 65536, {"add x8, sp, #16, lsl #12", "ldr q30, [x8]"}},
+        {false, -300, {"sub x8, sp, #300", "str q30, [x8]"}},
+    };
+    for (const Case& c : cases) {
+        a64::Gen g = bare("fn f() int\n  b0:\n    v0 int = const 0\n    return v0\n", {});
+        g.vec_mem(c.load, 30, a64::SP, c.off);
+        EXPECT_EQ(emit(g, 1), c.want) << c.off;
+    }
+    // A vector in a slot is read whole from the slot's offset, past the
+    // saved registers and any outgoing stack arguments.
+    const std::string text =
+        "fn f(v0 float2) float\n  b0(v0 float2):\n    v1 float = vhadd v0\n    return v1\n";
+    a64::Gen g = bare(text, {{0, 1003}, {1, V + 4}});
+    g.saved = {19};
+    EXPECT_EQ(emit(g), (std::vector<std::string>{"ldr q30, [sp, #32]", "faddp d4, v30.2d"}));
+    a64::Gen h = bare(text, {{0, 1002}, {1, V + 4}});
+    h.saved = {19};
+    h.sp_shift = 16;
+    EXPECT_EQ(emit(h), (std::vector<std::string>{"ldur q30, [sp, #40]", "faddp d4, v30.2d"}));
+}
+
+TEST(A64Gen, VectorElementAccess) {
+    struct Case {
+        const char* access;
+        std::vector<std::string> want;
+    } cases[] = {
+        // A constant element index: base + 8 * (3 + 2), unaligned for ldr.
+        {"v3 float2 = vldx v0, v2 *8 +2", {"ldur q5, [x9, #40]"}},
+        {"v3 float2 = vldx v0, v2 *8", {"ldur q5, [x9, #24]"}},
+        // A byte index in a register: the register-offset form.
+        {"v3 float2 = vldx v0, v1 *1", {"ldr q5, [x9, x10]"}},
+        {"v3 float2 = vldx v0, v1 *1 +2", {"add x17, x9, x10", "ldr q5, [x17, #16]"}},
+        {"v3 float2 = vldx v0, v1 *8 +1", {"add x17, x9, x10, lsl #3", "ldur q5, [x17, #8]"}},
+        {"vstx v0, v1, v4 *1", {"str q6, [x9, x10]"}},
+        {"vstx v0, v2, v4 *1", {"stur q6, [x9, #3]"}},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("fn f(v0 int, v1 int, v4 float2) unit\n  b0(v0 int, v1 int, v4 float2):\n") +
+                           "    v2 int = const 3\n    " + c.access + "\n    return\n";
+        a64::Gen g = bare(text, {{0, 9}, {1, 10}, {3, V + 5}, {4, V + 6}});
+        EXPECT_EQ(emit(g, 1), c.want) << c.access;
+    }
+}
+
+TEST(A64Gen, VectorOperations) {
+    const std::string head =
+        "fn f(v0 float, v1 float, v2 float2, v3 float2, v4 int) unit\n"
+        "  b0(v0 float, v1 float, v2 float2, v3 float2, v4 int):\n    ";
+    struct Case {
+        const char* inst;
+        std::map<int64_t, int64_t> locs;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"v5 float2 = vfadd v2, v3", {{5, V + 7}}, {"fadd v7.2d, v2.2d, v3.2d"}},
+        {"v5 float2 = vfdiv v2, v3", {{5, V + 7}}, {"fdiv v7.2d, v2.2d, v3.2d"}},
+        {"v5 float2 = viadd v2, v3", {{5, V + 7}}, {"add v7.2d, v2.2d, v3.2d"}},
+        {"v5 float2 = vxor v2, v3", {{5, V + 7}}, {"eor v7.16b, v2.16b, v3.16b"}},
+        // Spilled operands come into v30 and v31; a result without a
+        // register goes back to its slot.
+        {"v5 float2 = vfmul v2, v3",
+         {{2, 1000}, {3, 1002}, {5, 1004}},
+         {"ldr q30, [sp]", "ldr q31, [sp, #16]", "fmul v30.2d, v30.2d, v31.2d", "str q30, [sp, #32]"}},
+        {"v5 float2 = vsplat v0", {{5, V + 7}}, {"dup v7.2d, v0.d[0]"}},
+        {"v5 float2 = vsplat v4", {{5, V + 7}}, {"dup v7.2d, x4"}},
+        // The result in lane 1's register is built in v31 first.
+        {"v5 float2 = vpack v0, v1", {{5, V + 1}}, {"fmov d31, d0", "mov v31.d[1], v1.d[0]", "mov v1.16b, v31.16b"}},
+        {"v5 float2 = vpack v0, v1", {{5, V + 0}}, {"mov v0.d[1], v1.d[0]"}},
+        {"v5 float2 = vpack v0, v1", {{5, V + 7}}, {"fmov d7, d0", "mov v7.d[1], v1.d[0]"}},
+        {"v5 float = vlane v2 +1", {{5, V + 7}}, {"mov d7, v2.d[1]"}},
+        {"v5 float = vlane v2", {{5, V + 7}}, {"fmov d7, d2"}},
+        {"v5 float = vlane v2", {{5, V + 2}}, {}},
+        {"v5 float = vhadd v3", {{5, V + 7}}, {"faddp d7, v3.2d"}},
+        {"v5 int = vsign v3", {{5, 9}}, {"mov x8, v3.d[1]", "fmov x9, d3", "orr x9, x9, x8", "lsr x9, x9, #63"}},
+        {"vend ", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::map<int64_t, int64_t> locs = {{0, V + 0}, {1, V + 1}, {2, V + 2}, {3, V + 3}, {4, 4}};
+        for (auto [v, l] : c.locs) locs[v] = l;
+        a64::Gen g = bare(head + c.inst + "\n    return\n", locs);
+        EXPECT_EQ(emit(g), c.want) << c.inst;
+        EXPECT_FALSE(g.a.fault) << c.inst << ": " << g.a.fault->message;
+    }
+}
+
+TEST(A64Gen, VectorFaults) {
+    struct Case {
+        const char* inst;
+        int64_t loc2;
+        const char* message;
+    } cases[] = {
+        {"v3 float = vlane v2 +2", 32 + 2, "a64: vlane 2: only lanes 0 and 1 can be read"},
+        {"v3 float = vhadd v2", -1, "a64: the vector v2 has no location"},
+    };
+    for (const Case& c : cases) {
+        a64::Gen g = bare(std::string("fn f(v2 float2) unit\n  b0(v2 float2):\n    ") + c.inst + "\n    return\n",
+                          {{0, c.loc2}, {1, V + 5}});
+        emit(g);
+        ASSERT_TRUE(g.a.fault) << c.inst;
+        EXPECT_EQ(g.a.fault->message, c.message);
+    }
+    a64::Gen g = bare("fn f(v0 float4) float\n  b0(v0 float4):\n    v1 float = vhadd v0\n    return v1\n",
+                      {{0, V + 2}, {1, V + 5}});
+    emit(g);
+    ASSERT_TRUE(g.a.fault);
+    EXPECT_EQ(g.a.fault->message, "a64: the four-lane value v0 was not split into pairs");
+}
