@@ -33,6 +33,8 @@ inline constexpr int S1 = 17;
 inline constexpr int S2 = 8;
 inline constexpr int X0 = 30;  // the float scratch v30, not x0
 inline constexpr int X1 = 31;  // the second float scratch v31
+// The address of the running thread's call-depth limit word.
+inline constexpr int DEPTH = 18;
 inline constexpr int64_t INT_ARGS = 8;
 // The most a frame may hold below the frame pointer: slots and saves are
 // addressed with the scaled 12-bit offset of 8-byte accesses.
@@ -207,6 +209,7 @@ struct Gen {
     void push(const mir::Inst& i);
     void poll(const mir::Inst& i);
     void call_out(const mir::Inst& i);
+    bool is_depth_word(const mir::Inst& i) const;
     std::string call_func(const mir::Inst& i) const;
     void gen_colds();
 

@@ -70,8 +70,7 @@ void Gen::call_out(const mir::Inst& i) {
         if (!reachable) return a.brk();
     }
     if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
-        a.adr_sym(16, "globals");
-        a.ldr(16, 16, 120);
+        a.ldr(16, DEPTH, 0);
         a.cmp_sp(16);
         a.b_cond(LO, stub(11, -1, -1, i.site, sites->list[i.site].op));
     }
@@ -87,6 +86,9 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     bool variadic = icall && os == MACOS && named >= 0;
+    // C code may use x18: a C call keeps it in the word above its stack
+    // arguments.
+    bool c_call = libsys || (icall && (i.name == "c" || named >= 0));
     std::vector<Move> moves;
     std::vector<int64_t> extra;
     int64_t ni = 0, nf = 0;
@@ -109,10 +111,11 @@ void Gen::call_out(const mir::Inst& i) {
             extra.push_back(v);
         }
     }
-    int64_t room = (8 * int64_t(extra.size()) + 15) / 16 * 16;
+    int64_t room = (8 * int64_t(extra.size()) + (c_call ? 8 : 0) + 15) / 16 * 16;
     if (room > 0) {
         adjust_sp("sub", room);
         sp_shift = room;
+        if (c_call) a.str(DEPTH, SP, room - 8);
         for (size_t k = 0; k < extra.size(); ++k) {
             if (is_float_val(extra[k])) {
                 a.str_d(fpr(extra[k], X0), SP, 8 * int64_t(k));
@@ -148,6 +151,7 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     if (room > 0) {
+        if (c_call) a.ldr(DEPTH, SP, room - 8);
         adjust_sp("add", room);
         sp_shift = 0;
     }
@@ -158,6 +162,15 @@ void Gen::call_out(const mir::Inst& i) {
             put_gpr(i.dst, 0);
         }
     }
+}
+
+// The runtime asks for a thread's call-depth word with the x86-64 system
+// call arch_prctl(ARCH_SET_GS, word): 158 is getgroups on AArch64, which the
+// runtime never calls, so here that request sets x18.
+bool Gen::is_depth_word(const mir::Inst& i) const {
+    if (i.opcode != mir::Opcode::Prim || i.name != "syscall" || i.n != 3 || os != LINUX) return false;
+    auto nr = imm(i.arg(0)), code = imm(i.arg(1));
+    return nr && *nr == 158 && code && *code == 4097;
 }
 
 void Gen::gen_colds() {

@@ -47,7 +47,16 @@ void Gen::gen_inst(const mir::Inst& i) {
         case Opcode::Ftoi: return ftoi(i);
         case Opcode::Call: return gen_call(i);
         case Opcode::Icall: return call_out(i);
-        case Opcode::Prim: return prim(i);
+        case Opcode::Prim:
+            if (is_depth_word(i)) {
+                a.mov_rr(DEPTH, gpr(i.arg(2), 16));
+                if (i.dst >= 0) {
+                    a.mov_ri(S1, 0);
+                    put_gpr(i.dst, S1);
+                }
+                return;
+            }
+            return prim(i);
         case Opcode::Copy: return parallel({move_of(loc.at(i.dst), i.a)});
         case Opcode::Select: return pick_value(i, i, i, 0);
         case Opcode::Load: return load_word(i);

@@ -174,6 +174,10 @@ namespace {
 
 void entry_code(Asm& e, int64_t os) {
     e.mov_ri(FP, 0);
+    // The main thread's call-depth limit is global word 15; every thread
+    // keeps the address of its own limit word in x18.
+    e.adr_sym(DEPTH, "globals");
+    e.alu_ri("add", DEPTH, DEPTH, 120);
     if (os == LINUX) {
         e.ldr(0, SP, 0);
         e.alu_ri("add", 1, SP, 8);

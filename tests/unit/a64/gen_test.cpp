@@ -5,12 +5,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "a64/gen.hpp"
+#include "a64/kernels.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
@@ -386,19 +388,93 @@ TEST(A64Gen, EntryCodeAtOffsetZero) {
     ASSERT_TRUE(img.ok()) << img.error().message;
     EXPECT_EQ(img->entry, 0);
     std::vector<uint32_t> w;
-    for (size_t k = 0; k < 32; k += 4)
+    for (size_t k = 0; k < 40; k += 4)
         w.push_back(uint32_t(img->code[k]) | uint32_t(img->code[k + 1]) << 8 | uint32_t(img->code[k + 2]) << 16 |
                     uint32_t(img->code[k + 3]) << 24);
     auto lines = disasm(w);
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "mov x29, #0");
-    EXPECT_EQ(lines[1], "ldr x0, [sp]");
-    EXPECT_EQ(lines[2], "add x1, sp, #8");
-    EXPECT_EQ(lines[7], "brk #0");
+    // x18 points at the main thread's call-depth word, global word 15.
+    EXPECT_EQ(lines[1].rfind("adrp x18", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "add x18, x18, #120");
+    EXPECT_EQ(lines[3], "ldr x0, [sp]");
+    EXPECT_EQ(lines[4], "add x1, sp, #8");
+    EXPECT_EQ(lines[7], "mov x0, #0");
+    EXPECT_EQ(lines[9], "brk #0");
     std::vector<std::string> syms;
     for (const auto& r : img->relocs)
-        if (r.at < 32) syms.push_back(r.sym);
-    EXPECT_EQ(syms, (std::vector<std::string>{"rt.init", "main", "rt.exit"}));
+        if (r.at < 40) syms.push_back(r.sym);
+    EXPECT_EQ(syms, (std::vector<std::string>{"globals", "rt.init", "main", "rt.exit"}));
+}
+
+TEST(A64Gen, KernelNamesTakeTheKernelsCode) {
+    // Whatever MIR body a function of a kernel's name has, its code is the
+    // kernel's; both C call names get the same kernel.
+    auto img = build(module_of(
+        "fn rt.vec_axpyi(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    return v0\n"
+        "fn rt.ffi_ccall(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    return v0\n"
+        "fn rt.ffi_ccall_win(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    return v0\n"
+        "fn main() int\n"
+        "  b0:\n"
+        "    v0 int = const 0\n"
+        "    return v0\n"));
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    for (const char* name : {"rt.vec_axpyi", "rt.ffi_ccall"}) {
+        a64::Asm k = a64::new_asm();
+        a64::gen_kernel(k, name);
+        ASSERT_TRUE(k.resolve_labels().ok());
+        int64_t at = img->funcs.get_or(name, -1);
+        ASSERT_GE(at, 0);
+        ASSERT_LE(at + k.len(), int64_t(img->code.size()));
+        EXPECT_TRUE(std::equal(k.code.begin(), k.code.end(), img->code.begin() + at)) << name;
+    }
+    EXPECT_EQ(words_of(*img, "rt.ffi_ccall"), words_of(*img, "rt.ffi_ccall_win"));
+}
+
+TEST(A64Gen, PoolOutOfReachTakesWideMoves) {
+    // A constant loaded at the start of a function whose code runs past the
+    // 1 MiB reach of the literal load is built with wide moves instead.
+    mir::Module m = module_of(
+        "fn f(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    v1 int = const 1311768467463790320\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2\n"
+        "fn main() int\n"
+        "  b0:\n"
+        "    v0 int = const 1\n"
+        "    v1 int = call f(v0)\n"
+        "    return v1\n");
+    mir::Func& f = m.funcs[0];
+    auto& insts = f.blocks[0].insts;
+    int64_t last = 2;
+    for (int k = 0; k < 270000; ++k) {
+        int64_t v = int64_t(f.vals.size());
+        f.vals.push_back(mir::Ty::Int());
+        f.names.push_back("");
+        insts.push_back(mir::inst(v, mir::Opcode::Bxor, {last, 0}));
+        last = v;
+    }
+    insts.push_back(mir::inst(int64_t(f.vals.size()), mir::Opcode::Add, {last, 1}));
+    f.vals.push_back(mir::Ty::Int());
+    f.names.push_back("");
+    f.blocks[0].term = mir::return_of(int64_t(f.vals.size()) - 1);
+    auto img = build(m);
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    auto w = words_of(*img, "f");
+    int literal = 0, movk = 0;
+    for (uint32_t x : w) {
+        if ((x & 0xFF000000u) == 0x58000000u) literal += 1;
+        if ((x & 0xFF800000u) == 0xF2800000u) movk += 1;
+    }
+    EXPECT_EQ(literal, 0);
+    EXPECT_EQ(movk, 6);
 }
 
 // ---- Division, constant multiplication, shifts, primitives, vectors ----
