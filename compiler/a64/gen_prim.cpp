@@ -1,8 +1,8 @@
 // Primitives: raw and device memory, barriers, system calls, thread start,
 // atomics (LSE, sequentially consistent), the globals area, registers and
 // stack for the collector and the scheduler, and float bit casts.
-#include "host/text.hpp"
 #include "a64/gen.hpp"
+#include "host/text.hpp"
 
 namespace zyl::a64 {
 
