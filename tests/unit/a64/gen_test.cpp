@@ -689,6 +689,12 @@ TEST(A64Gen, PrimitiveSequences) {
         {"gc_regs(v0)", {"str x19, [R]", "str x20, [R, #8]", "str x21, [R, #16]", "str x22, [R, #24]",
                          "str x23, [R, #32]", "str x24, [R, #40]", "str x25, [R, #48]", "str x26, [R, #56]",
                          "str x27, [R, #64]", "str x28, [R, #72]", "mov R, sp"}},
+        {"target()", {"mov R, #1"}},
+        {"sp()", {"mov R, sp"}},
+        {"frame_ptr()", {"mov R, x29"}},
+        {"code_tab()", {"adrp R, #0", "add R, R, #0"}},
+        {"fn_addr:main()", {"adrp R, #0", "add R, R, #0"}},
+        {"restart(v0, v1)", {"mov x16, R", "mov x0, R", "mov sp, x16", "mov x29, #0", "bl #0", "brk #0"}},
         // The new thread starts the worker with its argument; the parent
         // goes on with the thread id.
         {"clone(v0, v1)", {"mov x0, #3840", "movk x0, #5, lsl #16", "mov x2, #0", "mov x3, #0", "mov x8, #220",
