@@ -10,6 +10,38 @@ namespace {
 
 bool four_at(const std::vector<bool>& four, int64_t v) { return v >= 0 && v < int64_t(four.size()) && four[v]; }
 
+// The blocks in reverse postorder from the entry, then the unreachable ones:
+// a value's definition comes before its uses, so its high half is known when
+// they are rebuilt, whatever the block numbers are.
+Ids definition_order(const Func& f) {
+    size_t n = f.blocks.size();
+    std::vector<bool> seen(n, false);
+    Ids post;
+    std::vector<std::pair<int64_t, size_t>> stack;
+    if (n > 0) {
+        stack.push_back({0, 0});
+        seen[0] = true;
+    }
+    while (!stack.empty()) {
+        auto& [b, k] = stack.back();
+        const Ids& next = f.blocks[b].term.targets;
+        if (k < next.size()) {
+            int64_t t = next[k++];
+            if (t >= 0 && t < int64_t(n) && !seen[t]) {
+                seen[t] = true;
+                stack.push_back({t, 0});
+            }
+            continue;
+        }
+        post.push_back(b);
+        stack.pop_back();
+    }
+    Ids order(post.rbegin(), post.rend());
+    for (size_t b = 0; b < n; ++b)
+        if (!seen[b]) order.push_back(int64_t(b));
+    return order;
+}
+
 }  // namespace
 
 bool vec4_inst(const Inst& i, const std::vector<bool>& four) {
@@ -49,7 +81,8 @@ Func split_vec4(const Func& f) {
             blk.params.push_back(h);
         }
     }
-    for (Block& blk : g.blocks) {
+    for (int64_t bi : definition_order(g)) {
+        Block& blk = g.blocks[bi];
         bool touched = false;
         for (const Inst& i : blk.insts) touched = touched || vec4_inst(i, four);
         if (!touched) continue;
