@@ -1,9 +1,9 @@
 // Division, remainder, multiplication by constants and shifts. Division by
 // a positive constant never traps, so its shift and magic forms are the
 // same checked or not; only the hardware form carries the checks.
+#include "a64/gen.hpp"
 #include "codegen/const_arith.hpp"
 #include "mir/opt/switch_words.hpp"
-#include "a64/gen.hpp"
 
 namespace zyl::a64 {
 

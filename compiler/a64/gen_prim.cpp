@@ -1,8 +1,8 @@
 // Primitives: raw and device memory, barriers, system calls, thread start,
 // atomics (LSE, sequentially consistent), the globals area, registers and
 // stack for the collector and the scheduler, and float bit casts.
-#include "host/text.hpp"
 #include "a64/gen.hpp"
+#include "host/text.hpp"
 
 namespace zyl::a64 {
 
@@ -134,9 +134,21 @@ void Gen::prim(const mir::Inst& i) {
     if (nm == "syscall") return system_call(*this, i);
     if (nm == "global") {
         int d = out_gpr(i.dst, S1);
+        std::optional<int64_t> k = int64_t(0);
+        if (i.a >= 0) k = imm(i.a);
+        if (k) {
+            a.adr_sym(d, "globals");
+            if (*k > 0) a.alu_ri("add", d, d, 8 * *k);
+            return put_gpr(i.dst, d);
+        }
+        // A word index known only at run time is added scaled, not dropped.
+        int x = gpr(i.a, 16);
+        if (x == d) {
+            a.mov_rr(16, x);
+            x = 16;
+        }
         a.adr_sym(d, "globals");
-        auto k = i.a >= 0 ? imm(i.a) : std::nullopt;
-        if (k && *k > 0) a.alu_ri("add", d, d, 8 * *k);
+        a.add_lsl(d, d, x, 3);
         return put_gpr(i.dst, d);
     }
     if (nm == "globals_end") {

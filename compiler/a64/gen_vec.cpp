@@ -8,7 +8,20 @@ namespace zyl::a64 {
 
 using mir::Opcode;
 
+namespace {
+
+// Four-lane values were split into pairs before generation; one left over
+// (a function's parameter, say) has no two-lane code.
+bool unsplit(Gen& g, int64_t v) {
+    if (v < 0 || !g.f.vals.at(v).is_vec4()) return false;
+    g.a.fail("a64: the four-lane value v" + std::to_string(v) + " was not split into pairs");
+    return true;
+}
+
+}  // namespace
+
 int Gen::vpr(int64_t v, int scratch) {
+    if (unsplit(*this, v)) return scratch;
     int64_t l = v >= 0 ? loc.at(v) : -1;
     if (l >= codegen::FLOAT_BASE && l < codegen::FLOAT_BASE + 32) return int(l - codegen::FLOAT_BASE);
     if (is_slot(l)) {
@@ -20,7 +33,7 @@ int Gen::vpr(int64_t v, int scratch) {
 }
 
 void Gen::put_vec(int64_t v, int x) {
-    if (v < 0) return;
+    if (v < 0 || unsplit(*this, v)) return;
     int64_t l = loc.at(v);
     if (is_slot(l)) return vec_mem(false, x, SP, slot(l));
     if (l >= codegen::FLOAT_BASE && l < codegen::FLOAT_BASE + 32) {
