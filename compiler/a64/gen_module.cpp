@@ -4,6 +4,7 @@
 
 #include "a64/gen.hpp"
 #include "a64/kernels.hpp"
+#include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
 #include "mir/ir/loops.hpp"
@@ -206,6 +207,8 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
     if (!er.ok()) return err(er.error());
     add_code(img, e, "");
     img.entry = 0;
+    // Calls inside a cycle of the call graph poll the time limit, as loops do.
+    auto cycles = codegen::call_cycles(m);
     for (const auto& f : m.funcs) {
         if (has_kernel(f.name)) {
             Asm k = new_asm();
@@ -215,7 +218,8 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
             add_code(img, k, f.name);
             continue;
         }
-        auto r = gen_func(img, m, sites, f, os, opts);
+        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles), os, opts)
+                                      : gen_func(img, m, sites, f, os, opts);
         if (!r.ok()) return err(r.error());
     }
     codegen::add_call_table(img, m);
