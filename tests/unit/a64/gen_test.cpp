@@ -704,6 +704,12 @@ TEST(A64Gen, PrimitiveSequences) {
         auto lines = code_of(prim_fn(c.call), "f");
         EXPECT_TRUE(has_run(lines, c.run)) << c.call << "\n" << joined(lines);
     }
+    // A negative displacement comes back whole from the packed word (imm
+    // >> 4, not imm / 16, which would round -16 * 16 + 3 to 0).
+    mir::Module neg = module_of(prim_fn("load64(v0, v1) +3"));
+    neg.funcs[0].blocks[0].insts[0].imm = -16 * 16 + 3;
+    auto back = code_of_module(neg, "f");
+    EXPECT_TRUE(has_run(back, {"sub x16, R, #16", "ldr R, [x16, R, lsl #3]"})) << joined(back);
     // A constant word index is an offset; word 0 is the area itself.
     auto g0 = code_of(
         "fn f() int\n  b0:\n    v0 int = const 0\n    v1 int = prim global(v0)\n    v2 int = const 5\n"
