@@ -31,6 +31,7 @@ void kernel_mm(Asm& a);
 void kernel_mm32(Asm& a);
 void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);
+void kernel_ffi_ccall(Asm& a);
 
 // One variant of the zip and scale kernels.
 void zip_loop(Asm& a, int code);

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include "a64/gen.hpp"
 #include "build/build_rules.hpp"
 #include "build/lower_file.hpp"
 #include "host/sys.hpp"
@@ -50,6 +51,9 @@ int elf_machine(BackEnd b) {
 
 Generated generate_x64(const mir::Module& m) { return x64::generate(m, build_switches()); }
 
+// Only the Linux row has a writer yet; the other systems stop before this.
+Generated generate_a64(const mir::Module& m) { return a64::generate(m, a64::LINUX, build_switches()); }
+
 Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
     return obj::elf(img, elf_machine(t.back_end));
 }
@@ -64,7 +68,7 @@ Written write_macho(const codegen::Image& img, const Target&, const std::string&
 Generator generator(BackEnd b) {
     switch (b) {
     case BackEnd::X64: return generate_x64;
-    case BackEnd::A64: return nullptr;
+    case BackEnd::A64: return generate_a64;
     }
     return nullptr;
 }

@@ -10,6 +10,38 @@ namespace {
 
 bool four_at(const std::vector<bool>& four, int64_t v) { return v >= 0 && v < int64_t(four.size()) && four[v]; }
 
+// The blocks in reverse postorder from the entry, then the unreachable ones:
+// a value's definition comes before its uses, so its high half is known when
+// they are rebuilt, whatever the block numbers are.
+Ids definition_order(const Func& f) {
+    size_t n = f.blocks.size();
+    std::vector<bool> seen(n, false);
+    Ids post;
+    std::vector<std::pair<int64_t, size_t>> stack;
+    if (n > 0) {
+        stack.push_back({0, 0});
+        seen[0] = true;
+    }
+    while (!stack.empty()) {
+        auto& [b, k] = stack.back();
+        const Ids& next = f.blocks[b].term.targets;
+        if (k < next.size()) {
+            int64_t t = next[k++];
+            if (t >= 0 && t < int64_t(n) && !seen[t]) {
+                seen[t] = true;
+                stack.push_back({t, 0});
+            }
+            continue;
+        }
+        post.push_back(b);
+        stack.pop_back();
+    }
+    Ids order(post.rbegin(), post.rend());
+    for (size_t b = 0; b < n; ++b)
+        if (!seen[b]) order.push_back(int64_t(b));
+    return order;
+}
+
 }  // namespace
 
 bool vec4_inst(const Inst& i, const std::vector<bool>& four) {
@@ -31,7 +63,26 @@ Func split_vec4(const Func& f) {
         auto it = high.find(v);
         return it == high.end() ? v : it->second;
     };
-    for (Block& blk : g.blocks) {
+    // A four-lane block parameter becomes its low half, and its high half a
+    // new parameter after the others; every edge into the block passes the
+    // high halves of its arguments there, in the same order. The entry
+    // block's parameters are the function's and keep their number.
+    std::vector<Ids> four_params(g.blocks.size());
+    for (size_t b = 1; b < g.blocks.size(); ++b) {
+        Block& blk = g.blocks[b];
+        size_t n = blk.params.size();
+        for (size_t k = 0; k < n; ++k) {
+            int64_t p = blk.params[k];
+            if (!four_at(four, p)) continue;
+            four_params[b].push_back(int64_t(k));
+            g.vals[p] = Ty::Vec2();
+            int64_t h = new_val(g, Ty::Vec2());
+            high[p] = h;
+            blk.params.push_back(h);
+        }
+    }
+    for (int64_t bi : definition_order(g)) {
+        Block& blk = g.blocks[bi];
         bool touched = false;
         for (const Inst& i : blk.insts) touched = touched || vec4_inst(i, four);
         if (!touched) continue;
@@ -105,6 +156,12 @@ Func split_vec4(const Func& f) {
             }
         }
         blk.insts = std::move(out);
+    }
+    for (Block& blk : g.blocks) {
+        Term& t = blk.term;
+        for (size_t e = 0; e < t.targets.size() && e < t.args.size(); ++e)
+            for (int64_t k : four_params.at(t.targets[e]))
+                t.args[e].push_back(hi(t.args[e].at(k)));
     }
     return g;
 }

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "a64/gen.hpp"
 #include "a64/kernels.hpp"
 #include "codegen/image.hpp"
+#include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
 #include "x64/gen.hpp"
 
@@ -281,6 +283,87 @@ int main(void) {
 }
 )DRIVER";
 
+// The three kernels every executable carries, checked on their own terms:
+// exact integer sums, no fused multiply-add, escape counts against the
+// scalar loop, and nothing written past n.
+const char* ROOT_DRIVER = R"DRIVER(
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+
+static void* load(const unsigned char* b, size_t n) {
+    void* m = mmap(0, n + 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    memcpy(m, b, n);
+    __builtin___clear_cache((char*)m, (char*)m + n);
+    return m;
+}
+static int failures = 0;
+#define CHECK(c, ...) do { if (!(c)) { printf("FAIL line %d: %s:", __LINE__, #c); printf(" " __VA_ARGS__); printf("\n"); failures++; } } while (0)
+
+typedef void Axpyi(int64_t*, const int64_t*, int64_t, int64_t);
+typedef void Axpyf(double*, const double*, int64_t, double);
+typedef void Escape(const double*, int64_t*, int64_t, int64_t, double, double);
+
+static int64_t escape_ref(double cr, int64_t limit, double ci, double threshold) {
+    double zr = 0.0, zi = 0.0;
+    int64_t count = 0;
+    while (count < limit && zr * zr + zi * zi <= threshold) {
+        double t = zr * zr - zi * zi + cr;
+        zi = 2.0 * zr * zi + ci;
+        zr = t;
+        count++;
+    }
+    return count;
+}
+
+int main(void) {
+    Axpyi* axpyi = (Axpyi*)load(AXPYI_BYTES, sizeof AXPYI_BYTES);
+    Axpyf* axpyf = (Axpyf*)load(AXPYF_BYTES, sizeof AXPYF_BYTES);
+    Escape* escape = (Escape*)load(ESCAPE_BYTES, sizeof ESCAPE_BYTES);
+    static const int NS[] = {0, 1, 3, 7, 8, 9, 17, 33};
+    for (int k = 0; k < 8; k++) {
+        int n = NS[k];
+        int64_t x[40], y[40], want[40];
+        double xf[40], yf[40], wantf[40];
+        for (int i = 0; i < 40; i++) {
+            x[i] = (i % 2 ? -1 : 1) * (2147483647LL - i * 7777);
+            y[i] = (i * 104729LL) % 4000037 - 2000000;
+            want[i] = i < n ? y[i] + x[i] * (-2147483647LL + 5) : y[i];
+            xf[i] = 1.0 / (i + 3) + 1e-9 * i;
+            yf[i] = (i % 3 ? 1.5 : -2.25) * (i + 1);
+            volatile double prod = 0.1 * xf[i];
+            wantf[i] = i < n ? yf[i] + prod : yf[i];
+        }
+        axpyi(y, x, n, -2147483647LL + 5);
+        axpyf(yf, xf, n, 0.1);
+        for (int i = 0; i < 40; i++) {
+            CHECK(y[i] == want[i], "axpyi n=%d i=%d: %lld, not %lld", n, i, (long long)y[i], (long long)want[i]);
+            CHECK(memcmp(&yf[i], &wantf[i], 8) == 0, "axpyf n=%d i=%d: %.17g, not %.17g", n, i, yf[i], wantf[i]);
+        }
+    }
+    double cr[24];
+    int64_t out[24];
+    for (int i = 0; i < 24; i++) { cr[i] = 0.0; out[i] = -5; }
+    cr[3] = 3.0;
+    escape(cr, out, 8, 50, 0.0, 4.0);
+    for (int i = 0; i < 8; i++) CHECK(out[i] == (i == 3 ? 1 : 50), "escape i=%d: %lld", i, (long long)out[i]);
+    for (int i = 8; i < 24; i++) CHECK(out[i] == -5, "escape wrote out[%d]", i);
+    escape(cr, out, 16, 0, 0.0, 4.0);
+    for (int i = 0; i < 16; i++) CHECK(out[i] == 0, "escape limit 0 i=%d: %lld", i, (long long)out[i]);
+    for (int c = 0; c < 3; c++) {
+        for (int i = 0; i < 16; i++) cr[i] = -2.0 + 0.17 * i;
+        escape(cr, out, 16, 200, c * 0.3 - 0.3, 4.0);
+        for (int i = 0; i < 16; i++) {
+            int64_t w = escape_ref(cr[i], 200, c * 0.3 - 0.3, 4.0);
+            CHECK(out[i] == w, "escape c=%d i=%d: %lld, not %lld", c, i, (long long)out[i], (long long)w);
+        }
+    }
+    printf("%d failures\n", failures);
+    return failures != 0;
+}
+)DRIVER";
+
 std::string bytes_as_c(const std::string& name, const std::vector<uint8_t>& b) {
     std::ostringstream o;
     o << "static const unsigned char " << name << "_BYTES[] = {";
@@ -376,4 +459,42 @@ TEST(A64Kernels, GiveTheResultsOfTheX64KernelsUnderQemu) {
         EXPECT_EQ(al, xl) << "line " << line;
     }
     EXPECT_FALSE(std::getline(as, al)) << "extra AArch64 line: " << al;
+}
+
+// The kernels as a generated AArch64 program carries them: taken from the
+// image under their names, they are the assembler's kernels and, driven from
+// C under qemu, give their results.
+TEST(A64Kernels, RootKernelsOfAGeneratedProgramRunUnderQemu) {
+    std::string text = "# MIR (unstable) of main.zyl\n";
+    for (const char* name : {"main", "rt.vec_axpyi", "rt.vec_axpyf", "rt.vec_escape"})
+        text += std::string("\nfn ") + name + "(v0 int) int\n  b0(v0 int):\n    return v0\n";
+    auto m = mir::read_module(text);
+    ASSERT_TRUE(m.ok()) << m.error();
+    auto img = a64::generate(*m, a64::LINUX, mir::OptSwitches{});
+    ASSERT_TRUE(img.ok()) << img.error().to_str();
+    std::ostringstream src;
+    for (const char* name : {"rt.vec_axpyi", "rt.vec_axpyf", "rt.vec_escape"}) {
+        std::string problem;
+        std::vector<uint8_t> want = a64_kernel(name, problem);
+        ASSERT_EQ(problem, "") << name;
+        int64_t at = img->funcs.get_or(name, -1);
+        ASSERT_GE(at, 0) << name;
+        ASSERT_LE(size_t(at) + want.size(), img->code.size()) << name;
+        std::vector<uint8_t> got(img->code.begin() + at, img->code.begin() + at + int64_t(want.size()));
+        EXPECT_EQ(got, want) << name;
+        for (const auto& r : img->relocs)
+            EXPECT_FALSE(r.at >= at && r.at < at + int64_t(want.size())) << name << " has a relocation";
+        src << bytes_as_c(macro(name).substr(2), got);
+    }
+    src << ROOT_DRIVER;
+    std::string dir = scratch();
+    ASSERT_NE(dir, "");
+    std::ofstream(dir + "/root.c") << src.str();
+    int status = 0;
+    std::string log = run("cd " + dir + " && aarch64-linux-gnu-gcc -O1 -ffp-contract=off -static -o root root.c 2>&1", status);
+    ASSERT_EQ(status, 0) << "building the driver needs gcc-aarch64-linux-gnu: " << log;
+    std::string out = run("qemu-aarch64 " + dir + "/root", status);
+    if (!getenv("ZYL_KEEP")) run("rm -rf " + dir, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "0 failures\n");
 }

@@ -610,7 +610,12 @@ TEST(Targets, OnlyTargetsWithABackEndWrite) {
     std::string hex = executable_hex(m, "a.zyl", "x86_64-linux");
     EXPECT_EQ(hex.substr(0, 8), "7f454c46");
     EXPECT_EQ(hex.find('\n'), 128u);
-    for (const char* target : {"aarch64-linux", "x86_64-linux ", "X86_64-linux"})
+    // e_machine, bytes 18 and 19: 62 for x86-64, 183 for AArch64.
+    EXPECT_EQ(hex.substr(36, 4), "3e00");
+    std::string a64 = executable_hex(m, "a.zyl", "aarch64-linux");
+    EXPECT_EQ(a64.substr(0, 8), "7f454c46");
+    EXPECT_EQ(a64.substr(36, 4), "b700");
+    for (const char* target : {"aarch64-macos", "x86_64-linux ", "X86_64-linux"})
         EXPECT_EXIT(executable_list(m, "a.zyl", target), ::testing::ExitedWithCode(2),
                     "error\\[native.build.3\\]: unknown target `" + std::string(target) + "`") << target;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "a64/gen.hpp"
 #include "codegen/prep.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir_read.hpp"
@@ -21,13 +22,15 @@ namespace zyl::testing_codegen {
 // rt.list_pushf never grows: the tests leave float lists room.
 // Text objects are (byte length, char count, bytes); a and b are printed
 // in decimal by a digit loop into a stack buffer.
+namespace {
+
 const char* RUNTIME = R"(fn rt.init() unit
   b0:
     return
 
 fn rt.exit(v0 int) unit
   b0(v0 int):
-    v1 int = const 60
+    v1 int = const @EXIT@
     v2 int = prim syscall(v1, v0)
     unreachable
 
@@ -37,7 +40,7 @@ fn rt.write_text(v0 str) unit
     v1 int = load v7 +0
     v2 int = const 16
     v3 int = add v7, v2
-    v4 int = const 1
+    v4 int = const @WRITE@
     v5 int = const 2
     v6 int = prim syscall(v4, v5, v3, v1)
     return
@@ -72,7 +75,7 @@ fn rt.write_int(v0 int) unit
     jump b4(v22)
   b4(v24 int):
     v25 int = sub v3, v24
-    v26 int = const 1
+    v26 int = const @WRITE@
     v27 int = const 2
     v28 int = prim syscall(v26, v27, v24, v25)
     return
@@ -91,7 +94,7 @@ fn rt.list_push(v0 List[int], v1 int) unit
     v9 int = add v7, v8
     v10 int = const 8
     v11 int = mul v9, v10
-    v12 int = const 9
+    v12 int = const @MMAP@
     v13 int = const 0
     v14 int = const 3
     v15 int = const 34
@@ -146,6 +149,20 @@ fn rt.trap(v0 int, v1 int, v2 int, v3 str, v4 str, v5 str) unit
     v17 unit = call rt.exit(v16)
     unreachable
 )";
+
+}  // namespace
+
+std::string runtime(Arch arch) {
+    // exit, write and mmap
+    const char* x64[] = {"60", "1", "9"};
+    const char* a64[] = {"93", "64", "222"};
+    const char** nums = arch == Arch::A64 ? a64 : x64;
+    std::string s = RUNTIME;
+    const char* marks[] = {"@EXIT@", "@WRITE@", "@MMAP@"};
+    for (int k = 0; k < 3; ++k)
+        for (size_t at; (at = s.find(marks[k])) != std::string::npos;) s.replace(at, std::string(marks[k]).size(), nums[k]);
+    return s;
+}
 
 namespace {
 
@@ -229,8 +246,8 @@ std::string number(const std::string& text) {
     return out;
 }
 
-Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t first_line) {
-    std::string text = std::string("# MIR (unstable) of main.zyl\n\n") + RUNTIME + "\n" + funcs;
+Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t first_line, Arch arch) {
+    std::string text = std::string("# MIR (unstable) of main.zyl\n\n") + runtime(arch) + "\n" + funcs;
     auto m = mir::read_module(text);
     if (!m.ok()) {
         // Number the lines of `funcs`, not those of the header and the runtime.
@@ -266,7 +283,7 @@ mir::Module read(const std::string& funcs) {
     return m.ok() ? *m : mir::Module{};
 }
 
-Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env) {
+Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env, Arch arch) {
     Ran r;
     for (const auto& f : m.funcs) {
         auto problems = mir::verify(f);
@@ -275,9 +292,10 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
             return r;
         }
     }
+    codegen::Target target = arch == Arch::A64 ? a64::target() : x64::target();
     for (const auto& f : m.funcs) {
         mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(f)));
-        check_allocation(g, codegen::allocate(g, x64::target()), x64::target());
+        check_allocation(g, codegen::allocate(g, target), target);
     }
     // ZYL_OPT_OFF among the variables gives the switches, as the driver
     // would read them; the rest are set while the image is generated.
@@ -291,7 +309,7 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
         old.push_back({k, env::get(k)});
         setenv(k.c_str(), v.c_str(), 1);
     }
-    auto img = x64::generate(m, sw);
+    auto img = arch == Arch::A64 ? a64::generate(m, a64::LINUX, sw) : x64::generate(m, sw);
     for (const auto& [k, v] : old) {
         if (v) {
             setenv(k.c_str(), v->c_str(), 1);
@@ -303,7 +321,7 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
         r.why = img.error().to_str();
         return r;
     }
-    auto bytes = obj::elf(*img, 62);
+    auto bytes = obj::elf(*img, arch == Arch::A64 ? 183 : 62);
     if (!bytes.ok()) {
         r.why = bytes.error().to_str();
         return r;
@@ -323,7 +341,7 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
     }
     proc::Options opts;
     opts.timeout_ms = 10000;
-    auto out = proc::run(p, {}, opts);
+    auto out = arch == Arch::A64 ? proc::run("qemu-aarch64", {p}, opts) : proc::run(p, {}, opts);
     (void)fs::remove(p);
     if (!out.ok()) {
         r.why = "cannot run the program";

@@ -10,10 +10,15 @@
 
 namespace zyl::testing_codegen {
 
+// The machine a case is built for: x86-64 runs here, AArch64 under
+// qemu-aarch64.
+enum class Arch { X64, A64 };
+
 // rt.init does nothing; rt.exit is the exit system call; rt.trap writes
 // the site's head text and the operator text to standard error, then
-// "a=A b=B" with the two values, and exits with status 1.
-extern const char* RUNTIME;
+// "a=A b=B" with the two values, and exits with status 1. The system call
+// numbers are the machine's.
+std::string runtime(Arch arch);
 
 struct Ran {
     bool built = false;
@@ -26,7 +31,7 @@ struct Ran {
 // #2, the size of a plain salloc, a rule and place for every trap site.
 // Errors give the line of `funcs`, counted from `first_line` (where they
 // stand in a file).
-Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t first_line = 1);
+Result<mir::Module, std::string> read_program(const std::string& funcs, int64_t first_line = 1, Arch arch = Arch::X64);
 // read_program, failing the test on an error.
 mir::Module read(const std::string& funcs);
 // Numbers symbolic values: every "%name" becomes "vN", N counted per
@@ -37,6 +42,7 @@ std::string number(const std::string& text);
 // caller-saved lives across a call, nothing lives in RDX across a division.
 void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codegen::Target& t);
 // Verifies, checks each allocation, generates, writes and runs the module.
-Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env = {});
+Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string, std::string>>& env = {},
+                  Arch arch = Arch::X64);
 
 }  // namespace zyl::testing_codegen

@@ -5,10 +5,14 @@
 // test runtime of run_support, which main ends through rt.exit. Leading "#"
 // lines are comments; a "#: OPTION" line changes how the text is read:
 //   sized-u8   u8 is the packed sized type, not the 8-byte char-like one.
+//   x64-only   the case shows something of x86-64 alone (one of its kernels).
 // Beside it, as in the other case folders: NAME.out and NAME.err (missing
 // means empty) and NAME.status (missing means 0). A program that doesn't
 // read or build shows "error: " and the reason on stderr, with status 1.
-// Every case runs three times: as it is and with two sets of switches off.
+// Every case runs three times: as it is and with two sets of switches off;
+// then once more built for AArch64 and run under qemu-aarch64, where
+// NAME.a64.out, NAME.a64.err and NAME.a64.status, when present, stand for
+// what that machine prints differently by design.
 // ZYL_UPDATE=1 rewrites the expected files from the current output.
 #include <gtest/gtest.h>
 
@@ -40,7 +44,8 @@ std::string read_or_empty(const std::string& path) {
 }
 
 // Reads a case file into a module, or gives why it can't.
-Result<mir::Module, std::string> load_case(const std::string& path) {
+Result<mir::Module, std::string> load_case(const std::string& path,
+                                          testing_codegen::Arch arch = testing_codegen::Arch::X64) {
     auto text = fs::read_text(path);
     if (!text.ok()) return err("cannot read " + path);
     std::vector<std::string> lines = text::lines(*text);
@@ -49,13 +54,14 @@ Result<mir::Module, std::string> load_case(const std::string& path) {
     for (; at < lines.size() && text::starts_with(lines[at], "#"); ++at) {
         if (!text::starts_with(lines[at], "#: ")) continue;
         std::string opt = lines[at].substr(3);
+        if (opt == "x64-only") continue;
         if (opt != "sized-u8") return err("line " + std::to_string(at + 1) + ": unknown option " + opt);
         sized_u8 = true;
     }
     while (at < lines.size() && lines[at].empty()) ++at;
     std::string funcs;
     for (size_t k = at; k < lines.size(); ++k) funcs += lines[k] + "\n";
-    auto m = testing_codegen::read_program(funcs, int64_t(at) + 1);
+    auto m = testing_codegen::read_program(funcs, int64_t(at) + 1, arch);
     if (!m.ok()) return m;
     if (sized_u8) {
         for (auto& f : m->funcs)
@@ -68,9 +74,10 @@ Result<mir::Module, std::string> load_case(const std::string& path) {
 }
 
 Outcome run_case(const Result<mir::Module, std::string>& m,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+                 const std::vector<std::pair<std::string, std::string>>& env,
+                 testing_codegen::Arch arch = testing_codegen::Arch::X64) {
     if (!m.ok()) return Outcome{"", "error: " + m.error() + "\n", 1};
-    auto r = build_and_run(*m, env);
+    auto r = build_and_run(*m, env, arch);
     if (!r.built) return Outcome{"", "error: " + r.why + "\n", 1};
     return Outcome{r.out.out, r.out.err, r.out.status};
 }
@@ -123,6 +130,29 @@ TEST(CodegenRun, Cases) {
             EXPECT_EQ(got.status, want.status) << where << ": status";
         }
     }
+}
+
+// The same programs built for AArch64 print, trap and exit as on x86-64.
+TEST(CodegenRun, CasesOnAArch64) {
+    auto names = fs::list_dir(CASES);
+    ASSERT_TRUE(names.ok()) << "cannot list " << CASES;
+    int64_t ran = 0;
+    for (const auto& n : *names) {
+        if (!text::ends_with(n, ".mir")) continue;
+        std::string base = CASES + "/" + n.substr(0, n.size() - 4);
+        if (read_or_empty(base + ".mir").find("\n#: x64-only\n") != std::string::npos) continue;
+        auto expected = [&](const std::string& ext) {
+            return read_or_empty(fs::exists(base + ".a64" + ext) ? base + ".a64" + ext : base + ext);
+        };
+        std::string status = expected(".status");
+        Outcome want{expected(".out"), expected(".err"), status.empty() ? 0 : std::atoi(status.c_str())};
+        Outcome got = run_case(load_case(base + ".mir", testing_codegen::Arch::A64), {}, testing_codegen::Arch::A64);
+        EXPECT_EQ(got.out, want.out) << n << " on AArch64: stdout";
+        EXPECT_EQ(got.err, want.err) << n << " on AArch64: stderr";
+        EXPECT_EQ(got.status, want.status) << n << " on AArch64: status";
+        ran += 1;
+    }
+    EXPECT_GT(ran, 0);
 }
 
 TEST(CodegenRun, ShrinkWrappedSaves) {

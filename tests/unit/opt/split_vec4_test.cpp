@@ -43,5 +43,20 @@ TEST(SplitVec4, FourLaneCodeBecomesPairs) {
          "    vstx v0, v1, v5 *8\n    vstx v0, v1, v14 *8 +2\n"
          "    v6 float2 = visub v5, v2\n    v15 float2 = visub v14, v9\n"
          "    vstx v0, v1, v6 *1\n    vstx v0, v11, v15 *1\n    jump b2()\n  b2:\n    return\n"},
+        {"a value defined in a later-numbered block than its use still has its high half there",
+         "fn f(v0 int, v1 int) unit\n  b0(v0 int, v1 int):\n    jump b2()\n  b1:\n    vstx v0, v1, v2 *1\n"
+         "    return\n  b2:\n    v2 float4 = vldx v0, v1 *1\n    jump b1()\n",
+         "fn f(v0 int, v1 int) unit\n  b0(v0 int, v1 int):\n    jump b2()\n  b1:\n    v6 int = const 16\n"
+         "    v7 int = add v1, v6\n    vstx v0, v1, v2 *1\n    vstx v0, v7, v5 *1\n    return\n"
+         "  b2:\n    v3 int = const 16\n    v4 int = add v1, v3\n    v2 float2 = vldx v0, v1 *1\n"
+         "    v5 float2 = vldx v0, v4 *1\n    jump b1()\n"},
+        {"a four-lane block parameter becomes a pair, and each edge passes both halves",
+         "fn f(v0 int, v1 int) unit\n  b0(v0 int, v1 int):\n    v2 float4 = vldx v0, v1 *1\n"
+         "    jump b1(v2)\n  b1(v3 float4):\n    v4 float4 = vfadd v3, v3\n    branch v1, b1(v4), b2()\n"
+         "  b2:\n    return\n",
+         "fn f(v0 int, v1 int) unit\n  b0(v0 int, v1 int):\n    v6 int = const 16\n    v7 int = add v1, v6\n"
+         "    v2 float2 = vldx v0, v1 *1\n    v8 float2 = vldx v0, v7 *1\n    jump b1(v2, v8)\n"
+         "  b1(v3 float2, v5 float2):\n    v4 float2 = vfadd v3, v3\n    v9 float2 = vfadd v5, v5\n"
+         "    branch v1, b1(v4, v9), b2()\n  b2:\n    return\n"},
     });
 }

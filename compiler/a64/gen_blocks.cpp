@@ -1,0 +1,410 @@
+// Blocks, fused shapes, comparisons, branches, switch tables and jump
+// duplication.
+#include "a64/gen.hpp"
+#include "codegen/regalloc.hpp"
+#include "mir/opt/switch_words.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::a64 {
+
+int cond_of(mir::Opcode op) {
+    bool fl = mir::op_info(op).operands == mir::Want::Float;
+    switch (mir::op_info(op).cmp) {
+        case mir::Rel::None: return -1;
+        case mir::Rel::Eq: return EQ;
+        case mir::Rel::Ne: return NE;
+        // After fcmp an unordered pair sets C and V only: MI and LS are
+        // false on a NaN, as GT and GE are.
+        case mir::Rel::Lt: return fl ? MI : LT;
+        case mir::Rel::Le: return fl ? LS : LE;
+        case mir::Rel::Gt: return GT;
+        case mir::Rel::Ge: return GE;
+    }
+    return -1;
+}
+
+int swap_cond(int cc) {
+    switch (cc) {
+        case GE: return LE;
+        case LE: return GE;
+        case GT: return LT;
+        case LT: return GT;
+        default: return cc;
+    }
+}
+
+int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::string& op) {
+    int64_t l = a.new_label();
+    if (site >= 0 && site < int64_t(sites->list.size())) {
+        const std::string& rule = sites->list[site].rule;
+        if (kind == 0 && rule == rules::code(Rule::conc_atomic_5)) kind = 16;
+        if (kind == 14 && rule == rules::code(Rule::std_unreachable)) kind = 17;
+    } else {
+        a.fail("a64: trap site " + std::to_string(site) + " does not exist");
+    }
+    stubs.push_back(Stub{l, kind, x, y, site, op, 0});
+    return l;
+}
+
+bool Gen::has_boundary_moves(int64_t b) const {
+    for (const auto& s : boundary_moves)
+        if (s.block == b) return true;
+    return false;
+}
+
+int Gen::pick_shape(const mir::Block& blk, size_t k) {
+    if (k < 1 || opts.off("selfuse")) return 0;
+    const mir::Inst& s = blk.insts[k];
+    const mir::Inst& c = blk.insts[k - 1];
+    if (c.dst < 0 || c.dst != s.a || uses.at(c.dst) != 1 || cond_of(c.opcode) < 0) return 0;
+    if (mir::op_info(c.opcode).operands == mir::Want::Float) return 0;
+    if (k < 2 || (c.opcode != mir::Opcode::Eq && c.opcode != mir::Opcode::Ne)) return 1;
+    auto z = imm(c.b);
+    if (!z || *z != 0) return 1;
+    const mir::Inst& m = blk.insts[k - 2];
+    if (m.opcode == mir::Opcode::Band && m.dst >= 0 && c.a == m.dst && uses.at(m.dst) == 1) return 2;
+    return 1;
+}
+
+int64_t Gen::madd_shape(const mir::Block& blk, size_t k) {
+    const mir::Inst& s = blk.insts[k];
+    if ((s.opcode != mir::Opcode::Add && s.opcode != mir::Opcode::Sub) || s.site >= 0) return -1;
+    int64_t j = int64_t(k) - 1;
+    while (j >= 0 && codegen::is_remat(blk.insts[j])) j -= 1;
+    if (j < 0) return -1;
+    const mir::Inst& m = blk.insts[j];
+    if (m.opcode != mir::Opcode::Mul || m.site >= 0 || m.dst < 0 || uses.at(m.dst) != 1) return -1;
+    int64_t other;
+    if (s.b == m.dst) {
+        other = s.a;
+    } else if (s.opcode == mir::Opcode::Add && s.a == m.dst) {
+        other = s.b;
+    } else {
+        return -1;
+    }
+    if (other == m.dst) return -1;
+    bool shift_form = false;
+    for (int64_t v : {m.a, m.b}) {
+        auto c = imm(v);
+        if (!c) continue;
+        if (*c >= 2 && power_of_two(*c) >= 0 && s.opcode == mir::Opcode::Add && opts.on("addshift")) {
+            shift_form = true;
+            continue;
+        }
+        if (*c == 3 || *c == 5 || *c == 9 || *c < 2 || power_of_two(*c) >= 0) return -1;
+    }
+    if (shift_form && imm(m.a) && imm(m.b)) return -1;
+    if (auto c = imm(other); c && *c > -4096 && *c < 4096) return -1;
+    return j;
+}
+
+void Gen::mul_add(const mir::Inst& m, const mir::Inst& s) {
+    int64_t other = s.b == m.dst ? s.a : s.b;
+    if (s.opcode == mir::Opcode::Add) {
+        for (int side = 0; side < 2; ++side) {
+            int64_t cv = side == 0 ? m.a : m.b;
+            int64_t xv = side == 0 ? m.b : m.a;
+            auto c = imm(cv);
+            if (!c || *c < 2 || power_of_two(*c) < 0) continue;
+            int r = gpr(xv, 16);
+            int o = gpr(other, S2);
+            int d = out_gpr(s.dst, S2);
+            a.add_lsl(d, o, r, int(power_of_two(*c)));
+            return put_gpr(s.dst, d);
+        }
+    }
+    int x = gpr(m.a, 16);
+    int y = gpr(m.b, S1);
+    int o = gpr(other, S2);
+    int d = out_gpr(s.dst, S2);
+    if (s.opcode == mir::Opcode::Add) {
+        a.madd(d, x, y, o);
+    } else {
+        a.msub(d, x, y, o);
+    }
+    put_gpr(s.dst, d);
+}
+
+void Gen::gen_block(int64_t b) {
+    const mir::Block blk = f.blocks.at(b);
+    size_t n = blk.insts.size();
+    int64_t fused = -1, masked = -1;
+    if (blk.term.kind == mir::TermKind::Branch && n >= 1) {
+        const mir::Inst& last = blk.insts[n - 1];
+        if (last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && cond_of(last.opcode) >= 0)
+            fused = int64_t(n) - 1;
+    }
+    if (fused >= 1) {
+        const mir::Inst& cmp = blk.insts[fused];
+        const mir::Inst& mask = blk.insts[fused - 1];
+        auto z = imm(cmp.b);
+        if ((cmp.opcode == mir::Opcode::Eq || cmp.opcode == mir::Opcode::Ne) && mask.opcode == mir::Opcode::Band &&
+            mask.dst >= 0 && cmp.a == mask.dst && uses.at(mask.dst) == 1 && z && *z == 0)
+            masked = fused - 1;
+    }
+    std::vector<bool> skip(n, false);
+    std::vector<int> shape(n, 0);
+    std::vector<int64_t> mul_of(n, -1);
+    for (size_t k = 0; k < n; ++k) {
+        if (blk.insts[k].opcode != mir::Opcode::Select) continue;
+        shape[k] = pick_shape(blk, k);
+        if (shape[k] >= 1) skip[k - 1] = true;
+        if (shape[k] == 2) skip[k - 2] = true;
+    }
+    if (opts.on("madd"))
+        for (size_t k = 1; k < n; ++k) {
+            if (skip[k] || int64_t(k) == fused || int64_t(k) == masked) continue;
+            int64_t j = madd_shape(blk, k);
+            if (j < 0 || skip[j] || j == fused || j == masked) continue;
+            skip[j] = true;
+            mul_of[k] = j;
+        }
+    if (b == wrap) save_saved(true);
+    emit_boundary_moves(b, false);
+    for (size_t k = 0; k < n; ++k) {
+        if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
+        const mir::Inst& i = blk.insts[k];
+        if (mul_of[k] >= 0) {
+            mul_add(blk.insts[mul_of[k]], i);
+        } else if (i.opcode == mir::Opcode::Select) {
+            int s = shape[k];
+            pick_value(i, s > 0 ? blk.insts[k - 1] : i, s == 2 ? blk.insts[k - 2] : i, s);
+        } else {
+            gen_inst(i);
+        }
+    }
+    emit_boundary_moves(b, true);
+    const mir::Term& t = blk.term;
+    switch (t.kind) {
+        case mir::TermKind::Jump: return goto_block(t.targets.at(0), t.args.at(0), true);
+        case mir::TermKind::Branch: {
+            int64_t yes = t.targets.at(0), no = t.targets.at(1);
+            if (masked >= 0) {
+                test_mask(blk.insts[masked]);
+                return branch_to(cond_of(blk.insts[fused].opcode), yes, no);
+            }
+            if (fused < 0) return branch_reg(true, gpr(t.cond, 16), yes, no);
+            const mir::Inst& c = blk.insts[fused];
+            auto z = imm(c.b);
+            if ((c.opcode == mir::Opcode::Eq || c.opcode == mir::Opcode::Ne) && z && *z == 0)
+                return branch_reg(c.opcode == mir::Opcode::Ne, gpr(c.a, 16), yes, no);
+            return branch_to(compare(c), yes, no);
+        }
+        case mir::TermKind::Switch: return switch_jump(t);
+        case mir::TermKind::Return:
+            if (t.value >= 0)
+                parallel({move_of(is_float_val(t.value) ? codegen::FLOAT_BASE : 0, t.value)});
+            return epilogue(b);
+        case mir::TermKind::Unreachable: return a.brk();
+    }
+}
+
+int Gen::compare(const mir::Inst& i) {
+    int cc = cond_of(i.opcode);
+    if (cc < 0) {
+        a.fail("a64: `" + std::string(mir::op_text(i.opcode)) + "` is not a comparison");
+        return NE;
+    }
+    if (mir::op_info(i.opcode).operands == mir::Want::Float) {
+        int p = fpr(i.a, X0);
+        int q = fpr(i.b, X1);
+        a.fcmp(p, q);
+        return cc;
+    }
+    auto kb = imm(i.b);
+    if (kb && *kb >= 0 && *kb <= 4095) {
+        a.cmp_ri(gpr(i.a, 16), *kb);
+        return cc;
+    }
+    if (kb && *kb >= -4095 && *kb <= -1) {
+        a.cmn_ri(gpr(i.a, 16), -*kb);
+        return cc;
+    }
+    auto ka = imm(i.a);
+    if (ka && *ka >= 0 && *ka <= 4095) {
+        a.cmp_ri(gpr(i.b, 16), *ka);
+        return swap_cond(cc);
+    }
+    int p = gpr(i.a, 16);
+    int q = gpr(i.b, S1);
+    a.cmp_rr(p, q);
+    return cc;
+}
+
+void Gen::test_mask(const mir::Inst& m) {
+    auto kb = imm(m.b);
+    if (kb && logical_imm(*kb) >= 0) return a.tst_ri(gpr(m.a, 16), *kb);
+    auto ka = imm(m.a);
+    if (ka && logical_imm(*ka) >= 0) return a.tst_ri(gpr(m.b, S1), *ka);
+    int p = gpr(m.a, 16);
+    int q = gpr(m.b, S1);
+    a.tst_rr(p, q);
+}
+
+void Gen::pick_value(const mir::Inst& i, const mir::Inst& cmp, const mir::Inst& mask, int shape) {
+    int cc;
+    if (shape == 2) {
+        test_mask(mask);
+        cc = cond_of(cmp.opcode);
+    } else if (shape == 1) {
+        cc = compare(cmp);
+    } else {
+        a.cmp_ri(gpr(i.a, 16), 0);
+        cc = NE;
+    }
+    int x = pick_reg(i.b, 16);
+    int y = pick_reg(i.c, S1);
+    int d = out_gpr(i.dst, S2);
+    if (i.imm == 1) {
+        a.csinc(d, x, y, cc);
+    } else if (i.imm == 2) {
+        a.csinc(d, y, x, invert(cc));
+    } else {
+        a.csel(d, x, y, cc);
+    }
+    put_gpr(i.dst, d);
+}
+
+void Gen::branch_reg(bool nz, int r, int64_t yes, int64_t no) {
+    if (yes == next_block) {
+        if (nz) {
+            a.cbz(r, blabels.at(no));
+        } else {
+            a.cbnz(r, blabels.at(no));
+        }
+        return;
+    }
+    if (nz) {
+        a.cbnz(r, blabels.at(yes));
+    } else {
+        a.cbz(r, blabels.at(yes));
+    }
+    if (no != next_block) a.b(blabels.at(no));
+}
+
+void Gen::branch_to(int cc, int64_t yes, int64_t no) {
+    if (yes == next_block) return a.b_cond(invert(cc), blabels.at(no));
+    a.b_cond(cc, blabels.at(yes));
+    if (no != next_block) a.b(blabels.at(no));
+}
+
+void Gen::switch_jump(const mir::Term& t) {
+    int r = gpr(t.cond, 16);
+    int64_t n = int64_t(t.targets.size()) - 1;
+    if (n < 4096) {
+        a.cmp_ri(r, n);
+    } else {
+        a.mov_ri(S1, n);
+        a.cmp_rr(r, S1);
+    }
+    a.b_cond(HS, blabels.at(t.targets.back()));
+    int64_t l = a.new_label();
+    a.adr_label(S1, l);
+    a.add_lsl(S1, S1, r, 2);
+    a.ldrsw(16, S1);
+    a.alu_rr("add", 16, S1, 16);
+    a.br(16);
+    a.bind(l);
+    for (int64_t k = 0; k < n; ++k) a.table_entry(blabels.at(t.targets[k]));
+}
+
+bool Gen::copyable(const mir::Inst& i) const {
+    if (i.opcode == mir::Opcode::Call) return codegen::keeps_registers(i);
+    if (i.opcode == mir::Opcode::Icall) return false;
+    if (i.opcode == mir::Opcode::Prim)
+        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn");
+    return true;
+}
+
+bool Gen::rotates(int64_t h) {
+    const mir::Block& blk = f.blocks.at(h);
+    if (blk.term.kind != mir::TermKind::Branch || blk.insts.empty()) return false;
+    // Jumping past the header must not skip its register saves or its
+    // boundary moves.
+    if (h == wrap || has_boundary_moves(h)) return false;
+    for (size_t k = 0; k + 1 < blk.insts.size(); ++k)
+        if (!codegen::is_remat(blk.insts[k])) return false;
+    const mir::Inst& last = blk.insts.back();
+    return last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && cond_of(last.opcode) >= 0;
+}
+
+bool Gen::dispatch_chain(int64_t b) {
+    int64_t cur = b, total = 0;
+    for (int hops = 0; hops < 4; ++hops) {
+        if (cur == wrap || cur == 0) return false;
+        const mir::Block& blk = f.blocks.at(cur);
+        for (const auto& i : blk.insts)
+            if (!copyable(i)) return false;
+        if (has_boundary_moves(cur)) return false;
+        total += int64_t(blk.insts.size());
+        if (total > 32) return false;
+        if (blk.term.kind == mir::TermKind::Switch) {
+            int64_t nt = int64_t(blk.term.targets.size());
+            if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
+            return opts.on("taildup");
+        }
+        if (blk.term.kind != mir::TermKind::Jump || blk.term.targets.at(0) == cur) return false;
+        cur = blk.term.targets[0];
+    }
+    return false;
+}
+
+void Gen::replay_dispatch(int64_t b) {
+    int64_t cur = b;
+    while (true) {
+        const mir::Block blk = f.blocks.at(cur);
+        dup_left -= 8 * int64_t(blk.insts.size());
+        for (const auto& i : blk.insts) gen_inst(i);
+        if (blk.term.kind == mir::TermKind::Switch) {
+            dup_left -= 4 * int64_t(blk.term.targets.size());
+            return switch_jump(blk.term);
+        }
+        int64_t to = blk.term.targets.at(0);
+        std::vector<Move> moves;
+        const mir::Ids& ps = f.blocks.at(to).params;
+        for (size_t j = 0; j < ps.size() && j < blk.term.args.at(0).size(); ++j)
+            moves.push_back(move_of(loc.at(ps[j]), blk.term.args[0][j]));
+        parallel(moves);
+        cur = to;
+    }
+}
+
+bool Gen::tail_block(int64_t t) {
+    const mir::Block& blk = f.blocks.at(t);
+    if (t == wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump) return false;
+    for (const auto& i : blk.insts)
+        if (!copyable(i)) return false;
+    return !has_boundary_moves(t);
+}
+
+void Gen::goto_block(int64_t t, const mir::Ids& args, bool inline_ok) {
+    std::vector<Move> moves;
+    const mir::Ids& ps = f.blocks.at(t).params;
+    for (size_t j = 0; j < ps.size() && j < args.size(); ++j) moves.push_back(move_of(loc.at(ps[j]), args[j]));
+    parallel(moves);
+    if (t == next_block) return;
+    if (rotates(t)) {
+        const mir::Block& h = f.blocks[t];
+        int64_t yes = h.term.targets.at(0), no = h.term.targets.at(1);
+        const mir::Inst& test = h.insts.back();
+        auto z = imm(test.b);
+        bool replay = inline_ok && dispatch_chain(yes);
+        if ((test.opcode == mir::Opcode::Eq || test.opcode == mir::Opcode::Ne) && z && *z == 0 && !replay)
+            return branch_reg(test.opcode == mir::Opcode::Ne, gpr(test.a, 16), yes, no);
+        int cc = compare(test);
+        if (replay) {
+            a.b_cond(invert(cc), blabels.at(no));
+            return replay_dispatch(yes);
+        }
+        return branch_to(cc, yes, no);
+    }
+    if (inline_ok && dispatch_chain(t)) return replay_dispatch(t);
+    if (inline_ok && tail_block(t)) {
+        const mir::Block blk = f.blocks[t];
+        for (const auto& i : blk.insts) gen_inst(i);
+        return goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);
+    }
+    a.b(blabels.at(t));
+}
+
+}  // namespace zyl::a64

@@ -1,0 +1,236 @@
+// Call sequences, the inline list push and the loop poll with their cold
+// paths, and trap stubs.
+#include "a64/gen.hpp"
+#include "codegen/image_tables.hpp"
+#include "codegen/regalloc.hpp"
+#include "host/text.hpp"
+
+namespace zyl::a64 {
+
+using codegen::FLOAT_BASE;
+
+void Gen::gen_call(const mir::Inst& i) {
+    if (codegen::is_push_call(i)) return push(i);
+    if (i.opcode == mir::Opcode::Call && mir::is_poll(i.name)) return poll(i);
+    call_out(i);
+}
+
+void Gen::poll(const mir::Inst& i) {
+    int64_t slow = a.new_label(), back = a.new_label();
+    a.adr_sym(16, "globals");
+    a.ldr(16, 16, 8 * mir::POLL_SLOT);
+    a.cbnz(16, slow);
+    a.bind(back);
+    colds.push_back(Cold{slow, back, i.name, -1, -1, false, i});
+}
+
+void Gen::push(const mir::Inst& i) {
+    bool fl = is_float_val(i.b);
+    int v = fl ? fpr(i.b, X0) : pick_reg(i.b, 0);
+    int l = gpr(i.a, 16);
+    bool spare = i.imm == 1;
+    int64_t slow = a.new_label(), done = a.new_label();
+    a.ldr(S2, l, 0);
+    if (!spare) {
+        a.ldr(S1, l, 8);
+        a.cmp_rr(S2, S1);
+        a.b_cond(EQ, slow);
+    }
+    a.ldr(S1, l, 16);
+    if (fl) {
+        a.str_d_idx(v, S1, S2);
+    } else {
+        store_elem(v, S1, S2, 0, mir::push_bytes(i.name));
+    }
+    a.alu_ri("add", S2, S2, 1);
+    a.str(S2, l, 0);
+    if (!spare) {
+        a.bind(done);
+        // The cold path reads the value from a register: the zero register
+        // stands for the constant 0.
+        colds.push_back(Cold{slow, done, i.name, l, v, fl, i});
+    }
+}
+
+std::string Gen::call_func(const mir::Inst& i) const {
+    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0)
+        return sites->list[i.site].func;
+    return f.name;
+}
+
+void Gen::call_out(const mir::Inst& i) {
+    bool icall = i.opcode == mir::Opcode::Icall;
+    std::string sym;
+    bool libsys = !icall && text::starts_with(i.name, "libsys.");
+    if (libsys) {
+        sym = i.name.substr(7);
+        // The runtime keeps calls of other systems behind tests of the
+        // target; such a call is never reached here.
+        bool reachable = os == LINUX ? codegen::is_dl_call(sym) : os == MACOS ? text::starts_with(sym, "_") : true;
+        if (!reachable) return a.brk();
+    }
+    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
+        a.ldr(16, DEPTH, 0);
+        a.cmp_sp(16);
+        a.b_cond(LO, stub(11, -1, -1, i.site, sites->list[i.site].op));
+    }
+    int64_t named = -1;
+    if (text::starts_with(i.name, "cv")) {
+        named = 0;
+        for (char c : i.name.substr(2)) {
+            if (c < '0' || c > '9') {
+                named = 0;
+                break;
+            }
+            named = named * 10 + (c - '0');
+        }
+    }
+    bool variadic = icall && os == MACOS && named >= 0;
+    // C code may use x18: a C call keeps it in the word above its stack
+    // arguments.
+    bool c_call = libsys || (icall && (i.name == "c" || named >= 0));
+    std::vector<Move> moves;
+    std::vector<int64_t> extra;
+    int64_t ni = 0, nf = 0;
+    for (int64_t k = 0; k < i.n; ++k) {
+        int64_t v = i.arg(k);
+        if (is_vec_val(v)) return a.fail("a64: vector v" + std::to_string(v) + " passed to a call");
+        if (icall && k == 0) {
+            moves.push_back(move_of(S2, v));
+        } else if (variadic && k > named) {
+            extra.push_back(v);
+        } else if (is_float_val(v)) {
+            // v8 and up are kept by the callee: no ninth float argument.
+            if (nf >= 8) return a.fail("a64: more than eight float arguments in a call of " + i.name);
+            moves.push_back(move_of(FLOAT_BASE + nf, v));
+            nf += 1;
+        } else if (ni < INT_ARGS) {
+            moves.push_back(move_of(ni, v));
+            ni += 1;
+        } else {
+            extra.push_back(v);
+        }
+    }
+    int64_t room = (8 * int64_t(extra.size()) + (c_call ? 8 : 0) + 15) / 16 * 16;
+    if (room > 0) {
+        adjust_sp("sub", room);
+        sp_shift = room;
+        if (c_call) a.str(DEPTH, SP, room - 8);
+        for (size_t k = 0; k < extra.size(); ++k) {
+            if (is_float_val(extra[k])) {
+                a.str_d(fpr(extra[k], X0), SP, 8 * int64_t(k));
+            } else {
+                a.str(gpr(extra[k], 16), SP, 8 * int64_t(k));
+            }
+        }
+    }
+    parallel(moves);
+    if (icall) {
+        a.blr(S2);
+    } else if (libsys) {
+        imports.push_back(sym);
+        a.adr_sym(16, "imp:" + sym);
+        a.ldr(16, 16, 0);
+        a.blr(16);
+    } else {
+        a.bl(i.name);
+    }
+    // A call inside inlined code has a row per frame it was inlined
+    // through, even when it has no position of its own.
+    bool inlined = i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0;
+    if (i.imm != 0 || inlined) {
+        int64_t off = a.len();
+        if (i.imm != 0) calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
+        if (inlined) {
+            const mir::Site* s = &sites->list[i.site];
+            int guard = 0;
+            while (s->from >= 0 && guard++ < 1000) {
+                s = &sites->list.at(s->from);
+                calls.push_back(codegen::CallRow{off, mir::pos_word(s->file, s->line, s->col), s->func});
+            }
+        }
+    }
+    if (room > 0) {
+        if (c_call) a.ldr(DEPTH, SP, room - 8);
+        adjust_sp("add", room);
+        sp_shift = 0;
+    }
+    if (i.dst >= 0) {
+        if (is_float_val(i.dst)) {
+            put_fpr(i.dst, 0);
+        } else {
+            put_gpr(i.dst, 0);
+        }
+    }
+}
+
+// The runtime asks for a thread's call-depth word with the x86-64 system
+// call arch_prctl(ARCH_SET_GS, word): 158 is getgroups on AArch64, which the
+// runtime never calls, so here that request sets x18.
+bool Gen::is_depth_word(const mir::Inst& i) const {
+    if (i.opcode != mir::Opcode::Prim || i.name != "syscall" || i.n != 3 || os != LINUX) return false;
+    auto nr = imm(i.arg(0)), code = imm(i.arg(1));
+    return nr && *nr == 158 && code && *code == 4097;
+}
+
+void Gen::gen_colds() {
+    for (const Cold& c : colds) {
+        a.bind(c.label);
+        bool poll_call = c.list < 0;
+        if (!poll_call) {
+            if (c.list != S1) a.mov_rr(S1, c.list);
+            if (c.is_float) {
+                a.fop1("fmov", X1, c.value);
+            } else if (c.value == XZR) {
+                a.mov_ri(16, 0);
+            } else if (c.value != 16) {
+                a.mov_rr(16, c.value);
+            }
+        }
+        int64_t size = (8 * int64_t(caller_used.size()) + 15) / 16 * 16;
+        if (size > 0) {
+            adjust_sp("sub", size);
+            for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), true);
+        }
+        if (!poll_call) {
+            a.mov_rr(0, S1);
+            if (c.is_float) {
+                a.fop1("fmov", 0, X1);
+            } else {
+                a.mov_rr(1, 16);
+            }
+        }
+        a.bl(c.callee);
+        if (poll_call && c.inst.imm != 0) calls.push_back(codegen::CallRow{a.len(), c.inst.imm, call_func(c.inst)});
+        for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), false);
+        if (size > 0) adjust_sp("add", size);
+        a.b(c.back);
+    }
+}
+
+void Gen::gen_stubs() {
+    for (const Stub& s : stubs) {
+        a.bind(s.label);
+        std::vector<Move> moves;
+        moves.push_back(Move{0, -1, s.kind, "", false, 0});
+        bool fa = s.kind != 11 && s.a >= 0 && (s.kind == 4 || is_float_val(s.a));
+        bool fb = s.kind != 11 && s.kind != 4 && s.b >= 0 && is_float_val(s.b);
+        if (s.kind != 11 && s.a >= 0 && !fa) moves.push_back(move_of(1, s.a));
+        if (s.kind != 11 && s.kind != 4 && s.b >= 0 && !fb) moves.push_back(move_of(2, s.b));
+        moves.push_back(Move{3, -1, 0, "d:h" + std::to_string(s.site), false, 0});
+        moves.push_back(Move{4, -1, 0, "d:o" + s.op, false, 0});
+        moves.push_back(Move{5, -1, 0, "d:t" + std::to_string(s.site), false, 0});
+        parallel(moves);
+        // Floats travel as their raw bits; the integer moves leave the
+        // float registers alone.
+        if (fa) a.fmov_xd(1, fpr(s.a, X0));
+        if (fb) a.fmov_xd(2, fpr(s.b, X1));
+        if (s.undo == 1) a.alu_rr("sub", 1, 1, 2);
+        if (s.undo == 2) a.alu_rr("add", 1, 1, 2);
+        if (s.kind == 3 && s.undo != 4) a.ldr(2, 2, 0);
+        a.bl("rt.trap");
+        a.brk();
+    }
+}
+
+}  // namespace zyl::a64

@@ -1,0 +1,229 @@
+// Module and function generation: the entry code, the register
+// description, the frame and the road of one function through the back end.
+#include <algorithm>
+
+#include "a64/gen.hpp"
+#include "a64/kernels.hpp"
+#include "codegen/cycle_polls.hpp"
+#include "codegen/image_tables.hpp"
+#include "codegen/prep.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/module_facts.hpp"
+#include "mir/opt/switch_words.hpp"
+#include "mir/opt/vec.hpp"
+
+namespace zyl::a64 {
+
+using codegen::FLOAT_BASE;
+using codegen::SLOT_BASE;
+
+codegen::Target target() {
+    codegen::Target t;
+    t.caller_ints = {9, 10, 11, 12, 13, 14, 15, 1, 2, 3, 4, 5, 6, 7};
+    t.callee_ints = {19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+    for (int64_t v = 16; v <= 29; ++v) t.caller_floats.push_back(FLOAT_BASE + v);
+    for (int64_t v = 0; v <= 7; ++v) t.caller_floats.push_back(FLOAT_BASE + v);
+    for (int64_t v = 8; v <= 15; ++v) t.callee_floats.push_back(FLOAT_BASE + v);
+    t.int_args = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int64_t v = 0; v <= 7; ++v) t.float_args.push_back(FLOAT_BASE + v);
+    return t;
+}
+
+bool is_reg(int64_t l) { return l >= 0 && l < SLOT_BASE; }
+bool is_slot(int64_t l) { return l >= SLOT_BASE; }
+
+void Gen::adjust_sp(const std::string& op, int64_t n) {
+    while (n > 0) {
+        int64_t step = std::min<int64_t>(n, 4080);
+        a.alu_ri(op, SP, SP, step);
+        n -= step;
+    }
+}
+
+int64_t Gen::slot(int64_t l) const { return sp_shift + 8 * (int64_t(saved.size()) + l - SLOT_BASE); }
+
+void Gen::prologue() {
+    a.push_pair(FP, LR);
+    a.mov_rr(FP, SP);
+    int64_t words = int64_t(saved.size()) + slots;
+    frame = (8 * words + 15) / 16 * 16;
+    if (8 * words > FRAME_LIMIT) return a.fail("a64: frame of " + std::to_string(frame) + " bytes is too large");
+    adjust_sp("sub", frame);
+    if (wrap < 0) save_saved(true);
+}
+
+void Gen::save_saved(bool store) {
+    size_t k = 0;
+    while (k < saved.size()) {
+        int64_t off = 8 * int64_t(k);
+        if (k + 1 < saved.size() && saved[k] < FLOAT_BASE && saved[k + 1] < FLOAT_BASE && off <= 504) {
+            if (store) {
+                a.stp_off(int(saved[k]), int(saved[k + 1]), SP, off);
+            } else {
+                a.ldp_off(int(saved[k]), int(saved[k + 1]), SP, off);
+            }
+            k += 2;
+            continue;
+        }
+        save(saved[k], off, store);
+        k += 1;
+    }
+}
+
+void Gen::save(int64_t r, int64_t off, bool store) {
+    if (r >= FLOAT_BASE) {
+        int d = int(r - FLOAT_BASE);
+        if (store) {
+            a.str_d(d, SP, off);
+        } else {
+            a.ldr_d(d, SP, off);
+        }
+        return;
+    }
+    if (store) {
+        a.str(int(r), SP, off);
+    } else {
+        a.ldr(int(r), SP, off);
+    }
+}
+
+void Gen::epilogue(int64_t block) {
+    if (wrap < 0 || (block >= 0 && size_t(block) < region.size() && region[block])) save_saved(false);
+    a.mov_rr(SP, FP);
+    a.pop_pair(FP, LR);
+    a.ret();
+}
+
+void add_code(codegen::Image& img, const Asm& a, const std::string& name) {
+    int64_t base = int64_t(img.code.size());
+    if (!name.empty()) img.funcs.set(name, base);
+    img.code.insert(img.code.end(), a.code.begin(), a.code.end());
+    for (const Fixup& fx : a.fixups) img.relocs.push_back(codegen::Reloc{fx.at + base, fx.kind, fx.sym, 0});
+}
+
+namespace {
+
+// The 19-bit literal load reaches 1 MiB forwards; a little room is kept.
+constexpr int64_t POOL_REACH = (int64_t{1} << 20) - 16;
+
+}  // namespace
+
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
+                             int64_t os, const mir::OptSwitches& opts) {
+    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)));
+    codegen::Target t = target();
+    codegen::Alloc al = codegen::allocate(g, t);
+    size_t n = g.vals.size();
+    for (bool pool : {true, false}) {
+        Gen gen;
+        gen.a = new_asm();
+        gen.opts = opts;
+        gen.os = os;
+        gen.sites = &sites;
+        gen.nglobals = img.globals;
+        gen.use_pool = pool;
+        gen.remat.assign(n, mir::Inst{});
+        gen.uses.assign(n, 0);
+        for (const auto& blk : g.blocks) {
+            for (const auto& i : blk.insts) {
+                if (codegen::is_remat(i) && i.dst >= 0) gen.remat.at(i.dst) = i;
+                for (int64_t v : i.operands()) gen.uses.at(v) += 1;
+            }
+            for (int64_t v : blk.term.uses()) gen.uses.at(v) += 1;
+        }
+        gen.f = g;
+        gen.loc = al.loc;
+        gen.caller_used = codegen::caller_saved_used(al, t);
+        gen.wrap = al.wrap;
+        gen.region = al.region;
+        gen.boundary_moves = al.spills;
+        gen.sallocs = al.sallocs;
+        gen.saved = al.saved;
+        std::sort(gen.saved.begin(), gen.saved.end());
+        gen.slots = al.slots;
+        for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
+        gen.prologue();
+        gen.entry_moves();
+        for (size_t k = 0; k < al.order.size(); ++k) {
+            int64_t b = al.order[k];
+            gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
+            gen.a.bind(gen.blabels.at(b));
+            gen.gen_block(b);
+        }
+        gen.gen_colds();
+        gen.gen_stubs();
+        int64_t pool_at = gen.a.len();
+        gen.emit_pool();
+        // A pool beyond its loads' reach: build every constant with wide
+        // moves instead.
+        if (pool && gen.first_pool_load >= 0 && gen.a.len() - gen.first_pool_load > POOL_REACH) continue;
+        (void)pool_at;
+        auto res = gen.a.resolve_labels();
+        if (!res.ok()) return err(res.error());
+        for (const auto& name : gen.imports) codegen::import_slot(img, name);
+        for (const Stub& s : gen.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
+        int64_t base = int64_t(img.code.size());
+        for (const auto& c : gen.calls) img.calls.push_back(codegen::CallRow{c.off + base, c.pos, c.func});
+        add_code(img, gen.a, f0.name);
+        return Unit{};
+    }
+    return err(Fault{"a64: the literal pool of " + f0.name + " is out of reach"});
+}
+
+namespace {
+
+void entry_code(Asm& e, int64_t os) {
+    e.mov_ri(FP, 0);
+    // The main thread's call-depth limit is global word 15; every thread
+    // keeps the address of its own limit word in x18.
+    e.adr_sym(DEPTH, "globals");
+    e.alu_ri("add", DEPTH, DEPTH, 120);
+    if (os == LINUX) {
+        e.ldr(0, SP, 0);
+        e.alu_ri("add", 1, SP, 8);
+    }
+    e.bl("rt.init");
+    e.bl("main");
+    e.mov_ri(0, 0);
+    e.bl("rt.exit");
+    e.brk();
+}
+
+}  // namespace
+
+Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const mir::OptSwitches& opts) {
+    codegen::Image img = codegen::new_image();
+    img.globals = mir::globals_used(m);
+    for (size_t i = 0; i < m.strs.size(); ++i) {
+        std::string sym = "d:s" + std::to_string(i);
+        if (!img.data_syms.has(sym)) codegen::add_str(img, sym, m.strs[i]);
+    }
+    SiteList sites{m.sites};
+    if (os != LINUX) return err(Fault{"a64: no entry code for the operating system " + std::to_string(os)});
+    Asm e = new_asm();
+    entry_code(e, os);
+    auto er = e.resolve_labels();
+    if (!er.ok()) return err(er.error());
+    add_code(img, e, "");
+    img.entry = 0;
+    // Calls inside a cycle of the call graph poll the time limit, as loops do.
+    auto cycles = codegen::call_cycles(m);
+    for (const auto& f : m.funcs) {
+        if (has_kernel(f.name)) {
+            Asm k = new_asm();
+            gen_kernel(k, f.name);
+            auto kr = k.resolve_labels();
+            if (!kr.ok()) return err(kr.error());
+            add_code(img, k, f.name);
+            continue;
+        }
+        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles), os, opts)
+                                      : gen_func(img, m, sites, f, os, opts);
+        if (!r.ok()) return err(r.error());
+    }
+    codegen::add_call_table(img, m);
+    return img;
+}
+
+}  // namespace zyl::a64

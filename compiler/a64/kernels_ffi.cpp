@@ -1,0 +1,49 @@
+// The C call kernel: calls the C function of a call frame that the runtime
+// filled, under the AArch64 procedure call standard, and writes the result
+// words back into the frame.
+#include "a64/kernels.hpp"
+
+namespace zyl::a64 {
+
+void kernel_ffi_ccall(Asm& a) {
+    a.push_pair(29, 30);
+    a.push_pair(19, 20);
+    a.mov_rr(29, SP);
+    a.mov_rr(19, 0);
+    // x18 holds the thread's call-depth word, which C code may use as a
+    // scratch register: x20, saved above, keeps it across the call.
+    a.mov_rr(20, 18);
+    a.ldr(9, 19, 144);
+    a.alu_ri("add", 10, 9, 1);
+    a.shift_ri("lsr", 10, 10, 1);
+    a.shift_ri("lsl", 10, 10, 4);
+    a.mov_rr(11, SP);
+    a.alu_rr("sub", 11, 11, 10);
+    a.mov_rr(SP, 11);
+    a.mov_ri(11, 0);
+    a.alu_ri("add", 12, 19, 208);
+    int64_t loop = a.new_label(), done = a.new_label();
+    a.bind(loop);
+    a.cmp_rr(11, 9);
+    a.b_cond(GE, done);
+    a.ldr_idx(13, 12, 11);
+    a.str_idx(13, SP, 11);
+    a.alu_ri("add", 11, 11, 1);
+    a.b(loop);
+    a.bind(done);
+    for (int k = 0; k < 8; ++k) a.ldr_d(k, 19, 72 + 8 * k);
+    a.ldr(8, 19, 136);
+    a.ldr(16, 19, 0);
+    for (int k = 0; k < 8; ++k) a.ldr(k, 19, 8 + 8 * k);
+    a.blr(16);
+    a.str(0, 19, 152);
+    a.str(1, 19, 160);
+    for (int k = 0; k < 4; ++k) a.str_d(k, 19, 168 + 8 * k);
+    a.mov_rr(18, 20);
+    a.mov_rr(SP, 29);
+    a.pop_pair(19, 20);
+    a.pop_pair(29, 30);
+    a.ret();
+}
+
+}  // namespace zyl::a64
