@@ -147,8 +147,12 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
         const auto& written = mir::STD_ZYL();
         if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
         if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
-        auto one = parse_source(module, std_file(std_dir, module));
+        std::string file = std_file(std_dir, module);
+        auto one = parse_source(module, file);
         if (!one) return err(one.error());
+        // Reports and trap texts name the file as the checker does, the same
+        // in every checkout.
+        one->path = "<std>" + file.substr(std_dir.size());
         return Sources{std::move(*one)};
     }
     load::Target t = load::target(k, src.module, names);

@@ -48,7 +48,7 @@ TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
     EXPECT_EQ(seen(t, with_std), (std::vector<Seen>{{"", "app/a.zyl"},
                                                     {"", "app/b.zyl"},
                                                     {"util", "app/util/u.zyl"},
-                                                    {"std.regex", "std/regex/regex.zyl"},
+                                                    {"std.regex", "<std>/regex/regex.zyl"},
                                                     {"deep", "app/deep/d.zyl"}}));
     EXPECT_EQ(with_std.program_count, 5);
     Gathered without_std = gather(t.at("app"));
