@@ -50,7 +50,9 @@ fn main()
     text := "a".repeat(n)
     r := regex.compile(a[1]) else return
     t0 := time.now_ms()
-    missing := r.find(text) == none
+    mut missing := true
+    for i in 0..10
+        missing = missing and r.find(text) == none
     print("{missing} {time.now_ms() - t0}")
 ZYL
 
@@ -80,7 +82,7 @@ echo "  zyl:      $zs s (peak $((zpeak / 1024)) MB)"
 echo "  grep -E:  $gs s"
 awk -v a="$zs" -v b="$gs" 'BEGIN { printf "  ratio:    %.2fx the time of grep\n", (b > 0 ? a / b : 0) }'
 
-# The matching alone, as the program measures it, best of three.
+# Ten searches, as the program measures them, best of three.
 patho_ms() {
   local ms=""
   for _ in 1 2 3; do
@@ -98,7 +100,7 @@ for p in '(a*)*b' '^(a*)*b'; do
   small="$(patho_ms 100000 "$p")"
   large="$(patho_ms 1000000 "$p")"
   echo "$p, no match:"
-  echo "  10^5 a's: $small ms"
-  echo "  10^6 a's: $large ms"
+  echo "  10^5 a's: $small ms for ten searches"
+  echo "  10^6 a's: $large ms for ten searches"
   awk -v a="$large" -v b="$small" 'BEGIN { printf "  ratio:    %.1fx the time for 10x the input\n", (b > 0 ? a / b : 0) }'
 done
