@@ -51,7 +51,7 @@ fn main()
     r := regex.compile(a[1]) else return
     t0 := time.now_ms()
     mut missing := true
-    for i in 0..10
+    for i in 0..(a[2].to_int() else 1)
         missing = missing and r.find(text) == none
     print("{missing} {time.now_ms() - t0}")
 ZYL
@@ -82,12 +82,12 @@ echo "  zyl:      $zs s (peak $((zpeak / 1024)) MB)"
 echo "  grep -E:  $gs s"
 awk -v a="$zs" -v b="$gs" 'BEGIN { printf "  ratio:    %.2fx the time of grep\n", (b > 0 ? a / b : 0) }'
 
-# Ten searches, as the program measures them, best of three.
+# REPS searches, as the program measures them, best of three.
 patho_ms() {
   local ms=""
   for _ in 1 2 3; do
     local line
-    line="$("$tmp/patho" "$1" "$2")"
+    line="$("$tmp/patho" "$1" "$2" "$3")"
     [ "${line% *}" = "true" ] || { echo "regex: $2 found a match in $1 a's"; exit 1; }
     local t="${line#* }"
     if [ -z "$ms" ] || [ "$t" -lt "$ms" ]; then ms="$t"; fi
@@ -97,10 +97,10 @@ patho_ms() {
 # `(a*)*b` runs on the automata; `^(a*)*b` has an assertion, so the Pike VM
 # alone runs it.
 for p in '(a*)*b' '^(a*)*b'; do
-  small="$(patho_ms 100000 "$p")"
-  large="$(patho_ms 1000000 "$p")"
-  echo "$p, no match:"
-  echo "  10^5 a's: $small ms for ten searches"
-  echo "  10^6 a's: $large ms for ten searches"
-  awk -v a="$large" -v b="$small" 'BEGIN { printf "  ratio:    %.1fx the time for 10x the input\n", (b > 0 ? a / b : 0) }'
+  small="$(patho_ms 100000 "$p" 100)"
+  large="$(patho_ms 1000000 "$p" 10)"
+  echo "$p, no match (time per search):"
+  awk -v t="$small" 'BEGIN { printf "  10^5 a\x27s: %.2f ms\n", t / 100 }'
+  awk -v t="$large" 'BEGIN { printf "  10^6 a\x27s: %.2f ms\n", t / 10 }'
+  awk -v a="$large" -v b="$small" 'BEGIN { printf "  ratio:    %.1fx the time for 10x the input\n", (b > 0 ? (a / 10) / (b / 100) : 0) }'
 done
