@@ -148,7 +148,8 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
         const auto& written = mir::STD_ZYL();
         if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
         if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
-        auto one = parse_source(module, std_file(std_dir, module));
+        std::string file = std_file(std_dir, module);
+        auto one = parse_source(module, file);
         if (!one) return err(one.error());
         // Traps and refusals name it as the loader does, wherever the
         // checkout lies.

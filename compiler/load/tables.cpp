@@ -58,6 +58,7 @@ const OrderedMap<std::string, std::string>& STD_TYPES() {
             {"KeyCode", "ui"},             {"MouseButton", "ui"},        {"MouseKind", "ui"},
             {"Tensor", "tensor"},          {"Regex", "regex"},           {"RegexError", "regex"},
             {"RegexKind", "regex"},        {"Match", "regex"},           {"Captures", "regex"},
+            {"Dfa", "regex"},
         };
         for (auto& r : rows) m.set(r[0], r[1]);
         return m;
