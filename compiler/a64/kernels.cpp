@@ -32,6 +32,8 @@ const Emitter EMITTERS[] = {
     {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash},
     {"rt.vec_scal", kernel_scal},
+    {"rt.ffi_ccall", kernel_ffi_ccall},
+    {"rt.ffi_ccall_win", kernel_ffi_ccall},
 };
 
 const int X8 = 8, X9 = 9, X10 = 10, X11 = 11;
@@ -50,7 +52,6 @@ void select(Asm& a, int r, int value, int64_t next) {
 }  // namespace
 
 const std::vector<std::string>& KERNEL_NAMES() {
-    // The C call kernels come with the Windows target.
     static const std::vector<std::string> t = [] {
         std::vector<std::string> v;
         for (const Emitter& e : EMITTERS) v.push_back(e.name);

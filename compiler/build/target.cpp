@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "obj/elf.hpp"
 #include "obj/link.hpp"
+#include "obj/pe.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::build {
@@ -48,17 +49,22 @@ int elf_machine(BackEnd b) {
 }
 
 Generated generate_x64(const mir::Module& m) { return x64::generate(m, build_switches()); }
+Generated generate_x64_windows(const mir::Module& m) { return x64::generate_windows(m, build_switches()); }
 
 Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
     return obj::elf(img, elf_machine(t.back_end));
 }
 
+Written write_pe(const codegen::Image& img, const Target& t, const std::string&) {
+    return obj::pe_image_for(img, t.back_end == BackEnd::A64 ? obj::PE_ARM64 : obj::PE_AMD64);
+}
+
 // The code generator of a back end and the writer of a file format; none
 // while its module is not in this build. No `default:`: a new row of
 // targets.def is answered here before it builds.
-Generator generator(BackEnd b) {
+Generator generator(BackEnd b, System s) {
     switch (b) {
-    case BackEnd::X64: return generate_x64;
+    case BackEnd::X64: return s == System::Windows ? generate_x64_windows : generate_x64;
     case BackEnd::A64: return nullptr;
     }
     return nullptr;
@@ -68,7 +74,7 @@ WriterFn writer(Writer w) {
     switch (w) {
     case Writer::Elf: return write_elf;
     case Writer::Macho: return nullptr;
-    case Writer::Pe: return nullptr;
+    case Writer::Pe: return write_pe;
     }
     return nullptr;
 }
@@ -133,7 +139,7 @@ std::string exe_suffix(const std::string& target) {
 
 codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target) {
     const Target* t = find_target(target);
-    Generator gen = t ? generator(t->back_end) : nullptr;
+    Generator gen = t ? generator(t->back_end, t->system) : nullptr;
     WriterFn write = t ? writer(t->writer) : nullptr;
     if (!gen || !write) unknown_target(target);
     auto img = gen(m);

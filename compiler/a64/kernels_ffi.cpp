@@ -1,0 +1,68 @@
+// The AArch64 C call kernel, used for both C call names: a frame's words go
+// to x0-x7, d0-d7, x8 and the stack, the function is called through x16,
+// and x0, x1 and d0-d3 come back into the frame. And the Windows-on-Arm entry
+// stub, which ends through the imported ExitProcess.
+#include "a64/kernels.hpp"
+
+namespace zyl::a64 {
+
+void kernel_ffi_ccall(Asm& a) {
+    a.push_pair(29, 30);
+    a.push_pair(19, 20);
+    a.mov_rr(29, SP);
+    a.mov_rr(19, 0);
+    // k stack words, rounded up to 16 bytes.
+    a.ldr(9, 19, 144);
+    a.alu_ri("add", 10, 9, 1);
+    a.shift_ri("lsr", 10, 10, 1);
+    a.shift_ri("lsl", 10, 10, 4);
+    a.mov_rr(11, SP);
+    a.alu_rr("sub", 11, 11, 10);
+    a.mov_rr(SP, 11);
+    int64_t loop = a.new_label(), done = a.new_label();
+    a.mov_ri(11, 0);
+    a.alu_ri("add", 12, 19, 208);
+    a.bind(loop);
+    a.cmp_rr(11, 9);
+    a.b_cond(GE, done);
+    a.ldr_idx(13, 12, 11);
+    a.str_idx(13, SP, 11);
+    a.alu_ri("add", 11, 11, 1);
+    a.b(loop);
+    a.bind(done);
+    for (int i = 0; i < 8; ++i) a.ldr_d(i, 19, 72 + 8 * i);
+    a.ldr(8, 19, 136);
+    a.ldr(16, 19, 0);
+    for (int i = 0; i < 8; ++i) a.ldr(i, 19, 8 + 8 * i);
+    a.blr(16);
+    a.str(0, 19, 152);
+    a.str(1, 19, 160);
+    for (int i = 0; i < 4; ++i) a.str_d(i, 19, 168 + 8 * i);
+    a.mov_rr(SP, 29);
+    a.pop_pair(19, 20);
+    a.pop_pair(29, 30);
+    a.ret();
+}
+
+void windows_entry(Asm& a) {
+    // Two zero words: the empty argument vector; rt.init reads the command
+    // line from Windows itself.
+    a.alu_ri("sub", SP, SP, 16);
+    a.mov_ri(16, 0);
+    a.str(16, SP, 0);
+    a.str(16, SP, 8);
+    a.mov_ri(0, 0);
+    a.mov_rr(1, SP);
+    a.bl("rt.init");
+    a.bl("main");
+    // rt.exit flushes the output and writes the reports before it ends the
+    // process; ExitProcess only if it ever returns.
+    a.mov_ri(0, 0);
+    a.bl("rt.exit");
+    a.adr_sym(16, "imp:ExitProcess");
+    a.ldr(16, 16, 0);
+    a.blr(16);
+    a.brk();
+}
+
+}  // namespace zyl::a64

@@ -1,0 +1,188 @@
+// Windows x86-64 executables run under wine: the two samples and Windows
+// builds of run cases, which must print what their Linux builds print. One
+// wine prefix serves the whole binary, since each new prefix takes about 25
+// seconds. Without wine the tests skip; CI installs it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ROOT = ZYL_SOURCE_DIR;
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The exit status of a shell command.
+int shell(const std::string& cmd) {
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+bool have(const std::string& tool) { return shell("command -v " + tool + " >/dev/null 2>&1") == 0; }
+
+struct Ran {
+    std::string out, err;
+    int status = -1;
+};
+
+class Wine : public ::testing::Test {
+protected:
+    static std::string dir;
+    static std::string skip;
+
+    static void SetUpTestSuite() {
+        if (!have("wine")) {
+            skip = "wine is not installed (Debian packages wine and wine64): Windows executables are not run";
+            return;
+        }
+        if (!have("x86_64-w64-mingw32-gcc")) {
+            skip = "x86_64-w64-mingw32-gcc is not installed (package gcc-mingw-w64-x86-64)";
+            return;
+        }
+        const char* t = getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-wine-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) {
+            skip = "no scratch directory";
+            return;
+        }
+        dir = buf.data();
+        // wine 8.0 has no bcryptprimitives.dll: a stand-in exporting
+        // ProcessPrng sits beside the executables.
+        write(dir + "/prng.c",
+              "#include <windows.h>\n"
+              "BOOLEAN WINAPI SystemFunction036(PVOID, ULONG);\n"
+              "__declspec(dllexport) BOOL WINAPI ProcessPrng(PBYTE data, SIZE_T n) {\n"
+              "    return SystemFunction036(data, (ULONG)n);\n"
+              "}\n");
+        if (shell("x86_64-w64-mingw32-gcc -shared -O2 -o " + quote(dir + "/bcryptprimitives.dll") + " " +
+                  quote(dir + "/prng.c") + " -ladvapi32 >" + quote(dir + "/mingw.log") + " 2>&1") != 0) {
+            skip = "the stand-in bcryptprimitives.dll did not build: " + read(dir + "/mingw.log");
+            return;
+        }
+        // Makes the prefix once, quietly.
+        shell("cd " + quote(dir) + " && " + env() + " wineboot -i >/dev/null 2>&1");
+    }
+
+    static void TearDownTestSuite() {
+        if (dir.empty()) return;
+        shell("cd " + quote(dir) + " && " + env() + " wineserver -k >/dev/null 2>&1");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void SetUp() override {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+    }
+
+    static std::string env() {
+        return "WINEPREFIX=" + quote(dir + "/prefix") + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
+
+    static std::string zyl() { return quote(ROOT + "/zyl"); }
+
+    static Ran run_exe(const std::string& exe, const std::string& args = "") {
+        Ran r;
+        std::string o = dir + "/run.out", e = dir + "/run.err";
+        r.status = shell("cd " + quote(dir) + " && " + env() + "wine " + quote(exe) + " " + args + " </dev/null >" +
+                         quote(o) + " 2>" + quote(e));
+        r.out = read(o);
+        r.err = read(e);
+        return r;
+    }
+
+    // Builds the hex a sample command prints into an executable.
+    static std::string sample(const std::string& word) {
+        std::string exe = dir + "/" + word + ".exe";
+        EXPECT_EQ(shell(zyl() + " " + word + " hex | xxd -r -p >" + quote(exe)), 0);
+        return exe;
+    }
+};
+
+std::string Wine::dir;
+std::string Wine::skip;
+
+TEST_F(Wine, SamplesPrintHello) {
+    Ran a = run_exe(sample("pe-sample"));
+    EXPECT_EQ(a.out, "hello from ZYL on Windows\n");
+    EXPECT_EQ(a.status, 0) << a.err;
+    Ran b = run_exe(sample("pe-mir-sample"));
+    EXPECT_EQ(b.out, "hello from ZYL on Windows\n");
+    // The sample's main returns the number of bytes written.
+    EXPECT_EQ(b.status, 26) << b.err;
+}
+
+TEST_F(Wine, SampleHeadersAsLlvmReadsThem) {
+    if (!have("llvm-readobj")) GTEST_SKIP() << "llvm-readobj is not installed (package llvm)";
+    std::string exe = sample("pe-sample");
+    std::string txt = dir + "/readobj.txt";
+    ASSERT_EQ(shell("llvm-readobj --file-headers --coff-imports --coff-basereloc " + quote(exe) + " >" + quote(txt) +
+                    " 2>&1"),
+              0);
+    std::string r = read(txt);
+    for (const char* want : {"IMAGE_FILE_MACHINE_AMD64", "SectionCount: 4", "ImageBase: 0x140000000",
+                             "AddressOfEntryPoint: 0x1000", "SectionAlignment: 4096", "FileAlignment: 512",
+                             "MajorOperatingSystemVersion: 6", "IMAGE_SUBSYSTEM_WINDOWS_CUI"})
+        EXPECT_NE(r.find(want), std::string::npos) << want << "\n" << r;
+    size_t k = r.find("Name: KERNEL32.dll"), w = r.find("Name: WS2_32.dll");
+    ASSERT_NE(k, std::string::npos) << r;
+    ASSERT_NE(w, std::string::npos) << r;
+    EXPECT_LT(k, w);
+    size_t g = r.find("GetStdHandle", k), f = r.find("WriteFile", k), x = r.find("ExitProcess", k);
+    EXPECT_LT(g, f);
+    EXPECT_LT(f, x);
+    EXPECT_LT(x, w);
+    EXPECT_NE(r.find("closesocket", w), std::string::npos);
+    EXPECT_EQ(r.find("BaseReloc {"), std::string::npos) << "no base relocations";
+}
+
+// Run cases whose Windows builds must give the expected Linux results.
+TEST_F(Wine, RunCasesMatchLinux) {
+    const char* cases[] = {
+        "language/loop_labels", "collections/map_grow", "numbers/float_fns", "errors/defer_on_trap",
+        "std/std_exit_range",
+    };
+    for (const char* c : cases) {
+        std::string base = ROOT + "/tests/cases/run/" + c;
+        std::string name = fs::path(c).filename().string();
+        std::string exe = dir + "/" + name + ".exe";
+        std::string log = dir + "/" + name + ".build";
+        // The build runs in the case's folder, as the case runner does.
+        int built = shell("cd " + quote(fs::path(base).parent_path().string()) + " && " + zyl() +
+                          " build --target x86_64-windows " + quote(name + ".zyl") + " -o " + quote(exe) + " >" +
+                          quote(log) + " 2>&1");
+        ASSERT_EQ(built, 0) << c << ": " << read(log);
+        Ran r = run_exe(exe);
+        std::string status = fs::exists(base + ".status") ? read(base + ".status") : "0";
+        EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c;
+        std::string err = fs::exists(base + ".err") ? read(base + ".err") : "";
+        EXPECT_EQ(r.err, err) << c;
+        EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find_first_of("\n"))) << c;
+    }
+}
+
+}  // namespace
