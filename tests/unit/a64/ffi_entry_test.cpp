@@ -113,7 +113,7 @@ TEST(A64Ccall, KernelWords) {
         "mov x11, #0\n"
         "add x12, x19, #208\n"
         "cmp x11, x9\n"
-        "b.ge #24\n"
+        "b.ge #20\n"
         "ldr x13, [x12, x11, lsl #3]\n"
         "str x13, [sp, x11, lsl #3]\n"
         "add x11, x11, #1\n"

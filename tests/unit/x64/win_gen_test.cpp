@@ -50,6 +50,8 @@ std::string disassemble(const std::vector<uint8_t>& code, size_t from, size_t to
         while (!folded.empty() && folded.back() == ' ') folded.pop_back();
         if (!folded.empty()) out += folded + "\n";
     }
+    // The padding in front of the next function.
+    while (out.size() >= 5 && out.compare(out.size() - 5, 5, "int3\n") == 0) out.resize(out.size() - 5);
     return out;
 }
 
