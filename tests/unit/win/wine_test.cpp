@@ -185,4 +185,45 @@ TEST_F(Wine, RunCasesMatchLinux) {
     }
 }
 
+// C calls through LoadLibraryA and GetProcAddress with five and more
+// arguments and floats among the first four, and a callback with mixed
+// parameters that C calls through its adapter.
+TEST_F(Wine, CCallsAndCallbacks) {
+    write(dir + "/clib.c",
+          "#include <stdint.h>\n"
+          "__declspec(dllexport) double mix(double a, int64_t b, double c, int64_t d, int64_t e, double f) {\n"
+          "    return a + 10 * b + 100 * c + 1000 * d + 10000 * e + 100000 * f;\n"
+          "}\n"
+          "__declspec(dllexport) int64_t five(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e) {\n"
+          "    return a + 2 * b + 3 * c + 4 * d + 5 * e;\n"
+          "}\n"
+          "typedef int64_t (*cb7)(int64_t, double, int64_t, int64_t, double, int64_t, int64_t);\n"
+          "__declspec(dllexport) int64_t call_back(cb7 f) { return f(1, 2.5, 3, 4, 5.5, 6, 7); }\n");
+    ASSERT_EQ(shell("x86_64-w64-mingw32-gcc -shared -O2 -o " + quote(dir + "/clib.dll") + " " + quote(dir + "/clib.c")),
+              0);
+    write(dir + "/calls.zyl",
+          "extern c \"clib\" fn mix(a float, b int, c float, d int, e int, f float) float\n"
+          "extern c \"clib\" fn five(a int, b int, c int, d int, e int) int\n"
+          "extern c \"clib\" fn call_back(f fn(int, float, int, int, float, int, int) int) int\n"
+          "\n"
+          "fn seven(a int, b float, c int, d int, e float, f int, g int) int\n"
+          "    print(\"{a} {b} {c} {d} {e} {f} {g}\")\n"
+          "    a + c + d + f + g\n"
+          "\n"
+          "fn main()\n"
+          "    unsafe\n"
+          "        print(mix(1.0, 2, 3.0, 4, 5, 6.0))\n"
+          "        print(five(1, 2, 3, 4, 5))\n"
+          "        print(call_back(seven))\n");
+    std::string exe = dir + "/calls.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows calls.zyl -o " + quote(exe) +
+                    " >calls.build 2>&1"),
+              0)
+        << read(dir + "/calls.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out, "654321.0\n55\n1 2.5 3 4 5.5 6 7\n21\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
