@@ -249,6 +249,17 @@ namespace {
 TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
     const std::map<std::string, std::string> table = {
         {"ExitProcess", "KERNEL32.dll"},
+        {"CloseHandle", "KERNEL32.dll"},
+        {"CreateDirectoryW", "KERNEL32.dll"},
+        {"CreateFileW", "KERNEL32.dll"},
+        {"DeleteFileW", "KERNEL32.dll"},
+        {"GetFileAttributesW", "KERNEL32.dll"},
+        {"GetFileInformationByHandle", "KERNEL32.dll"},
+        {"GetLastError", "KERNEL32.dll"},
+        {"MoveFileExW", "KERNEL32.dll"},
+        {"ReadFile", "KERNEL32.dll"},
+        {"RemoveDirectoryW", "KERNEL32.dll"},
+        {"SetFilePointerEx", "KERNEL32.dll"},
         {"GetActiveProcessorCount", "KERNEL32.dll"},
         {"GetCommandLineW", "KERNEL32.dll"},
         {"GetCurrentThreadStackLimits", "KERNEL32.dll"},

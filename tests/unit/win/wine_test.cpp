@@ -226,4 +226,38 @@ TEST_F(Wine, CCallsAndCallbacks) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Files through kernel32: write, append, read, make directories, rename,
+// remove, and the error of a missing file.
+TEST_F(Wine, Files) {
+    write(dir + "/files.zyl",
+          "fn main() !\n"
+          "    fs.write_text(\"a.txt\", \"one\\n\")?\n"
+          "    fs.append_text(\"a.txt\", \"two\\n\")?\n"
+          "    print(fs.read_text(\"a.txt\")?)\n"
+          "    print(fs.exists(\"a.txt\"))\n"
+          "    fs.make_dir(\"d/e\")?\n"
+          "    print(fs.exists(\"d/e\"))\n"
+          "    fs.rename(\"a.txt\", \"d/e/b.txt\")?\n"
+          "    print(fs.exists(\"a.txt\"))\n"
+          "    print(fs.read_text(\"d/e/b.txt\")?.len())\n"
+          "    fs.remove(\"d/e/b.txt\")?\n"
+          "    fs.remove(\"d/e\")?\n"
+          "    print(fs.exists(\"d/e\"))\n"
+          "    print(fs.read_text(\"missing/x\") else \"gone\")\n"
+          "    fs.read_text(\"d/nope\")?\n");
+    std::string exe = dir + "/files.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows files.zyl -o " + quote(exe) +
+                    " >files.build 2>&1"),
+              0)
+        << read(dir + "/files.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out, "one\ntwo\n\ntrue\ntrue\nfalse\n8\nfalse\ngone\n");
+    EXPECT_EQ(r.err,
+              "error: fs.IoError(path: \"d/nope\", kind: fs.IoKind.NotFound)\n"
+              "  at files.zyl:15:8\n"
+              "  at files.zyl:15:27\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir + "/d/e"));
+}
+
 }  // namespace
