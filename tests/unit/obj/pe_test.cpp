@@ -249,6 +249,11 @@ namespace {
 TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
     const std::map<std::string, std::string> table = {
         {"ExitProcess", "KERNEL32.dll"},
+        {"GetCurrentDirectoryW", "KERNEL32.dll"},
+        {"GetSystemTimePreciseAsFileTime", "KERNEL32.dll"},
+        {"Sleep", "KERNEL32.dll"},
+        {"SwitchToThread", "KERNEL32.dll"},
+        {"VirtualFree", "KERNEL32.dll"},
         {"CloseHandle", "KERNEL32.dll"},
         {"CreateDirectoryW", "KERNEL32.dll"},
         {"CreateFileW", "KERNEL32.dll"},

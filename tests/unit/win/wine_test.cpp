@@ -260,4 +260,26 @@ TEST_F(Wine, Files) {
     EXPECT_FALSE(fs::exists(dir + "/d/e"));
 }
 
+// The UTF-16 command line and environment reach the program in UTF-8:
+// quotes, blanks, characters past the BMP, a trailing backslash, an empty
+// argument, and a variable looked up without regard to case.
+TEST_F(Wine, ArgumentsAndEnvironment) {
+    write(dir + "/args.zyl",
+          "fn main()\n"
+          "    for a in env.args()\n"
+          "        print(\"[{a}]\")\n"
+          "    print(env.get(\"zyl_probe\") else \"unset\")\n"
+          "    print(env.get(\"ZYL_NO_SUCH_VAR\") else \"unset\")\n");
+    std::string exe = dir + "/args.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows args.zyl -o " + quote(exe) +
+                    " >args.build 2>&1"),
+              0)
+        << read(dir + "/args.build");
+    setenv("ZYL_PROBE", "h\xc3\xa9llo", 1);
+    Ran r = run_exe(exe, "'a\"b' 'x y' '\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80' 'tail\\' ''");
+    unsetenv("ZYL_PROBE");
+    EXPECT_EQ(r.out, "[a\"b]\n[x y]\n[\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80]\n[tail\\]\n[]\nh\xc3\xa9llo\nunset\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace

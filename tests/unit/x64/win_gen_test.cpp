@@ -206,4 +206,24 @@ TEST(WinGen, CallbacksAndKernels) {
     for (const auto& r : img->relocs) EXPECT_NE(r.sym, "imp:Nothing");
 }
 
+TEST(WinGen, LinuxOnlyPrimitivesStopAtUd2) {
+    if (!have_llvm_mc()) GTEST_SKIP() << "llvm-mc is not installed (package llvm)";
+    mir::Func f = calling("main", {mir::Ty::Int(), mir::Ty::Int()}, "libsys._write");
+    // The "libsys." call of a macOS symbol, then a system call primitive.
+    mir::Inst sc = mir::inst(int64_t(f.vals.size()), mir::Opcode::Prim, {0, 1});
+    sc.name = "syscall";
+    f.vals.push_back(mir::Ty::Int());
+    f.names.push_back("");
+    f.blocks[0].insts.push_back(sc);
+    f.blocks[0].term = mir::return_of(sc.dst);
+    auto img = generate_windows(module_of({f}), mir::OptSwitches{});
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    std::string d = func_text(*img, "main");
+    EXPECT_EQ(d.find("syscall"), std::string::npos) << d;
+    EXPECT_EQ(d.find("call qword ptr [rip]"), std::string::npos) << d;
+    size_t first = d.find("ud2\n");
+    ASSERT_NE(first, std::string::npos) << d;
+    EXPECT_NE(d.find("ud2\n", first + 1), std::string::npos) << d;
+}
+
 }  // namespace
