@@ -249,6 +249,9 @@ namespace {
 TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
     const std::map<std::string, std::string> table = {
         {"ExitProcess", "KERNEL32.dll"},
+        {"FindClose", "KERNEL32.dll"},
+        {"FindFirstFileW", "KERNEL32.dll"},
+        {"FindNextFileW", "KERNEL32.dll"},
         {"GetCurrentDirectoryW", "KERNEL32.dll"},
         {"GetSystemTimePreciseAsFileTime", "KERNEL32.dll"},
         {"Sleep", "KERNEL32.dll"},

@@ -282,4 +282,32 @@ TEST_F(Wine, ArgumentsAndEnvironment) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Directory listings through FindFirstFileW: sorted names without "." and
+// "..", a walk below a directory, and the errors of a file and a missing
+// path.
+TEST_F(Wine, Directories) {
+    write(dir + "/dirs.zyl",
+          "fn main() !\n"
+          "    fs.make_dir(\"t/sub\")?\n"
+          "    fs.write_text(\"t/b.txt\", \"b\")?\n"
+          "    fs.write_text(\"t/a.txt\", \"a\")?\n"
+          "    fs.write_text(\"t/sub/c.txt\", \"c\")?\n"
+          "    fs.write_text(\"t/\\u{e9}t\\u{e9}.txt\", \"e\")?\n"
+          "    print(fs.list_dir(\"t\")?)\n"
+          "    print(fs.walk(\"t\")?)\n"
+          "    print(fs.list_dir(\"t/a.txt\") else [\"not a directory\"])\n"
+          "    print(fs.list_dir(\"nope\") else [\"missing\"])\n");
+    std::string exe = dir + "/dirs.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows dirs.zyl -o " + quote(exe) +
+                    " >dirs.build 2>&1"),
+              0)
+        << read(dir + "/dirs.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out,
+              "[\"a.txt\", \"b.txt\", \"sub\", \"\xc3\xa9t\xc3\xa9.txt\"]\n"
+              "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
+              "[\"not a directory\"]\n[\"missing\"]\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace
