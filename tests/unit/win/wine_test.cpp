@@ -84,8 +84,10 @@ protected:
             skip = "the stand-in bcryptprimitives.dll did not build: " + read(dir + "/mingw.log");
             return;
         }
-        // Makes the prefix once, quietly.
+        // Makes the prefix once, quietly, and keeps one wine server for all
+        // the runs (each would otherwise start and end its own).
         shell("cd " + quote(dir) + " && " + env() + " wineboot -i >/dev/null 2>&1");
+        shell("cd " + quote(dir) + " && " + env() + " wineserver -p 120 </dev/null >/dev/null 2>&1 &");
     }
 
     static void TearDownTestSuite() {
