@@ -105,7 +105,8 @@ protected:
         return "WINEPREFIX=" + quote(dir + "/prefix") + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
     }
 
-    static std::string zyl() { return quote(ROOT + "/zyl"); }
+    // The compiler, with a build cache of this run's own.
+    static std::string zyl() { return "ZYL_CACHE_DIR=" + quote(dir + "/cache") + " " + quote(ROOT + "/zyl"); }
 
     static Ran run_exe(const std::string& exe, const std::string& args = "") {
         Ran r;
