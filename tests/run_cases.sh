@@ -32,6 +32,10 @@
 # a case folder (all case folders below it too), or one case as FOLDER/NAME;
 # AREA/NAME finds the case NAME in any case folder of the area.
 # tests/cases/codegen holds MIR programs (NAME.mir) run by test_codegen, not here.
+# ZYL_CASE_TARGET=TARGET runs the cases (by default the run area) with each
+# `run` built for TARGET and started under its emulator (tests/target_run.sh),
+# against the same expected files, without the switch and collector reruns;
+# the count in a "… N more frames" line may differ between targets.
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
@@ -103,6 +107,12 @@ run_case() {
   local ok=0 want
   for part in out err; do
     if [ -f "$dir/$name.$part" ]; then want="$dir/$name.$part"; else want=/dev/null; fi
+    if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -s "$s/$part" ]; then
+      # Stack depths differ between targets, so do the frames left unshown.
+      perl -pe 's/^(  \x{e2}\x{80}\x{a6} )\d+( more frames)/$1N$2/' "$want" >"$s/$part.want"
+      perl -pi -e 's/^(  \x{e2}\x{80}\x{a6} )\d+( more frames)/$1N$2/' "$s/$part"
+      want="$s/$part.want"
+    fi
     if ! cmp -s "$want" "$s/$part"; then
       ok=1
       echo "--- $dir/$name${VARIANT:+ ($VARIANT)}: std$part differs"
@@ -197,6 +207,11 @@ if [ "${1:-}" = --find ]; then
 fi
 
 EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
+if [ -n "${ZYL_CASE_TARGET:-}" ]; then
+  export ZYL_REAL_EXE="$EXE" ZYL_CASE_TARGET
+  EXE="$ROOT/tests/target_run.sh"
+  [ $# -eq 0 ] && set -- run
+fi
 if [ $# -eq 0 ]; then
   for d in "$CASES"/*/; do queue_target "$(basename "$d")" || true; done
 fi
@@ -210,7 +225,7 @@ done
 # optimisation switches off, and with a collection every few KiB of
 # allocation. These runs come after all the others, so that each finds the
 # program the plain run built in its cache.
-if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ]; then
+if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ] && [ -z "${ZYL_CASE_TARGET:-}" ]; then
   plain=${#q_dir[@]}
   queue_again() {
     local i
@@ -240,6 +255,7 @@ run_job() {
   # A folder of the build cache per case, shared by the case's runs only.
   local cache="${dir#"$CASES/"}/$name"
   export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="$tmp/cache/${cache//\//_}"
+  export ZYL_TARGET_OUT="$s/target"
   VARIANT=
   if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi
   if [ "${q_gc[i]}" != @unset@ ]; then export ZYL_GC_STRESS="${q_gc[i]}"; VARIANT="ZYL_GC_STRESS=${q_gc[i]}"; fi

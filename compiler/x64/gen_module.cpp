@@ -2,6 +2,7 @@
 // description, the frame and the road of one function through the back end.
 #include <algorithm>
 
+#include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
 #include "mir/ir/loops.hpp"
@@ -208,13 +209,15 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     img.entry = 0;
     for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
     const auto& kernels = KERNEL_NAMES();
+    auto cycles = codegen::call_cycles(m);
     for (const auto& f : m.funcs) {
         if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name)) {
             auto k = gen_kernel(img, f.name, opts);
             if (!k.ok()) return err(k.error());
             continue;
         }
-        auto r = gen_func(img, m, sites, f, false, opts);
+        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles), false, opts)
+                                      : gen_func(img, m, sites, f, false, opts);
         if (!r.ok()) return err(r.error());
     }
     codegen::add_call_table(img, m);

@@ -194,6 +194,22 @@ OptVal arg_extreme(Lower& lw, const Val& t, bool most, const std::vector<ast::Ar
     return Val{lw.call("rt.tensor_first_i", {v}, Ty::Int()), Ty::Int()};
 }
 
+// The best two along an axis: a tuple of the best indexes, the second
+// indexes and a tensor of the receiver's type, each from its own call.
+OptVal top2(Lower& lw, const Val& t, const ast::Arg& arg, const ast::Pos& pos) {
+    auto axis = lw.lower_value(arg.value, Ty::Int());
+    if (!axis) return std::nullopt;
+    tensor_trap_if(lw, lw.call("rt.tensor_reduce_fault", {t.id, c(lw, 5), axis->id, c(lw, 1)}, Ty::Int()),
+                   rule(Rule::std_tensor_11), pos);
+    tensor_trap_if(lw, lw.call("rt.tensor_top2_fault", {t.id, axis->id}, Ty::Int()), rule(Rule::std_tensor_23), pos);
+    Ty ti = Ty::Tensor(Ty::Int());
+    Ty tup = Ty::Tuple({ti, ti, t.ty});
+    int64_t o = lw.call("rt.obj_new", {c(lw, 24), c(lw, RECORD_KIND)}, tup);
+    for (int64_t which = 0; which < 3; which++)
+        store(lw, o, which, lw.call("rt.tensor_top2", {t.id, axis->id, c(lw, which)}, which < 2 ? ti : t.ty));
+    return Val{o, tup};
+}
+
 OptVal tensor_zip(Lower& lw, int64_t code, const Val& a, const Val& b, const ast::Pos& pos) {
     tensor_trap_if(lw, lw.call("rt.tensor_zip_fault", {a.id, b.id, c(lw, code)}, Ty::Int()), rule(Rule::std_tensor_4), pos);
     int64_t v = lw.call("rt.tensor_zip", {a.id, b.id, c(lw, code)}, a.ty);
@@ -316,6 +332,10 @@ OptVal lower_tensor_method(Lower& lw, const Val& t, const std::string& name, con
         Ty l = Ty::List(e.tag == TyTag::F32 ? Ty::Float() : e);
         return Val{lw.call("rt.tensor_to_list", {t.id}, l), l};
     }
+    if ((name == "relu" || name == "sigmoid" || name == "tanh") && n == 0 && !ints) {
+        int64_t code = name == "relu" ? 0 : name == "sigmoid" ? 1 : 2;
+        return Val{lw.call("rt.tensor_activate", {t.id, c(lw, code)}, t.ty), t.ty};
+    }
     if (name == "softmax" && n == 0 && !ints) {
         fault("rt.tensor_softmax_fault", {t.id}, Rule::std_tensor_24);
         return Val{lw.call("rt.tensor_softmax", {t.id}, t.ty), t.ty};
@@ -336,6 +356,29 @@ OptVal lower_tensor_method(Lower& lw, const Val& t, const std::string& name, con
     }
     if ((name == "max" || name == "mean") && n == 0) return reduce(lw, t, name == "max" ? 1 : 2, args, pos);
     if ((name == "argmax" || name == "argmin") && n <= 1) return arg_extreme(lw, t, name == "argmax", args, pos);
+    if (name == "top2" && n == 1 && !ints) return top2(lw, t, args[0], pos);
+    if (name == "round" && n == 0 && !ints) {
+        fault("rt.tensor_round_fault", {t.id}, Rule::std_tensor_19);
+        Ty r = Ty::Tensor(Ty::Int());
+        return Val{lw.call("rt.tensor_round", {t.id}, r), r};
+    }
+    if (name == "clamp" && n == 2 && !ints) {
+        auto lo = lw.lower_value(args[0].value, Ty::Float());
+        if (!lo) return std::nullopt;
+        auto hi = lw.lower_value(args[1].value, Ty::Float());
+        if (!hi) return std::nullopt;
+        for (const Val* b : {&*lo, &*hi})
+            if (b->ty.tag != TyTag::Float) return lw.unsupported(pos, "`.clamp()` with a " + tick(b->ty.name()) + " bound");
+        fault("rt.tensor_clamp_fault", {lo->id, hi->id}, Rule::std_tensor_18);
+        return Val{lw.call("rt.tensor_clamp", {t.id, lo->id, hi->id}, t.ty), t.ty};
+    }
+    if (name == "conv2d" && n == 1 && !ints) {
+        auto k = lw.lower_value(args[0].value, t.ty);
+        if (!k) return std::nullopt;
+        if (!same_ty(k->ty, t.ty)) return lw.unsupported(pos, "`.conv2d()` with a " + tick(k->ty.name()));
+        fault("rt.tensor_conv2d_fault", {t.id, k->id}, Rule::std_tensor_16);
+        return Val{lw.call("rt.tensor_conv2d", {t.id, k->id}, t.ty), t.ty};
+    }
     if (name == "map" && n == 1) return map_method(lw, t, args, pos);
     if (name == "reshape" && n == 1) {
         auto s = lw.lower_value(args[0].value, Ty::List(Ty::Int()));

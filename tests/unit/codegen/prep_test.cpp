@@ -1,6 +1,7 @@
 // Block preparation, loop analysis, preheader constants and image tables.
 #include <gtest/gtest.h>
 
+#include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
 #include "mir/ir/loops.hpp"
@@ -236,4 +237,36 @@ TEST(Loops, CountedLoops) {
         EXPECT_EQ(cl->exit, 3) << c.name;
         EXPECT_EQ(cl->step, c.step) << c.name;
     }
+}
+
+TEST(Prep, PollsOnCallsInsideACycle) {
+    auto fn = [](const std::string& name, const std::vector<std::string>& callees) {
+        std::string t = "fn " + name + "(v0 int) int\n  b0(v0 int):\n";
+        int64_t v = 1;
+        for (const auto& c : callees) t += "    v" + std::to_string(v++) + " int = call " + c + "(v0)\n";
+        return func(t + "    return v0");
+    };
+    mir::Module m;
+    // a and b call each other, c calls itself, d only calls into the cycle,
+    // and the runtime's own recursion is left alone.
+    m.funcs = {fn("a", {"b", "c"}), fn("b", {"a"}), fn("c", {"c"}), fn("d", {"a"}), fn("rt.walk", {"rt.walk"})};
+    m.funcs[0].blocks[0].insts[0].imm = 77;
+    EXPECT_TRUE(call_cycles(m).empty());  // no poll entry: lowered without the runtime
+    m.funcs.push_back(func("fn rt.limits_poll() int\n  b0:\n    v0 int = const 0\n    return v0"));
+    auto cycles = call_cycles(m);
+    ASSERT_EQ(cycles.size(), 3u);
+    EXPECT_EQ(cycles.at("a"), cycles.at("b"));
+    EXPECT_NE(cycles.at("a"), cycles.at("c"));
+    EXPECT_FALSE(cycles.count("d") || cycles.count("rt.walk"));
+
+    auto names = [](const mir::Func& f) {
+        std::vector<std::string> out;
+        for (const auto& i : f.blocks[0].insts) out.push_back(i.name);
+        return out;
+    };
+    mir::Func a = poll_cycles(m.funcs[0], cycles);
+    EXPECT_EQ(names(a), (std::vector<std::string>{"rt.limits_poll", "b", "c"}));
+    EXPECT_EQ(a.blocks[0].insts[0].imm, 77);  // the poll reports the call's place
+    EXPECT_EQ(names(poll_cycles(m.funcs[2], cycles)), (std::vector<std::string>{"rt.limits_poll", "c"}));
+    EXPECT_EQ(poll_cycles(m.funcs[3], cycles), m.funcs[3]);
 }

@@ -23,6 +23,11 @@ TEST(LowerTensor, EachCheckTrapsWithItsRule) {
         {"b.sum()", {"std.tensor.6"}},
         {"b * 2", {"std.tensor.6"}},
         {"a * a + a", {"std.tensor.4"}},
+        {"a.relu()", {}},
+        {"a.top2(0)", {"std.tensor.11", "std.tensor.23"}},
+        {"a.round()", {"std.tensor.19"}},
+        {"a.clamp(0.0, 1.0)", {"std.tensor.18"}},
+        {"a.conv2d(a)", {"std.tensor.16"}},
     };
     for (const Case& c : cases) {
         std::string src = std::string("fn main()\n    a := tensor.from([1.0, 2.0])\n    b := tensor.from([1, 2])\n") +
@@ -33,6 +38,31 @@ TEST(LowerTensor, EachCheckTrapsWithItsRule) {
         for (const auto& s : r->sites)
             if (s.line == 4 && s.rule.rfind("std.tensor.", 0) == 0) seen.insert(s.rule);
         EXPECT_EQ(seen, c.rules) << c.expr;
+    }
+}
+
+// The float-only methods on an `int` tensor match no row of the table, and
+// arguments of the wrong type are named in the refusal.
+TEST(LowerTensor, RefusesWhatNoRowTakes) {
+    struct Case {
+        const char* expr;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"b.relu()", "`.relu()` on `Tensor[int]`"},
+        {"b.top2(0)", "`.top2()` on `Tensor[int]`"},
+        {"b.round()", "`.round()` on `Tensor[int]`"},
+        {"b.clamp(0.0, 1.0)", "`.clamp()` on `Tensor[int]`"},
+        {"b.conv2d(b)", "`.conv2d()` on `Tensor[int]`"},
+        {"a.top2()", "`.top2()` on `Tensor[float]`"},
+        {"a.clamp(0.0, \"x\")", "`.clamp()` with a `str` bound"},
+        {"a.conv2d(b)", "`.conv2d()` with a `Tensor[int]`"},
+    };
+    for (const Case& c : cases) {
+        std::string src = std::string("fn main()\n    a := tensor.from([1.0, 2.0])\n    b := tensor.from([1, 2])\n") +
+                          "    x := " + c.expr + "\n";
+        EXPECT_EQ(problems_of(src), std::string("main.zyl:4:12 native.subset.1 not in the native subset yet: ") + c.want)
+            << c.expr;
     }
 }
 

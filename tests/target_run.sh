@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Stands in for the compiler when the cases run for another target
+# (ZYL_CASE_TARGET): `run [OPTIONS] FILE ARGS...` builds FILE for that
+# target and runs the executable under the target's emulator; every other
+# command goes to the compiler unchanged.
+set -u
+real="${ZYL_REAL_EXE:?}"
+target="${ZYL_CASE_TARGET:?}"
+[ "${1:-}" = run ] || exec "$real" "$@"
+shift
+opts=() allow= allow_given=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-attach) shift ;;
+    --timeout | --max-memory)
+      [ $# -ge 2 ] || exec "$real" run "${opts[@]}" "$@"
+      opts+=("$1" "$2"); shift 2 ;;
+    --allow)
+      [ $# -ge 2 ] || exec "$real" run "${opts[@]}" "$@"
+      allow="${allow:+$allow,}$2"; allow_given=1; shift 2 ;;
+    -*) exec "$real" run "${opts[@]}" "$@" ;;
+    *) break ;;
+  esac
+done
+# No file: the compiler's own usage text.
+[ $# -ge 1 ] || exec "$real" run "${opts[@]}"
+file="$1"
+shift
+# The runner names a scratch folder, since a case may point TMPDIR anywhere.
+mkdir -p "${ZYL_TARGET_OUT:?}"
+out="$ZYL_TARGET_OUT/prog"
+"$real" build "$file" -o "$out" --target "$target" "${opts[@]}" || exit $?
+[ -n "$allow_given" ] && export ZYL_ALLOW="$allow"
+# As under `run`, an instrumented program's files go beside its source.
+if [ -n "${ZYL_INSTRUMENT:-}" ]; then
+  base="${file%/}"
+  base="${base%.zyl}"
+  [ -n "${ZYL_INSTRUMENT_OUT:-}" ] || export ZYL_INSTRUMENT_OUT="$base.hits"
+  [ -n "${ZYL_TRACE_OUT:-}" ] || export ZYL_TRACE_OUT="$base.trace"
+fi
+case "$target" in
+  aarch64-linux)
+    export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
+    exec qemu-aarch64 "$out" "$@" ;;
+  *) exec "$out" "$@" ;;
+esac
