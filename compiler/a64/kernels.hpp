@@ -31,7 +31,10 @@ void kernel_mm(Asm& a);
 void kernel_mm32(Asm& a);
 void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);
+// The C call kernel of "rt.ffi_ccall" and "rt.ffi_ccall_win" alike.
 void kernel_ffi_ccall(Asm& a);
+// Appends the Windows-on-Arm entry stub after the entry's mov x29, #0.
+void windows_entry(Asm& a);
 
 // One variant of the zip and scale kernels.
 void zip_loop(Asm& a, int code);

@@ -1,6 +1,7 @@
-// The C call kernel: calls the C function of a call frame that the runtime
-// filled, under the AArch64 procedure call standard, and writes the result
-// words back into the frame.
+// The AArch64 C call kernel, used for both C call names: a frame's words go
+// to x0-x7, d0-d7, x8 and the stack, the function is called through x16,
+// and x0, x1 and d0-d3 come back into the frame. And the Windows-on-Arm entry
+// stub, which ends through the imported ExitProcess.
 #include "a64/kernels.hpp"
 
 namespace zyl::a64 {
@@ -44,6 +45,27 @@ void kernel_ffi_ccall(Asm& a) {
     a.pop_pair(19, 20);
     a.pop_pair(29, 30);
     a.ret();
+}
+
+void windows_entry(Asm& a) {
+    // Two zero words: the empty argument vector; rt.init reads the command
+    // line from Windows itself.
+    a.alu_ri("sub", SP, SP, 16);
+    a.mov_ri(16, 0);
+    a.str(16, SP, 0);
+    a.str(16, SP, 8);
+    a.mov_ri(0, 0);
+    a.mov_rr(1, SP);
+    a.bl("rt.init");
+    a.bl("main");
+    // rt.exit flushes the output and writes the reports before it ends the
+    // process; ExitProcess only if it ever returns.
+    a.mov_ri(0, 0);
+    a.bl("rt.exit");
+    a.adr_sym(16, "imp:ExitProcess");
+    a.ldr(16, 16, 0);
+    a.blr(16);
+    a.brk();
 }
 
 }  // namespace zyl::a64

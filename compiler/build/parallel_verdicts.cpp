@@ -7,7 +7,14 @@
 
 namespace zyl::build {
 
+namespace {
+bool forced_off = false;
+}
+
+void no_auto_parallel() { forced_off = true; }
+
 bool auto_parallel() {
+    if (forced_off) return false;
     auto par = env::get("ZYL_PARALLEL");
     if (par && *par == "0") return false;
     auto det = env::get("ZYL_DETERMINISTIC");

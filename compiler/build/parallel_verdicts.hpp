@@ -17,6 +17,9 @@ constexpr int64_t VERDICT_SIZE_LIMIT = 1500000;
 // Off when ZYL_PARALLEL is "0"; otherwise on unless ZYL_DETERMINISTIC is set
 // to a non-empty text.
 bool auto_parallel();
+// Turns automatic parallel loops off for the rest of the process: a build
+// for a target whose runtime has no worker pool yet (Windows).
+void no_auto_parallel();
 bool within_verdict_limit(int64_t chars);
 // `loaded`, when given, is the program as the build's check loaded it, so
 // that it is not loaded again.

@@ -10,6 +10,7 @@
 #include "obj/elf.hpp"
 #include "obj/link.hpp"
 #include "obj/macho.hpp"
+#include "obj/pe.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::build {
@@ -50,8 +51,8 @@ int elf_machine(BackEnd b) {
 }
 
 Generated generate_x64(const mir::Module& m) { return x64::generate(m, build_switches()); }
+Generated generate_x64_windows(const mir::Module& m) { return x64::generate_windows(m, build_switches()); }
 
-// Only the Linux row has a writer yet; the other systems stop before this.
 Generated generate_a64(const mir::Module& m) { return a64::generate(m, a64::LINUX, build_switches()); }
 
 Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
@@ -62,13 +63,18 @@ Written write_macho(const codegen::Image& img, const Target&, const std::string&
     return obj::macho(img, macho_name(path));
 }
 
+Written write_pe(const codegen::Image& img, const Target& t, const std::string&) {
+    return obj::pe_image_for(img, t.back_end == BackEnd::A64 ? obj::PE_ARM64 : obj::PE_AMD64);
+}
+
 // The code generator of a back end and the writer of a file format; none
 // while its module is not in this build. No `default:`: a new row of
 // targets.def is answered here before it builds.
-Generator generator(BackEnd b) {
+Generator generator(BackEnd b, System s) {
     switch (b) {
-    case BackEnd::X64: return generate_x64;
-    case BackEnd::A64: return generate_a64;
+    case BackEnd::X64: return s == System::Windows ? generate_x64_windows : generate_x64;
+    // The macOS and Windows entries of the AArch64 back end are still to come.
+    case BackEnd::A64: return s == System::Linux ? generate_a64 : nullptr;
     }
     return nullptr;
 }
@@ -77,7 +83,7 @@ WriterFn writer(Writer w) {
     switch (w) {
     case Writer::Elf: return write_elf;
     case Writer::Macho: return write_macho;
-    case Writer::Pe: return nullptr;
+    case Writer::Pe: return write_pe;
     }
     return nullptr;
 }
@@ -149,7 +155,7 @@ std::string macho_name(const std::string& path) {
 
 codegen::Image code_image(const mir::Module& m, const std::string& target) {
     const Target* t = find_target(target);
-    Generator gen = t ? generator(t->back_end) : nullptr;
+    Generator gen = t ? generator(t->back_end, t->system) : nullptr;
     if (!gen) unknown_target(target);
     auto img = gen(m);
     if (!img) back_end_fault(img.error());
@@ -158,7 +164,7 @@ codegen::Image code_image(const mir::Module& m, const std::string& target) {
 
 codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target) {
     const Target* t = find_target(target);
-    Generator gen = t ? generator(t->back_end) : nullptr;
+    Generator gen = t ? generator(t->back_end, t->system) : nullptr;
     WriterFn write = t ? writer(t->writer) : nullptr;
     if (!gen || !write) unknown_target(target);
     auto img = gen(m);

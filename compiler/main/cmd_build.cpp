@@ -3,6 +3,7 @@
 #include "build/build_cache.hpp"
 #include "build/build_rules.hpp"
 #include "build/lower_file.hpp"
+#include "build/parallel_verdicts.hpp"
 #include "build/runtime_sources.hpp"
 #include "build/target.hpp"
 #include "host/fail.hpp"
@@ -74,6 +75,8 @@ int build_cli(const std::vector<std::string>& args) {
     auto b = read_build_args(args);
     if (!b) usage();
     if (b->out.empty()) b->out = build::default_out(b->file);
+    // The Windows runtime has no worker pool yet: loops stay on the main thread.
+    if (build::is_windows_target(b->target.empty() ? build::host_target() : b->target)) build::no_auto_parallel();
     if (auto source = build::source_at(b->file, b->out)) {
         io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't write the executable over `" + *source +
                    "`, a source of the program: name another output with -o OUT");

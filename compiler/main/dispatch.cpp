@@ -28,6 +28,7 @@
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
+#include "main/cmd_pe.hpp"
 #include "main/cmd_perf.hpp"
 #include "main/cmd_prove.hpp"
 #include "main/cmd_tokens.hpp"
@@ -113,8 +114,8 @@ static const std::vector<Route>& ROUTES() {
         Route{"diagnose", [](const Args& rest, const Args& all) { return diagnose_command(rest, all); }},
         Route{"parse", [](const Args& rest, const Args& all) { return parse_command(rest, all); }},
         Route{"mir", [](const Args& rest, const Args& all) { return mir_command(rest, all); }},
-        stub("pe-mir-sample"),
-        stub("pe-sample"),
+        Route{"pe-mir-sample", [](const Args&, const Args&) { return pe_mir_sample_command(); }},
+        Route{"pe-sample", [](const Args&, const Args&) { return pe_sample_command(); }},
         Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, build::std_dir()); }},
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         Route{"pkg", [](const Args& rest, const Args&) { return pkg::command(rest); }},

@@ -174,6 +174,8 @@ struct Asm {
     void jmp_r(Reg r);
     void call_r(Reg r);
     void call_sym(const std::string& name);
+    // call [rip + "imp:" name]: through the import slot the PE writer fills.
+    void call_import(const std::string& name);
     void ret();
     void syscall();
     void ud2();

@@ -26,6 +26,13 @@ void Asm::call_sym(const std::string& name) {
     keep_in_window(len() - 5);
 }
 
+void Asm::call_import(const std::string& name) {
+    byte(0xFF);
+    byte(0x15);
+    fixups.push_back(Fixup{len(), -1, "imp:" + name, 0});
+    imm32(0);
+}
+
 void Asm::ret() {
     byte(0xC3);
     keep_in_window(len() - 1);

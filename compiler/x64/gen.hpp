@@ -195,6 +195,8 @@ struct Gen {
     void push(const mir::Inst& i);
     void poll(const mir::Inst& i);
     void call_out(const mir::Inst& i);
+    // A "libsys." call on Windows: through its import slot, Windows x64 convention.
+    void libsys_call(const mir::Inst& i);
     std::string call_func(const mir::Inst& i) const;
     void gen_colds();
     void gen_stubs();
@@ -233,6 +235,17 @@ Result<int, Fault> vi_opcode(mir::Opcode op);
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
+// The image of a Windows x86-64 program, for the PE32+ writer: its entry
+// routine ends in ExitProcess, system calls go through import slots and each
+// "cb#" function gets a C callback adapter under its name.
+Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::OptSwitches& opts);
+bool has_func(const mir::Module& m, const std::string& name);
+// Appends the adapter through which Windows C code calls the "cb#" function
+// f, whose body is generated under f's name followed by ".zyl".
+Result<Unit, Fault> gen_cb_adapter(codegen::Image& img, const mir::Func& f);
+// A module whose main writes "hello from ZYL on Windows" through the console
+// and returns the number of bytes written.
+mir::Module win_sample();
 // Appends the kernel of a reserved runtime name in place of its MIR body.
 // A reserved name without an emitter yet keeps the runtime's scalar body.
 bool has_kernel(const std::string& name);

@@ -63,8 +63,10 @@ void Gen::call_out(const mir::Inst& i) {
     bool libsys = i.opcode == mir::Opcode::Call && text::starts_with(i.name, "libsys.");
     if (libsys) {
         sym = i.name.substr(7);
+        // macOS names begin with "_"; the dynamic loader is Linux's.
+        bool foreign = text::starts_with(sym, "_") || codegen::is_dl_call(sym);
+        if (win && !foreign) return libsys_call(i);
         if (win || !codegen::is_dl_call(sym)) {
-            // Windows system calls have their own sequence, not built here.
             a.ud2();
             return;
         }

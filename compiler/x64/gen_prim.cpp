@@ -74,6 +74,14 @@ void Gen::prim(const mir::Inst& i) {
         return a.fail("x64: unknown primitive " + nm);
     }
     if (nm == "pfence" || nm == "pfence_io") return a.mfence();
+    // Windows has no system call instruction interface, threads of this
+    // kind or signal returns: the runtime's Linux branches, never taken
+    // there, stop at ud2 should they ever be reached.
+    if (win && (nm == "syscall" || nm == "clone" || nm == "sigreturn")) {
+        a.ud2();
+        if (i.dst >= 0) put_gpr(i.dst, RAX);
+        return;
+    }
     if (nm == "syscall") {
         static const int64_t REGS[] = {RAX, RDI, RSI, RDX, R10, R8, R9};
         if (i.n > 7) return a.fail("x64: syscall with " + std::to_string(i.n) + " operands");

@@ -70,6 +70,7 @@ const Emitter EMITTERS[] = {
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.ffi_ccall", kernel_ffi_ccall},
+    {"rt.ffi_ccall_win", kernel_ffi_ccall_win},
 };
 
 const Emitter* emitter(const std::string& name) {

@@ -22,8 +22,10 @@ void kernel_exp(Asm& a);
 void kernel_aes_ok(Asm& a);
 void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);
-// The System V C call kernel (the Windows one comes with that target).
+// The C call kernels: System V, or the Windows x64 convention when win.
+void kernel_ffi_ccall(Asm& a, bool win);
 void kernel_ffi_ccall(Asm& a);
+void kernel_ffi_ccall_win(Asm& a);
 
 // One variant of the zip and scale kernels.
 void zip_loop(Asm& a, int code);

@@ -67,7 +67,7 @@ std::string run(const std::string& cmd, int& status) {
 const char* NAMES[] = {"rt.vec_axpy",  "rt.vec_axpyi",  "rt.vec_axpyf", "rt.vec_escape",   "rt.vec_zip",
                        "rt.vec_zip32", "rt.vec_scal",   "rt.vec_scal32", "rt.vec_widen",   "rt.vec_narrow",
                        "rt.vec_sum16", "rt.vec_sum16_32", "rt.vec_mm",   "rt.vec_mm32",    "rt.aes_hw_blocks",
-                       "rt.aes_hw_ghash"};
+                       "rt.aes_hw_ghash", "rt.ffi_ccall"};
 
 // The scenarios, in C. P prints the bits of what a kernel stored.
 const char* DRIVER = R"DRIVER(
@@ -156,6 +156,25 @@ static void expand(const unsigned char* key, int nk, unsigned char* w) {
 static void hex(unsigned char* out, const char* h) {
     for (int i = 0; h[2 * i]; i++) { unsigned v; sscanf(h + 2 * i, "%2x", &v); out[i] = (unsigned char)v; }
 }
+
+// C functions for the C call kernel. The frame's words 7 and 8 are integer
+// registers on AArch64 only, so the AArch64 build names them and gets 0.
+typedef void Ccall(int64_t*);
+static int64_t cc_ints(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f,
+#ifdef __aarch64__
+                       int64_t g, int64_t h,
+#endif
+                       int64_t s0, int64_t s1, int64_t s2) {
+#ifndef __aarch64__
+    int64_t g = 0, h = 0;
+#endif
+    return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 100 * s0 + 1000 * s1 + 10000 * s2;
+}
+static double cc_floats(double a, double b, double c, double d, double e, double f, double g, double h) {
+    return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h;
+}
+typedef struct { int64_t a, b; } CcPair;
+static CcPair cc_pair(int64_t a, int64_t b) { CcPair p = {b, a}; return p; }
 
 int main(void) {
     char what[64];
@@ -278,6 +297,32 @@ int main(void) {
         }
     }
 #endif
+    {
+        Ccall* cc = (Ccall*)K_FFI_CCALL;
+        int64_t fr[40];
+        memset(fr, 0, sizeof fr);
+        fr[0] = (int64_t)(intptr_t)&cc_ints;
+        for (int i = 0; i < 6; i++) fr[1 + i] = i + 1;
+        fr[18] = 3;
+        fr[26] = 7;
+        fr[27] = -2;
+        fr[28] = 5;
+        cc(fr);
+        pi("ccall ints", &fr[19], 1);
+        CHECK(fr[19] == 1 + 4 + 9 + 16 + 25 + 36 + 700 - 2000 + 50000);
+        memset(fr, 0, sizeof fr);
+        fr[0] = (int64_t)(intptr_t)&cc_floats;
+        for (int i = 0; i < 8; i++) { double v = 0.5 + i; memcpy(&fr[9 + i], &v, 8); }
+        cc(fr);
+        pd("ccall floats", (double*)&fr[21], 1);
+        memset(fr, 0, sizeof fr);
+        fr[0] = (int64_t)(intptr_t)&cc_pair;
+        fr[1] = 11;
+        fr[2] = 22;
+        cc(fr);
+        pi("ccall pair", &fr[19], 2);
+        CHECK(fr[19] == 22 && fr[20] == 11);
+    }
     printf("failures %d\n", failures);
     return failures != 0;
 }

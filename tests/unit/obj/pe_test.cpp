@@ -1,0 +1,312 @@
+// The PE32+ writer: the import section, the DLL of each function, the
+// layout of the headers and sections, and the relocations against RVAs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "codegen/image_tables.hpp"
+#include "obj/pe.hpp"
+
+using namespace zyl;
+using namespace zyl::obj;
+using codegen::Bytes;
+using codegen::Image;
+
+namespace {
+
+int64_t u(const Bytes& b, int64_t at, int n) {
+    int64_t v = 0;
+    for (int i = 0; i < n; i++) v |= int64_t(b[size_t(at + i)]) << (8 * i);
+    return v;
+}
+
+// Offsets in the file of the optional header and of section k's header.
+constexpr int64_t OPT = 0x98;
+int64_t sec(int k) { return OPT + 0xF0 + 40 * k; }
+
+std::string sec_name(const Bytes& f, int k) {
+    std::string s;
+    for (int i = 0; i < 8 && f[size_t(sec(k) + i)] != 0; ++i) s += char(f[size_t(sec(k) + i)]);
+    return s;
+}
+
+// An image whose code calls each import once, in order.
+Image calling(const std::vector<std::string>& names, int64_t code_len = 16) {
+    Image img = codegen::new_image();
+    for (const auto& n : names) {
+        img.code.insert(img.code.end(), {0xFF, 0x15});
+        img.relocs.push_back({int64_t(img.code.size()), "rel32", "imp:" + n, 0});
+        img.code.insert(img.code.end(), {0, 0, 0, 0});
+    }
+    while (int64_t(img.code.size()) < code_len) img.code.push_back(0xCC);
+    img.data = {1, 2, 3};
+    return img;
+}
+
+TEST(PeDlls, EachNameGoesToItsDll) {
+    struct Row {
+        const char* func;
+        const char* dll;
+    };
+    const Row rows[] = {
+        {"WSAStartup", "WS2_32.dll"},        {"closesocket", "WS2_32.dll"},
+        {"select", "WS2_32.dll"},            {"CertOpenStore", "crypt32.dll"},
+        {"GetAdaptersAddresses", "iphlpapi.dll"}, {"GetNetworkParams", "iphlpapi.dll"},
+        {"SHFileOperationW", "SHELL32.dll"}, {"ProcessPrng", "bcryptprimitives.dll"},
+        {"NtCreateFile", "ntdll.dll"},       {"NtDeviceIoControlFile", "ntdll.dll"},
+        {"WriteFile", "KERNEL32.dll"},       {"sockets", "KERNEL32.dll"},
+        {"Send", "KERNEL32.dll"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(pe_dll_of(r.func), r.dll) << r.func;
+    EXPECT_EQ(PE_DLLS().size(), 7u);
+    EXPECT_EQ(PE_DLLS().front(), "KERNEL32.dll");
+}
+
+TEST(PeImportsTest, NoImportsIsOneNullDescriptor) {
+    PeImports imp = pe_imports({}, 0x3000);
+    EXPECT_EQ(imp.bytes, Bytes(20, 0));
+    EXPECT_EQ(imp.dir_size, 20);
+    EXPECT_EQ(imp.iat, 0);
+    EXPECT_EQ(imp.iat_size, 0);
+    Bytes f = *pe_image(calling({}));
+    // Data directory 1 (imports) and 12 (address tables).
+    int64_t dirs = OPT + 112;
+    EXPECT_EQ(u(f, dirs + 8 * 1 + 4, 4), 20);
+    EXPECT_EQ(u(f, dirs + 8 * 12, 4), 0);
+    EXPECT_EQ(u(f, dirs + 8 * 12 + 4, 4), 0);
+}
+
+TEST(PeImportsTest, TwoDllsLayout) {
+    PeImports imp = pe_imports({{"KERNEL32.dll", {"ExitProcess"}}, {"WS2_32.dll", {"send"}}}, 0x4000);
+    const Bytes& b = imp.bytes;
+    EXPECT_EQ(imp.dir_size, 60);
+    // Descriptor 0: lookup table, name, address table.
+    EXPECT_EQ(u(b, 0, 4), 0x4000 + 60);
+    EXPECT_EQ(u(b, 16, 4), 0x4000 + 76);
+    EXPECT_EQ(u(b, 12, 4), 0x4000 + 124);
+    EXPECT_EQ(u(b, 20, 4), 0x4000 + 92);
+    EXPECT_EQ(u(b, 20 + 16, 4), 0x4000 + 108);
+    EXPECT_EQ(u(b, 40, 4), 0);  // the null descriptor
+    EXPECT_EQ(imp.iat, 0x4000 + 76);
+    EXPECT_EQ(imp.iat_size, 32);
+    EXPECT_EQ(std::string(b.begin() + 124, b.begin() + 136), "KERNEL32.dll");
+    EXPECT_EQ(*imp.slots.find("imp:ExitProcess"), 0x4000 + 76);
+    EXPECT_EQ(*imp.slots.find("imp:send"), 0x4000 + 108);
+    // Lookup and address entries point at the hint/name entry.
+    int64_t hn = u(b, 60, 8) - 0x4000;
+    EXPECT_EQ(u(b, 76, 8), u(b, 60, 8));
+    EXPECT_EQ(u(b, hn, 2), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[size_t(hn + 2)])), "ExitProcess");
+}
+
+TEST(PeImportsTest, HintNameEntriesStartEven) {
+    // "ab" makes an entry of 5 bytes: one zero byte follows before the next;
+    // "abc" makes 6, and the next entry follows directly.
+    for (const auto& [first, gap] : std::vector<std::pair<std::string, int64_t>>{{"ab", 1}, {"abc", 0}}) {
+        PeImports imp = pe_imports({{"KERNEL32.dll", {first, "zz"}}}, 0);
+        int64_t h0 = u(imp.bytes, imp.iat, 8), h1 = u(imp.bytes, imp.iat + 8, 8);
+        EXPECT_EQ(h0 % 2, 0);
+        EXPECT_EQ(h1 - h0, 2 + int64_t(first.size()) + 1 + gap) << first;
+    }
+}
+
+TEST(PeFile, HeadersAndSections) {
+    Image img = calling({"GetStdHandle", "closesocket", "WriteFile"}, 0x1200);
+    img.globals = 3;
+    img.entry = 4;
+    Bytes f = *pe_image(img);
+    EXPECT_EQ(f[0], 'M');
+    EXPECT_EQ(u(f, 0x3C, 4), 0x80);
+    EXPECT_EQ(u(f, 0x80, 4), 0x4550);
+    EXPECT_EQ(u(f, 0x84, 2), 0x8664);
+    EXPECT_EQ(u(f, 0x86, 2), 4);
+    EXPECT_EQ(u(f, 0x94, 2), 0xF0);
+    EXPECT_EQ(u(f, 0x96, 2), 0x23);
+    EXPECT_EQ(u(f, OPT, 2), 0x20B);
+    EXPECT_EQ(u(f, OPT + 4, 4), 0x1200);  // SizeOfCode
+    EXPECT_EQ(u(f, OPT + 8, 4), 0x200 + 0x200);
+    EXPECT_EQ(u(f, OPT + 12, 4), 24);
+    EXPECT_EQ(u(f, OPT + 16, 4), 0x1004);
+    EXPECT_EQ(u(f, OPT + 24, 8), 0x140000000);
+    EXPECT_EQ(u(f, OPT + 32, 4), 0x1000);
+    EXPECT_EQ(u(f, OPT + 36, 4), 0x200);
+    EXPECT_EQ(u(f, OPT + 40, 2), 6);
+    EXPECT_EQ(u(f, OPT + 68, 2), 3);
+    EXPECT_EQ(u(f, OPT + 70, 2), 0x8100);
+    EXPECT_EQ(u(f, OPT + 108, 4), 16);
+    const char* names[] = {".text", ".rdata", ".idata", ".bss"};
+    const int64_t chars[] = {0x60000020, 0x40000040, 0xC0000040, 0xC0000080};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(sec_name(f, k), names[k]);
+        EXPECT_EQ(u(f, sec(k) + 36, 4), chars[k]) << names[k];
+    }
+    // A code of 0x1200 bytes puts .rdata at 0x3000; .idata and .bss follow.
+    EXPECT_EQ(u(f, sec(1) + 12, 4), 0x3000);
+    EXPECT_EQ(u(f, sec(1) + 20, 4), 0x400 + 0x1200);
+    EXPECT_EQ(u(f, sec(2) + 12, 4), 0x4000);
+    EXPECT_EQ(u(f, sec(3) + 12, 4), 0x5000);
+    EXPECT_EQ(u(f, sec(3) + 16, 4), 0);  // no file bytes
+    EXPECT_EQ(u(f, sec(3) + 20, 4), 0);
+    EXPECT_EQ(u(f, OPT + 56, 4), 0x6000);  // SizeOfImage
+    EXPECT_EQ(int64_t(f.size()), 0x400 + 0x1200 + 0x200 + 0x200);
+    // KERNEL32 first, with its names in first-reference order.
+    int64_t idata = u(f, sec(2) + 20, 4);
+    int64_t name0 = u(f, idata + 12, 4) - 0x4000 + idata;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[size_t(name0)])), "KERNEL32.dll");
+    int64_t name1 = u(f, idata + 32, 4) - 0x4000 + idata;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[size_t(name1)])), "WS2_32.dll");
+}
+
+TEST(PeFile, RelocationsResolveAgainstRvas) {
+    Image img = calling({"ExitProcess"}, 6);
+    img.code.resize(40, 0);
+    img.data_syms.set("d:x", 2);
+    img.funcs.set("f", 30);
+    img.relocs.push_back({20, "rel32", "d:x", 0});
+    img.relocs.push_back({24, "rel32", "f", 0});
+    img.relocs.push_back({28, "rel32", "globals", 4});
+    PeImports imp = pe_imports({{"KERNEL32.dll", {"ExitProcess"}}}, 0x3000);
+    Bytes code = *pe_resolve(img, imp.slots, 0x1000, 0x2000, 0x4000);
+    EXPECT_EQ(signed32(read32(code, 2)), *imp.slots.find("imp:ExitProcess") - (0x1000 + 2 + 4));
+    EXPECT_EQ(signed32(read32(code, 20)), 0x2002 - (0x1000 + 24));
+    EXPECT_EQ(signed32(read32(code, 24)), 0x101E - (0x1000 + 28));
+    EXPECT_EQ(signed32(read32(code, 28)), 0x4000 - (0x1000 + 36));
+}
+
+TEST(PeFile, MissingSymbolsAreFaults) {
+    struct Row {
+        std::string sym;
+        std::string message;
+    };
+    for (const Row& r : {Row{"imp:Nope", "no import imp:Nope"}, Row{"d:nope", "no data d:nope"},
+                         Row{"nope", "no function nope"}}) {
+        Image img = calling({});
+        img.relocs.push_back({0, "rel32", r.sym, 0});
+        auto res = pe_resolve(img, {}, 0x1000, 0x2000, 0x3000);
+        ASSERT_FALSE(res.ok());
+        EXPECT_EQ(res.error().message, r.message);
+    }
+    Image img = calling({});
+    img.funcs.set("f", 0);
+    img.relocs.push_back({0, "abs64", "f", 0});
+    auto res = pe_resolve(img, {}, 0x1000, 0x2000, 0x3000);
+    ASSERT_FALSE(res.ok());
+    EXPECT_EQ(res.error().message, "unknown relocation abs64");
+}
+
+TEST(PeFile, ImportsOnceInFirstReferenceOrder) {
+    Image img = calling({"WriteFile", "send", "GetStdHandle", "WriteFile", "send", "WriteFile"});
+    Bytes f = *pe_image(img);
+    int64_t idata = u(f, sec(2) + 20, 4), rva = u(f, sec(2) + 12, 4);
+    auto names_of = [&](int64_t desc) {
+        std::vector<std::string> out;
+        for (int64_t e = u(f, idata + desc, 4) - rva + idata; u(f, e, 8) != 0; e += 8)
+            out.push_back(reinterpret_cast<const char*>(&f[size_t(u(f, e, 8) - rva + idata + 2)]));
+        return out;
+    };
+    EXPECT_EQ(names_of(0), (std::vector<std::string>{"WriteFile", "GetStdHandle"}));
+    EXPECT_EQ(names_of(20), (std::vector<std::string>{"send"}));
+    EXPECT_EQ(u(f, idata + 40, 4), 0);
+}
+
+TEST(PeFile, UnusedDllsAreLeftOut) {
+    auto dll_names = [](const Bytes& f) {
+        int64_t idata = u(f, sec(2) + 20, 4), rva = u(f, sec(2) + 12, 4);
+        std::vector<std::string> out;
+        for (int64_t d = idata; u(f, d + 12, 4) != 0; d += 20)
+            out.push_back(reinterpret_cast<const char*>(&f[size_t(u(f, d + 12, 4) - rva + idata)]));
+        return out;
+    };
+    EXPECT_EQ(dll_names(*pe_image(calling({"WriteFile"}))), (std::vector<std::string>{"KERNEL32.dll"}));
+    EXPECT_EQ(dll_names(*pe_image(calling({"SHFileOperationW", "CertOpenStore", "ExitProcess"}))),
+              (std::vector<std::string>{"KERNEL32.dll", "crypt32.dll", "SHELL32.dll"}));
+}
+
+TEST(PeFile, ArmMachine) {
+    Bytes f = *pe_image_for(calling({"ExitProcess"}), PE_ARM64);
+    EXPECT_EQ(u(f, 0x84, 2), 0xAA64);
+}
+
+TEST(PeSample, HelloFile) {
+    Bytes f = *pe_sample();
+    EXPECT_EQ(u(f, OPT + 16, 4), 0x1000);
+    EXPECT_EQ(u(f, 0x86, 2), 4);
+    EXPECT_EQ(u(f, sec(1) + 8, 4), 26);  // the message, no length words
+}
+
+}  // namespace
+
+// Every Windows function the runtime and the samples import, with the DLL
+// that exports it: a new name must be added here, so a name that the rules
+// would send to the wrong DLL fails this test and not a user's program.
+namespace {
+
+TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
+    const std::map<std::string, std::string> table = {
+        {"ExitProcess", "KERNEL32.dll"},
+        {"FindClose", "KERNEL32.dll"},
+        {"FindFirstFileW", "KERNEL32.dll"},
+        {"FindNextFileW", "KERNEL32.dll"},
+        {"GetCurrentDirectoryW", "KERNEL32.dll"},
+        {"GetSystemTimePreciseAsFileTime", "KERNEL32.dll"},
+        {"Sleep", "KERNEL32.dll"},
+        {"SwitchToThread", "KERNEL32.dll"},
+        {"VirtualFree", "KERNEL32.dll"},
+        {"CloseHandle", "KERNEL32.dll"},
+        {"CreateDirectoryW", "KERNEL32.dll"},
+        {"CreateFileW", "KERNEL32.dll"},
+        {"DeleteFileW", "KERNEL32.dll"},
+        {"GetFileAttributesW", "KERNEL32.dll"},
+        {"GetFileInformationByHandle", "KERNEL32.dll"},
+        {"GetLastError", "KERNEL32.dll"},
+        {"MoveFileExW", "KERNEL32.dll"},
+        {"ReadFile", "KERNEL32.dll"},
+        {"RemoveDirectoryW", "KERNEL32.dll"},
+        {"SetFilePointerEx", "KERNEL32.dll"},
+        {"GetActiveProcessorCount", "KERNEL32.dll"},
+        {"GetCommandLineW", "KERNEL32.dll"},
+        {"GetCurrentThreadStackLimits", "KERNEL32.dll"},
+        {"GetEnvironmentStringsW", "KERNEL32.dll"},
+        {"GetFileType", "KERNEL32.dll"},
+        {"GetModuleHandleA", "KERNEL32.dll"},
+        {"GetProcAddress", "KERNEL32.dll"},
+        {"LoadLibraryA", "KERNEL32.dll"},
+        {"GetStdHandle", "KERNEL32.dll"},
+        {"QueryPerformanceCounter", "KERNEL32.dll"},
+        {"QueryPerformanceFrequency", "KERNEL32.dll"},
+        {"VirtualAlloc", "KERNEL32.dll"},
+        {"WriteFile", "KERNEL32.dll"},
+        {"ProcessPrng", "bcryptprimitives.dll"},
+        {"closesocket", "WS2_32.dll"},
+    };
+    std::set<std::string> seen = {"GetStdHandle", "WriteFile", "ExitProcess", "closesocket"};
+    const std::regex call("import_call\\(\"([A-Za-z0-9_]+)\"");
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native")) {
+        if (e.path().extension() != ".zyl") continue;
+        std::ifstream in(e.path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+            std::string name = (*m)[1];
+            // macOS symbols begin with "_"; the dynamic loader is Linux's.
+            if (name[0] == '_' || name == "dlopen" || name == "dlsym") continue;
+            seen.insert(name);
+        }
+    }
+    for (const auto& name : seen) {
+        auto it = table.find(name);
+        if (it == table.end()) {
+            ADD_FAILURE() << name << " is imported but not in this table: add it with the DLL that exports it";
+            continue;
+        }
+        EXPECT_EQ(pe_dll_of(name), it->second) << name;
+    }
+}
+
+}  // namespace

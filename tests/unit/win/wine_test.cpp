@@ -1,0 +1,316 @@
+// Windows x86-64 executables run under wine: the two samples and Windows
+// builds of run cases, which must print what their Linux builds print. One
+// wine prefix serves the whole binary, since each new prefix takes about 25
+// seconds. Without wine the tests skip; CI installs it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ROOT = ZYL_SOURCE_DIR;
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The exit status of a shell command.
+int shell(const std::string& cmd) {
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+bool have(const std::string& tool) { return shell("command -v " + tool + " >/dev/null 2>&1") == 0; }
+
+struct Ran {
+    std::string out, err;
+    int status = -1;
+};
+
+class Wine : public ::testing::Test {
+protected:
+    static std::string dir;
+    static std::string skip;
+
+    static void SetUpTestSuite() {
+        if (!have("wine")) {
+            skip = "wine is not installed (Debian packages wine and wine64): Windows executables are not run";
+            return;
+        }
+        if (!have("x86_64-w64-mingw32-gcc")) {
+            skip = "x86_64-w64-mingw32-gcc is not installed (package gcc-mingw-w64-x86-64)";
+            return;
+        }
+        const char* t = getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-wine-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) {
+            skip = "no scratch directory";
+            return;
+        }
+        dir = buf.data();
+        // wine 8.0 has no bcryptprimitives.dll: a stand-in exporting
+        // ProcessPrng sits beside the executables.
+        write(dir + "/prng.c",
+              "#include <windows.h>\n"
+              "BOOLEAN WINAPI SystemFunction036(PVOID, ULONG);\n"
+              "__declspec(dllexport) BOOL WINAPI ProcessPrng(PBYTE data, SIZE_T n) {\n"
+              "    return SystemFunction036(data, (ULONG)n);\n"
+              "}\n");
+        if (shell("x86_64-w64-mingw32-gcc -shared -O2 -o " + quote(dir + "/bcryptprimitives.dll") + " " +
+                  quote(dir + "/prng.c") + " -ladvapi32 >" + quote(dir + "/mingw.log") + " 2>&1") != 0) {
+            skip = "the stand-in bcryptprimitives.dll did not build: " + read(dir + "/mingw.log");
+            return;
+        }
+        // Makes the prefix once, quietly, and keeps one wine server for all
+        // the runs (each would otherwise start and end its own).
+        shell("cd " + quote(dir) + " && " + env() + " wineboot -i >/dev/null 2>&1");
+        shell("cd " + quote(dir) + " && " + env() + " wineserver -p 120 </dev/null >/dev/null 2>&1 &");
+    }
+
+    static void TearDownTestSuite() {
+        if (dir.empty()) return;
+        shell("cd " + quote(dir) + " && " + env() + " wineserver -k >/dev/null 2>&1");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void SetUp() override {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+    }
+
+    static std::string env() {
+        return "WINEPREFIX=" + quote(dir + "/prefix") + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
+
+    // The compiler, with a build cache of this run's own.
+    static std::string zyl() { return "ZYL_CACHE_DIR=" + quote(dir + "/cache") + " " + quote(ROOT + "/zyl"); }
+
+    static Ran run_exe(const std::string& exe, const std::string& args = "") {
+        Ran r;
+        std::string o = dir + "/run.out", e = dir + "/run.err";
+        r.status = shell("cd " + quote(dir) + " && " + env() + "wine " + quote(exe) + " " + args + " </dev/null >" +
+                         quote(o) + " 2>" + quote(e));
+        r.out = read(o);
+        r.err = read(e);
+        return r;
+    }
+
+    // Builds the hex a sample command prints into an executable.
+    static std::string sample(const std::string& word) {
+        std::string exe = dir + "/" + word + ".exe";
+        EXPECT_EQ(shell(zyl() + " " + word + " hex | xxd -r -p >" + quote(exe)), 0);
+        return exe;
+    }
+};
+
+std::string Wine::dir;
+std::string Wine::skip;
+
+TEST_F(Wine, SamplesPrintHello) {
+    Ran a = run_exe(sample("pe-sample"));
+    EXPECT_EQ(a.out, "hello from ZYL on Windows\n");
+    EXPECT_EQ(a.status, 0) << a.err;
+    Ran b = run_exe(sample("pe-mir-sample"));
+    EXPECT_EQ(b.out, "hello from ZYL on Windows\n");
+    // The sample's main returns the number of bytes written.
+    EXPECT_EQ(b.status, 26) << b.err;
+}
+
+TEST_F(Wine, SampleHeadersAsLlvmReadsThem) {
+    if (!have("llvm-readobj")) GTEST_SKIP() << "llvm-readobj is not installed (package llvm)";
+    std::string exe = sample("pe-sample");
+    std::string txt = dir + "/readobj.txt";
+    ASSERT_EQ(shell("llvm-readobj --file-headers --coff-imports --coff-basereloc " + quote(exe) + " >" + quote(txt) +
+                    " 2>&1"),
+              0);
+    std::string r = read(txt);
+    for (const char* want : {"IMAGE_FILE_MACHINE_AMD64", "SectionCount: 4", "ImageBase: 0x140000000",
+                             "AddressOfEntryPoint: 0x1000", "SectionAlignment: 4096", "FileAlignment: 512",
+                             "MajorOperatingSystemVersion: 6", "IMAGE_SUBSYSTEM_WINDOWS_CUI"})
+        EXPECT_NE(r.find(want), std::string::npos) << want << "\n" << r;
+    size_t k = r.find("Name: KERNEL32.dll"), w = r.find("Name: WS2_32.dll");
+    ASSERT_NE(k, std::string::npos) << r;
+    ASSERT_NE(w, std::string::npos) << r;
+    EXPECT_LT(k, w);
+    size_t g = r.find("GetStdHandle", k), f = r.find("WriteFile", k), x = r.find("ExitProcess", k);
+    EXPECT_LT(g, f);
+    EXPECT_LT(f, x);
+    EXPECT_LT(x, w);
+    EXPECT_NE(r.find("closesocket", w), std::string::npos);
+    EXPECT_EQ(r.find("BaseReloc {"), std::string::npos) << "no base relocations";
+}
+
+// Run cases whose Windows builds must give the expected Linux results.
+TEST_F(Wine, RunCasesMatchLinux) {
+    const char* cases[] = {
+        "language/loop_labels", "collections/map_grow", "numbers/float_fns", "errors/defer_on_trap",
+        "std/std_exit_range",
+    };
+    for (const char* c : cases) {
+        std::string base = ROOT + "/tests/cases/run/" + c;
+        std::string name = fs::path(c).filename().string();
+        std::string exe = dir + "/" + name + ".exe";
+        std::string log = dir + "/" + name + ".build";
+        // The build runs in the case's folder, as the case runner does.
+        int built = shell("cd " + quote(fs::path(base).parent_path().string()) + " && " + zyl() +
+                          " build --target x86_64-windows " + quote(name + ".zyl") + " -o " + quote(exe) + " >" +
+                          quote(log) + " 2>&1");
+        ASSERT_EQ(built, 0) << c << ": " << read(log);
+        Ran r = run_exe(exe);
+        std::string status = fs::exists(base + ".status") ? read(base + ".status") : "0";
+        EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c;
+        std::string err = fs::exists(base + ".err") ? read(base + ".err") : "";
+        EXPECT_EQ(r.err, err) << c;
+        EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find_first_of("\n"))) << c;
+    }
+}
+
+// C calls through LoadLibraryA and GetProcAddress with five and more
+// arguments and floats among the first four, and a callback with mixed
+// parameters that C calls through its adapter.
+TEST_F(Wine, CCallsAndCallbacks) {
+    write(dir + "/clib.c",
+          "#include <stdint.h>\n"
+          "__declspec(dllexport) double mix(double a, int64_t b, double c, int64_t d, int64_t e, double f) {\n"
+          "    return a + 10 * b + 100 * c + 1000 * d + 10000 * e + 100000 * f;\n"
+          "}\n"
+          "__declspec(dllexport) int64_t five(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e) {\n"
+          "    return a + 2 * b + 3 * c + 4 * d + 5 * e;\n"
+          "}\n"
+          "typedef int64_t (*cb7)(int64_t, double, int64_t, int64_t, double, int64_t, int64_t);\n"
+          "__declspec(dllexport) int64_t call_back(cb7 f) { return f(1, 2.5, 3, 4, 5.5, 6, 7); }\n");
+    ASSERT_EQ(shell("x86_64-w64-mingw32-gcc -shared -O2 -o " + quote(dir + "/clib.dll") + " " + quote(dir + "/clib.c")),
+              0);
+    write(dir + "/calls.zyl",
+          "extern c \"clib\" fn mix(a float, b int, c float, d int, e int, f float) float\n"
+          "extern c \"clib\" fn five(a int, b int, c int, d int, e int) int\n"
+          "extern c \"clib\" fn call_back(f fn(int, float, int, int, float, int, int) int) int\n"
+          "\n"
+          "fn seven(a int, b float, c int, d int, e float, f int, g int) int\n"
+          "    print(\"{a} {b} {c} {d} {e} {f} {g}\")\n"
+          "    a + c + d + f + g\n"
+          "\n"
+          "fn main()\n"
+          "    unsafe\n"
+          "        print(mix(1.0, 2, 3.0, 4, 5, 6.0))\n"
+          "        print(five(1, 2, 3, 4, 5))\n"
+          "        print(call_back(seven))\n");
+    std::string exe = dir + "/calls.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows calls.zyl -o " + quote(exe) +
+                    " >calls.build 2>&1"),
+              0)
+        << read(dir + "/calls.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out, "654321.0\n55\n1 2.5 3 4 5.5 6 7\n21\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Files through kernel32: write, append, read, make directories, rename,
+// remove, and the error of a missing file.
+TEST_F(Wine, Files) {
+    write(dir + "/files.zyl",
+          "fn main() !\n"
+          "    fs.write_text(\"a.txt\", \"one\\n\")?\n"
+          "    fs.append_text(\"a.txt\", \"two\\n\")?\n"
+          "    print(fs.read_text(\"a.txt\")?)\n"
+          "    print(fs.exists(\"a.txt\"))\n"
+          "    fs.make_dir(\"d/e\")?\n"
+          "    print(fs.exists(\"d/e\"))\n"
+          "    fs.rename(\"a.txt\", \"d/e/b.txt\")?\n"
+          "    print(fs.exists(\"a.txt\"))\n"
+          "    print(fs.read_text(\"d/e/b.txt\")?.len())\n"
+          "    fs.remove(\"d/e/b.txt\")?\n"
+          "    fs.remove(\"d/e\")?\n"
+          "    print(fs.exists(\"d/e\"))\n"
+          "    print(fs.read_text(\"missing/x\") else \"gone\")\n"
+          "    fs.read_text(\"d/nope\")?\n");
+    std::string exe = dir + "/files.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows files.zyl -o " + quote(exe) +
+                    " >files.build 2>&1"),
+              0)
+        << read(dir + "/files.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out, "one\ntwo\n\ntrue\ntrue\nfalse\n8\nfalse\ngone\n");
+    EXPECT_EQ(r.err,
+              "error: fs.IoError(path: \"d/nope\", kind: fs.IoKind.NotFound)\n"
+              "  at files.zyl:15:8\n"
+              "  at files.zyl:15:27\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir + "/d/e"));
+}
+
+// The UTF-16 command line and environment reach the program in UTF-8:
+// quotes, blanks, characters past the BMP, a trailing backslash, an empty
+// argument, and a variable looked up without regard to case.
+TEST_F(Wine, ArgumentsAndEnvironment) {
+    write(dir + "/args.zyl",
+          "fn main()\n"
+          "    for a in env.args()\n"
+          "        print(\"[{a}]\")\n"
+          "    print(env.get(\"zyl_probe\") else \"unset\")\n"
+          "    print(env.get(\"ZYL_NO_SUCH_VAR\") else \"unset\")\n");
+    std::string exe = dir + "/args.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows args.zyl -o " + quote(exe) +
+                    " >args.build 2>&1"),
+              0)
+        << read(dir + "/args.build");
+    setenv("ZYL_PROBE", "h\xc3\xa9llo", 1);
+    Ran r = run_exe(exe, "'a\"b' 'x y' '\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80' 'tail\\' ''");
+    unsetenv("ZYL_PROBE");
+    EXPECT_EQ(r.out, "[a\"b]\n[x y]\n[\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80]\n[tail\\]\n[]\nh\xc3\xa9llo\nunset\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Directory listings through FindFirstFileW: sorted names without "." and
+// "..", a walk below a directory, and the errors of a file and a missing
+// path.
+TEST_F(Wine, Directories) {
+    write(dir + "/dirs.zyl",
+          "fn main() !\n"
+          "    fs.make_dir(\"t/sub\")?\n"
+          "    fs.write_text(\"t/b.txt\", \"b\")?\n"
+          "    fs.write_text(\"t/a.txt\", \"a\")?\n"
+          "    fs.write_text(\"t/sub/c.txt\", \"c\")?\n"
+          "    fs.write_text(\"t/\\u{e9}t\\u{e9}.txt\", \"e\")?\n"
+          "    print(fs.list_dir(\"t\")?)\n"
+          "    print(fs.walk(\"t\")?)\n"
+          "    print(fs.list_dir(\"t/a.txt\") else [\"not a directory\"])\n"
+          "    print(fs.list_dir(\"nope\") else [\"missing\"])\n");
+    std::string exe = dir + "/dirs.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows dirs.zyl -o " + quote(exe) +
+                    " >dirs.build 2>&1"),
+              0)
+        << read(dir + "/dirs.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out,
+              "[\"a.txt\", \"b.txt\", \"sub\", \"\xc3\xa9t\xc3\xa9.txt\"]\n"
+              "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
+              "[\"not a directory\"]\n[\"missing\"]\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
