@@ -35,7 +35,10 @@
 # ZYL_CASE_TARGET=TARGET runs the cases (by default the run area) with each
 # `run` built for TARGET and started under its emulator (tests/target_run.sh),
 # against the same expected files, without the switch and collector reruns;
-# the count in a "… N more frames" line may differ between targets.
+# the count in a "… N more frames" line may differ between targets. A case
+# with a file NAME.host_only is skipped there: what the file says (such as a
+# program that starts its own executable again, which the emulator can't
+# without the kernel's binfmt hook) holds only on the host.
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
@@ -277,7 +280,10 @@ run_job() {
     fi
   fi
   local r=fail
-  if [ -f "$dir/_agree" ] && [ "${q_kind[i]}" = zyl ]; then
+  if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -f "$dir/$name.host_only" ]; then
+    : >"$s/log"
+    r=skip
+  elif [ -f "$dir/_agree" ] && [ "${q_kind[i]}" = zyl ]; then
     # Then run only a program that says what it prints.
     if agree_case "$dir" "$name" "$s" >"$s/log" 2>&1; then
       if [ -f "$dir/$name.out" ] || [ -f "$dir/$name.err" ] || [ -f "$dir/$name.status" ]; then
@@ -294,13 +300,18 @@ run_job() {
 
 pass=0
 fail=0
+skip=0
 next=0
 total=${#q_dir[@]}
 # Prints the reports of the finished runs, in queue order.
 flush() {
   while [ "$next" -lt "$total" ] && [ -f "$tmp/$next/done" ]; do
     cat "$tmp/$next/log"
-    if [ "$(cat "$tmp/$next/done")" = pass ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+    case "$(cat "$tmp/$next/done")" in
+      pass) pass=$((pass + 1)) ;;
+      skip) skip=$((skip + 1)) ;;
+      *) fail=$((fail + 1)) ;;
+    esac
     rm -rf "${tmp:?}/$next"
     next=$((next + 1))
   done
@@ -322,7 +333,11 @@ for ((; next < total; next++)); do
   echo "--- ${q_dir[next]}/${q_name[next]}: the run left no verdict"
   fail=$((fail + 1))
 done
-echo "cases: $pass passed, $fail failed"
+if [ "$skip" = 0 ]; then
+  echo "cases: $pass passed, $fail failed"
+else
+  echo "cases: $pass passed, $fail failed, $skip skipped on $ZYL_CASE_TARGET"
+fi
 # A run that found no case tested nothing.
 if [ $((pass + fail)) = 0 ]; then
   echo "cases: none ran"
