@@ -3,6 +3,7 @@
 // ExitProcess, C callback adapters and the hello sample module.
 #include <algorithm>
 
+#include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
@@ -132,12 +133,16 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     img.entry = 0;
     for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
     const auto& kernels = KERNEL_NAMES();
-    for (const auto& f : m.funcs) {
-        if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name)) {
-            auto k = gen_kernel(img, f.name, opts);
+    auto cycles = codegen::call_cycles(m);
+    for (const auto& f0 : m.funcs) {
+        if (std::find(kernels.begin(), kernels.end(), f0.name) != kernels.end() && has_kernel(f0.name)) {
+            auto k = gen_kernel(img, f0.name, opts);
             if (!k.ok()) return err(k.error());
             continue;
         }
+        mir::Func polled;
+        if (cycles.count(f0.name)) polled = codegen::poll_cycles(f0, cycles);
+        const mir::Func& f = cycles.count(f0.name) ? polled : f0;
         if (text::starts_with(f.name, "cb#")) {
             auto ad = gen_cb_adapter(img, f);
             if (!ad.ok()) return err(ad.error());
