@@ -96,9 +96,6 @@ struct Route {
 // Handlers see the rest (the arguments after the word) and all arguments.
 // The order of the rows is the order in which the words are tested.
 static const std::vector<Route>& ROUTES() {
-    auto stub = [](const char* w) {
-        return Route{w, [w](const Args&, const Args&) { return not_built(w); }};
-    };
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
         Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
