@@ -103,6 +103,7 @@ TEST(A64Ccall, KernelWords) {
         "stp x19, x20, [sp, #-16]!\n"
         "mov x29, sp\n"
         "mov x19, x0\n"
+        "mov x20, x18\n"
         "ldr x9, [x19, #144]\n"
         "add x10, x9, #1\n"
         "lsr x10, x10, #1\n"
@@ -121,7 +122,7 @@ TEST(A64Ccall, KernelWords) {
     EXPECT_EQ(d.substr(0, head.size()), head);
     for (const char* want : {"ldr d7, [x19, #128]\n", "ldr x8, [x19, #136]\n", "ldr x16, [x19]\n",
                              "ldr x7, [x19, #64]\n", "blr x16\n", "str x0, [x19, #152]\n", "str x1, [x19, #160]\n",
-                             "str d3, [x19, #192]\n"})
+                             "str d3, [x19, #192]\n", "mov x18, x20\n"})
         EXPECT_NE(d.find(want), std::string::npos) << want << d;
     std::string tail =
         "mov sp, x29\n"
