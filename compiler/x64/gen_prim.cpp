@@ -93,9 +93,16 @@ void Gen::prim(const mir::Inst& i) {
     }
     if (nm == "global") {
         if (globs.count(i.dst)) return;
-        auto k = x >= 0 ? imm(x) : std::nullopt;
+        auto k = x >= 0 ? imm(x) : std::optional<int64_t>(0);
+        // A word index known only at run time is added scaled, not dropped.
+        Reg xi = k ? S0 : gpr(x, S0);
         Reg d = out_gpr(i.dst, RAX);
+        if (!k && xi == d) {
+            a.mov_rr(S0, xi);
+            xi = S0;
+        }
         a.lea(d, at_sym("globals", 8 * (k ? *k : 0)));
+        if (!k) a.lea(d, at_index(d, xi, 8, 0));
         return put_gpr(i.dst, d);
     }
     if (nm == "atomic_load") {
