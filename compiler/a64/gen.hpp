@@ -25,6 +25,10 @@ namespace zyl::a64 {
 inline constexpr int64_t LINUX = 1;
 inline constexpr int64_t MACOS = 2;
 inline constexpr int64_t WINDOWS = 3;
+// The target a selector builds for, for messages.
+inline const char* target_name(int64_t os) {
+    return os == LINUX ? "aarch64-linux" : os == WINDOWS ? "aarch64-windows" : "aarch64-macos";
+}
 
 // Fixed registers and scratch registers.
 inline constexpr int FP = 29;

@@ -65,12 +65,24 @@ void Gen::call_out(const mir::Inst& i) {
     if (libsys) {
         sym = i.name.substr(7);
         // The runtime keeps calls of other systems behind tests of the
-        // target; such a call is never reached here.
-        bool reachable = os == LINUX ? codegen::is_dl_call(sym) : os == MACOS ? text::starts_with(sym, "_") : true;
+        // target; such a call is never reached here. macOS names begin with
+        // "_" and the dynamic loader is Linux's: a Windows import of either
+        // would keep the loader from starting the program.
+        bool foreign_to_windows = text::starts_with(sym, "_") || codegen::is_dl_call(sym);
+        bool reachable = os == LINUX   ? codegen::is_dl_call(sym)
+                         : os == MACOS ? text::starts_with(sym, "_")
+                                       : !foreign_to_windows;
         if (!reachable) return a.brk();
     }
     if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
-        a.ldr(16, DEPTH, 0);
+        if (os == LINUX) {
+            a.ldr(16, DEPTH, 0);
+        } else {
+            // Only Linux runs threads of its own, so the main thread's limit
+            // word serves.
+            a.adr_sym(16, "globals");
+            a.ldr(16, 16, 120);
+        }
         a.cmp_sp(16);
         a.b_cond(LO, stub(11, -1, -1, i.site, sites->list[i.site].op));
     }
@@ -86,9 +98,9 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     bool variadic = icall && os == MACOS && named >= 0;
-    // C code may use x18: a C call keeps it in the word above its stack
-    // arguments.
-    bool c_call = libsys || (icall && (i.name == "c" || named >= 0));
+    // C code may use x18 on Linux: a C call keeps it in the word above its
+    // stack arguments. Elsewhere x18 is the system's and never set here.
+    bool c_call = os == LINUX && (libsys || (icall && (i.name == "c" || named >= 0)));
     std::vector<Move> moves;
     std::vector<int64_t> extra;
     int64_t ni = 0, nf = 0;

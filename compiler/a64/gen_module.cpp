@@ -48,7 +48,16 @@ void Gen::prologue() {
     int64_t words = int64_t(saved.size()) + slots;
     frame = (8 * words + 15) / 16 * 16;
     if (8 * words > FRAME_LIMIT) return a.fail("a64: frame of " + std::to_string(frame) + " bytes is too large");
-    adjust_sp("sub", frame);
+    if (os == WINDOWS && frame > 4080) {
+        // Windows grows the stack one guard page at a time: a frame of more
+        // than a page touches each page on the way down.
+        for (int64_t left = frame; left > 0; left -= 4080) {
+            a.alu_ri("sub", SP, SP, std::min<int64_t>(left, 4080));
+            a.str(XZR, SP, 0);
+        }
+    } else {
+        adjust_sp("sub", frame);
+    }
     if (wrap < 0) save_saved(true);
 }
 
@@ -175,14 +184,17 @@ namespace {
 
 void entry_code(Asm& e, int64_t os) {
     e.mov_ri(FP, 0);
-    // The main thread's call-depth limit is global word 15; every thread
-    // keeps the address of its own limit word in x18.
-    e.adr_sym(DEPTH, "globals");
-    e.alu_ri("add", DEPTH, DEPTH, 120);
+    if (os == WINDOWS) return windows_entry(e);
     if (os == LINUX) {
+        // The main thread's call-depth limit is global word 15; every thread
+        // keeps the address of its own limit word in x18. On macOS and
+        // Windows x18 belongs to the system.
+        e.adr_sym(DEPTH, "globals");
+        e.alu_ri("add", DEPTH, DEPTH, 120);
         e.ldr(0, SP, 0);
         e.alu_ri("add", 1, SP, 8);
     }
+    // macOS: dyld passes argc and argv in x0 and x1.
     e.bl("rt.init");
     e.bl("main");
     e.mov_ri(0, 0);
@@ -200,7 +212,6 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
         if (!img.data_syms.has(sym)) codegen::add_str(img, sym, m.strs[i]);
     }
     SiteList sites{m.sites};
-    if (os != LINUX) return err(Fault{"a64: no entry code for the operating system " + std::to_string(os)});
     Asm e = new_asm();
     entry_code(e, os);
     auto er = e.resolve_labels();

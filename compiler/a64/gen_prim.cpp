@@ -38,6 +38,7 @@ void store_to(Asm& a, const Addr& m, int s, const std::string& nm) {
 }
 
 void system_call(Gen& g, const mir::Inst& i);
+void unmakeable(Gen& g, const std::string& name);
 void clone_thread(Gen& g, const mir::Inst& i);
 
 }  // namespace
@@ -208,7 +209,7 @@ void Gen::prim(const mir::Inst& i) {
         return put_gpr(i.dst, S2);
     }
     if (nm == "clone") return clone_thread(*this, i);
-    if (nm == "sigreturn") return a.fail("a64: the primitive sigreturn has no AArch64 code");
+    if (nm == "sigreturn") return unmakeable(*this, nm);
     if (nm == "restart") {
         parallel({move_of(16, i.a), move_of(0, i.b)});
         a.mov_rr(SP, 16);
@@ -242,10 +243,21 @@ void Gen::prim(const mir::Inst& i) {
 
 namespace {
 
+// A primitive the system has no code for stops the build: a program that
+// reached it would fail in a way nothing reports.
+void unmakeable(Gen& g, const std::string& name) {
+    g.a.fail("a64: the primitive " + name + " has no code for " + target_name(g.os));
+}
+
 void system_call(Gen& g, const mir::Inst& i) {
     Asm& a = g.a;
     int64_t os = g.os;
-    if (os == WINDOWS) return a.fail("a64: the primitive syscall has no Windows code");
+    // Every program holds the runtime's Linux and macOS branches, never
+    // taken on Windows: they stop at brk #0 should they ever be reached.
+    if (os == WINDOWS) {
+        a.brk();
+        return g.put_gpr(i.dst, 0);
+    }
     if (i.n > 7) return a.fail("a64: syscall with " + std::to_string(i.n) + " operands");
     const int regs[] = {os == MACOS ? 16 : 8, 0, 1, 2, 3, 4, 5};
     std::vector<Move> moves;
@@ -266,7 +278,7 @@ void system_call(Gen& g, const mir::Inst& i) {
 
 void clone_thread(Gen& g, const mir::Inst& i) {
     Asm& a = g.a;
-    if (g.os != LINUX) return a.fail("a64: the primitive clone has no code outside Linux");
+    if (g.os != LINUX) return unmakeable(g, "clone");
     g.parallel({g.move_of(1, i.a), g.move_of(4, i.b)});
     // CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM
     a.mov_ri(0, 0x50f00);

@@ -14,7 +14,6 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/switch_words.hpp"
-#include "obj/macho.hpp"
 
 namespace zyl::build {
 
@@ -66,8 +65,7 @@ void emit_with_image(const mir::Module& m, const std::string& file, const std::s
                      const std::string& target) {
     std::string name = macho_name(file);
     codegen::Image img = code_image(m, target);
-    codegen::Bytes image = image_make(img, name);
-    auto bytes = image.empty() ? obj::macho(img, name) : obj::macho_with(img, name, image);
+    auto bytes = image_executable(img, name, image_make(img, name));
     if (!bytes) {
         io::eprint("error[" + bytes.error().rule + "]: " + bytes.error().to_str());
         io::exit(2);

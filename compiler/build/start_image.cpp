@@ -64,6 +64,11 @@ codegen::Bytes image_run(const std::string& writer_bytes) {
     return done(image_list(codegen::Bytes(bytes->begin(), bytes->end())));
 }
 
+Result<codegen::Bytes, codegen::Fault> image_executable(const codegen::Image& img, const std::string& name,
+                                                        const codegen::Bytes& image) {
+    return obj::macho_with(img, name, image.empty() ? codegen::Bytes(16, 0) : image);
+}
+
 codegen::Bytes image_make(const codegen::Image& img, const std::string& name) {
     auto writer = obj::macho_with(img, name, image_request());
     if (!writer) return no_image("the image writer can't be linked: " + writer.error().to_str());

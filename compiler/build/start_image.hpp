@@ -6,7 +6,9 @@
 // means an executable without an image.
 #include <string>
 
+#include "codegen/fault.hpp"
 #include "codegen/image.hpp"
+#include "host/result.hpp"
 
 namespace zyl::build {
 
@@ -21,6 +23,11 @@ codegen::Bytes image_list(const codegen::Bytes& bytes);
 // The image of a program for "aarch64-macos", made by linking and running
 // its image writer; empty when there is none.
 codegen::Bytes image_make(const codegen::Image& img, const std::string& name);
+// The executable of the image route: linked with the image, or without one
+// with 16 zero bytes where the program looks for it, so that constants
+// ending like an image's count and magic are never taken for one.
+Result<codegen::Bytes, codegen::Fault> image_executable(const codegen::Image& img, const std::string& name,
+                                                        const codegen::Bytes& image);
 // The run part of image_make with the writer's bytes given: in a private
 // directory, the writer is created exclusively, run with the image file's
 // path, and both files are removed afterwards.

@@ -54,6 +54,8 @@ Generated generate_x64(const mir::Module& m) { return x64::generate(m, build_swi
 Generated generate_x64_windows(const mir::Module& m) { return x64::generate_windows(m, build_switches()); }
 
 Generated generate_a64(const mir::Module& m) { return a64::generate(m, a64::LINUX, build_switches()); }
+Generated generate_a64_macos(const mir::Module& m) { return a64::generate(m, a64::MACOS, build_switches()); }
+Generated generate_a64_windows(const mir::Module& m) { return a64::generate(m, a64::WINDOWS, build_switches()); }
 
 Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
     return obj::elf(img, elf_machine(t.back_end));
@@ -73,8 +75,13 @@ Written write_pe(const codegen::Image& img, const Target& t, const std::string&)
 Generator generator(BackEnd b, System s) {
     switch (b) {
     case BackEnd::X64: return s == System::Windows ? generate_x64_windows : generate_x64;
-    // The macOS and Windows entries of the AArch64 back end are still to come.
-    case BackEnd::A64: return s == System::Linux ? generate_a64 : nullptr;
+    case BackEnd::A64:
+        switch (s) {
+        case System::Linux: return generate_a64;
+        case System::Macos: return generate_a64_macos;
+        case System::Windows: return generate_a64_windows;
+        }
+        return nullptr;
     }
     return nullptr;
 }

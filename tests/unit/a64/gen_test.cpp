@@ -383,28 +383,54 @@ TEST(A64Gen, TrapStubsNameTheirTexts) {
     EXPECT_EQ(traps, 1);
 }
 
-TEST(A64Gen, EntryCodeAtOffsetZero) {
-    auto img = build(module_of("fn main() int\n  b0:\n    v0 int = const 0\n    return v0\n"));
-    ASSERT_TRUE(img.ok()) << img.error().message;
-    EXPECT_EQ(img->entry, 0);
-    std::vector<uint32_t> w;
-    for (size_t k = 0; k < 40; k += 4)
-        w.push_back(uint32_t(img->code[k]) | uint32_t(img->code[k + 1]) << 8 | uint32_t(img->code[k + 2]) << 16 |
-                    uint32_t(img->code[k + 3]) << 24);
-    auto lines = disasm(w);
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[0], "mov x29, #0");
-    // x18 points at the main thread's call-depth word, global word 15.
-    EXPECT_EQ(lines[1].rfind("adrp x18", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2], "add x18, x18, #120");
-    EXPECT_EQ(lines[3], "ldr x0, [sp]");
-    EXPECT_EQ(lines[4], "add x1, sp, #8");
-    EXPECT_EQ(lines[7], "mov x0, #0");
-    EXPECT_EQ(lines[9], "brk #0");
-    std::vector<std::string> syms;
-    for (const auto& r : img->relocs)
-        if (r.at < 40) syms.push_back(r.sym);
-    EXPECT_EQ(syms, (std::vector<std::string>{"globals", "rt.init", "main", "rt.exit"}));
+TEST(A64Gen, EntryCodeOfEachSystem) {
+    mir::Module m = module_of("fn main() int\n  b0:\n    v0 int = const 0\n    return v0\n");
+    struct Case {
+        int64_t os;
+        std::vector<std::string> code;  // "adrp" stands for any adrp line
+        std::vector<std::string> syms;
+    } cases[] = {
+        // x18 points at the main thread's call-depth word, global word 15;
+        // argc and argv lie on the initial stack.
+        {a64::LINUX,
+         {"mov x29, #0", "adrp", "add x18, x18, #120", "ldr x0, [sp]", "add x1, sp, #8", "bl", "bl", "mov x0, #0",
+          "bl", "brk #0"},
+         {"globals", "rt.init", "main", "rt.exit"}},
+        // dyld passes argc and argv in x0 and x1; x18 is the system's.
+        {a64::MACOS,
+         {"mov x29, #0", "bl", "bl", "mov x0, #0", "bl", "brk #0"},
+         {"rt.init", "main", "rt.exit"}},
+        // Two zero words for the arguments; ExitProcess should rt.exit return.
+        {a64::WINDOWS,
+         {"mov x29, #0", "sub sp, sp, #16", "mov x16, #0", "str x16, [sp]", "str x16, [sp, #8]", "mov x0, #0",
+          "mov x1, sp", "bl", "bl", "mov x0, #0", "bl", "adrp", "add x16, x16, #0", "ldr x16, [x16]", "blr x16",
+          "brk #0"},
+         {"rt.init", "main", "rt.exit", "imp:ExitProcess", "imp:ExitProcess"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(a64::target_name(c.os));
+        auto img = a64::generate(m, c.os, mir::OptSwitches{});
+        ASSERT_TRUE(img.ok()) << img.error().message;
+        EXPECT_EQ(img->entry, 0);
+        int64_t len = 4 * int64_t(c.code.size());
+        std::vector<uint32_t> w;
+        for (int64_t k = 0; k < len; k += 4)
+            w.push_back(uint32_t(img->code[k]) | uint32_t(img->code[k + 1]) << 8 | uint32_t(img->code[k + 2]) << 16 |
+                        uint32_t(img->code[k + 3]) << 24);
+        auto lines = disasm(w);
+        ASSERT_EQ(lines.size(), c.code.size()) << joined(lines);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const std::string& want = c.code[k];
+            bool prefix = want == "adrp" || want == "bl";
+            EXPECT_TRUE(prefix ? lines[k].rfind(want + " ", 0) == 0 : lines[k] == want) << k << ": " << lines[k];
+        }
+        // main follows the entry code directly.
+        EXPECT_EQ(img->funcs.get_or("main", -1), len);
+        std::vector<std::string> syms;
+        for (const auto& r : img->relocs)
+            if (r.at < len) syms.push_back(r.sym);
+        EXPECT_EQ(syms, c.syms);
+    }
 }
 
 TEST(A64Gen, KernelNamesTakeTheKernelsCode) {
@@ -737,17 +763,18 @@ TEST(A64Gen, FloatBitPrimitives) {
 
 // The primitives a system can't make, and the faults of a primitive's own
 // operands, stop the build with an internal error instead of code that
-// would fail at run time.
+// would fail at run time. (A system call on Windows is a brk: every program
+// holds the runtime's branches for the other systems.)
 TEST(A64Gen, PrimitivesThatStopTheBuild) {
     struct Case {
         const char* call;
         int64_t os;
         const char* message;
     } cases[] = {
-        {"syscall(v0, v1)", a64::WINDOWS, "a64: the primitive syscall has no Windows code"},
-        {"clone(v0, v1)", a64::MACOS, "a64: the primitive clone has no code outside Linux"},
-        {"clone(v0, v1)", a64::WINDOWS, "a64: the primitive clone has no code outside Linux"},
-        {"sigreturn()", a64::LINUX, "a64: the primitive sigreturn has no AArch64 code"},
+        {"clone(v0, v1)", a64::MACOS, "a64: the primitive clone has no code for aarch64-macos"},
+        {"clone(v0, v1)", a64::WINDOWS, "a64: the primitive clone has no code for aarch64-windows"},
+        {"sigreturn()", a64::LINUX, "a64: the primitive sigreturn has no code for aarch64-linux"},
+        {"sigreturn()", a64::MACOS, "a64: the primitive sigreturn has no code for aarch64-macos"},
         {"nope(v0)", a64::LINUX, "a64: unknown primitive nope"},
         {"load64(v0, v1) +18", a64::LINUX, "a64: primitive load64 scales its index by 4, not by its width of 8 bytes"},
         {"store8(v0, v1, v1) +3", a64::LINUX, "a64: primitive store8 scales its index by 8, not by its width of 1 bytes"},
@@ -757,6 +784,91 @@ TEST(A64Gen, PrimitivesThatStopTheBuild) {
         auto img = func_for(module_of(prim_fn(c.call)), c.os);
         ASSERT_FALSE(img.ok()) << c.call;
         EXPECT_EQ(img.error().message, c.message) << c.call;
+    }
+}
+
+// Calls of other systems' functions compile to brk #0, since the runtime
+// holds them behind tests of the target; the rest go through import slots.
+// Outside Linux x18 is never touched: the depth check reads global word 15.
+TEST(A64Gen, SystemCallsOfEachTarget) {
+    auto call_fn = [](const std::string& callee) {
+        return "fn f(v0 int, v1 int) int\n  b0(v0 int, v1 int):\n    v2 int = call " + callee +
+               "(v0, v1)\n    return v2\n"
+               "fn main() int\n  b0:\n    v0 int = const 1\n    v1 int = call f(v0, v0)\n    return v1\n";
+    };
+    struct Case {
+        const char* callee;
+        int64_t os;
+        bool imported;
+    } cases[] = {
+        {"libsys._write", a64::MACOS, true},       {"libsys.WriteFile", a64::MACOS, false},
+        {"libsys.dlopen", a64::MACOS, false},      {"libsys.WriteFile", a64::WINDOWS, true},
+        {"libsys._write", a64::WINDOWS, false},    {"libsys.dlsym", a64::WINDOWS, false},
+        {"libsys.dlsym", a64::LINUX, true},        {"libsys.WriteFile", a64::LINUX, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.callee) + " for " + a64::target_name(c.os));
+        auto img = func_for(module_of(call_fn(c.callee)), c.os);
+        ASSERT_TRUE(img.ok()) << img.error().message;
+        auto lines = disasm(words_of(*img, "f"));
+        std::string sym = std::string(c.callee).substr(7);
+        EXPECT_EQ(img->imports, c.imported ? std::vector<std::string>{sym} : std::vector<std::string>{});
+        EXPECT_EQ(has_run(lines, {"ldr x16, [x16]", "blr x16"}), c.imported) << joined(lines);
+        EXPECT_EQ(count_prefix(lines, "brk #0"), c.imported ? 0 : 1) << joined(lines);
+        // Only Linux keeps x18 across a C call.
+        EXPECT_EQ(joined(lines).find("x18") != std::string::npos, c.imported && c.os == a64::LINUX) << joined(lines);
+    }
+    // A system call on Windows stops at brk #0.
+    auto win = func_for(module_of(prim_fn("syscall(v0, v1)")), a64::WINDOWS);
+    ASSERT_TRUE(win.ok()) << win.error().message;
+    auto wl = disasm(words_of(*win, "f"));
+    EXPECT_EQ(count_prefix(wl, "brk #0"), 1) << joined(wl);
+    EXPECT_EQ(count_prefix(wl, "svc"), 0) << joined(wl);
+
+    // The stack-depth check of a recursive call.
+    mir::Module rec = module_of(call_fn("f"));
+    rec.funcs[0].blocks[0].insts[0].site = int64_t(rec.sites.size());
+    rec.sites.push_back(mir::Site{"test.trap", mir::SiteKind::Call, "f", 1, 1, "f", 0, -1});
+    for (int64_t os : {a64::LINUX, a64::MACOS, a64::WINDOWS}) {
+        SCOPED_TRACE(a64::target_name(os));
+        auto img = func_for(rec, os);
+        ASSERT_TRUE(img.ok()) << img.error().message;
+        auto lines = disasm(words_of(*img, "f"));
+        std::vector<std::string> check = os == a64::LINUX
+                                              ? std::vector<std::string>{"ldr x16, [x18]", "cmp sp, x16"}
+                                              : std::vector<std::string>{"adrp x16, #0", "ldr x16, [x16, #120]",
+                                                                         "cmp sp, x16"};
+        EXPECT_TRUE(has_run(lines, check)) << joined(lines);
+    }
+}
+
+// Windows grows the stack a guard page at a time: a frame of more than a
+// page stores to each page it lowers sp over.
+TEST(A64Gen, WindowsTouchesEachPageOfALargeFrame) {
+    std::ostringstream t;
+    t << "fn f(v0 int) int\n  b0(v0 int):\n";
+    // More loaded values live across a call than registers hold: they take
+    // slots, 8 bytes each.
+    const int n = 700;
+    for (int k = 1; k <= n; ++k) t << "    v" << k << " int = load v0 +" << 8 * k << "\n";
+    t << "    v" << n + 1 << " int = call g()\n";
+    for (int k = 1; k <= n; ++k) t << "    v" << n + 1 + k << " int = add v" << n + k << ", v" << k << "\n";
+    t << "    return v" << 2 * n + 1 << "\n";
+    t << "fn g() int\n  b0:\n    v0 int = const 1\n    return v0\n";
+    t << "fn main() int\n  b0:\n    v0 int = const 0\n    v1 int = call f(v0)\n    return v1\n";
+    mir::Module m = module_of(t.str());
+    for (int64_t os : {a64::LINUX, a64::WINDOWS}) {
+        SCOPED_TRACE(a64::target_name(os));
+        auto img = func_for(m, os);
+        ASSERT_TRUE(img.ok()) << img.error().message;
+        auto lines = disasm(words_of(*img, "f"));
+        int subs = 0, touches = 0;
+        for (size_t k = 0; k + 1 < lines.size() && k < 12; ++k) {
+            if (lines[k].rfind("sub sp, sp, #", 0) == 0) subs += 1;
+            if (lines[k] == "str xzr, [sp]") touches += 1;
+        }
+        EXPECT_GE(subs, 2) << joined(lines);
+        EXPECT_EQ(touches, os == a64::WINDOWS ? subs : 0) << joined(lines);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "main/cmd_build.hpp"
 #include "main/prepare_run.hpp"
 #include "mir/ir/mir_read.hpp"
+#include "obj/link.hpp"
 
 using namespace zyl;
 using namespace zyl::build;
@@ -605,17 +606,33 @@ TEST(Targets, HostDetection) {
     EXPECT_EQ(exe_suffix("aarch64-macos"), "");
 }
 
-TEST(Targets, OnlyTargetsWithABackEndWrite) {
+TEST(Targets, EveryTargetOfTheTableWrites) {
     mir::Module m = program(0, "");
     std::string hex = executable_hex(m, "a.zyl", "x86_64-linux");
-    EXPECT_EQ(hex.substr(0, 8), "7f454c46");
     EXPECT_EQ(hex.find('\n'), 128u);
-    // e_machine, bytes 18 and 19: 62 for x86-64, 183 for AArch64.
-    EXPECT_EQ(hex.substr(36, 4), "3e00");
-    std::string a64 = executable_hex(m, "a.zyl", "aarch64-linux");
-    EXPECT_EQ(a64.substr(0, 8), "7f454c46");
-    EXPECT_EQ(a64.substr(36, 4), "b700");
-    for (const char* target : {"aarch64-macos", "x86_64-linux ", "X86_64-linux"})
+    // The file's magic and where its machine field lies (in bytes).
+    struct Case {
+        const char* target;
+        const char* magic;
+        size_t machine_at;
+        const char* machine;
+    } cases[] = {
+        // ELF e_machine: 62 for x86-64, 183 for AArch64.
+        {"x86_64-linux", "7f454c46", 18, "3e00"},
+        {"aarch64-linux", "7f454c46", 18, "b700"},
+        // Mach-O cputype: arm64.
+        {"aarch64-macos", "cffaedfe", 4, "0c000001"},
+        // PE machine after the "PE\0\0" signature at 0x80.
+        {"x86_64-windows", "4d5a", 0x84, "6486"},
+        {"aarch64-windows", "4d5a", 0x84, "64aa"},
+    };
+    for (const Case& c : cases) {
+        std::string h = obj::hex(executable_list(m, "src/app.zyl", c.target));
+        h.erase(std::remove(h.begin(), h.end(), '\n'), h.end());
+        EXPECT_EQ(h.substr(0, std::string(c.magic).size()), c.magic) << c.target;
+        EXPECT_EQ(h.substr(2 * c.machine_at, std::string(c.machine).size()), c.machine) << c.target;
+    }
+    for (const char* target : {"x86_64-linux ", "X86_64-linux", "aarch64-darwin"})
         EXPECT_EXIT(executable_list(m, "a.zyl", target), ::testing::ExitedWithCode(2),
                     "error\\[native.build.3\\]: unknown target `" + std::string(target) + "`") << target;
 }

@@ -7,8 +7,10 @@
 #include "build/compile.hpp"
 #include "build/start_image.hpp"
 #include "build/target.hpp"
+#include "codegen/image_tables.hpp"
 #include "fixture.hpp"
 #include "host/sys.hpp"
+#include "obj/macho.hpp"
 
 using namespace zyl;
 using namespace zyl::build;
@@ -109,4 +111,57 @@ TEST(StartImage, OnlyAMacosHostAsksForAnImage) {
     EXPECT_EQ(macho_name("dir/sub/tool.zyl"), "tool");
     EXPECT_EQ(macho_name("a.zyl.zyl"), "a");
     EXPECT_EQ(macho_name("prog"), "prog");
+}
+
+namespace {
+
+// The file offset at which a Mach-O file's __LINKEDIT segment starts: the
+// globals begin right after the bytes before it.
+size_t linkedit_offset(const codegen::Bytes& f) {
+    auto le = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int i = 0; i < n; i++) v |= uint64_t(f.at(at + size_t(i))) << (8 * i);
+        return v;
+    };
+    size_t at = 32;
+    for (uint64_t k = 0, n = le(16, 4); k < n; k++) {
+        if (le(at, 4) == 0x19 && std::string(reinterpret_cast<const char*>(&f[at + 8])) == "__LINKEDIT")
+            return size_t(le(at + 40, 8));
+        at += size_t(le(at + 4, 4));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A program looks for its image in the 16 bytes before the globals. Linked
+// without one, those bytes are zeros even when the constants end exactly
+// like an image (a count of 0 and the magic).
+TEST(StartImage, WithoutAnImageTheWordsBeforeTheGlobalsAreZero) {
+    codegen::Image img = codegen::new_image();
+    for (uint32_t w : {0xD503201Fu, 0xD65F03C0u})
+        for (int i = 0; i < 4; i++) img.code.push_back(uint8_t(w >> (8 * i)));
+    img.funcs.set("main", 0);
+    // The constants start at 832 and end with the executable segment.
+    img.data = framed(2 * 16384 - 832 - 8, "ZYLIMG01");
+    auto plain = obj::macho(img, "p");
+    ASSERT_TRUE(plain.ok()) << plain.error().to_str();
+    size_t end = linkedit_offset(*plain);
+    ASSERT_EQ(end, 2u * 16384);
+    EXPECT_EQ(codegen::Bytes(plain->begin() + long(end - 16), plain->begin() + long(end)), framed(8, "ZYLIMG01"));
+    struct Row {
+        codegen::Bytes image;
+        codegen::Bytes before;  // the 16 bytes before the globals
+    } rows[] = {
+        {{}, codegen::Bytes(16, 0)},
+        {framed(40, "ZYLIMG01"), framed(8, "ZYLIMG01")},
+    };
+    for (const Row& r : rows) {
+        auto f = image_executable(img, "p", r.image);
+        ASSERT_TRUE(f.ok()) << f.error().to_str();
+        size_t link = linkedit_offset(*f);
+        ASSERT_GE(link, 16u);
+        EXPECT_EQ(codegen::Bytes(f->begin() + long(link - 16), f->begin() + long(link)), r.before)
+            << r.image.size();
+    }
 }

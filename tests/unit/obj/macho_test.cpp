@@ -4,6 +4,7 @@
 // here apart from the compiler's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "built_program.hpp"
 #include "obj/macho.hpp"
 
 using namespace zyl;
@@ -430,4 +432,49 @@ TEST(Macho, LlvmReadsIt) {
     for (const char* want : {"__DATA", "__bss", "libSystem", "_write", "_exit"})
         EXPECT_NE(bind.find(want), std::string::npos) << want << "\n" << bind;
     for (const char* want : {"rt.init", "main"}) EXPECT_NE(syms.find(want), std::string::npos) << want << "\n" << syms;
+}
+
+// Real programs built for aarch64-macos, read back: the header and
+// commands, the segments, the entry words, the first bind and the
+// signature, named after the program, whose every page hash checks.
+TEST(Macho, RealProgramsBuildForMacos) {
+    for (const built::Source& c : built::PROGRAMS) {
+        SCOPED_TRACE(c.name);
+        Bytes f = built::program(c, "aarch64-macos");
+        if (f.empty()) continue;
+        Read r = read(f);
+        EXPECT_EQ(r.magic, 0xFEEDFACFu);
+        EXPECT_EQ(r.cputype, 0x100000Cu);
+        EXPECT_EQ(r.filetype, 2u);
+        EXPECT_EQ(r.flags, 0x200085u);
+        // Every program imports from the system library.
+        EXPECT_EQ(r.ncmds, 12u);
+        EXPECT_EQ(r.sizeofcmds, 832u);
+        EXPECT_EQ(r.segs.at("__PAGEZERO").size, 0x100000000u);
+        const Segment& text = r.segs.at("__TEXT");
+        EXPECT_EQ(text.addr, uint64_t(obj::MACHO_BASE));
+        ASSERT_EQ(text.sections.size(), 2u);
+        EXPECT_EQ(text.sections[0].name, "__text");
+        EXPECT_EQ(text.sections[1].name, "__const");
+        EXPECT_EQ(text.sections[0].offset, 864u);
+        EXPECT_TRUE(r.segs.count("__DATA") && r.segs.count("__LINKEDIT"));
+        for (uint64_t cmd : {0x80000028u, 0x32u})
+            EXPECT_NE(std::find(r.cmds.begin(), r.cmds.end(), cmd), r.cmds.end()) << std::hex << cmd;
+        EXPECT_EQ(r.dylinker, "/usr/lib/dyld");
+        EXPECT_EQ(r.dylib, "/usr/lib/libSystem.B.dylib");
+        EXPECT_EQ(r.entry, 864u);
+        built::expect_words(f, 864, {built::MOV_X29_0, built::BL, built::BL, built::MOV_X0_0, built::BL,
+                                     built::BRK_0});
+        // Import 0 goes to the slot after the 72 global words: offset 576.
+        ASSERT_GT(r.bind_size, 2u);
+        EXPECT_EQ(f[r.bind_off], 0x11);
+        EXPECT_EQ(f[r.bind_off + 1], 0x40);
+        size_t end = r.bind_off + 2;
+        while (f.at(end) != 0) end++;
+        std::string first(f.begin() + long(r.bind_off + 2), f.begin() + long(end));
+        EXPECT_EQ(first[0], '_') << first;
+        EXPECT_EQ(Bytes(f.begin() + long(end + 1), f.begin() + long(end + 5)), (Bytes{0x51, 0x72, 0xC0, 0x04}));
+        EXPECT_EQ(r.sig.ident, c.name);
+        EXPECT_TRUE(r.sig.hashes_check);
+    }
 }

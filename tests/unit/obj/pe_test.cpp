@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "built_program.hpp"
 #include "codegen/image_tables.hpp"
 #include "obj/pe.hpp"
 
@@ -306,6 +307,67 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
             continue;
         }
         EXPECT_EQ(pe_dll_of(name), it->second) << name;
+    }
+}
+
+}  // namespace
+
+// Real programs built for aarch64-windows: an Arm64 console executable whose
+// first import is kernel32's ExitProcess, whose entry starts the runtime on
+// an empty argument vector and ends through that import, and whose globals
+// start on a page.
+namespace {
+
+// The address an adrp/add pair at file offset `at` forms, the pair at
+// virtual address pc.
+int64_t adrp_add(const Bytes& f, int64_t at, int64_t pc) {
+    uint32_t adrp = built::word(f, size_t(at)), add = built::word(f, size_t(at + 4));
+    int64_t pages = int64_t(((adrp >> 29) & 3) | (((adrp >> 5) & 0x7FFFF) << 2));
+    if (pages & (int64_t(1) << 20)) pages -= int64_t(1) << 21;
+    return (pc & ~int64_t(0xFFF)) + pages * 4096 + ((add >> 10) & 0xFFF);
+}
+
+TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
+    for (const built::Source& c : built::PROGRAMS) {
+        SCOPED_TRACE(c.name);
+        Bytes f = built::program(c, "aarch64-windows");
+        if (f.empty()) continue;
+        EXPECT_EQ(u(f, 0, 2), 0x5A4D);
+        EXPECT_EQ(u(f, 0x84, 2), 0xAA64);
+        ASSERT_EQ(u(f, 0x86, 2), 4);
+        ASSERT_EQ(sec_name(f, 0), ".text");
+        ASSERT_EQ(sec_name(f, 2), ".idata");
+        ASSERT_EQ(sec_name(f, 3), ".bss");
+        // The globals are the start of .bss.
+        EXPECT_EQ(u(f, sec(3) + 12, 4) % 4096, 0);
+        // The first DLL is KERNEL32.dll and its first name ExitProcess.
+        int64_t idata_rva = u(f, sec(2) + 12, 4), idata = u(f, sec(2) + 20, 4);
+        auto file_of = [&](int64_t rva) { return rva - idata_rva + idata; };
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[size_t(file_of(u(f, idata + 12, 4)))])),
+                  "KERNEL32.dll");
+        int64_t lookup = file_of(u(f, idata, 4));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[size_t(file_of(u(f, lookup, 4)) + 2)])),
+                  "ExitProcess");
+        int64_t first_slot = u(f, idata + 16, 4);
+
+        int64_t entry = u(f, OPT + 16, 4);
+        int64_t text_rva = u(f, sec(0) + 12, 4), text = u(f, sec(0) + 20, 4);
+        int64_t at = entry - text_rva + text;
+        built::expect_words(f, size_t(at),
+                            {built::MOV_X29_0,
+                             {0xD10043FF, built::ALL},  // sub sp, sp, #16
+                             {0xD2800010, built::ALL},  // mov x16, #0
+                             {0xF90003F0, built::ALL},  // str x16, [sp]
+                             {0xF90007F0, built::ALL},  // str x16, [sp, #8]
+                             built::MOV_X0_0,
+                             {0x910003E1, built::ALL},  // mov x1, sp
+                             built::BL, built::BL, built::MOV_X0_0, built::BL,
+                             {0x90000010, 0x9F00001F},  // adrp x16
+                             {0x91000210, 0xFFC003FF},  // add x16, x16, #lo
+                             {0xF9400210, built::ALL},  // ldr x16, [x16]
+                             {0xD63F0200, built::ALL},  // blr x16
+                             built::BRK_0});
+        EXPECT_EQ(adrp_add(f, at + 44, PE_BASE + entry + 44), PE_BASE + first_slot);
     }
 }
 
