@@ -1,7 +1,10 @@
 // Methods of a channel value: each one runtime call. A channel carries one
-// word per value: a str as itself, anything else in its present-optional
-// form, so the word 0 is "no value" and a receive gives an optional.
+// word per value, never 0, so the word 0 is "no value" and a receive gives
+// an optional: a str as itself, an integer-like value as 2v + 1 when it
+// fits in 63 bits (its box otherwise, always even), anything else in its
+// present-optional form. The tagged word spares a box per value sent.
 #include "mir/lower/control.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/oscalls.hpp"
@@ -16,7 +19,30 @@ namespace {
 
 const std::string& RULE_CHAN = rules::code(Rule::conc_share_4);
 
+// Ints, chars, sized integers and plain enums: carried as tagged words.
+bool tagged_elem(Lower& lw, const Ty& e) {
+    return tag_in(e, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (e.tag == TyTag::Enum && is_flat(lw, e.n));
+}
+
 }  // namespace
+
+int64_t chan_word(Lower& lw, const Val& v) {
+    if (v.ty.tag == TyTag::Str) return v.id;
+    if (tagged_elem(lw, v.ty)) return lw.call("rt.chan_word", {v.id}, Ty::Int());
+    return present(lw, v).id;
+}
+
+int64_t chan_opt(Lower& lw, int64_t w, const Ty& e) {
+    Ty o = Ty::Opt(e);
+    if (tagged_elem(lw, e)) return lw.call("rt.chan_opt", {w}, o);
+    return lw.op(Opcode::Copy, {w}, o);
+}
+
+int64_t chan_value(Lower& lw, int64_t w, const Ty& e) {
+    if (!tagged_elem(lw, e)) return unwrap_word(lw, Val{w, Ty::Opt(e)});
+    if (e.tag == TyTag::Enum) return lw.op(Opcode::Copy, {lw.call("rt.chan_unword", {w}, Ty::Int())}, e);
+    return lw.call("rt.chan_unword", {w}, e);
+}
 
 std::optional<Ty> chan_type_of(Lower& lw, const std::vector<ast::TypeRef>& targs) {
     if (targs.size() != 1) return std::nullopt;
@@ -84,22 +110,21 @@ OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const
         if (!v) return std::nullopt;
         if (!same_ty(v->ty, e))
             return lw.unsupported(pos, "`send` of `" + v->ty.name() + "` on `" + r.ty.name() + "`");
-        int64_t w = lw.copy_if_place(args[0].value, *v);
-        if (e.tag != TyTag::Str) w = present(lw, Val{w, e}).id;
+        int64_t w = chan_word(lw, Val{lw.copy_if_place(args[0].value, *v), e});
         trap_if_message(lw, lw.call("rt.chan_send", {r.id, w}, Ty::Int()), RULE_CHAN, pos);
         return Val{-1, Ty::Unit()};
     }
     if (name == "recv" && args.empty()) {
-        int64_t x = lw.call("rt.chan_recv", {r.id}, o);
+        int64_t x = lw.call("rt.chan_recv", {r.id}, Ty::Int());
         chan_none_check(lw, x, pos);
-        return Val{x, o};
+        return Val{chan_opt(lw, x, e), o};
     }
-    if (name == "try_recv" && args.empty()) return Val{lw.call("rt.chan_try_recv", {r.id}, o), o};
+    if (name == "try_recv" && args.empty()) return Val{chan_opt(lw, lw.call("rt.chan_try_recv", {r.id}, Ty::Int()), e), o};
     if (name == "recv_for" && args.size() == 1) {
         auto ms = lw.lower_value(args[0].value, Ty::Int());
         if (!ms) return std::nullopt;
         if (ms->ty.tag != TyTag::Int) return lw.unsupported(pos, "`recv_for` of `" + ms->ty.name() + "`");
-        return Val{lw.call("rt.chan_recv_for", {r.id, ms->id}, o), o};
+        return Val{chan_opt(lw, lw.call("rt.chan_recv_for", {r.id, ms->id}, Ty::Int()), e), o};
     }
     if (name == "close" && args.empty()) {
         trap_if_message(lw, lw.call("rt.chan_close", {r.id}, Ty::Int()), RULE_CHAN, pos);
@@ -113,12 +138,11 @@ bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::
                            const ast::Pos& pos) {
     if (mutable_ || c.ty.tag != TyTag::Chan) return false;
     const Ty e = c.ty.e();
-    Ty o = Ty::Opt(e);
     int64_t head = lw.new_block();
     lw.jump(head, {});
     lw.cur = head;
     loop_poll(lw, pos);
-    int64_t v = lw.call("rt.chan_recv", {c.id}, o);
+    int64_t v = lw.call("rt.chan_recv", {c.id}, Ty::Int());
     int64_t inside = lw.new_block(), exit = lw.new_block(), check = lw.new_block();
     lw.branch(lw.op(Opcode::Ne, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, check, {});
     lw.seal(check);
@@ -127,7 +151,7 @@ bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::
     lw.jump(exit, {});
     lw.seal(inside);
     lw.cur = inside;
-    lw.declare(var, e, unwrap_word(lw, Val{v, o}));
+    lw.declare(var, e, chan_value(lw, v, e));
     loop_back(lw, body, head, exit, pos);
     lw.pop_scope();
     return true;

@@ -4,6 +4,7 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/oscalls.hpp"
 #include "mir/lower/subsystems.hpp"
 #include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
@@ -50,8 +51,7 @@ std::optional<int64_t> send_word(Lower& lw, const Val& c, const ast::Expr& value
         uniq_move(lw, value);
     else
         w = lw.copy_if_place(value, *v);
-    if (e.tag != TyTag::Str) w = present(lw, Val{w, e}).id;
-    return w;
+    return chan_word(lw, Val{w, e});
 }
 
 }  // namespace
@@ -114,9 +114,8 @@ void lower_select(Lower& lw, const ast::Stmt::Select& s) {
         lw.cur = match;
         lw.push_scope();
         if (const auto* rv = std::get_if<ast::SelectOp::Recv>(&arm.op.v)) {
-            Ty o = Ty::Opt(ac.elem);
-            int64_t got = lw.call("rt.sel_got", {table, lw.konst(ac.code, Ty::Int())}, o);
-            int64_t v = unwrap_word(lw, Val{got, o});
+            int64_t got = lw.call("rt.sel_got", {table, lw.konst(ac.code, Ty::Int())}, Ty::Int());
+            int64_t v = chan_value(lw, got, ac.elem);
             if (rv->var != "_") {
                 lw.declare(rv->var, ac.elem, v);
                 uniq_declared(lw, rv->var);

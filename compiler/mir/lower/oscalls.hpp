@@ -18,6 +18,11 @@ std::optional<Ty> chan_type_of(Lower& lw, const std::vector<ast::TypeRef>& targs
 OptVal lower_chan_new(Lower& lw, const std::vector<ast::TypeRef>& targs, const std::vector<ast::Arg>& args,
                       const ast::Pos& pos);
 void chan_none_check(Lower& lw, int64_t v, const ast::Pos& pos);
+// The word a channel carries for a value, and back: the received word as
+// the element's optional, or (known present) as the element itself.
+int64_t chan_word(Lower& lw, const Val& v);
+int64_t chan_opt(Lower& lw, int64_t w, const Ty& e);
+int64_t chan_value(Lower& lw, int64_t w, const Ty& e);
 // `for` over a type with a `next` method (lower_iter.cpp).
 bool lower_iter_for(Lower& lw, const std::string& var, const ast::Expr& iter, const Val& s,
                     const std::vector<ast::Stmt>& body, bool mutable_, const ast::Pos& pos);
