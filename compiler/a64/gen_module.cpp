@@ -234,6 +234,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
         if (!r.ok()) return err(r.error());
     }
     codegen::add_call_table(img, m);
+    codegen::settle_weak_imports(img);
     return img;
 }
 

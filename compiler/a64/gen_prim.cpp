@@ -2,6 +2,7 @@
 // atomics (LSE, sequentially consistent), the globals area, registers and
 // stack for the collector and the scheduler, and float bit casts.
 #include "a64/gen.hpp"
+#include "codegen/image_tables.hpp"
 #include "host/text.hpp"
 
 namespace zyl::a64 {
@@ -71,6 +72,12 @@ void Gen::prim(const mir::Inst& i) {
     if (text::starts_with(nm, "fn_addr:")) {
         int d = out_gpr(i.dst, S1);
         a.adr_sym(d, nm.substr(8));
+        return put_gpr(i.dst, d);
+    }
+    if (text::starts_with(nm, "import_addr:")) {
+        int d = out_gpr(i.dst, S1);
+        a.adr_sym(d, codegen::weak_import_sym(nm.substr(12)));
+        a.ldr(d, d, 0);
         return put_gpr(i.dst, d);
     }
     if (nm == "load64" || nm == "load8") {

@@ -1,5 +1,6 @@
 #include "codegen/image_tables.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "codegen/const_arith.hpp"
@@ -50,6 +51,26 @@ int64_t import_slot(Image& img, const std::string& name) {
         if (img.imports[k] == name) return int64_t(k);
     img.imports.push_back(name);
     return int64_t(img.imports.size()) - 1;
+}
+
+std::string weak_import_sym(const std::string& name) { return "imp?:" + name; }
+
+void settle_weak_imports(Image& img) {
+    const std::string weak = weak_import_sym("");
+    for (Reloc& r : img.relocs) {
+        if (!text::starts_with(r.sym, weak)) continue;
+        std::string name = r.sym.substr(weak.size());
+        if (std::find(img.imports.begin(), img.imports.end(), name) != img.imports.end()) {
+            r.sym = "imp:" + name;
+            continue;
+        }
+        if (!img.data_syms.has("d:zero")) {
+            align(img.data, 8);
+            img.data_syms.set("d:zero", int64_t(img.data.size()));
+            put_u64(img.data, 0);
+        }
+        r.sym = "d:zero";
+    }
 }
 
 bool has_params(const mir::Module& m, const std::string& name) {

@@ -15,6 +15,10 @@ std::string float_sym(double x);
 void add_float(Image& img, double x);
 bool is_dl_call(const std::string& name);
 int64_t import_slot(Image& img, const std::string& name);
+// A reference to "imp?:NAME" reads the import slot of NAME when something
+// else made the image import it, else a zero word: it never adds an import.
+std::string weak_import_sym(const std::string& name);
+void settle_weak_imports(Image& img);
 void align(Bytes& bytes, int64_t n);
 void put_u64(Bytes& bytes, int64_t v);
 Bytes utf8(const std::string& s);

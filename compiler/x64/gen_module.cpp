@@ -221,6 +221,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
         if (!r.ok()) return err(r.error());
     }
     codegen::add_call_table(img, m);
+    codegen::settle_weak_imports(img);
     return img;
 }
 

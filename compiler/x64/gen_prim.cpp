@@ -1,4 +1,5 @@
 // Primitives: raw memory, system calls, atomics, frames, threads, globals.
+#include "codegen/image_tables.hpp"
 #include "host/text.hpp"
 #include "x64/gen.hpp"
 
@@ -10,6 +11,11 @@ void Gen::prim(const mir::Inst& i) {
     if (text::starts_with(nm, "fn_addr:")) {
         Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym(nm.substr(8), 0));
+        return put_gpr(i.dst, d);
+    }
+    if (text::starts_with(nm, "import_addr:")) {
+        Reg d = out_gpr(i.dst, RAX);
+        a.mov_rm(d, at_sym(codegen::weak_import_sym(nm.substr(12)), 0));
         return put_gpr(i.dst, d);
     }
     if (nm == "load64" || nm == "load8") {

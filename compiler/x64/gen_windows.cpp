@@ -156,6 +156,7 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
         if (!r.ok()) return err(r.error());
     }
     codegen::add_call_table(img, m);
+    codegen::settle_weak_imports(img);
     return img;
 }
 

@@ -20,7 +20,7 @@ const OrderedMap<std::string, std::string>& PRIMS() {
             {"atomic_cas", "int"},    {"sp", "int"},          {"clone", "int"},
             {"restart", "unit"},      {"sigreturn", "unit"},  {"win_arg0", "int"},
             {"import_call", "int"},   {"fn_addr", "int"},     {"gc_regs", "int"},
-            {"globals_end", "int"},
+            {"globals_end", "int"},   {"import_addr", "int"},
         };
         for (const auto& r : rows)
             m.set(r[0], r[1]);
@@ -42,7 +42,7 @@ Ty prim_ty(const std::string& name) {
 }  // namespace
 
 OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args) {
-    bool symbolic = name == "import_call" || name == "fn_addr";
+    bool symbolic = name == "import_call" || name == "fn_addr" || name == "import_addr";
     std::string symbol;
     Ids ops;
     for (size_t k = 0; k < args.size(); k++) {
@@ -58,7 +58,7 @@ OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg
     }
     if (name == "import_call") return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
     Ty t = prim_ty(*PRIMS().find(name));
-    Inst i = packed(-1, Opcode::Prim, ops, 0, 0.0, name == "fn_addr" ? "fn_addr:" + symbol : name, -1);
+    Inst i = packed(-1, Opcode::Prim, ops, 0, 0.0, symbolic ? name + ":" + symbol : name, -1);
     if (t.is_unit()) {
         lw.emit_void(i);
         return Val{-1, Ty::Unit()};

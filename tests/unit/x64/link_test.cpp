@@ -1,6 +1,7 @@
 // Relocation arithmetic, symbol resolution and the byte helpers.
 #include <gtest/gtest.h>
 
+#include "codegen/image_tables.hpp"
 #include "obj/link.hpp"
 
 using namespace zyl;
@@ -111,6 +112,42 @@ TEST(Link, AppliesEveryRelocation) {
     auto bad = link(img, 0x401000, 0x402000, 0x410000);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().message, "no function nowhere");
+}
+
+// A weak reference reads an import slot only when another call made the
+// import; otherwise a zero word, and the image imports nothing new (a
+// program without C calls stays static).
+TEST(Link, WeakImportsSettle) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> imports;
+        const char* want;
+    } cases[] = {
+        {"imported", {"dlopen", "dlsym"}, "imp:dlsym"},
+        {"only another import", {"dlopen"}, "d:zero"},
+        {"no imports", {}, "d:zero"},
+    };
+    for (const Case& c : cases) {
+        Image img;
+        img.data = {1, 2, 3};
+        img.imports = c.imports;
+        img.relocs = {{0, "rel32", codegen::weak_import_sym("dlsym"), 0},
+                      {8, "rel32", "imp:dlopen", 0},
+                      {16, "rel32", codegen::weak_import_sym("dlsym"), 0}};
+        codegen::settle_weak_imports(img);
+        EXPECT_EQ(img.relocs[0].sym, c.want) << c.what;
+        EXPECT_EQ(img.relocs[1].sym, "imp:dlopen") << c.what;
+        EXPECT_EQ(img.relocs[2].sym, c.want) << c.what;
+        EXPECT_EQ(img.imports, c.imports) << c.what;
+        if (std::string(c.want) == "d:zero") {
+            const int64_t* at = img.data_syms.find("d:zero");
+            ASSERT_TRUE(at) << c.what;
+            EXPECT_EQ(*at, 8) << c.what;
+            EXPECT_EQ(img.data, (Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << "one aligned zero word";
+        } else {
+            EXPECT_FALSE(img.data_syms.has("d:zero")) << c.what;
+        }
+    }
 }
 
 TEST(Bytes, Helpers) {
