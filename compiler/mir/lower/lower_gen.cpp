@@ -58,6 +58,10 @@ void gen_params(Lower& lw, const ast::FnDecl& f, const Sig& sig, const Ids& ps, 
     }
 }
 
+// The suffix of a generator's plain step function, which shows in traces
+// as the step itself.
+const char* const PLAIN_STEP = "$plain";
+
 // Elements whose present optional is a box: a loop over the generator
 // takes them plain from a second step function instead.
 bool plain_elem(const Lower& lw, const Ty& t) {
@@ -65,7 +69,6 @@ bool plain_elem(const Lower& lw, const Ty& t) {
            (t.tag == TyTag::Enum && is_flat(lw, t.n));
 }
 
-const std::string PLAIN_STEP = "genv.";
 
 // The step function proper: the plain step, then the present optional of
 // what it handed out unless the state word says the body has ended.
@@ -73,7 +76,7 @@ void gen_boxing_step(Lower& lw, const std::string& name, const Ty& elem, const a
     Ty o = Ty::Opt(elem);
     Ids ps = lw.begin_fn("gen." + name, o, {Ty::Int()});
     lw.fails = false;
-    int64_t v = lw.call(PLAIN_STEP + name, {ps[0]}, elem);
+    int64_t v = lw.call("gen." + name + PLAIN_STEP, {ps[0]}, elem);
     int64_t some = lw.new_block(), none = lw.new_block();
     lw.branch(gen_ended(lw, ps[0]), none, {}, some, {});
     lw.seal(none);
@@ -104,7 +107,7 @@ std::optional<GenStep> gen_loop_step(Lower& lw, const std::string& name) {
     if (!step_ty || step_ty->ret().tag != TyTag::Opt) return std::nullopt;
     const Ty elem = step_ty->ret().e();
     const bool plain = plain_elem(lw, elem);
-    return GenStep{(plain ? PLAIN_STEP : "gen.") + name, elem, plain};
+    return GenStep{"gen." + name + (plain ? PLAIN_STEP : ""), elem, plain};
 }
 
 bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, const std::string& key,
@@ -121,7 +124,7 @@ bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, cons
     const Ty elem = step_ty->ret().e();
     const bool plain = plain_elem(lw, elem);
     size_t mark = lw.problems.size();
-    const std::string step = (plain ? PLAIN_STEP : "gen.") + name;
+    const std::string step = "gen." + name + (plain ? PLAIN_STEP : "");
     Ids ps = lw.begin_fn(step, Ty::Unit(), sig.params);
     lw.fails = false;
     gen_params(lw, f, sig, ps, owner);

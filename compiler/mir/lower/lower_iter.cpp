@@ -38,7 +38,7 @@ bool gen_call_for(Lower& lw, const std::string& var, const Val& s, const std::ve
     lw.jump(head, {});
     lw.cur = head;
     loop_poll(lw, pos);
-    int64_t v = lw.call(step->fn, {frame}, step->plain ? step->elem : o);
+    int64_t v = lw.call_at(step->fn, {frame}, step->plain ? step->elem : o, pos);
     int64_t inside = lw.new_block(), exit = lw.new_block();
     if (step->plain)
         lw.branch(gen_ended(lw, frame), exit, {}, inside, {});
