@@ -12,8 +12,8 @@ namespace zyl::mir {
 // The callee name that marks a yield in the body before the transformation.
 inline const char* const GEN_YIELD = "#yield";
 // Frame words: 0 the step function's address, 1 the state (0 not started,
-// k resumes after the k-th yield, -1 ended), 2.. the arguments, then the
-// value slots.
+// k resumes after the k-th yield, -1 ended), 2.. the arguments, then a slot
+// for each value that a resumed call reads.
 inline constexpr int64_t GEN_STATE = 1;
 inline constexpr int64_t GEN_SLOT0 = 2;
 inline constexpr int64_t GEN_FRAME_KIND = 13;
@@ -24,8 +24,9 @@ struct GenFrame {
 };
 
 // `body` takes the generator's parameters and returns nothing; the result
-// takes the frame and returns `ret` (the optional element): a yield's value,
-// or 0 once the body has ended.
+// takes the frame and returns `ret`: a yield's value, or 0 once the body
+// has ended. `ret` is the optional element, or the element itself for a
+// step whose caller tells the end by the state word.
 GenFrame gen_frame(const Func& body, const Ty& ret);
 
 }  // namespace zyl::mir

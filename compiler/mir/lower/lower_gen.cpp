@@ -4,6 +4,7 @@
 #include "ast/walk.hpp"
 #include "mir/genframe/genframe.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/lower/enums.hpp"
 #include "mir/lower/lists.hpp"
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/lower_rules.hpp"
@@ -57,7 +58,57 @@ void gen_params(Lower& lw, const ast::FnDecl& f, const Sig& sig, const Ids& ps, 
     }
 }
 
+// The suffix of a generator's plain step function, which shows in traces
+// as the step itself.
+const char* const PLAIN_STEP = "$plain";
+
+// Elements whose present optional is a box: a loop over the generator
+// takes them plain from a second step function instead.
+bool plain_elem(const Lower& lw, const Ty& t) {
+    return tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float}) ||
+           (t.tag == TyTag::Enum && is_flat(lw, t.n));
+}
+
+
+// The step function proper: the plain step, then the present optional of
+// what it handed out unless the state word says the body has ended.
+void gen_boxing_step(Lower& lw, const std::string& name, const Ty& elem, const ast::Pos& pos) {
+    Ty o = Ty::Opt(elem);
+    Ids ps = lw.begin_fn("gen." + name, o, {Ty::Int()});
+    lw.fails = false;
+    int64_t v = lw.call("gen." + name + PLAIN_STEP, {ps[0]}, elem);
+    int64_t some = lw.new_block(), none = lw.new_block();
+    lw.branch(gen_ended(lw, ps[0]), none, {}, some, {});
+    lw.seal(none);
+    lw.cur = none;
+    lw.finish(return_of(lw.konst(0, o)));
+    lw.seal(some);
+    lw.cur = some;
+    lw.finish(return_of(present(lw, Val{v, elem}).id));
+    lw.end_fn("gen." + name, pos);
+}
+
 }  // namespace
+
+int64_t gen_ended(Lower& lw, int64_t frame) {
+    int64_t st = load(lw, frame, GEN_STATE, Ty::Int());
+    return lw.op(Opcode::Eq, {st, lw.konst(-1, Ty::Int())}, Ty::Bool());
+}
+
+std::optional<GenStep> gen_loop_step(Lower& lw, const std::string& name) {
+    if (lw.in_rt) return std::nullopt;
+    const ast::FnDecl* f = lw.fn_decl.find(name);
+    if (!f)
+        if (const auto* inst = lw.gen.inst_of.find(name))
+            if (const GenFn* g = lw.gen.fns.find(inst->first)) f = &g->decl;
+    const Sig* sig = lw.sigs.find(name);
+    if (!f || !sig || !f->body || !ast::has_yield(*f->body)) return std::nullopt;
+    auto step_ty = seq_step(lw, sig->ret);
+    if (!step_ty || step_ty->ret().tag != TyTag::Opt) return std::nullopt;
+    const Ty elem = step_ty->ret().e();
+    const bool plain = plain_elem(lw, elem);
+    return GenStep{"gen." + name + (plain ? PLAIN_STEP : ""), elem, plain};
+}
 
 bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, const std::string& key,
                   const std::string& owner) {
@@ -71,31 +122,35 @@ bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, cons
         return true;
     }
     const Ty elem = step_ty->ret().e();
+    const bool plain = plain_elem(lw, elem);
     size_t mark = lw.problems.size();
-    const std::string step = "gen." + name;
+    const std::string step = "gen." + name + (plain ? PLAIN_STEP : "");
     Ids ps = lw.begin_fn(step, Ty::Unit(), sig.params);
     lw.fails = false;
     gen_params(lw, f, sig, ps, owner);
     auto saved_elem = lw.fk.gen_elem;
-    bool saved_marks = lw.fk.marks_off;
+    bool saved_marks = lw.fk.marks_off, saved_plain = lw.fk.gen_plain;
     lw.fk.gen_elem = elem;
+    lw.fk.gen_plain = plain;
     lw.fk.marks_off = true;
     lw.lower_block(*f.body, false);
     lw.fk.gen_elem = saved_elem;
+    lw.fk.gen_plain = saved_plain;
     lw.fk.marks_off = saved_marks;
     if (!lw.done()) lw.finish(return_of(-1));
     size_t funcs_before = lw.funcs.size();
     lw.end_fn(step, f.pos);
     if (lw.problems.size() > mark || lw.failing() || lw.funcs.size() == funcs_before) return true;
-    GenFrame g = gen_frame(lw.funcs.back(), Ty::Opt(elem));
+    GenFrame g = gen_frame(lw.funcs.back(), plain ? elem : Ty::Opt(elem));
     for (const auto& t : verify(g.step))
         lw.problems.push_back(Problem{RULE_BUILD, f.pos, "internal error: invalid generator MIR: " + t});
     lw.funcs.back() = std::move(g.step);
+    if (plain) gen_boxing_step(lw, name, elem, f.pos);
 
     Ids cs = lw.begin_fn(name, sig.ret, sig.params);
     lw.fails = false;
     lw.self_ty = f.owner ? owner : "";
-    int64_t code = lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, step, -1), Ty::Int());
+    int64_t code = lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, "gen." + name, -1), Ty::Int());
     int64_t words = GEN_SLOT0 + (int64_t)cs.size() + g.slots;
     int64_t frame = lw.call("rt.obj_new", {lw.konst(8 * words, Ty::Int()), lw.konst(GEN_FRAME_KIND, Ty::Int())},
                             *step_ty);
@@ -118,7 +173,7 @@ OptVal lower_yield(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos&
     if (!v) return std::nullopt;
     int64_t w = lw.convert(*v, t, pos);
     w = lw.copy_if_place(args[0].value, Val{w, t});
-    if (t.tag != TyTag::Str) w = present(lw, Val{w, t}).id;
+    if (t.tag != TyTag::Str && !lw.fk.gen_plain) w = present(lw, Val{w, t}).id;
     lw.emit_void(packed(-1, Opcode::Call, {w}, 0, 0.0, GEN_YIELD, -1));
     return Val{-1, Ty::Unit()};
 }

@@ -3,14 +3,61 @@
 #include "mir/lower/control.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/lists.hpp"
 #include "mir/lower/oscalls.hpp"
+#include "mir/lower/structs.hpp"
+#include "mir/lower/subsystems.hpp"
 #include "mir/lower/types.hpp"
 
 namespace zyl::mir {
 
+namespace {
+
+// The generator constructor whose call made `s` in the current block.
+std::optional<std::string> made_by_call(const Lower& lw, int64_t s) {
+    const auto& insts = lw.blocks[(size_t)lw.cur].insts;
+    for (size_t k = insts.size(); k-- > 0;)
+        if (insts[k].dst == s)
+            return insts[k].opcode == Opcode::Call ? std::optional<std::string>(insts[k].name) : std::nullopt;
+    return std::nullopt;
+}
+
+// `for x in g(...)` over a generator: the loop calls the step function on
+// the frame itself, not `next` through the sequence; when its elements
+// would be boxed, the plain step hands them out and the state word tells
+// the end, so no element is boxed.
+bool gen_call_for(Lower& lw, const std::string& var, const Val& s, const std::vector<ast::Stmt>& body,
+                  const ast::Pos& pos) {
+    auto made = made_by_call(lw, s.id);
+    if (!made) return false;
+    auto step = gen_loop_step(lw, *made);
+    if (!step) return false;
+    const Ty o = Ty::Opt(step->elem);
+    int64_t frame = load(lw, s.id, 0, Ty::Int());
+    int64_t head = lw.new_block();
+    lw.jump(head, {});
+    lw.cur = head;
+    loop_poll(lw, pos);
+    int64_t v = lw.call_at(step->fn, {frame}, step->plain ? step->elem : o, pos);
+    int64_t inside = lw.new_block(), exit = lw.new_block();
+    if (step->plain)
+        lw.branch(gen_ended(lw, frame), exit, {}, inside, {});
+    else
+        lw.branch(lw.op(Opcode::Ne, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, exit, {});
+    lw.seal(inside);
+    lw.cur = inside;
+    lw.declare(var, step->elem, step->plain ? v : unwrap_word(lw, Val{v, o}));
+    loop_back(lw, body, head, exit, pos);
+    lw.pop_scope();
+    return true;
+}
+
+}  // namespace
+
 bool lower_iter_for(Lower& lw, const std::string& var, const ast::Expr& iter, const Val& s,
                     const std::vector<ast::Stmt>& body, bool mutable_, const ast::Pos& pos) {
     if (mutable_ || !tag_in(s.ty, {TyTag::Struct, TyTag::Enum})) return false;
+    if (gen_call_for(lw, var, s, body, pos)) return true;
     if (!lw.sigs.has(s.ty.n + ".next") && !instance_method(lw, s.ty, "next")) return false;
     std::string it = "#it" + std::to_string(++lw.nvars);
     lw.declare(it, s.ty, lw.copy_if_place(iter, s));

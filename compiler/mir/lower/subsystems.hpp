@@ -19,6 +19,18 @@ void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, co
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_);
 void lower_with(Lower& lw, const ast::Stmt::With& w);
 void lower_select(Lower& lw, const ast::Stmt::Select& s);
+// How a loop steps the sequence that the generator constructor `name`
+// makes: the step function it calls on the frame, the element type, and
+// whether that step hands out plain elements, the frame's state word
+// telling the end; none when `name` is no generator.
+struct GenStep {
+    std::string fn;
+    Ty elem = Ty::Unit();
+    bool plain = false;
+};
+std::optional<GenStep> gen_loop_step(Lower& lw, const std::string& name);
+// Whether the generator frame's state word says that its body has ended.
+int64_t gen_ended(Lower& lw, int64_t frame);
 OptVal lower_yield(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 OptVal lower_atomic_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std::vector<ast::Arg>& args,
                         const ast::Pos& pos);

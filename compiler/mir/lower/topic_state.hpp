@@ -100,6 +100,9 @@ struct Forks {
     bool marks_off = false;
     // The element type while a generator's body is lowered.
     std::optional<Ty> gen_elem;
+    // Whether its yields hand out the plain element (the step reports
+    // presence in the frame's state word) instead of a present optional.
+    bool gen_plain = false;
 };
 
 struct TopicState {
