@@ -43,6 +43,8 @@ void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
     // changes are the records themselves.
     if (sw.on("stack") && sw.on("optret")) optret_convert(m, sw);
     if (sw.on("stack")) share_copies(m);
+    // Number-only records across calls as their fields.
+    if (sw.on("sroa")) field_calls(m);
 
     // 2. The tables. Bodies are snapshots taken before any inlining.
     std::set<std::string> names;
@@ -79,7 +81,9 @@ void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
         bool replaced = false;
         if (!in_runtime(f) && sw.on("sroa")) {
             merge_blocks_in(f);
-            replaced = sroa_in(f);
+            // A record put into another one is freed for replacement once
+            // the outer one is gone.
+            for (int round = 0; round < 4 && sroa_in(f); ++round) replaced = true;
         }
         if (n < 64 || unrolled || replaced) simplify_fold(f, sw);
         merge_blocks_in(f);

@@ -2,6 +2,7 @@
 // Passes the driver calls at their places whose work is still to come:
 // each gives back what it was handed, so the order of the pipeline holds
 // already and a pass fills in its place without moving the others.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ Func hoist_headers(const Func& f, const OptSwitches& sw);
 // Calls of a struct's copy function become the record itself when no record
 // of that struct changes after it is built.
 void share_copies(Module& m);
+// A one-word number: int, float, bool, byte, char or f32.
+bool number_ty(const Ty& t);
+// Struct types whose records may change after they are built, or whose
+// values may be addresses into other objects (flat fields and elements).
+std::set<std::string> changing_records(const Module& m);
+// Any raw store in the program's own code may write a record.
+bool raw_record_stores(const Module& m);
+// Records of number-only structs that nothing changes pass into and out of
+// the program's functions as their fields: such a parameter becomes one
+// parameter per field, and a returned pair holding such a record holds its
+// fields instead. Callers and callees build the record again where they use
+// it, so scalar replacement can drop it.
+void field_calls(Module& m);
 // Loop tests against a length the loop keeps, read once before the loop.
 Func hoist_tests(const Func& f, const OptSwitches& sw);
 void vmap_loops(Func& f, const OptSwitches& sw);

@@ -11,12 +11,12 @@
 
 namespace zyl::mir {
 
-namespace {
-
-bool number(const Ty& t) {
+bool number_ty(const Ty& t) {
     return t.tag == TyTag::Int || t.tag == TyTag::Float || t.tag == TyTag::Bool || t.tag == TyTag::U8 ||
            t.tag == TyTag::Char || t.tag == TyTag::F32;
 }
+
+namespace {
 
 // The name of the struct type a copy function copies, when its body is one
 // allocation filled with number fields read from its parameter.
@@ -30,7 +30,7 @@ std::string plain_copy(const Func& f) {
         if (i.opcode == Opcode::Const) continue;
         if (i.opcode == Opcode::Call && i.name == "rt.obj_new" && made < 0) {
             made = i.dst;
-        } else if (i.opcode == Opcode::Load && i.a == f.params[0] && number(f.vals.at(size_t(i.dst)))) {
+        } else if (i.opcode == Opcode::Load && i.a == f.params[0] && number_ty(f.vals.at(size_t(i.dst)))) {
         } else if (i.opcode == Opcode::Store && i.a == made && made >= 0) {
         } else {
             return "";
@@ -40,9 +40,9 @@ std::string plain_copy(const Func& f) {
     return t.name();
 }
 
-// Struct types whose records may change after they are built, or whose
-// values may be addresses into other objects (flat fields and elements).
-std::set<std::string> changing(const Module& m) {
+}  // namespace
+
+std::set<std::string> changing_records(const Module& m) {
     std::set<std::string> out;
     auto named = [](const Func& f, int64_t v) -> std::string {
         if (v < 0 || size_t(v) >= f.vals.size() || f.vals[size_t(v)].tag != TyTag::Struct) return "";
@@ -78,8 +78,7 @@ std::set<std::string> changing(const Module& m) {
     return out;
 }
 
-// Any raw store in the program's own code may write a record.
-bool raw_stores(const Module& m) {
+bool raw_record_stores(const Module& m) {
     for (const Func& f : m.funcs) {
         if (text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -89,16 +88,14 @@ bool raw_stores(const Module& m) {
     return false;
 }
 
-}  // namespace
-
 void share_copies(Module& m) {
     std::map<std::string, std::string> copies;
     for (const Func& f : m.funcs) {
         std::string t = plain_copy(f);
         if (!t.empty()) copies[f.name] = t;
     }
-    if (copies.empty() || raw_stores(m)) return;
-    std::set<std::string> bad = changing(m);
+    if (copies.empty() || raw_record_stores(m)) return;
+    std::set<std::string> bad = changing_records(m);
     for (Func& f : m.funcs)
         for (Block& b : f.blocks)
             for (Inst& i : b.insts) {

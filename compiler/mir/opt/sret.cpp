@@ -121,7 +121,7 @@ void sret_calls(Func& f, const std::map<std::string, int64_t>& sizes, const Borr
     }
 }
 
-void sret_convert(Module& m) {
+std::set<std::string> fixed_signatures(const Module& m) {
     // Functions reached by address, or called from runtime code (whose calls
     // are never rewritten), keep their signatures.
     std::set<std::string> taken;
@@ -134,6 +134,11 @@ void sret_convert(Module& m) {
                 // pass no slot either.
                 else if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))
                     taken.insert(i.name.substr(8));
+    return taken;
+}
+
+void sret_convert(Module& m) {
+    std::set<std::string> taken = fixed_signatures(m);
     std::map<std::string, int64_t> sizes;
     for (bool grew = true; grew;) {
         grew = false;

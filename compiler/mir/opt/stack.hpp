@@ -5,6 +5,7 @@
 // that reads an object's header finds the one a heap record has.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ inline int64_t st_words(int64_t bytes) { return bytes / 8 + 1; }
 // Returns through a caller slot: the payload bytes of the record f returns
 // when it may fill its caller's slot instead, else 0; the rewrite of such a
 // function; and the slots a function's calls of converted ones pass.
+// Functions whose signature stays as written: reached by address or called
+// from runtime code.
+std::set<std::string> fixed_signatures(const Module& m);
 int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known);
 void sret_callee(Func& f);
 void sret_calls(Func& f, const std::map<std::string, int64_t>& sizes, const BorrowSums& sum);

@@ -457,3 +457,84 @@ TEST(ShareCopies, OnlyRecordsNothingChanges) {
               0)
         << "a program function that only reads it";
 }
+
+namespace {
+
+// make builds a Point; use reads one, builds a pair holding it and runs
+// `tail` before returning the pair; main calls both.
+const char* const FIELDS_MAKE =
+    "fn make(v0 int) Point\n  b0(v0 int):\n    v1 int = const 16\n    v2 int = const 4\n"
+    "    v3 Point = call rt.obj_new(v1, v2)\n    store v3, v0 +0\n    store v3, v0 +8\n    return v3\n\n";
+
+struct FieldShape {
+    size_t params;
+    std::string ret;
+};
+
+FieldShape use_after_fields(const std::string& tail, const std::string& more = "") {
+    Module m = module(std::string(FIELDS_MAKE) + more +
+                      "fn use(v0 Point, v1 int) (int, Point)\n  b0(v0 Point, v1 int):\n"
+                      "    v2 int = load v0 +0\n    v3 int = add v2, v1\n    v4 int = const 16\n"
+                      "    v5 int = const 4\n    v6 (int, Point) = call rt.obj_new(v4, v5)\n"
+                      "    store v6, v3 +0\n    store v6, v0 +8\n" +
+                      tail +
+                      "    return v6\n\n"
+                      "fn main() int\n  b0:\n    v0 int = const 3\n    v1 Point = call make(v0)\n"
+                      "    v2 (int, Point) = call use(v1, v0)\n    v3 Point = load v2 +8\n    v4 int = load v3 +8\n"
+                      "    return v4\n");
+    field_calls(m);
+    expect_verified(m);
+    const Func* use = named(m, "use");
+    return use ? FieldShape{use->params.size(), use->ret.name()} : FieldShape{};
+}
+
+}  // namespace
+
+TEST(FieldCalls, OnlyRecordsNothingChangesTravelAsFields) {
+    struct Row {
+        const char* what;
+        std::string tail, more;
+        size_t params;
+        const char* ret;
+    };
+    const std::string keep_fn = "fn keep(v0 Point) Point\n  b0(v0 Point):\n    return v0\n\n";
+    const std::string taken = "fn other() int\n  b0:\n    v0 int = fnaddr use()\n    return v0\n\n";
+    for (const Row& r : std::vector<Row>{
+             {"read and returned in a pair: fields both ways", "", "", 3, "(int, int, int)"},
+             {"a field stored after it is built", "    store v0, v1 +0\n", "", 2, "(int, Point)"},
+             {"the record handed to the runtime", "    call rt.keep(v0)\n", "", 2, "(int, Point)"},
+             {"handed to a function that returns it: the parameter stays", "    v7 Point = call keep(v0)\n", keep_fn,
+              2, "(int, int, int)"},
+             {"the pair handed on before it is returned", "    call rt.keep(v6)\n", "", 2, "(int, Point)"},
+             {"the function's address is taken", "", taken, 2, "(int, Point)"},
+         }) {
+        SCOPED_TRACE(r.what);
+        FieldShape s = use_after_fields(r.tail, r.more);
+        EXPECT_EQ(s.params, r.params);
+        EXPECT_EQ(s.ret, r.ret);
+    }
+}
+
+TEST(FieldCalls, CallersBuildTheRecordAgainForScalarReplacement) {
+    Module m = module(std::string(FIELDS_MAKE) +
+                      "fn use(v0 Point) (int, Point)\n  b0(v0 Point):\n    v1 int = load v0 +8\n"
+                      "    v2 int = const 16\n    v3 int = const 4\n    v4 (int, Point) = call rt.obj_new(v2, v3)\n"
+                      "    store v4, v1 +0\n    store v4, v0 +8\n    return v4\n\n"
+                      "fn main() int\n  b0:\n    v0 int = const 3\n    v1 Point = call make(v0)\n"
+                      "    v2 (int, Point) = call use(v1)\n    v3 Point = load v2 +8\n    v4 int = load v3 +0\n"
+                      "    return v4\n");
+    field_calls(m);
+    auto replaced = [&](const std::string& name) {
+        for (Func& f : m.funcs)
+            if (f.name == name) {
+                while (sroa_in(f)) {
+                }
+                return count_ops(f, Opcode::Call, "rt.obj_new");
+            }
+        return int64_t(-1);
+    };
+    // The pair and the record main builds from the call's words go.
+    EXPECT_EQ(replaced("main"), 0);
+    EXPECT_EQ(replaced("use"), 1) << "only the flat pair it returns";
+    expect_verified(m);
+}
