@@ -172,7 +172,7 @@ void Gen::prim(const mir::Inst& i) {
         a.mov_rr(d, SP);
         return put_gpr(i.dst, d);
     }
-    if (nm == "target" || nm == "win_arg0") {
+    if (nm == "target" || nm == "win_arg0" || nm == "teb") {
         int d = out_gpr(i.dst, S1);
         a.mov_ri(d, nm == "target" ? os : 0);
         return put_gpr(i.dst, d);

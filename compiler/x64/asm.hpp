@@ -149,8 +149,12 @@ struct Asm {
     // ALU, multiply, divide and shifts (64-bit).
     void alu_rr(const std::string& op, Reg dst, Reg src);
     void alu_rm(const std::string& op, Reg dst, const Mem& m);
-    // cmp rsp, qword gs:[0]: the calling thread's call-depth limit on Linux.
-    void cmp_rsp_gs0();
+    // cmp rsp, qword gs:[disp]: the calling thread's call-depth limit (gs
+    // is the limit word itself on Linux, the thread block on Windows).
+    void cmp_rsp_gs(int32_t disp);
+    // mov r, qword gs:[disp] and mov qword gs:[disp], 0.
+    void mov_r_gs(Reg r, int32_t disp);
+    void mov_gs_zero(int32_t disp);
     void alu_ri(const std::string& op, Reg r, int64_t v);
     void alu_ri_in(const std::string& op, Reg r, int64_t v);
     void alu_mi(const std::string& op, const Mem& m, int64_t v);

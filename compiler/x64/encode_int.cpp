@@ -179,10 +179,26 @@ void Asm::alu_rm(const std::string& op, Reg dst, const Mem& m) {
     mark_flags(start);
 }
 
-void Asm::cmp_rsp_gs0() {
+void Asm::cmp_rsp_gs(int32_t disp) {
     int64_t start = len();
-    for (int64_t b : {0x65, 0x48, 0x3B, 0x24, 0x25, 0, 0, 0, 0}) byte(b);
+    for (int64_t b : {0x65, 0x48, 0x3B, 0x24, 0x25}) byte(b);
+    imm32(disp);
     mark_flags(start);
+}
+
+void Asm::mov_r_gs(Reg r, int32_t disp) {
+    byte(0x65);
+    byte(0x48 | (r >= 8 ? 4 : 0));
+    byte(0x8B);
+    byte(0x04 | ((r & 7) << 3));
+    byte(0x25);
+    imm32(disp);
+}
+
+void Asm::mov_gs_zero(int32_t disp) {
+    for (int64_t b : {0x65, 0x48, 0xC7, 0x04, 0x25}) byte(b);
+    imm32(disp);
+    imm32(0);
 }
 
 void Asm::alu_ri(const std::string& op, Reg r, int64_t v) {

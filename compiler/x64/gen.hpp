@@ -25,6 +25,10 @@ const std::vector<int64_t>& INT_ARGS();
 const std::vector<int64_t>& WIN_INT_ARGS();
 const std::vector<std::string>& KERNEL_NAMES();
 
+// The Windows thread block's ArbitraryUserPointer (gs:[0x28]), free for the
+// program: each thread's call-depth limit, 0 for none.
+inline constexpr int32_t WIN_TEB_LIMIT = 0x28;
+
 // The scratch registers.
 inline constexpr Reg S0 = R10;
 inline constexpr Reg S1 = RAX;

@@ -72,12 +72,10 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
-        // Linux threads each have their own limit word, reached through gs.
-        if (win) {
-            a.alu_rm("cmp", RSP, at_sym("globals", 120));
-        } else {
-            a.cmp_rsp_gs0();
-        }
+        // Each thread has its own limit word, reached through gs: on Linux
+        // gs points at it, on Windows it is the thread block's
+        // ArbitraryUserPointer field.
+        a.cmp_rsp_gs(win ? WIN_TEB_LIMIT : 0);
         a.jcc(CC_B, stub(11, -1, -1, i.site, sites->list[i.site].op));
     }
     bool icall = i.opcode == mir::Opcode::Icall;

@@ -88,6 +88,16 @@ void Gen::prim(const mir::Inst& i) {
         if (i.dst >= 0) put_gpr(i.dst, RAX);
         return;
     }
+    // The thread block (TEB) of the calling Windows thread.
+    if (nm == "teb") {
+        Reg d = out_gpr(i.dst, RAX);
+        if (win) {
+            a.mov_r_gs(d, 0x30);
+        } else {
+            a.ud2();
+        }
+        return put_gpr(i.dst, d);
+    }
     if (nm == "syscall") {
         static const int64_t REGS[] = {RAX, RDI, RSI, RDX, R10, R8, R9};
         if (i.n > 7) return a.fail("x64: syscall with " + std::to_string(i.n) + " operands");

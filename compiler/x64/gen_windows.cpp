@@ -107,6 +107,8 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     Asm e = new_asm();
     e.window = 0;
     e.alu_rr("xor", RBP, RBP);
+    // No call-depth limit until rt.init sets one.
+    e.mov_gs_zero(WIN_TEB_LIMIT);
     // RSP was 8 past a multiple of 16: now aligned, a shadow area at [RSP]
     // and two zero words above it, the empty argument vector.
     e.alu_ri("sub", RSP, 56);

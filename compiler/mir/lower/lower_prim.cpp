@@ -20,7 +20,7 @@ const OrderedMap<std::string, std::string>& PRIMS() {
             {"atomic_cas", "int"},    {"sp", "int"},          {"clone", "int"},
             {"restart", "unit"},      {"sigreturn", "unit"},  {"win_arg0", "int"},
             {"import_call", "int"},   {"fn_addr", "int"},     {"gc_regs", "int"},
-            {"globals_end", "int"},   {"import_addr", "int"},
+            {"globals_end", "int"},   {"import_addr", "int"},   {"teb", "int"},
         };
         for (const auto& r : rows)
             m.set(r[0], r[1]);

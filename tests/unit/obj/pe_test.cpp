@@ -282,6 +282,11 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"QueryPerformanceFrequency", "KERNEL32.dll"},
         {"VirtualAlloc", "KERNEL32.dll"},
         {"WriteFile", "KERNEL32.dll"},
+        {"CreateThread", "KERNEL32.dll"},
+        {"GetCurrentThreadId", "KERNEL32.dll"},
+        {"GetTickCount64", "KERNEL32.dll"},
+        {"TlsAlloc", "KERNEL32.dll"},
+        {"TlsSetValue", "KERNEL32.dll"},
         {"ProcessPrng", "bcryptprimitives.dll"},
         {"closesocket", "WS2_32.dll"},
     };

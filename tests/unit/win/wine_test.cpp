@@ -108,11 +108,12 @@ protected:
     // The compiler, with a build cache of this run's own.
     static std::string zyl() { return "ZYL_CACHE_DIR=" + quote(dir + "/cache") + " " + quote(ROOT + "/zyl"); }
 
-    static Ran run_exe(const std::string& exe, const std::string& args = "") {
+    // `vars` are extra NAME=VALUE words for the program's environment.
+    static Ran run_exe(const std::string& exe, const std::string& args = "", const std::string& vars = "") {
         Ran r;
         std::string o = dir + "/run.out", e = dir + "/run.err";
-        r.status = shell("cd " + quote(dir) + " && " + env() + "wine " + quote(exe) + " " + args + " </dev/null >" +
-                         quote(o) + " 2>" + quote(e));
+        r.status = shell("cd " + quote(dir) + " && " + env() + vars + " wine " + quote(exe) + " " + args +
+                         " </dev/null >" + quote(o) + " 2>" + quote(e));
         r.out = read(o);
         r.err = read(e);
         return r;
@@ -163,11 +164,26 @@ TEST_F(Wine, SampleHeadersAsLlvmReadsThem) {
     EXPECT_EQ(r.find("BaseReloc {"), std::string::npos) << "no base relocations";
 }
 
-// Run cases whose Windows builds must give the expected Linux results.
+// The NAME=VALUE lines of a case's .env file as shell words.
+std::string case_vars(const std::string& path) {
+    std::string out;
+    std::istringstream in(read(path));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '-' && line.find('=') != std::string::npos)
+            out += " " + line.substr(0, line.find('=') + 1) + quote(line.substr(line.find('=') + 1));
+    return out;
+}
+
+// Run cases whose Windows builds must give the expected Linux results. The
+// task cases run on worker threads: waits, groups, parallel loops, a
+// trapped and a too-deep task on a worker's own stack, a blocked worker
+// making room for a queued job, the thread count and both schedules.
 TEST_F(Wine, RunCasesMatchLinux) {
     const char* cases[] = {
         "language/loop_labels", "collections/map_grow", "numbers/float_fns", "errors/defer_on_trap",
-        "std/std_exit_range",
+        "std/std_exit_range", "tasks/wait_results", "tasks/group_results", "par/sums", "tasks/wait_trapped",
+        "tasks/deep_task", "channels/queued_job", "channels/pass_values", "tasks/threads_0", "tasks/threads_100",
+        "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults",
     };
     for (const char* c : cases) {
         std::string base = ROOT + "/tests/cases/run/" + c;
@@ -179,7 +195,7 @@ TEST_F(Wine, RunCasesMatchLinux) {
                           " build --target x86_64-windows " + quote(name + ".zyl") + " -o " + quote(exe) + " >" +
                           quote(log) + " 2>&1");
         ASSERT_EQ(built, 0) << c << ": " << read(log);
-        Ran r = run_exe(exe);
+        Ran r = run_exe(exe, "", fs::exists(base + ".env") ? case_vars(base + ".env") : "");
         std::string status = fs::exists(base + ".status") ? read(base + ".status") : "0";
         EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c;
         std::string err = fs::exists(base + ".err") ? read(base + ".err") : "";
@@ -261,6 +277,48 @@ TEST_F(Wine, Files) {
               "  at files.zyl:15:27\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(dir + "/d/e"));
+}
+
+// Writing a file replaces it whole or not at all: with a file size limit
+// stopping the write halfway the old contents stay and no stray file is
+// left. Appends, and a file with another hard link, are written in place.
+TEST_F(Wine, FileWriteReplacesWhole) {
+    fs::create_directories(dir + "/fw/d");
+    write(dir + "/fw/keep.txt", "old contents");
+    write(dir + "/fw/h1.txt", "one name");
+    fs::create_hard_link(dir + "/fw/h1.txt", dir + "/fw/h2.txt");
+    write(dir + "/atomic.zyl",
+          "fn main() ! fs.IoError\n"
+          "    mut big := \"0123456789\"\n"
+          "    while big.len() < 100000\n"
+          "        big = \"{big}{big}\"\n"
+          "    fs.write_text(\"fw/keep.txt\", big) else e\n"
+          "        print(\"write failed: {e.kind}\")\n"
+          "    fs.append_text(\"fw/keep.txt\", \" and more\")?\n"
+          "    print(fs.read_text(\"fw/keep.txt\")?)\n"
+          "    fs.write_text(\"fw/h1.txt\", \"shared\")?\n"
+          "    print(fs.read_text(\"fw/h2.txt\")?)\n"
+          "    fs.write_text(\"fw/new.txt\", \"fresh\")?\n"
+          "    fs.write_text(\"fw/d\", \"x\") else e\n"
+          "        print(\"{e.kind}\")\n"
+          "    fs.write_text(\"fw/no/x\", \"x\") else e\n"
+          "        print(\"{e.kind}\")\n"
+          "    print(fs.list_dir(\"fw\")?)\n");
+    std::string exe = dir + "/atomic.exe";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows atomic.zyl -o " + quote(exe) +
+                    " >atomic.build 2>&1"),
+              0)
+        << read(dir + "/atomic.build");
+    // The limit is 1 KiB; the ignored signal turns an oversized write into an
+    // error. A wine server started under it would fail, so one runs first.
+    shell("cd " + quote(dir) + " && " + env() + " wineserver -p 120 </dev/null >/dev/null 2>&1");
+    std::string o = dir + "/atomic.out";
+    int st = shell("cd " + quote(dir) + " && " + env() + " bash -c \"trap '' XFSZ; ulimit -f 1; exec wine " +
+                   quote(exe) + "\" </dev/null >" + quote(o) + " 2>" + quote(dir + "/atomic.err"));
+    EXPECT_EQ(read(o),
+              "write failed: fs.IoKind.Other\nold contents and more\nshared\nfs.IoKind.IsDir\nfs.IoKind.NotFound\n"
+              "[\"d\", \"h1.txt\", \"h2.txt\", \"keep.txt\", \"new.txt\"]\n");
+    EXPECT_EQ(st, 0) << read(dir + "/atomic.err");
 }
 
 // The UTF-16 command line and environment reach the program in UTF-8:

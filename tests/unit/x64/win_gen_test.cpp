@@ -109,6 +109,7 @@ TEST(WinGen, EntryWithoutRuntime) {
     EXPECT_EQ(img->entry, 0);
     EXPECT_EQ(disassemble(img->code, 0, size_t(*img->funcs.find("main"))),
               "xor rbp, rbp\n"
+              "mov qword ptr gs:[40], 0\n"
               "sub rsp, 56\n"
               "xor rax, rax\n"
               "mov qword ptr [rsp + 40], rax\n"
@@ -134,6 +135,7 @@ TEST(WinGen, EntryWithRuntime) {
     std::string d = disassemble(img->code, 0, size_t(*img->funcs.find("rt.init")));
     EXPECT_EQ(d,
               "xor rbp, rbp\n"
+              "mov qword ptr gs:[40], 0\n"
               "sub rsp, 56\n"
               "xor rax, rax\n"
               "mov qword ptr [rsp + 40], rax\n"
@@ -150,6 +152,28 @@ TEST(WinGen, EntryWithRuntime) {
     std::vector<std::string> syms;
     for (size_t k = 0; k < 4; ++k) syms.push_back(img->relocs[k].sym);
     EXPECT_EQ(syms, (std::vector<std::string>{"rt.init", "main", "rt.exit", "imp:ExitProcess"}));
+}
+
+// Each thread's call-depth limit is a word of its thread block: a checked
+// call compares with it, and the runtime reaches the block through "teb".
+TEST(WinGen, ThreadLimitInTheThreadBlock) {
+    if (!have_llvm_mc()) GTEST_SKIP() << "llvm-mc is not installed (package llvm)";
+    mir::Func g = calling("g", {}, "libsys.GetStdHandle");
+    mir::Func f = calling("main", {}, "g");
+    f.blocks[0].insts[0].site = 0;
+    mir::Inst t = mir::inst(int64_t(f.vals.size()), mir::Opcode::Prim, {});
+    t.name = "teb";
+    f.vals.push_back(mir::Ty::Int());
+    f.names.push_back("");
+    f.blocks[0].insts.push_back(t);
+    f.blocks[0].term = mir::return_of(t.dst);
+    mir::Module m = module_of({f, g});
+    m.sites.push_back(mir::Site{"stack.depth", mir::SiteKind::Call, "g", 1, 1, "main", 0, -1});
+    auto img = generate_windows(m, mir::OptSwitches{});
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    std::string d = func_text(*img, "main");
+    EXPECT_NE(d.find("cmp rsp, qword ptr gs:[40]\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("qword ptr gs:[48]\n"), std::string::npos) << d;
 }
 
 TEST(WinGen, SystemCallRoomAndArguments) {
