@@ -1,1 +1,1 @@
-build --target aarch64-macos -o prog macos_no_image.zyl
+build --target aarch64-macos -o "$TMPDIR/prog" macos_no_image.zyl
