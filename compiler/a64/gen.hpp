@@ -215,6 +215,7 @@ struct Gen {
     void call_out(const mir::Inst& i);
     bool is_depth_word(const mir::Inst& i) const;
     std::string call_func(const mir::Inst& i) const;
+    void call_rows(const mir::Inst& i);
     void gen_colds();
 
     // Primitives.

@@ -147,21 +147,7 @@ void Gen::call_out(const mir::Inst& i) {
     } else {
         a.bl(i.name);
     }
-    // A call inside inlined code has a row per frame it was inlined
-    // through, even when it has no position of its own.
-    bool inlined = i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0;
-    if (i.imm != 0 || inlined) {
-        int64_t off = a.len();
-        if (i.imm != 0) calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
-        if (inlined) {
-            const mir::Site* s = &sites->list[i.site];
-            int guard = 0;
-            while (s->from >= 0 && guard++ < 1000) {
-                s = &sites->list.at(s->from);
-                calls.push_back(codegen::CallRow{off, mir::pos_word(s->file, s->line, s->col), s->func});
-            }
-        }
-    }
+    call_rows(i);
     if (room > 0) {
         if (c_call) a.ldr(DEPTH, SP, room - 8);
         adjust_sp("add", room);
@@ -173,6 +159,22 @@ void Gen::call_out(const mir::Inst& i) {
         } else {
             put_gpr(i.dst, 0);
         }
+    }
+}
+
+// The trace rows of the call just emitted: its own position, then one row
+// per frame it was inlined through, even when it has no position of its own.
+void Gen::call_rows(const mir::Inst& i) {
+    bool inlined = i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0;
+    if (i.imm == 0 && !inlined) return;
+    int64_t off = a.len();
+    if (i.imm != 0) calls.push_back(codegen::CallRow{off, i.imm, call_func(i)});
+    if (!inlined) return;
+    const mir::Site* s = &sites->list[i.site];
+    int guard = 0;
+    while (s->from >= 0 && guard++ < 1000) {
+        s = &sites->list.at(s->from);
+        calls.push_back(codegen::CallRow{off, mir::pos_word(s->file, s->line, s->col), s->func});
     }
 }
 
@@ -213,7 +215,8 @@ void Gen::gen_colds() {
             }
         }
         a.bl(c.callee);
-        if (poll_call && c.inst.imm != 0) calls.push_back(codegen::CallRow{a.len(), c.inst.imm, call_func(c.inst)});
+        // An inlined loop's poll names the frames it was inlined through too.
+        if (poll_call) call_rows(c.inst);
         for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), false);
         if (size > 0) adjust_sp("add", size);
         a.b(c.back);

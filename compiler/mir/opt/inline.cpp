@@ -201,7 +201,10 @@ bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
     int64_t size = 0;
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {
-            if (i.opcode == Opcode::Call && !(allow_alloc && i.name == "rt.obj_new")) return false;
+            // The loop poll costs a compare where it stands and keeps every
+            // register, so a small loop still inlines.
+            if (i.opcode == Opcode::Call && !(allow_alloc && i.name == "rt.obj_new") && !is_poll(i.name))
+                return false;
             if (i.opcode == Opcode::Icall) return false;
             if (i.opcode == Opcode::Prim && (i.name == "syscall" || i.name == "clone")) return false;
             // Code that reads its own frame or the machine state must keep it.

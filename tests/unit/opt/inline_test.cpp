@@ -129,6 +129,14 @@ TEST(Inline, LeafLimitsAndBudget) {
     Func rt_fill = func(LEAF);
     rt_fill.name = "rt.fill";
     EXPECT_FALSE(inlinable_upto(rt_fill, false, 40));
+    // A loop's time-limit poll is no call that stops a leaf; any other is.
+    const std::string spin = "fn spin(v0 int) int\n  b0(v0 int):\n    jump b1(v0)\n  b1(v1 int):\n"
+                             "    call rt.limits_poll()\n    v2 int = const 1\n    v3 int = sub v1, v2\n"
+                             "    v4 bool = gt v3, v2\n    branch v4, b1(v3), b2()\n  b2:\n    return v3\n";
+    EXPECT_TRUE(inlinable_upto(func(spin), false, 40));
+    std::string other = spin;
+    other.replace(other.find("rt.limits_poll"), 14, "rt.limits_tick");
+    EXPECT_FALSE(inlinable_upto(func(other), false, 40));
     // Seventy calls of a leaf: the first 64 are inlined.
     std::string many = "fn main(v0 int) int\n  b0(v0 int):\n";
     for (int k = 1; k <= 70; ++k)
