@@ -321,6 +321,107 @@ TEST_F(Wine, FileWriteReplacesWhole) {
     EXPECT_EQ(st, 0) << read(dir + "/atomic.err");
 }
 
+// Parts of files: ranges read and written at an offset, truncation and
+// growth, syncing a file and a directory, their errors, and tasks on worker
+// threads each writing and reading back a file of its own at once.
+TEST_F(Wine, FileParts) {
+    fs::create_directories(dir + "/parts");
+    write(dir + "/parts/parts.zyl",
+          "fn fill(i int) bool\n"
+          "    mut s := \"{i}\"\n"
+          "    while s.len() < 20000 + i * 3000\n"
+          "        s = \"{s}{s}{i}\"\n"
+          "    fs.write_text(\"p{i}.txt\", s) else e\n"
+          "        return false\n"
+          "    t := fs.read_text(\"p{i}.txt\") else \"\"\n"
+          "    t == s\n"
+          "\n"
+          "fn main() !\n"
+          "    fs.write_text(\"data.bin\", \"0123456789\")?\n"
+          "    print(fs.read_range(\"data.bin\", 2, 3)?.to_str())\n"
+          "    print(fs.read_range(\"data.bin\", 8, 100)?.to_str())\n"
+          "    print(fs.read_range(\"data.bin\", 20, 5)?.len())\n"
+          "    fs.write_at(\"data.bin\", 4, \"AB\".to_bytes())?\n"
+          "    print(fs.read_text(\"data.bin\")?)\n"
+          "    fs.write_at(\"data.bin\", 12, \"Z\".to_bytes())?\n"
+          "    print(fs.read_bytes(\"data.bin\")?.hex())\n"
+          "    fs.truncate(\"data.bin\", 3)?\n"
+          "    print(fs.read_text(\"data.bin\")?)\n"
+          "    fs.truncate(\"data.bin\", 5)?\n"
+          "    print(fs.read_bytes(\"data.bin\")?.hex())\n"
+          "    fs.sync(\"data.bin\")?\n"
+          "    fs.sync(\".\")?\n"
+          "    fs.make_dir(\"sub\")?\n"
+          "    fs.truncate(\"sub\", 0) else e\n"
+          "        print(\"sub: {e.kind}\")\n"
+          "    fs.sync(\"missing\") else e\n"
+          "        print(\"{e.path}: {e.kind}\")\n"
+          "    _ := fs.read_range(\"missing\", 0, 1) else e\n"
+          "        print(\"{e.path}: {e.kind}\")\n"
+          "        bytes.zeros(0)\n"
+          "    mut g := TaskGroup[bool]()\n"
+          "    for i in 0..8\n"
+          "        g.add(spawn fill(i))\n"
+          "    print(g.wait_all()?)\n");
+    std::string exe = dir + "/parts.exe";
+    ASSERT_EQ(shell("cd " + quote(dir + "/parts") + " && " + zyl() + " build --target x86_64-windows parts.zyl -o " +
+                    quote(exe) + " >parts.build 2>&1"),
+              0)
+        << read(dir + "/parts/parts.build");
+    Ran r = run_exe(exe);
+    EXPECT_EQ(r.out,
+              "234\n89\n0\n0123AB6789\n3031323341423637383900005a\n012\n3031320000\n"
+              "sub: fs.IoKind.IsDir\nmissing: fs.IoKind.NotFound\nmissing: fs.IoKind.NotFound\n"
+              "[true, true, true, true, true, true, true, true]\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Processes through CreateProcessW: a command found by the system's search,
+// arguments quoted so that the child splits them back unchanged, the input
+// written whole (more than a default pipe holds), both outputs and the exit
+// status read back, and the errors of a missing command and a time limit.
+TEST_F(Wine, Processes) {
+    write(dir + "/kid.zyl",
+          "fn main()\n"
+          "    for a in env.args()\n"
+          "        print(\"[{a}]\")\n"
+          "    print(\"in: {io.read_all().len()}\")\n"
+          "    io.eprint(\"to stderr\")\n"
+          "    io.exit(env.args().len())\n");
+    write(dir + "/boss.zyl",
+          "fn main() ! proc.ProcError\n"
+          "    print(path.base(proc.which(\"kid\") else \"none\"))\n"
+          "    print(proc.which(\"no-such-zyl\") else \"none\")\n"
+          "    r := proc.run(\"kid\", [\"a b\", \"\", \"x\\\\\\\"y\", \"tail\\\\\", \"c/d\"], \"some input\\n\")?\n"
+          "    print(\"{r.out}{r.err} {r.status}\")\n"
+          "    mut big := \"0123456789\"\n"
+          "    while big.len() < 3000000\n"
+          "        big = \"{big}{big}\"\n"
+          "    b := proc.run_bytes(\"kid\", [], big.to_bytes())?\n"
+          "    print(\"{b.out.to_str()}{b.status}\")\n"
+          "    _ := proc.run(\"no-such-zyl\", []) else e\n"
+          "        print(e)\n"
+          "        proc.Output(status: -1, out: \"\", err: \"\")\n"
+          "    _ := proc.run(\"kid\", [], \"\", 0) else e\n"
+          "        print(e)\n"
+          "        proc.Output(status: -1, out: \"\", err: \"\")\n");
+    for (const char* name : {"kid", "boss"}) {
+        std::string n = name;
+        ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows " + n + ".zyl -o " +
+                        quote(dir + "/" + n + ".exe") + " >" + n + ".build 2>&1"),
+                  0)
+            << read(dir + "/" + n + ".build");
+    }
+    Ran r = run_exe(dir + "/boss.exe");
+    EXPECT_EQ(r.out,
+              "kid.exe\nnone\n"
+              "[a b]\n[]\n[x\\\"y]\n[tail\\]\n[c/d]\nin: 11\nto stderr\n 5\n"
+              "in: 5242880\n0\n"
+              "proc.ProcError(cmd: \"no-such-zyl\", kind: proc.ProcKind.NotFound)\n"
+              "proc.ProcError(cmd: \"kid\", kind: proc.ProcKind.TimedOut)\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The UTF-16 command line and environment reach the program in UTF-8:
 // quotes, blanks, characters past the BMP, a trailing backslash, an empty
 // argument, and a variable looked up without regard to case.
