@@ -54,7 +54,8 @@ const std::set<std::string>& prims() {
         "storef32",   "syscall",     "global",     "str_addr",    "list_addr",  "list_at",      "str_at",
         "float_bits", "bits_float",  "f32_round",  "target",      "code_tab",   "frame_ptr",    "atomic_load",
         "atomic_store", "atomic_xchg", "atomic_add", "atomic_cas", "sp",        "clone",        "restart",
-        "sigreturn",  "win_arg0",    "import_call", "fn_addr",    "gc_regs",    "globals_end"};
+        "sigreturn",  "win_arg0",    "import_call", "fn_addr",    "gc_regs",    "globals_end",
+        "teb"};
     return names;
 }
 
