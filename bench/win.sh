@@ -4,7 +4,7 @@
 # ROUNDS each, interleaved, by processor time. Wine runs the same x86-64 code natively, so the
 # ratio measures the Windows rows of the runtime and the start-up under wine
 # (aim: within 1.1x). Then the build time of each target on the same
-# program (aim: within 1.1x). Both builds keep loops on the main thread
+# program, AArch64 Windows and macOS included (aim: within 1.1x). Both builds keep loops on the main thread
 # (ZYL_PARALLEL=0), as Windows builds do, and the time wine takes to start
 # and end an empty program is printed first.
 # Usage: bench/win.sh [ZYL] [ROUNDS] [NAME...]
@@ -70,4 +70,15 @@ for n in "${names[@]}"; do
   done
   printf '%-12s %10.3f %10.3f %7.2f   %10.3f %10.3f %7.2f\n' "$n" "$lin" "$win" "$(echo "$win / $lin" | bc -l)" \
     "$bl" "$bw" "$(echo "$bw / $bl" | bc -l)"
+done
+# The AArch64 targets can't run here; only their build times count.
+printf '\n%-12s %10s %10s %7s %10s %7s\n' program build_lin build_wa64 ratio build_mac ratio
+for n in "${names[@]}"; do
+  src="$ROOT/bench/opt/$n.zyl"
+  [ -f "$src" ] || continue
+  bl=$(build_time x86_64-linux "$src" "$tmp/$n")
+  ba=$(build_time aarch64-windows "$src" "$tmp/$n.a64.exe")
+  bm=$(build_time aarch64-macos "$src" "$tmp/$n.mac")
+  printf '%-12s %10.3f %10.3f %7.2f %10.3f %7.2f\n' "$n" "$bl" "$ba" "$(echo "$ba / $bl" | bc -l)" \
+    "$bm" "$(echo "$bm / $bl" | bc -l)"
 done
