@@ -85,9 +85,18 @@ protected:
             return;
         }
         // Makes the prefix once, quietly, and keeps one wine server for all
-        // the runs (each would otherwise start and end its own).
+        // the runs (each would otherwise start and end its own). The boot's
+        // own server is let go first: a second one started while it winds
+        // down finds it still there and exits, leaving none.
         shell("cd " + quote(dir) + " && " + env() + " wineboot -i >/dev/null 2>&1");
-        shell("cd " + quote(dir) + " && " + env() + " wineserver -p 120 </dev/null >/dev/null 2>&1 &");
+        shell("cd " + quote(dir) + " && " + env() + " wineserver -w >/dev/null 2>&1");
+        start_server();
+    }
+
+    // A server that stays until the suite kills it. It detaches once it
+    // listens, so runs after this call find it.
+    static void start_server() {
+        shell("cd " + quote(dir) + " && " + env() + " wineserver -p </dev/null >/dev/null 2>&1");
     }
 
     static void TearDownTestSuite() {
@@ -310,15 +319,26 @@ TEST_F(Wine, FileWriteReplacesWhole) {
               0)
         << read(dir + "/atomic.build");
     // The limit is 1 KiB; the ignored signal turns an oversized write into an
-    // error. A wine server started under it would fail, so one runs first.
-    shell("cd " + quote(dir) + " && " + env() + " wineserver -p 120 </dev/null >/dev/null 2>&1");
-    std::string o = dir + "/atomic.out";
-    int st = shell("cd " + quote(dir) + " && " + env() + " bash -c \"trap '' XFSZ; ulimit -f 1; exec wine " +
-                   quote(exe) + "\" </dev/null >" + quote(o) + " 2>" + quote(dir + "/atomic.err"));
+    // error. A wine server started under it would fail, so the program must
+    // find the suite's server running; should that server be gone after all,
+    // one is started again and the run repeated, with the files as they were.
+    std::string o = dir + "/atomic.out", e = dir + "/atomic.err";
+    int st = -1;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        write(dir + "/fw/keep.txt", "old contents");
+        write(dir + "/fw/h1.txt", "one name");
+        std::error_code ec;
+        fs::remove(dir + "/fw/new.txt", ec);
+        start_server();
+        st = shell("cd " + quote(dir) + " && " + env() + " bash -c \"trap '' XFSZ; ulimit -f 1; exec wine " +
+                   quote(exe) + "\" </dev/null >" + quote(o) + " 2>" + quote(e));
+        if (read(e).find("wineserver") == std::string::npos && read(e).find("wine server") == std::string::npos)
+            break;
+    }
     EXPECT_EQ(read(o),
               "write failed: fs.IoKind.Other\nold contents and more\nshared\nfs.IoKind.IsDir\nfs.IoKind.NotFound\n"
               "[\"d\", \"h1.txt\", \"h2.txt\", \"keep.txt\", \"new.txt\"]\n");
-    EXPECT_EQ(st, 0) << read(dir + "/atomic.err");
+    EXPECT_EQ(st, 0) << read(e);
 }
 
 // Parts of files: ranges read and written at an offset, truncation and
