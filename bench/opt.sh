@@ -5,8 +5,10 @@
 # -ffp-contract=off) and its Go twin when `go` is on the machine. Every
 # program must print what its C twin prints. Best of three runs, run
 # interleaved; prints each program's time and ratio to C (and Go), the same
-# with ZYL_OPT_OFF=inline,sroa,forward, the build time and executable size of
-# both builds, and the geometric means of the ratios. Per program it also
+# with ZYL_OPT_OFF=inline,sroa,forward and with the vector passes off
+# (ZYL_OPT_OFF=vmap,slp,vec,vecloop,interchange), the build time and
+# executable size of the first two builds, and the geometric means of the
+# ratios. Per program it also
 # prints how many of the innermost loops with list accesses keep their
 # bounds checks, from `zyl perf --explain` of each of its functions.
 # Usage: bench/opt.sh [ZYL_EXE] [NAME...]
@@ -16,6 +18,7 @@ EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 shift || true
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 OFF="inline,sroa,forward"
+VOFF="vmap,slp,vec,vecloop,interchange"
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json)
 tmp="$(mktemp -d)"
@@ -56,8 +59,9 @@ checked() {
     END { printf "%d of %d\n", k, n }'
 }
 
-printf '%-11s %8s %8s %6s %8s %6s %8s %8s %9s %9s\n' program C zyl ratio "zyl-off" ratio build build-off size size-off
-logs="" logs_off="" logs_go="" count=0
+printf '%-11s %8s %8s %6s %8s %6s %8s %6s %8s %8s %9s %9s\n' program C zyl ratio "zyl-off" ratio "vec-off" ratio \
+  build build-off size size-off
+logs="" logs_off="" logs_voff="" logs_go="" count=0
 for n in "${names[@]}"; do
   src="$ROOT/bench/opt/$n"
   gcc -O2 -ffp-contract=off -o "$tmp/$n.c.exe" "$src.c" -lm
@@ -66,8 +70,9 @@ for n in "${names[@]}"; do
   t1=$(now)
   ZYL_OPT_OFF="$OFF" "$EXE" build "$src.zyl" -o "$tmp/$n.off.exe" >/dev/null
   t2=$(now)
+  ZYL_OPT_OFF="$VOFF" "$EXE" build "$src.zyl" -o "$tmp/$n.voff.exe" >/dev/null
   "$tmp/$n.c.exe" >"$tmp/$n.want"
-  for e in "$n.exe" "$n.off.exe"; do
+  for e in "$n.exe" "$n.off.exe" "$n.voff.exe"; do
     "$tmp/$e" >"$tmp/$e.got"
     if ! cmp -s "$tmp/$n.want" "$tmp/$e.got"; then
       echo "$n: $e prints something else than its C twin:"
@@ -78,12 +83,14 @@ for n in "${names[@]}"; do
   c=$(best "$tmp/$n.c.exe")
   z=$(best "$tmp/$n.exe")
   zo=$(best "$tmp/$n.off.exe")
-  printf '%-11s %8.3f %8.3f %6s %8.3f %6s %8.2f %8.2f %9d %9d\n' "$n" "$c" "$z" "$(ratio "$z" "$c")" "$zo" \
-    "$(ratio "$zo" "$c")" "$(echo "$t1 - $t0" | bc -l)" "$(echo "$t2 - $t1" | bc -l)" \
+  zv=$(best "$tmp/$n.voff.exe")
+  printf '%-11s %8.3f %8.3f %6s %8.3f %6s %8.3f %6s %8.2f %8.2f %9d %9d\n' "$n" "$c" "$z" "$(ratio "$z" "$c")" \
+    "$zo" "$(ratio "$zo" "$c")" "$zv" "$(ratio "$zv" "$c")" "$(echo "$t1 - $t0" | bc -l)" "$(echo "$t2 - $t1" | bc -l)" \
     "$(stat -c %s "$tmp/$n.exe")" "$(stat -c %s "$tmp/$n.off.exe")"
   echo "  loops with list accesses left checked: $(checked "$src.zyl")"
   logs="$logs + l($z / $c)"
   logs_off="$logs_off + l($zo / $c)"
+  logs_voff="$logs_voff + l($zv / $c)"
   if $go_on && [ -f "$src.go" ]; then
     (cd "$tmp" && cp "$src.go" "$n.go" && go build -o "$n.go.exe" "$n.go")
     "$tmp/$n.go.exe" >"$tmp/$n.go.got"
@@ -99,6 +106,7 @@ for n in "${names[@]}"; do
 done
 printf 'geometric mean of zyl/C: %.2f (with ZYL_OPT_OFF=%s: %.2f)\n' "$(echo "e((0 $logs) / $count)" | bc -l)" "$OFF" \
   "$(echo "e((0 $logs_off) / $count)" | bc -l)"
+printf 'geometric mean of zyl/C with ZYL_OPT_OFF=%s: %.2f\n' "$VOFF" "$(echo "e((0 $logs_voff) / $count)" | bc -l)"
 if $go_on; then
   [ -n "$logs_go" ] && printf 'geometric mean of zyl/Go: %.2f\n' "$(echo "e((0 $logs_go) / $count)" | bc -l)"
 else
