@@ -98,7 +98,8 @@ TEST(LowerUi, SameNamesElsewhereKeepTheirBodies) {
     auto r = lower({source("use clip\nfn clipboard_get() str?\n    \"mine\"\n"
                            "fn main()\n    print(clipboard_get() else \"-\")\n"
                            "    print(clip.clipboard_get() else \"-\")\n    print(clip.chan_ready(1))\n"),
-                    source("pub fn clipboard_get() str?\n    none\npub fn chan_ready(n int) bool\n    n > 0\n", "clip")},
+                    source("pub fn clipboard_get() str?\n    none\npub fn chan_ready(n int) bool\n    n > 0\n",
+                           "clip")},
                    UI_RT().c_str());
     ASSERT_TRUE(r.ok()) << problems(r.error());
     for (const char* fn : {"clipboard_get", "clip.clipboard_get", "clip.chan_ready"}) {
