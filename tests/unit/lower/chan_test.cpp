@@ -3,6 +3,8 @@
 // the runtime's answer decides the path.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fixture.hpp"
 
 namespace lower_test {
@@ -185,6 +187,32 @@ TEST(LowerChannels, SelectRowsCodesAndTheNoMatchPath) {
          "56; 0 0; 0 1 -2; unreachable"},
     };
     for (const auto& c : cases) EXPECT_EQ(select_shape(c.arms), c.want) << c.arms;
+}
+
+TEST(LowerChannels, GeneratorBodiesNeverFork) {
+    // The same run of two calls is marked in a function and in a generator;
+    // only the function forks.
+    const std::string src =
+        "fn fib(n int) int\n    if n < 2\n        return n\n    a := fib(n - 1)\n    b := fib(n - 2)\n    a + b\n"
+        "fn fibs(n int) Seq[int]\n    x := fib(n)\n    y := fib(n + 1)\n    yield x + y\n"
+        "fn main()\n    for v in fibs(3)\n        print(v)\n";
+    const std::set<std::string> marks{"main.zyl:4:10#F", "main.zyl:5:10#C", "main.zyl:8:10#F", "main.zyl:9:10#C"};
+    const std::string rt = CHAN_RT() +
+                           "fn task_new(k int) int\n    k\n"
+                           "fn task_start(r int)\n    return\n"
+                           "fn task_try(r int, a str, f int) int\n    r\n"
+                           "fn failed() bool\n    false\n"
+                           "fn err_take() str\n    \"\"\n"
+                           "fn fork_ok(n int) bool\n    true\n"
+                           "fn dispatch(n int, r int)\n    return\n";
+    auto r = mir::lower_package_par({source(src + SEQ)}, parse(rt.c_str()), 1, marks, plain());
+    ASSERT_TRUE(r.ok()) << problems(r.error());
+    std::vector<std::string> forking;
+    for (const auto& f : r->funcs)
+        for (const auto& b : f.blocks)
+            for (const auto& i : b.insts)
+                if (i.opcode == mir::Opcode::Call && i.name == "rt.fork_ok") forking.push_back(f.name);
+    EXPECT_EQ(text::join(forking, " "), "fib");
 }
 
 }  // namespace
