@@ -135,7 +135,7 @@ OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const
 
 // `for x in ch`: receives until the channel is closed and empty.
 bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
-                           const ast::Pos& pos) {
+                    const ast::Pos& at, const ast::Pos& pos) {
     if (mutable_ || c.ty.tag != TyTag::Chan) return false;
     const Ty e = c.ty.e();
     int64_t head = lw.new_block();
@@ -147,7 +147,7 @@ bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::
     lw.branch(lw.op(Opcode::Ne, {v, lw.konst(0, Ty::Int())}, Ty::Bool()), inside, {}, check, {});
     lw.seal(check);
     lw.cur = check;
-    chan_deadlock_trap(lw, pos);
+    chan_deadlock_trap(lw, at);
     lw.jump(exit, {});
     lw.seal(inside);
     lw.cur = inside;

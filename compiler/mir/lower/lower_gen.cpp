@@ -118,7 +118,7 @@ bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, cons
     const Sig sig = *found;
     auto step_ty = seq_step(lw, sig.ret);
     if (!step_ty || step_ty->ret().tag != TyTag::Opt) {
-        lw.unsupported(f.pos, "a generator must return `Seq[T]`");
+        lw.problem(f.pos, "a generator must return `Seq[T]`");
         return true;
     }
     const Ty elem = step_ty->ret().e();

@@ -117,7 +117,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         auto l0 = lw.lower_value(iter, std::nullopt);
         if (!l0) return lw.pop_scope();
         if (lower_bytes_for(lw, var, *l0, body, mutable_, fpos)) return;
-        if (lower_chan_for(lw, var, *l0, body, mutable_, fpos)) return;
+        if (lower_chan_for(lw, var, *l0, body, mutable_, expr_pos(iter), fpos)) return;
         if (lower_iter_for(lw, var, iter, *l0, body, mutable_, fpos)) return;
         if (is_pair_loop(lw, var, *l0, body)) {
             lw.pop_scope();

@@ -31,7 +31,8 @@ OptVal arm_chan(Lower& lw, const ast::Expr& e) {
     auto c = lw.lower_value(e, std::nullopt);
     if (!c) return std::nullopt;
     if (c->ty.tag != TyTag::Chan) {
-        return lw.unsupported(expr_pos(e), "a `select` arm on a `" + c->ty.name() + "`");
+        lw.problem(expr_pos(e), "a `select` arm on a `" + c->ty.name() + "`");
+        return std::nullopt;
     }
     return c;
 }
@@ -43,7 +44,7 @@ std::optional<int64_t> send_word(Lower& lw, const Val& c, const ast::Expr& value
     auto v = lw.lower_value(value, e);
     if (!v) return std::nullopt;
     if (!same_ty(v->ty, e)) {
-        lw.unsupported(expr_pos(value), "`send` of `" + v->ty.name() + "` on `" + c.ty.name() + "`");
+        lw.problem(expr_pos(value), "`send` of `" + v->ty.name() + "` on `" + c.ty.name() + "`");
         return std::nullopt;
     }
     int64_t w = v->id;
@@ -86,7 +87,7 @@ void lower_select(Lower& lw, const ast::Stmt::Select& s) {
             auto ms = lw.lower_value(a->ms, Ty::Int());
             if (!ms) return;
             if (ms->ty.tag != TyTag::Int) {
-                lw.unsupported(expr_pos(a->ms), "an `after` time of `" + ms->ty.name() + "`");
+                lw.problem(expr_pos(a->ms), "an `after` time of `" + ms->ty.name() + "`");
                 return;
             }
             time = ms->id;

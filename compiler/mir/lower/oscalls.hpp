@@ -12,8 +12,9 @@ OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, con
 // Channel methods (lower_chan.cpp).
 OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                          const std::vector<ast::Arg>& args);
+// The deadlock trap points at the channel (at), the loop is at pos.
 bool lower_chan_for(Lower& lw, const std::string& var, const Val& c, const std::vector<ast::Stmt>& body, bool mutable_,
-                    const ast::Pos& pos);
+                    const ast::Pos& at, const ast::Pos& pos);
 std::optional<Ty> chan_type_of(Lower& lw, const std::vector<ast::TypeRef>& targs);
 OptVal lower_chan_new(Lower& lw, const std::vector<ast::TypeRef>& targs, const std::vector<ast::Arg>& args,
                       const ast::Pos& pos);
