@@ -32,6 +32,9 @@ void drop_unreachable(Func& f);
 void remove_trivial_params(Func& f);
 // A "branch" on a "not" tests the operand with its edges swapped.
 void branch_on_inner(Func& f);
+// A "branch" on a condition that a dominating "branch" tested already
+// becomes a "jump" along the edge that test took.
+void thread_known_branches(Func& f);
 // An empty block that only branches on its one bool parameter is bypassed
 // by predecessors that jump to it.
 void thread_bools(Func& f);
