@@ -241,12 +241,19 @@ void Gen::find_covered_bounds() {
     covered.assign(nb, false);
     if (opts.off("ubounds")) return;
     std::vector<int64_t> into(nb, 0);
+    // Lengths and their copies (the call splitting copies values across calls).
     std::vector<bool> is_len(f.vals.size(), false);
-    for (const auto& blk : f.blocks) {
-        for (int64_t t : blk.term.targets) ++into.at(size_t(t));
-        for (const auto& i : blk.insts)
-            if (i.opcode == mir::Opcode::Len && i.dst >= 0) is_len.at(size_t(i.dst)) = true;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& blk : f.blocks)
+            for (const auto& i : blk.insts) {
+                if (i.dst < 0 || is_len.at(size_t(i.dst))) continue;
+                if (i.opcode == mir::Opcode::Len || (i.opcode == mir::Opcode::Copy && is_len.at(size_t(i.a))))
+                    is_len.at(size_t(i.dst)) = grew = true;
+            }
     }
+    for (const auto& blk : f.blocks)
+        for (int64_t t : blk.term.targets) ++into.at(size_t(t));
     for (size_t h = 0; h < nb; ++h) {
         const mir::Block& blk = f.blocks[h];
         const mir::Term& t = blk.term;
