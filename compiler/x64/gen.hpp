@@ -95,6 +95,15 @@ struct Cold {
     mir::Inst inst;
 };
 
+// The way out of a branch that decided a bounds check too: the flags of
+// its compare are still set, the sign tells the trap from the exit.
+struct BoundsOut {
+    int64_t label = -1;
+    Cond negative = CC_L;
+    int64_t trap = -1;
+    int64_t no = -1;
+};
+
 struct Gen {
     Asm a;
     bool win = false;
@@ -111,6 +120,11 @@ struct Gen {
     std::vector<int64_t> uses;
     std::vector<Stub> stubs;
     std::vector<Cold> colds;
+    std::vector<BoundsOut> bounds_outs;
+    // Per block: the true side of its branch whose leading bounds check
+    // the branch decides, or -1; and whether a block's check is so decided.
+    std::vector<int64_t> covers;
+    std::vector<bool> covered;
     std::vector<Reg> saved_ints;
     std::vector<Xmm> saved_floats;
     int64_t slot_base = 0;
@@ -157,6 +171,8 @@ struct Gen {
     // and reading one is a fault.
     Cond cond_of(const Flags& t);
     void branch_to(const Flags& t, int64_t yes, int64_t no);
+    void find_covered_bounds();
+    void branch_in_bounds(const Flags& t, int64_t b, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);

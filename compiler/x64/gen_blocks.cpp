@@ -106,6 +106,8 @@ void Gen::gen_block(int64_t b) {
         if (shape[k] >= 1) skip[k - 1] = true;
         if (shape[k] == 2) skip[k - 2] = true;
     }
+    // The branch into this block has decided its leading bounds check.
+    if (size_t(b) < covered.size() && covered[b]) skip.at(0) = true;
     if (b == wrap) save_registers(true);
     spill_moves(b, false);
     for (size_t k = 0; k < n; ++k) {
@@ -135,6 +137,7 @@ void Gen::gen_block(int64_t b) {
                 cc = *flags_of(blk.insts[fused].opcode);
             } else if (fused >= 0) {
                 cc = compare(blk.insts[fused]);
+                if (size_t(b) < covers.size() && covers[b] >= 0) return branch_in_bounds(cc, covers[b], yes, no);
             } else {
                 Reg r = gpr(t.cond, S0);
                 a.test_rr(r, r);
@@ -225,6 +228,72 @@ void Gen::branch_to(const Flags& t, int64_t yes, int64_t no) {
         return;
     }
     a.jcc(t.cc, blabels[yes]);
+    if (no != next_block) a.jmp(blabels[no]);
+}
+
+// A test `x < n` of a length n whose true side is entered from nowhere
+// else and first checks `bounds x, n`: once x < n, x lies in 0..n exactly
+// when it is below n unsigned, so one jump decides both, and only the way
+// out reads the sign to tell the trap from the exit.
+void Gen::find_covered_bounds() {
+    size_t nb = f.blocks.size();
+    covers.assign(nb, -1);
+    covered.assign(nb, false);
+    if (opts.off("ubounds")) return;
+    std::vector<int64_t> into(nb, 0);
+    // Lengths and their copies (the call splitting copies values across calls).
+    std::vector<bool> is_len(f.vals.size(), false);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& blk : f.blocks)
+            for (const auto& i : blk.insts) {
+                if (i.dst < 0 || is_len.at(size_t(i.dst))) continue;
+                if (i.opcode == mir::Opcode::Len || (i.opcode == mir::Opcode::Copy && is_len.at(size_t(i.a))))
+                    is_len.at(size_t(i.dst)) = grew = true;
+            }
+    }
+    for (const auto& blk : f.blocks)
+        for (int64_t t : blk.term.targets) ++into.at(size_t(t));
+    for (size_t h = 0; h < nb; ++h) {
+        const mir::Block& blk = f.blocks[h];
+        const mir::Term& t = blk.term;
+        if (t.kind != mir::TermKind::Branch || blk.insts.empty()) continue;
+        const mir::Inst& c = blk.insts.back();
+        if (c.opcode != mir::Opcode::Lt || c.dst < 0 || c.dst != t.cond || uses.at(c.dst) != 1 || imm(c.a)) continue;
+        int64_t y = t.targets.at(0);
+        if (y == int64_t(h) || y == 0 || y == wrap || into.at(size_t(y)) != 1 || has_spills(y)) continue;
+        const mir::Block& yb = f.blocks.at(y);
+        if (yb.insts.empty() || !yb.params.empty()) continue;
+        const mir::Inst& bi = yb.insts[0];
+        if (bi.opcode != mir::Opcode::Bounds || bi.site < 0 || bi.n < 2 || bi.a != c.a || bi.b != c.b) continue;
+        auto k = imm(c.b);
+        if (k ? *k < 0 : !is_len.at(size_t(c.b))) continue;
+        covers[h] = y;
+        covered[size_t(y)] = true;
+    }
+}
+
+void Gen::branch_in_bounds(const Flags& t, int64_t y, int64_t yes, int64_t no) {
+    // compare() leaves x < n as "less", or n > x as "greater" when it
+    // swapped the operands.
+    Cond inside = CC_B;
+    if (t.kind == Flags::Single && t.cc == CC_G) {
+        inside = CC_A;
+    } else if (t.kind != Flags::Single || t.cc != CC_L) {
+        a.fail("x64: a bounds branch on a compare that is not `lt`");
+        return;
+    }
+    const mir::Inst& bi = f.blocks.at(y).insts.at(0);
+    int64_t trap = stub(3, bi.a, bi.b, bi.site, "");
+    stubs.back().undo = 4;
+    if (yes == next_block) {
+        int64_t out = a.new_label();
+        a.jcc(invert(inside), out);
+        bounds_outs.push_back(BoundsOut{out, t.cc, trap, no});
+        return;
+    }
+    a.jcc(inside, blabels[yes]);
+    a.jcc(t.cc, trap);
     if (no != next_block) a.jmp(blabels[no]);
 }
 
@@ -396,6 +465,8 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
         if (cc.kind == Flags::Single && inline_ok && dispatch_chain(y)) {
             a.jcc(invert(cc.cc), blabels[n]);
             replay_dispatch(y);
+        } else if (size_t(to) < covers.size() && covers[to] >= 0) {
+            branch_in_bounds(cc, covers[to], y, n);
         } else {
             branch_to(cc, y, n);
         }

@@ -204,6 +204,11 @@ void Gen::gen_colds() {
         for (size_t k = ints.size(); k > 0; --k) a.pop(ints[k - 1]);
         a.jmp(c.back);
     }
+    for (const BoundsOut& o : bounds_outs) {
+        a.bind(o.label);
+        a.jcc(o.negative, o.trap);
+        a.jmp(blabels.at(o.no));
+    }
 }
 
 void Gen::gen_stubs() {

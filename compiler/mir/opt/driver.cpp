@@ -94,6 +94,7 @@ void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
     if (sw.on("sroa")) late_inline(m, sw, env.instrument);
     if (sw.on("stack") && sw.on("sret")) sret_convert(m);
     if (sw.on("stack")) stackify(m);
+    inline_converted_leaves(m, sw);
 
     // 6. Loop and memory passes.
     count = m.funcs.size();

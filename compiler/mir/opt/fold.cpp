@@ -139,6 +139,9 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
     if (i.n == 1) {
         if (auto c = int_of(i.a)) {
             if (auto folded = fold_int1(i, *c)) r = *folded;
+            // A conversion of a constant (a char's code) is the constant,
+            // which the back ends can take as an immediate.
+            if (i.opcode == Opcode::Copy && i.dst >= 0) r = konst(i.dst, *c);
         } else if (auto x = float_of(i.a); x && i.opcode == Opcode::Fneg) {
             r = fkonst(i.dst, flip_sign(*x));
         }

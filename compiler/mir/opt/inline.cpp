@@ -356,6 +356,24 @@ void late_inline(Module& m, const OptSwitches& sw, bool instrument) {
     }
 }
 
+// The conversions of results into caller cells shrink functions that built
+// a record only to return it: some fit the leaf size only now.
+void inline_converted_leaves(Module& m, const OptSwitches& sw) {
+    if (sw.off("inline")) return;
+    std::set<std::string> rec = recursive_names(m);
+    auto [leaves, bodies] = leaves_where(m, [&](const Func& f) {
+        return f.name != "main" && !rec.count(f.name) && inlinable_upto(f, false, 40);
+    });
+    for (Func& f : m.funcs) {
+        if (in_runtime(f.name) || leaves.count(f.name)) continue;
+        Func g = f;
+        if (expand_calls(g, leaves, bodies, m.sites) == 64) continue;
+        simplify_fold(g, sw);
+        merge_blocks_in(g);
+        f = std::move(g);
+    }
+}
+
 // ---- Wide inlining
 
 int64_t wide_size(const Func& f) {

@@ -32,6 +32,9 @@ void drop_unreachable(Func& f);
 void remove_trivial_params(Func& f);
 // A "branch" on a "not" tests the operand with its edges swapped.
 void branch_on_inner(Func& f);
+// A "branch" on a condition that a dominating "branch" tested already
+// becomes a "jump" along the edge that test took.
+void thread_known_branches(Func& f);
 // An empty block that only branches on its one bool parameter is bypassed
 // by predecessors that jump to it.
 void thread_bools(Func& f);
@@ -112,6 +115,8 @@ using Bodies = std::map<std::string, Func>;
 int64_t expand_calls(Func& f, const std::set<std::string>& leaves, const Bodies& bodies, std::vector<Site>& sites);
 void expand_allocating(Module& m, const OptSwitches& sw);
 void late_inline(Module& m, const OptSwitches& sw, bool instrument);
+// Leaf inlining once more, after results travel through caller cells.
+void inline_converted_leaves(Module& m, const OptSwitches& sw);
 bool takes_struct(const Func& f);
 std::set<int64_t> fresh_objects(const Func& f);
 bool gives_fresh_to_self(const Func& f, const std::set<int64_t>& fresh);

@@ -148,6 +148,41 @@ void branch_on_inner(Func& f) {
     }
 }
 
+void thread_known_branches(Func& f) {
+    size_t nb = f.blocks.size();
+    if (nb < 2) return;
+    Ids edges_in(nb, 0);
+    for (const Block& b : f.blocks)
+        for (int64_t t : b.term.targets) ++edges_in[t];
+    Doms dom = dominators(f);
+    // Decided on the graph as it was: a branch made a jump only ever took
+    // that edge, so every other decision stays true.
+    std::vector<std::pair<int64_t, size_t>> decided;
+    for (int64_t b = 1; b < count(f.blocks); ++b) {
+        const Term& t = f.blocks[b].term;
+        if (t.kind != TermKind::Branch || t.targets.size() != 2 || dom.pre_of[b] < 0) continue;
+        int64_t cur = b;
+        for (int step = 0; step < 64; ++step) {
+            int64_t d = dom.idom_of[cur];
+            if (d == cur) break;
+            const Term& dt = f.blocks[d].term;
+            if (dt.kind == TermKind::Branch && dt.cond == t.cond && dt.targets.size() == 2 &&
+                dt.targets[0] != dt.targets[1]) {
+                // The edge into a target with no other way in dominates b.
+                int64_t hit = -1;
+                for (size_t e = 0; e < 2; ++e)
+                    if (edges_in[dt.targets[e]] == 1 && dom.has(b, dt.targets[e])) hit = int64_t(e);
+                if (hit >= 0) {
+                    decided.push_back({b, size_t(hit)});
+                    break;
+                }
+            }
+            cur = d;
+        }
+    }
+    for (auto [b, e] : decided) f.blocks[b].term = jump_edge(f.blocks[b].term, e);
+}
+
 void thread_bools(Func& f) {
     Ids uses = use_counts(f);
     auto consts = const_values(f);
@@ -234,6 +269,7 @@ void simplify_all(Func& f) {
     drop_unreachable(f);
     remove_trivial_params(f);
     branch_on_inner(f);
+    thread_known_branches(f);
     thread_bools(f);
     drop_unreachable(f);
     remove_dead(f);

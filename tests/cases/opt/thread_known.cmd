@@ -1,0 +1,1 @@
+mir --passes simplify thread_known.mir
