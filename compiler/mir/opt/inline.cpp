@@ -225,7 +225,7 @@ int64_t first_call(const Block& blk, const std::set<std::string>& leaves, const 
 }
 
 int64_t expand_calls(Func& f, const std::set<std::string>& leaves, const Bodies& bodies, std::vector<Site>& sites) {
-    int64_t budget = 64;
+    int64_t budget = EXPAND_BUDGET;
     bool found = true;
     while (found && budget > 0) {
         found = false;
@@ -264,18 +264,26 @@ LeafSet leaves_where(const Module& m, Take take) {
 
 }  // namespace
 
-void expand_allocating(Module& m, const OptSwitches& sw) {
-    auto [leaves, bodies] = leaves_where(m, [](const Func& f) { return inlinable_upto(f, true, 40); });
-    size_t n = m.funcs.size();
-    for (size_t k = 0; k < n; ++k) {
-        if (in_runtime(m.funcs[k].name)) continue;
-        Func f = m.funcs[k];
-        if (expand_calls(f, leaves, bodies, m.sites) < 64) {
-            simplify_fold(f, sw);
-            merge_blocks_in(f);
-        }
-        m.funcs[k] = std::move(f);
+namespace {
+
+// Inlines the leaves' calls into every function outside the runtime (and
+// outside the leaves themselves unless `into_leaves`), tidying the functions
+// that took any.
+void expand_leaves(Module& m, const OptSwitches& sw, const LeafSet& set, bool into_leaves) {
+    for (Func& f : m.funcs) {
+        if (in_runtime(f.name) || (!into_leaves && set.names.count(f.name))) continue;
+        Func g = f;
+        if (expand_calls(g, set.names, set.bodies, m.sites) == EXPAND_BUDGET) continue;
+        simplify_fold(g, sw);
+        merge_blocks_in(g);
+        f = std::move(g);
     }
+}
+
+}  // namespace
+
+void expand_allocating(Module& m, const OptSwitches& sw) {
+    expand_leaves(m, sw, leaves_where(m, [](const Func& f) { return inlinable_upto(f, true, 40); }), true);
 }
 
 bool takes_struct(const Func& f) {
@@ -361,17 +369,10 @@ void late_inline(Module& m, const OptSwitches& sw, bool instrument) {
 void inline_converted_leaves(Module& m, const OptSwitches& sw) {
     if (sw.off("inline")) return;
     std::set<std::string> rec = recursive_names(m);
-    auto [leaves, bodies] = leaves_where(m, [&](const Func& f) {
+    LeafSet set = leaves_where(m, [&](const Func& f) {
         return f.name != "main" && !rec.count(f.name) && inlinable_upto(f, false, 40);
     });
-    for (Func& f : m.funcs) {
-        if (in_runtime(f.name) || leaves.count(f.name)) continue;
-        Func g = f;
-        if (expand_calls(g, leaves, bodies, m.sites) == 64) continue;
-        simplify_fold(g, sw);
-        merge_blocks_in(g);
-        f = std::move(g);
-    }
+    expand_leaves(m, sw, set, false);
 }
 
 // ---- Wide inlining

@@ -111,7 +111,9 @@ void rename(Func& g, const Ids& repl);
 bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit);
 int64_t first_call(const Block& blk, const std::set<std::string>& leaves, const std::string& self_name);
 using Bodies = std::map<std::string, Func>;
-// Inlines leaf calls until none is left or 64 are done; gives the budget left.
+// Inlines leaf calls until none is left or EXPAND_BUDGET are done; gives
+// the budget left, so EXPAND_BUDGET means nothing was inlined.
+inline constexpr int64_t EXPAND_BUDGET = 64;
 int64_t expand_calls(Func& f, const std::set<std::string>& leaves, const Bodies& bodies, std::vector<Site>& sites);
 void expand_allocating(Module& m, const OptSwitches& sw);
 void late_inline(Module& m, const OptSwitches& sw, bool instrument);
