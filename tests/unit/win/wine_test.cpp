@@ -128,6 +128,16 @@ protected:
         return r;
     }
 
+    // Builds FOLDER/NAME.zyl for x86-64 Windows into DIR/NAME.exe, running
+    // the compiler in FOLDER as the case runner does. Gives "" or, when the
+    // build fails, its output.
+    static std::string build_windows(const std::string& folder, const std::string& name) {
+        std::string log = dir + "/" + name + ".build";
+        int st = shell("cd " + quote(folder) + " && " + zyl() + " build --target x86_64-windows " +
+                       quote(name + ".zyl") + " -o " + quote(dir + "/" + name + ".exe") + " >" + quote(log) + " 2>&1");
+        return st == 0 ? "" : "build of " + name + " failed:\n" + read(log);
+    }
+
     // Builds the hex a sample command prints into an executable.
     static std::string sample(const std::string& word) {
         std::string exe = dir + "/" + word + ".exe";
@@ -198,12 +208,7 @@ TEST_F(Wine, RunCasesMatchLinux) {
         std::string base = ROOT + "/tests/cases/run/" + c;
         std::string name = fs::path(c).filename().string();
         std::string exe = dir + "/" + name + ".exe";
-        std::string log = dir + "/" + name + ".build";
-        // The build runs in the case's folder, as the case runner does.
-        int built = shell("cd " + quote(fs::path(base).parent_path().string()) + " && " + zyl() +
-                          " build --target x86_64-windows " + quote(name + ".zyl") + " -o " + quote(exe) + " >" +
-                          quote(log) + " 2>&1");
-        ASSERT_EQ(built, 0) << c << ": " << read(log);
+        ASSERT_EQ(build_windows(fs::path(base).parent_path().string(), name), "") << c;
         Ran r = run_exe(exe, "", fs::exists(base + ".env") ? case_vars(base + ".env") : "");
         std::string status = fs::exists(base + ".status") ? read(base + ".status") : "0";
         EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c;
@@ -244,10 +249,7 @@ TEST_F(Wine, CCallsAndCallbacks) {
           "        print(five(1, 2, 3, 4, 5))\n"
           "        print(call_back(seven))\n");
     std::string exe = dir + "/calls.exe";
-    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows calls.zyl -o " + quote(exe) +
-                    " >calls.build 2>&1"),
-              0)
-        << read(dir + "/calls.build");
+    ASSERT_EQ(build_windows(dir, "calls"), "");
     Ran r = run_exe(exe);
     EXPECT_EQ(r.out, "654321.0\n55\n1 2.5 3 4 5.5 6 7\n21\n");
     EXPECT_EQ(r.err, "");
@@ -274,10 +276,7 @@ TEST_F(Wine, Files) {
           "    print(fs.read_text(\"missing/x\") else \"gone\")\n"
           "    fs.read_text(\"d/nope\")?\n");
     std::string exe = dir + "/files.exe";
-    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows files.zyl -o " + quote(exe) +
-                    " >files.build 2>&1"),
-              0)
-        << read(dir + "/files.build");
+    ASSERT_EQ(build_windows(dir, "files"), "");
     Ran r = run_exe(exe);
     EXPECT_EQ(r.out, "one\ntwo\n\ntrue\ntrue\nfalse\n8\nfalse\ngone\n");
     EXPECT_EQ(r.err,
@@ -314,10 +313,7 @@ TEST_F(Wine, FileWriteReplacesWhole) {
           "        print(\"{e.kind}\")\n"
           "    print(fs.list_dir(\"fw\")?)\n");
     std::string exe = dir + "/atomic.exe";
-    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows atomic.zyl -o " + quote(exe) +
-                    " >atomic.build 2>&1"),
-              0)
-        << read(dir + "/atomic.build");
+    ASSERT_EQ(build_windows(dir, "atomic"), "");
     // The limit is 1 KiB; the ignored signal turns an oversized write into an
     // error. A wine server started under it would fail, so the program must
     // find the suite's server running; should that server be gone after all,
@@ -384,10 +380,7 @@ TEST_F(Wine, FileParts) {
           "        g.add(spawn fill(i))\n"
           "    print(g.wait_all()?)\n");
     std::string exe = dir + "/parts.exe";
-    ASSERT_EQ(shell("cd " + quote(dir + "/parts") + " && " + zyl() + " build --target x86_64-windows parts.zyl -o " +
-                    quote(exe) + " >parts.build 2>&1"),
-              0)
-        << read(dir + "/parts/parts.build");
+    ASSERT_EQ(build_windows(dir + "/parts", "parts"), "");
     Ran r = run_exe(exe);
     EXPECT_EQ(r.out,
               "234\n89\n0\n0123AB6789\n3031323341423637383900005a\n012\n3031320000\n"
@@ -425,13 +418,7 @@ TEST_F(Wine, Processes) {
           "    _ := proc.run(\"kid\", [], \"\", 0) else e\n"
           "        print(e)\n"
           "        proc.Output(status: -1, out: \"\", err: \"\")\n");
-    for (const char* name : {"kid", "boss"}) {
-        std::string n = name;
-        ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows " + n + ".zyl -o " +
-                        quote(dir + "/" + n + ".exe") + " >" + n + ".build 2>&1"),
-                  0)
-            << read(dir + "/" + n + ".build");
-    }
+    for (const char* name : {"kid", "boss"}) ASSERT_EQ(build_windows(dir, name), "");
     Ran r = run_exe(dir + "/boss.exe");
     EXPECT_EQ(r.out,
               "kid.exe\nnone\n"
@@ -453,10 +440,7 @@ TEST_F(Wine, ArgumentsAndEnvironment) {
           "    print(env.get(\"zyl_probe\") else \"unset\")\n"
           "    print(env.get(\"ZYL_NO_SUCH_VAR\") else \"unset\")\n");
     std::string exe = dir + "/args.exe";
-    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows args.zyl -o " + quote(exe) +
-                    " >args.build 2>&1"),
-              0)
-        << read(dir + "/args.build");
+    ASSERT_EQ(build_windows(dir, "args"), "");
     setenv("ZYL_PROBE", "h\xc3\xa9llo", 1);
     Ran r = run_exe(exe, "'a\"b' 'x y' '\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80' 'tail\\' ''");
     unsetenv("ZYL_PROBE");
@@ -480,10 +464,7 @@ TEST_F(Wine, Directories) {
           "    print(fs.list_dir(\"t/a.txt\") else [\"not a directory\"])\n"
           "    print(fs.list_dir(\"nope\") else [\"missing\"])\n");
     std::string exe = dir + "/dirs.exe";
-    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows dirs.zyl -o " + quote(exe) +
-                    " >dirs.build 2>&1"),
-              0)
-        << read(dir + "/dirs.build");
+    ASSERT_EQ(build_windows(dir, "dirs"), "");
     Ran r = run_exe(exe);
     EXPECT_EQ(r.out,
               "[\"a.txt\", \"b.txt\", \"sub\", \"\xc3\xa9t\xc3\xa9.txt\"]\n"
