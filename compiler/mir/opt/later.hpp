@@ -1,7 +1,7 @@
 #pragma once
-// Passes the driver calls at their places whose work is still to come:
-// each gives back what it was handed, so the order of the pipeline holds
-// already and a pass fills in its place without moving the others.
+// The passes of the pipeline's later stages (result conversion, the loop
+// and memory passes, the vector passes), each defined in a file of its own
+// and called by the driver at its place.
 #include <set>
 #include <string>
 #include <vector>
