@@ -224,6 +224,38 @@ void Gen::prim(const mir::Inst& i) {
         a.bl("rt.worker_main");
         return a.brk();
     }
+    // A resume point (see the x86-64 form): x19 to x28, the frame and link
+    // registers, the stack pointer and the address after this instruction.
+    if (nm == "ctx_save") {
+        int p = gpr(i.a, 16);
+        for (int k = 0; k < 10; ++k) a.str(19 + k, p, 8 * k);
+        a.str(FP, p, 80);
+        a.str(LR, p, 88);
+        a.mov_rr(S1, SP);
+        a.str(S1, p, 96);
+        int64_t back = a.new_label(), done = a.new_label();
+        a.adr_label(S1, back);
+        a.str(S1, p, 104);
+        int d = out_gpr(i.dst, S1);
+        a.mov_ri(d, 0);
+        a.b(done);
+        a.bind(back);
+        a.mov_ri(d, 1);
+        a.bind(done);
+        return put_gpr(i.dst, d);
+    }
+    if (nm == "ctx_jump") {
+        int p = gpr(i.a, 16);
+        if (p != 16) a.mov_rr(16, p);
+        for (int k = 0; k < 10; ++k) a.ldr(19 + k, 16, 8 * k);
+        a.ldr(FP, 16, 80);
+        a.ldr(LR, 16, 88);
+        a.ldr(S1, 16, 96);
+        a.mov_rr(SP, S1);
+        a.ldr(S1, 16, 104);
+        a.br(S1);
+        return a.brk();
+    }
     if (nm == "str_addr" || nm == "str_at" || nm == "list_addr" || nm == "list_at")
         return parallel({move_of(loc.at(i.dst), i.a)});
     if (nm == "float_bits") {

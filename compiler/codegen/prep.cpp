@@ -137,7 +137,8 @@ bool is_call_like(const mir::Inst& i) {
     if (i.opcode == mir::Opcode::Call) return !mir::keeps_registers(i.name);
     if (i.opcode == mir::Opcode::Icall) return true;
     if (i.opcode == mir::Opcode::Prim)
-        return i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn";
+        return i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
+               i.name == "ctx_save" || i.name == "ctx_jump";
     return false;
 }
 

@@ -379,7 +379,8 @@ bool Gen::copyable(const mir::Inst& i) const {
     if (i.opcode == mir::Opcode::Call) return codegen::keeps_registers(i);
     if (i.opcode == mir::Opcode::Icall) return false;
     if (i.opcode == mir::Opcode::Prim)
-        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn");
+        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
+                 i.name == "ctx_save" || i.name == "ctx_jump");
     return true;
 }
 

@@ -157,6 +157,35 @@ void Gen::prim(const mir::Inst& i) {
         a.call_sym("rt.worker_main");
         return a.ud2();
     }
+    // A resume point: the callee-saved registers, the frame and stack
+    // pointers and the address after this instruction. It gives 0 here and
+    // 1 when ctx_jump comes back to it; being call-like, nothing lives in a
+    // caller-saved register across it.
+    if (nm == "ctx_save") {
+        Reg b = gpr(x, S0);
+        const Reg regs[] = {RBX, R12, R13, R14, R15, RBP, RSP};
+        for (int k = 0; k < 7; ++k) a.mov_mr(at(b, 8 * k), regs[k]);
+        Reg t = b == RAX ? RCX : RAX;
+        int64_t back = a.new_label(), done = a.new_label();
+        a.lea_label(t, back);
+        a.mov_mr(at(b, 56), t);
+        Reg d = out_gpr(i.dst, RAX);
+        a.mov_ri(d, 0);
+        a.jmp(done);
+        a.bind(back);
+        a.mov_ri(d, 1);
+        a.bind(done);
+        return put_gpr(i.dst, d);
+    }
+    if (nm == "ctx_jump") {
+        Reg b = gpr(x, S0);
+        if (b != S0) a.mov_rr(S0, b);
+        const Reg regs[] = {RBX, R12, R13, R14, R15, RBP, RSP};
+        for (int k = 0; k < 7; ++k) a.mov_rm(regs[k], at(S0, 8 * k));
+        a.mov_rm(RCX, at(S0, 56));
+        a.jmp_r(RCX);
+        return a.ud2();
+    }
     if (nm == "globals_end") {
         Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym("globals", 8 * nglobals));

@@ -26,7 +26,7 @@ bool targets_entry(const Term& t) {
 
 bool machine_prim(const std::string& name) {
     static const std::set<std::string> MACHINE = {"syscall", "clone", "sp", "frame_ptr", "restart", "gc_regs",
-                                                  "code_tab"};
+                                                  "code_tab", "ctx_save", "ctx_jump"};
     return MACHINE.count(name) > 0;
 }
 
