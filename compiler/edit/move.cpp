@@ -31,11 +31,49 @@ std::string import_name(const std::string& src, const std::string& module) {
     return "";
 }
 
+// The line with the text of its string literals blanked and its comment
+// cut off; the interpolation holes of a string are code and stay.
+std::string code_and_holes(const std::string& line) {
+    auto cs = text::chars(line);
+    std::vector<int64_t> modes;  // -1: inside a string; d >= 0: a hole opened at brace depth d
+    int64_t depth = 0;
+    Cs out;
+    for (size_t i = 0; i < cs.size(); ++i) {
+        char32_t c = cs[i];
+        if (!modes.empty() && modes.back() == -1) {
+            if (c == '\\') {
+                out.push_back(' ');
+                if (i + 1 < cs.size()) out.push_back(' '), ++i;
+            } else if (c == '"') {
+                modes.pop_back();
+                out.push_back(' ');
+            } else if (c == '{') {
+                modes.push_back(depth);
+                out.push_back(' ');
+            } else out.push_back(' ');
+            continue;
+        }
+        if (c == '"') {
+            modes.push_back(-1);
+            out.push_back(' ');
+        } else if (c == '#') break;
+        else if (c == '}' && !modes.empty() && modes.back() == depth) {
+            modes.pop_back();
+            out.push_back(' ');
+        } else {
+            if (c == '{' || c == '(' || c == '[') ++depth;
+            if (c == '}' || c == ')' || c == ']') --depth;
+            out.push_back(c);
+        }
+    }
+    return text::from_chars(out);
+}
+
 bool uses_qualifier(const std::string& src, const std::string& name) {
     if (name.empty()) return false;
     for (auto& l : split_lines(src)) {
         if (text::starts_with(l, "use ")) continue;
-        auto cs = text::chars(code_of(l));
+        auto cs = text::chars(code_and_holes(l));
         auto q = text::chars(name + ".");
         for (int64_t i = 0; i < int64_t(cs.size()); ++i)
             if (text_at(cs, i, q) && (i == 0 || !ident_char(cs[size_t(i - 1)]))) return true;
