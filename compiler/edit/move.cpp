@@ -136,6 +136,57 @@ bool top_kind(const std::string& id) {
     return k == "fn" || k == "type" || k == "const" || k == "trait";
 }
 
+// The package's import edges (module of a file -> module it uses), from
+// the `use` lines of the texts; only modules of the package count.
+std::vector<std::pair<std::string, std::string>> import_edges(const Work& work, const std::vector<std::string>& texts) {
+    std::vector<std::string> mods;
+    for (auto& p : work.paths) mods.push_back(work.module(p));
+    std::vector<std::pair<std::string, std::string>> edges;
+    for (size_t f = 0; f < texts.size(); ++f) {
+        std::string from = work.module(work.paths[f]);
+        for (auto& l : split_lines(texts[f])) {
+            std::string t = text::trim(code_of(l));
+            if (!text::starts_with(t, "use ")) continue;
+            std::string m = text::trim(t.substr(4));
+            m = m.substr(0, m.find_first_of(" \t"));
+            while (!m.empty() && std::find(mods.begin(), mods.end(), m) == mods.end()) {
+                auto d = m.rfind('.');
+                m = d == std::string::npos ? "" : m.substr(0, d);
+            }
+            if (m.empty() || m == from) continue;
+            std::pair<std::string, std::string> e{from, m};
+            if (std::find(edges.begin(), edges.end(), e) == edges.end()) edges.push_back(e);
+        }
+    }
+    return edges;
+}
+
+// A cycle of the edges as "a -> b -> a", empty when there is none.
+std::string first_cycle(const std::vector<std::pair<std::string, std::string>>& edges) {
+    for (auto& start : edges) {
+        // Breadth-first from the edge's end back to its start: the shortest cycle through it.
+        std::vector<std::string> queue{start.second};
+        std::vector<int64_t> parent{-1};
+        for (size_t k = 0; k < queue.size(); ++k) {
+            if (queue[k] == start.first) {
+                std::vector<std::string> path;
+                for (int64_t at = int64_t(k); at >= 0; at = parent[size_t(at)]) path.push_back(queue[size_t(at)]);
+                std::reverse(path.begin(), path.end());
+                path.insert(path.begin(), start.first);
+                std::vector<std::string> shown;
+                for (auto& m : path) shown.push_back(m.empty() ? "(root)" : m);
+                return text::join(shown, " -> ");
+            }
+            for (auto& e : edges)
+                if (e.first == queue[k] && std::find(queue.begin(), queue.end(), e.second) == queue.end()) {
+                    queue.push_back(e.second);
+                    parent.push_back(int64_t(k));
+                }
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 void move_decl(Work& work, const J& op) {
@@ -336,6 +387,10 @@ void move_decl(Work& work, const J& op) {
     if (!smod.empty())
         for (size_t f = 0; f < next.size(); ++f)
             if (work.module(work.paths[f]) != smod) next[f] = drop_unused_use(next[f], smod);
+    std::string cycle = first_cycle(import_edges(work, next));
+    if (!cycle.empty())
+        return work.fail("moving `" + moving_ids[0] + "` to `" + to + "` would make the imports a cycle: " + cycle +
+                         "; move what both modules use into a third module first (edit.op.10)");
     work.texts = std::move(next);
 }
 
