@@ -8,6 +8,7 @@
 #include "report/diag.hpp"
 #include "rules/rules.hpp"
 #include "syntax/lex/keywords.hpp"
+#include "syntax/tables.hpp"
 
 namespace zyl::edit {
 
@@ -154,6 +155,11 @@ void rename(Work& work, const std::string& id, const std::string& to) {
     bool member = text::starts_with(full, "field:") || text::starts_with(full, "variant:");
     if (!member && syntax::KEYWORDS().has(to))
         return work.fail("`" + to + "` is a keyword and can't be a name (edit.op.5)");
+    auto built_in = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), to) != names.end();
+    };
+    if (!member && (built_in(syntax::BASE_TYPES()) || built_in(syntax::BUILTIN_FNS())))
+        return work.fail("`" + to + "` is a built-in name; pick another (edit.op.5)");
     Spot spot = work.declared_at(full);
     if (!work.err.empty()) return;
     if (spot.name == to) return;
