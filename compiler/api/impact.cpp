@@ -129,13 +129,12 @@ std::string block_text_of(const std::vector<std::string>& lines, int64_t line) {
     if (i >= int64_t(lines.size())) return "";
     const std::string& h = lines[size_t(i)];
     int64_t base = indent_width(h);
-    bool triple = false;
-    std::vector<std::string> out{token_form(text::slice(h, 0, base) + without_attrs(h), triple)};
+    std::vector<std::string> out{text::slice(h, 0, base) + without_attrs(h)};
     for (size_t k = size_t(i) + 1; k < lines.size(); ++k) {
         std::string t = text::trim(lines[k]);
-        if (!triple && (t.empty() || text::starts_with(t, "#"))) continue;
-        if (!triple && indent_width(lines[k]) <= base) break;
-        out.push_back(token_form(lines[k], triple));
+        if (t.empty() || text::starts_with(t, "#")) continue;
+        if (indent_width(lines[k]) <= base) break;
+        out.push_back(text::trim_end(lines[k]));
     }
     return text::join(out, "\n");
 }
@@ -236,11 +235,23 @@ static std::vector<std::string> type_seeds(const std::string& id, const std::map
     return changed;
 }
 
+// Declaration texts as tokens: the blanks between them are the formatter's,
+// no change of the declaration.
+static std::map<std::string, std::string> as_tokens(std::map<std::string, std::string> texts) {
+    for (auto& [id, t] : texts) {
+        bool triple = false;
+        std::vector<std::string> out;
+        for (const auto& l : text::split(t, "\n")) out.push_back(token_form(l, triple));
+        t = text::join(out, "\n");
+    }
+    return texts;
+}
+
 Impact impact_between(const load::Loaded& before, const check::Analysis& ba, const load::Loaded& after,
                       const check::Analysis& aa) {
     Snap b = new_snap(before, ba), a = new_snap(after, aa);
-    auto old_t = b.texts_by_id(false), new_t = a.texts_by_id(false);
-    auto old_m = b.texts_by_id(true), new_m = a.texts_by_id(true);
+    auto old_t = as_tokens(b.texts_by_id(false)), new_t = as_tokens(a.texts_by_id(false));
+    auto old_m = as_tokens(b.texts_by_id(true)), new_m = as_tokens(a.texts_by_id(true));
     Impact im;
     for (const auto& [id, t] : new_t) {
         auto o = old_t.find(id);
