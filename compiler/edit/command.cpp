@@ -152,7 +152,10 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
         } else paths.push_back(a);
     }
     if (paths.size() != 1) return usage();
-    const std::string& path = paths[0];
+    // A directory typed with a trailing "/" is the same directory; its files
+    // and the "file" members are named from the bare form.
+    std::string path = paths[0];
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
 
     std::string input = read_stdin();
     std::string lead = text::trim_start(input);
