@@ -291,13 +291,16 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
     if (errors > 0 || !write_err.empty()) return 2;
     if (test && written) {
         auto zyl = env::get("ZYL");
-        if (!zyl) return stop("error: can't run the tests: ZYL names no `zyl` to run");
+        if (!zyl) return stop("error: can't run the tests: ZYL names no `zyl` to run; the edit is written");
         std::vector<std::string> targs{"test", work.is_dir ? test_target(path) : path};
         if (json) targs.push_back("--json");
         auto r = proc::run(*zyl, targs);
-        if (!r) return stop("error: can't run the tests: " + r.error().to_str());
+        if (!r) return stop("error: can't run the tests: " + r.error().to_str() + "; the edit is written");
         if (!r->out.empty()) io::print(drop_last(r->out));
         if (!r->err.empty()) io::eprint(drop_last(r->err));
+        // A failing run says nothing of the edit, which stands written.
+        if (r->status != 0)
+            io::eprint("note: the edit is written; the tests ended with status " + std::to_string(r->status));
         return r->status;
     }
     return 0;
