@@ -153,6 +153,11 @@ static std::string at_text(int64_t line, int64_t col) { return std::to_string(li
 
 static bool same_pos(const ast::Pos& a, const ast::Pos& b) { return a.line == b.line && a.col == b.col; }
 
+static std::string after_last_dot(const std::string& id) {
+    auto d = id.find_last_of(".:");
+    return d == std::string::npos ? id : id.substr(d + 1);
+}
+
 // Members of the answer, or an error text.
 static std::pair<std::vector<Kv>, std::string> answer_type(const ast::Program& prog, const check::Analysis& a,
                                                            const Facts& facts, const std::vector<std::string>& lines,
@@ -161,6 +166,21 @@ static std::pair<std::vector<Kv>, std::string> answer_type(const ast::Program& p
     if (!tok) return {{}, "no name or literal at " + at_text(line, col)};
     ast::Pos start{line + base, tok->start};
     auto symbol = resolved_in(facts, start);
+    // The last part of a qualified name (`geo.area`) is resolved at the name's start.
+    if (!symbol && line >= 1 && line <= int64_t(lines.size())) {
+        auto chars = text::chars(lines[size_t(line - 1)]);
+        int64_t dot = tok->start - 2;
+        if (dot >= 0 && dot < int64_t(chars.size()) && chars[size_t(dot)] == '.') {
+            int64_t from = 0;
+            for (int64_t k = dot - 1; k >= 0; --k)
+                if (!is_word(chars[size_t(k)]) && chars[size_t(k)] != '.') {
+                    from = k + 1;
+                    break;
+                }
+            auto whole = resolved_in(facts, ast::Pos{line + base, from + 1});
+            if (whole && after_last_dot(*whole) == tok->text) symbol = whole;
+        }
+    }
     std::optional<std::string> ty;
     for (const auto& l : visible_locals(a.local_rows, lines, line, col, base))
             if (l.name == tok->text) {
@@ -178,17 +198,23 @@ static std::pair<std::vector<Kv>, std::string> answer_type(const ast::Program& p
                 ty = l.ty;
                 break;
             }
-    if (!ty) return {{}, "no type recorded for `" + tok->text + "` at " + at_text(line, col)};
     J callee = J::null();
+    std::optional<std::string> sig;
     if (symbol && (text::starts_with(*symbol, "fn:") || text::starts_with(*symbol, "method:"))) {
         Facts f{facts.effects, {}, facts.resolved, facts.indirect};
         auto model = new_api(prog, f);
         for (size_t i = 0; i < prog.fns.size(); ++i)
             if (model.fn_ids[i] == *symbol && prog.fns[i].pos.line < PRELUDE_BASE) {
-                callee = model.fn_item(int64_t(i)).json();
+                auto item = model.fn_item(int64_t(i));
+                sig = item.signature;
+                callee = item.json();
                 break;
             }
     }
+    // The name of a function in a call has no expression type of its own;
+    // its signature is what it is.
+    if (!ty && symbol && after_last_dot(*symbol) == tok->text) ty = sig;
+    if (!ty) return {{}, "no type recorded for `" + tok->text + "` at " + at_text(line, col)};
     return {{kv("text", J::str(tok->text)), kv("start_col", J::integer(tok->start)), kv("end_col", J::integer(tok->end)),
              kv("type", J::str(*ty)), kv("symbol", symbol ? J::str(*symbol) : J::null()), kv("callee", callee)},
             ""};
