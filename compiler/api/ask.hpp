@@ -97,6 +97,9 @@ std::string without_attrs(const std::string& line);
 std::string block_text(const std::string& text, int64_t line);
 // The same on a file already split into lines.
 std::string block_text_of(const std::vector<std::string>& lines, int64_t line);
+// A source line as its tokens and comment, blanks only where needed;
+// `triple` carries a multi-line string from line to line.
+std::string token_form(const std::string& line, bool& triple);
 
 struct EffectChange {
     std::string id;

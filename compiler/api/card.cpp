@@ -272,8 +272,24 @@ static void entry_text(const CardEntry& e, int level, const std::string& indent,
         out += indent + "    fails with " + text::join(e.fails_with, " | ") + "\n";
 }
 
+// The names shown at the last level: the visible entries' names, module
+// by module in card order, for as long as they fit in the budget left
+// after the rest of the rendering; `per` is what one name costs besides
+// its own tokens.
+static std::vector<std::vector<std::string>> card_names(const Card& card, int64_t room, int64_t per) {
+    std::vector<std::vector<std::string>> out(card.modules.size());
+    for (size_t k = 0; k < card.modules.size(); ++k)
+        for (const auto* e : card_visible(card, card.modules[k], true)) {
+            int64_t cost = estimate_tokens(e->name) + per;
+            if (cost > room) return out;
+            room -= cost;
+            out[k].push_back(e->name);
+        }
+    return out;
+}
+
 static std::string card_text(const Card& card, int level, const std::vector<std::string>& dropped, int64_t budget,
-                             bool trailer) {
+                             bool trailer, const std::vector<std::vector<std::string>>* names = nullptr) {
     std::string out = "# " + card.name + "\n";
     if (card.entry) out += "entry: " + *card.entry + "\n";
     if (!card.tests.empty())
@@ -287,9 +303,11 @@ static std::string card_text(const Card& card, int level, const std::vector<std:
         out += "examples:\n";
         for (const auto& [f, d] : card.examples) out += "    " + f + (!d.empty() && level < 2 ? "  ## " + d : "") + "\n";
     }
-    for (const auto& m : card.modules) {
+    for (size_t k = 0; k < card.modules.size(); ++k) {
+        const auto& m = card.modules[k];
         if (level == 6) {
             out += "\n## " + module_label(m.name) + " (" + std::to_string(m.members.size()) + " items)\n";
+            if (names && !(*names)[k].empty()) out += text::join((*names)[k], ", ") + "\n";
             continue;
         }
         auto vis = card_visible(card, m, level >= 1);
@@ -329,17 +347,20 @@ static J entry_json(const CardEntry& e, int level) {
 }
 
 static std::string card_json(const Card& card, int level, const std::vector<std::string>& dropped, int64_t budget,
-                             bool trailer) {
+                             bool trailer, const std::vector<std::vector<std::string>>* names = nullptr) {
     std::vector<J> examples, modules;
     if (level < 4)
         for (const auto& [f, d] : card.examples)
             examples.push_back(J::obj({kv("file", J::str(f)), kv("doc", J::str(level < 2 ? d : ""))}));
-    for (const auto& mod : card.modules) {
+    for (size_t k = 0; k < card.modules.size(); ++k) {
+        const auto& mod = card.modules[k];
         std::vector<J> items;
         if (level < 6)
             for (const auto* e : card_visible(card, mod, level >= 1)) items.push_back(entry_json(*e, level));
-        modules.push_back(J::obj({kv("module", J::str(mod.name)), kv("count", J::integer(int64_t(mod.members.size()))),
-                                  kv("items", J::arr(std::move(items)))}));
+        std::vector<Kv> o{kv("module", J::str(mod.name)), kv("count", J::integer(int64_t(mod.members.size()))),
+                          kv("items", J::arr(std::move(items)))};
+        if (names && !(*names)[k].empty()) o.push_back(kv("names", strs((*names)[k])));
+        modules.push_back(J::obj(std::move(o)));
     }
     std::vector<Kv> m{kv("api", J::integer(1)),
                       kv("card", J::str(card.name)),
@@ -359,7 +380,28 @@ static std::string card_json(const Card& card, int level, const std::vector<std:
 std::string card_render(const Card& card, int level, bool json, int64_t budget, bool trailer) {
     std::vector<std::string> dropped;
     if (trailer) dropped.assign(DROPPED().begin(), DROPPED().begin() + level);
-    return json ? card_json(card, level, dropped, budget, trailer) : card_text(card, level, dropped, budget, trailer);
+    auto render = [&](const std::vector<std::vector<std::string>>* names) {
+        return json ? card_json(card, level, dropped, budget, trailer, names)
+                    : card_text(card, level, dropped, budget, trailer, names);
+    };
+    if (level < 6) return render(nullptr);
+    // The last level drops the signatures but keeps the names that fit:
+    // the budget left by the bare rendering (its trailer counted with room
+    // for a larger estimate) goes to the names in card order.
+    std::string bare = render(nullptr);
+    int64_t used = estimate_tokens(bare) + (trailer ? 2 : 0);
+    // Text: ", " between names and a line end per module; JSON: two quotes,
+    // a comma, and `,"names":[]` per module.
+    int64_t per = json ? 3 : 1;
+    int64_t room = budget - used - int64_t(card.modules.size()) * (json ? 8 : 1);
+    if (room <= 0) return bare;
+    auto names = card_names(card, room, per);
+    std::string full = render(&names);
+    int64_t over = estimate_tokens(full) - budget;
+    if (over <= 0) return full;
+    names = card_names(card, room - over, per);
+    full = render(&names);
+    return estimate_tokens(full) <= budget ? full : bare;
 }
 
 std::string card_fit(const Card& card, int64_t budget, bool json) {

@@ -333,7 +333,13 @@ Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::s
     opts.timeout_ms = CHILD_LIMIT_MS;
     auto git = proc::run("git", {"-C", dir, "archive", "--format=tar", "-o", archive, "--end-of-options", rev, "."}, opts);
     if (!git) return fail("can't run git: " + child_error(git.error()));
-    if (git->status != 0) return fail("git archive --format=tar " + rev + " .: " + text::trim(git->err));
+    if (git->status != 0) {
+        // A revision that exists but lacks the directory: say that, not git's words for it.
+        auto known = proc::run("git", {"-C", dir, "rev-parse", "--verify", "--quiet", "--end-of-options", rev + "^{commit}"},
+                               opts);
+        if (known && known->status == 0) return fail(p + " does not exist at " + rev);
+        return fail("git archive --format=tar " + rev + " .: " + text::trim(git->err));
+    }
     std::string tar = "tar";
     if (env::get("OS").value_or("") == "Windows_NT") {
         std::string root = env::get("SystemRoot").value_or("C:/Windows");

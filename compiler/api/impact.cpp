@@ -10,6 +10,7 @@
 #include "host/sys.hpp"
 #include "rules/rules.hpp"
 #include "host/text.hpp"
+#include "syntax/tables.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
 
@@ -39,6 +40,82 @@ std::string without_attrs(const std::string& line) {
         s = sp == std::string::npos ? "" : text::trim_start(s.substr(sp));
     }
     return s;
+}
+
+// A body line as its tokens and comment: the indentation stays (it is the
+// block structure); between tokens a blank stays only where two words, or
+// two symbols that make an operator, would otherwise run together, so the formatter's spacing
+// (before an end-of-line comment, around operators) is no change. Strings
+// and character literals stay as written; `triple` carries a multi-line
+// string over from the line before.
+std::string token_form(const std::string& line, bool& triple) {
+    auto cs = text::chars(line);
+    size_t i = 0, n = cs.size();
+    std::u32string out;
+    if (!triple)
+        while (i < n && (cs[i] == ' ' || cs[i] == '\t')) out += cs[i++];
+    size_t indent = out.size();
+    auto word = [](char32_t c) { return c == '_' || (c >= '0' && c <= '9') || text::is_alpha(c); };
+    auto three = [&](size_t k) { return k + 2 < n && cs[k] == '"' && cs[k + 1] == '"' && cs[k + 2] == '"'; };
+    bool gap = false;
+    auto emit = [&](char32_t c) {
+        if (gap && out.size() > indent) {
+            char32_t p = out.back();
+            std::string pair;
+            text::append_utf8(pair, p);
+            text::append_utf8(pair, c);
+            bool joins = word(p) ? word(c)
+                                 : !word(c) && (syntax::TWO_CHAR_SYMBOLS().has(pair) || pair == ".." || pair == ".=");
+            if (joins) out += ' ';
+        }
+        gap = false;
+        out += c;
+    };
+    while (i < n) {
+        char32_t c = cs[i];
+        if (triple) {
+            if (three(i)) {
+                out += U"\"\"\"";
+                i += 3;
+                triple = false;
+            } else out += cs[i++];
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            gap = true;
+            ++i;
+        } else if (three(i)) {
+            emit('"');
+            out += U"\"\"";
+            i += 3;
+            triple = true;
+        } else if (c == '"') {
+            emit('"');
+            for (++i; i < n; ++i) {
+                out += cs[i];
+                if (cs[i] == '\\' && i + 1 < n) out += cs[++i];
+                else if (cs[i] == '"') {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == '\'' && i + 2 < n && (cs[i + 2] == '\'' || cs[i + 1] == '\\')) {
+            emit('\'');
+            size_t end = cs[i + 1] == '\\' ? i + 3 : i + 2;
+            while (end < n && cs[end] != '\'') ++end;
+            for (++i; i <= end && i < n; ++i) out += cs[i];
+        } else if (c == '#') {
+            std::string rest = text::trim(text::from_chars(std::vector<char32_t>(cs.begin() + int64_t(i) + 1, cs.end())));
+            if (out.size() > indent) out += ' ';
+            out += U"# ";
+            for (char32_t r : text::chars(rest)) out += r;
+            break;
+        } else {
+            emit(c);
+            ++i;
+        }
+    }
+    return text::from_chars(std::vector<char32_t>(out.begin(), out.end()));
 }
 
 std::string block_text(const std::string& text, int64_t line) { return block_text_of(text::lines(text), line); }
@@ -158,11 +235,23 @@ static std::vector<std::string> type_seeds(const std::string& id, const std::map
     return changed;
 }
 
+// Declaration texts as tokens: the blanks between them are the formatter's,
+// no change of the declaration.
+static std::map<std::string, std::string> as_tokens(std::map<std::string, std::string> texts) {
+    for (auto& [id, t] : texts) {
+        bool triple = false;
+        std::vector<std::string> out;
+        for (const auto& l : text::split(t, "\n")) out.push_back(token_form(l, triple));
+        t = text::join(out, "\n");
+    }
+    return texts;
+}
+
 Impact impact_between(const load::Loaded& before, const check::Analysis& ba, const load::Loaded& after,
                       const check::Analysis& aa) {
     Snap b = new_snap(before, ba), a = new_snap(after, aa);
-    auto old_t = b.texts_by_id(false), new_t = a.texts_by_id(false);
-    auto old_m = b.texts_by_id(true), new_m = a.texts_by_id(true);
+    auto old_t = as_tokens(b.texts_by_id(false)), new_t = as_tokens(a.texts_by_id(false));
+    auto old_m = as_tokens(b.texts_by_id(true)), new_m = as_tokens(a.texts_by_id(true));
     Impact im;
     for (const auto& [id, t] : new_t) {
         auto o = old_t.find(id);

@@ -13,7 +13,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t FILE_LINES = 1048576;
 static constexpr int64_t PRELUDE_BASE = 1073741824;
 static const char* const QUERY_USAGE =
     "usage: zyl api (--locals | --type | --refs) [DIR] FILE LINE COL [--pretty] [--json]";
@@ -83,11 +82,12 @@ int64_t indent_of(const std::string& s) {
     return n;
 }
 
-bool in_scope(const check::LocalRow& l, const std::vector<std::string>& lines, int64_t line, int64_t col) {
-    const ast::Pos& a = l.anchor;
-    if (a.line > FILE_LINES || line < a.line) return false;
+bool in_scope(const check::LocalRow& l, const std::vector<std::string>& lines, int64_t line, int64_t col,
+              int64_t file_base) {
+    // The anchor is program-wide; only a local of this file can be in scope.
+    ast::Pos a{l.anchor.line - file_base, l.anchor.col};
+    if (a.line < 1 || a.line > int64_t(lines.size()) || line < a.line) return false;
     if (line == a.line && l.decl && col <= a.col) return false;
-    if (a.line > int64_t(lines.size())) return false;
     int64_t base = indent_of(lines[size_t(a.line - 1)]);
     for (int64_t n = a.line + 1; n <= line; ++n) {
         if (n > int64_t(lines.size())) return false;
@@ -104,10 +104,11 @@ bool in_scope(const check::LocalRow& l, const std::vector<std::string>& lines, i
 }
 
 std::vector<check::LocalRow> visible_locals(const std::vector<check::LocalRow>& locals,
-                                            const std::vector<std::string>& lines, int64_t line, int64_t col) {
+                                            const std::vector<std::string>& lines, int64_t line, int64_t col,
+                                            int64_t base) {
     std::vector<check::LocalRow> out;
     for (const auto& l : locals)
-        if (in_scope(l, lines, line, col)) out.push_back(l);
+        if (in_scope(l, lines, line, col, base)) out.push_back(l);
     return out;
 }
 
@@ -132,7 +133,7 @@ static J pos_or_null(const std::optional<ast::Pos>& p, bool line) {
 static std::vector<Kv> locals_answer(const check::Analysis& a, const std::vector<std::string>& lines, int64_t base,
                                      int64_t line, int64_t col) {
     std::vector<check::LocalRow> ls;
-    if (base == 0) ls = visible_locals(a.local_rows, lines, line, col);
+    ls = visible_locals(a.local_rows, lines, line, col, base);
     auto key = [](const check::LocalRow& l) {
         int64_t k = l.kind == "self" ? 0 : 1000000000000;
         if (l.declared_at) k += l.declared_at->line * 100000 + l.declared_at->col;
@@ -142,7 +143,8 @@ static std::vector<Kv> locals_answer(const check::Analysis& a, const std::vector
     std::vector<J> out;
     for (const auto& l : ls)
         out.push_back(J::obj({kv("name", J::str(l.name)), kv("type", J::str(l.ty)), kv("mut", J::boolean(l.mutable_)),
-                              kv("kind", J::str(l.kind)), kv("line", pos_or_null(l.declared_at, true)),
+                              kv("kind", J::str(l.kind)),
+                              kv("line", l.declared_at ? J::integer(l.declared_at->line - base) : J::null()),
                               kv("col", pos_or_null(l.declared_at, false))}));
     return {kv("locals", J::arr(std::move(out)))};
 }
@@ -150,6 +152,11 @@ static std::vector<Kv> locals_answer(const check::Analysis& a, const std::vector
 static std::string at_text(int64_t line, int64_t col) { return std::to_string(line) + ":" + std::to_string(col); }
 
 static bool same_pos(const ast::Pos& a, const ast::Pos& b) { return a.line == b.line && a.col == b.col; }
+
+static std::string after_last_dot(const std::string& id) {
+    auto d = id.find_last_of(".:");
+    return d == std::string::npos ? id : id.substr(d + 1);
+}
 
 // Members of the answer, or an error text.
 static std::pair<std::vector<Kv>, std::string> answer_type(const ast::Program& prog, const check::Analysis& a,
@@ -159,9 +166,23 @@ static std::pair<std::vector<Kv>, std::string> answer_type(const ast::Program& p
     if (!tok) return {{}, "no name or literal at " + at_text(line, col)};
     ast::Pos start{line + base, tok->start};
     auto symbol = resolved_in(facts, start);
+    // The last part of a qualified name (`geo.area`) is resolved at the name's start.
+    if (!symbol && line >= 1 && line <= int64_t(lines.size())) {
+        auto chars = text::chars(lines[size_t(line - 1)]);
+        int64_t dot = tok->start - 2;
+        if (dot >= 0 && dot < int64_t(chars.size()) && chars[size_t(dot)] == '.') {
+            int64_t from = 0;
+            for (int64_t k = dot - 1; k >= 0; --k)
+                if (!is_word(chars[size_t(k)]) && chars[size_t(k)] != '.') {
+                    from = k + 1;
+                    break;
+                }
+            auto whole = resolved_in(facts, ast::Pos{line + base, from + 1});
+            if (whole && after_last_dot(*whole) == tok->text) symbol = whole;
+        }
+    }
     std::optional<std::string> ty;
-    if (base == 0)
-        for (const auto& l : visible_locals(a.local_rows, lines, line, col))
+    for (const auto& l : visible_locals(a.local_rows, lines, line, col, base))
             if (l.name == tok->text) {
                 ty = l.ty;
                 break;
@@ -177,17 +198,23 @@ static std::pair<std::vector<Kv>, std::string> answer_type(const ast::Program& p
                 ty = l.ty;
                 break;
             }
-    if (!ty) return {{}, "no type recorded for `" + tok->text + "` at " + at_text(line, col)};
     J callee = J::null();
+    std::optional<std::string> sig;
     if (symbol && (text::starts_with(*symbol, "fn:") || text::starts_with(*symbol, "method:"))) {
         Facts f{facts.effects, {}, facts.resolved, facts.indirect};
         auto model = new_api(prog, f);
         for (size_t i = 0; i < prog.fns.size(); ++i)
             if (model.fn_ids[i] == *symbol && prog.fns[i].pos.line < PRELUDE_BASE) {
-                callee = model.fn_item(int64_t(i)).json();
+                auto item = model.fn_item(int64_t(i));
+                sig = item.signature;
+                callee = item.json();
                 break;
             }
     }
+    // The name of a function in a call has no expression type of its own;
+    // its signature is what it is.
+    if (!ty && symbol && after_last_dot(*symbol) == tok->text) ty = sig;
+    if (!ty) return {{}, "no type recorded for `" + tok->text + "` at " + at_text(line, col)};
     return {{kv("text", J::str(tok->text)), kv("start_col", J::integer(tok->start)), kv("end_col", J::integer(tok->end)),
              kv("type", J::str(*ty)), kv("symbol", symbol ? J::str(*symbol) : J::null()), kv("callee", callee)},
             ""};
@@ -254,9 +281,8 @@ static std::pair<std::vector<Kv>, std::string> answer_refs(const ast::Program& p
         // A literal's parameter or a comprehension variable looks in scope to
         // the indentation test after its literal too; its own uses are found
         // through `hidden` below.
-        if (base == 0)
-            for (const auto& l : visible_locals(a.local_rows, lines, line, col))
-                if (l.name == tok->text && !index.binders.count(pos_key_of(l.declared_at))) chosen.push_back(l);
+        for (const auto& l : visible_locals(a.local_rows, lines, line, col, base))
+            if (l.name == tok->text && !index.binders.count(pos_key_of(l.declared_at))) chosen.push_back(l);
         if (auto h = index.hidden.find(pk(start)); h != index.hidden.end()) {
             chosen.clear();
             for (const auto& l : a.local_rows)
@@ -267,8 +293,9 @@ static std::pair<std::vector<Kv>, std::string> answer_refs(const ast::Program& p
         if (chosen.empty()) return {{}, "no symbol `" + tok->text + "` at " + at_text(line, col)};
         const auto& m = chosen[0];
         symbol = "local:" + m.name;
-        complete = base == 0;
-        scope = base == 0 ? "file" : "binding";
+        // A local's uses all lie in the file that declares it.
+        complete = true;
+        scope = "file";
         int64_t bkey = -1;
         if (m.declared_at) {
             out.push_back(Place{*m.declared_at, true});
@@ -277,10 +304,11 @@ static std::pair<std::vector<Kv>, std::string> answer_refs(const ast::Program& p
         for (const auto& u : index.locals) {
             auto h = index.hidden.find(pk(u.pos));
             int64_t hk = h == index.hidden.end() ? -1 : h->second;
-            if (hk != bkey || u.name != m.name || u.pos.line >= FILE_LINES) continue;
+            int64_t here = u.pos.line - base;
+            if (hk != bkey || u.name != m.name || here < 1 || here > int64_t(lines.size())) continue;
             // A binding's uses are known by `hidden`; a comprehension's element
             // comes before its clause, where the position test would drop it.
-            if (bkey < 0 && !in_scope(m, lines, u.pos.line, u.pos.col)) continue;
+            if (bkey < 0 && !in_scope(m, lines, here, u.pos.col, base)) continue;
             if (m.declared_at && same_pos(u.pos, *m.declared_at)) continue;
             out.push_back(Place{u.pos, false});
         }

@@ -25,9 +25,13 @@ int64_t find_file(const ast::Program& prog, const std::string& file, const std::
 int64_t file_base(const ast::Program& prog, const std::string& file, const std::string& target);
 std::optional<Token> token_at(const std::vector<std::string>& lines, int64_t line, int64_t col);
 int64_t indent_of(const std::string& s);
-bool in_scope(const check::LocalRow& l, const std::vector<std::string>& lines, int64_t line, int64_t col);
+// `lines` are the lines of the file whose program-wide line base is `base`;
+// line and col are within that file.
+bool in_scope(const check::LocalRow& l, const std::vector<std::string>& lines, int64_t line, int64_t col,
+              int64_t base = 0);
 std::vector<check::LocalRow> visible_locals(const std::vector<check::LocalRow>& locals,
-                                            const std::vector<std::string>& lines, int64_t line, int64_t col);
+                                            const std::vector<std::string>& lines, int64_t line, int64_t col,
+                                            int64_t base = 0);
 std::optional<std::string> resolved_in(const Facts& facts, const ast::Pos& pos);
 int query_error(const std::string& message);
 

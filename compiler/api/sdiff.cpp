@@ -38,6 +38,7 @@ struct SdDecl {
     std::string kind;
     std::vector<std::pair<std::string, std::string>> keys;
     std::vector<std::string> lines;
+    std::vector<std::string> tokens;  // `lines` in token form, what the comparison sees
     std::string get(const std::string& key) const {
         for (const auto& [k, v] : keys)
             if (k == key) return v;
@@ -77,14 +78,19 @@ static std::string sd_hex8(uint64_t v) {
 
 // `split` keeps each file's lines, so a file is split once for all its
 // functions.
-static std::pair<std::string, std::vector<std::string>> sd_body(const ast::Program& prog,
+struct SdBody {
+    std::string fingerprint;
+    std::vector<std::string> lines, tokens;
+};
+
+static SdBody sd_body(const ast::Program& prog,
                                                                 const std::vector<std::string>& texts, int64_t start,
                                                                 int64_t next,
                                                                 std::map<int64_t, std::vector<std::string>>& split) {
     int64_t at = -1;
     for (size_t k = 0; k < prog.files.size(); ++k)
         if (prog.files[k].base < start) at = int64_t(k);
-    if (at < 0 || start >= PRELUDE_BASE || size_t(at) >= texts.size()) return {"", {}};
+    if (at < 0 || start >= PRELUDE_BASE || size_t(at) >= texts.size()) return {};
     int64_t base = prog.files[size_t(at)].base;
     auto cached = split.find(at);
     if (cached == split.end()) cached = split.emplace(at, text::lines(texts[size_t(at)])).first;
@@ -103,20 +109,24 @@ static std::pair<std::string, std::vector<std::string>> sd_body(const ast::Progr
         int64_t w = indent_width(body[0]);
         body[0] = text::slice(body[0], 0, w) + without_attrs(body[0]);
     }
-    std::vector<std::string> norm;
+    std::vector<std::string> norm, tokens;
+    bool triple = false;
     for (const auto& l : body) {
         std::string t = text::trim(l);
-        if (t.empty() || text::starts_with(t, "#")) continue;
+        bool skip = !triple && (t.empty() || text::starts_with(t, "#"));
+        std::string form = token_form(l, triple);
+        if (skip) continue;
         norm.push_back(text::trim_end(l));
+        tokens.push_back(form);
     }
     uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : text::join(norm, "\n")) {
+    for (unsigned char c : text::join(tokens, "\n")) {
         h ^= c;
         h *= 0x100000001b3ull;
     }
     std::vector<std::string> shown;
     for (const auto& l : norm) shown.push_back(text::starts_with(l, "    ") ? l.substr(4) : l);
-    return {sd_hex8(h >> 32), shown};
+    return {sd_hex8(h >> 32), shown, tokens};
 }
 
 static void sd_flatten(const ast::Program& prog, const Item& item, std::vector<SdDecl>& out, int depth) {
@@ -204,16 +214,19 @@ static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, co
         for (auto& d : side.decls) {
             if (!sd_is_fn(d)) continue;
             auto next = std::upper_bound(starts.begin(), starts.end(), d.line);
-            auto [fp, lines] = sd_body(prog, loaded->texts, d.line, next == starts.end() ? 0 : *next, split);
-            d.keys.emplace_back("body", fp);
-            d.lines = lines;
+            auto body = sd_body(prog, loaded->texts, d.line, next == starts.end() ? 0 : *next, split);
+            d.keys.emplace_back("body", body.fingerprint);
+            d.lines = std::move(body.lines);
+            d.tokens = std::move(body.tokens);
         }
     }
     if (tests && file && !errors) std::tie(side.tests_ran, side.tests) = sd_tests(path);
     return side;
 }
 
-static std::vector<std::string> sd_hunk(const std::vector<std::string>& o, const std::vector<std::string>& w) {
+// The changed lines, found by comparing the token forms and shown as written.
+static std::vector<std::string> sd_hunk(const SdDecl& od, const SdDecl& wd) {
+    const auto &o = od.tokens, &w = wd.tokens;
     size_t n = o.size(), m = w.size();
     std::vector<std::vector<int64_t>> L(n + 1, std::vector<int64_t>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
@@ -225,9 +238,9 @@ static std::vector<std::string> sd_hunk(const std::vector<std::string>& o, const
             ++x;
             ++y;
         } else if (x < n && (y == m || L[x + 1][y] >= L[x][y + 1])) {
-            out.push_back("-" + o[x++]);
+            out.push_back("-" + od.lines[x++]);
         } else {
-            out.push_back("+" + w[y++]);
+            out.push_back("+" + wd.lines[y++]);
         }
     }
     if (out.size() > HUNK_LINES) {
@@ -335,7 +348,7 @@ static std::pair<std::string, int64_t> sd_render(const std::string& old_path, co
                 if (changes.empty()) continue;
                 ++changed;
                 bool body = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return std::get<0>(c) == "body"; });
-                entries.push_back(sd_changed(d, changes, body ? sd_hunk(it->second->lines, d.lines) : std::vector<std::string>{},
+                entries.push_back(sd_changed(d, changes, body ? sd_hunk(*it->second, d) : std::vector<std::string>{},
                                              json));
             } else if (auto r = rename.find(d.id); r != rename.end()) {
                 ++renamed;

@@ -152,7 +152,10 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
         } else paths.push_back(a);
     }
     if (paths.size() != 1) return usage();
-    const std::string& path = paths[0];
+    // A directory typed with a trailing "/" is the same directory; its files
+    // and the "file" members are named from the bare form.
+    std::string path = paths[0];
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
 
     std::string input = read_stdin();
     std::string lead = text::trim_start(input);
@@ -207,21 +210,51 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
     std::string report;
     if (!after->kept.empty()) report = report::report(after->loaded.program.files, after->loaded.texts, after->kept, json);
 
+    // The program on disk, loaded only when it is needed: for the impact,
+    // or to tell whether the edit made the program worse.
+    std::optional<Reviewed> before;
+    auto load_before = [&]() -> std::optional<std::string> {
+        if (before) return std::nullopt;
+        auto b = review(path, std_dir, {}, work.is_dir);
+        if (!b) return b.error();
+        before = std::move(*b);
+        return std::nullopt;
+    };
     std::string impact;
     if (impact_on && (errors == 0 || !after->syntax)) {
-        auto before = review(path, std_dir, {}, work.is_dir);
-        if (!before) return stop("error: " + before.error());
+        if (auto e = load_before()) return stop("error: " + *e);
         auto im = api::impact_between(before->loaded, before->analysis, after->loaded, after->analysis);
         im.partial = errors > 0;
         impact = json ? ",\"impact\":" + api::impact_json(im) : api::impact_text(im);
     }
+    // An edit never leaves the program with more errors than it had.
+    int64_t errors_before = 0;
+    bool worse = false;
+    if (errors > 0 && !changed.empty() && !dry && !if_clean) {
+        if (auto e = load_before()) return stop("error: " + *e);
+        for (auto& d : before->kept) errors_before += d.warning ? 0 : 1;
+        worse = errors > errors_before;
+    }
 
-    bool written = !dry && !(if_clean && errors > 0);
+    bool written = !dry && !(if_clean && errors > 0) && !worse;
+    std::string write_err;
     if (written)
-        for (auto i : changed) {
+        for (size_t k = 0; k < changed.size() && write_err.empty(); ++k) {
+            size_t i = changed[k];
             auto w = fs::replace_text(work.paths[i], work.texts[i]);
-            if (!w) io::eprint("error: can't write " + work.paths[i] + ": " + kind_text(w.error().kind));
+            if (w) continue;
+            write_err = "error: can't write " + work.paths[i] + ": " + kind_text(w.error().kind);
+            // All or nothing: the files written before this one get their old text back.
+            for (size_t b = 0; b < k; ++b) {
+                size_t j = changed[b];
+                if (!fs::replace_text(work.paths[j], original[j]))
+                    write_err += "; and can't restore " + work.paths[j];
+            }
         }
+    if (!write_err.empty()) {
+        written = false;
+        io::eprint(write_err + "; nothing was written");
+    }
     if (diff || dry) {
         std::string all;
         for (auto i : changed) {
@@ -242,22 +275,32 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
         s += "],\"errors\":" + std::to_string(errors) + ",\"warnings\":" + std::to_string(warnings) + impact + "}";
         io::print(s);
     } else {
-        std::string status = written ? "edited" : dry ? "would edit" : "not written (--if-clean)";
+        std::string status = written ? "edited"
+                             : dry   ? "would edit"
+                             : worse ? "undone (" + counted(errors_before, "error") + " before)"
+                             : !write_err.empty() ? "not written"
+                                                  : "not written (--if-clean)";
         std::string line = status + " " + counted(int64_t(changed.size()), "file") + "; " + counted(errors, "error");
         if (warnings > 0) line += ", " + counted(warnings, "warning");
         io::print(line);
         if (!impact.empty()) io::print(drop_last(impact));
     }
-    if (errors > 0) return 2;
+    if (worse)
+        io::eprint("error: the edit leaves the program with " + counted(errors, "error") + " where it had " +
+                   std::to_string(errors_before) + "; nothing was written");
+    if (errors > 0 || !write_err.empty()) return 2;
     if (test && written) {
         auto zyl = env::get("ZYL");
-        if (!zyl) return stop("error: can't run the tests: ZYL names no `zyl` to run");
+        if (!zyl) return stop("error: can't run the tests: ZYL names no `zyl` to run; the edit is written");
         std::vector<std::string> targs{"test", work.is_dir ? test_target(path) : path};
         if (json) targs.push_back("--json");
         auto r = proc::run(*zyl, targs);
-        if (!r) return stop("error: can't run the tests: " + r.error().to_str());
+        if (!r) return stop("error: can't run the tests: " + r.error().to_str() + "; the edit is written");
         if (!r->out.empty()) io::print(drop_last(r->out));
         if (!r->err.empty()) io::eprint(drop_last(r->err));
+        // A failing run says nothing of the edit, which stands written.
+        if (r->status != 0)
+            io::eprint("note: the edit is written; the tests ended with status " + std::to_string(r->status));
         return r->status;
     }
     return 0;

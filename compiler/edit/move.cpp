@@ -31,11 +31,49 @@ std::string import_name(const std::string& src, const std::string& module) {
     return "";
 }
 
+// The line with the text of its string literals blanked and its comment
+// cut off; the interpolation holes of a string are code and stay.
+std::string code_and_holes(const std::string& line) {
+    auto cs = text::chars(line);
+    std::vector<int64_t> modes;  // -1: inside a string; d >= 0: a hole opened at brace depth d
+    int64_t depth = 0;
+    Cs out;
+    for (size_t i = 0; i < cs.size(); ++i) {
+        char32_t c = cs[i];
+        if (!modes.empty() && modes.back() == -1) {
+            if (c == '\\') {
+                out.push_back(' ');
+                if (i + 1 < cs.size()) out.push_back(' '), ++i;
+            } else if (c == '"') {
+                modes.pop_back();
+                out.push_back(' ');
+            } else if (c == '{') {
+                modes.push_back(depth);
+                out.push_back(' ');
+            } else out.push_back(' ');
+            continue;
+        }
+        if (c == '"') {
+            modes.push_back(-1);
+            out.push_back(' ');
+        } else if (c == '#') break;
+        else if (c == '}' && !modes.empty() && modes.back() == depth) {
+            modes.pop_back();
+            out.push_back(' ');
+        } else {
+            if (c == '{' || c == '(' || c == '[') ++depth;
+            if (c == '}' || c == ')' || c == ']') --depth;
+            out.push_back(c);
+        }
+    }
+    return text::from_chars(out);
+}
+
 bool uses_qualifier(const std::string& src, const std::string& name) {
     if (name.empty()) return false;
     for (auto& l : split_lines(src)) {
         if (text::starts_with(l, "use ")) continue;
-        auto cs = text::chars(code_of(l));
+        auto cs = text::chars(code_and_holes(l));
         auto q = text::chars(name + ".");
         for (int64_t i = 0; i < int64_t(cs.size()); ++i)
             if (text_at(cs, i, q) && (i == 0 || !ident_char(cs[size_t(i - 1)]))) return true;
@@ -96,6 +134,57 @@ std::string id_module(const std::string& id) {
 bool top_kind(const std::string& id) {
     std::string k = id.substr(0, id.find(':'));
     return k == "fn" || k == "type" || k == "const" || k == "trait";
+}
+
+// The package's import edges (module of a file -> module it uses), from
+// the `use` lines of the texts; only modules of the package count.
+std::vector<std::pair<std::string, std::string>> import_edges(const Work& work, const std::vector<std::string>& texts) {
+    std::vector<std::string> mods;
+    for (auto& p : work.paths) mods.push_back(work.module(p));
+    std::vector<std::pair<std::string, std::string>> edges;
+    for (size_t f = 0; f < texts.size(); ++f) {
+        std::string from = work.module(work.paths[f]);
+        for (auto& l : split_lines(texts[f])) {
+            std::string t = text::trim(code_of(l));
+            if (!text::starts_with(t, "use ")) continue;
+            std::string m = text::trim(t.substr(4));
+            m = m.substr(0, m.find_first_of(" \t"));
+            while (!m.empty() && std::find(mods.begin(), mods.end(), m) == mods.end()) {
+                auto d = m.rfind('.');
+                m = d == std::string::npos ? "" : m.substr(0, d);
+            }
+            if (m.empty() || m == from) continue;
+            std::pair<std::string, std::string> e{from, m};
+            if (std::find(edges.begin(), edges.end(), e) == edges.end()) edges.push_back(e);
+        }
+    }
+    return edges;
+}
+
+// A cycle of the edges as "a -> b -> a", empty when there is none.
+std::string first_cycle(const std::vector<std::pair<std::string, std::string>>& edges) {
+    for (auto& start : edges) {
+        // Breadth-first from the edge's end back to its start: the shortest cycle through it.
+        std::vector<std::string> queue{start.second};
+        std::vector<int64_t> parent{-1};
+        for (size_t k = 0; k < queue.size(); ++k) {
+            if (queue[k] == start.first) {
+                std::vector<std::string> path;
+                for (int64_t at = int64_t(k); at >= 0; at = parent[size_t(at)]) path.push_back(queue[size_t(at)]);
+                std::reverse(path.begin(), path.end());
+                path.insert(path.begin(), start.first);
+                std::vector<std::string> shown;
+                for (auto& m : path) shown.push_back(m.empty() ? "(root)" : m);
+                return text::join(shown, " -> ");
+            }
+            for (auto& e : edges)
+                if (e.first == queue[k] && std::find(queue.begin(), queue.end(), e.second) == queue.end()) {
+                    queue.push_back(e.second);
+                    parent.push_back(int64_t(k));
+                }
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -298,6 +387,10 @@ void move_decl(Work& work, const J& op) {
     if (!smod.empty())
         for (size_t f = 0; f < next.size(); ++f)
             if (work.module(work.paths[f]) != smod) next[f] = drop_unused_use(next[f], smod);
+    std::string cycle = first_cycle(import_edges(work, next));
+    if (!cycle.empty())
+        return work.fail("moving `" + moving_ids[0] + "` to `" + to + "` would make the imports a cycle: " + cycle +
+                         "; move what both modules use into a third module first (edit.op.10)");
     work.texts = std::move(next);
 }
 

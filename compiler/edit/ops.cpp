@@ -92,8 +92,17 @@ Spot Work::declared_at(const std::string& id) {
         auto lines = split_lines(texts[size_t(h.file)]);
         for (int64_t l = h.decl.head + 1; l < h.decl.end && l < int64_t(lines.size()); ++l) {
             const auto& s = lines[size_t(l)];
-            if (indent_of(s) == 4 && s.size() > 4 && s[4] != '\t' && word(s.substr(4)) == member)
-                return Spot{h.file, l + 1, 5, member};
+            if (indent_of(s) != 4 || s.size() <= 4 || s[4] == '\t') continue;
+            // The member's name comes after its attributes and `pub`.
+            size_t at = 4;
+            while (at < s.size() && s[at] == '@') {
+                auto sp = s.find(' ', at);
+                if (sp == std::string::npos) break;
+                at = sp + 1;
+            }
+            if (s.compare(at, 4, "pub ") == 0) at += 4;
+            if (word(s.substr(at)) == member)
+                return Spot{h.file, l + 1, text::char_count(s.substr(0, at)) + 1, member};
         }
         fail("no " + kind + " `" + member + "` in `" + owner + "` (edit.id.1)");
         return Spot{};

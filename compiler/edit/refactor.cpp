@@ -7,6 +7,8 @@
 #include "load/load.hpp"
 #include "report/diag.hpp"
 #include "rules/rules.hpp"
+#include "syntax/lex/keywords.hpp"
+#include "syntax/tables.hpp"
 
 namespace zyl::edit {
 
@@ -67,12 +69,104 @@ std::string full_id(Work& work, const std::string& id) {
     return work.find(id).decl.id;
 }
 
+namespace {
+
+std::string after_colon(const std::string& id) {
+    auto c = id.find(':');
+    return c == std::string::npos ? id : id.substr(c + 1);
+}
+
+// The name a member line of a struct or enum declares: after its
+// attributes and `pub`; empty for other lines.
+std::string member_name(const std::string& l) {
+    if (indent_of(l) != 4 || l.size() <= 4 || l[4] == '\t' || l[4] == '#') return "";
+    size_t at = 4;
+    while (at < l.size() && l[at] == '@') {
+        auto sp = l.find(' ', at);
+        if (sp == std::string::npos) return "";
+        at = sp + 1;
+    }
+    if (l.compare(at, 4, "pub ") == 0) at += 4;
+    return word(l.substr(at));
+}
+
+// What already answers to `to` where the renamed declaration lives, as
+// "`id` at path:line"; empty when the name is free.
+std::string taken(const Work& work, const std::string& full, const Spot& spot, const std::string& to) {
+    std::string kind = full.substr(0, full.find(':'));
+    std::string mod = work.module(work.paths[size_t(spot.file)]);
+    auto at = [&](size_t f, int64_t line, const std::string& what) {
+        return "`" + what + "` at " + work.paths[f] + ":" + std::to_string(line + 1);
+    };
+    if (kind == "field" || kind == "variant") {
+        std::string owner = after_colon(full);
+        owner = owner.substr(0, owner.rfind('.'));
+        auto lines = split_lines(work.texts[size_t(spot.file)]);
+        for (auto& d : decls(work.texts[size_t(spot.file)])) {
+            if (d.head + 1 > spot.line || spot.line > d.end) continue;
+            for (int64_t l = d.head + 1; l < d.end && l < int64_t(lines.size()); ++l)
+                if (l + 1 != spot.line && member_name(lines[size_t(l)]) == to)
+                    return at(size_t(spot.file), l, kind + ":" + owner + "." + to);
+        }
+        return "";
+    }
+    std::string owner;
+    if (kind == "method") {
+        std::string rest = after_colon(full);
+        auto dot = rest.rfind('.');
+        owner = dot == std::string::npos ? "" : rest.substr(0, dot);
+        auto odot = owner.rfind('.');
+        if (odot != std::string::npos) owner = owner.substr(odot + 1);
+    }
+    for (size_t f = 0; f < work.paths.size(); ++f) {
+        if (work.module(work.paths[f]) != mod) continue;
+        for (auto& d : decls(work.texts[f])) {
+            bool method = text::starts_with(d.id, "method:");
+            if (kind == "method" ? d.id == "method:" + owner + "." + to : !method && d.name == to)
+                return at(f, d.head, work.module(work.paths[f]).empty() ? d.id : qualified(d.id, mod));
+        }
+        if (kind == "method") continue;
+        // A module imported under that name would be hidden.
+        auto lines = split_lines(work.texts[f]);
+        for (size_t l = 0; l < lines.size(); ++l) {
+            std::string t = text::trim(lines[l]);
+            if (!text::starts_with(t, "use ")) continue;
+            std::string path = text::trim(t.substr(4));
+            std::string alias = path;
+            auto as = path.find(" as ");
+            if (as != std::string::npos) alias = text::trim(path.substr(as + 4));
+            else {
+                path = path.substr(0, path.find(' '));
+                auto dot = path.rfind('.');
+                alias = dot == std::string::npos ? path : path.substr(dot + 1);
+            }
+            if (alias == to) return at(f, int64_t(l), t);
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
 void rename(Work& work, const std::string& id, const std::string& to) {
     if (!is_ident(to)) return work.fail("`" + to + "` is not a name (edit.op.5)");
     std::string full = full_id(work, id);
     if (!work.err.empty()) return;
+    bool member = text::starts_with(full, "field:") || text::starts_with(full, "variant:");
+    if (!member && syntax::KEYWORDS().has(to))
+        return work.fail("`" + to + "` is a keyword and can't be a name (edit.op.5)");
+    auto built_in = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), to) != names.end();
+    };
+    if (!member && (built_in(syntax::BASE_TYPES()) || built_in(syntax::BUILTIN_FNS())))
+        return work.fail("`" + to + "` is a built-in name; pick another (edit.op.5)");
     Spot spot = work.declared_at(full);
     if (!work.err.empty()) return;
+    if (spot.name == to) return;
+    std::string clash = taken(work, full, spot, to);
+    if (!clash.empty())
+        return work.fail("can't rename `" + spot.name + "` to `" + to + "`: " + clash +
+                         " already has that name (edit.op.5)");
     auto ck = checked(work, "rename", rules::code(Rule::edit_op_5));
     if (!ck) return;
     std::string want = want_id(work, full, spot.file);

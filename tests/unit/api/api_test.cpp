@@ -332,6 +332,39 @@ TEST(AskImpact, DeclarationTextsIgnoreCommentsAndAttributes) {
     EXPECT_EQ(api::without_attrs("@test"), "");
 }
 
+TEST(AskImpact, TokenFormIgnoresOnlyTheBlanksBetweenTokens) {
+    auto form = [](const std::string& l) {
+        bool triple = false;
+        return api::token_form(l, triple);
+    };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"    x := n / 2   # rounds down", "    x := n / 2 # rounds down", true},
+        {"    y[0]+0", "    y[0] + 0", true},
+        {"    f(a,b)", "    f(a, b)", true},
+        {"    x := n / 2  # old", "    x := n / 2  # new", false},  // a comment's words count
+        {"    x := 1", "        x := 1", false},  // the indentation is the block
+        {"    print(\"a  b\")", "    print(\"a b\")", false},  // a string's blanks count
+        {"    c := ' '", "    c := '  '", false},
+        {"    a < = b", "    a <= b", false},  // two symbols that make an operator stay apart
+        {"    a < -1", "    a <-1", true},
+        {"    a - -1", "    a --1", true},
+        {"    return x", "    returnx", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(form(c.a) == form(c.b), c.same) << c.a << " | " << c.b;
+    // A multi-line string keeps its lines as written.
+    bool triple = false;
+    EXPECT_EQ(api::token_form("    s := \"\"\"", triple), "    s:=\"\"\"");
+    EXPECT_TRUE(triple);
+    EXPECT_EQ(api::token_form("  a   b", triple), "  a   b");
+    EXPECT_EQ(api::token_form("\"\"\"  +  1", triple), "\"\"\"+1");
+    EXPECT_FALSE(triple);
+}
+
 TEST(AskImpact, TextForm) {
     api::Impact none;
     EXPECT_EQ(api::impact_text(none), "impact: 0 changed, 0 functions affected, 0 tests");

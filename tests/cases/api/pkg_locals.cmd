@@ -1,0 +1,1 @@
+api --locals src/pkg geo/geo.zyl 3 5

@@ -1,0 +1,1 @@
+api --refs src/pkg geo/geo.zyl 3 5

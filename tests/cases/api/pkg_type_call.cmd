@@ -1,0 +1,1 @@
+api --type src/pkg src/pkg/main.zyl 4 15

@@ -1,0 +1,1 @@
+api --type src/pkg src/pkg/geo/geo.zyl 3 9

@@ -1,0 +1,1 @@
+api --card app --budget 135

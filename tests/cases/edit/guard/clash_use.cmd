@@ -1,0 +1,1 @@
+edit gpkg --dry-run

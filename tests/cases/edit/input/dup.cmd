@@ -1,0 +1,1 @@
+edit dup.zyl --dry-run

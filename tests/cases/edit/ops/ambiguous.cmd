@@ -1,0 +1,1 @@
+edit ambiguous.zyl --dry-run

@@ -1,0 +1,1 @@
+edit hunk.zyl --dry-run

@@ -1,0 +1,1 @@
+edit drop_param.zyl --dry-run

@@ -1,0 +1,1 @@
+diff spacing/old spacing/new --no-tests
