@@ -51,34 +51,40 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
     line = line.substr(0, from) + with + line.substr(to);
 }
 
-// The arguments that fill a test's parameters from the fixtures its
-// `@needs` attributes name, each a call of the fixture; none when some
-// parameter is no fixture's (a property test).
+}  // namespace
+
+std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
+                                        const ast::Param& p, bool& fails) {
+    std::string prefix = module.empty() ? "" : module + ".";
+    bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
+        return a.name == "needs" && a.arg.value_or("") == p.name;
+    });
+    const ast::FnDecl* fx = nullptr;
+    for (const auto& f : prog.fns)
+        if (listed && !f.owner && f.name == prefix + p.name && checktests::has_attr(f, "fixture")) fx = &f;
+    if (!fx) return std::nullopt;
+    bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
+    fails = fails || fallible;
+    return prefix + p.name + "()" + (fallible ? "?" : "");
+}
+
 std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
                                   bool& fails) {
     Texts out;
-    std::string prefix = module.empty() ? "" : module + ".";
     for (const auto& p : test.params) {
-        bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
-            return a.name == "needs" && a.arg.value_or("") == p.name;
-        });
-        const ast::FnDecl* fx = nullptr;
-        for (const auto& f : prog.fns)
-            if (listed && !f.owner && f.name == prefix + p.name && checktests::has_attr(f, "fixture")) fx = &f;
-        if (!fx) return std::nullopt;
-        bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
-        fails = fails || fallible;
-        out.push_back(prefix + p.name + "()" + (fallible ? "?" : ""));
+        auto c = fixture_call(prog, test, module, p, fails);
+        if (!c) return std::nullopt;
+        out.push_back(*c);
     }
     return out;
 }
 
-// The program's texts with the test standing in for `main`: its `@test`
-// removed (the lowering leaves tests out), the program's own `main`
-// renamed and a `main` that calls the test appended to the root file. Lines
-// keep their numbers. Answers the changed texts by file index.
-std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
-                                      const std::string& module, const Texts& args, bool fails) {
+// The program's texts with `entry` as the root file's `main`: the test's
+// `@test` removed (the lowering leaves tests out), the program's own `main`
+// renamed and the entry lines appended to the root file. Lines keep their
+// numbers. Answers the changed texts by file index.
+std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root, const ast::FnDecl* test,
+                                         const Texts& entry) {
     const auto& files = loaded.program.files;
     std::map<size_t, Texts> lines;
     auto at = [&](ast::Pos p) -> std::string* {
@@ -100,27 +106,94 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
     }
     // The `@test` goes with the blanks after it: blanked in place, it
     // would leave a `fn` on its line indented, inside no block.
-    for (const auto& a : test.attrs)
-        if (a.name == "test")
-            if (auto* l = at(a.pos)) {
-                int64_t len = 5;
-                std::vector<char32_t> cs = text::chars(*l);
-                while (a.pos.col - 2 + len < int64_t(cs.size()) &&
-                       (cs[size_t(a.pos.col - 2 + len)] == U' ' || cs[size_t(a.pos.col - 2 + len)] == U'\t'))
-                    ++len;
-                splice(*l, a.pos.col - 1, len, "");
-            }
+    if (test)
+        for (const auto& a : test->attrs)
+            if (a.name == "test")
+                if (auto* l = at(a.pos)) {
+                    int64_t len = 5;
+                    std::vector<char32_t> cs = text::chars(*l);
+                    while (a.pos.col - 2 + len < int64_t(cs.size()) &&
+                           (cs[size_t(a.pos.col - 2 + len)] == U' ' || cs[size_t(a.pos.col - 2 + len)] == U'\t'))
+                        ++len;
+                    splice(*l, a.pos.col - 1, len, "");
+                }
     if (!lines.count(root)) lines[root] = text::split(loaded.texts[root], "\n");
-    fails = fails || test.ret.has_value();
-    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
     Texts& r = lines[root];
-    for (const std::string& l : {std::string(), std::string("fn main()") + (fails ? " !" : ""),
-                                 "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")})
-        r.push_back(l);
+    r.push_back("");
+    for (const std::string& l : entry) r.push_back(l);
     std::map<size_t, std::string> out;
     for (auto& [k, ls] : lines) out[k] = text::join(ls, "\n") + "\n";
     return out;
 }
+
+std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
+                                      const std::string& module, const Texts& args, bool fails) {
+    fails = fails || test.ret.has_value();
+    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
+    return with_entry(loaded, root, &test,
+                      {std::string("fn main()") + (fails ? " !" : ""),
+                       "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")});
+}
+
+// The executable of one test: taken from the build cache when an
+// earlier check built it, else built and stored there.
+std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std::string& given, int64_t root_index,
+                                      const std::map<size_t, std::string>& texts, std::string& why) {
+    std::string target = build::host_target();
+    std::string root = checktests::test_file(given);
+    std::string std = build::std_dir();
+    std::string program_path = text::ends_with(given, ".zyl") ? given : root;
+    build::Build b;
+    b.file = program_path;
+    b.target = target;
+    std::string key_text = build::cache_key_text(b) + "\ncheck test\n" + given;
+    for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
+    std::string key = hash::sha256(key_text);
+    std::string entry = path::join(build::cache_dir(), key + build::exe_suffix(target));
+    if (fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
+    std::string replacement;
+    build::FileTexts over;
+    for (const auto& [k, t] : texts) {
+        if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
+        else over.push_back(build::FileText{build::fwd(loaded.program.files[k].path), t});
+    }
+    auto g = build::gather_program_over(given, std, replacement, "", over);
+    if (!g) {
+        why = g.error().to_str();
+        return std::nullopt;
+    }
+    auto rt = build::runtime_with(path::join(build::compiler_dir(), "rt/native"), b.file, "0", "0");
+    if (!rt) {
+        why = "can't read the runtime: " + rt.error().to_str();
+        return std::nullopt;
+    }
+    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build::build_switches());
+    if (!m) {
+        auto lines = build::refusal_lines(m.error(), g->sources);
+        why = lines.empty() ? "the native build refuses it" : lines[0];
+        return std::nullopt;
+    }
+    build::make_cache_dir(build::cache_dir());
+    std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + build::random_hex(8) + ".tmp";
+    if (!fs::write_bytes(tmp, build::executable_bytes(*m, b.file, target)) ||
+        (!build::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
+        (void)fs::remove(tmp);
+        why = "can't write " + tmp;
+        return std::nullopt;
+    }
+    if (!fs::rename(tmp, entry)) {
+        (void)fs::remove(tmp);
+        if (!fs::exists(entry)) {
+            why = "can't store " + entry;
+            return std::nullopt;
+        }
+    }
+    build::cache_trim(build::cache_dir());
+    return entry;
+}
+
+
+namespace {
 
 // The first trap head "PATH:LINE:COL: trap[RULE]: MESSAGE" of a test's
 // standard error, else its first line.
@@ -157,56 +230,8 @@ struct Runner {
 
     std::string program_path() const { return text::ends_with(given, ".zyl") ? given : root; }
 
-    // The executable of one test: taken from the build cache when an
-    // earlier check built it, else built and stored there.
     std::optional<std::string> executable(const std::map<size_t, std::string>& texts, std::string& why) {
-        build::Build b;
-        b.file = program_path();
-        b.target = target;
-        std::string key_text = build::cache_key_text(b) + "\ncheck test\n" + given;
-        for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
-        std::string key = hash::sha256(key_text);
-        std::string entry = path::join(build::cache_dir(), key + build::exe_suffix(target));
-        if (fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
-        std::string replacement;
-        build::FileTexts over;
-        for (const auto& [k, t] : texts) {
-            if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
-            else over.push_back(build::FileText{build::fwd(loaded.program.files[k].path), t});
-        }
-        auto g = build::gather_program_over(given, std, replacement, "", over);
-        if (!g) {
-            why = g.error().to_str();
-            return std::nullopt;
-        }
-        auto rt = build::runtime_with(path::join(build::compiler_dir(), "rt/native"), b.file, "0", "0");
-        if (!rt) {
-            why = "can't read the runtime: " + rt.error().to_str();
-            return std::nullopt;
-        }
-        auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build::build_switches());
-        if (!m) {
-            auto lines = build::refusal_lines(m.error(), g->sources);
-            why = lines.empty() ? "the native build refuses it" : lines[0];
-            return std::nullopt;
-        }
-        build::make_cache_dir(build::cache_dir());
-        std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + build::random_hex(8) + ".tmp";
-        if (!fs::write_bytes(tmp, build::executable_bytes(*m, b.file, target)) ||
-            (!build::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
-            (void)fs::remove(tmp);
-            why = "can't write " + tmp;
-            return std::nullopt;
-        }
-        if (!fs::rename(tmp, entry)) {
-            (void)fs::remove(tmp);
-            if (!fs::exists(entry)) {
-                why = "can't store " + entry;
-                return std::nullopt;
-            }
-        }
-        build::cache_trim(build::cache_dir());
-        return entry;
+        return build_test_exe(loaded, given, root_index, texts, why);
     }
 
     Outcome run_one(const ast::FnDecl& f, const std::string& module) {

@@ -3,7 +3,10 @@
 // last passed, each built on the build road into an executable of its own
 // and run; the keys of passing tests are kept in the cache directory.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "load/load.hpp"
 
@@ -22,5 +25,23 @@ std::string test_runner();
 // "PATH SIZE MTIME_MS", or "" for a directory or a path that can't be read.
 std::string file_stamp(const std::string& path);
 std::string first_line(const std::string& text);
+
+// The call that fills parameter p of a test from the fixture its `@needs`
+// names (with `?` when setup can fail, which sets fails); none when p is a
+// generated parameter.
+std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
+                                        const ast::Param& p, bool& fails);
+// The program's texts, by file index, with the entry lines appended to the
+// root file as its `main`: the program's own `main` renamed and the `@test`
+// of `test` (when given) removed. Lines keep their numbers.
+std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root, const ast::FnDecl* test,
+                                         const std::vector<std::string>& entry);
+// The same with a `main` that calls the test with the given arguments.
+std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
+                                      const std::string& module, const std::vector<std::string>& args, bool fails);
+// The executable of a program whose texts are changed as given, from the
+// build cache or built and stored there; none with the reason in why.
+std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std::string& given, int64_t root_index,
+                                          const std::map<size_t, std::string>& texts, std::string& why);
 
 }  // namespace zyl::main

@@ -34,6 +34,7 @@
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
+#include "main/test_kit.hpp"
 #include "pkg/update.hpp"
 #include "scaffold/scaffold.hpp"
 
@@ -104,6 +105,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
+        Route{"testkit", [](const Args& rest, const Args&) { return testkit_command(rest); }},
         Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
         Route{"perf", [](const Args& rest, const Args&) { return perf_command(rest); }},
         Route{"new", [](const Args& rest, const Args&) { return scaffold::command(rest); }},
