@@ -68,6 +68,16 @@ std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnD
     return prefix + p.name + "()" + (fallible ? "?" : "");
 }
 
+std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p) {
+    std::string prefix = module.empty() ? "" : module + ".";
+    for (const auto& f : prog.fns) {
+        if (f.owner || f.name != prefix + p.name) continue;
+        for (const auto& a : f.attrs)
+            if (a.name == "fixture" && a.arg && !a.arg->empty()) return prefix + *a.arg;
+    }
+    return "";
+}
+
 std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
                                   bool& fails) {
     Texts out;
@@ -130,9 +140,32 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
                                       const std::string& module, const Texts& args, bool fails) {
     fails = fails || test.ret.has_value();
     std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
-    return with_entry(loaded, root, &test,
-                      {std::string("fn main()") + (fails ? " !" : ""),
-                       "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")});
+    Texts teardowns;
+    for (size_t i = 0; i < test.params.size() && i < args.size(); ++i) {
+        std::string t = fixture_teardown(loaded.program, module, test.params[i]);
+        if (!t.empty()) teardowns.push_back("    " + t + "(zyt_f" + std::to_string(i) + ")");
+    }
+    if (teardowns.empty())
+        return with_entry(loaded, root, &test,
+                          {std::string("fn main()") + (fails ? " !" : ""),
+                           "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")});
+    // Each fixture's value is held, so its teardown gets it after the test,
+    // also when the test returns an error.
+    Texts entry{std::string("fn main()") + (fails ? " !" : "")}, locals;
+    for (size_t i = 0; i < args.size(); ++i) {
+        entry.push_back("    zyt_f" + std::to_string(i) + " := " + args[i]);
+        locals.push_back("zyt_f" + std::to_string(i));
+    }
+    std::string call = "    " + callee + "(" + text::join(locals, ", ") + ")";
+    if (test.ret) {
+        entry.push_back(call + " else zyt_e");
+        for (const auto& t : teardowns) entry.push_back("    " + t);
+        entry.push_back("        return zyt_e");
+    } else {
+        entry.push_back(call);
+    }
+    for (const auto& t : teardowns) entry.push_back(t);
+    return with_entry(loaded, root, &test, entry);
 }
 
 // The executable of one test: taken from the build cache when an

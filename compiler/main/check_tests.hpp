@@ -31,6 +31,8 @@ std::string first_line(const std::string& text);
 // generated parameter.
 std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
                                         const ast::Param& p, bool& fails);
+// The teardown named by the `@fixture` that fills p, or "".
+std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p);
 // The program's texts, by file index, with the entry lines appended to the
 // root file as its `main`: the program's own `main` renamed and the `@test`
 // of `test` (when given) removed. Lines keep their numbers.

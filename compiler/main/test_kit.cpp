@@ -374,24 +374,24 @@ int build_one(const Kit& k, const std::string& name) {
         found = true;
     }
     if (!found) {
-        io::print("error\tno test is called " + cell(name));
+        io::print("error\t" + cell(name) + "\tno test is called " + cell(name));
         return 1;
     }
     std::string why;
     auto exe = build_test_exe(k.loaded, k.given, k.ri, texts, why);
     if (!exe) {
-        io::print("error\tnot built: " + cell(why));
+        io::print("error\t" + cell(name) + "\tnot built: " + cell(why));
         return 1;
     }
-    io::print("exe\t" + *exe);
+    io::print("exe\t" + cell(name) + "\t" + *exe);
     return 0;
 }
 
 }  // namespace
 
 int testkit_command(const std::vector<std::string>& rest) {
-    const char* usage = "usage: zyl testkit list PATH | zyl testkit build PATH NAME";
-    if (rest.size() < 2 || (rest[0] == "list" && rest.size() != 2) || (rest[0] == "build" && rest.size() != 3) ||
+    const char* usage = "usage: zyl testkit list PATH | zyl testkit build PATH NAME...";
+    if (rest.size() < 2 || (rest[0] == "list" && rest.size() != 2) || (rest[0] == "build" && rest.size() < 3) ||
         (rest[0] != "list" && rest[0] != "build")) {
         io::eprint(std::string("error: ") + usage);
         return 2;
@@ -399,11 +399,16 @@ int testkit_command(const std::vector<std::string>& rest) {
     auto k = open_kit(rest[1]);
     if (!k) return 2;
     if (rest[0] == "list") return list(*k);
-    if (k->ri < 0) {
-        io::print("error\tno root file");
-        return 1;
+    int status = 0;
+    for (size_t i = 2; i < rest.size(); ++i) {
+        if (k->ri < 0) {
+            io::print("error\t" + cell(rest[i]) + "\tthe program has no root file");
+            status = 1;
+            continue;
+        }
+        if (build_one(*k, rest[i]) != 0) status = 1;
     }
-    return build_one(*k, rest[2]);
+    return status;
 }
 
 }  // namespace zyl::main
