@@ -26,9 +26,6 @@ namespace {
 
 constexpr size_t KEEP_KEYS = 4096;
 constexpr int64_t LINE_LIMIT = 10000;
-// How long one test may run before it fails, unless the variable says.
-constexpr int64_t DEFAULT_LIMIT_MS = 10000;
-const char* const TIMEOUT_VAR = "ZYL_CHECK_TEST_TIMEOUT_MS";
 // The name the program's own `main` takes while a test stands in for it.
 const char* const HELD_MAIN = "zyl_check_held_main";
 
@@ -41,6 +38,7 @@ struct Outcome {
     std::string file;  // where the failure is, when the trap head names it
     int64_t line = 0;
     int64_t col = 0;
+    std::string input;
 };
 
 // Replaces the code points [col - 1, col - 1 + len) of one line.
@@ -76,17 +74,6 @@ std::string fixture_teardown(const ast::Program& prog, const std::string& module
             if (a.name == "fixture" && a.arg && !a.arg->empty()) return prefix + *a.arg;
     }
     return "";
-}
-
-std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
-                                  bool& fails) {
-    Texts out;
-    for (const auto& p : test.params) {
-        auto c = fixture_call(prog, test, module, p, fails);
-        if (!c) return std::nullopt;
-        out.push_back(*c);
-    }
-    return out;
 }
 
 // The program's texts with `entry` as the root file's `main`: the test's
@@ -228,65 +215,16 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
 
 namespace {
 
-// The first trap head "PATH:LINE:COL: trap[RULE]: MESSAGE" of a test's
-// standard error, else its first line.
-Outcome failure(const std::string& err, int status) {
-    Outcome o{"fail", "", "", 0, 0};
-    for (const auto& line : text::split(err, "\n")) {
-        size_t t = line.find(": trap[");
-        size_t close = t == std::string::npos ? t : line.find("]: ", t);
-        if (close == std::string::npos) continue;
-        o.message = line.substr(close + 3);
-        Texts head = text::split(line.substr(0, t), ":");
-        if (head.size() >= 3) {
-            o.line = num::parse_int(head[head.size() - 2]).value_or(0);
-            o.col = num::parse_int(head.back()).value_or(0);
-            o.file = text::join(Texts(head.begin(), head.end() - 2), ":");
-        }
-        return o;
-    }
-    o.message = first_line(err);
-    if (status > 128) o.message = "the test stopped on signal " + std::to_string(status - 128) +
-                                  (o.message.empty() ? "" : " (" + o.message + ")");
-    else if (o.message.empty()) o.message = "the test ended with status " + std::to_string(status);
-    return o;
+// The launcher that runs `zyl test`: ZYL, else the checkout's own; "" when
+// there is none to start here.
+std::string compiler_path() {
+    std::string z = env::get("ZYL").value_or("");
+    if (!z.empty()) return z;
+    std::string root = env::get("ZYL_ROOT").value_or("");
+    if (root.empty() || env::get("OS").value_or("") == "Windows_NT") return "";
+    std::string l = path::join(root, "zyl");
+    return fs::exists(l) ? l : "";
 }
-
-struct Runner {
-    const load::Loaded& loaded;
-    std::string given;
-    std::string root;
-    int64_t root_index = 0;
-    std::string std;
-    std::string target = build::host_target();
-    int64_t limit_ms = DEFAULT_LIMIT_MS;
-
-    std::string program_path() const { return text::ends_with(given, ".zyl") ? given : root; }
-
-    std::optional<std::string> executable(const std::map<size_t, std::string>& texts, std::string& why) {
-        return build_test_exe(loaded, given, root_index, texts, why);
-    }
-
-    Outcome run_one(const ast::FnDecl& f, const std::string& module) {
-        bool fails = false;
-        auto args = fixture_args(loaded.program, f, module, fails);
-        if (!args) return Outcome{"skip", "a property test runs under `zyl test`", "", 0, 0};
-        std::string why;
-        auto exe = executable(as_main(loaded, size_t(root_index), f, module, *args, fails), why);
-        if (!exe) return Outcome{"skip", "not built: " + why, "", 0, 0};
-        proc::Options opts;
-        opts.timeout_ms = limit_ms;
-        auto r = proc::run(*exe, {}, opts);
-        if (!r && r.error().kind == proc::ProcKind::TimedOut)
-            return Outcome{"fail",
-                           "the test ran past its time limit of " + std::to_string(limit_ms) + " ms (" +
-                               TIMEOUT_VAR + " sets it)",
-                           "", 0, 0};
-        if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), "", 0, 0};
-        if (r->status == 0) return Outcome{"pass", "", "", 0, 0};
-        return failure(r->err, r->status);
-    }
-};
 
 std::string case_key(const std::string& runner, const std::string& name, const std::string& loose_digest,
                      Texts digests) {
@@ -298,13 +236,6 @@ std::string case_key(const std::string& runner, const std::string& name, const s
 void store_cache(const std::string& dir, const std::string& file, const std::string& text) {
     if (!fs::exists(dir) && !fs::make_dir(dir)) return;
     (void)fs::write_text(file, text);
-}
-
-int64_t time_limit_ms() {
-    auto v = env::get(TIMEOUT_VAR);
-    if (!v || v->empty()) return DEFAULT_LIMIT_MS;
-    auto n = num::parse_int(*v);
-    return n && *n > 0 ? *n : DEFAULT_LIMIT_MS;
 }
 
 // What the run says, as text lines or, for `check --json`, as JSON lines on
@@ -329,6 +260,20 @@ struct Say {
         t.add("why", Json::str(why));
         io::print(line("tests", t).to_text());
     }
+    void not_run_n(size_t n, const std::string& why) const {
+        if (!json) {
+            io::print("tests: " + std::to_string(n) + " not run (" + why + "); `zyl test " + root + "` runs them");
+            return;
+        }
+        not_run(why);
+    }
+    void not_here(size_t n) const {
+        if (!json) {
+            io::print("tests: " + std::to_string(n) + " not run here; `zyl test " + root + "` runs them");
+            return;
+        }
+        not_run("no launcher here");
+    }
     void outcome(const std::string& name, const Outcome& o) const {
         if (json) {
             Json t = Json::obj();
@@ -340,12 +285,14 @@ struct Say {
                 t.add("line", Json::num(double(o.line)));
                 t.add("col", Json::num(double(o.col > 0 ? o.col : 1)));
             }
+            if (!o.input.empty()) t.add("input", Json::str(o.input));
             io::eprint(line("test", t).to_text());
             return;
         }
         io::eprint((o.status == "fail" ? "FAIL " : "SKIP ") + name + ": " + o.message);
         if (o.line > 0)
             io::eprint("  --> " + ast::place_text(o.file.empty() ? root : o.file, ast::Pos{o.line, o.col > 0 ? o.col : 1}));
+        if (!o.input.empty()) io::eprint("  input: " + o.input);
     }
     void tally(int64_t run, int64_t passed, int64_t failed, int64_t skipped, int64_t cached) const {
         if (json) {
@@ -396,7 +343,7 @@ std::string test_runner() {
         // beside the compiler: a change there can change any result.
         std::string sources =
             build::tree_digest("rt", build::compiler_dir()) + "\n" + build::tree_digest("std", build::std_dir());
-        return stamp + " " + hash::sha256(sources);
+        return stamp + " " + hash::sha256(sources) + " " + file_stamp(path::join(root, "tools/zyltest/zyltest.zyl"));
     }
     return "";
 }
@@ -456,17 +403,46 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         say.tally(0, 0, 0, 0, int64_t(cases.size()));
         return 0;
     }
-    Runner r{loaded, given, root, ri, build::std_dir()};
-    r.limit_ms = time_limit_ms();
+    // The tests run through `zyl test`, as every other road runs them.
+    std::string launcher = compiler_path();
+    if (launcher.empty()) {
+        say.not_here(to_run.size());
+        return 0;
+    }
+    Texts targs{"test", "--json"};
+    for (size_t i : to_run) {
+        targs.push_back("--filter");
+        targs.push_back(cases[i].c.name);
+    }
+    targs.push_back(root);
+    auto ran = proc::run(launcher, targs);
+    if (!ran) {
+        say.not_run_n(to_run.size(), launcher + " did not start");
+        return 0;
+    }
     OrderedMap<std::string, Outcome> statuses;
     std::string first_fail;
-    for (size_t i : to_run) {
-        const auto& c = cases[i];
-        size_t dot = c.c.name.find('.');
-        Outcome o = r.run_one(prog.fns[size_t(c.fn)], dot == std::string::npos ? "" : c.c.name.substr(0, dot));
-        statuses.set(c.c.name, o);
-        if (o.status == "fail" && first_fail.empty()) first_fail = c.c.name;
-        if (o.status != "pass") say.outcome(c.c.name, o);
+    bool summary = false;
+    for (const Json& j : parse_json_lines(ran->out)) {
+        if (j.bool_of("summary").value_or(false)) {
+            summary = true;
+            continue;
+        }
+        auto name = j.str_of("test");
+        auto status = j.str_of("status");
+        if (!name || !status) continue;
+        Outcome o{*status, j.str_of("message").value_or(""), j.str_of("file").value_or(""), 0, 0,
+                  j.str_of("input").value_or("")};
+        if (auto l = j.num_of("line")) o.line = int64_t(*l);
+        if (auto c = j.num_of("col")) o.col = int64_t(*c);
+        statuses.set(*name, o);
+        if (o.status == "fail" && first_fail.empty()) first_fail = *name;
+        if (o.status != "pass") say.outcome(*name, o);
+    }
+    if (!summary) {
+        std::string why = first_line(ran->err);
+        say.not_run_n(to_run.size(), why.empty() ? "`zyl test` gave no result" : why);
+        return 0;
     }
     int64_t passed = 0, failed = 0, skipped = 0, cached = 0;
     for (const auto& [name, o] : statuses) {

@@ -195,6 +195,13 @@ int run_main(const std::vector<std::string>& args) {
         return budgeted(args);
     for (auto& route : ROUTES())
         if (word == route.word) return route.run(rest, args);
+    // The test runner is a program of the checkout, run like any other.
+    if (word == "test")
+        if (auto root = build::toolchain_root()) {
+            Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
+            run.insert(run.end(), rest.begin(), rest.end());
+            return run_main(run);
+        }
     for (auto& w : LAUNCHER_WORDS()) {
         if (word == w) {
             io::eprint(standalone_help(word));
