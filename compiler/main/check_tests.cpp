@@ -13,12 +13,15 @@
 #include "build/toolchain_dirs.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
+#include "doc/doctest.hpp"
 #include "host/json.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
 #include "mir/lower/lower.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace zyl::main {
 
@@ -226,6 +229,19 @@ std::string compiler_path() {
     return fs::exists(l) ? l : "";
 }
 
+// The root file's doc examples, each a case that begins in the block that
+// holds its opening fence.
+void add_doc_cases(const std::string& text, const std::vector<int64_t>& owners, std::vector<checktests::FnCase>& cases) {
+    if (!text::contains(text, "```zyl")) return;
+    syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
+    for (const auto& ex : doc::collect(text, parsed.prog)) {
+        int64_t at = ex.fence - 1;
+        if (at < 0 || at >= int64_t(owners.size()) || owners[size_t(at)] < 0) continue;
+        bool taken = std::any_of(cases.begin(), cases.end(), [&](const auto& c) { return c.c.name == ex.name; });
+        if (!taken) cases.push_back(checktests::FnCase{checktests::Case{ex.name, owners[size_t(at)], false, true}, -1});
+    }
+}
+
 std::string case_key(const std::string& runner, const std::string& name, const std::string& loose_digest,
                      Texts digests) {
     std::sort(digests.begin(), digests.end());
@@ -355,7 +371,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
     const ast::Program& prog = loaded.program;
     int64_t ri = checktests::root_index(prog, loaded.texts, root);
     if (ri < 0) return 0;
-    bool any = text::contains(loaded.texts[size_t(ri)], "@test");
+    bool any = text::contains(loaded.texts[size_t(ri)], "@test") || text::contains(loaded.texts[size_t(ri)], "```zyl");
     int64_t own_lines = 0;
     for (size_t k = 0; k < prog.files.size() && k < loaded.texts.size(); ++k) {
         if (!checktests::own_file(prog.files[k])) continue;
@@ -371,6 +387,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
     std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
     checktests::Reach g = checktests::graph(prog, loaded.texts, effects, build::dir_of(root));
     std::vector<checktests::FnCase> cases = checktests::cases(prog, loaded.texts, effects, g, ri);
+    add_doc_cases(loaded.texts[size_t(ri)], g.line_block[size_t(ri)], cases);
     if (cases.empty()) return 0;
     std::string runner = test_runner();
     std::string dir = build::cache_dir();

@@ -275,6 +275,7 @@ std::string cell(const std::string& s) {
 int list(const Kit& k) {
     io::print("root\t" + cell(k.root));
     for (const auto& c : k.cases) {
+        if (c.fn < 0) continue;
         const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
         auto [line, col] = local_pos(k, f.pos);
         io::print("test\t" + cell(c.c.name) + "\t" + (is_property(k, f) ? "prop" : "plain") + "\t" +
@@ -352,6 +353,7 @@ int build_one(const Kit& k, const std::string& name) {
     std::map<size_t, std::string> texts;
     bool found = false;
     for (const auto& c : k.cases) {
+        if (c.fn < 0) continue;
         if (c.c.name != name) continue;
         const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
         std::string module = module_of(name);
