@@ -11,6 +11,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/check_tests.hpp"
+#include "main/cmd_check.hpp"
 #include "main/load_checked.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
@@ -349,6 +350,30 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
     return out;
 }
 
+// The first error of the program with the example as its test, at the doc
+// line it comes from; none when the example checks.
+std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const doc::Example& ex) {
+    const std::string& root_path = k.loaded.program.files[size_t(k.ri)].path;
+    doc::Augmented a = doc::augment(k.loaded.texts[size_t(k.ri)], {ex});
+    load::TextMap texts;
+    texts.set(root_path, a.text);
+    Found f = find_diags(k.given, build::std_dir(), texts, {});
+    if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
+    const auto& files = f.loaded->program.files;
+    for (const auto& d : f.diags) {
+        if (d.warning) continue;
+        int64_t line = ex.fence;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].path != root_path || d.pos.line <= files[i].base) continue;
+            int64_t local = d.pos.line - files[i].base;
+            if (local >= 1 && local <= int64_t(a.line_map.size()) && a.line_map[size_t(local - 1)] > 0)
+                line = a.line_map[size_t(local - 1)];
+        }
+        return std::make_pair(line, "the example does not check: error[" + d.rule + "]: " + d.message);
+    }
+    return std::nullopt;
+}
+
 int build_one(const Kit& k, const std::string& name) {
     std::map<size_t, std::string> texts;
     bool found = false;
@@ -370,6 +395,10 @@ int build_one(const Kit& k, const std::string& name) {
     }
     for (const auto& ex : k.examples) {
         if (found || ex.name != name) continue;
+        if (auto broken = example_error(k, ex)) {
+            io::print("fail\t" + cell(name) + "\t" + std::to_string(broken->first) + "\t" + cell(broken->second));
+            return 1;
+        }
         Texts entry{"fn main()"};
         for (const auto& l : ex.body) entry.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
         texts = with_entry(k.loaded, size_t(k.ri), nullptr, entry);

@@ -10,7 +10,8 @@ namespace zyl::main {
 // `list` prints "root\tPATH", then per test "test\tNAME\tKIND\tLINE\tCOL\tCAPS"
 // (KIND plain, prop or doc; CAPS the `@needs` capabilities joined by ","),
 // and per expected line of a doc example "expect\tNAME\tTEXT". `build`
-// prints "exe\tNAME\tPATH" per test, or "error\tNAME\tWHY" (status 1). A program with errors
+// prints "exe\tNAME\tPATH" per test, "fail\tNAME\tLINE\tWHY" for a doc
+// example that does not check, or "error\tNAME\tWHY" (status 1). A program with errors
 // is reported with status 2.
 int testkit_command(const std::vector<std::string>& rest);
 
