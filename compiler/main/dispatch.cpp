@@ -183,6 +183,13 @@ int run_main(const std::vector<std::string>& args) {
         if (!root) build::compiler_dir();  // reports the missing toolchain
         return doctor::command(rest, root.value_or("."), build::cache_dir(), build::host_target());
     }
+    // The test runner is a program of the checkout, run like any other.
+    if (word == "test")
+        if (auto root = build::toolchain_root()) {
+            Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
+            run.insert(run.end(), rest.begin(), rest.end());
+            return run_main(run);
+        }
     if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word that names no command is answered with the nearest one, alone
@@ -195,13 +202,6 @@ int run_main(const std::vector<std::string>& args) {
         return budgeted(args);
     for (auto& route : ROUTES())
         if (word == route.word) return route.run(rest, args);
-    // The test runner is a program of the checkout, run like any other.
-    if (word == "test")
-        if (auto root = build::toolchain_root()) {
-            Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
-            run.insert(run.end(), rest.begin(), rest.end());
-            return run_main(run);
-        }
     for (auto& w : LAUNCHER_WORDS()) {
         if (word == w) {
             io::eprint(standalone_help(word));
