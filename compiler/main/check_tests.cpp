@@ -13,12 +13,15 @@
 #include "build/toolchain_dirs.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
+#include "doc/doctest.hpp"
 #include "host/json.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
 #include "mir/lower/lower.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace zyl::main {
 
@@ -26,9 +29,6 @@ namespace {
 
 constexpr size_t KEEP_KEYS = 4096;
 constexpr int64_t LINE_LIMIT = 10000;
-// How long one test may run before it fails, unless the variable says.
-constexpr int64_t DEFAULT_LIMIT_MS = 10000;
-const char* const TIMEOUT_VAR = "ZYL_CHECK_TEST_TIMEOUT_MS";
 // The name the program's own `main` takes while a test stands in for it.
 const char* const HELD_MAIN = "zyl_check_held_main";
 
@@ -41,6 +41,7 @@ struct Outcome {
     std::string file;  // where the failure is, when the trap head names it
     int64_t line = 0;
     int64_t col = 0;
+    std::string input;
 };
 
 // Replaces the code points [col - 1, col - 1 + len) of one line.
@@ -51,34 +52,39 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
     line = line.substr(0, from) + with + line.substr(to);
 }
 
-// The arguments that fill a test's parameters from the fixtures its
-// `@needs` attributes name, each a call of the fixture; none when some
-// parameter is no fixture's (a property test).
-std::optional<Texts> fixture_args(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
-                                  bool& fails) {
-    Texts out;
+}  // namespace
+
+std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
+                                        const ast::Param& p, bool& fails) {
     std::string prefix = module.empty() ? "" : module + ".";
-    for (const auto& p : test.params) {
-        bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
-            return a.name == "needs" && a.arg.value_or("") == p.name;
-        });
-        const ast::FnDecl* fx = nullptr;
-        for (const auto& f : prog.fns)
-            if (listed && !f.owner && f.name == prefix + p.name && checktests::has_attr(f, "fixture")) fx = &f;
-        if (!fx) return std::nullopt;
-        bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
-        fails = fails || fallible;
-        out.push_back(prefix + p.name + "()" + (fallible ? "?" : ""));
-    }
-    return out;
+    bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
+        return a.name == "needs" && a.arg.value_or("") == p.name;
+    });
+    const ast::FnDecl* fx = nullptr;
+    for (const auto& f : prog.fns)
+        if (listed && !f.owner && f.name == prefix + p.name && checktests::has_attr(f, "fixture")) fx = &f;
+    if (!fx) return std::nullopt;
+    bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
+    fails = fails || fallible;
+    return prefix + p.name + "()" + (fallible ? "?" : "");
 }
 
-// The program's texts with the test standing in for `main`: its `@test`
-// removed (the lowering leaves tests out), the program's own `main`
-// renamed and a `main` that calls the test appended to the root file. Lines
-// keep their numbers. Answers the changed texts by file index.
-std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
-                                      const std::string& module, const Texts& args, bool fails) {
+std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p) {
+    std::string prefix = module.empty() ? "" : module + ".";
+    for (const auto& f : prog.fns) {
+        if (f.owner || f.name != prefix + p.name) continue;
+        for (const auto& a : f.attrs)
+            if (a.name == "fixture" && a.arg && !a.arg->empty()) return prefix + *a.arg;
+    }
+    return "";
+}
+
+// The program's texts with `entry` as the root file's `main`: the test's
+// `@test` removed (the lowering leaves tests out), the program's own `main`
+// renamed and the entry lines appended to the root file. Lines keep their
+// numbers. Answers the changed texts by file index.
+std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root, const ast::FnDecl* test,
+                                         const Texts& entry) {
     const auto& files = loaded.program.files;
     std::map<size_t, Texts> lines;
     auto at = [&](ast::Pos p) -> std::string* {
@@ -100,135 +106,141 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
     }
     // The `@test` goes with the blanks after it: blanked in place, it
     // would leave a `fn` on its line indented, inside no block.
-    for (const auto& a : test.attrs)
-        if (a.name == "test")
-            if (auto* l = at(a.pos)) {
-                int64_t len = 5;
-                std::vector<char32_t> cs = text::chars(*l);
-                while (a.pos.col - 2 + len < int64_t(cs.size()) &&
-                       (cs[size_t(a.pos.col - 2 + len)] == U' ' || cs[size_t(a.pos.col - 2 + len)] == U'\t'))
-                    ++len;
-                splice(*l, a.pos.col - 1, len, "");
-            }
+    if (test)
+        for (const auto& a : test->attrs)
+            if (a.name == "test")
+                if (auto* l = at(a.pos)) {
+                    int64_t len = 5;
+                    std::vector<char32_t> cs = text::chars(*l);
+                    while (a.pos.col - 2 + len < int64_t(cs.size()) &&
+                           (cs[size_t(a.pos.col - 2 + len)] == U' ' || cs[size_t(a.pos.col - 2 + len)] == U'\t'))
+                        ++len;
+                    splice(*l, a.pos.col - 1, len, "");
+                }
     if (!lines.count(root)) lines[root] = text::split(loaded.texts[root], "\n");
-    fails = fails || test.ret.has_value();
-    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
     Texts& r = lines[root];
-    for (const std::string& l : {std::string(), std::string("fn main()") + (fails ? " !" : ""),
-                                 "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")})
-        r.push_back(l);
+    r.push_back("");
+    for (const std::string& l : entry) r.push_back(l);
     std::map<size_t, std::string> out;
     for (auto& [k, ls] : lines) out[k] = text::join(ls, "\n") + "\n";
     return out;
 }
 
-// The first trap head "PATH:LINE:COL: trap[RULE]: MESSAGE" of a test's
-// standard error, else its first line.
-Outcome failure(const std::string& err, int status) {
-    Outcome o{"fail", "", "", 0, 0};
-    for (const auto& line : text::split(err, "\n")) {
-        size_t t = line.find(": trap[");
-        size_t close = t == std::string::npos ? t : line.find("]: ", t);
-        if (close == std::string::npos) continue;
-        o.message = line.substr(close + 3);
-        Texts head = text::split(line.substr(0, t), ":");
-        if (head.size() >= 3) {
-            o.line = num::parse_int(head[head.size() - 2]).value_or(0);
-            o.col = num::parse_int(head.back()).value_or(0);
-            o.file = text::join(Texts(head.begin(), head.end() - 2), ":");
-        }
-        return o;
+std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
+                                      const std::string& module, const Texts& args, bool fails) {
+    fails = fails || test.ret.has_value();
+    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
+    Texts teardowns;
+    for (size_t i = 0; i < test.params.size() && i < args.size(); ++i) {
+        std::string t = fixture_teardown(loaded.program, module, test.params[i]);
+        if (!t.empty()) teardowns.push_back("    " + t + "(zyt_f" + std::to_string(i) + ")");
     }
-    o.message = first_line(err);
-    if (status > 128) o.message = "the test stopped on signal " + std::to_string(status - 128) +
-                                  (o.message.empty() ? "" : " (" + o.message + ")");
-    else if (o.message.empty()) o.message = "the test ended with status " + std::to_string(status);
-    return o;
+    if (teardowns.empty())
+        return with_entry(loaded, root, &test,
+                          {std::string("fn main()") + (fails ? " !" : ""),
+                           "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")});
+    // Each fixture's value is held, so its teardown gets it after the test,
+    // also when the test returns an error.
+    Texts entry{std::string("fn main()") + (fails ? " !" : "")}, locals;
+    for (size_t i = 0; i < args.size(); ++i) {
+        entry.push_back("    zyt_f" + std::to_string(i) + " := " + args[i]);
+        locals.push_back("zyt_f" + std::to_string(i));
+    }
+    std::string call = "    " + callee + "(" + text::join(locals, ", ") + ")";
+    if (test.ret) {
+        entry.push_back(call + " else zyt_e");
+        for (const auto& t : teardowns) entry.push_back("    " + t);
+        entry.push_back("        return zyt_e");
+    } else {
+        entry.push_back(call);
+    }
+    for (const auto& t : teardowns) entry.push_back(t);
+    return with_entry(loaded, root, &test, entry);
 }
 
-struct Runner {
-    const load::Loaded& loaded;
-    std::string given;
-    std::string root;
-    int64_t root_index = 0;
-    std::string std;
+// The executable of one test: taken from the build cache when an
+// earlier check built it, else built and stored there.
+std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std::string& given, int64_t root_index,
+                                      const std::map<size_t, std::string>& texts, std::string& why) {
     std::string target = build::host_target();
-    int64_t limit_ms = DEFAULT_LIMIT_MS;
-
-    std::string program_path() const { return text::ends_with(given, ".zyl") ? given : root; }
-
-    // The executable of one test: taken from the build cache when an
-    // earlier check built it, else built and stored there.
-    std::optional<std::string> executable(const std::map<size_t, std::string>& texts, std::string& why) {
-        build::Build b;
-        b.file = program_path();
-        b.target = target;
-        std::string key_text = build::cache_key_text(b) + "\ncheck test\n" + given;
-        for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
-        std::string key = hash::sha256(key_text);
-        std::string entry = path::join(build::cache_dir(), key + build::exe_suffix(target));
-        if (fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
-        std::string replacement;
-        build::FileTexts over;
-        for (const auto& [k, t] : texts) {
-            if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
-            else over.push_back(build::FileText{build::fwd(loaded.program.files[k].path), t});
-        }
-        auto g = build::gather_program_over(given, std, replacement, "", over);
-        if (!g) {
-            why = g.error().to_str();
-            return std::nullopt;
-        }
-        auto rt = build::runtime_with(path::join(build::compiler_dir(), "rt/native"), b.file, "0", "0");
-        if (!rt) {
-            why = "can't read the runtime: " + rt.error().to_str();
-            return std::nullopt;
-        }
-        auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build::build_switches());
-        if (!m) {
-            auto lines = build::refusal_lines(m.error(), g->sources);
-            why = lines.empty() ? "the native build refuses it" : lines[0];
-            return std::nullopt;
-        }
-        build::make_cache_dir(build::cache_dir());
-        std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + build::random_hex(8) + ".tmp";
-        if (!fs::write_bytes(tmp, build::executable_bytes(*m, b.file, target)) ||
-            (!build::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
-            (void)fs::remove(tmp);
-            why = "can't write " + tmp;
-            return std::nullopt;
-        }
-        if (!fs::rename(tmp, entry)) {
-            (void)fs::remove(tmp);
-            if (!fs::exists(entry)) {
-                why = "can't store " + entry;
-                return std::nullopt;
-            }
-        }
-        build::cache_trim(build::cache_dir());
-        return entry;
+    std::string root = checktests::test_file(given);
+    std::string std = build::std_dir();
+    std::string program_path = text::ends_with(given, ".zyl") ? given : root;
+    build::Build b;
+    b.file = program_path;
+    b.target = target;
+    std::string key_text = build::cache_key_text(b) + "\ncheck test\n" + given;
+    for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
+    std::string key = hash::sha256(key_text);
+    std::string entry = path::join(build::cache_dir(), key + build::exe_suffix(target));
+    if (fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
+    std::string replacement;
+    build::FileTexts over;
+    for (const auto& [k, t] : texts) {
+        if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
+        else over.push_back(build::FileText{build::fwd(loaded.program.files[k].path), t});
     }
-
-    Outcome run_one(const ast::FnDecl& f, const std::string& module) {
-        bool fails = false;
-        auto args = fixture_args(loaded.program, f, module, fails);
-        if (!args) return Outcome{"skip", "a property test runs under `zyl test`", "", 0, 0};
-        std::string why;
-        auto exe = executable(as_main(loaded, size_t(root_index), f, module, *args, fails), why);
-        if (!exe) return Outcome{"skip", "not built: " + why, "", 0, 0};
-        proc::Options opts;
-        opts.timeout_ms = limit_ms;
-        auto r = proc::run(*exe, {}, opts);
-        if (!r && r.error().kind == proc::ProcKind::TimedOut)
-            return Outcome{"fail",
-                           "the test ran past its time limit of " + std::to_string(limit_ms) + " ms (" +
-                               TIMEOUT_VAR + " sets it)",
-                           "", 0, 0};
-        if (!r) return Outcome{"fail", "can't start the test: " + r.error().to_str(), "", 0, 0};
-        if (r->status == 0) return Outcome{"pass", "", "", 0, 0};
-        return failure(r->err, r->status);
+    auto g = build::gather_program_over(given, std, replacement, "", over);
+    if (!g) {
+        why = g.error().to_str();
+        return std::nullopt;
     }
-};
+    auto rt = build::runtime_with(path::join(build::compiler_dir(), "rt/native"), b.file, "0", "0");
+    if (!rt) {
+        why = "can't read the runtime: " + rt.error().to_str();
+        return std::nullopt;
+    }
+    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build::build_switches());
+    if (!m) {
+        auto lines = build::refusal_lines(m.error(), g->sources);
+        why = lines.empty() ? "the native build refuses it" : lines[0];
+        return std::nullopt;
+    }
+    build::make_cache_dir(build::cache_dir());
+    std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + build::random_hex(8) + ".tmp";
+    if (!fs::write_bytes(tmp, build::executable_bytes(*m, b.file, target)) ||
+        (!build::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
+        (void)fs::remove(tmp);
+        why = "can't write " + tmp;
+        return std::nullopt;
+    }
+    if (!fs::rename(tmp, entry)) {
+        (void)fs::remove(tmp);
+        if (!fs::exists(entry)) {
+            why = "can't store " + entry;
+            return std::nullopt;
+        }
+    }
+    build::cache_trim(build::cache_dir());
+    return entry;
+}
+
+
+namespace {
+
+// The launcher that runs `zyl test`: ZYL, else the checkout's own; "" when
+// there is none to start here.
+std::string compiler_path() {
+    std::string z = env::get("ZYL").value_or("");
+    if (!z.empty()) return z;
+    std::string root = env::get("ZYL_ROOT").value_or("");
+    if (root.empty() || env::get("OS").value_or("") == "Windows_NT") return "";
+    std::string l = path::join(root, "zyl");
+    return fs::exists(l) ? l : "";
+}
+
+// The root file's doc examples, each a case that begins in the block that
+// holds its opening fence.
+void add_doc_cases(const std::string& text, const std::vector<int64_t>& owners, std::vector<checktests::FnCase>& cases) {
+    if (!text::contains(text, "```zyl")) return;
+    syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
+    for (const auto& ex : doc::collect(text, parsed.prog)) {
+        int64_t at = ex.fence - 1;
+        if (at < 0 || at >= int64_t(owners.size()) || owners[size_t(at)] < 0) continue;
+        bool taken = std::any_of(cases.begin(), cases.end(), [&](const auto& c) { return c.c.name == ex.name; });
+        if (!taken) cases.push_back(checktests::FnCase{checktests::Case{ex.name, owners[size_t(at)], false, true}, -1});
+    }
+}
 
 std::string case_key(const std::string& runner, const std::string& name, const std::string& loose_digest,
                      Texts digests) {
@@ -240,13 +252,6 @@ std::string case_key(const std::string& runner, const std::string& name, const s
 void store_cache(const std::string& dir, const std::string& file, const std::string& text) {
     if (!fs::exists(dir) && !fs::make_dir(dir)) return;
     (void)fs::write_text(file, text);
-}
-
-int64_t time_limit_ms() {
-    auto v = env::get(TIMEOUT_VAR);
-    if (!v || v->empty()) return DEFAULT_LIMIT_MS;
-    auto n = num::parse_int(*v);
-    return n && *n > 0 ? *n : DEFAULT_LIMIT_MS;
 }
 
 // What the run says, as text lines or, for `check --json`, as JSON lines on
@@ -271,6 +276,20 @@ struct Say {
         t.add("why", Json::str(why));
         io::print(line("tests", t).to_text());
     }
+    void not_run_n(size_t n, const std::string& why) const {
+        if (!json) {
+            io::print("tests: " + std::to_string(n) + " not run (" + why + "); `zyl test " + root + "` runs them");
+            return;
+        }
+        not_run(why);
+    }
+    void not_here(size_t n) const {
+        if (!json) {
+            io::print("tests: " + std::to_string(n) + " not run here; `zyl test " + root + "` runs them");
+            return;
+        }
+        not_run("no launcher here");
+    }
     void outcome(const std::string& name, const Outcome& o) const {
         if (json) {
             Json t = Json::obj();
@@ -282,12 +301,14 @@ struct Say {
                 t.add("line", Json::num(double(o.line)));
                 t.add("col", Json::num(double(o.col > 0 ? o.col : 1)));
             }
+            if (!o.input.empty()) t.add("input", Json::str(o.input));
             io::eprint(line("test", t).to_text());
             return;
         }
         io::eprint((o.status == "fail" ? "FAIL " : "SKIP ") + name + ": " + o.message);
         if (o.line > 0)
             io::eprint("  --> " + ast::place_text(o.file.empty() ? root : o.file, ast::Pos{o.line, o.col > 0 ? o.col : 1}));
+        if (!o.input.empty()) io::eprint("  input: " + o.input);
     }
     void tally(int64_t run, int64_t passed, int64_t failed, int64_t skipped, int64_t cached) const {
         if (json) {
@@ -338,7 +359,7 @@ std::string test_runner() {
         // beside the compiler: a change there can change any result.
         std::string sources =
             build::tree_digest("rt", build::compiler_dir()) + "\n" + build::tree_digest("std", build::std_dir());
-        return stamp + " " + hash::sha256(sources);
+        return stamp + " " + hash::sha256(sources) + " " + file_stamp(path::join(root, "tools/zyltest/zyltest.zyl"));
     }
     return "";
 }
@@ -350,7 +371,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
     const ast::Program& prog = loaded.program;
     int64_t ri = checktests::root_index(prog, loaded.texts, root);
     if (ri < 0) return 0;
-    bool any = text::contains(loaded.texts[size_t(ri)], "@test");
+    bool any = text::contains(loaded.texts[size_t(ri)], "@test") || text::contains(loaded.texts[size_t(ri)], "```zyl");
     int64_t own_lines = 0;
     for (size_t k = 0; k < prog.files.size() && k < loaded.texts.size(); ++k) {
         if (!checktests::own_file(prog.files[k])) continue;
@@ -366,6 +387,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
     std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
     checktests::Reach g = checktests::graph(prog, loaded.texts, effects, build::dir_of(root));
     std::vector<checktests::FnCase> cases = checktests::cases(prog, loaded.texts, effects, g, ri);
+    add_doc_cases(loaded.texts[size_t(ri)], g.line_block[size_t(ri)], cases);
     if (cases.empty()) return 0;
     std::string runner = test_runner();
     std::string dir = build::cache_dir();
@@ -398,17 +420,46 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         say.tally(0, 0, 0, 0, int64_t(cases.size()));
         return 0;
     }
-    Runner r{loaded, given, root, ri, build::std_dir()};
-    r.limit_ms = time_limit_ms();
+    // The tests run through `zyl test`, as every other road runs them.
+    std::string launcher = compiler_path();
+    if (launcher.empty()) {
+        say.not_here(to_run.size());
+        return 0;
+    }
+    Texts targs{"test", "--json"};
+    for (size_t i : to_run) {
+        targs.push_back("--filter");
+        targs.push_back(cases[i].c.name);
+    }
+    targs.push_back(root);
+    auto ran = proc::run(launcher, targs);
+    if (!ran) {
+        say.not_run_n(to_run.size(), launcher + " did not start");
+        return 0;
+    }
     OrderedMap<std::string, Outcome> statuses;
     std::string first_fail;
-    for (size_t i : to_run) {
-        const auto& c = cases[i];
-        size_t dot = c.c.name.find('.');
-        Outcome o = r.run_one(prog.fns[size_t(c.fn)], dot == std::string::npos ? "" : c.c.name.substr(0, dot));
-        statuses.set(c.c.name, o);
-        if (o.status == "fail" && first_fail.empty()) first_fail = c.c.name;
-        if (o.status != "pass") say.outcome(c.c.name, o);
+    bool summary = false;
+    for (const Json& j : parse_json_lines(ran->out)) {
+        if (j.bool_of("summary").value_or(false)) {
+            summary = true;
+            continue;
+        }
+        auto name = j.str_of("test");
+        auto status = j.str_of("status");
+        if (!name || !status) continue;
+        Outcome o{*status, j.str_of("message").value_or(""), j.str_of("file").value_or(""), 0, 0,
+                  j.str_of("input").value_or("")};
+        if (auto l = j.num_of("line")) o.line = int64_t(*l);
+        if (auto c = j.num_of("col")) o.col = int64_t(*c);
+        statuses.set(*name, o);
+        if (o.status == "fail" && first_fail.empty()) first_fail = *name;
+        if (o.status != "pass") say.outcome(*name, o);
+    }
+    if (!summary) {
+        std::string why = first_line(ran->err);
+        say.not_run_n(to_run.size(), why.empty() ? "`zyl test` gave no result" : why);
+        return 0;
     }
     int64_t passed = 0, failed = 0, skipped = 0, cached = 0;
     for (const auto& [name, o] : statuses) {

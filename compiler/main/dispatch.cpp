@@ -34,6 +34,7 @@
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
+#include "main/test_kit.hpp"
 #include "pkg/update.hpp"
 #include "scaffold/scaffold.hpp"
 
@@ -104,6 +105,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
+        Route{"testkit", [](const Args& rest, const Args&) { return testkit_command(rest); }},
         Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
         Route{"perf", [](const Args& rest, const Args&) { return perf_command(rest); }},
         Route{"new", [](const Args& rest, const Args&) { return scaffold::command(rest); }},
@@ -181,6 +183,13 @@ int run_main(const std::vector<std::string>& args) {
         if (!root) build::compiler_dir();  // reports the missing toolchain
         return doctor::command(rest, root.value_or("."), build::cache_dir(), build::host_target());
     }
+    // The test runner is a program of the checkout, run like any other.
+    if (word == "test")
+        if (auto root = build::toolchain_root()) {
+            Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
+            run.insert(run.end(), rest.begin(), rest.end());
+            return run_main(run);
+        }
     if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word that names no command is answered with the nearest one, alone

@@ -1,1 +1,1 @@
-test x
+task x

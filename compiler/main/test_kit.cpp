@@ -1,0 +1,445 @@
+#include "main/test_kit.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "build/runtime_sources.hpp"
+#include "build/toolchain_dirs.hpp"
+#include "check/checker.hpp"
+#include "checktests/checktests.hpp"
+#include "doc/doctest.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "main/check_tests.hpp"
+#include "main/cmd_check.hpp"
+#include "main/load_checked.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::main {
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// How deep generated values nest before every generator takes its
+// smallest form, so recursive types end.
+constexpr int MAX_DEPTH = 4;
+
+// The helpers every property entry shares: a draw reads the next choice
+// of the tape (replayed or shrunk) or makes a random one and records it;
+// smaller choices give smaller values, so shrinking works on the tape.
+const char* const GEN_PRELUDE = R"(struct ZytGen
+    tape List[int]
+    pos int
+    replay bool
+
+fn zyt_draw(mut g ZytGen, n int) int
+    mut v := 0
+    if g.pos < g.tape.len()
+        v = g.tape[g.pos]
+        if v >= n
+            v = n - 1
+        if v < 0
+            v = 0
+        g.tape[g.pos] = v
+    else
+        if not g.replay and n > 1
+            v = random.int(0, n - 1)
+        g.tape.push(v)
+    g.pos += 1
+    v
+
+fn zyt_int(mut g ZytGen) int
+    k := zyt_draw(mut g, 4)
+    mut lim := 10
+    if k == 1
+        lim = 1000
+    if k == 2
+        lim = 1000000
+    if k == 3
+        lim = 1000000000000
+    v := zyt_draw(mut g, lim + 1)
+    if zyt_draw(mut g, 2) == 1
+        return 0 - v
+    v
+
+fn zyt_float(mut g ZytGen) float
+    n := zyt_int(mut g)
+    d := zyt_draw(mut g, 8) + 1
+    n.to_float() / d.to_float()
+
+fn zyt_bool(mut g ZytGen) bool
+    zyt_draw(mut g, 2) == 1
+
+fn zyt_char(mut g ZytGen) char
+    cs := "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-.,;:!?'/éß√€😀".chars()
+    cs[zyt_draw(mut g, cs.len())]
+
+fn zyt_str(mut g ZytGen, d int) str
+    mut s := ""
+    while d < 5 and zyt_draw(mut g, 4) != 0
+        c := zyt_char(mut g)
+        s = "{s}{c}"
+    s
+
+fn zyt_bytes(mut g ZytGen, d int) bytes
+    mut xs := List[u8]()
+    while d < 5 and zyt_draw(mut g, 4) != 0
+        xs.push(zyt_draw(mut g, 256).to_u8())
+    bytes.from_list(xs)
+
+fn zyt_tape_text(t List[int]) str
+    mut s := ""
+    mut first := true
+    for v in t
+        if first
+            s = "{v}"
+        else
+            s = "{s},{v}"
+        first = false
+    s
+)";
+
+// Writes the generator functions of the types a property's parameters
+// have, one function per distinct written type.
+struct Gens {
+    const ast::Program& prog;
+    std::map<std::string, std::string> made;
+    Texts code;
+
+    const ast::StructDecl* find_struct(const std::string& name) const {
+        for (const auto& s : prog.structs)
+            if (s.name == name || checktests::last_part(s.name) == checktests::last_part(name)) return &s;
+        return nullptr;
+    }
+    const ast::EnumDecl* find_enum(const std::string& name) const {
+        for (const auto& e : prog.enums)
+            if (e.name == name || checktests::last_part(e.name) == checktests::last_part(name)) return &e;
+        return nullptr;
+    }
+
+    // The expression that makes one value of t, with g and d in scope.
+    std::string expr(const ast::TypeRef& t) {
+        if (auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v)) {
+            if (n->args.empty()) {
+                if (n->name == "int") return "zyt_int(mut g)";
+                if (n->name == "float") return "zyt_float(mut g)";
+                if (n->name == "bool") return "zyt_bool(mut g)";
+                if (n->name == "char") return "zyt_char(mut g)";
+                if (n->name == "str") return "zyt_str(mut g, d)";
+                if (n->name == "bytes") return "zyt_bytes(mut g, d)";
+            }
+        }
+        return fn_for(t) + "(mut g, d + 1)";
+    }
+
+    std::string fn_for(const ast::TypeRef& t) {
+        std::string ty = check::written_type(t);
+        auto it = made.find(ty);
+        if (it != made.end()) return it->second;
+        std::string name = "zyt_gen_" + std::to_string(made.size());
+        made[ty] = name;
+        Texts body;
+        auto field_locals = [&](const std::vector<ast::Field>& fields, Texts& out, const std::string& ind) {
+            Texts parts;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                out.push_back(ind + "f" + std::to_string(i) + " := " + expr(fields[i].ty));
+                std::string v = "f" + std::to_string(i);
+                parts.push_back(fields[i].name.empty() ? v : fields[i].name + ": " + v);
+            }
+            return text::join(parts, ", ");
+        };
+        if (auto* o = std::get_if<ast::TypeShape::Optional>(&t.shape.v)) {
+            body = {"    if d > " + std::to_string(MAX_DEPTH) + " or zyt_draw(mut g, 4) == 0", "        return none",
+                    "    v := " + expr(*o->inner), "    v"};
+        } else if (auto* tu = std::get_if<ast::TypeShape::TupleType>(&t.shape.v)) {
+            Texts parts;
+            for (size_t i = 0; i < tu->elems.size(); ++i) {
+                body.push_back("    e" + std::to_string(i) + " := " + expr(tu->elems[i]));
+                parts.push_back("e" + std::to_string(i));
+            }
+            body.push_back("    (" + text::join(parts, ", ") + ")");
+        } else if (auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v)) {
+            std::string more = "d < " + std::to_string(MAX_DEPTH + 1) + " and zyt_draw(mut g, 4) != 0";
+            if ((n->name == "List" || n->name == "Set") && n->args.size() == 1) {
+                body = {"    mut xs := " + ty + "()", "    while " + more, "        x := " + expr(n->args[0]),
+                        n->name == "List" ? "        xs.push(x)" : "        xs.add(x)", "    xs"};
+            } else if (n->name == "Map" && n->args.size() == 2) {
+                body = {"    mut m := " + ty + "()", "    while " + more, "        k := " + expr(n->args[0]),
+                        "        v := " + expr(n->args[1]), "        m[k] = v", "    m"};
+            } else if (const ast::StructDecl* s = find_struct(n->name)) {
+                std::string args = field_locals(s->fields, body, "    ");
+                body.push_back("    " + n->name + "(" + args + ")");
+            } else if (const ast::EnumDecl* e = find_enum(n->name)) {
+                size_t leaf = 0;
+                for (size_t i = 0; i < e->variants.size(); ++i)
+                    if (e->variants[i].fields.empty()) {
+                        leaf = i;
+                        break;
+                    }
+                body = {"    mut k := zyt_draw(mut g, " + std::to_string(e->variants.size()) + ")",
+                        "    if d > " + std::to_string(MAX_DEPTH), "        k = " + std::to_string(leaf)};
+                for (size_t i = 0; i < e->variants.size(); ++i) {
+                    const auto& v = e->variants[i];
+                    bool last = i + 1 == e->variants.size();
+                    std::string ind = last ? "    " : "        ";
+                    if (!last) body.push_back("    if k == " + std::to_string(i));
+                    std::string head = n->name + "." + v.name;
+                    if (v.fields.empty()) {
+                        body.push_back(ind + (last ? "" : "return ") + head);
+                        continue;
+                    }
+                    std::string args = field_locals(v.fields, body, ind);
+                    body.push_back(ind + (last ? "" : "return ") + head + "(" + args + ")");
+                }
+            } else {
+                body = {"    zyt_int(mut g)"};
+            }
+        } else {
+            body = {"    zyt_int(mut g)"};
+        }
+        code.push_back("fn " + name + "(mut g ZytGen, d int) " + ty);
+        for (auto& l : body) code.push_back(l);
+        code.push_back("");
+        return name;
+    }
+};
+
+struct Kit {
+    load::Loaded loaded;
+    std::string given;
+    std::string root;
+    int64_t ri = -1;
+    std::vector<checktests::FnCase> cases;
+    std::vector<doc::Example> examples;
+};
+
+std::string module_of(const std::string& name) {
+    size_t dot = name.find('.');
+    return dot == std::string::npos ? "" : name.substr(0, dot);
+}
+
+bool is_property(const Kit& k, const ast::FnDecl& f) {
+    bool fails = false;
+    for (const auto& p : f.params)
+        if (!fixture_call(k.loaded.program, f, "", p, fails)) return true;
+    return false;
+}
+
+std::string caps_of(const ast::FnDecl& f) {
+    Texts caps;
+    for (const auto& a : f.attrs)
+        if (a.name == "needs" && text::starts_with(a.arg.value_or(""), "cap:"))
+            for (const auto& w : text::split(a.arg->substr(4), ","))
+                if (!w.empty()) caps.push_back(w);
+    return text::join(caps, ",");
+}
+
+// The line and column of a position within its own file.
+std::pair<int64_t, int64_t> local_pos(const Kit& k, ast::Pos p) {
+    const auto& files = k.loaded.program.files;
+    for (size_t i = files.size(); i-- > 0;)
+        if (files[i].base < p.line) return {p.line - files[i].base, p.col};
+    return {p.line, p.col};
+}
+
+std::optional<Kit> open_kit(const std::string& given) {
+    auto loaded = load_checked(given, build::std_dir(), false);
+    if (!loaded) return std::nullopt;
+    Kit k{std::move(*loaded), given, checktests::test_file(given)};
+    if (k.root.empty()) return k;
+    const ast::Program& prog = k.loaded.program;
+    k.ri = checktests::root_index(prog, k.loaded.texts, k.root);
+    if (k.ri < 0) return k;
+    std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
+    checktests::Reach g = checktests::graph(prog, k.loaded.texts, effects, build::dir_of(k.root));
+    k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
+    const std::string& text = k.loaded.texts[size_t(k.ri)];
+    if (text::contains(text, "```zyl")) {
+        syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
+        for (auto& ex : doc::collect(text, parsed.prog)) {
+            bool taken = std::any_of(k.cases.begin(), k.cases.end(), [&](const auto& c) { return c.c.name == ex.name; });
+            if (!taken) k.examples.push_back(std::move(ex));
+        }
+    }
+    return k;
+}
+
+// A field of a listing line: tabs and line breaks would cut it.
+std::string cell(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+    return out;
+}
+
+int list(const Kit& k) {
+    io::print("root\t" + cell(k.root));
+    for (const auto& c : k.cases) {
+        if (c.fn < 0) continue;
+        const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
+        auto [line, col] = local_pos(k, f.pos);
+        io::print("test\t" + cell(c.c.name) + "\t" + (is_property(k, f) ? "prop" : "plain") + "\t" +
+                  std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f));
+    }
+    for (const auto& ex : k.examples) {
+        io::print("test\t" + cell(ex.name) + "\tdoc\t" + std::to_string(ex.fence) + "\t1\t\t" + cell(ex.label));
+        for (const auto& e : ex.expected) io::print("expect\t" + cell(ex.name) + "\t" + cell(e));
+    }
+    return 0;
+}
+
+// The entry of a property test: `run SEED COUNT` tries COUNT tapes,
+// printing each before its case runs; `replay TAPE` runs one and prints
+// the input it makes.
+Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& module) {
+    Gens gens{k.loaded.program, {}, {}};
+    bool fails = f.ret.has_value();
+    Texts call_args, shown, locals;
+    for (size_t i = 0; i < f.params.size(); ++i) {
+        const auto& p = f.params[i];
+        if (auto c = fixture_call(k.loaded.program, f, module, p, fails)) {
+            call_args.push_back(*c);
+            continue;
+        }
+        std::string v = "zyt_a" + std::to_string(i);
+        locals.push_back("    " + v + " := " + gens.expr(p.ty));
+        call_args.push_back(v);
+        shown.push_back(p.name + " = {" + v + "}");
+    }
+    Texts out = text::split(GEN_PRELUDE, "\n");
+    for (auto& l : gens.code) out.push_back(l);
+    std::string bang = fails ? " !" : "";
+    std::string q = fails ? "?" : "";
+    out.push_back("fn zyt_case(mut g ZytGen, show bool)" + bang);
+    out.push_back("    d := 0");
+    for (auto& l : locals) out.push_back(l);
+    out.push_back("    if show");
+    out.push_back("        io.eprint(\"zyltest: input " + text::join(shown, ", ") + "\")");
+    out.push_back("    else");
+    out.push_back("        io.eprint(\"zyltest: tape {zyt_tape_text(g.tape)}\")");
+    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(f.name);
+    out.push_back("    " + callee + "(" + text::join(call_args, ", ") + ")" + (f.ret ? "?" : ""));
+    out.push_back("");
+    for (const std::string& l : Texts{
+             "fn main()" + bang,
+             "    zyt_args := env.args()",
+             "    mut zyt_mode := \"\"",
+             "    if zyt_args.len() > 0",
+             "        zyt_mode = zyt_args[0]",
+             "    if zyt_mode == \"replay\"",
+             "        mut tape := List[int]()",
+             "        if zyt_args.len() > 1",
+             "            for w in zyt_args[1].split(\",\")",
+             "                if n := w.to_int()",
+             "                    tape.push(n)",
+             "        mut g := ZytGen(tape: tape, pos: 0, replay: true)",
+             "        zyt_case(mut g, true)" + q,
+             "        return",
+             "    mut seed := 1",
+             "    mut count := 100",
+             "    if zyt_args.len() > 2",
+             "        seed = zyt_args[1].to_int() else 1",
+             "        count = zyt_args[2].to_int() else 100",
+             "    random.seed(seed)",
+             "    for i in 0..count",
+             "        mut g := ZytGen(tape: List[int](), pos: 0, replay: false)",
+             "        zyt_case(mut g, false)" + q,
+         })
+        out.push_back(l);
+    return out;
+}
+
+// The first error of the program with the example as its test, at the doc
+// line it comes from; none when the example checks.
+std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const doc::Example& ex) {
+    const std::string& root_path = k.loaded.program.files[size_t(k.ri)].path;
+    doc::Augmented a = doc::augment(k.loaded.texts[size_t(k.ri)], {ex});
+    load::TextMap texts;
+    texts.set(root_path, a.text);
+    Found f = find_diags(k.given, build::std_dir(), texts, {});
+    if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
+    const auto& files = f.loaded->program.files;
+    for (const auto& d : f.diags) {
+        if (d.warning) continue;
+        int64_t line = ex.fence;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].path != root_path || d.pos.line <= files[i].base) continue;
+            int64_t local = d.pos.line - files[i].base;
+            if (local >= 1 && local <= int64_t(a.line_map.size()) && a.line_map[size_t(local - 1)] > 0)
+                line = a.line_map[size_t(local - 1)];
+        }
+        return std::make_pair(line, "the example does not check: error[" + d.rule + "]: " + d.message);
+    }
+    return std::nullopt;
+}
+
+int build_one(const Kit& k, const std::string& name) {
+    std::map<size_t, std::string> texts;
+    bool found = false;
+    for (const auto& c : k.cases) {
+        if (c.fn < 0) continue;
+        if (c.c.name != name) continue;
+        const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
+        std::string module = module_of(name);
+        if (is_property(k, f)) {
+            texts = with_entry(k.loaded, size_t(k.ri), &f, property_entry(k, f, module));
+        } else {
+            bool fails = false;
+            Texts args;
+            for (const auto& p : f.params) args.push_back(*fixture_call(k.loaded.program, f, module, p, fails));
+            texts = as_main(k.loaded, size_t(k.ri), f, module, args, fails);
+        }
+        found = true;
+        break;
+    }
+    for (const auto& ex : k.examples) {
+        if (found || ex.name != name) continue;
+        if (auto broken = example_error(k, ex)) {
+            io::print("fail\t" + cell(name) + "\t" + std::to_string(broken->first) + "\t" + cell(broken->second));
+            return 1;
+        }
+        Texts entry{"fn main()"};
+        for (const auto& l : ex.body) entry.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
+        texts = with_entry(k.loaded, size_t(k.ri), nullptr, entry);
+        found = true;
+    }
+    if (!found) {
+        io::print("error\t" + cell(name) + "\tno test is called " + cell(name));
+        return 1;
+    }
+    std::string why;
+    auto exe = build_test_exe(k.loaded, k.given, k.ri, texts, why);
+    if (!exe) {
+        io::print("error\t" + cell(name) + "\tnot built: " + cell(why));
+        return 1;
+    }
+    io::print("exe\t" + cell(name) + "\t" + *exe);
+    return 0;
+}
+
+}  // namespace
+
+int testkit_command(const std::vector<std::string>& rest) {
+    const char* usage = "usage: zyl testkit list PATH | zyl testkit build PATH NAME...";
+    if (rest.size() < 2 || (rest[0] == "list" && rest.size() != 2) || (rest[0] == "build" && rest.size() < 3) ||
+        (rest[0] != "list" && rest[0] != "build")) {
+        io::eprint(std::string("error: ") + usage);
+        return 2;
+    }
+    auto k = open_kit(rest[1]);
+    if (!k) return 2;
+    if (rest[0] == "list") return list(*k);
+    int status = 0;
+    for (size_t i = 2; i < rest.size(); ++i) {
+        if (k->ri < 0) {
+            io::print("error\t" + cell(rest[i]) + "\tthe program has no root file");
+            status = 1;
+            continue;
+        }
+        if (build_one(*k, rest[i]) != 0) status = 1;
+    }
+    return status;
+}
+
+}  // namespace zyl::main

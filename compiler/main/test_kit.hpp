@@ -1,0 +1,18 @@
+#pragma once
+// The compiler's half of `zyl test`: the list of a program's tests and the
+// executable of one test, which the runner (tools/zyltest/zyltest.zyl) asks
+// for as `zyl testkit list PATH` and `zyl testkit build PATH NAME...`.
+#include <string>
+#include <vector>
+
+namespace zyl::main {
+
+// `list` prints "root\tPATH", then per test "test\tNAME\tKIND\tLINE\tCOL\tCAPS"
+// (KIND plain, prop or doc; CAPS the `@needs` capabilities joined by ","),
+// and per expected line of a doc example "expect\tNAME\tTEXT". `build`
+// prints "exe\tNAME\tPATH" per test, "fail\tNAME\tLINE\tWHY" for a doc
+// example that does not check, or "error\tNAME\tWHY" (status 1). A program with errors
+// is reported with status 2.
+int testkit_command(const std::vector<std::string>& rest);
+
+}  // namespace zyl::main

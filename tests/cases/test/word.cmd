@@ -1,0 +1,1 @@
+test --filter adds outcomes.zyl
