@@ -5,17 +5,18 @@
 # expected output, error text and status.
 #
 # Usage: tests/stress.sh [-n RUNS] [-t SECONDS] [-j JOBS] [CASE...]
-#   -n RUNS     runs per case (default: one per setting, 9). Run k takes the
-#               setting k mod 5: ZYL_THREADS 1, 2, 8, 64, then
-#               ZYL_SCHEDULE=random:SEED with a seed of its own per run, so
-#               a long round tries many schedules.
+#   -n RUNS     runs per case (default 9, one per setting). Run k takes the
+#               setting k mod 9: ZYL_THREADS 1, 2, 8, 64, then five runs of
+#               ZYL_SCHEDULE=random:SEED, each run with a seed of its own,
+#               so a long round tries many schedules.
 #   -t SECONDS  the time a run may take (default 30); a run still going then
 #               is a hang: every thread's stack is printed (gdb, when
 #               present) and it fails the round.
 #   -j JOBS     cases at a time (default ZYL_JOBS, else 2).
-#   CASE        run/FOLDER/NAME (relative to tests/cases) to run only those.
-# Cases listed in tests/stress.skip are left out, each for the reason given
-# there. A case whose .env chooses a schedule (ZYL_SCHEDULE,
+#   CASE        run/FOLDER/NAME (relative to tests/cases, or a path from /)
+#               to run only those.
+# tests/stress.skip lists cases left out, wholly or of the random schedules
+# only, each for the reason given there. A case whose .env chooses a schedule (ZYL_SCHEDULE,
 # ZYL_DETERMINISTIC) keeps it and varies only the pool size.
 # Needs ZYL_EXE (default .native/zyl of this checkout).
 set -u
@@ -37,14 +38,22 @@ shift $((OPTIND - 1))
 # What marks a program as concurrent.
 PATTERN='\bspawn\b|\bpar for\b|TaskGroup|Channel|\bselect\b|\byield\b|Seq\[|Mutex|Atomic|os\.signals'
 
-skipped() { grep -qxF "$1" <(sed -n 's/^\([^ #][^ ]*\) .*/\1/p' "$ROOT/tests/stress.skip"); }
+# skip_settings CASE: what tests/stress.skip leaves out of the case: "all"
+# or "random" (the random schedules), nothing when it isn't listed.
+skip_settings() { awk -v c="$1" '$1 == c { print $2 }' "$ROOT/tests/stress.skip"; }
+skipped() { [ "$(skip_settings "$1")" = all ]; }
 
 # The cases: NAME.zyl in a folder of the run area whose _cmd is `run {}`,
 # with no file list or sink of their own (those need the case runner).
 list_cases() {
   local f dir name
   if [ $# -gt 0 ]; then
-    for f in "$@"; do echo "$CASES/${f%.zyl}.zyl"; done
+    for f in "$@"; do
+      case "$f" in
+        /*) echo "${f%.zyl}.zyl" ;;
+        *) echo "$CASES/${f%.zyl}.zyl" ;;
+      esac
+    done
     return
   fi
   grep -rlE --include='*.zyl' "$PATTERN" "$CASES/run" | LC_ALL=C sort | while read -r f; do
@@ -70,7 +79,7 @@ stacks() {
     [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$2" ] || continue
     if command -v gdb >/dev/null; then
       timeout 60 gdb -batch -nx -p "$p" -ex "info threads" -ex "thread apply all bt 30" 2>&1 |
-        grep -E '^(Thread|#|\*? +[0-9]+ +Thread)' | head -n 400
+        grep -E '^(Thread |#[0-9]|\*? *[0-9]+ +(Thread|process|LWP))' | head -n 400
     else
       echo "(no gdb: no stacks for process $p)"
     fi
@@ -90,23 +99,28 @@ run_one() {
     # shellcheck disable=SC2086
     export $setting
     if [ -n "$reader" ]; then
-      "${ENVS[@]}" "$bin" <"$input" 2>"$s/err" | sh -c "$reader" >"$s/out"
+      { "${ENVS[@]}" "$bin" <"$input" 2>"$s/err" | sh -c "$reader" >"$s/out"; } 2>/dev/null
       exit "${PIPESTATUS[0]}"
     fi
-    exec "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"
+    # The shell's note of a death by a signal stays out: the status tells it.
+    { "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"; } 2>/dev/null
   ) &
   local pid=$! status hung=""
   # tail ends when the run does; timeout ends it when the run hangs.
-  if ! timeout "$LIMIT" tail --pid="$pid" -f /dev/null; then
+  if ! timeout "$LIMIT" tail -s 0.02 --pid="$pid" -f /dev/null; then
     hung=1
     echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s"
     stacks "$pid" "$bin"
-    for p in $(descendants "$pid"); do kill -9 "$p" 2>/dev/null; done
+    # The processes below the run's shell, which then ends by itself.
+    for p in $(descendants "$pid" | tail -n +2); do kill -9 "$p" 2>/dev/null; done
   fi
   wait "$pid"
   status=$?
   [ -n "$hung" ] && return 1
   local ok=0 part want
+  # Under `zyl run` the build's warnings come before the program's errors.
+  [ -f "$s/err" ] || : >"$s/err"
+  cat "$s/build.err" "$s/err" >"$s/err.all" && mv "$s/err.all" "$s/err"
   for part in out err; do
     [ -f "$s/$part" ] || : >"$s/$part"
     grep -qF "$TMPDIR" "$s/$part" && TMP="$TMPDIR" perl -pi -e 's/\Q$ENV{TMP}\E/\/tmp/g' "$s/$part"
@@ -149,21 +163,31 @@ stress_case() {
   fi
   ENVS=(env "${unset[@]}" "${sets[@]}")
   {
-    if ! (cd "$dir" && "${ENVS[@]}" "$EXE" build "$name.zyl" -o "$s/prog" >"$s/build" 2>&1 </dev/null); then
-      echo "--- ${f#"$CASES/"}: the build failed"
-      head -n 20 "$s/build"
-      echo fail >"$log.done"
+    local started=$SECONDS
+    if ! (cd "$dir" && "${ENVS[@]}" "$EXE" build "$name.zyl" -o "$s/prog" >"$s/build" 2>"$s/build.err" </dev/null); then
+      # A case of a program the build refuses has nothing to run.
+      if [ -f "$dir/$name.status" ] && [ -f "$dir/$name.err" ] && cmp -s "$dir/$name.err" "$s/build.err"; then
+        echo pass >"$log.done"
+      else
+        echo "--- ${f#"$CASES/"}: the build failed"
+        head -n 20 "$s/build.err"
+        echo fail >"$log.done"
+      fi
       return
     fi
-    local k setting fails=0 threads=(1 2 8 64)
+    local k setting fails=0 threads=(1 2 8 64) no_random="" built=$SECONDS
+    case " $(skip_settings "${f#"$CASES/"}") " in *" random "*) no_random=1 ;; esac
     for ((k = 0; k < RUNS; k++)); do
-      if [ $((k % 5)) -lt 4 ] || [ -n "$own_schedule" ]; then
-        setting="ZYL_THREADS=${threads[k % 4]}"
+      if [ $((k % 9)) -lt 4 ]; then
+        setting="ZYL_THREADS=${threads[k % 9]}"
+      elif [ -n "$own_schedule" ] || [ -n "$no_random" ]; then
+        continue
       else
         setting="ZYL_SCHEDULE=random:$((k * 7919 + 13))"
       fi
       run_one "$dir" "$name" "$s/prog" "$s" "$setting" || fails=$((fails + 1))
     done
+    [ -n "${ZYL_STRESS_TIMES:-}" ] && echo "time ${f#"$CASES/"}: build $((built - started))s, runs $((SECONDS - built))s"
     if [ "$fails" = 0 ]; then echo pass >"$log.done"; else echo fail >"$log.done"; fi
   } >"$log" 2>&1
   rm -rf "$s"
