@@ -79,7 +79,9 @@ run_case() {
     # NAME.in, when present, is the run's standard input.
     local input=/dev/null
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
-    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input")
+    # The shell's own note of a death by a signal stays out of the log: the
+    # status tells it.
+    { (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input"); } 2>/dev/null
   fi
   status=$?
   [ -f "$dir/_fixed" ] && [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"

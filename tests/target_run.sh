@@ -41,6 +41,11 @@ fi
 case "$target" in
   aarch64-linux)
     export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
-    exec qemu-aarch64 "$out" "$@" ;;
+    # qemu adds a line of its own to standard error when the program dies
+    # of a signal; the program's own text is what the cases compare.
+    { qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    status=$?
+    grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
+    exit "$status" ;;
   *) exec "$out" "$@" ;;
 esac

@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Concurrency stress: every run case that starts tasks, uses channels,
+# `par for`, generators or C calls from tasks, built once and run again and
+# again under different pool sizes and random schedules, against the case's
+# expected output, error text and status.
+#
+# Usage: tests/stress.sh [-n RUNS] [-t SECONDS] [-j JOBS] [CASE...]
+#   -n RUNS     runs per case (default 9, one per setting). Run k takes the
+#               setting k mod 9: ZYL_THREADS 1, 2, 8, 64, then five runs of
+#               ZYL_SCHEDULE=random:SEED, each run with a seed of its own,
+#               so a long round tries many schedules.
+#   -t SECONDS  the time a run may take (default 30); a run still going then
+#               is a hang: every thread's stack is printed (gdb, when
+#               present) and it fails the round.
+#   -j JOBS     cases at a time (default ZYL_JOBS, else 2).
+#   CASE        run/FOLDER/NAME (relative to tests/cases, or a path from /)
+#               to run only those.
+# tests/stress.skip lists cases left out, wholly or of the random schedules
+# only, each for the reason given there. A case whose .env chooses a schedule (ZYL_SCHEDULE,
+# ZYL_DETERMINISTIC) keeps it and varies only the pool size.
+# Needs ZYL_EXE (default .native/zyl of this checkout).
+set -u
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CASES="$ROOT/tests/cases"
+EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
+EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
+RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}"
+while getopts n:t:j: o; do
+  case "$o" in
+    n) RUNS="$OPTARG" ;;
+    t) LIMIT="$OPTARG" ;;
+    j) JOBS="$OPTARG" ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+# What marks a program as concurrent.
+PATTERN='\bspawn\b|\bpar for\b|TaskGroup|Channel|\bselect\b|\byield\b|Seq\[|Mutex|Atomic|os\.signals'
+
+# skip_settings CASE: what tests/stress.skip leaves out of the case: "all"
+# or "random" (the random schedules), nothing when it isn't listed.
+skip_settings() { awk -v c="$1" '$1 == c { print $2 }' "$ROOT/tests/stress.skip"; }
+skipped() { [ "$(skip_settings "$1")" = all ]; }
+
+# The cases: NAME.zyl in a folder of the run area whose _cmd is `run {}`,
+# with no file list or sink of their own (those need the case runner).
+list_cases() {
+  local f dir name
+  if [ $# -gt 0 ]; then
+    for f in "$@"; do
+      case "$f" in
+        /*) echo "${f%.zyl}.zyl" ;;
+        *) echo "$CASES/${f%.zyl}.zyl" ;;
+      esac
+    done
+    return
+  fi
+  grep -rlE --include='*.zyl' "$PATTERN" "$CASES/run" | LC_ALL=C sort | while read -r f; do
+    dir="$(dirname "$f")" name="$(basename "$f" .zyl)"
+    [ "$(cat "$dir/_cmd" 2>/dev/null)" = "run {}" ] || continue
+    [ -f "$dir/$name.files" ] || [ -f "$dir/$name.sink" ] || [ -f "$dir/$name.cmd" ] && continue
+    skipped "${f#"$CASES/"}" && continue
+    echo "$f"
+  done
+}
+
+# descendants PID: PID and every process below it.
+descendants() {
+  local c
+  echo "$1"
+  for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do descendants "$c"; done
+}
+
+# stacks PID: every thread's stack of the program's processes below PID.
+stacks() {
+  local p
+  for p in $(descendants "$1"); do
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$2" ] || continue
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -batch -nx -p "$p" -ex "info threads" -ex "thread apply all bt 30" 2>&1 |
+        grep -E '^(Thread |#[0-9]|\*? *[0-9]+ +(Thread|process|LWP))' | head -n 400
+    else
+      echo "(no gdb: no stacks for process $p)"
+    fi
+  done
+}
+
+# run_one DIR NAME BIN S SETTING: one run of the built case under SETTING
+# (VAR=VALUE words); prints what went wrong and fails, or passes silently.
+run_one() {
+  local dir="$1" name="$2" bin="$3" s="$4" setting="$5"
+  local input=/dev/null
+  [ -f "$dir/$name.in" ] && input="$dir/$name.in"
+  local reader=""
+  [ -f "$dir/$name.pipe" ] && reader="$(cat "$dir/$name.pipe")"
+  (
+    cd "$dir" || exit 1
+    # shellcheck disable=SC2086
+    export $setting
+    if [ -n "$reader" ]; then
+      { "${ENVS[@]}" "$bin" <"$input" 2>"$s/err" | sh -c "$reader" >"$s/out"; } 2>/dev/null
+      exit "${PIPESTATUS[0]}"
+    fi
+    # The shell's note of a death by a signal stays out: the status tells it.
+    { "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"; } 2>/dev/null
+  ) &
+  local pid=$! status hung=""
+  # tail ends when the run does; timeout ends it when the run hangs.
+  if ! timeout "$LIMIT" tail -s 0.02 --pid="$pid" -f /dev/null; then
+    hung=1
+    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s"
+    stacks "$pid" "$bin"
+    # The processes below the run's shell, which then ends by itself.
+    for p in $(descendants "$pid" | tail -n +2); do kill -9 "$p" 2>/dev/null; done
+  fi
+  wait "$pid"
+  status=$?
+  [ -n "$hung" ] && return 1
+  local ok=0 part want
+  # Under `zyl run` the build's warnings come before the program's errors.
+  [ -f "$s/err" ] || : >"$s/err"
+  cat "$s/build.err" "$s/err" >"$s/err.all" && mv "$s/err.all" "$s/err"
+  for part in out err; do
+    [ -f "$s/$part" ] || : >"$s/$part"
+    grep -qF "$TMPDIR" "$s/$part" && TMP="$TMPDIR" perl -pi -e 's/\Q$ENV{TMP}\E/\/tmp/g' "$s/$part"
+    if [ -f "$dir/$name.$part" ]; then want="$dir/$name.$part"; else want=/dev/null; fi
+    if ! cmp -s "$want" "$s/$part"; then
+      ok=1
+      echo "--- ${dir#"$CASES/"}/$name ($setting): std$part differs"
+      diff "$want" "$s/$part" | head -n 10
+    fi
+  done
+  want=0
+  [ -f "$dir/$name.status" ] && want="$(cat "$dir/$name.status")"
+  if [ "$status" != "$want" ]; then
+    ok=1
+    echo "--- ${dir#"$CASES/"}/$name ($setting): status $status, expected $want"
+  fi
+  return "$ok"
+}
+
+# stress_case FILE LOG: builds the case once, then runs it RUNS times.
+stress_case() {
+  local f="$1" log="$2" dir name s
+  dir="$(dirname "$f")" name="$(basename "$f" .zyl)"
+  s="$(mktemp -d "$tmp/case.XXXXXX")"
+  mkdir -p "$s/tmp" "$s/home"
+  export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="$s/cache" ZYL_ROOT="$ROOT"
+  # The case's own environment, as the case runner reads it.
+  local unset=() sets=() line own_schedule=""
+  if [ -f "$dir/$name.env" ]; then
+    while IFS= read -r line || [ -n "$line" ]; do
+      [ -z "$line" ] && continue
+      line="${line//@TMP@/$TMPDIR}"
+      case "$line" in
+        -*) unset+=(-u "${line#-}") ;;
+        ZYL_SCHEDULE=* | ZYL_DETERMINISTIC=*) own_schedule=1 sets+=("$line") ;;
+        ZYL_THREADS=*) ;;
+        *) sets+=("${line//@ROOT@/$ROOT}") ;;
+      esac
+    done <"$dir/$name.env"
+  fi
+  ENVS=(env "${unset[@]}" "${sets[@]}")
+  {
+    local started=$SECONDS
+    if ! (cd "$dir" && "${ENVS[@]}" "$EXE" build "$name.zyl" -o "$s/prog" >"$s/build" 2>"$s/build.err" </dev/null); then
+      # A case of a program the build refuses has nothing to run.
+      if [ -f "$dir/$name.status" ] && [ -f "$dir/$name.err" ] && cmp -s "$dir/$name.err" "$s/build.err"; then
+        echo pass >"$log.done"
+      else
+        echo "--- ${f#"$CASES/"}: the build failed"
+        head -n 20 "$s/build.err"
+        echo fail >"$log.done"
+      fi
+      return
+    fi
+    local k setting fails=0 threads=(1 2 8 64) no_random="" built=$SECONDS
+    case " $(skip_settings "${f#"$CASES/"}") " in *" random "*) no_random=1 ;; esac
+    for ((k = 0; k < RUNS; k++)); do
+      if [ $((k % 9)) -lt 4 ]; then
+        setting="ZYL_THREADS=${threads[k % 9]}"
+      elif [ -n "$own_schedule" ] || [ -n "$no_random" ]; then
+        continue
+      else
+        setting="ZYL_SCHEDULE=random:$((k * 7919 + 13))"
+      fi
+      run_one "$dir" "$name" "$s/prog" "$s" "$setting" || fails=$((fails + 1))
+    done
+    [ -n "${ZYL_STRESS_TIMES:-}" ] && echo "time ${f#"$CASES/"}: build $((built - started))s, runs $((SECONDS - built))s"
+    if [ "$fails" = 0 ]; then echo pass >"$log.done"; else echo fail >"$log.done"; fi
+  } >"$log" 2>&1
+  rm -rf "$s"
+}
+
+tmp="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+mapfile -t files < <(list_cases "$@")
+if [ ${#files[@]} = 0 ]; then
+  echo "stress: no case"
+  exit 1
+fi
+running=0 i=0
+for f in "${files[@]}"; do
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  stress_case "$f" "$tmp/log.$i" &
+  running=$((running + 1))
+  i=$((i + 1))
+done
+wait
+pass=0 fail=0
+for ((i = 0; i < ${#files[@]}; i++)); do
+  cat "$tmp/log.$i" 2>/dev/null
+  if [ "$(cat "$tmp/log.$i.done" 2>/dev/null)" = pass ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+done
+echo "stress: ${#files[@]} cases, $RUNS runs each: $pass passed, $fail failed"
+[ "$fail" = 0 ]
