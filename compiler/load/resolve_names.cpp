@@ -82,7 +82,9 @@ std::string Resolver::item(const std::string& m, const std::string& alias, const
             diags.push_back(diag);
         }
     } else if (ast::is_header_module(m) && !suggest(n, sorted_items(items, m))) {
-        diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), pos, header_gap(header_of(m), n), header_gap_help(header_of(m), n)));
+        std::string header = header_of(m);
+        diags.push_back(
+            resolve_diag(rules::code(Rule::mod_use_2), pos, header_gap(header, n), header_gap_help(header, n)));
     } else {
         auto names = sorted_items(items, m);
         std::string help;
