@@ -234,6 +234,11 @@ static FindAsk name_word(const std::vector<FindEntry>& index, const std::string&
     if (owner.empty() && (in(FIND_COMMON(), lw) || in(FIND_STOP(), lw))) return a;
     a.hits = find_named(index, owner, lw);
     if (!a.hits.empty()) return a;
+    // A type's name alone asks for its methods (`TaskGroup`, `Json`).
+    if (owner.empty() && word != lw)
+        for (size_t k = 0; k < index.size(); ++k)
+            if (lower_ascii(index[k].owner) == lw) a.hits.push_back(k);
+    if (!a.hits.empty()) return a;
     std::vector<std::string> mapped;
     int kinds = 0;
     for (const auto& kind : check::receiver_kinds()) {
@@ -538,10 +543,16 @@ static std::vector<size_t> how_order(const std::vector<HowEntry>& entries, const
 
 static std::vector<std::string> how_text(const HowEntry& e) {
     std::vector<std::string> kept;
+    // A sample's output block is shown under "prints:", indented.
+    bool output = false;
     for (const auto& l : e.lines) {
-        if (text::starts_with(l, "```")) continue;
+        if (text::starts_with(l, "```")) {
+            output = l == "```output";
+            if (output) kept.push_back("prints:");
+            continue;
+        }
         if (text::trim(l).empty() && (kept.empty() || kept.back().empty())) continue;
-        kept.push_back(text::trim(l).empty() ? "" : l);
+        kept.push_back(text::trim(l).empty() ? "" : output ? "    " + l : l);
     }
     while (!kept.empty() && kept.back().empty()) kept.pop_back();
     return kept;

@@ -5,6 +5,7 @@
 #include "watch/watch.hpp"
 
 #include "build/build_rules.hpp"
+#include "build/c_symbols.hpp"
 #include "build/lower_file.hpp"
 #include "build/program_check.hpp"
 #include "build/runtime_sources.hpp"
@@ -14,6 +15,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/switch_words.hpp"
+#include "report/report.hpp"
 
 namespace zyl::build {
 
@@ -117,6 +119,16 @@ std::string compile_fresh(const Build& b) {
     // Checked before anything is lowered or written; the load serves the
     // loop verdicts too.
     BuildCheck checked = check_for_build(b.file, std);
+    if (checked.loaded) {
+        const load::Loaded& l = *checked.loaded;
+        auto bad = unresolved_c_fns(l.program, b.target);
+        if (!bad.empty()) {
+            std::string text = report::report_next(l.program.files, l.texts, bad, false);
+            if (text::ends_with(text, "\n")) text.pop_back();
+            io::eprint(text);
+            io::exit(2);
+        }
+    }
     (void)take_lowered_notes();
     compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
     std::string notes = take_lowered_notes();

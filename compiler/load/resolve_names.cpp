@@ -5,6 +5,8 @@
 #include "ast/visit.hpp"
 #include "fix/edit.hpp"
 #include "host/text.hpp"
+#include "ast/runtime_name.hpp"
+#include "load/load.hpp"
 #include "load/resolve.hpp"
 #include "report/report.hpp"
 
@@ -52,6 +54,22 @@ static std::vector<std::string> sorted_items(const OrderedMap<std::string, ItemM
     return names;
 }
 
+// A C header whose reader found no such function: it follows no nested
+// include and expands no macro, so what glibc declares that way is missing.
+static std::string header_gap(const std::string& header, const std::string& n) {
+    return "the C header `" + header + "` gave no `" + n +
+           "` that the header reader could take: it reads plain defines, enums and prototypes, and follows no "
+           "nested include and no macro that declares functions (as glibc's headers do)";
+}
+
+static std::string header_gap_help(const std::string& header, const std::string& n) {
+    if (header == "math.h" || header == "complex.h")
+        return "declare it from the maths library with its C types, such as `extern c \"m\" fn " + n +
+               "(x float) float`";
+    return "declare it with the library that has it and its C types: `extern c \"LIB\" fn " + n +
+           "(...)`; without a library name it is looked up in the C library";
+}
+
 std::string Resolver::item(const std::string& m, const std::string& alias, const std::string& n, ast::Pos pos) {
     if (const ast::Pos* d = declared.find(item_key(m, n))) {
         if (!ast::in_prelude(*d) && !public_.count(d->line)) {
@@ -63,6 +81,10 @@ std::string Resolver::item(const std::string& m, const std::string& alias, const
             diag.edits.push_back(fix::insert(ast::Pos{d->line, 1}, "pub "));
             diags.push_back(diag);
         }
+    } else if (ast::is_header_module(m) && !suggest(n, sorted_items(items, m))) {
+        std::string header = header_of(m);
+        diags.push_back(
+            resolve_diag(rules::code(Rule::mod_use_2), pos, header_gap(header, n), header_gap_help(header, n)));
     } else {
         auto names = sorted_items(items, m);
         std::string help;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "mir/lower/ffi_names.hpp"
 #include "mir/lower/lower_ctx.hpp"
 
 namespace zyl::mir {
@@ -15,11 +16,6 @@ inline constexpr int64_t FFI_BINDINGS = 4096;
 // The name prefix of a generated callback function.
 inline const char* const CB_PREFIX = "cb#";
 
-// Signature texts of the bodiless declarations (lower_ffi.cpp).
-std::string ffi_type_text(const ast::TypeRef& t);
-std::string ffi_signature(const ast::FnDecl& f);
-bool known_c_fn(const ast::FnDecl& f);
-bool is_c_callback(const ast::FnDecl& f);
 std::optional<std::string> c_sized_code(IntKind k);
 std::optional<std::string> c_code(Lower& lw, const Ty& t);
 bool cs_needed(const Sig& s);

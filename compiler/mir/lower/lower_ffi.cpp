@@ -23,15 +23,6 @@ constexpr int64_t CODE_DEPTH = 16;
 constexpr int64_t C_INT_REGS = 6;
 constexpr int64_t C_FLOAT_REGS = 8;
 
-// The eight C functions the runtime implements itself, by signature text.
-const OrderedSet& KNOWN_C() {
-    static const OrderedSet t{"hypot:float,float:float", "abs:i32:i32",
-                              "toupper:i32:i32",         "strlen:*u8:int",
-                              "atoi:*u8:i32",            "memset:*u8,i32,int:*u8",
-                              "memcpy:*int,*int,int:*int", "strtod:*u8,**u8:float"};
-    return t;
-}
-
 int64_t k_int(Lower& lw, int64_t v) { return lw.konst(v, Ty::Int()); }
 
 int64_t call_word(Lower& lw, const ast::Pos& p) {
@@ -87,27 +78,6 @@ void end_with(Lower& lw, const Val& v, const std::string& name, const ast::Pos& 
 }
 
 }  // namespace
-
-// ---- Signature texts ----
-
-std::string ffi_type_text(const ast::TypeRef& t) {
-    if (auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v)) return n->name;
-    if (auto* p = std::get_if<ast::TypeShape::PtrTo>(&t.shape.v)) return "*" + ffi_type_text(*p->inner);
-    return "?";
-}
-
-std::string ffi_signature(const ast::FnDecl& f) {
-    std::vector<std::string> ps;
-    for (const auto& p : f.params)
-        ps.push_back(ffi_type_text(p.ty));
-    return f.name + ":" + text::join(ps, ",") + ":" + (f.ret ? ffi_type_text(*f.ret) : "");
-}
-
-bool known_c_fn(const ast::FnDecl& f) { return KNOWN_C().has(ffi_signature(f)); }
-
-bool is_c_callback(const ast::FnDecl& f) {
-    return std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "c callback"; });
-}
 
 std::optional<std::string> c_sized_code(IntKind k) {
     switch (k) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs every ```zyl sample of the user documents (the language card, its core
+# and the how-to page) and compares what it prints with the ```output block
+# that must follow it. A sample without an output block fails too.
+# Each sample runs in its own scratch folder. Needs ZYL_EXE and ZYL_ROOT.
+set -u
+ROOT="${ZYL_ROOT:?}"
+EXE="${ZYL_EXE:?}"
+DOCS=("$ROOT/docs/language-card-core.md" "$ROOT/docs/language-card.md" "$ROOT/docs/how-to.md")
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failed=0 count=0
+
+# split_samples FILE DIR: writes DIR/N.zyl, DIR/N.want and DIR/N.line for
+# each sample; a sample without output gets no N.want.
+split_samples() {
+  awk -v dir="$2" '
+    /^```zyl[ \t]*$/ && !inside { inside = "zyl"; n++; start = NR; printf "" > (dir "/" n ".zyl"); print start > (dir "/" n ".line"); close(dir "/" n ".line"); expect = 0; next }
+    /^```output[ \t]*$/ && !inside { if (expect) { inside = "out"; printf "" > (dir "/" n ".want") } else { inside = "stray" }; next }
+    /^```[ \t]*$/ && inside { if (inside == "zyl") expect = 1; inside = ""; next }
+    inside == "zyl" { print > (dir "/" n ".zyl"); next }
+    inside == "out" { print > (dir "/" n ".want"); next }
+    /^[ \t]*$/ { next }
+    { expect = 0 }
+  ' "$1"
+}
+
+for doc in "${DOCS[@]}"; do
+  name="${doc#"$ROOT"/}"
+  d="$scratch/$(basename "$doc" .md)"
+  mkdir -p "$d"
+  split_samples "$doc" "$d"
+  for src in "$d"/*.zyl; do
+    [ -e "$src" ] || continue
+    k="$(basename "$src" .zyl)"
+    line="$(cat "$d/$k.line")"
+    count=$((count + 1))
+    if [ ! -f "$d/$k.want" ]; then
+      echo "FAIL $name:$line: the sample has no \`\`\`output block after it"
+      failed=1
+      continue
+    fi
+    work="$scratch/run-$(basename "$doc" .md)-$k"
+    mkdir -p "$work/tmp"
+    cp "$src" "$work/sample.zyl"
+    (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_ROOT="$ROOT" \
+      "$EXE" run sample.zyl >"$work/out" 2>"$work/err" </dev/null)
+    status=$?
+    diff -u "$d/$k.want" "$work/out" >"$work/diff"
+    same=$?
+    if [ "$status" != 0 ] || [ "$same" != 0 ]; then
+      echo "FAIL $name:$line: the sample prints something else (status $status)"
+      sed 's/^/  /' "$work/diff" | head -20
+      sed 's/^/  err: /' "$work/err" | head -10
+      failed=1
+    fi
+  done
+done
+if [ "$failed" = 0 ]; then echo "doc samples: $count passed"; else echo "doc samples: FAILED"; fi
+exit "$failed"
