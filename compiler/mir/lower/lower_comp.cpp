@@ -43,9 +43,13 @@ OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& 
                                      {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}};
     size_t mark = lw.problems.size();
     size_t sites = lw.tk.sites.size();
-    auto spawns = spawn_comp_body(lw, *c.elem, acc, c.pos);
-    for (const auto& s : comp_loops(spawns ? *spawns : std::vector<ast::Stmt>{ast::Stmt{ast::Stmt::Eval{push}}},
-                                    c.clauses, c.pos))
+    std::vector<ast::Stmt> body{ast::Stmt{ast::Stmt::Eval{push}}};
+    auto spawns = spawn_binding(lw, *c.elem, c.pos);
+    if (spawns) {
+        std::get<ast::Expr::Method>(std::get<ast::Stmt::Eval>(body[0].v).value.v).args[0].value = spawns->second;
+        body.insert(body.begin(), spawns->first);
+    }
+    for (const auto& s : comp_loops(body, c.clauses, c.pos))
         lw.lower_stmt(s);
     Ty got = lw.var_ty.get_or(key, t);
     int64_t v = lw.read_var(key, lw.cur);

@@ -63,7 +63,20 @@ std::optional<std::string> task_key(Lower& lw, const std::string& name) {
     return handle_key(lw, *key);
 }
 
+namespace {
+
+// `xs[i]` (an element) rather than `xs[a..b]` (a slice).
+const ast::Expr::Index* element_at(const ast::Expr& e) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    return ix && ix->index->kind() != ast::Expr::Kind::Range ? ix : nullptr;
+}
+
+}  // namespace
+
 std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t id) {
+    // A slice of a list of handles holds handles too.
+    if (const auto* ix = std::get_if<ast::Expr::Index>(&list.v); ix && !element_at(list))
+        return handle_list_of(lw, *ix->recv, -1);
     if (const auto* n = std::get_if<ast::Expr::Name>(&list.v)) {
         auto key = lw.lookup(n->name);
         if (key)
@@ -71,6 +84,18 @@ std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t
     }
     if (id >= 0 && lw.tk.fresh_handles && lw.tk.fresh_handles->first == id) return lw.tk.fresh_handles->second;
     return std::nullopt;
+}
+
+void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
+    if (!ix) return;
+    auto h = handle_list_of(lw, *ix->recv, -1);
+    if (!h) return;
+    if (element_at(value)) {
+        declare_handle(lw, key, *h);
+    } else {
+        lw.tk.handle_lists.set(handle_key(lw, key), *h);
+    }
 }
 
 void note_handle_list(Lower& lw, const std::string& key, int64_t id) {
@@ -89,7 +114,7 @@ void declare_handle(Lower& lw, const std::string& key, const HandleOf& h) {
 }
 
 bool is_handle_at(Lower& lw, const ast::Expr& e) {
-    const auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    const auto* ix = element_at(e);
     return ix && handle_list_of(lw, *ix->recv, -1).has_value();
 }
 
@@ -119,7 +144,7 @@ std::optional<std::pair<int64_t, HandleOf>> named_handle(Lower& lw, const ast::E
         HandleOf h{*lw.tk.handles.find(*key), lw.tk.fallible.has(*key), lw.tk.task_errs.get_or(*key, Ty::Unknown())};
         return std::pair{lw.read_var(*lw.lookup(n->name), lw.cur), h};
     }
-    const auto* ix = std::get_if<ast::Expr::Index>(&recv.v);
+    const auto* ix = element_at(recv);
     if (!ix) return std::nullopt;
     auto h = handle_list_of(lw, *ix->recv, -1);
     if (!h) return std::nullopt;
@@ -130,18 +155,14 @@ std::optional<std::pair<int64_t, HandleOf>> named_handle(Lower& lw, const ast::E
 
 }  // namespace
 
-// A comprehension whose element is a `spawn` starts one task per element
-// and gives the list of their handles.
-std::optional<std::vector<ast::Stmt>> spawn_comp_body(Lower& lw, const ast::Expr& elem, const std::string& acc,
-                                                      const ast::Pos& pos) {
+// A comprehension whose element (or a map's value) is a `spawn` starts one
+// task per element: the handle is bound to a hidden name, which goes into
+// the list or map.
+std::optional<std::pair<ast::Stmt, ast::Expr>> spawn_binding(Lower& lw, const ast::Expr& elem, const ast::Pos& pos) {
     const auto* u = std::get_if<ast::Expr::Unary>(&elem.v);
     if (!u || u->op != ast::UnOp::Spawn) return std::nullopt;
     std::string h = "#task" + std::to_string(++lw.nvars);
-    ast::Expr push{ast::Expr::Method{ast::Expr{ast::Expr::Name{acc, pos}}, "push", pos,
-                                     {ast::Arg{std::nullopt, false, false, ast::Expr{ast::Expr::Name{h, pos}},
-                                               std::nullopt}}}};
-    return std::vector<ast::Stmt>{ast::Stmt{ast::Stmt::Let{h, pos, false, elem, {}}},
-                                  ast::Stmt{ast::Stmt::Eval{push}}};
+    return std::pair{ast::Stmt{ast::Stmt::Let{h, pos, false, elem, {}}}, ast::Expr{ast::Expr::Name{h, pos}}};
 }
 
 void note_spawn_comp(Lower& lw, size_t sites_before, int64_t id) {

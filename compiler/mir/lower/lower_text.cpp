@@ -4,7 +4,6 @@
 #include "mir/lower/lower_ctx.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
-#include "mir/lower/tasks.hpp"
 #include "mir/lower/types.hpp"
 
 namespace zyl::mir {
@@ -38,12 +37,7 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         case TyTag::U8: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(lw, v, pos);
-        case TyTag::Atomic: {
-            // Its current value: one atomic read of the cell.
-            bool flag = t.e().tag == TyTag::Bool;
-            int64_t w = prim_op(lw, "atomic_load", {v.id}, flag ? Ty::Bool() : Ty::Int());
-            return lw.call(flag ? "rt.fmt_bool" : "rt.fmt_int", {w}, Ty::Str());
-        }
+        case TyTag::Atomic: return plain_text(lw, v);
         case TyTag::Ref:
             if (!text_gap(lw, t).empty()) break;
             return ref_text_call(lw, t, v.id);
