@@ -61,8 +61,8 @@ ParsedSource parse_text(const std::string& module, const std::string& path, cons
 Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
                                                             const std::vector<std::string>& paths,
                                                             const FileTexts& over) {
-    std::set<std::string> names;
-    if (module.empty()) names = prelude_generics();
+    // Every module names the prelude's generic types as the root does.
+    std::set<std::string> names = prelude_generics();
     std::vector<std::string> texts;
     for (const std::string& p : paths) {
         auto given = std::find_if(over.begin(), over.end(), [&](const FileText& f) { return f.path == p; });

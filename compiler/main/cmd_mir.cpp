@@ -42,7 +42,7 @@ int run_passes(const std::string& list, const std::string& file) {
         for (const std::string& t : bad) io::eprint("error: invalid MIR " + t);
         return 1;
     }
-    io::print(mir::module_text(*m));
+    io::write_all(1, mir::module_text(*m) + "\n");
     return 0;
 }
 
@@ -56,15 +56,21 @@ int mir_command(const std::vector<std::string>&, const std::vector<std::string>&
     if (all.size() == 4 && all[1] == "--passes") return run_passes(all[2], all[3]);
     const std::string& file = all[1];
     std::optional<ast::Program> rt;
+    // Without a runtime, and without the standard library, only what the
+    // file itself reaches; with a runtime folder, against the standard
+    // library beside it, as a build lowers (the parallel loops included).
+    std::string std_dir;
     if (all.size() > 2) {
         auto r = build::runtime(all[2], file);
         if (!r) fail_main(r.error().to_str());
         rt = std::move(*r);
+        std_dir = all[2] + "/../../../std";
     }
-    // Without the standard library: only what the file itself reaches.
-    auto lowered = build::lower_file(file, rt, "");
+    auto lowered = build::lower_file(file, rt, std_dir);
     if (!lowered) fail_main(lowered.error().to_str());
-    io::print(mir::module_text(*lowered));
+    // A module's text is large: written whole, also into a pipe that is
+    // slower than the compiler.
+    io::write_all(1, mir::module_text(*lowered) + "\n");
     return 0;
 }
 

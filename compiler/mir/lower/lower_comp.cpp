@@ -8,6 +8,7 @@
 #include "mir/lower/lower_rules.hpp"
 #include "mir/lower/maps.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 
@@ -41,12 +42,20 @@ OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& 
     ast::Expr push{ast::Expr::Method{ast::Expr{ast::Expr::Name{acc, c.pos}}, "push", c.pos,
                                      {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}};
     size_t mark = lw.problems.size();
-    for (const auto& s : comp_loops({ast::Stmt{ast::Stmt::Eval{push}}}, c.clauses, c.pos))
+    size_t sites = lw.tk.sites.size();
+    std::vector<ast::Stmt> body{ast::Stmt{ast::Stmt::Eval{push}}};
+    auto spawns = spawn_binding(lw, *c.elem, c.pos);
+    if (spawns) {
+        std::get<ast::Expr::Method>(std::get<ast::Stmt::Eval>(body[0].v).value.v).args[0].value = spawns->second;
+        body.insert(body.begin(), spawns->first);
+    }
+    for (const auto& s : comp_loops(body, c.clauses, c.pos))
         lw.lower_stmt(s);
     Ty got = lw.var_ty.get_or(key, t);
     int64_t v = lw.read_var(key, lw.cur);
     lw.pop_scope();
     if (lw.problems.size() > mark) return std::nullopt;
+    if (spawns) note_spawn_comp(lw, sites, v);
     if (got.e().is_unknown()) {
         // One root cause, one message.
         if (!lw.failing()) return lw.unsupported(c.pos, "a comprehension whose element type isn't known");

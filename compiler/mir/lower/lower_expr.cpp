@@ -226,7 +226,8 @@ OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Ar
 }
 
 OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want) {
-    if (opr == ast::UnOp::Spawn) return unsupported(pos, "`spawn`");
+    if (opr == ast::UnOp::Spawn)
+        return unsupported(pos, "a `spawn` outside a `let`, an `add`, a `wait` or a list comprehension");
     if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int) {
         // The smallest integer is written as a negated literal one past the
         // largest.

@@ -205,7 +205,13 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
 
 bool fork_stmt(Lower& lw, const std::vector<ast::Stmt>& body, size_t i) {
     std::string m = fork_mark(lw, body[i]);
-    if (m == "C") return true;
+    if (m == "C") {
+        // Lowered with the run's first statement; a body that holds the run
+        // only from here (the tail of a split loop) runs it in order.
+        size_t j = i;
+        while (j > 0 && fork_mark(lw, body[j - 1]) == "C") j--;
+        return j > 0 && fork_mark(lw, body[j - 1]) == "F";
+    }
     if (m != "F") return false;
     size_t end = i + 1;
     while (end < body.size() && fork_mark(lw, body[end]) == "C") end++;

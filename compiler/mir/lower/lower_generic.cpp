@@ -191,6 +191,9 @@ std::optional<std::string> generic_type_key(Lower& lw, const std::string& name) 
         cand = *m + "." + name.substr(parts[0].size() + 1);
     }
     if (lw.gen.types.has(cand)) return cand;
+    // The prelude's generic types (`Seq`, `Deque`, ...) have no module
+    // prefix: every module names them as the root does.
+    if (parts.size() < 2 && lw.gen.types.has(name)) return name;
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/oscalls.hpp"
 #include "mir/lower/strings.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
 
@@ -98,6 +99,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     int64_t start = -1, end = -1;
     bool inclusive = false;
     std::optional<Val> list;
+    std::optional<HandleOf> handles;
     bool check_len = false;
     if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
@@ -116,6 +118,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     } else {
         auto l0 = lw.lower_value(iter, std::nullopt);
         if (!l0) return lw.pop_scope();
+        handles = handle_list_of(lw, iter, l0->id);
         if (lower_bytes_for(lw, var, *l0, body, mutable_, fpos)) return;
         if (lower_chan_for(lw, var, *l0, body, mutable_, expr_pos(iter), fpos)) return;
         if (lower_iter_for(lw, var, iter, *l0, body, mutable_, fpos)) return;
@@ -187,6 +190,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         int64_t x = list_elem_in_range(lw, list->id, i, e);
         std::string key = lw.declare(var, e, x);
         lw.param_keys.add(key);
+        if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }
     lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size()});

@@ -11,6 +11,7 @@
 #include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
+#include "mir/lower/tasks.hpp"
 #include "mir/lower/traps.hpp"
 #include "mir/lower/tree.hpp"
 #include "mir/lower/types.hpp"
@@ -315,12 +316,21 @@ OptVal lower_keyed_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional
                          : ast::Stmt{ast::Stmt::Assign{ast::Expr{ast::Expr::Index{name, *c.elem, c.pos}}, std::nullopt,
                                                        c.value ? **c.value : *c.elem, c.pos}};
     size_t mark = lw.problems.size();
-    for (const auto& s : comp_loops({step}, c.clauses, c.pos))
+    size_t sites = lw.tk.sites.size();
+    std::vector<ast::Stmt> body{step};
+    // A map of tasks, one started per entry.
+    auto spawns = !set && c.value ? spawn_binding(lw, **c.value, c.pos) : std::nullopt;
+    if (spawns) {
+        std::get<ast::Stmt::Assign>(body[0].v).value = spawns->second;
+        body.insert(body.begin(), spawns->first);
+    }
+    for (const auto& s : comp_loops(body, c.clauses, c.pos))
         lw.lower_stmt(s);
     Ty got = lw.var_ty.get_or(key, tab->ty);
     int64_t v = lw.read_var(key, lw.cur);
     lw.pop_scope();
     if (lw.problems.size() > mark) return std::nullopt;
+    if (spawns) note_spawn_comp(lw, sites, v);
     if (is_pending_map(got)) {
         if (set) return lw.unsupported(c.pos, "a set comprehension whose element type isn't known");
         return lw.unsupported(c.pos, "a map comprehension whose types aren't known");

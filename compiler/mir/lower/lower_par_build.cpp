@@ -16,7 +16,10 @@ namespace zyl::mir {
 
 namespace {
 
-constexpr int64_t BUILD_BYTES = 176;
+// Build k sits in argument word BUILD_WORD + k of the chunk's record: record
+// words 33 to 36, after the runtime's words that end with the claim.
+constexpr int64_t BUILD_WORD = 23;
+constexpr int64_t BUILD_BYTES = 80 + 8 * BUILD_WORD;
 
 bool plain_elem(const Ty& t) {
     switch (t.tag) {
@@ -140,7 +143,7 @@ void gather_builds(Lower& lw, int64_t pi, int64_t handle) {
             width = 8 * (int64_t)lw.structs.get_or(*s, {}).size();
             if (flat_has_refs(lw, *s)) entry = "rt.flat_gather";
         }
-        int64_t word = lw.konst(12 + (int64_t)k, Ty::Int());
+        int64_t word = lw.konst(BUILD_WORD + (int64_t)k, Ty::Int());
         int64_t outer = lw.read_var(*key, lw.cur);
         lw.call(entry, {handle, word, outer, lw.konst(width, Ty::Int())}, Ty::Unit());
     }

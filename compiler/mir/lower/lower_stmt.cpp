@@ -264,6 +264,8 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     }
     int64_t copied = copy_if_place(s.value, *v);
     std::string key = declare(s.name, v->ty, copied);
+    note_handle_list(*this, key, v->id);
+    note_handle_let(*this, key, s.value);
     if (!s.mutable_) note_read_only(*this, key);
     note_let_move(*this, s.name, s.value, *v);
     uniq_declared(*this, s.name, &s.value);

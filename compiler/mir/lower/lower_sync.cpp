@@ -181,8 +181,9 @@ void own_groups(Lower& lw, const std::vector<std::pair<std::string, Ty>>& slots,
 // ---- Methods ----
 
 bool is_task_cancel(Lower& lw, const ast::Expr& recv, const std::string& name) {
+    if (name != "cancel") return false;
     const auto* n = std::get_if<ast::Expr::Name>(&recv.v);
-    return name == "cancel" && n && task_key(lw, n->name);
+    return n ? task_key(lw, n->name).has_value() : is_handle_at(lw, recv);
 }
 
 void mutex_fault_check(Lower& lw, int64_t w, const ast::Pos& pos) {

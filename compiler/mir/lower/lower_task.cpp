@@ -63,6 +63,113 @@ std::optional<std::string> task_key(Lower& lw, const std::string& name) {
     return handle_key(lw, *key);
 }
 
+namespace {
+
+// `xs[i]` (an element) rather than `xs[a..b]` (a slice).
+const ast::Expr::Index* element_at(const ast::Expr& e) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    return ix && ix->index->kind() != ast::Expr::Kind::Range ? ix : nullptr;
+}
+
+}  // namespace
+
+std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t id) {
+    // A slice of a list of handles holds handles too.
+    if (const auto* ix = std::get_if<ast::Expr::Index>(&list.v); ix && !element_at(list))
+        return handle_list_of(lw, *ix->recv, -1);
+    if (const auto* n = std::get_if<ast::Expr::Name>(&list.v)) {
+        auto key = lw.lookup(n->name);
+        if (key)
+            if (const HandleOf* h = lw.tk.handle_lists.find(handle_key(lw, *key))) return *h;
+    }
+    if (id >= 0 && lw.tk.fresh_handles && lw.tk.fresh_handles->first == id) return lw.tk.fresh_handles->second;
+    return std::nullopt;
+}
+
+void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
+    if (!ix) return;
+    auto h = handle_list_of(lw, *ix->recv, -1);
+    if (!h) return;
+    if (element_at(value)) {
+        declare_handle(lw, key, *h);
+    } else {
+        lw.tk.handle_lists.set(handle_key(lw, key), *h);
+    }
+}
+
+void note_handle_list(Lower& lw, const std::string& key, int64_t id) {
+    if (!lw.tk.fresh_handles || lw.tk.fresh_handles->first != id) return;
+    lw.tk.handle_lists.set(handle_key(lw, key), lw.tk.fresh_handles->second);
+    lw.tk.fresh_handles.reset();
+}
+
+void declare_handle(Lower& lw, const std::string& key, const HandleOf& h) {
+    std::string k = handle_key(lw, key);
+    lw.tk.handles.set(k, h.ret);
+    if (h.fallible) {
+        lw.tk.fallible.add(k);
+        lw.tk.task_errs.set(k, h.err);
+    }
+}
+
+bool is_handle_at(Lower& lw, const ast::Expr& e) {
+    const auto* ix = element_at(e);
+    return ix && handle_list_of(lw, *ix->recv, -1).has_value();
+}
+
+namespace {
+
+HandleOf site_handle(Lower& lw, const SpawnSite& site) {
+    HandleOf h{site.ret, false, Ty::Unknown()};
+    if (const Sig* sig = lw.sigs.find(site.function); sig && sig->fails) {
+        h.fallible = true;
+        h.err = lw.call_errs.get_or(site.function, Ty::Unknown());
+    }
+    return h;
+}
+
+// The handle a wait or cancel names, with what its wait gives: a task
+// variable, an element of a list of handles, or a task spawned right there.
+std::optional<std::pair<int64_t, HandleOf>> named_handle(Lower& lw, const ast::Expr& recv) {
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&recv.v); u && u->op == ast::UnOp::Spawn) {
+        size_t before = lw.tk.sites.size();
+        auto v = lower_spawn(lw, *u->operand, u->pos);
+        if (!v || lw.tk.sites.size() == before) return std::pair{int64_t(-1), HandleOf{}};
+        return std::pair{v->id, site_handle(lw, lw.tk.sites.back())};
+    }
+    if (const auto* n = std::get_if<ast::Expr::Name>(&recv.v)) {
+        auto key = task_key(lw, n->name);
+        if (!key) return std::nullopt;
+        HandleOf h{*lw.tk.handles.find(*key), lw.tk.fallible.has(*key), lw.tk.task_errs.get_or(*key, Ty::Unknown())};
+        return std::pair{lw.read_var(*lw.lookup(n->name), lw.cur), h};
+    }
+    const auto* ix = element_at(recv);
+    if (!ix) return std::nullopt;
+    auto h = handle_list_of(lw, *ix->recv, -1);
+    if (!h) return std::nullopt;
+    auto v = lw.lower_value(recv, Ty::Int());
+    if (!v) return std::pair{int64_t(-1), *h};
+    return std::pair{v->id, *h};
+}
+
+}  // namespace
+
+// A comprehension whose element (or a map's value) is a `spawn` starts one
+// task per element: the handle is bound to a hidden name, which goes into
+// the list or map.
+std::optional<std::pair<ast::Stmt, ast::Expr>> spawn_binding(Lower& lw, const ast::Expr& elem, const ast::Pos& pos) {
+    const auto* u = std::get_if<ast::Expr::Unary>(&elem.v);
+    if (!u || u->op != ast::UnOp::Spawn) return std::nullopt;
+    std::string h = "#task" + std::to_string(++lw.nvars);
+    return std::pair{ast::Stmt{ast::Stmt::Let{h, pos, false, elem, {}}}, ast::Expr{ast::Expr::Name{h, pos}}};
+}
+
+void note_spawn_comp(Lower& lw, size_t sites_before, int64_t id) {
+    if (lw.tk.sites.size() <= sites_before) return;
+    lw.tk.fresh_handles = std::pair{id, site_handle(lw, lw.tk.sites.back())};
+}
+
 void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
     const ast::Expr* x = &value;
     ast::Pos at = pos;
@@ -140,12 +247,14 @@ bool is_wait_expr(const ast::Expr& e) {
 OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
     if (!m || !is_wait_expr(e)) return lw.unsupported(pos, "`?`");
-    const auto* n = std::get_if<ast::Expr::Name>(&m->recv->v);
-    if (!n) return lw.unsupported(pos, "`wait` on anything but a task variable");
-    auto key = task_key(lw, n->name);
-    if (!key) return lw.unsupported(pos, "`?`");
-    Ty ret = *lw.tk.handles.find(*key);
-    int64_t h = lw.read_var(*lw.lookup(n->name), lw.cur);
+    const auto* u = std::get_if<ast::Expr::Unary>(&m->recv->v);
+    if (!std::get_if<ast::Expr::Name>(&m->recv->v) && !is_handle_at(lw, *m->recv) && !(u && u->op == ast::UnOp::Spawn))
+        return lw.unsupported(pos, "`wait` on anything but a task variable");
+    auto named = named_handle(lw, *m->recv);
+    if (!named) return lw.unsupported(pos, "`?`");
+    if (named->first < 0) return std::nullopt;
+    Ty ret = named->second.ret;
+    int64_t h = named->first;
     int64_t a = trace_line(lw, m->name_pos), b = trace_line(lw, pos);
     trace_wait(lw, h, m->name_pos);
     int64_t r = lw.call("rt.task_wait", {h, a, b}, Ty::Int());
@@ -153,26 +262,24 @@ OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     Val v = result_of(lw, r, ret);
     // In a function that can't fail this is the problem every such `?` is:
     // a task's failure is never dropped.
-    note_failure(lw, lw.tk.fallible.has(*key) ? lw.tk.task_errs.get_or(*key, Ty::Unknown()) : Ty::Struct("Trapped"));
+    note_failure(lw, named->second.fallible ? named->second.err : Ty::Struct("Trapped"));
     return propagate_result(lw, v, nullptr, pos);
 }
 
 std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e) {
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
-    if (!m) return std::nullopt;
-    const auto* n = std::get_if<ast::Expr::Name>(&m->recv->v);
-    if (!n) return std::nullopt;
-    auto key = task_key(lw, n->name);
-    if (!key) return std::nullopt;
-    Ty ret = *lw.tk.handles.find(*key);
-    bool fallible = lw.tk.fallible.has(*key);
-    int64_t h = lw.read_var(*lw.lookup(n->name), lw.cur);
+    if (!m || !is_wait_expr(e)) return std::nullopt;
+    auto named = named_handle(lw, *m->recv);
+    if (!named || named->first < 0) return std::nullopt;
+    Ty ret = named->second.ret;
+    bool fallible = named->second.fallible;
+    int64_t h = named->first;
     Ty word = ret.is_unit() || ret.is_float() ? Ty::Int() : ret;
     trace_wait(lw, h, m->name_pos);
     int64_t r = lw.call("rt.task_try", {h, trace_line(lw, m->name_pos), lw.konst(fallible ? 1 : 0, Ty::Int())}, word);
     chan_deadlock_trap(lw, m->name_pos);
     int64_t ok = lw.op(Opcode::Not, {lw.call("rt.failed", {}, Ty::Bool())}, Ty::Bool());
-    Ty err = fallible ? lw.tk.task_errs.get_or(*key, Ty::Unknown()) : Ty::Struct("Trapped");
+    Ty err = fallible ? named->second.err : Ty::Struct("Trapped");
     return Maybe{result_of(lw, r, ret), ok, false, err};
 }
 

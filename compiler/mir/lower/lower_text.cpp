@@ -37,6 +37,7 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         case TyTag::U8: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(lw, v, pos);
+        case TyTag::Atomic: return plain_text(lw, v);
         case TyTag::Ref:
             if (!text_gap(lw, t).empty()) break;
             return ref_text_call(lw, t, v.id);

@@ -11,6 +11,7 @@
 #include "mir/lower/errors.hpp"
 #include "mir/lower/generics.hpp"
 #include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/maps.hpp"
 #include "mir/lower/strings.hpp"
 #include "mir/lower/structs.hpp"
 #include "mir/lower/types.hpp"
@@ -248,7 +249,8 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
         case TyTag::Float:
         case TyTag::Bool:
         case TyTag::Str:
-        case TyTag::Char: return "";
+        case TyTag::Char:
+        case TyTag::Atomic: return "";
         case TyTag::Ref: return text_gap(lw, t.t(), seen);
         case TyTag::Any:
         case TyTag::Struct:
@@ -346,6 +348,12 @@ int64_t plain_text(Lower& lw, const Val& v) {
         }
         case TyTag::Any: return any_text(lw, v.ty.n, v);
         case TyTag::Ref: return ref_text_call(lw, v.ty, v.id);
+        case TyTag::Atomic: {
+            // Its current value: one atomic read of the cell.
+            bool flag = v.ty.e().tag == TyTag::Bool;
+            int64_t w = rawop(lw, "atomic_load", {v.id}, flag ? Ty::Bool() : Ty::Int());
+            return lw.call(flag ? "rt.fmt_bool" : "rt.fmt_int", {w}, Ty::Str());
+        }
         default: return -1;
     }
 }

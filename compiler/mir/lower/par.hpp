@@ -54,9 +54,9 @@ struct ParLoop {
     std::vector<ParBuild> builds;
 };
 
-// Builds travel in argument words 12 and 13 of a chunk's record: the words
-// after them are the runtime's (cancellation, parent).
-inline constexpr size_t MAX_BUILDS = 2;
+// Builds travel in the chunk record's last four words, past the runtime's
+// own (cancellation, parent, ..., claim).
+inline constexpr size_t MAX_BUILDS = 4;
 inline constexpr int64_t MAX_ACCS = 3;
 inline constexpr int64_t COST_CAP = 1000000000;
 

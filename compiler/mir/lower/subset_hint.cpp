@@ -34,6 +34,9 @@ const std::vector<HintRow>& HINTS() {
         {{"`spawn` of a function with more than 14 parameters"},
          "pass the arguments in a struct: a task carries at most 14 arguments"},
         {{"`spawn` of anything"}, "spawn a named function with its arguments: `t := spawn f(x)`"},
+        {{"a `spawn` outside"},
+         "bind the task to a name (`t := spawn f(x)`), add it to a group (`g.add(spawn f(x))`), wait it at once "
+         "(`(spawn f(x)).wait()?`) or start one per element with `[spawn f(x) for x in xs]`"},
         {{"calling `Mutex`", "calling `Atomic`", "calling `TaskGroup`", "`spawn`"},
          "the native build has no threaded runtime yet; run the work on one thread with plain variables"},
         {{"printing a `"}, "print the fields you need, for example `print(v.x)`"},

@@ -16,6 +16,20 @@ OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos);
 std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e);
 // The handle table's key of a task variable in scope; none for other names.
 std::optional<std::string> task_key(Lower& lw, const std::string& name);
+// Lists and maps of task handles, built by a comprehension of spawns: what
+// a wait on one of the handles of the list (a variable, or the value id a
+// comprehension just gave) gives; the variable that keeps such a value; a
+// variable bound to one of its elements; a loop variable that walks one;
+// an element of one.
+std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t id);
+void note_handle_list(Lower& lw, const std::string& key, int64_t id);
+void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value);
+void declare_handle(Lower& lw, const std::string& key, const HandleOf& h);
+bool is_handle_at(Lower& lw, const ast::Expr& e);
+// A comprehension's `spawn` element bound to a hidden name: the `let` and
+// the name to store; and the note of the list or map it built.
+std::optional<std::pair<ast::Stmt, ast::Expr>> spawn_binding(Lower& lw, const ast::Expr& elem, const ast::Pos& pos);
+void note_spawn_comp(Lower& lw, size_t sites_before, int64_t id);
 // A wait that the runtime found can never end traps with conc.task.7.
 void chan_deadlock_trap(Lower& lw, const ast::Pos& pos);
 // Traps with the message m under rule unless m is 0.

@@ -70,11 +70,22 @@ struct SpawnSite {
 
 // Tasks of the round: spawn sites and the variables holding task handles,
 // keyed by function "|" variable key.
+// What a wait on one handle of a list of task handles gives.
+struct HandleOf {
+    Ty ret = Ty::Unknown();
+    bool fallible = false;
+    Ty err = Ty::Unknown();
+};
+
 struct Tasks {
     std::vector<SpawnSite> sites;
     OrderedMap<std::string, Ty> handles;  // the spawned function's result type
     OrderedSet fallible;
     OrderedMap<std::string, Ty> task_errs;
+    // Lists of handles that a comprehension of spawns built, by variable,
+    // and the list value such a comprehension has just given.
+    OrderedMap<std::string, HandleOf> handle_lists;
+    std::optional<std::pair<int64_t, HandleOf>> fresh_handles;
     int64_t built = 0;        // sites whose entries exist
     int64_t dispatched = -1;  // sites the dispatcher tests, -1 before it exists
     // Parallel loops: the plans of chunk sites, the last decline's reason,

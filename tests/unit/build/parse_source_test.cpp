@@ -85,12 +85,15 @@ TEST(ParseSource, ModuleFilesShareTheirGenericNames) {
     EXPECT_EQ(missing.error().kind, fs::IoKind::NotFound);
 }
 
-TEST(ParseSource, RootModuleKnowsThePreludeGenerics) {
+// Every module, the root and the others alike, knows the prelude's generic
+// types: `Grid[int](1)` is a construction, not an index, in all of them.
+TEST(ParseSource, EveryModuleKnowsThePreludeGenerics) {
     ASSERT_FALSE(prelude_generics().empty());
     EXPECT_TRUE(prelude_generics().count("Grid"));
     build_test::Tree t;
     const std::string user = "fn f()\n    g := Grid[int](1)\n";
     std::string p = t.put("a.zyl", user);
     EXPECT_EQ(parse_source("", p)->prog, parse_with("", p, user, {"Grid"}).prog);
-    EXPECT_NE(parse_source("m", p)->prog, parse_source("", p)->prog);
+    EXPECT_EQ(parse_source("m", p)->prog, parse_with("m", p, user, {"Grid"}).prog);
+    EXPECT_NE(parse_source("m", p)->prog, parse_with("m", p, user, {}).prog);
 }

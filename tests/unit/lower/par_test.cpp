@@ -104,18 +104,30 @@ TEST(LowerPar, WrittenLoopAndItsChunkRecord) {
 
 TEST(LowerPar, BuildsAndWrittenLists) {
     auto r = lower_par(
-        "fn main()\n    mut xs := [0]\n    mut ys := [1]\n    mut zs := [2]\n    mut w := [5, 6, 7]\n"
+        "fn main()\n    mut xs := [0]\n    mut ys := [1]\n    mut zs := [2]\n    mut us := [3]\n    mut vs := [4]\n"
+        "    mut w := [5, 6, 7]\n"
         "    par for i in 0..3\n        xs.push(i)\n        ys.push(i)\n        w[i] = w[i] * 2\n"
-        "    par for i in 0..3\n        xs.push(i)\n        ys.push(i)\n        zs.push(i)\n");
+        "    par for i in 0..3\n        xs.push(i)\n        ys.push(i)\n        zs.push(i)\n        us.push(i)\n"
+        "    par for i in 0..3\n        xs.push(i)\n        ys.push(i)\n        zs.push(i)\n        us.push(i)\n"
+        "        vs.push(i)\n");
     ASSERT_TRUE(r.ok()) << problems(r.error());
-    // Two builds land in words 12 and 13; a third list makes no build, so
-    // the second loop runs in order.
+    // Builds land in argument words 23 to 26 (record words 33 to 36, past
+    // the runtime's); up to four lists are built, a fifth makes the loop
+    // run in order.
     EXPECT_EQ(call_consts(*r, "main", "rt.par_gather"),
-              (std::vector<std::vector<int64_t>>{{-999, 12, -999, 8}, {-999, 13, -999, 8}}));
-    EXPECT_EQ(call_consts(*r, "main", "rt.par_start").size(), 1u);
+              (std::vector<std::vector<int64_t>>{{-999, 23, -999, 8},
+                                                 {-999, 24, -999, 8},
+                                                 {-999, 23, -999, 8},
+                                                 {-999, 24, -999, 8},
+                                                 {-999, 25, -999, 8},
+                                                 {-999, 26, -999, 8}}));
+    EXPECT_EQ(call_consts(*r, "main", "rt.par_start").size(), 2u);
     std::string chunk = fns(r, {"task.0"});
-    EXPECT_NE(chunk.find("const 176"), std::string::npos) << chunk;
-    EXPECT_NE(chunk.find("const 184"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("const 264"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("const 272"), std::string::npos) << chunk;
+    std::string wide = fns(r, {"task.1"});
+    for (const char* at : {"const 264", "const 272", "const 280", "const 288"})
+        EXPECT_NE(wide.find(at), std::string::npos) << at << "\n" << wide;
     // The list whose elements the chunks write is saved before they start
     // and put back before the in-order rerun.
     EXPECT_EQ(call_consts(*r, "main", "rt.par_save"), (std::vector<std::vector<int64_t>>{{-999, 0, 8}}));
@@ -123,7 +135,7 @@ TEST(LowerPar, BuildsAndWrittenLists) {
     std::vector<std::string> remarks = r->remarks;
     ASSERT_EQ(remarks.size(), 1u);
     EXPECT_EQ(remarks[0],
-              "main.zyl:10:5: warning[conc.par.13]: `par for i` runs in order: the body changes the captured list "
+              "main.zyl:17:5: warning[conc.par.13]: `par for i` runs in order: the body changes the captured list "
               "`zs` (`push` or a `mut` argument)");
 }
 

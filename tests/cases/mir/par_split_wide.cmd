@@ -1,0 +1,1 @@
+mir ../run/par/split_wide.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run module_only/main.zyl
