@@ -179,7 +179,11 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
         return Val{lw.op(Opcode::Copy, {r.id}, Ty::Int()), Ty::Int()};
     }
     if (target == "f32") {
-        if (from_u64) return lw.unsupported(npos, "`.to_f32()` on `u64`");
+        if (from_u64) {
+            int64_t f = lw.call("rt.u64_to_f32", {r.id}, Ty::Float());
+            if (f >= 0 && f < (int64_t)lw.vals.size()) lw.vals[f] = Ty::F32();
+            return Val{f, Ty::F32()};
+        }
         return int_to_f32(lw, r);
     }
     auto kind = int_kind_of(target);
