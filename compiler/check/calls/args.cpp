@@ -295,8 +295,8 @@ void refuse_label(Checker& c, const ast::Ident& label) {
 }
 
 // The part of a type that has no text, so that printing a value of it can't
-// build: a function, a raw pointer, a concurrency handle, or `bytes` inside
-// another value (alone it prints). A type with its own `to_str` has text.
+// build: a function, a raw pointer, a concurrency handle, or `bytes` in a
+// list, set or struct (alone, in a map or a tuple it prints). A type with its own `to_str` has text.
 static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector<int64_t>& seen, bool nested) {
     switch (t.kind) {
         case K::FnTy:
@@ -309,8 +309,9 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
         case K::SetOf:
         case K::MapOf:
         case K::Tuple:
+            // Maps and tuples show their `bytes`; lists, sets and structs don't yet.
             for (const auto& a : t.args)
-                if (auto g = no_text_part(c, a, seen, true)) return g;
+                if (auto g = no_text_part(c, a, seen, t.is(K::ListOf) || t.is(K::SetOf))) return g;
             return std::nullopt;
         case K::Struct: {
             if (std::count(seen.begin(), seen.end(), t.index)) return std::nullopt;
