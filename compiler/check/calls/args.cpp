@@ -301,7 +301,8 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
     switch (t.kind) {
         case K::FnTy:
         case K::PtrOf: return t;
-        case K::Conc: return t.name == "Atomic" ? std::nullopt : std::optional<Ty>(t);
+        // A task's handle has a rule of its own (it can only be waited).
+        case K::Conc: return t.name == "Channel" || t.name == "Mutex" ? std::optional<Ty>(t) : std::nullopt;
         case K::Bytes: return nested ? std::optional<Ty>(t) : std::nullopt;
         case K::RefOf:
         case K::Opt: return t.args.empty() ? std::nullopt : no_text_part(c, t.args[0], seen, nested);

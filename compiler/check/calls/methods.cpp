@@ -135,7 +135,17 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
         if (d.kind == TypeDef::Kind::DEnum)
             for (const auto& v : c.prog.enums[size_t(d.index)].variants) known.push_back(v.name);
         Diag diag = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + tn + "` has no associated function `" + name + "`");
-        if (auto near = suggest(name, known)) {
+        // A variant-like name is near only a variant, a function's name only a
+        // function: `Json.Int(x)` is not `Json.int(x)`, a key lookup.
+        std::vector<std::string> alike;
+        auto upper = [](const std::string& s) { return !s.empty() && s[0] >= 'A' && s[0] <= 'Z'; };
+        for (const auto& k : known)
+            if (upper(k) == upper(name)) alike.push_back(k);
+        bool number_word = name == "Int" || name == "Integer" || name == "Float" || name == "Number" || name == "Double";
+        if (number_word && std::count(known.begin(), known.end(), "Num")) {
+            diag = diag.with_help("a number of `" + tn + "` is the variant `Num`, which holds a `float`: `" + tn +
+                                  ".Num(x.to_float())`");
+        } else if (auto near = suggest(name, alike)) {
             diag = diag.replace_fix(name, *near);
         } else if (known.empty()) {
             diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
@@ -552,7 +562,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                     (n ? n->name : std::string("value")) + "." + *near + "`"));
         }
     }
-    if (auto near = prefix_near(name, known)) return done(d.did_you_mean(*near));
+    if (auto near = prefix_near(name, known)) return done(d.replace_fix(name, *near));
     bool is_error = (rt.is(K::Struct) && c.prog.structs[size_t(rt.index)].is_error) ||
                     (rt.is(K::Enum) && c.prog.enums[size_t(rt.index)].is_error);
     if (is_error && argc == 0 && (name == "text" || name == "message" || name == "msg" || name == "to_string" ||
@@ -570,13 +580,14 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
     }
     if (!known.empty()) {
-        // The closest names first, so that a long list cut short keeps them.
+        // A long list cut short keeps the closest names, shown in order.
         std::sort(known.begin(), known.end(), [&](const std::string& a, const std::string& b) {
             int64_t da = edit_distance(name, a), db = edit_distance(name, b);
             return da != db ? da < db : a < b;
         });
         bool more = known.size() > 24;
         if (more) known.resize(24);
+        std::sort(known.begin(), known.end());
         return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
                                 "; `zyl ask std \"WORDS\"` finds a method by what it does"));
     }
