@@ -369,7 +369,9 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         c.blind_calls[check::pos_key(at)] = false;
         return conc_method(c, rt.name, rt.inner(), name, at, args);
     }
-    if (tn.find('.') != std::string::npos && std_declared(c, rt) && std_may_have(c, rt, tn, name)) {
+    // A method the standard type declares is typed by its signature below.
+    if (tn.find('.') != std::string::npos && std_declared(c, rt) && !c.methods.has(tn + "." + name) &&
+        std_may_have(c, rt, tn, name)) {
         type_args_after_error(c, args);
         // The standard types may do anything.
         c.blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
