@@ -41,7 +41,7 @@ RECEIVERS = {
     "bytes": ('"ab".to_bytes()', {}),
     "list": ("[3, 1, 2]", {"T": "int"}),
     "map": ('{"a": 1, "b": 2}', {"K": "str", "V": "int"}),
-    "set": ("Set.of([1, 2])", {"T": "int"}),
+    "set": ("{1, 2}", {"T": "int"}),
     "Deque": ("Deque.from([1, 2, 3])", {"T": "int"}),
     "Seq": ("Seq.of([1, 2, 3])", {"T": "int"}),
     "Json": ('parse_json("[1, 2]") else return', {}),
@@ -104,7 +104,7 @@ class Gen:
             v = self.value(m.group(2))
             if v is None:
                 return None
-            return {"List": "[" + v + "]", "Set": "Set.of([" + v + "])", "Deque": "Deque.from([" + v + "])"}[m.group(1)]
+            return {"List": "[" + v + "]", "Set": "{" + v + "}", "Deque": "Deque.from([" + v + "])"}[m.group(1)]
         m = re.fullmatch(r"Map\[(.*)\]", t)
         if m:
             kv = split_top(m.group(1))
@@ -200,7 +200,7 @@ def sweep_items():
         items.append(method_item("f32", name, "2.5.to_f32()", {}, [], "any", False, []))
     # The prelude types' methods.
     prelude = open(os.path.join(ROOT, "compiler/load/prelude.zyl")).read()
-    for m in re.finditer(r"^fn (\w+)\.(\w+)(?:\[[^\]]*\])?\((mut )?self(.*?)\)\s*(.*)$", prelude, re.M):
+    for m in re.finditer(r"^fn (\w+)\.(\w+)(?:\[[^\]]*\])?\((mut )?self(.*?)\)[ \t]*(.*)$", prelude, re.M):
         owner, name, mut, params, result = m.groups()
         if owner not in RECEIVERS:
             continue
@@ -261,7 +261,7 @@ def module_items(path, use, alias):
         structs[name] = make
     # Functions of the module that give a type's value from plain arguments.
     makers = {}
-    fns = re.findall(r"^pub fn (?:(\w+)\.)?(\w+)(?:\[[^\]]*\])?\((.*?)\)\s*(.*)$", text, re.M)
+    fns = re.findall(r"^pub fn (?:(\w+)\.)?(\w+)(?:\[[^\]]*\])?\((.*?)\)[ \t]*(.*)$", text, re.M)
     for owner, name, params, result in fns:
         if owner or "[" in result:
             continue
