@@ -170,7 +170,7 @@ void reformat(Run& run) {
 }
 
 int64_t finish(Run& run, const Diagnosis& d) {
-    int64_t errors = 0;
+    int64_t errors = d.other_errors;
     for (const Diag& g : d.diags)
         if (!g.warning) ++errors;
     if (run.applied > 0 && run.text != run.before) {
@@ -200,7 +200,7 @@ int64_t finish(Run& run, const Diagnosis& d) {
                    " error(s) remain\n";
     }
     emit(run.out, false);
-    if (!d.diags.empty()) emit(d.report, true);
+    if (!d.diags.empty() || d.other_errors > 0) emit(d.report, true);
     return errors == 0 ? 0 : 1;
 }
 

@@ -54,6 +54,7 @@ struct Diag {
 struct Diagnosis {
     std::vector<Diag> diags;
     std::string report = "";
+    int64_t other_errors = 0;  // errors of the program's other files, reported but not fixed here
 };
 
 // Replaces the characters [from, to) of the whole text, counted in code points.

@@ -45,7 +45,7 @@ std::vector<CommandRow> commands() {
         c("mv", C, "move declarations into a module, references and imports kept right (not built yet)",
           "zyl mv [--dry-run] [--in DIR] NAME... MODULE", {Rule::mv_run_1}),
         c("effects", C, "list each function's effects", "zyl effects [--json] [--parallel] FILE", {Rule::eff_infer_6}),
-        c("prove", C, "show which requires/ensures the checker proves", "zyl prove [--json] FILE|DIR", {Rule::prove_cmd_1}),
+        c("prove", C, "show which requires/ensures the checker proves", "zyl prove FILE", {Rule::prove_cmd_1}),
         c("explain", C, "print a rule's meaning, ADRs and example, or list a family's rules",
           "zyl explain [RULE | FAMILY | WORD] [--json]", {Rule::explain_show_1, Rule::explain_find_1}),
         c("api", A, "a program's outline, symbols, cards and trees",

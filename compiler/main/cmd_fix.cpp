@@ -61,9 +61,13 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     auto in_file = [&](ast::Pos p) { return p.line > base && p.line <= base + ast::FILE_LINES; };
     std::vector<fixrun::Diag> diags;
     fix::Lines lines = fix::split_lines(text);
+    int64_t other_errors = 0;
     for (const auto& d : found.diags) {
-        // Diagnostics of other files are reported but never fixed here.
-        if (!in_file(d.pos)) continue;
+        // Diagnostics of other files are reported and counted, never fixed here.
+        if (!in_file(d.pos)) {
+            other_errors += d.warning ? 0 : 1;
+            continue;
+        }
         std::vector<fix::Fix> fs;
         for (const auto& f : d.edits) fs.push_back(report::local_fix(f, base));
         diags.push_back(fixrun::Diag{d.rule, ast::Pos{d.pos.line - base, d.pos.col}, d.warning,
@@ -74,7 +78,7 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     });
     std::string report =
         found.diags.empty() ? "" : report::report(files, found.loaded->texts, found.diags, json);
-    return Diagnosed{fixrun::Diagnosis{diags, report}, true};
+    return Diagnosed{fixrun::Diagnosis{diags, report, other_errors}, true};
 }
 
 // The rounds of one file's run, in memory; stops when a round changes

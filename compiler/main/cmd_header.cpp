@@ -1,6 +1,7 @@
 #include "main/cmd_header.hpp"
 
 #include "check/checker.hpp"
+#include "doc/docs.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/c_header.hpp"
@@ -35,7 +36,12 @@ int header_command(const std::vector<std::string>& args, const std::string& std_
         for (const auto& d : diags)
             if (!d.warning) return 2;
     }
-    std::string text = load::c_header(loaded->program, paths[0]);
+    // The doc comments above the exported functions go into the header.
+    doc::DocMap docs;
+    const auto& files = loaded->program.files;
+    for (size_t k = 0; k < files.size() && k < loaded->texts.size(); k++)
+        for (const auto& [line, d] : doc::by_line(loaded->texts[k])) docs[files[k].base + line] = d;
+    std::string text = load::c_header(doc::attach_lines(loaded->program, docs), paths[0]);
     if (out.empty()) {
         io::print(text::trim_end(text));
         return 0;

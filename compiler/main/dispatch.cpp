@@ -137,14 +137,6 @@ static const std::vector<Route>& ROUTES() {
     return routes;
 }
 
-static bool known_word(const std::string& word) {
-    for (auto& route : ROUTES())
-        if (word == route.word) return true;
-    for (auto& w : LAUNCHER_WORDS())
-        if (word == w) return true;
-    return help::is_command(word) || text::starts_with(word, "-");
-}
-
 // `zyl check|run ... --budget [N] [--from K]`: the same command run again
 // through the launcher without the budget flags, its output cut to the
 // budget.
@@ -192,9 +184,10 @@ int run_main(const std::vector<std::string>& args) {
         }
     if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
-    // A word that names no command is answered with the nearest one, alone
-    // or not.
-    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && word != "edit" && known_word(word)) {
+    // A word alone gets the usage text; the commands whose own usage covers
+    // the case (ask, fmt, pkg) print theirs.
+    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && word != "edit" && word != "ask" &&
+        word != "fmt" && word != "pkg") {
         io::eprint(USAGE);
         return 2;
     }
@@ -210,7 +203,7 @@ int run_main(const std::vector<std::string>& args) {
     }
     // Listed in the help but without a handler in this build.
     if (help::is_command(word)) return not_built(word);
-    io::eprint(text::starts_with(word, "-") ? "unknown command " + word : help::unknown_command(help::commands(), word));
+    io::eprint("unknown command " + word);
     return 2;
 }
 

@@ -20,6 +20,7 @@
 #include "check/core/lateext.hpp"
 #include "check/core/lateknow.hpp"
 #include "check/core/unused.hpp"
+#include "check/match/nested.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/distinct.hpp"
@@ -293,6 +294,54 @@ void refuse_label(Checker& c, const ast::Ident& label) {
              "pass the arguments positionally: `f(a, b)`");
 }
 
+// The part of a type that has no text, so that printing a value of it can't
+// build: a function, a raw pointer, a concurrency handle, or `bytes` in a
+// list, set or struct (alone, in a map or a tuple it prints). A type with its own `to_str` has text.
+static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector<int64_t>& seen, bool nested) {
+    switch (t.kind) {
+        case K::FnTy:
+        case K::PtrOf: return t;
+        // A task's handle has a rule of its own (it can only be waited).
+        case K::Conc: return t.name == "Channel" || t.name == "Mutex" ? std::optional<Ty>(t) : std::nullopt;
+        case K::Bytes: return nested ? std::optional<Ty>(t) : std::nullopt;
+        case K::RefOf:
+        case K::Opt: return t.args.empty() ? std::nullopt : no_text_part(c, t.args[0], seen, nested);
+        case K::ListOf:
+        case K::SetOf:
+        case K::MapOf:
+        case K::Tuple:
+            // Maps and tuples show their `bytes`; lists, sets and structs don't yet.
+            for (const auto& a : t.args)
+                if (auto g = no_text_part(c, a, seen, t.is(K::ListOf) || t.is(K::SetOf))) return g;
+            return std::nullopt;
+        case K::Struct: {
+            if (std::count(seen.begin(), seen.end(), t.index)) return std::nullopt;
+            seen.push_back(t.index);
+            const std::string& n = c.prog.structs[size_t(t.index)].name;
+            if (c.methods.has(n + ".to_str")) return std::nullopt;
+            for (const auto& im : c.prog.impls)
+                if (im.target.name == n)
+                    for (int64_t f : im.methods)
+                        if (c.prog.fns[size_t(f)].name == "to_str") return std::nullopt;
+            for (const auto& f : struct_fields(c, t))
+                if (auto g = no_text_part(c, f, seen, true)) return g;
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// Refuses printing a value whose type has no text; says whether it did.
+bool refuse_textless(Checker& c, const Ty& t, ast::Pos at) {
+    std::vector<int64_t> seen;
+    auto g = no_text_part(c, t, seen, false);
+    if (!g) return false;
+    std::string what = c.show(t) == c.show(*g) ? "a value of " + c.show(t) + " has no text to print"
+                                               : c.show(t) + " holds " + c.show(*g) + ", which has no text to print";
+    c.err_help(Rule::mod_main_3, at, what, "print the parts that have one, for example its fields: `print(v.x)`");
+    return true;
+}
+
 Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
     bool marked = false;
     for (const auto& a : args) {
@@ -322,8 +371,8 @@ Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
                          "(...) int`");
         else
             ck.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
-    } else {
-        ck.unhandled_failure(t, expr_pos(v));
+    } else if (!ck.unhandled_failure(t, expr_pos(v))) {
+        refuse_textless(ck, t, expr_pos(v));
     }
     return Ty::of(K::Unit);
 }

@@ -222,14 +222,19 @@ void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
     }
     const Ty& r = t.inner();
     if (r == elem || r.is(K::Unknown) || elem.is(K::Unknown)) return;
+    // `?` passes the failure on only where the function can fail; elsewhere
+    // the suggested code handles it, or the next check would refuse it.
+    bool can_fail = c.cur_ret.is(K::Res);
     if (elem.is(K::Unit))
         c.err_help(Rule::conc_task_8, at, "a `TaskGroup` holds tasks that return nothing; this one returns " + c.show(r),
-                 "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with `g.wait_all()?`");
+                 "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with " +
+                     (can_fail ? "`g.wait_all()?`" : "`rs := g.wait_all() else return`"));
     else
         c.err_help(Rule::conc_task_8, at,
                  "a `TaskGroup[" + c.ty_name(elem) + "]` holds tasks that return " + c.show(elem) + "; this one returns " +
                      c.show(r),
-                 "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with `t.wait()?`");
+                 "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with " +
+                     (can_fail ? "`t.wait()?`" : "`v := t.wait() else return`"));
 }
 
 Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,

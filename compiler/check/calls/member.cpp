@@ -159,7 +159,11 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         return unknown_ty();
     }
     Diag d = Diag::new_(rules::code(Rule::type_struct_6), at, c.show(t) + " has no fields");
-    if (auto m = method_word_help(t, n)) {
+    if (t.is(Ty::Kind::Str) && (n == "size" || n == "file_size")) {
+        // A text that names a file has a size apart from its length.
+        d = d.with_help("a `str` has no fields: its length is `.len()`; when it names a file, the file's size is "
+                        "`fs.metadata(path)?.size`");
+    } else if (auto m = method_word_help(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
     } else {

@@ -22,6 +22,7 @@
 #include "check/core/lateext.hpp"
 #include "check/core/shadow.hpp"
 #include "check/core/unused.hpp"
+#include "check/core/uses.hpp"
 #include "check/match/nested.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/assoc.hpp"
@@ -134,7 +135,17 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
         if (d.kind == TypeDef::Kind::DEnum)
             for (const auto& v : c.prog.enums[size_t(d.index)].variants) known.push_back(v.name);
         Diag diag = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + tn + "` has no associated function `" + name + "`");
-        if (auto near = suggest(name, known)) {
+        // A variant-like name is near only a variant, a function's name only a
+        // function: `Json.Int(x)` is not `Json.int(x)`, a key lookup.
+        std::vector<std::string> alike;
+        auto upper = [](const std::string& s) { return !s.empty() && s[0] >= 'A' && s[0] <= 'Z'; };
+        for (const auto& k : known)
+            if (upper(k) == upper(name)) alike.push_back(k);
+        bool number_word = name == "Int" || name == "Integer" || name == "Float" || name == "Number" || name == "Double";
+        if (number_word && std::count(known.begin(), known.end(), "Num")) {
+            diag = diag.with_help("a number of `" + tn + "` is the variant `Num`, which holds a `float`: `" + tn +
+                                  ".Num(x.to_float())`");
+        } else if (auto near = suggest(name, alike)) {
             diag = diag.replace_fix(name, *near);
         } else if (known.empty()) {
             diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
@@ -215,6 +226,45 @@ bool names_module_or_kind(const Checker& c, const std::string& head) {
     return false;
 }
 
+// A program module named in a file that doesn't import it: another file's
+// `use` makes the name known, but each file imports what it reads. Reports
+// it with the fix that adds the line, and says whether it did.
+static bool missing_module_use(Checker& c, const std::string& head, const ast::Expr& recv) {
+    ast::Pos at = expr_pos(recv);
+    if (ast::in_prelude(at) || c.local(head)) return false;
+    const ast::SourceFile* file = nullptr;
+    for (const auto& f : c.prog.files)
+        if (f.base < at.line) file = &f;
+    if (!file || file->path.starts_with("gen:") || file->module == head) return false;
+    const ast::Use* other = nullptr;
+    for (const auto& u : c.prog.uses) {
+        if (u.path.empty() || u.path[0].name == "std") continue;
+        const std::string& bound = u.alias ? u.alias->name : u.path.back().name;
+        if (bound != head) continue;
+        if (file_path_at(c, u.pos) == file->path) return false;
+        other = &u;
+    }
+    if (!other) return false;
+    std::vector<std::string> names;
+    for (const auto& p : other->path) names.push_back(p.name);
+    std::string line = "use " + text::join(names, ".") + (other->alias ? " as " + other->alias->name : "");
+    c.push(Diag::new_(rules::code(Rule::expr_name_1), at, "`" + head + "` is a module this file doesn't import")
+               .with_help("each file imports the modules it reads: add `" + line + "` at the top of this file")
+               .with_sure_fix("add `" + line + "`", {fix::insert(ast::Pos{file->base + 1, 1}, line + "\n")}));
+    return true;
+}
+
+// Whether a method of the name may run on a standard type: one it
+// declares, one of an impl for it or of a prelude trait. Any other name is
+// refused here, or the build would be the first to say so.
+static bool std_may_have(const Checker& c, const Ty& rt, const std::string& tn, const std::string& name) {
+    if (c.methods.has(tn + "." + name) || impl_has_fn(c, tn, name) || rt.is(K::Enum)) return true;
+    for (const auto& tr : c.prog.traits)
+        for (int64_t f : tr.methods)
+            if (c.prog.fns[size_t(f)].name == name) return true;
+    return false;
+}
+
 Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want) {
     if (auto* r = std::get_if<ast::Expr::Name>(&m.recv->v))
         if (auto l = c.local(r->name); l && l->decl) note_read(c, *l->decl);
@@ -253,6 +303,17 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             if (auto t = builtin_assoc_call(c, Ty::wrap(K::ListOf, c.resolve_type((*targs)[0])), name, at, args, want))
                 return *t;
         if (head == "bytes" && !targs) return bytes_assoc(c, name, at, args);
+        if (!targs && (head == "int" || head == "float" || head == "bool" || head == "str"))
+            if (auto t = builtin_assoc_call(c, Ty::of(head == "int" ? K::Int : head == "float" ? K::Float : head == "bool" ? K::Bool : K::Str),
+                                            name, at, args, want))
+                return *t;
+        if (!targs && (head == "List" || head == "Map" || head == "Set")) {
+            args_only(c, args);
+            c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
+                       head == "List" ? "a list of `n` equal elements is `[x for _ in 0..n]`; an empty one is `List[T]()`"
+                                      : "an empty one is `" + head + (head == "Map" ? "[K, V]" : "[T]") + "()`");
+            return unknown_ty();
+        }
         if (head == "char" && !targs) {
             if (name == "from_code")
                 return check_call(c, "char.from_code",
@@ -268,6 +329,10 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             if (auto t = std_call(c, head, name, at, args, want)) return *t;
         // Modules, `List[T]`, type parameters and traits before the dot
         // have call rules of their own; any other name is a value.
+        if (!targs && missing_module_use(c, head, recv)) {
+            type_args_after_error(c, args);
+            return unknown_ty();
+        }
         if (targs || names_module_or_kind(c, head)) {
             type_args_after_error(c, args);
             // A type parameter, trait or built-in type runs a method of that
@@ -304,7 +369,9 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         c.blind_calls[check::pos_key(at)] = false;
         return conc_method(c, rt.name, rt.inner(), name, at, args);
     }
-    if (tn.find('.') != std::string::npos && std_declared(c, rt)) {
+    // A method the standard type declares is typed by its signature below.
+    if (tn.find('.') != std::string::npos && std_declared(c, rt) && !c.methods.has(tn + "." + name) &&
+        std_may_have(c, rt, tn, name)) {
         type_args_after_error(c, args);
         // The standard types may do anything.
         c.blind_calls[check::pos_key(at)] = !tn.starts_with("regex.");
@@ -401,6 +468,19 @@ std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
     return out;
 }
 
+// A known name that the written one starts with, or that starts with it,
+// sharing three characters or more: `lenght` is near `len`.
+static std::optional<std::string> prefix_near(const std::string& name, const std::vector<std::string>& known) {
+    std::optional<std::string> best;
+    for (const auto& k : known) {
+        size_t common = 0;
+        while (common < k.size() && common < name.size() && k[common] == name[common]) ++common;
+        if (common < 3 || (common != k.size() && common != name.size())) continue;
+        if (!best || k.size() > best->size()) best = k;
+    }
+    return best;
+}
+
 // Whether renaming another language's method keeps what the call does:
 // `strip(chars)` strips given characters where `trim()` strips blanks, and
 // `substr(pos, len)` counts a length where `slice(lo, hi)` takes an end.
@@ -475,6 +555,23 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
+    if (rt.is(K::Struct)) {
+        std::vector<std::string> fields;
+        for (const auto& f : c.prog.structs[size_t(rt.index)].fields) fields.push_back(f.name);
+        if (auto near = suggest(name, fields); near || (near = prefix_near(name, fields))) {
+            auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+            return done(d.with_help("did you mean the field `" + *near + "`? A field is read without `()`: `" +
+                                    (n ? n->name : std::string("value")) + "." + *near + "`"));
+        }
+    }
+    if (auto near = prefix_near(name, known)) return done(d.replace_fix(name, *near));
+    bool is_error = (rt.is(K::Struct) && c.prog.structs[size_t(rt.index)].is_error) ||
+                    (rt.is(K::Enum) && c.prog.enums[size_t(rt.index)].is_error);
+    if (is_error && argc == 0 && (name == "text" || name == "message" || name == "msg" || name == "to_string" ||
+                                  name == "what" || name == "description"))
+        return done(d.with_help("an error's message is `" + short_text(recv).value_or("e") + ".to_str()`, or `\"{" +
+                                short_text(recv).value_or("e") + "}\"` in a text")
+                        .with_fix("write `to_str`", {fix::replace(at, name, "to_str")}));
     if (rt.is(K::Param))
         return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
                                 c.tparams[size_t(rt.index)].name + " Trait]`"));
@@ -485,9 +582,14 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
     }
     if (!known.empty()) {
-        std::sort(known.begin(), known.end());
+        // A long list cut short keeps the closest names, shown in order.
+        std::sort(known.begin(), known.end(), [&](const std::string& a, const std::string& b) {
+            int64_t da = edit_distance(name, a), db = edit_distance(name, b);
+            return da != db ? da < db : a < b;
+        });
         bool more = known.size() > 24;
         if (more) known.resize(24);
+        std::sort(known.begin(), known.end());
         return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
                                 "; `zyl ask std \"WORDS\"` finds a method by what it does"));
     }

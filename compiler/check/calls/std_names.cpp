@@ -30,7 +30,14 @@ const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
              {"io.exit", "a program ends with an exit status through `io.exit(code)` (std.io.4)", true}},
             {{"eprint", "eprintln", "io.eprintln", "io.write_err", "io.print_err"},
              {"io.eprint", "`io.eprint(value)` writes a value and a newline to standard error (std.io.3)", true}},
-            {{"io.print", "io.println", "io.puts"},
+            // `print` ends the line where `io.print` of other languages doesn't:
+            // a prompt would break, so no fix is offered.
+            {{"io.print"},
+             {"print",
+              "`print(value)` writes a value and ends the line; to write text without a line end, as a prompt does, "
+              "write `io.write_bytes(\"text\".to_bytes())` (std.io.3)",
+              false}},
+            {{"io.println", "io.puts"},
              {"print",
               "`print(value)` writes a value and a newline to standard output; `io` has `eprint` for standard error "
               "only (std.io.3)",
@@ -197,7 +204,7 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
 }
 
 std::optional<std::string> std_move_help(const std::string& m, const std::string& n) {
-    if (auto e = foreign_std_name(m + "." + n)) return "write `" + e->text + "`: " + e->help;
+    if (auto e = foreign_std_name(m + "." + n)) return !e->call && e->text == "print" ? e->help : "write `" + e->text + "`: " + e->help;
     if (auto h = std_home(n); h && *h != m) return "`" + n + "` is in `std." + *h + "`: write `" + *h + "." + n + "(...)`";
     return std::nullopt;
 }

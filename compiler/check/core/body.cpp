@@ -263,6 +263,12 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         case ast::Stmt::Kind::Eval: {
             const auto& e = std::get<ast::Stmt::Eval>(s.v).value;
             bool value_used = last && as_value;
+            // `f() else 0` whose value is dropped reads as the statement
+            // `f() else ...`, and is reported as that one is.
+            if (auto* oe = std::get_if<ast::Expr::OrElse>(&e.v); oe && !value_used) {
+                handle(*this, *oe->value, *oe->otherwise);
+                return Ty::of(K::Unit);
+            }
             note_stmt_try(*this, e, value_used);
             std::optional<Ty> want;
             if (value_used) want = block_hint;

@@ -273,7 +273,10 @@ void handle(Checker& c, const ast::Expr& value, const ast::Else& otherwise) {
     // The `else` part is still checked, so its names and mistakes are seen.
     Ty ok = vt.is(K::Res) || vt.is(K::Opt) ? vt.inner() : unknown_ty();
     if (auto* fb = std::get_if<ast::Else::Fallback>(&otherwise.v)) {
-        c.expr(fb->value, ok);
+        // A dropped `f() else d`: the fallback must still fit.
+        Ty dt = c.expr(fb->value, ok);
+        if (!ok.is(K::Unknown) && !dt.is(K::Unknown) && !c.accepts(ok, dt))
+            c.type_mismatch(Rule::err_else_1, expr_pos(fb->value), ok, dt);
     } else if (auto* lv = std::get_if<ast::Else::Leave>(&otherwise.v)) {
         c.stmt(*lv->stmt, false, false);
     } else {

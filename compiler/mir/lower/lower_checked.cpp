@@ -87,10 +87,45 @@ OptVal int_checked(Lower& lw, const Val& r, const std::string& name, const std::
     return Val{res, ot};
 }
 
+// u64: overflow is a carry out of the word, seen in unsigned order; a
+// division runs only after its divisor is known not to be zero.
+static OptVal u64_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Val>& vs) {
+    Ty i = Ty::Int();
+    Ty ot = Ty::Opt(r.ty);
+    int64_t a = r.id;
+    int64_t b = code == 5 ? a : vs[0].id;
+    int64_t zero = lw.konst(0, i);
+    int64_t ok = -1;
+    if (code == 0) ok = u64_le(lw, a, lw.op(Opcode::Add, {a, b}, i));
+    else if (code == 1) ok = u64_le(lw, b, a);
+    else if (code == 2) ok = lw.call("rt.u64_mul_ok", {a, b}, Ty::Bool());
+    else if (code == 5) ok = lw.op(Opcode::Eq, {a, zero}, Ty::Bool());
+    else ok = lw.op(Opcode::Ne, {b, zero}, Ty::Bool());
+    int64_t some_b = lw.new_block(), none_b = lw.new_block(), join = lw.new_block();
+    int64_t res = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(res);
+    lw.branch(ok, some_b, {}, none_b, {});
+    lw.seal(some_b);
+    lw.seal(none_b);
+    lw.cur = some_b;
+    int64_t w = code == 0   ? lw.op(Opcode::Add, {a, b}, i)
+                : code == 1 ? lw.op(Opcode::Sub, {a, b}, i)
+                : code == 2 ? lw.op(Opcode::Mul, {a, b}, i)
+                : code == 3 ? lw.call("rt.u64_div", {a, b}, i)
+                : code == 4 ? lw.call("rt.u64_rem", {a, b}, i)
+                            : zero;
+    lw.jump(join, {lw.call("rt.box", {w}, ot)});
+    lw.cur = none_b;
+    lw.jump(join, {lw.konst(0, ot)});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{res, ot};
+}
+
 OptVal sized_checked(Lower& lw, const Val& r, int64_t code, const std::vector<Val>& vs) {
     if (!args_fit(code, vs, r.ty)) return std::nullopt;
     // u64 fills the word, so these range checks can't see its overflow.
-    if (r.ty.is_sized(IntKind::U64)) return std::nullopt;
+    if (r.ty.is_sized(IntKind::U64)) return u64_checked(lw, r, code, vs);
     IntKind kind = r.ty.int_kind;
     Ty i = Ty::Int();
     Ty ot = Ty::Opt(r.ty);

@@ -495,6 +495,11 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     if (auto mod = lw.is_module_expr(recv)) return *mod + "." + m;
     if (auto k = lw.struct_key_of(recv)) return *k + "." + m;
     if (auto en = enum_ref(lw, recv)) return *en + "." + m;
+    // `int.from_json(j)`: a built-in type named by its word.
+    if (auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+        n && !lw.lookup(n->name) && !lw.gen.tsubst.find(n->name) &&
+        (n->name == "int" || n->name == "float" || n->name == "bool" || n->name == "str"))
+        return n->name + "." + m;
     if (recv.kind() == ast::Expr::Kind::Name) {
         if (auto key = lw.lookup(std::get<ast::Expr::Name>(recv.v).name)) {
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());

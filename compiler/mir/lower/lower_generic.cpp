@@ -754,6 +754,8 @@ std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv) {
     if (lw.lookup(n)) return std::nullopt;
     if (n == "Self" && !lw.self_ty.empty()) return lw.self_ty;
     const Ty* t = lw.gen.tsubst.find(n);
+    // `int.from_json(j)`: a built-in type named by its word.
+    if (!t && (n == "int" || n == "float" || n == "bool" || n == "str")) return n;
     if (!t) return std::nullopt;
     if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str})) return t->name();
     if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n;

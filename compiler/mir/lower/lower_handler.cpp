@@ -34,6 +34,11 @@ std::optional<Maybe> lower_maybe(Lower& lw, const ast::Expr& e) {
 OptVal lower_or_else(Lower& lw, const ast::Expr::OrElse& o) { return lower_else(lw, *o.value, *o.otherwise, o.pos); }
 
 OptVal lower_else(Lower& lw, const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos) {
+    // `x? else y` on an optional hands the absence straight to the `else`: it
+    // is `x else y`. On a failable call `?` passes the error on and the
+    // `else` handles an optional value.
+    if (auto* t = std::get_if<ast::Expr::Try>(&e.v); t && !t->context && !fallible_call(lw, *t->expr))
+        return lower_else(lw, *t->expr, otherwise, pos);
     if (auto recv = str_to_int_recv(e)) return lw.lower_str_to_int_else(*recv, otherwise, pos);
     if (chain_try(lw, e)) return lower_else_chain(lw, e, otherwise, pos);
     if (is_char_at(lw, e)) return lower_char_at_else(lw, e, otherwise, pos);

@@ -84,7 +84,8 @@ OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::P
         check_radix(lw, *radix, npos);
         return Val{lw.call(u64 ? "rt.fmt_radix_u" : "rt.fmt_radix", {r.id, *radix}, Ty::Str()), Ty::Str()};
     }
-    if (name == "to_hex" && vs.empty() && r.ty.is_sized() && !int_kind_signed(r.ty.int_kind))
+    // A signed kind holds its value sign-extended, so it prints as an `int` does.
+    if (name == "to_hex" && vs.empty() && r.ty.is_sized())
         return Val{lw.call("rt.fmt_hex", {r.id}, Ty::Str()), Ty::Str()};
     if (r.ty.tag != TyTag::Int) return fail();
     for (const Val& v : vs)

@@ -179,7 +179,11 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
         return Val{lw.op(Opcode::Copy, {r.id}, Ty::Int()), Ty::Int()};
     }
     if (target == "f32") {
-        if (from_u64) return lw.unsupported(npos, "`.to_f32()` on `u64`");
+        if (from_u64) {
+            int64_t f = lw.call("rt.u64_to_f32", {r.id}, Ty::Float());
+            if (f >= 0 && f < (int64_t)lw.vals.size()) lw.vals[f] = Ty::F32();
+            return Val{f, Ty::F32()};
+        }
         return int_to_f32(lw, r);
     }
     auto kind = int_kind_of(target);
@@ -255,7 +259,23 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
         Opcode o = opname("saturating_");
         if (o == Opcode::Invalid) return std::nullopt;
         if (kind == IntKind::U64) return u64_saturating(lw, o, r, b);
-        if (kind == IntKind::U32 && o == Opcode::Mul) return lw.unsupported(npos, "`.saturating_mul()` on `u32`");
+        if (kind == IntKind::U32 && o == Opcode::Mul) {
+            // The product fits in 64 bits unsigned, not always signed: clamp it
+            // in unsigned order.
+            int64_t v = lw.op(o, {r.id, b}, Ty::Int());
+            int64_t hi = lw.konst(int_kind_hi(kind), Ty::Int());
+            int64_t join = lw.new_block();
+            int64_t res = lw.new_value(Ty::Int(), "");
+            lw.blocks[join].params.push_back(res);
+            int64_t sat = lw.new_block();
+            lw.branch(u64_le(lw, v, hi), join, {v}, sat, {});
+            lw.seal(sat);
+            lw.cur = sat;
+            lw.jump(join, {hi});
+            lw.seal(join);
+            lw.cur = join;
+            return Val{res, r.ty};
+        }
         int64_t v = lw.op(o, {r.id, b}, Ty::Int());
         v = int_minmax(lw, "min", v, lw.konst(int_kind_hi(kind), Ty::Int()));
         v = int_minmax(lw, "max", v, lw.konst(int_kind_lo(kind), Ty::Int()));

@@ -138,6 +138,11 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
         } else if (c == '\'') {
             int64_t k = lifetime(line, i, line_no);
             i = k >= 0 ? k : char_literal(line, i, line_no);
+        } else if (c == ';' && !open.empty() && open.back().c == '[') {
+            // `[x; n]` of other languages: splitting the line there breaks it.
+            report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                   "a list of `n` copies of a value is `[x for _ in 0..n]`", false, "");
+            ++i;
         } else if (c == ';') {
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                     "remove the `;` and put the next statement on its own line",

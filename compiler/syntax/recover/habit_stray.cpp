@@ -92,17 +92,26 @@ bool Parser::stray_after_statement(int64_t start) {
     // 6. A declaration with a type annotation.
     if (first.tok.tag == TokTag::Ident && cur == ":" && k0 == start + 1) {
         const std::string& name = first.tok.text;
-        add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
-                  "write `" + name + " := value`; the type is inferred. An empty collection names its type in the "
-                  "value: `List[int]()`",
-                  "");
         int64_t eq = -1;
         for (int64_t k = k0; k < n && !line_end(tokens[k]); k++)
             if (sym_is(tokens[k], "=")) {
                 eq = k;
                 break;
             }
-        if (eq >= 0 && eq + 2 < n && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{")) &&
+        // `m: Option<int> = None`: the absent value is `none`, and dropping the
+        // type would leave nothing to infer it from.
+        bool absent = eq >= 0 && eq + 1 < n && tokens[eq + 1].tok.tag == TokTag::Ident &&
+                      (eq + 2 >= n || line_end(tokens[eq + 2])) &&
+                      (tokens[eq + 1].tok.text == "None" || tokens[eq + 1].tok.text == "none" ||
+                       tokens[eq + 1].tok.text == "null" || tokens[eq + 1].tok.text == "nil");
+        add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
+                  absent ? "a value that is absent at first is `none`: write `mut " + name +
+                               " := none`, and the first assignment to it fixes its type (`T?`)"
+                         : "write `" + name + " := value`; the type is inferred. An empty collection names its type in "
+                           "the value: `List[int]()`",
+                  "");
+        if (absent) {
+        } else if (eq >= 0 && eq + 2 < n && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{")) &&
             (sym_is(tokens[eq + 2], "]") || sym_is(tokens[eq + 2], "}"))) {
             attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
         } else if (eq >= 0) {

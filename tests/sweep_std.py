@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""The standard-surface sweep: `zyl check` ok must mean the build works.
+
+Writes one small program per row of the standard-function table
+(compiler/stdfn/stdfns.def), per built-in method (docs/design/builtin-methods.txt
+and the sized kinds), per method of the prelude's types and per public
+function and method of the std modules, with arguments built from the
+signature. Each program must either be refused by `zyl check --no-fix` or
+check clean and build. A program that checks clean and then fails to build
+(or a check that crashes) is a finding; the sweep prints each and fails
+when there is one.
+
+usage: sweep_std.py ZYL_EXE [--keep DIR] [--only WORD]
+Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_std: ZYL_ROOT is not set")
+
+SIZED = ["i8", "i16", "i32", "u8", "u16", "u32", "u64"]
+# The sized kinds' methods as the checker lists them; `S` is the kind itself.
+SIZED_METHODS = [
+    ("checked_add", ["S"]), ("checked_sub", ["S"]), ("checked_mul", ["S"]), ("checked_div", ["S"]),
+    ("checked_rem", ["S"]), ("checked_neg", []), ("wrapping_add", ["S"]), ("wrapping_sub", ["S"]),
+    ("wrapping_mul", ["S"]), ("wrapping_neg", []), ("saturating_add", ["S"]), ("saturating_sub", ["S"]),
+    ("saturating_mul", ["S"]), ("abs", []), ("to_int", []), ("to_float", []), ("to_hex", []), ("to_str", []),
+    ("to_i8", []), ("to_i16", []), ("to_i32", []), ("to_u8", []), ("to_u16", []), ("to_u32", []),
+    ("to_u64", []), ("to_f32", []),
+]
+F32_METHODS = ["abs", "floor", "ceil", "round", "sqrt", "to_int", "to_float"]
+
+# A receiver for each built-in and prelude type, with what its type
+# parameters stand for.
+RECEIVERS = {
+    "str": ('"ab"', {}), "int": ("7", {}), "float": ("2.5", {}), "char": ("'a'", {}),
+    "bytes": ('"ab".to_bytes()', {}),
+    "list": ("[3, 1, 2]", {"T": "int"}),
+    "map": ('{"a": 1, "b": 2}', {"K": "str", "V": "int"}),
+    "set": ("{1, 2}", {"T": "int"}),
+    "Deque": ("Deque.from([1, 2, 3])", {"T": "int"}),
+    "Seq": ("Seq.of([1, 2, 3])", {"T": "int"}),
+    "Json": ('parse_json("[1, 2]") else return', {}),
+}
+MUT_RECEIVERS = {"list", "map", "set", "Deque", "Seq"}
+
+
+def split_top(text, sep=","):
+    """Splits at `sep` outside brackets and parentheses."""
+    out, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        if ch == sep and depth == 0:
+            out.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        out.append(cur.strip())
+    return out
+
+
+class Gen:
+    """Builds a value of a type written as text, or None when it can't."""
+
+    def __init__(self, binds, module=None, structs=None):
+        self.binds = binds
+        self.module = module
+        self.structs = structs or {}
+        self.depth = 0
+
+    def value(self, t):
+        t = t.strip()
+        self.depth += 1
+        try:
+            if self.depth > 6:
+                return None
+            return self._value(t)
+        finally:
+            self.depth -= 1
+
+    def _value(self, t):
+        if t in self.binds:
+            return self.value(self.binds[t])
+        if t.endswith("?"):
+            return self.value(t[:-1])
+        simple = {"int": "1", "i64": "1", "float": "1.5", "f64": "1.5", "str": '"a"', "bool": "true",
+                  "char": "'a'", "bytes": '"a".to_bytes()', "Json": "Json.Num(1.0)"}
+        if t in simple:
+            return simple[t]
+        if t in SIZED:
+            return "1.to_" + t + "()"
+        if t == "f32":
+            return "1.5.to_f32()"
+        m = re.fullmatch(r"(List|Set|Deque)\[(.*)\]", t)
+        if m:
+            v = self.value(m.group(2))
+            if v is None:
+                return None
+            return {"List": "[" + v + "]", "Set": "{" + v + "}", "Deque": "Deque.from([" + v + "])"}[m.group(1)]
+        m = re.fullmatch(r"Map\[(.*)\]", t)
+        if m:
+            kv = split_top(m.group(1))
+            if len(kv) != 2:
+                return None
+            k, v = self.value(kv[0]), self.value(kv[1])
+            return None if k is None or v is None else "{" + k + ": " + v + "}"
+        if t.startswith("(") and t.endswith(")"):
+            parts = [self.value(p) for p in split_top(t[1:-1])]
+            return None if None in parts or len(parts) < 2 else "(" + ", ".join(parts) + ")"
+        m = re.fullmatch(r"fn\((.*?)\)\s*(.*)", t)
+        if m:
+            params = split_top(m.group(1))
+            ret = m.group(2).strip()
+            body = "0" if not ret else self.value(ret)
+            if body is None:
+                return None
+            names = ", ".join("p%d" % k for k in range(len(params)))
+            return "|" + names + "| " + body
+        if t in self.structs:
+            return self.structs[t](self)
+        if self.module and ("." + t) in self.structs:
+            return self.structs["." + t](self)
+        return None
+
+
+def program(uses, lines):
+    head = "".join("use " + u + "\n" for u in uses)
+    return head + ("\n" if head else "") + "fn main()\n" + "".join("    " + l + "\n" for l in lines)
+
+
+def call_lines(call, result, printed=True):
+    """The statements that make the call and print its value."""
+    result = (result or "").strip()
+    fails = "!" in result
+    value = result.split("!")[0].strip()
+    if value in ("", "no value", "Never", "never"):
+        return [call + (" else return" if fails else "")]
+    line = "r := " + call + (" else return" if fails else "")
+    return [line, "print(r)" if printed else "_ := r"]
+
+
+def std_fn_rows():
+    rows = []
+    text = open(os.path.join(ROOT, "compiler/stdfn/stdfns.def")).read()
+    for m in re.finditer(r'^STD_FN(?:_LATER)?\((.*)\)\s*$', text, re.M):
+        cells = [a if a or not b else b for a, b in re.findall(r'"([^"]*)"|([A-Za-z0-9_]+)', m.group(1))]
+        if len(cells) < 9 or cells[6] == "NOT_FN":
+            continue
+        rows.append(cells)
+    return rows
+
+
+def sweep_items():
+    items = []
+    # The standard-function table.
+    for mod, name, params, result, _eff, _entry, typing, _low, optional in std_fn_rows():
+        if not params and not result:
+            continue
+        g = Gen({"T": "int"})
+        ps = [] if params in ("none", "") else split_top(params)
+        keep = len(ps) - int(optional or 0)
+        for count in sorted({len(ps), keep}):
+            args = [g.value(p) for p in ps[:count]]
+            if None in args:
+                items.append(("fn " + mod + "." + name, None))
+                continue
+            call = mod + "." + name + "(" + ", ".join(args) + ")"
+            items.append(("fn %s.%s/%d" % (mod, name, count), (["std." + mod], call, result, [])))
+    # The built-in methods.
+    for line in open(os.path.join(ROOT, "docs/design/builtin-methods.txt")):
+        if line.startswith("#") or ";" not in line:
+            continue
+        sig = line.split(";")[0].strip()
+        m = re.fullmatch(r"(\w+)\.(\w+)\((.*?)\)\s*(.*)", sig)
+        if not m:
+            continue
+        owner, name, params, rest = m.groups()
+        if owner not in RECEIVERS:
+            continue
+        recv, binds = RECEIVERS[owner]
+        mut = "[mut self]" in rest
+        result = rest.replace("[mut self]", "").strip()
+        g = Gen(dict(binds, U="int"))
+        args = [g.value(p.split(" ", 1)[1] if " " in p else p) for p in split_top(params)]
+        items.append(method_item(owner, name, recv, binds, args, result, mut, []))
+    # The sized kinds.
+    for kind in SIZED:
+        for name, params in SIZED_METHODS:
+            args = ["1.to_" + kind + "()" for _ in params]
+            items.append(method_item(kind, name, "3.to_" + kind + "()", {}, args, "any", False, []))
+    for name in F32_METHODS:
+        items.append(method_item("f32", name, "2.5.to_f32()", {}, [], "any", False, []))
+    # The prelude types' methods.
+    prelude = open(os.path.join(ROOT, "compiler/load/prelude.zyl")).read()
+    for m in re.finditer(r"^fn (\w+)\.(\w+)(?:\[[^\]]*\])?\((mut )?self(.*?)\)[ \t]*(.*)$", prelude, re.M):
+        owner, name, mut, params, result = m.groups()
+        if owner not in RECEIVERS:
+            continue
+        recv, binds = RECEIVERS[owner]
+        g = Gen(dict(binds, U="int", A="int"))
+        ps = split_top(params.lstrip(", "))
+        args = [g.value(p.split(" ", 1)[1]) if " " in p else None for p in ps]
+        items.append(method_item(owner, name, recv, binds, args, result, bool(mut), []))
+    items.extend(std_module_items())
+    return items
+
+
+def method_item(owner, name, recv, binds, args, result, mut, uses):
+    label = "method %s.%s" % (owner, name)
+    if None in args:
+        return (label, None)
+    lines = []
+    # A receiver that leaves on failure is bound first.
+    bind = ("mut " if mut or owner in MUT_RECEIVERS else "") + "v := " + recv
+    lines.append(bind)
+    call = "v." + name + "(" + ", ".join(args) + ")"
+    return (label, (uses, call, "any" if result == "any" else result, lines))
+
+
+def std_module_items():
+    items = []
+    std = os.path.join(ROOT, "std")
+    for dirpath, _dirs, files in sorted(os.walk(std)):
+        for f in sorted(files):
+            if not f.endswith(".zyl"):
+                continue
+            rel = os.path.relpath(os.path.join(dirpath, f), std)[:-4].split(os.sep)
+            if len(rel) == 2 and rel[0] == rel[1]:
+                rel = rel[:1]
+            use = "std." + ".".join(rel)
+            alias = rel[-1]
+            items.extend(module_items(os.path.join(dirpath, f), use, alias))
+    return items
+
+
+def module_items(path, use, alias):
+    text = open(path).read()
+    structs = {}
+    # Structs whose fields are all public and of types a value can be built for.
+    for m in re.finditer(r"^pub struct (\w+)\n((?:    .*\n)+)", text, re.M):
+        name, body = m.groups()
+        fields = re.findall(r"^    pub (\w+) ([^=\n]+?)(?: = .*)?$", body, re.M)
+        all_lines = [l for l in body.splitlines() if l.strip() and not l.strip().startswith("#")]
+        if not fields or len(fields) != len(all_lines):
+            continue
+
+        def make(g, name=name, fields=fields):
+            vals = [g.value(t) for _f, t in fields]
+            if None in vals:
+                return None
+            return alias + "." + name + "(" + ", ".join(f + ": " + v for (f, _t), v in zip(fields, vals)) + ")"
+
+        structs[name] = make
+    # Functions of the module that give a type's value from plain arguments.
+    makers = {}
+    fns = re.findall(r"^pub fn (?:(\w+)\.)?(\w+)(?:\[[^\]]*\])?\((.*?)\)[ \t]*(.*)$", text, re.M)
+    for owner, name, params, result in fns:
+        if owner or "[" in result:
+            continue
+        ok = result.split("!")[0].strip().rstrip("?")
+        if ok and ok not in makers and re.fullmatch(r"[A-Z]\w*", ok):
+            makers[ok] = (name, params, result)
+    items = []
+    for owner, name, params, result in fns:
+        g = Gen({"T": "int", "U": "int", "K": "str", "V": "int"}, alias, structs)
+        ps = split_top(params)
+        recv = None
+        if owner:
+            if not ps or not ps[0].split(" ")[-1] == "self":
+                continue
+            ps = ps[1:]
+            recv = receiver(g, owner, alias, structs, makers)
+            if recv is None:
+                items.append(("%s %s.%s" % (use, owner, name), None))
+                continue
+        args = []
+        for p in ps:
+            pieces = p.split(" ", 1)
+            args.append(g.value(pieces[1]) if len(pieces) == 2 else None)
+        label = "%s %s%s" % (use, owner + "." if owner else "", name)
+        if None in args:
+            items.append((label, None))
+            continue
+        if owner:
+            lines = ["mut v := " + recv]
+            call = "v." + name + "(" + ", ".join(args) + ")"
+        else:
+            lines = []
+            call = alias + "." + name + "(" + ", ".join(args) + ")"
+        items.append((label, ([use], call, result, lines)))
+    return items
+
+
+def receiver(g, owner, alias, structs, makers):
+    if owner in structs:
+        return structs[owner](g)
+    if owner in makers:
+        name, params, result = makers[owner]
+        args = []
+        for p in split_top(params):
+            pieces = p.split(" ", 1)
+            args.append(g.value(pieces[1]) if len(pieces) == 2 else None)
+        if None in args:
+            return None
+        fails = "!" in result or result.strip().endswith("?")
+        return alias + "." + name + "(" + ", ".join(args) + ")" + (" else return" if fails else "")
+    return None
+
+
+def run(exe, args, cwd):
+    try:
+        p = subprocess.run([exe] + args, cwd=cwd, capture_output=True, text=True, timeout=120)
+        return p.returncode, p.stdout + p.stderr
+    except subprocess.TimeoutExpired:
+        return -1, "timed out"
+
+
+PRINT_REFUSED = "no text to print"
+
+
+def one(exe, work, k, label, spec):
+    uses, call, result, pre = spec
+    d = os.path.join(work, "p%04d" % k)
+    os.makedirs(d, exist_ok=True)
+    verdict = None
+    for printed in (True, False):
+        if result == "any":
+            body = pre + ["r := " + call, "print(r)" if printed else "_ := r"]
+        else:
+            body = pre + call_lines(call, result, printed)
+        src = program(uses, body)
+        open(os.path.join(d, "p.zyl"), "w").write(src)
+        st, out = run(exe, ["check", "--no-fix", "p.zyl"], d)
+        if st != 0:
+            if "internal error" in out or st not in (1, 2):
+                return ("check crashed", label, src, out)
+            # Printing refused: the call itself must still agree.
+            if printed and PRINT_REFUSED in out:
+                continue
+            return ("refused", label, src, out)
+        st, out = run(exe, ["build", "p.zyl", "-o", "p.bin"], d)
+        if st != 0:
+            return ("build refused", label, src, out)
+        return ("built", label, src, "")
+    return verdict or ("refused", label, "", "")
+
+
+def main():
+    argv = sys.argv[1:]
+    if not argv:
+        sys.exit(__doc__)
+    exe = os.path.abspath(argv[0])
+    keep = argv[argv.index("--keep") + 1] if "--keep" in argv else None
+    only = argv[argv.index("--only") + 1] if "--only" in argv else None
+    items = sweep_items()
+    if only:
+        items = [it for it in items if only in it[0]]
+    work = keep or tempfile.mkdtemp(prefix="zyl-sweep-")
+    env_cache = os.path.join(work, "cache")
+    os.environ.setdefault("ZYL_CACHE_DIR", env_cache)
+    jobs = int(os.environ.get("ZYL_JOBS") or os.cpu_count() or 2)
+    runnable = [(k, it) for k, it in enumerate(items) if it[1] is not None]
+    unbuilt = [it[0] for it in items if it[1] is None]
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(lambda kv: one(exe, work, kv[0], kv[1][0], kv[1][1]), runnable))
+    counts = {}
+    findings = []
+    for r in results:
+        counts[r[0]] = counts.get(r[0], 0) + 1
+        if r[0] in ("build refused", "check crashed"):
+            findings.append(r)
+    for kind, label, src, out in findings:
+        print("--- %s: %s" % (label, kind))
+        print("    " + src.replace("\n", "\n    ").rstrip())
+        print("    => " + "\n       ".join(out.strip().splitlines()[:4]))
+    print("sweep: %d programs: %s; %d items with no generated arguments" %
+          (len(results), ", ".join("%d %s" % (v, k) for k, v in sorted(counts.items())), len(unbuilt)))
+    if "--list-refused" in argv:
+        for r in results:
+            if r[0] == "refused":
+                print("refused: %s\n    %s" % (r[1], "\n    ".join(r[3].strip().splitlines()[:2])))
+    if not keep:
+        subprocess.run(["rm", "-rf", work])
+    sys.exit(1 if findings else 0)
+
+
+if __name__ == "__main__":
+    main()
