@@ -249,6 +249,18 @@ JOBS="${ZYL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 tmp="$(mktemp -d)"
 # An interrupted run takes its running cases with it.
 trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+case "${ZYL_CASE_TARGET:-}" in
+  *-windows)
+    # One wine prefix and one wine server for the whole run.
+    if ! bash "$ROOT/tests/wine_prefix.sh" "$tmp/wine" >"$tmp/wine.log" 2>&1; then
+      echo "run_cases: no wine prefix for $ZYL_CASE_TARGET:"
+      cat "$tmp/wine.log"
+      exit 1
+    fi
+    export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    trap 'kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+    ;;
+esac
 
 # run_job I: runs entry I of the queue in the scratch folder $tmp/I and
 # leaves its report in $tmp/I/log, then "pass" or "fail" in $tmp/I/done.

@@ -42,5 +42,8 @@ case "$target" in
   aarch64-linux)
     export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
     exec qemu-aarch64 "$out" "$@" ;;
+  x86_64-windows)
+    # The wine prefix the case runner made (tests/wine_prefix.sh).
+    exec wine "$out" "$@" ;;
   *) exec "$out" "$@" ;;
 esac
