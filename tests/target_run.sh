@@ -43,7 +43,8 @@ case "$target" in
     export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
     exec qemu-aarch64 "$out" "$@" ;;
   x86_64-windows)
-    # The wine prefix the case runner made (tests/wine_prefix.sh).
-    exec wine "$out" "$@" ;;
+    # The wine prefix the case runner made (tests/wine_prefix.sh); a run
+    # that hangs fails after a minute instead of holding up the others.
+    exec timeout -k 5 60 wine "$out" "$@" ;;
   *) exec "$out" "$@" ;;
 esac
