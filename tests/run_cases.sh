@@ -38,7 +38,9 @@
 # the count in a "… N more frames" line may differ between targets. A case
 # with a file NAME.host_only is skipped there: what the file says (such as a
 # program that starts its own executable again, which the emulator can't
-# without the kernel's binfmt hook) holds only on the host.
+# without the kernel's binfmt hook) holds only on the host. For a Windows
+# target, tests/wine_prefix.sh makes the wine prefix the runs share, and
+# tests/windows_skip.txt lists the cases left out, each with its reason.
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
@@ -251,6 +253,21 @@ JOBS="${ZYL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 tmp="$(mktemp -d)"
 # An interrupted run takes its running cases with it.
 trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+# The cases a Windows build doesn't run, each with its reason.
+skip_list=
+case "${ZYL_CASE_TARGET:-}" in
+  *-windows)
+    skip_list="$ROOT/tests/windows_skip.txt"
+    # One wine prefix and one wine server for the whole run.
+    if ! bash "$ROOT/tests/wine_prefix.sh" "$tmp/wine" >"$tmp/wine.log" 2>&1; then
+      echo "run_cases: no wine prefix for $ZYL_CASE_TARGET:"
+      cat "$tmp/wine.log"
+      exit 1
+    fi
+    export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    trap 'kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+    ;;
+esac
 
 # run_job I: runs entry I of the queue in the scratch folder $tmp/I and
 # leaves its report in $tmp/I/log, then "pass" or "fail" in $tmp/I/done.
@@ -283,6 +300,9 @@ run_job() {
   fi
   local r=fail
   if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -f "$dir/$name.host_only" ]; then
+    : >"$s/log"
+    r=skip
+  elif [ -n "$skip_list" ] && grep -q "^${dir#"$CASES/"}/$name " "$skip_list"; then
     : >"$s/log"
     r=skip
   elif [ -f "$dir/_agree" ] && [ "${q_kind[i]}" = zyl ]; then

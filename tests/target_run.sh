@@ -47,5 +47,9 @@ case "$target" in
     status=$?
     grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
     exit "$status" ;;
+  x86_64-windows)
+    # The wine prefix the case runner made (tests/wine_prefix.sh); a run
+    # that hangs fails after a minute instead of holding up the others.
+    exec timeout -k 5 60 wine "$out" "$@" ;;
   *) exec "$out" "$@" ;;
 esac

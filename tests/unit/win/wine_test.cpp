@@ -429,6 +429,85 @@ TEST_F(Wine, Processes) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Started children: lines of output and error on two channels, input sent
+// on a third and answered while more is sent, a child blocked on its own
+// output while its input is written, wait, kill and a time limit.
+TEST_F(Wine, StartedChildren) {
+    write(dir + "/tool.zyl",
+          "fn main()\n"
+          "    a := env.args()\n"
+          "    if a[0] == \"lines\"\n"
+          "        io.write_bytes(\"a\\r\\n\\nb\\nlast\".to_bytes())\n"
+          "    elif a[0] == \"echo\"\n"
+          "        while true\n"
+          "            line := io.read_line() else break\n"
+          "            print(\"got {line}\")\n"
+          "            io.eprint(\"e {line}\")\n"
+          "        io.exit(3)\n"
+          "    elif a[0] == \"cat\"\n"
+          "        while true\n"
+          "            line := io.read_line() else break\n"
+          "            print(line)\n"
+          "    elif a[0] == \"sleep\"\n"
+          "        time.sleep_ms(a[1].to_int() else 0)\n"
+          "        print(\"late\")\n");
+    write(dir + "/starter.zyl",
+          "fn main() ! proc.ProcError\n"
+          "    c := proc.start(\"tool\", [\"lines\"])?\n"
+          "    print(c.pid > 0)\n"
+          "    mut a := []\n"
+          "    for line in c.out\n"
+          "        a.push(line)\n"
+          "    print(a)\n"
+          "    print(proc.wait(move c)?)\n"
+          "    t := proc.start(\"tool\", [\"echo\"])?\n"
+          "    t.stdin.send(\"one\\n\")\n"
+          "    print(t.out.recv())\n"
+          "    t.stdin.send(\"two\\n\")\n"
+          "    print(t.out.recv())\n"
+          "    t.stdin.close()\n"
+          "    mut b := []\n"
+          "    for line in t.err\n"
+          "        b.push(line)\n"
+          "    print(b)\n"
+          "    print(proc.wait(move t)?)\n"
+          "    mut big := \"0123456789abcdef\\n\"\n"
+          "    while big.len() < 4000000\n"
+          "        big = \"{big}{big}\"\n"
+          "    e := proc.start(\"tool\", [\"cat\"])?\n"
+          "    out := e.out\n"
+          "    e.stdin.send(big)\n"
+          "    print(\"waited {proc.wait(move e)?}\")\n"
+          "    mut n := 0\n"
+          "    for line in out\n"
+          "        n += 1\n"
+          "    print(n)\n"
+          "    s := proc.start(\"tool\", [\"sleep\", \"300\"])?\n"
+          "    print(s.out.try_recv())\n"
+          "    print(s.out.recv_for(5000))\n"
+          "    print(proc.wait(move s)?)\n"
+          "    k := proc.start(\"tool\", [\"sleep\", \"5000\"])?\n"
+          "    print(proc.kill(move k))\n"
+          "    z := proc.start(\"tool\", [\"sleep\", \"5000\"], 50)?\n"
+          "    print(z.out.recv())\n"
+          "    _ := proc.wait(move z) else err\n"
+          "        print(err)\n"
+          "        -1\n"
+          "    r := proc.run(\"tool\", [\"cat\"], big)?\n"
+          "    print(r.out.len() == big.len())\n");
+    for (const char* name : {"tool", "starter"}) ASSERT_EQ(build_windows(dir, name), "");
+    Ran r = run_exe(dir + "/starter.exe");
+    EXPECT_EQ(r.out,
+              "true\n[\"a\", \"\", \"b\", \"last\"]\n0\n"
+              "got one\ngot two\n[\"e one\", \"e two\"]\n3\n"
+              "waited 0\n262144\n"
+              "none\nlate\n0\n"
+              "137\n"
+              "none\nproc.ProcError(cmd: \"tool\", kind: proc.ProcKind.TimedOut)\n"
+              "true\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The UTF-16 command line and environment reach the program in UTF-8:
 // quotes, blanks, characters past the BMP, a trailing backslash, an empty
 // argument, and a variable looked up without regard to case.
