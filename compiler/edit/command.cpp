@@ -217,11 +217,19 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
     }
 
     bool written = !dry && !(if_clean && errors > 0);
+    // Each file is replaced whole or not at all; the first that can't be
+    // written stops the edit, and the command fails.
+    bool write_failed = false;
     if (written)
         for (auto i : changed) {
             auto w = fs::replace_text(work.paths[i], work.texts[i]);
-            if (!w) io::eprint("error: can't write " + work.paths[i] + ": " + kind_text(w.error().kind));
+            if (!w) {
+                io::eprint("error: can't write " + work.paths[i] + ": " + kind_text(w.error().kind));
+                write_failed = true;
+                break;
+            }
         }
+    if (write_failed) return 1;
     if (diff || dry) {
         std::string all;
         for (auto i : changed) {
