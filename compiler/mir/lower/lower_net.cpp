@@ -132,7 +132,7 @@ OptVal net_call(Lower& lw, const NetFn& f, const Ids& lead, const std::vector<as
     for (int64_t e : extra) vs.push_back(e);
     trace_effect(lw, f.rt, f.params, own, pos);
     if (f.fails) vs.push_back(trace_line(lw, pos));
-    int64_t id = rec_route(lw, f.rt, vs, f.ret, pos);
+    int64_t id = rec_net_route(lw, f.rt, vs, f.ret, pos);
     return Val{f.ret.is_unit() ? -1 : id, f.ret};
 }
 
