@@ -3,11 +3,15 @@
 #include "build/build_cache.hpp"
 #include "build/build_rules.hpp"
 #include "build/target.hpp"
+#include "build/toolchain_dirs.hpp"
 #include "help/help.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/cmd_build.hpp"
+#include "main/cmd_check.hpp"
 #include "main/driver.hpp"
+#include "report/report.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::main {
 
@@ -38,6 +42,24 @@ void instr_outputs_beside(const std::string& file, std::vector<std::pair<std::st
     for (const auto& [var, suffix] : {std::pair<const char*, const char*>{"ZYL_INSTRUMENT_OUT", ".hits"},
                                       {"ZYL_TRACE_OUT", ".trace"}})
         if (env::get(var).value_or("").empty()) env.emplace_back(var, base + suffix);
+}
+
+// The runtime confines files, variables, programs and the network, but a C
+// call steps outside all of them: under an allow list that does not name
+// `unsafe`, a program that makes one is refused before it is built, as
+// `zyl check --allow` refuses it. True when it was.
+bool refuse_unconfined(const std::string& file, const std::string& allow) {
+    for (const auto& piece : text::split(allow, ","))
+        if (text::trim(piece) == "unsafe") return false;
+    CheckScope scope{{"hw", "unsafe"}, false};
+    Found found = find_diags(file, build::std_dir(), {}, scope);
+    if (!found.loaded) return false;
+    std::vector<report::Diag> refused;
+    for (const auto& d : found.diags)
+        if (!d.warning && d.rule == rules::code(Rule::eff_cap_1)) refused.push_back(d);
+    if (refused.empty()) return false;
+    io::eprint(chop(report::report_next(found.loaded->program.files, found.loaded->texts, refused, false)));
+    return true;
 }
 
 [[noreturn]] void prepare_usage() {
@@ -124,6 +146,14 @@ RunLine read_run_args(const std::vector<std::string>& args) {
         }
     }
     if (i >= args.size()) return stop(run_usage());
+    // An empty ZYL_ALLOW turns the policy off, so a list that names nothing
+    // passes an item that grants nothing.
+    if (r.allow_given) {
+        bool names = false;
+        for (const auto& piece : text::split(r.allow, ","))
+            if (!text::trim(piece).empty()) names = true;
+        if (!names) r.allow = "none";
+    }
     r.file = args[i];
     r.args.assign(args.begin() + int64_t(i) + 1, args.end());
     return r;
@@ -135,6 +165,7 @@ int cli_run(const std::vector<std::string>& args) {
         io::eprint(r.error);
         return 2;
     }
+    if (r.allow_given && refuse_unconfined(r.file, r.allow)) return 2;
     std::string exe = cli_prepare_with(r.file, r.ms, r.mb, r.attach);
     std::vector<std::pair<std::string, std::string>> env;
     if (r.allow_given) env.emplace_back("ZYL_ALLOW", r.allow);

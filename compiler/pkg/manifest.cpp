@@ -119,7 +119,7 @@ int migrate_command(const std::string& dir) {
     std::vector<std::string> ls = text::lines(*text);
     int64_t at = version_line(*text);
     if (at >= 1 && size_t(at) <= ls.size()) ls[size_t(at - 1)] = "zyl " + lang_version();
-    auto w = fs::write_text(file, text::join(ls, "\n") + "\n");
+    auto w = fs::replace_text(file, text::join(ls, "\n") + "\n");
     if (!w) return io_failure(w.error());
     io::print("migrated " + version + " to " + lang_version());
     return 0;

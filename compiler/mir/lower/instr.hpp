@@ -59,5 +59,8 @@ void trace_entry_requires(Lower& lw, const ast::FnDecl& f);
 // Record and replay (lower_record.cpp): the call of a runtime entry, through
 // its recording wrapper when the `record` mode asks.
 int64_t rec_route(Lower& lw, const std::string& rtname, const Ids& args, const Ty& ret, const ast::Pos& pos);
+// The same for a call of the network module or its handles: every one is
+// announced, then made through its wrapper, or guarded when it has none.
+int64_t rec_net_route(Lower& lw, const std::string& rtname, const Ids& args, const Ty& ret, const ast::Pos& pos);
 
 }  // namespace zyl::mir

@@ -54,6 +54,8 @@ std::optional<NetFn> net_method(const std::string& key) {
     if (key == "net.Server.addr") return net_entry("rt.net_addr", {}, S, false);
     if (key == "net.Server.close") return net_entry("rt.net_close", {}, U, false);
     if (key == "net.Server.shutdown") return net_entry("rt.serve_shutdown", {}, U, false);
+    if (key == "net.Server.set_body_limit") return net_entry("rt.serve_set_body_limit", {I}, U, true);
+    if (key == "net.Server.set_timeout") return net_entry("rt.serve_set_timeout", {I}, U, true);
     if (key == "net.Request.stop") return net_entry("rt.serve_shutdown", {}, U, false);
     if (key == "net.Exchange.respond") return net_entry("rt.serve_respond", {rec("net.Response")}, U, true);
     if (key == "net.Exchange.respond_bytes")
@@ -91,7 +93,10 @@ OptVal lower_net_module(Lower& lw, const std::string& name, const ast::Pos& pos,
     Ids extra;
     if (name == "request" || name == "request_bytes" || name == "open") {
         Ids a = trap_texts(lw, rules::code(Rule::std_net_6), pos), b = trap_texts(lw, rules::code(Rule::std_net_19), pos);
-        extra = {a[0], b[0], a[1]};
+        Ids h = trap_texts(lw, rules::code(Rule::std_net_20), pos);
+        extra = {a[0], b[0], a[1], h[0]};
+    } else if (name == "post" || name == "post_bytes") {
+        extra = trap_texts(lw, rules::code(Rule::std_net_20), pos);
     }
     return net_call(lw, *f, {}, args, pos, extra);
 }
@@ -101,7 +106,12 @@ OptVal lower_net_method(Lower& lw, const std::string& key, const OptVal& recv, c
     auto f = net_method(key);
     if (!f || !recv) return lw.unsupported(pos, "calling `" + key + "`");
     int64_t h = load(lw, recv->id, net_handle_word(key), Ty::Int());
-    return net_call(lw, *f, {h}, args, pos, {});
+    // The headers of an answer are the program's own: one that can't be
+    // sent traps at the call.
+    Ids extra;
+    if (key == "net.Exchange.respond" || key == "net.Exchange.respond_bytes")
+        extra = trap_texts(lw, rules::code(Rule::std_net_20), pos);
+    return net_call(lw, *f, {h}, args, pos, extra);
 }
 
 OptVal net_call(Lower& lw, const NetFn& f, const Ids& lead, const std::vector<ast::Arg>& args, const ast::Pos& pos,
@@ -122,7 +132,7 @@ OptVal net_call(Lower& lw, const NetFn& f, const Ids& lead, const std::vector<as
     for (int64_t e : extra) vs.push_back(e);
     trace_effect(lw, f.rt, f.params, own, pos);
     if (f.fails) vs.push_back(trace_line(lw, pos));
-    int64_t id = rec_route(lw, f.rt, vs, f.ret, pos);
+    int64_t id = rec_net_route(lw, f.rt, vs, f.ret, pos);
     return Val{f.ret.is_unit() ? -1 : id, f.ret};
 }
 

@@ -28,15 +28,38 @@ const OrderedSet& REC_WRAPPED() {
     return t;
 }
 
+const OrderedSet& NET_WRAPPED() {
+    static const OrderedSet t{
+        "net_listen",  "net_connect",       "net_connect_tls", "net_get",       "net_post",
+        "net_request", "net_open",          "net_get_bytes",   "net_post_bytes", "net_request_bytes",
+        "net_read",    "net_read_bytes",    "net_write",       "net_read_line", "net_set_timeout",
+        "net_peer",    "net_close",         "net_addr",        "net_accept",    "serve_accept",
+        "serve_shutdown", "serve_respond",  "serve_respond_bytes", "open_read", "open_close"};
+    return t;
+}
+
+void announce_site(Lower& lw, const ast::Pos& pos) {
+    lw.call("rt.rec_at", {lw.str_value(lw.path), lw.konst(pos.line, Ty::Int()), lw.konst(pos.col, Ty::Int())},
+            Ty::Unit());
+}
+
 }  // namespace
+
+int64_t rec_net_route(Lower& lw, const std::string& rtname, const Ids& args, const Ty& ret, const ast::Pos& pos) {
+    if (!lw.instr.rec || lw.in_rt) return lw.call(rtname, args, ret);
+    std::string name = text::starts_with(rtname, "rt.") ? rtname.substr(3) : rtname;
+    announce_site(lw, pos);
+    if (NET_WRAPPED().has(name) && lw.sigs.has("rt.rec_" + name)) return lw.call("rt.rec_" + name, args, ret);
+    lw.call("rt.rec_guard", {lw.str_value("net." + name)}, Ty::Unit());
+    return lw.call(rtname, args, ret);
+}
 
 int64_t rec_route(Lower& lw, const std::string& rtname, const Ids& args, const Ty& ret, const ast::Pos& pos) {
     std::string name = text::starts_with(rtname, "rt.") ? rtname.substr(3) : rtname;
     auto parts = text::split(name, "_");
     if (!lw.instr.rec || lw.in_rt || !CAPTURED_MODULES().has(parts[0]) || name == "io_exit")
         return lw.call(rtname, args, ret);
-    lw.call("rt.rec_at", {lw.str_value(lw.path), lw.konst(pos.line, Ty::Int()), lw.konst(pos.col, Ty::Int())},
-            Ty::Unit());
+    announce_site(lw, pos);
     // A wrapper the runtime does not carry yet is guarded like an entry
     // without one: replay still checks that the call is the recorded one.
     if (REC_WRAPPED().has(name) && lw.sigs.has("rt.rec_" + name)) return lw.call("rt.rec_" + name, args, ret);

@@ -500,6 +500,8 @@ TEST(RunArgs, CommandLine) {
         {{"a.zyl", "x", "--timeout", "5"}, "", "0", "0", "", {"x", "--timeout", "5"}},
         {{"--timeout", "300", "--max-memory", "64", "a.zyl"}, "", "300", "64"},
         {{"--allow", "fs=.", "--allow", "env=HOME", "a.zyl"}, "", "0", "0", "fs=.,env=HOME"},
+        {{"--allow", "", "a.zyl"}, "", "0", "0", "none"},
+        {{"--allow", " , ", "--allow", "", "a.zyl"}, "", "0", "0", "none"},
         {{"--no-attach", "a.zyl", "--no-attach"}, "", "0", "0", "", {"--no-attach"}},
         {{}, usage},
         {{"--no-attach"}, usage},

@@ -1,5 +1,9 @@
 // The manifest's words and its language version line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +59,39 @@ TEST(Manifest, DirectoryVersion) {
     std::ofstream(dir + "/zyl.pkg") << "package app\nzyl nine\n";
     EXPECT_EQ(pkg::manifest_version(dir), "0.2");
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A migration whose write fails past a file-size limit leaves the manifest
+// as it was, whether the limit's signal kills the writer or is ignored.
+TEST(Manifest, AFailedMigrationLeavesTheManifestWhole) {
+    for (bool killed : {true, false}) {
+        char tmpl[] = "/tmp/zyl-migrate-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        ASSERT_NE(made, nullptr);
+        std::string dir = made;
+        std::string before = "package app\nzyl 0.1\n";
+        while (before.size() < 8113) before += "# note " + std::to_string(before.size()) + "\n";
+        { std::ofstream(dir + "/zyl.pkg") << before; }
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            rlimit lim{2048, 2048};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            ::_exit(pkg::migrate_command(dir) == 0 ? 0 : 3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        std::ifstream in(dir + "/zyl.pkg");
+        std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(after, before) << (killed ? "killed" : "refused");
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace

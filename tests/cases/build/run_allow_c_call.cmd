@@ -1,0 +1,1 @@
+run --allow env allow/c_getenv.zyl

@@ -1,0 +1,1 @@
+run --allow "" allow/env_read.zyl

@@ -1,0 +1,1 @@
+run --allow unsafe allow/c_getenv.zyl
