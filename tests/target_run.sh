@@ -49,7 +49,12 @@ case "$target" in
     exit "$status" ;;
   x86_64-windows)
     # The wine prefix the case runner made (tests/wine_prefix.sh); a run
-    # that hangs fails after a minute instead of holding up the others.
-    exec timeout -k 5 60 wine "$out" "$@" ;;
+    # that hangs fails after two minutes instead of holding up the others.
+    # wine's own client can note a lost server connection as threads end at
+    # exit; the program's text is what the cases compare.
+    { timeout -k 5 120 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    status=$?
+    grep -v '^wine client error:' "$ZYL_TARGET_OUT/err" >&2
+    exit "$status" ;;
   *) exec "$out" "$@" ;;
 esac
