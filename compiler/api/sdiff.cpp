@@ -132,7 +132,7 @@ static SdBody sd_body(const ast::Program& prog,
 static void sd_flatten(const ast::Program& prog, const Item& item, std::vector<SdDecl>& out, int depth) {
     if (depth > SD_DEPTH) throw std::runtime_error("internal error: declarations nested too deeply for `zyl diff`");
     bool pub = item.line >= PRELUDE_BASE || std::binary_search(prog.public_.begin(), prog.public_.end(), item.line);
-    SdDecl d{item.id, item.line, item.kind, {{"signature", item.signature}, {"pub", pub ? "true" : "false"}}, {}};
+    SdDecl d{item.id, item.line, item.kind, {{"signature", item.signature}, {"pub", pub ? "true" : "false"}}, {}, {}};
     for (const auto& e : item.extra)
         if (std::find(SD_KEYS().begin(), SD_KEYS().end(), e.key) != SD_KEYS().end())
             d.keys.emplace_back(e.key, write_json(e.val, false, 0));
