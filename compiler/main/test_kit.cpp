@@ -247,7 +247,7 @@ std::pair<int64_t, int64_t> local_pos(const Kit& k, ast::Pos p) {
 std::optional<Kit> open_kit(const std::string& given) {
     auto loaded = load_checked(given, build::std_dir(), false);
     if (!loaded) return std::nullopt;
-    Kit k{std::move(*loaded), given, checktests::test_file(given)};
+    Kit k{std::move(*loaded), given, checktests::test_file(given), -1, {}, {}};
     if (k.root.empty()) return k;
     const ast::Program& prog = k.loaded.program;
     k.ri = checktests::root_index(prog, k.loaded.texts, k.root);

@@ -86,7 +86,9 @@ TEST(Manifest, AFailedMigrationLeavesTheManifestWhole) {
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        if (!killed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        }
         std::ifstream in(dir + "/zyl.pkg");
         std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(after, before) << (killed ? "killed" : "refused");
