@@ -293,6 +293,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"CreateProcessW", "KERNEL32.dll"},
         {"GetExitCodeProcess", "KERNEL32.dll"},
         {"PeekNamedPipe", "KERNEL32.dll"},
+        {"SetNamedPipeHandleState", "KERNEL32.dll"},
         {"SearchPathW", "KERNEL32.dll"},
         {"SetHandleInformation", "KERNEL32.dll"},
         {"TerminateProcess", "KERNEL32.dll"},

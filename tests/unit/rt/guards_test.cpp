@@ -139,7 +139,6 @@ const std::vector<Row>& UNGUARDED() {
         {"dns_resolve", Why::Runtime, "the system's name lookup files"},
         {"net_open_socket_ms", Why::Runtime, "the system's name lookup files"},
         {"net_open_socket", Why::Runtime, "the system's name lookup files"},
-        {"net_listen", Why::Runtime, "the system's name lookup files"},
     };
     return t;
 }
