@@ -13,7 +13,7 @@
 namespace zyl::build {
 
 const std::vector<std::string>& DEFAULT_C_LIBS() {
-    static const std::vector<std::string> t{"libc.so.6"};
+    static const std::vector<std::string> t{std::string("libc.so.") + "6"};
     return t;
 }
 
