@@ -234,8 +234,8 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
         if (next < found.size() && found[next].col == k + 1) {
             filled += "{" + args.texts[next];
             ++next;
-            // Other languages' debug spec (`{:?}`, `{:#?}`): a value prints
-            // as it is, and the spec would be refused next.
+            // Other languages' debug format (`{:?}`, `{:#?}`): a value prints
+            // as it is, and that format would be refused next.
             for (std::u32string dbg : {U":?}", U":#?}"}) {
                 bool match = k + 1 + int64_t(dbg.size()) <= close + 1;
                 for (size_t j = 0; match && j < dbg.size(); ++j) match = line[size_t(k + 1) + j] == dbg[j];
