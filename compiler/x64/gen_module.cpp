@@ -28,6 +28,7 @@ const std::vector<std::string>& KERNEL_NAMES() {
         "rt.vec_scal",  "rt.vec_axpy32", "rt.vec_zip32",    "rt.vec_widen",    "rt.vec_narrow",
         "rt.vec_scal32", "rt.vec_sum16", "rt.vec_sum16_32", "rt.vec_exp",      "rt.fill",
         "rt.aes_hw_ok", "rt.aes_hw_blocks", "rt.aes_hw_ghash", "rt.ffi_ccall", "rt.ffi_ccall_win",
+        "rt.sha_hw_ok", "rt.sha_hw_blocks", "rt.chacha_hw_blocks",
     };
     return t;
 }

@@ -70,7 +70,8 @@ const Emitter EMITTERS[] = {
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.ffi_ccall", kernel_ffi_ccall},
-    {"rt.ffi_ccall_win", kernel_ffi_ccall_win},
+    {"rt.ffi_ccall_win", kernel_ffi_ccall_win}, {"rt.sha_hw_ok", kernel_sha_ok},
+    {"rt.sha_hw_blocks", kernel_sha_blocks}, {"rt.chacha_hw_blocks", kernel_chacha_blocks},
 };
 
 const Emitter* emitter(const std::string& name) {

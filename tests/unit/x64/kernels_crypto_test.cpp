@@ -1,0 +1,141 @@
+// The SHA-256 kernel against the host's own SHA-256 (messages padded here,
+// every block through the kernel, the digest compared) and the ChaCha20
+// kernel against RFC 8439's block and a plain C twin of the block function.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "codegen/image.hpp"
+#include "host/sys.hpp"
+#include "mir/opt/switches.hpp"
+#include "x64/gen.hpp"
+
+using namespace zyl;
+
+namespace {
+
+struct Code {
+    void* mem = nullptr;
+    size_t size = 0;
+    explicit Code(const std::string& name) {
+        codegen::Image img;
+        auto r = x64::gen_kernel(img, name, mir::OptSwitches{});
+        EXPECT_TRUE(r.ok()) << name;
+        int64_t at = img.funcs.get_or(name, 0);
+        size = img.code.size() - size_t(at) + 4096;
+        mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::memcpy(mem, img.code.data() + at, img.code.size() - size_t(at));
+        mprotect(mem, size, PROT_READ | PROT_EXEC);
+    }
+    ~Code() { munmap(mem, size); }
+};
+
+using Ok = int64_t();
+using Blocks = void(uint32_t*, const uint8_t*, int64_t, const uint32_t*);
+using Chacha = void(uint32_t*, const uint8_t*, uint8_t*, int64_t);
+
+const uint32_t K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+std::string digest(Blocks* f, const std::string& msg) {
+    std::string m = msg;
+    m += char(0x80);
+    while (m.size() % 64 != 56) m += char(0);
+    uint64_t bits = uint64_t(msg.size()) * 8;
+    for (int i = 7; i >= 0; i--) m += char((bits >> (8 * i)) & 0xFF);
+    uint32_t st[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    f(st, reinterpret_cast<const uint8_t*>(m.data()), int64_t(m.size() / 64), K);
+    std::string hex;
+    const char* digits = "0123456789abcdef";
+    for (uint32_t w : st)
+        for (int i = 28; i >= 0; i -= 4) hex += digits[(w >> i) & 15];
+    return hex;
+}
+
+TEST(ShaKernels, BlocksMatchTheHostDigest) {
+    Code ok("rt.sha_hw_ok");
+    if (reinterpret_cast<Ok*>(ok.mem)() == 0) GTEST_SKIP() << "no SHA extensions here";
+    Code blocks("rt.sha_hw_blocks");
+    auto* f = reinterpret_cast<Blocks*>(blocks.mem);
+    EXPECT_EQ(digest(f, "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    uint64_t s = 99;
+    for (size_t n : {0, 55, 56, 64, 119, 1000, 4096}) {
+        std::string m(n, '\0');
+        for (char& c : m) {
+            s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+            c = char(s >> 56);
+        }
+        EXPECT_EQ(digest(f, m), hash::sha256(m)) << n;
+    }
+    uint32_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    f(st, nullptr, 0, K);
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(st[i], i + 1) << "a count of 0 leaves the state";
+}
+
+// One key-stream block of the state, as RFC 8439 writes it.
+void chacha_block(const uint32_t* in, uint8_t* out) {
+    uint32_t x[16];
+    std::memcpy(x, in, 64);
+    auto rotl = [](uint32_t v, int n) { return (v << n) | (v >> (32 - n)); };
+    auto qr = [&](int a, int b, int c, int d) {
+        x[a] += x[b], x[d] = rotl(x[d] ^ x[a], 16);
+        x[c] += x[d], x[b] = rotl(x[b] ^ x[c], 12);
+        x[a] += x[b], x[d] = rotl(x[d] ^ x[a], 8);
+        x[c] += x[d], x[b] = rotl(x[b] ^ x[c], 7);
+    };
+    for (int r = 0; r < 10; r++) {
+        qr(0, 4, 8, 12), qr(1, 5, 9, 13), qr(2, 6, 10, 14), qr(3, 7, 11, 15);
+        qr(0, 5, 10, 15), qr(1, 6, 11, 12), qr(2, 7, 8, 13), qr(3, 4, 9, 14);
+    }
+    for (int i = 0; i < 16; i++) x[i] += in[i];
+    std::memcpy(out, x, 64);
+}
+
+TEST(ChachaKernel, BlocksMatchTheRfcAndThePlainBlockFunction) {
+    Code code("rt.chacha_hw_blocks");
+    auto* f = reinterpret_cast<Chacha*>(code.mem);
+    uint32_t st[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+    for (int i = 0; i < 8; i++) st[4 + i] = uint32_t(4 * i) | uint32_t(4 * i + 1) << 8 | uint32_t(4 * i + 2) << 16 |
+                                            uint32_t(4 * i + 3) << 24;
+    st[12] = 1, st[13] = 0x09000000, st[14] = 0x4a000000, st[15] = 0;
+    std::vector<uint8_t> zero(64, 0), out(64);
+    f(st, zero.data(), out.data(), 1);
+    const uint8_t want[16] = {0x10, 0xf1, 0xe7, 0xe4, 0xd1, 0x3b, 0x59, 0x15,
+                              0x50, 0x0f, 0xdd, 0x1f, 0xa3, 0x20, 0x71, 0xc4};
+    EXPECT_EQ(std::memcmp(out.data(), want, 16), 0) << "RFC 8439, 2.3.2";
+    EXPECT_EQ(st[12], 2u);
+    // Several blocks over data, the counter wrapping past 2^32 - 1.
+    uint64_t s = 7;
+    std::vector<uint8_t> in(5 * 64), got(5 * 64, 0xEE), want5(5 * 64);
+    for (auto& b : in) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        b = uint8_t(s >> 56);
+    }
+    st[12] = 0xFFFFFFFE;
+    uint32_t ref[16];
+    std::memcpy(ref, st, 64);
+    for (int k = 0; k < 5; k++) {
+        uint8_t ks[64];
+        chacha_block(ref, ks);
+        for (int i = 0; i < 64; i++) want5[size_t(64 * k + i)] = uint8_t(in[size_t(64 * k + i)] ^ ks[i]);
+        ref[12]++;
+    }
+    f(st, in.data(), got.data(), 5);
+    EXPECT_EQ(got, want5);
+    EXPECT_EQ(st[12], 3u);
+    std::vector<uint8_t> untouched(64, 0xAB);
+    f(st, in.data(), untouched.data(), 0);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(64, 0xAB)) << "a count of 0 writes nothing";
+    EXPECT_EQ(st[12], 3u);
+}
+
+}  // namespace
