@@ -30,40 +30,42 @@ head -c 1048576 /dev/zero >"$tmp/zeros.bin"
 python3 -c "import random,sys; random.seed(7); sys.stdout.buffer.write(random.randbytes(1048576))" >"$tmp/random.bin"
 
 # ---- compression ----
-cat >"$tmp/gz.zyl" <<'EOF'
-# For each input: its gzip size and the best time of one gzip in ms (of
-# reps runs, three rounds), after checking the round trip.
+cat >"$tmp/gz.zyl" <<EOF
+# For each input: its gzip size and the best of three times of 20 runs in
+# ms, after checking the round trips.
 fn main() ! compress.CompressError
-    dir := env.args()[1]
     for name in ["text", "zeros", "random"]
-        data := fs.read_bytes("{dir}/{name}.bin") else e
+        data := fs.read_bytes("$tmp/{name}.bin") else e
             print("{name}: can't read")
             return
         g := compress.gzip(data)
         if compress.gunzip(g)? != data
             print("{name}: no round trip")
             return
-        fs.write_bytes("{dir}/{name}.zyl.gz", g) else e
+        fs.write_bytes("$tmp/{name}.zyl.gz", g) else e
             print("{name}: can't write")
             return
-        fs.write_bytes("{dir}/{name}.zyl.raw", compress.deflate(data)) else e
+        fs.write_bytes("$tmp/{name}.zyl.raw", compress.deflate(data)) else e
             print("{name}: can't write")
             return
-        zg := fs.read_bytes("{dir}/{name}.zlib.gz") else e
+        zg := fs.read_bytes("$tmp/{name}.zlib.gz") else e
             print("{name}: no zlib output")
             return
         if compress.gunzip(zg)? != data
             print("{name}: zlib's gzip doesn't come back")
             return
-        reps := 20
-        mut best := 1.0e18
-        for round in 0..3
+        mut best := 0
+        mut round := 0
+        while round < 3
             t0 := time.now_ms()
-            for k in 0..reps
+            mut k := 0
+            while k < 20
                 _ := compress.gzip(data)
-            ms := (time.now_ms() - t0).to_float() / reps.to_float()
-            if ms < best
+                k += 1
+            ms := time.now_ms() - t0
+            if round == 0 or ms < best
                 best = ms
+            round += 1
         print("{name} {g.len()} {best}")
 EOF
 cat >"$tmp/zl.py" <<'EOF'
@@ -93,7 +95,7 @@ for name in ["text", "zeros", "random"]:
 EOF
 python3 "$tmp/zl.py" "$tmp" >"$tmp/zl.txt"
 "$EXE" build "$tmp/gz.zyl" -o "$tmp/gz" >/dev/null
-"$tmp/gz" "$tmp" >"$tmp/zy.txt"
+"$tmp/gz" >"$tmp/zy.txt"
 if grep -q ":" "$tmp/zy.txt"; then cat "$tmp/zy.txt"; exit 1; fi
 python3 "$tmp/check.py" "$tmp"
 for name in text zeros random; do
@@ -119,8 +121,8 @@ for name in text zeros random; do
   gsize=$(gzip -6 -c "$tmp/$name.bin" | wc -c)
   gns=$(( $(gzip_ms "$tmp/$name.bin") - empty ))
   printf '%-24s %10s %10s %10s %10s %10s\n' "$name ($(wc -c <"$tmp/$name.bin") B)" "$zsize" \
-    "$(ratio "$zsize" "$gsize")" "$(ratio "$zsize" "$lsize")" "$(ratio "$zms" "$(ratio "$gns" 1000000)")" \
-    "$(ratio "$zms" "$lms")"
+    "$(ratio "$zsize" "$gsize")" "$(ratio "$zsize" "$lsize")" "$(ratio "$(ratio "$zms" 20)" "$(ratio "$gns" 1000000)")" \
+    "$(ratio "$(ratio "$zms" 20)" "$lms")"
 done
 grow=$(grep "^random " "$tmp/zy.txt" | awk '{printf "%.4f", ($2 / 1048576 - 1) * 100}')
 echo "random data grows ${grow}%"
@@ -129,7 +131,9 @@ echo "random data grows ${grow}%"
 cat >"$tmp/dg.zyl" <<'EOF'
 fn main()
     s := "a".repeat(104857600)
-    for k in 0..3
+    mut k := 0
+    while k < 3
+        k += 1
         t0 := time.now_ms()
         h := hash.sha256(s)
         t1 := time.now_ms()
@@ -190,7 +194,8 @@ fn main()
     zero := rt.alloc(48, 11)
     mut ga := 0
     mut cp := 0
-    for k in 0..3
+    mut k := 0
+    while k < 3
         t0 := rt.clock_ns()
         rt.gcm_seal(key, zero, buf, 0, buf, n, buf)
         t1 := rt.clock_ns()
@@ -200,6 +205,7 @@ fn main()
             ga = t1 - t0
         if k == 0 or t2 - t1 < cp
             cp = t2 - t1
+        k += 1
     print("{ga / 1000000} {cp / 1000000}")
 EOF
   "$ROOT/.native/build/tests/bench_rtbuild" "$tmp/seal.zyl" "$tmp/seal"
