@@ -1,6 +1,6 @@
 #pragma once
-// A small program lowered with the whole runtime, built for x86-64 Linux in
-// its own temporary folder and run from there. The program may call runtime
+// A small program lowered with the whole runtime, built for x86-64 Linux
+// (or another target) in its own temporary folder and run from there. The program may call runtime
 // entries through the runtime's module name (`use rt`), which only a test
 // can do: the loader refuses it in user programs.
 #include <gtest/gtest.h>
@@ -25,11 +25,11 @@ inline const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/na
 
 class Built {
 public:
-    explicit Built(const std::string& program) {
+    explicit Built(const std::string& program, const std::string& target = build::TARGET_X64_LINUX) {
         char tmpl[] = "/tmp/zyl-rtbuilt-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
-        exe_ = dir_ + "/main";
-        why_ = build(program);
+        exe_ = dir_ + (build::is_windows_target(target) ? "/main.exe" : "/main");
+        why_ = build(program, target);
     }
     ~Built() { std::filesystem::remove_all(dir_); }
     Built(const Built&) = delete;
@@ -50,7 +50,7 @@ public:
 
 private:
     // Empty when the program was built.
-    std::string build(const std::string& program) const {
+    std::string build(const std::string& program, const std::string& target) const {
         std::string src = dir_ + "/main.zyl";
         if (!fs::write_text(src, program).ok()) return "can't write " + src;
         auto rt = build::runtime(RT_DIR, src);
@@ -61,7 +61,7 @@ private:
             const auto& p = m.error().items.front();
             return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
         }
-        std::string bytes = build::executable_bytes(*m, src, build::TARGET_X64_LINUX);
+        std::string bytes = build::executable_bytes(*m, src, target);
         if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
         return "";
     }

@@ -256,6 +256,74 @@ TEST_F(Wine, CCallsAndCallbacks) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Structs through the Windows x64 convention: one of 1, 2, 4 or 8 bytes
+// rides in an integer register or stack slot, floats inside it too; any
+// other size (3, 12, 24) goes as the address of a copy that C may change;
+// a float beside them takes the vector register of its position; a result
+// of 8 bytes comes back in rax, a larger one through memory whose address
+// is the first argument.
+TEST_F(Wine, CStructArguments) {
+    write(dir + "/slib.c",
+          "#include <stdint.h>\n"
+          "struct P2 { int32_t a, b; };\n"
+          "struct F2 { float x, y; };\n"
+          "struct Odd { int8_t a, b, c; };\n"
+          "struct Tri { int32_t a, b, c; };\n"
+          "struct Big { int64_t x, y, z; };\n"
+          "struct B1 { uint8_t v; };\n"
+          "__declspec(dllexport) double mixed(struct P2 p, double d, struct Big big, struct F2 f, struct Odd o,\n"
+          "                                   struct B1 one, struct Tri t) {\n"
+          "    double r = p.a + 10.0 * p.b + 100 * d + 1000.0 * (big.x + big.y + big.z) + f.x + f.y;\n"
+          "    big.x = 0;\n"
+          "    return r + 1e6 * (o.a + o.b + o.c) + 1e7 * one.v + 1e8 * (t.a + t.b + t.c);\n"
+          "}\n"
+          "__declspec(dllexport) int64_t bump(struct Big b) { b.x += 5; return b.x + b.y + b.z; }\n"
+          "__declspec(dllexport) struct P2 make_p2(int32_t a, int32_t b) { struct P2 p = {a * 2, b * 3}; return p; }\n"
+          "__declspec(dllexport) struct F2 swap_f2(struct F2 f) { struct F2 g = {f.y, f.x}; return g; }\n"
+          "__declspec(dllexport) struct Big make_big(int64_t a, struct F2 f, double d) {\n"
+          "    struct Big b = {a, (int64_t)(f.x * f.y), (int64_t)d}; return b;\n"
+          "}\n"
+          "__declspec(dllexport) struct Tri make_tri(struct Odd o) { struct Tri t = {o.a, o.b, o.c}; return t; }\n");
+    ASSERT_EQ(shell("x86_64-w64-mingw32-gcc -shared -O2 -o " + quote(dir + "/slib.dll") + " " + quote(dir + "/slib.c")),
+              0);
+    write(dir + "/structs.zyl",
+          "struct P2\n    a i32\n    b i32\n\n"
+          "struct F2\n    x f32\n    y f32\n\n"
+          "struct Odd\n    a i8\n    b i8\n    c i8\n\n"
+          "struct Tri\n    a i32\n    b i32\n    c i32\n\n"
+          "struct Big\n    x int\n    y int\n    z int\n\n"
+          "struct B1\n    v u8\n\n"
+          "extern c \"slib\" fn mixed(p P2, d float, big Big, f F2, o Odd, one B1, t Tri) float\n"
+          "extern c \"slib\" fn bump(b Big) int\n"
+          "extern c \"slib\" fn make_p2(a i32, b i32) P2\n"
+          "extern c \"slib\" fn swap_f2(f F2) F2\n"
+          "extern c \"slib\" fn make_big(a int, f F2, d float) Big\n"
+          "extern c \"slib\" fn make_tri(o Odd) Tri\n"
+          "\n"
+          "fn main()\n"
+          "    unsafe\n"
+          "        big := Big(x: 1, y: 2, z: 3)\n"
+          "        f := F2(x: 0.25.to_f32(), y: 0.5.to_f32())\n"
+          "        o := Odd(a: 1.to_i8(), b: 2.to_i8(), c: 3.to_i8())\n"
+          "        t := Tri(a: 1.to_i32(), b: 1.to_i32(), c: 2.to_i32())\n"
+          "        print(mixed(P2(a: 1.to_i32(), b: 2.to_i32()), 3.0, big, f, o, B1(v: 4.to_u8()), t))\n"
+          "        print(bump(big))\n"
+          "        print(big.x)\n"
+          "        p := make_p2(3.to_i32(), -4.to_i32())\n"
+          "        print(\"{p.a} {p.b}\")\n"
+          "        g := swap_f2(f)\n"
+          "        print(\"{g.x} {g.y}\")\n"
+          "        b := make_big(7, F2(x: 2.0.to_f32(), y: 4.5.to_f32()), 9.75)\n"
+          "        print(\"{b.x} {b.y} {b.z}\")\n"
+          "        r := make_tri(Odd(a: -1.to_i8(), b: 5.to_i8(), c: 9.to_i8()))\n"
+          "        print(\"{r.a} {r.b} {r.c}\")\n");
+    ASSERT_EQ(build_windows(dir, "structs"), "");
+    Ran r = run_exe(dir + "/structs.exe");
+    EXPECT_EQ(r.out, "446006321.75\n11\n1\n6 -12\n0.5 0.25\n7 9 9\n-1 5 9\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // Files through kernel32: write, append, read, make directories, rename,
 // remove, and the error of a missing file.
 TEST_F(Wine, Files) {

@@ -1,0 +1,119 @@
+// The Windows socket layer under wine, below the `net` module: Winsock
+// codes as error numbers (one outside the table as -5), a poll that only
+// looks, a connect in progress and its wait, a refused one, the hosts file
+// of the Windows folder, and the completion-port poller reporting a
+// listener's token, then closed twice. Without wine the test skips.
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "built.hpp"
+
+using namespace zyl;
+
+namespace {
+
+using rt_test::Built;
+
+int shell(const std::string& cmd) {
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WineSockets : public ::testing::Test {
+protected:
+    static inline std::string dir, skip;
+
+    static void SetUpTestSuite() {
+        if (shell("command -v wine >/dev/null 2>&1 && command -v x86_64-w64-mingw32-gcc >/dev/null 2>&1") != 0) {
+            skip = "wine or x86_64-w64-mingw32-gcc is not installed: Windows executables are not run";
+            return;
+        }
+        const char* t = getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-winsock-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) {
+            skip = "no scratch directory";
+            return;
+        }
+        dir = buf.data();
+        if (shell("bash " + std::string(ZYL_SOURCE_DIR) + "/tests/wine_prefix.sh '" + dir + "' >'" + dir +
+                  "/prefix.log' 2>&1") != 0)
+            skip = "no wine prefix: " + read_file(dir + "/prefix.log");
+    }
+
+    static void TearDownTestSuite() {
+        if (dir.empty()) return;
+        shell(env() + "wineserver -k >/dev/null 2>&1");
+        std::filesystem::remove_all(dir);
+    }
+
+    static std::string env() {
+        return "WINEPREFIX='" + dir + "/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
+
+    void SetUp() override {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+    }
+};
+
+TEST_F(WineSockets, SocketsHostsAndPoller) {
+    std::string hosts = dir + "/prefix/drive_c/windows/system32/drivers/etc/hosts";
+    std::filesystem::create_directories(std::filesystem::path(hosts).parent_path());
+    ASSERT_TRUE(fs::write_text(hosts, "127.0.0.1 localhost\r\n10.9.8.7 zyl-box\r\n").ok());
+    Built b(
+          "use rt\n"
+          "\n"
+          "fn main()\n"
+          "    for code in [0, 10004, 10035, 10036, 10047, 10048, 10053, 10054, 10058, 10060, 10061, 10065]\n"
+          "        print(rt.wsa_errno(code))\n"
+          "    print(rt.dns_resolve(\"zyl-box\") == rt.ipv4_parse(\"10.9.8.7\"))\n"
+          "    ip := rt.ipv4_parse(\"127.0.0.1\")\n"
+          "    l := rt.sock_open(1)\n"
+          "    print(rt.sock_listen(l, ip, 0))\n"
+          "    port := rt.sock_local_text(l).split(\":\")[1].to_int() else 0\n"
+          "    print(rt.sock_poll(l, 1, 0))\n"
+          "    print(rt.sock_accept(l))\n"
+          "    p := rt.poller_new()\n"
+          "    print(p != 0)\n"
+          "    print(rt.poller_add(p, l, 7, true))\n"
+          "    mut got := [99]\n"
+          "    print(rt.poller_wait(p, got, 0))\n"
+          "    c := rt.sock_open(1)\n"
+          "    r := rt.sock_connect(c, ip, port)\n"
+          "    print(r == 0 or r == -115)\n"
+          "    print(rt.sock_wait_connect(c, 5000))\n"
+          "    print(rt.sock_error_of(c))\n"
+          "    print(rt.poller_wait(p, got, 5000))\n"
+          "    print(got)\n"
+          "    a := rt.sock_accept(l)\n"
+          "    print(a > 0)\n"
+          "    print(rt.sock_peer_text(c) == rt.sock_local_text(l))\n"
+          "    print(rt.sock_peer_text(a) == rt.sock_local_text(c))\n"
+          "    rt.poller_close(p)\n"
+          "    rt.poller_close(p)\n"
+          "    print(rt.poller_wait(p, got, 0))\n"
+          "    rt.sock_close(a)\n"
+          "    rt.sock_close(c)\n"
+          "    rt.sock_close(l)\n"
+          "    d := rt.sock_open(1)\n"
+          "    rt.sock_connect(d, ip, port)\n"
+          "    print(rt.sock_wait_connect(d, 5000))\n"
+          "    print(rt.sock_error_of(d))\n",
+        "x86_64-windows");
+    ASSERT_EQ(b.why(), "");
+    int st = shell("cd '" + b.dir() + "' && " + env() + "timeout 60 wine main.exe </dev/null >out.txt 2>err.txt");
+    EXPECT_EQ(read_file(b.dir() + "/out.txt"),
+              "0\n-4\n-11\n-115\n-5\n-98\n-103\n-104\n-32\n-110\n-111\n-113\n"
+              "true\n0\n0\n-11\ntrue\n0\n0\ntrue\n1\n0\n1\n[99, 7]\ntrue\ntrue\ntrue\n-9\n1\n111\n");
+    EXPECT_EQ(read_file(b.dir() + "/err.txt"), "");
+    EXPECT_EQ(st, 0);
+}
+
+}  // namespace
