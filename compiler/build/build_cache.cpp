@@ -16,6 +16,7 @@
 #include "build/target.hpp"
 #include "build/toolchain_dirs.hpp"
 #include "cheader/search.hpp"
+#include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 
@@ -171,7 +172,10 @@ void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 // hashing megabytes on every cache hit would cost more than the rest of it.
 std::string compiler_digest(const std::string& exe) {
     std::error_code ec;
-    std::string real = std::filesystem::weakly_canonical(exe, ec).string();
+    // The running compiler's link names its file already resolved; the
+    // general walk would look at every folder of the path.
+    std::string real = exe == "/proc/self/exe" ? std::filesystem::read_symlink(exe, ec).string()
+                                               : std::filesystem::weakly_canonical(exe, ec).string();
     if (ec || real.empty()) real = exe;
     std::string memo = memo_path("compiler", real);
     if (auto seen = memo_read(memo)) return *seen;
@@ -332,14 +336,22 @@ std::string cache_entry(const Build& b) { return entry_of(b, false); }
 
 bool cache_valid(const std::string& entry, const std::string& target) {
     check_cache_dir(cache_dir());
-    if (!private_file(entry) || !private_file(files_of(entry))) return false;
+    // As private_file, with the size kept.
+    auto exe = fs::link_metadata(entry);
+    if (!exe || !exe->is_file || exe->owner != fs::user_id() || (exe->mode & 022) != 0 || exe->size == 0 ||
+        !private_file(files_of(entry)))
+        return false;
+    // Not recorded: the entry's list and the executable are not inputs.
+    fs::ReadRecord* record = fs::record_reads(nullptr);
     auto list = fs::read_text(files_of(entry));
-    auto exe = fs::read_bytes(entry);
-    if (!list || !exe) return false;
-    auto lines = text::split(*list, "\n");
     std::string magic = magic_of(target);
-    if (lines.size() < 2 || lines[0] != FILES_HEAD || lines[1] != "exe " + std::to_string(exe->size()) ||
-        exe->compare(0, magic.size(), magic) != 0)
+    // The size the list names and the first bytes tell a whole executable;
+    // the rest is never read, since a hit would pay for megabytes.
+    auto head = fs::read_head(entry, magic.size());
+    fs::record_reads(record);
+    if (!list || !head) return false;
+    auto lines = text::split(*list, "\n");
+    if (lines.size() < 2 || lines[0] != FILES_HEAD || lines[1] != "exe " + std::to_string(exe->size) || *head != magic)
         return false;
     for (size_t i = 2; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;

@@ -4,6 +4,7 @@
 
 #include "build/build_cache.hpp"
 #include "build/private_dirs.hpp"
+#include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 
@@ -25,10 +26,11 @@ int64_t now_ns() {
 
 std::string n(int64_t v) { return std::to_string(v); }
 
-// One input's line as it stands now, or none when it can't be looked at.
-// `newest` gets the latest time the line shows.
-std::optional<std::string> stamp_line(char kind, const std::string& p, int64_t& newest) {
-    auto md = fs::metadata(p);
+// One input's line as it stands now (its metadata `md`, none when it can't
+// be looked at), or none when it isn't what the kind says. `newest` gets the
+// latest time the line shows.
+std::optional<std::string> stamp_line(char kind, const std::string& p, const std::optional<fs::Metadata>& md,
+                                      int64_t& newest) {
     if (kind == 'a') return md ? std::nullopt : std::optional<std::string>("a " + p);
     if (!md || md->is_dir != (kind == 'd')) return std::nullopt;
     newest = std::max(newest, std::max(md->modified_ns, md->changed_ns));
@@ -62,7 +64,8 @@ std::optional<std::string> memo_read(const std::string& memo) {
     std::vector<std::string> lines = text::split(*t, "\n");
     if (lines.size() < 2 || lines[0] != MEMO_HEAD || !text::starts_with(lines[1], "digest ") || lines[1].size() != 71)
         return std::nullopt;
-    int64_t newest = 0;
+    std::vector<size_t> rows;
+    std::vector<std::string> paths;
     for (size_t i = 2; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (l.empty()) continue;
@@ -71,8 +74,14 @@ std::optional<std::string> memo_read(const std::string& memo) {
         size_t fields = l[0] == 'f' ? 6 : l[0] == 'd' ? 5 : 1, at = 0;
         for (size_t k = 0; k < fields && at != std::string::npos; ++k) at = l.find(' ', at + 1);
         if (at == std::string::npos) return std::nullopt;
-        auto now = stamp_line(l[0], l.substr(at + 1), newest);
-        if (!now || *now != l) return std::nullopt;
+        rows.push_back(i);
+        paths.push_back(l.substr(at + 1));
+    }
+    std::vector<std::optional<fs::Metadata>> now = fs::metadata_all(paths);
+    int64_t newest = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        auto line = stamp_line(lines[rows[k]][0], paths[k], now[k], newest);
+        if (!line || *line != lines[rows[k]]) return std::nullopt;
     }
     return lines[1].substr(7);
 }
@@ -84,7 +93,8 @@ void memo_write(const std::string& memo, const std::string& digest, const MemoIn
         for (const std::string& p : *paths) {
             // A path with a line end can't be told apart in the memo.
             if (text::contains(p, "\n")) return;
-            auto line = stamp_line(kind, p, newest);
+            auto md = fs::metadata(p);
+            auto line = stamp_line(kind, p, md ? std::optional<fs::Metadata>(*md) : std::nullopt, newest);
             if (!line) return;
             text += *line + "\n";
         }

@@ -119,6 +119,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
     std::vector<ast::SourceFile> files;
+    std::vector<std::pair<std::string, std::string>> read;
     int64_t base = 0;
     for (const std::string& name : runtime_files(*listing, threaded)) {
         std::string path = rt_dir + "/" + name;
@@ -128,13 +129,20 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
-        check_runtime_file(path, *t);
+        read.emplace_back(path, std::move(*t));
         files.push_back(ast::SourceFile{path, "rt", base});
         base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;
     }
     if (time_limit != "0") texts.push_back(LOOP_POLL_HOOK);
-    // Each file was checked alone; the joined parse's diagnostics say nothing new.
-    ast::Program prog = syntax::parse_tokens(syntax::lex(text::join(texts, "\n")).tokens).prog;
+    syntax::Lexed lexed = syntax::lex(text::join(texts, "\n"));
+    bool lex_clean = lexed.diags.empty();
+    syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
+    // A problem is reported in its own file, each file checked alone: a
+    // second parse of the whole runtime only when the joined one saw one.
+    // Past the files' checks the joined parse's diagnostics say nothing new.
+    if (!lex_clean || !parsed.diags.empty())
+        for (const auto& [path, t] : read) check_runtime_file(path, t);
+    ast::Program prog = std::move(parsed.prog);
     prog.files = std::move(files);
     return prog;
 }

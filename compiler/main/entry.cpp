@@ -5,9 +5,16 @@
 #include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "main/driver.hpp"
+#include "main/prepare_run.hpp"
 
 int main(int argc, char** argv) {
     zyl::env::set_args(argc, argv);
+    // A cached program starts at once. Whatever else happens comes back
+    // here, a failure too: the whole road reports it.
+    try {
+        zyl::main::run_when_cached(zyl::env::args());
+    } catch (...) {
+    }
     int status = zyl::stack::run_big([] {
         const auto& args = zyl::env::args();
         int status = zyl::main::guarded(args.empty() ? "" : args[0], [&] { return zyl::main::run_main(args); });

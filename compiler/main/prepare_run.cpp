@@ -1,5 +1,7 @@
 #include "main/prepare_run.hpp"
 
+#include <algorithm>
+
 #include "build/build_cache.hpp"
 #include "build/build_rules.hpp"
 #include "build/target.hpp"
@@ -157,6 +159,32 @@ RunLine read_run_args(const std::vector<std::string>& args) {
     r.file = args[i];
     r.args.assign(args.begin() + int64_t(i) + 1, args.end());
     return r;
+}
+
+void run_when_cached(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[0] != "run" || args[1] == "--help" || args[1] == "-h") return;
+    if (std::find(args.begin(), args.end(), "--budget") != args.end()) return;
+    // Without a toolchain named, the command goes to the launcher.
+    if (env::get("ZYL_ROOT").value_or("").empty() && env::get("ZYL_COMPILER").value_or("").empty()) return;
+    // Allow lists are checked before the build, and explanations and the
+    // instrumentation's files come from a build.
+    if (!env::get("ZYL_PERF_EXPLAIN").value_or("").empty() || !env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
+    RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!r.error.empty() || r.allow_given) return;
+    rebuild_when_stale(args);
+    build::Build b;
+    b.file = r.file;
+    b.target = build::host_target();
+    b.ms = r.ms;
+    b.mb = r.mb;
+    b.attach = r.attach;
+    std::string entry = build::cache_entry(b);
+    if (!build::cache_valid(entry, b.target)) return;
+    (void)build::cache_touch(entry);
+    build::show_cached_warnings(entry);
+    proc::ProcError e = proc::exec(entry, r.args, {});
+    io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't start " + entry + ": " + e.to_str());
+    io::exit(2);
 }
 
 int cli_run(const std::vector<std::string>& args) {

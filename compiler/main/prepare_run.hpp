@@ -28,5 +28,11 @@ RunLine read_run_args(const std::vector<std::string>& args);
 // Builds the program when the cache lacks it, then runs it in this
 // process's place. Returns (status 2) only when nothing ran.
 int cli_run(const std::vector<std::string>& args);
+// The road of a `run` whose program the cache holds, taken before anything
+// else starts (no big-stack thread, no generator runner): the key, the
+// entry's check, and the program in this process's place. Returns when the
+// command line is not a plain `run` or the cache can't serve it, and the
+// command then goes the whole way.
+void run_when_cached(const std::vector<std::string>& args);
 
 }  // namespace zyl::main

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "build/toolchain_dirs.hpp"
+#include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
@@ -62,13 +63,13 @@ bool sources_changed(const std::string& list) {
     if (lines.size() < 2 || lines[0] != SOURCES_HEAD) return true;
     auto start = stamp_ns(lines[1]);
     if (!start) return true;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        auto md = fs::metadata(lines[i]);
-        // The change time moves with every write and can't be set back; a
-        // folder's moves when a file in it is added, removed or renamed.
+    std::vector<std::string> paths;
+    for (size_t i = 2; i < lines.size(); ++i)
+        if (!lines[i].empty()) paths.push_back(lines[i]);
+    // The change time moves with every write and can't be set back; a
+    // folder's moves when a file in it is added, removed or renamed.
+    for (const auto& md : fs::metadata_all(paths))
         if (!md || std::max(md->modified_ns, md->changed_ns) >= *start) return true;
-    }
     return false;
 }
 

@@ -145,3 +145,12 @@ TEST(RuntimeSources, DirOf) {
     EXPECT_EQ(dir_of("app/main.zyl"), "app");
     EXPECT_EQ(dir_of("/a/b/main.zyl"), "/a/b");
 }
+
+TEST(RuntimeSources, ABrokenRuntimeFileIsNamedWithItsOwnLine) {
+    // The whole runtime is parsed once; a problem is still placed in the
+    // file that holds it, at its line there, not in the joined text.
+    Checkout co;
+    std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
+    co.tree.put("compiler/rt/native/str.zyl", "fn str_here() int\n    0\n\nfn broken(\n");
+    EXPECT_EXIT((void)runtime(co.rt, prog), ::testing::ExitedWithCode(1), "rt/native/str\\.zyl:[45]:[0-9]+: error\\[");
+}

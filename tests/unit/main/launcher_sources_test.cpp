@@ -83,3 +83,22 @@ TEST(LauncherSources, AWriteInTheSameStepAsTheStartCountsAndABadListIsStale) {
     for (const char* bad : {"", "zyl-sources 1\n", "zyl-sources 2\n1.5\n", "zyl-sources 1\nsoon\n", "zyl-sources 1\n-1.0\n"})
         EXPECT_TRUE(sources_changed(bad)) << bad;
 }
+
+TEST(LauncherSources, ALongListIsLookedAtToEveryEntry) {
+    // Long enough for the looks to be shared out between threads: a change
+    // at any place of the list is seen, wherever the shares split it.
+    Tree t;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 700; ++i) paths.push_back(t.put("src/f" + std::to_string(i) + ".cpp", "int f;\n"));
+    int64_t built = 0;
+    for (const std::string& p : paths) built = std::max(built, newest_ns(p));
+    past(t, built);
+    int64_t start = newest_ns(t.put("start", ""));
+    EXPECT_FALSE(sources_changed(list_of(start, paths)));
+    for (size_t i : {0, 1, 2, 3, 350, 698, 699}) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> one_gone = paths;
+        one_gone[i] = t.at("src/gone.cpp");
+        EXPECT_TRUE(sources_changed(list_of(start, one_gone)));
+    }
+}
