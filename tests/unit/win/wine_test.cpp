@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -555,8 +556,8 @@ TEST_F(Wine, Directories) {
 // Windows keeps a read-only attribute, not permission bits: a mode without
 // the owner's write bit sets it and reads back as 292, any other as 438; a
 // copy keeps it and a read-only file can still be removed. Modification
-// times, links, volumes, the recycle bin and a scan go through kernel32
-// and shell32.
+// times, volumes, the recycle bin and a scan go through kernel32 and
+// shell32. (wine 8 makes no links: its CreateSymbolicLinkW does nothing.)
 TEST_F(Wine, ModesTimesLinksAndVolumes) {
     fs::create_directories(dir + "/modes");
     fs::create_directories(dir + "/md");
@@ -582,19 +583,14 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
           "        print(\"{e.path}: {e.kind}\")\n"
           "    v := fs.volume(\".\")?\n"
           "    print(v.total >= v.free and v.free > 0 and fs.volume(\"md/t.txt\")?.total == v.total)\n"
-          "    fs.symlink(\"t.txt\", \"md/link\")?\n"
-          "    print(fs.read_link(\"md/link\")?)\n"
-          "    print(fs.read_text(\"md/link\")?)\n"
           "    _ := fs.read_link(\"md/t.txt\") else e\n"
           "        print(\"not a link: {e.kind}\")\n"
           "        \"\"\n"
           "    fs.make_dir(\"md/s/a\")?\n"
           "    fs.write_text(\"md/s/a/x\", \"xyz\")?\n"
-          "    fs.symlink(\"a\", \"md/s/link\")?\n"
+          "    fs.write_text(\"md/s/b\", \"\")?\n"
           "    for e in fs.scan(\"md/s\", true)?.entries\n"
           "        print(\"{e.path} {e.size} {e.alloc} dir {e.is_dir} link {e.is_link} {e.inode != 0}\")\n"
-          "    fs.remove(\"md/s/link\")?\n"
-          "    fs.remove(\"md/link\")?\n"
           "    fs.trash(\"md/t.txt\")?\n"
           "    print(fs.exists(\"md/t.txt\"))\n"
           "    fs.trash(\"md/t.txt\") else e\n"
@@ -602,13 +598,14 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
           "    fs.set_mode(\"md/s\", 4096)?\n");
     std::string exe = dir + "/modes.exe";
     ASSERT_EQ(build_windows(dir + "/modes", "modes"), "");
-    // The recycle bin of wine is the freedesktop trash under XDG_DATA_HOME.
+    // Should a wine build keep its recycle bin in the freedesktop trash, it
+    // is one of the test's own.
     Ran r = run_exe(dir + "/modes.exe", "", "XDG_DATA_HOME=" + quote(dir + "/modes/data") + " ");
     EXPECT_EQ(r.out,
               "438\n292\nx 292\nfalse\n1500000000123\n-1500\n-1\nnone: fs.IoKind.NotFound\ntrue\n"
-              "t.txt\ntt\nnot a link: fs.IoKind.Other\n"
+              "not a link: fs.IoKind.Other\n"
               "md/s/a 0 0 dir true link false true\n"
-              "md/s/link 0 0 dir false link true true\n"
+              "md/s/b 0 0 dir false link false true\n"
               "md/s/a/x 3 4096 dir false link false true\n"
               "false\nmd/t.txt: fs.IoKind.NotFound\n");
     EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n");
@@ -683,38 +680,56 @@ TEST_F(Wine, PolicyPathForms) {
     // folder that merely begins with its name.
     const std::string grant = "ZYL_ALLOW=" + quote("fs.read=" + back + "\\PDATA") + " ";
     EXPECT_EQ(run_exe(dir + "/pol.exe", "pdata/x", grant).out, "false\n");
-    EXPECT_EQ(run_exe(dir + "/pol.exe", quote(back + "\\pdata"), grant).out, "false\n");
+    EXPECT_EQ(run_exe(dir + "/pol.exe", quote(back + "\\pdata"), grant).out, "true\n");
     EXPECT_EQ(run_exe(dir + "/pol.exe", "PData", grant).out, "true\n");
     Ran other = run_exe(dir + "/pol.exe", "pdatabase", grant);
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(other.err.find("fs.read of `" + here + "/pdatabase`"), std::string::npos) << other.err;
 }
 
-// Console control events reach a signal channel, two between looks as one;
-// with no channel listening, Ctrl+C ends the program with status 130 after
-// writing what it printed, as SIGINT does elsewhere.
+// Console control events reach a signal channel, Ctrl+C and Ctrl+Break
+// between two looks as one INT; once no channel listens, Ctrl+C ends the
+// program with status 130 after writing what it printed, as SIGINT does
+// elsewhere. The events need a console: the runs get one from script(1).
 TEST_F(Wine, ConsoleSignals) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
     write(dir + "/sig.zyl",
           "extern c \"kernel32\" fn GenerateConsoleCtrlEvent(ev int, group int) int\n"
           "\n"
           "fn main()\n"
           "    ch := os.signals([\"INT\", \"TERM\"])\n"
           "    print(ch.try_recv())\n"
+          "    closing := env.args().len() > 0\n"
+          "    if closing\n"
+          "        ch.close()\n"
+          "        print(\"closed\")\n"
           "    unsafe\n"
           "        GenerateConsoleCtrlEvent(0, 0)\n"
           "        GenerateConsoleCtrlEvent(1, 0)\n"
-          "    print(ch.recv())\n"
-          "    print(ch.recv_for(50))\n"
-          "    ch.close()\n"
-          "    print(\"closed\")\n"
-          "    unsafe\n"
-          "        GenerateConsoleCtrlEvent(0, 0)\n"
-          "    time.sleep(5000)\n"
+          "    if not closing\n"
+          "        print(ch.recv_for(10000))\n"
+          "        print(ch.recv_for(50))\n"
+          "        return\n"
+          "    # The handler runs on a thread of its own: time for it to end the program.\n"
+          "    time.sleep_ms(10000)\n"
           "    print(\"not reached\")\n");
     ASSERT_EQ(build_windows(dir, "sig"), "");
-    Ran r = run_exe(dir + "/sig.exe");
-    EXPECT_EQ(r.out, "none\nINT\nnone\nclosed\n");
-    EXPECT_EQ(r.status, 130) << r.err;
+    auto on_console = [&](const std::string& args) {
+        Ran r;
+        std::string o = dir + "/sig.out";
+        r.status = shell("cd " + quote(dir) + " && " + env() + " script -qec " +
+                         quote("wine " + quote(dir + "/sig.exe") + " " + args) + " /dev/null </dev/null >" + quote(o));
+        // The console's cursor codes and carriage returns are no part of the text.
+        for (char c : std::regex_replace(read(o), std::regex("\x1b\\[\\?25[lh]"), ""))
+            if (c != '\r') r.out += c;
+        return r;
+    };
+    Ran heard = on_console("");
+    EXPECT_EQ(heard.out, "none\nINT\nnone\n");
+    EXPECT_EQ(heard.status, 0);
+    Ran ended = on_console("closed");
+    EXPECT_EQ(ended.out, "none\nclosed\n");
+    EXPECT_EQ(ended.status, 130);
 }
 
 }  // namespace
