@@ -602,7 +602,7 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
     // is one of the test's own.
     Ran r = run_exe(dir + "/modes.exe", "", "XDG_DATA_HOME=" + quote(dir + "/modes/data") + " ");
     EXPECT_EQ(r.out,
-              "438\n292\nx 292\nfalse\n1500000000123\n-1500\n-1\nnone: fs.IoKind.NotFound\ntrue\n"
+              "438\n292\nx 292\nfalse\n1500000000123\n-1500\n-1\nmd/none: fs.IoKind.NotFound\ntrue\n"
               "not a link: fs.IoKind.Other\n"
               "md/s/a 0 0 dir true link false true\n"
               "md/s/b 0 0 dir false link false true\n"
@@ -619,10 +619,10 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
 // with a grant that covers no file, so the denial shows the form.
 TEST_F(Wine, PolicyPathForms) {
     fs::create_directories(dir + "/PData");
-    write(dir + "/pol/pol.zyl",
+    write(dir + "/pol.zyl",
           "fn main()\n"
           "    print(fs.exists(env.args()[0]))\n");
-    ASSERT_EQ(build_windows(dir + "/pol", "pol"), "");
+    ASSERT_EQ(build_windows(dir, "pol"), "");
     std::string here = "z:";
     for (char c : dir) here += char(std::tolower((unsigned char)c));
     std::string back;
