@@ -101,6 +101,11 @@ run_case() {
   fi
   local part
   for part in out err; do
+    # A Windows program names a checked path in its canonical form: the
+    # drive, and the whole path in lower case.
+    case "${ZYL_CASE_TARGET:-}" in
+      *-windows) TMP="$TMPDIR" perl -pi -e 's/z:\Q$ENV{TMP}\E/\/tmp/gi' "$s/$part" ;;
+    esac
     if grep -qF "$TMPDIR" "$s/$part"; then
       TMP="$TMPDIR" perl -pi -e 's/\Q$ENV{TMP}\E/\/tmp/g' "$s/$part"
     fi

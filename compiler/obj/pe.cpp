@@ -63,6 +63,7 @@ std::string pe_dll_of(const std::string& f) {
     if (f == "SHFileOperationW") return "SHELL32.dll";
     if (f == "ProcessPrng") return "bcryptprimitives.dll";
     if (f == "NtCreateFile" || f == "NtDeviceIoControlFile") return "ntdll.dll";
+    if (f == "RtlWaitOnAddress" || f == "RtlWakeAddressSingle" || f == "RtlWakeAddressAll") return "ntdll.dll";
     return "KERNEL32.dll";
 }
 

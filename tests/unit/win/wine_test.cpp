@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -618,6 +619,185 @@ TEST_F(Wine, Directories) {
               "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
               "[\"not a directory\"]\n[\"missing\"]\n");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Windows keeps a read-only attribute, not permission bits: a mode without
+// the owner's write bit sets it and reads back as 292, any other as 438; a
+// copy keeps it and a read-only file can still be removed. Modification
+// times, volumes, the recycle bin and a scan go through kernel32 and
+// shell32. (wine 8 makes no links: its CreateSymbolicLinkW does nothing.)
+TEST_F(Wine, ModesTimesLinksAndVolumes) {
+    fs::create_directories(dir + "/modes");
+    fs::create_directories(dir + "/md");
+    write(dir + "/modes/modes.zyl",
+          "fn main() ! fs.IoError\n"
+          "    fs.write_text(\"md/f.txt\", \"x\")?\n"
+          "    fs.set_mode(\"md/f.txt\", 420)?\n"
+          "    print(fs.mode(\"md/f.txt\")?)\n"
+          "    fs.set_mode(\"md/f.txt\", 256)?\n"
+          "    print(fs.mode(\"md/f.txt\")?)\n"
+          "    fs.copy(\"md/f.txt\", \"md/g.txt\")?\n"
+          "    print(\"{fs.read_text(\"md/g.txt\")?} {fs.mode(\"md/g.txt\")?}\")\n"
+          "    fs.remove(\"md/f.txt\")?\n"
+          "    fs.remove(\"md/g.txt\")?\n"
+          "    print(fs.exists(\"md/f.txt\") or fs.exists(\"md/g.txt\"))\n"
+          "    fs.write_text(\"md/t.txt\", \"tt\")?\n"
+          "    fs.set_modified(\"md/t.txt\", 1500000000123)?\n"
+          "    print(fs.metadata(\"md/t.txt\")?.modified_ms)\n"
+          "    fs.set_modified(\"md/t.txt\", -1500)?\n"
+          "    print(fs.metadata(\"md/t.txt\")?.modified_ms)\n"
+          "    print(fs.mode(\"md/none\") else -1)\n"
+          "    fs.set_modified(\"md/none\", 0) else e\n"
+          "        print(\"{e.path}: {e.kind}\")\n"
+          "    v := fs.volume(\".\")?\n"
+          "    print(v.total >= v.free and v.free > 0 and fs.volume(\"md/t.txt\")?.total == v.total)\n"
+          "    _ := fs.read_link(\"md/t.txt\") else e\n"
+          "        print(\"not a link: {e.kind}\")\n"
+          "        \"\"\n"
+          "    fs.make_dir(\"md/s/a\")?\n"
+          "    fs.write_text(\"md/s/a/x\", \"xyz\")?\n"
+          "    fs.write_text(\"md/s/b\", \"\")?\n"
+          "    for e in fs.scan(\"md/s\", true)?.entries\n"
+          "        print(\"{e.path} {e.size} {e.alloc} dir {e.is_dir} link {e.is_link} {e.inode != 0}\")\n"
+          "    fs.trash(\"md/t.txt\")?\n"
+          "    print(fs.exists(\"md/t.txt\"))\n"
+          "    fs.trash(\"md/t.txt\") else e\n"
+          "        print(\"{e.path}: {e.kind}\")\n"
+          "    fs.set_mode(\"md/s\", 4096)?\n");
+    std::string exe = dir + "/modes.exe";
+    ASSERT_EQ(build_windows(dir + "/modes", "modes"), "");
+    // Should a wine build keep its recycle bin in the freedesktop trash, it
+    // is one of the test's own.
+    Ran r = run_exe(dir + "/modes.exe", "", "XDG_DATA_HOME=" + quote(dir + "/modes/data") + " ");
+    EXPECT_EQ(r.out,
+              "438\n292\nx 292\nfalse\n1500000000123\n-1500\n-1\nmd/none: fs.IoKind.NotFound\ntrue\n"
+              "not a link: fs.IoKind.Other\n"
+              "md/s/a 0 0 dir true link false true\n"
+              "md/s/b 0 0 dir false link false true\n"
+              "md/s/a/x 3 4096 dir false link false true\n"
+              "false\nmd/t.txt: fs.IoKind.NotFound\n");
+    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// The Windows form of paths the access policy compares: drive, separators,
+// case, `.` and `..`, and trailing dots and spaces are made one form;
+// shares, device and drive-relative paths, streams and device names have
+// none and are refused even where every file is granted. Every row runs
+// with a grant that covers no file, so the denial shows the form.
+TEST_F(Wine, PolicyPathForms) {
+    fs::create_directories(dir + "/PData");
+    write(dir + "/pol.zyl",
+          "fn main()\n"
+          "    print(fs.exists(env.args()[0]))\n");
+    ASSERT_EQ(build_windows(dir, "pol"), "");
+    std::string here = "z:";
+    for (char c : dir) here += char(std::tolower((unsigned char)c));
+    std::string back;
+    for (char c : dir) back += c == '/' ? '\\' : c;
+    const std::string refused = "";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a.txt", here + "/a.txt"},
+        {"A.TXT", here + "/a.txt"},
+        {"PDATA/New.Txt", here + "/pdata/new.txt"},
+        {"PData\\..\\.\\a.txt", here + "/a.txt"},
+        {"..\\" + fs::path(dir).filename().string() + "\\a.txt", here + "/a.txt"},
+        {"Z:" + back + "\\a.txt", here + "/a.txt"},
+        {"z:" + dir + "/a.txt", here + "/a.txt"},
+        {dir + "/a.txt", here + "/a.txt"},
+        {"a.txt. .", here + "/a.txt"},
+        {"pdata. /b", here + "/pdata/b"},
+        {"com0.txt", here + "/com0.txt"},
+        {"console.txt", here + "/console.txt"},
+        {"C:a.txt", refused},
+        {"\\\\server\\share\\a.txt", refused},
+        {"//server/share/a.txt", refused},
+        {"\\\\?\\C:\\a.txt", refused},
+        {"\\\\.\\NUL", refused},
+        {"nul", refused},
+        {"NUL.txt", refused},
+        {"con", refused},
+        {"PData/aux.log", refused},
+        {"com1.txt", refused},
+        {"LPT9", refused},
+        {"conout$", refused},
+        {"a.txt:stream", refused},
+        {"a.txt::$DATA", refused},
+        {"a*.txt", refused},
+        {"what?", refused},
+        {"a<b", refused},
+        {"a|b", refused},
+        {"...", refused},
+    };
+    for (const auto& [path, form] : rows) {
+        Ran r = run_exe(dir + "/pol.exe", quote(path), "ZYL_ALLOW=env=NONE ");
+        EXPECT_EQ(r.out, "") << path;
+        if (form.empty()) {
+            EXPECT_NE(r.err.find("fs.read of `" + path + "` by fs.exists is not allowed: the path can't be resolved"),
+                      std::string::npos)
+                << path << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "trap[eff.allow.3]: fs.read of `" + form +
+                                 "` by fs.exists is not allowed; allow it with --allow fs.read=" + form +
+                                 " (this run allows: env=NONE)\n")
+                << path;
+        }
+        EXPECT_EQ(r.status, 1) << path;
+    }
+    // A granted folder covers what lies below it, in any spelling, and no
+    // folder that merely begins with its name.
+    const std::string grant = "ZYL_ALLOW=" + quote("fs.read=" + back + "\\PDATA") + " ";
+    EXPECT_EQ(run_exe(dir + "/pol.exe", "pdata/x", grant).out, "false\n");
+    EXPECT_EQ(run_exe(dir + "/pol.exe", quote(back + "\\pdata"), grant).out, "true\n");
+    EXPECT_EQ(run_exe(dir + "/pol.exe", "PData", grant).out, "true\n");
+    Ran other = run_exe(dir + "/pol.exe", "pdatabase", grant);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("fs.read of `" + here + "/pdatabase`"), std::string::npos) << other.err;
+}
+
+// Console control events reach a signal channel, Ctrl+C and Ctrl+Break
+// between two looks as one INT; once no channel listens, Ctrl+C ends the
+// program with status 130 after writing what it printed, as SIGINT does
+// elsewhere. The events need a console: the runs get one from script(1).
+TEST_F(Wine, ConsoleSignals) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
+    write(dir + "/sig.zyl",
+          "extern c \"kernel32\" fn GenerateConsoleCtrlEvent(ev int, group int) int\n"
+          "\n"
+          "fn main()\n"
+          "    ch := os.signals([\"INT\", \"TERM\"])\n"
+          "    print(ch.try_recv())\n"
+          "    closing := env.args().len() > 0\n"
+          "    if closing\n"
+          "        ch.close()\n"
+          "        print(\"closed\")\n"
+          "    unsafe\n"
+          "        GenerateConsoleCtrlEvent(0, 0)\n"
+          "        GenerateConsoleCtrlEvent(1, 0)\n"
+          "    if not closing\n"
+          "        print(ch.recv_for(10000))\n"
+          "        print(ch.recv_for(50))\n"
+          "        return\n"
+          "    # The handler runs on a thread of its own: time for it to end the program.\n"
+          "    time.sleep_ms(10000)\n"
+          "    print(\"not reached\")\n");
+    ASSERT_EQ(build_windows(dir, "sig"), "");
+    auto on_console = [&](const std::string& args) {
+        Ran r;
+        std::string o = dir + "/sig.out";
+        r.status = shell("cd " + quote(dir) + " && " + env() + " script -qec " +
+                         quote("wine " + quote(dir + "/sig.exe") + " " + args) + " /dev/null </dev/null >" + quote(o));
+        // The console's cursor codes and carriage returns are no part of the text.
+        for (char c : std::regex_replace(read(o), std::regex("\x1b\\[\\?25[lh]"), ""))
+            if (c != '\r') r.out += c;
+        return r;
+    };
+    Ran heard = on_console("");
+    EXPECT_EQ(heard.out, "none\nINT\nnone\n");
+    EXPECT_EQ(heard.status, 0);
+    Ran ended = on_console("closed");
+    EXPECT_EQ(ended.out, "none\nclosed\n");
+    EXPECT_EQ(ended.status, 130);
 }
 
 }  // namespace
