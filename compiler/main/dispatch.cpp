@@ -179,10 +179,9 @@ int run_main(const std::vector<std::string>& args) {
         (help::is_command(word) || word == "--version"))
         standalone(args);
     if (word == "doctor") {
-        // A root set to the empty text is taken as it is.
-        auto set = env::get("ZYL_ROOT");
-        std::string root = set ? *set : path::dir(build::compiler_dir());
-        return doctor::command(rest, root, build::cache_dir(), build::host_target());
+        auto root = build::toolchain_root();
+        if (!root) build::compiler_dir();  // reports the missing toolchain
+        return doctor::command(rest, root.value_or("."), build::cache_dir(), build::host_target());
     }
     // The test runner is a program of the checkout, run like any other.
     if (word == "test")
