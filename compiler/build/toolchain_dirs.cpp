@@ -24,8 +24,9 @@ std::string fwd(const std::string& p) {
 std::string compiler_dir() {
     auto c = env::get("ZYL_COMPILER");
     if (c && !c->empty()) return *c;
+    // A root set to the empty text is the current directory's `compiler`.
     auto r = env::get("ZYL_ROOT");
-    if (r && !r->empty()) return path::join(*r, "compiler");
+    if (r) return path::join(*r, "compiler");
     io::eprint(missing_toolchain_text());
     io::exit(2);
 }

@@ -49,6 +49,14 @@ static const std::vector<std::string>& LAUNCHER_WORDS() {
     return w;
 }
 
+// The words that reach their handler even alone: each says what it takes
+// in its own usage text, or (explain, diff, attach) works without more.
+static const std::vector<std::string>& OWN_USAGE() {
+    static const std::vector<std::string> w{"explain", "diff",   "attach", "edit",   "ask",
+                                            "fmt",     "pkg",    "context", "review", "api", "budget"};
+    return w;
+}
+
 // A command whose handler is not part of this build yet.
 static int not_built(const std::string& word) {
     io::eprint("error: `zyl " + word + "` is not built yet");
@@ -185,9 +193,8 @@ int run_main(const std::vector<std::string>& args) {
     if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word alone gets the usage text; the commands whose own usage covers
-    // the case (ask, fmt, pkg) print theirs.
-    if (args.size() == 1 && word != "explain" && word != "diff" && word != "attach" && word != "edit" && word != "ask" &&
-        word != "fmt" && word != "pkg") {
+    // the case print theirs.
+    if (args.size() == 1 && !std::count(OWN_USAGE().begin(), OWN_USAGE().end(), word)) {
         io::eprint(USAGE);
         return 2;
     }

@@ -331,14 +331,17 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
     }
 }
 
-// Refuses printing a value whose type has no text; says whether it did.
-bool refuse_textless(Checker& c, const Ty& t, ast::Pos at) {
+// Refuses a value whose type has no text where its text is wanted (`to`
+// says where: "to print", "to put in a string"); says whether it did.
+bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to) {
     std::vector<int64_t> seen;
     auto g = no_text_part(c, t, seen, false);
     if (!g) return false;
-    std::string what = c.show(t) == c.show(*g) ? "a value of " + c.show(t) + " has no text to print"
-                                               : c.show(t) + " holds " + c.show(*g) + ", which has no text to print";
-    c.err_help(Rule::mod_main_3, at, what, "print the parts that have one, for example its fields: `print(v.x)`");
+    std::string what = c.show(t) == c.show(*g) ? "a value of " + c.show(t) + " has no text " + to
+                                               : c.show(t) + " holds " + c.show(*g) + ", which has no text " + to;
+    c.err_help(rule, at, what,
+               to == "to print" ? "print the parts that have one, for example its fields: `print(v.x)`"
+                                : "put the parts that have one in the string, for example its fields: `\"{v.x}\"`");
     return true;
 }
 
@@ -372,7 +375,7 @@ Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
         else
             ck.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
     } else if (!ck.unhandled_failure(t, expr_pos(v))) {
-        refuse_textless(ck, t, expr_pos(v));
+        refuse_textless(ck, t, expr_pos(v), Rule::mod_main_3, "to print");
     }
     return Ty::of(K::Unit);
 }

@@ -430,6 +430,24 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
     return std::nullopt;
 }
 
+// Whether a call of the built-in method with `argc` arguments is one of its
+// forms: the signature's, or one that `hand_checked` takes besides. A method
+// typed by rules of its own takes a function, with `count` also bare.
+bool builtin_takes(const Ty& rt, const std::string& n, int64_t argc) {
+    auto sig = builtin_sig(rt, n);
+    if (!sig) return false;
+    if (is_vocab(rt, n)) return argc >= 1 || n == "count";
+    if (int64_t(sig->params.size()) == argc) return true;
+    if (rt.is(K::Str) && argc == 1 &&
+        one_of(n, {"contains", "starts_with", "ends_with", "split", "find", "rfind", "count", "to_int"}))
+        return true;
+    if (rt.is(K::Str) && argc == 2 && (n == "split" || n == "find")) return true;
+    if (is_int_like(rt) && n == "to_str" && argc <= 1) return true;
+    if (rt.is(K::Bytes) && n == "hex" && argc == 1) return true;
+    if (n == "slice" && argc == 1) return true;
+    return one_of(n, {"sorted", "sort", "min", "max"}) && argc <= 1;
+}
+
 Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
                          const std::vector<ast::Arg>& args) {
     auto sig = builtin_sig(rt, n);

@@ -11,6 +11,7 @@ Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::stri
                 const std::vector<ast::Arg>& args);
 std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                                const BuiltinSig& sig);
+bool builtin_takes(const Ty& rt, const std::string& n, int64_t argc);
 Ty hand_arg(Checker& c, const ast::Arg& a, const std::optional<Ty>& want);
 bool hand_wrong(Checker& c, const Ty& t, std::initializer_list<Ty::Kind> fine, ast::Pos at);
 

@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "check/calls/args.hpp"
+#include "check/calls/builtins.hpp"
 #include "check/calls/conc.hpp"
 #include "check/calls/keyfn.hpp"
 #include "check/calls/member.hpp"
@@ -146,7 +147,9 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
             diag = diag.with_help("a number of `" + tn + "` is the variant `Num`, which holds a `float`: `" + tn +
                                   ".Num(x.to_float())`");
         } else if (auto near = suggest(name, alike)) {
-            diag = diag.replace_fix(name, *near);
+            const int64_t* g = c.methods.find(tn + "." + *near);
+            int64_t argc = int64_t(args.size());
+            diag = rename_or_hint(diag, name, *near, !g || sig_takes(c.sigs[size_t(*g)], argc), argc);
         } else if (known.empty()) {
             diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
                                   "(...)`");
@@ -490,6 +493,32 @@ bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     return true;
 }
 
+bool sig_takes(const Sig& s, int64_t argc) {
+    int64_t np = int64_t(s.params.size());
+    return argc >= std::min(s.required, np) && argc <= np;
+}
+
+Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, bool fits, int64_t argc) {
+    if (fits) return d.replace_fix(name, near);
+    return d.with_help("did you mean `" + near + "`? It doesn't take " + plural(argc, "argument") +
+                       ", so check what the call should pass");
+}
+
+// Whether the known method `name` of the receiver's type takes `argc`
+// arguments; a method the tables can't tell about counts as not taking them.
+static bool method_takes(const Checker& c, const Ty& rt, const std::string& name, int64_t argc) {
+    std::string tn = type_name_of(c, rt);
+    if (!tn.empty()) {
+        if (const int64_t* f = c.methods.find(tn + "." + name)) return sig_takes(c.sigs[size_t(*f)], argc);
+    } else if (builtin_sig(rt, name)) {
+        return builtin_takes(rt, name, argc);
+    }
+    if (rt.is(K::AnyOf) && size_t(rt.index) < c.prog.traits.size())
+        for (int64_t f : c.prog.traits[size_t(rt.index)].methods)
+            if (c.prog.fns[size_t(f)].name == name) return sig_takes(c.sigs[size_t(f)], argc);
+    return false;
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                         int64_t argc) {
     std::vector<std::string> known = known_methods(c, rt);
@@ -554,7 +583,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                                      : d.with_fix("write `" + *word + "`", edits));
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
-    if (auto near = suggest(name, known)) return done(d.replace_fix(name, *near));
+    if (auto near = suggest(name, known))
+        return done(rename_or_hint(d, name, *near, method_takes(c, rt, *near, argc), argc));
     if (rt.is(K::Struct)) {
         std::vector<std::string> fields;
         for (const auto& f : c.prog.structs[size_t(rt.index)].fields) fields.push_back(f.name);
@@ -564,7 +594,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                     (n ? n->name : std::string("value")) + "." + *near + "`"));
         }
     }
-    if (auto near = prefix_near(name, known)) return done(d.replace_fix(name, *near));
+    if (auto near = prefix_near(name, known))
+        return done(rename_or_hint(d, name, *near, method_takes(c, rt, *near, argc), argc));
     bool is_error = (rt.is(K::Struct) && c.prog.structs[size_t(rt.index)].is_error) ||
                     (rt.is(K::Enum) && c.prog.enums[size_t(rt.index)].is_error);
     if (is_error && argc == 0 && (name == "text" || name == "message" || name == "msg" || name == "to_string" ||

@@ -220,8 +220,8 @@ Ty eprint_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at) {
     Ty t = c.expr(v);
     if (t.is(K::Unit))
         c.err(Rule::std_io_3, expr_pos(v), "this expression produces no value to print");
-    else
-        c.unhandled_failure(t, expr_pos(v));
+    else if (!c.unhandled_failure(t, expr_pos(v)))
+        refuse_textless(c, t, expr_pos(v), Rule::std_io_3, "to print");
     return Ty::of(K::Unit);
 }
 

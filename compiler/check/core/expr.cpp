@@ -82,10 +82,16 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
 
 // Kept out of `expr`, whose frame every level of a deep expression pays for.
 [[gnu::noinline]] static Ty interp(Checker& c, const ast::Expr::Interp& s) {
+    // A hole takes the value's text, which the build can't make for every type.
+    auto texted = [&](const ast::Expr& v) {
+        Ty t = c.expr(v);
+        refuse_textless(c, t, expr_pos(v), Rule::mod_main_3, "to put in a string");
+        return t;
+    };
     for (const auto& p : s.parts) {
-        if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) c.expr(h->value);
+        if (auto* h = std::get_if<ast::InterpPart::Hole>(&p.v)) texted(h->value);
         if (auto* f = std::get_if<ast::InterpPart::Fmt>(&p.v))
-            format_spec(c, *f->spec, c.expr(f->value), expr_pos(f->value));
+            format_spec(c, *f->spec, texted(f->value), expr_pos(f->value));
     }
     return Ty::of(K::Str);
 }
@@ -734,7 +740,11 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     for (const auto& [k, v] : c.fns) cands.push_back(k);
     for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
-    if (auto s = suggest(name, cands)) return c.push(d.replace_fix(name, *s));
+    if (auto s = suggest(name, cands)) {
+        // A call renamed to a function of another parameter count would not check.
+        const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;
+        return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
+    }
     if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
         return c.push(d.with_help("no type or variant named `" + name +
                                 "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
