@@ -30,11 +30,6 @@ const OrderedSet& CONTINUING_OPS() {
     return t;
 }
 
-const std::vector<std::string>& MESSAGE_FIELDS() {
-    static const std::vector<std::string> t{"msg", "message", "why", "reason", "text", "detail", "what"};
-    return t;
-}
-
 const std::vector<std::string>& DECLARATION_OPENERS() {
     static const std::vector<std::string> t{"fn ",     "struct ",     "enum ",     "trait ",     "impl ",
                                             "pub fn ", "pub struct ", "pub enum ", "pub trait ", "use "};

@@ -12,8 +12,6 @@ const std::vector<std::string>& BUILTIN_FNS();
 const OrderedSet& TWO_CHAR_SYMBOLS();
 const OrderedSet& ONE_CHAR_SYMBOLS();
 const OrderedSet& CONTINUING_OPS();
-// The field names an error type's message may be read from.
-const std::vector<std::string>& MESSAGE_FIELDS();
 // Texts of the declaration openers matched at column 1.
 const std::vector<std::string>& DECLARATION_OPENERS();
 

@@ -4,9 +4,13 @@
 #include <algorithm>
 
 #include "syntax/parse/parser.hpp"
-#include "syntax/tables.hpp"
 
 namespace zyl::syntax {
+
+const std::vector<std::string>& MESSAGE_WORDS() {
+    static const std::vector<std::string> words{"msg", "message", "why", "reason", "text", "detail", "what"};
+    return words;
+}
 
 namespace {
 
@@ -51,7 +55,7 @@ std::vector<std::string> text_names(const Tok& tok) {
                 others++;
             }
         }
-        if (idents == 1 && others == 0 && contains(MESSAGE_FIELDS(), word) && !contains(out, word)) out.push_back(word);
+        if (idents == 1 && others == 0 && contains(MESSAGE_WORDS(), word) && !contains(out, word)) out.push_back(word);
     }
     return out;
 }

@@ -441,6 +441,7 @@ public:
 Edits escape_brace_edits(const std::vector<Token>& code, ast::Pos inner);
 std::optional<Expr> call_receiver(const Expr& e, const std::string& name, int64_t count);
 Expr send_value(const Expr& e);
+const std::vector<std::string>& MESSAGE_WORDS();
 std::vector<std::string> names_in(const Tok& tok);
 std::vector<std::string> text_names(const Tok& tok);
 
