@@ -135,7 +135,7 @@ std::vector<std::string> import_names(const std::string& line, bool all) {
     std::vector<std::string> out;
     if (all) {
         for (const auto& w : ws)
-            if (!in(HEAD_WORDS(), w) && w != "std" && w != "from" && w != "c") out.push_back(w);
+            if (!in(syntax::DECL_WORDS(), w) && w != "std" && w != "from" && w != "c") out.push_back(w);
         return out;
     }
     if (ws.empty()) return out;
