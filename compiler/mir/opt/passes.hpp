@@ -283,8 +283,9 @@ std::vector<std::string> run_pass(Module& m, Pass p, bool check, const OptSwitch
 std::vector<std::string> clean_up(Func& f, const OptSwitches& sw);
 
 // The whole pipeline over the module, row by row. With sw.verify_each the
-// verifier runs after every row (see blame_new). Remark-writing passes
-// append to m.remarks.
+// verifier runs before and after it, and what it finds new is reported as
+// "after the pipeline: NAME: problem". Remark-writing passes append to
+// m.remarks.
 std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const PipelineEnv& env);
 // The pipeline with PipelineEnv read now.
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw);
