@@ -27,6 +27,13 @@ constexpr int XZR = 31;
 // The architecture's 4-bit condition numbers.
 enum Cond : int { EQ = 0, NE, HS, LO, MI, PL, VS, VC, HI, LS, GE, LT, GT, LE };
 
+// The operations of the float and vector families, named as written in
+// assembly: a family's encoder switches over them, so an operation it
+// lacks is a compile error, not a failed build of a program.
+enum class Fop : uint8_t { fadd, fsub, fmul, fdiv };
+enum class Fop1 : uint8_t { fsqrt, fneg, fabs, frintm, frintp, frintz, fcvt_sd, fcvt_ds, fmov };
+enum class Vint : uint8_t { viadd, visub, vand, vor, vxor };
+
 // The opposite condition.
 int invert(int cond);
 
@@ -163,9 +170,9 @@ struct Asm {
     void fmov_imm(int d, int imm8);
 
     // Scalar floating point.
-    void fop(const std::string& op, int d, int n, int m);    // fadd fsub fmul fdiv, doubles
-    void fop_s(const std::string& op, int d, int n, int m);  // the same on singles
-    void fop1(const std::string& op, int d, int n);
+    void fop(Fop op, int d, int n, int m);    // doubles
+    void fop_s(Fop op, int d, int n, int m);  // the same on singles
+    void fop1(Fop1 op, int d, int n);
     void fcmp(int n, int m);
     void scvtf(int d, int n);
     void fcvtzs(int d, int n);
@@ -182,10 +189,10 @@ struct Asm {
     void ldr_q_reg(int t, int n, int m);
     void str_q_reg(int t, int n, int m);
 
-    // Vector arithmetic by name.
-    void vop(const std::string& op, int d, int n, int m);   // .2d: fadd fsub fmul fdiv
-    void vop4(const std::string& op, int d, int n, int m);  // .4s: fadd fsub fmul fdiv
-    void vint(const std::string& op, int d, int n, int m);  // viadd visub vand vor vxor
+    // Vector arithmetic.
+    void vop(Fop op, int d, int n, int m);   // .2d
+    void vop4(Fop op, int d, int n, int m);  // .4s
+    void vint(Vint op, int d, int n, int m);
 
     // Lanes, conversions and the rest.
     void vdup(int d, int n);

@@ -8,48 +8,66 @@ namespace {
 uint32_t u(int64_t v) { return uint32_t(uint64_t(v)); }
 uint32_t dn(uint32_t base, int d, int n) { return base + u(n) * 32 + u(d); }
 
-struct Named {
-    const char* name;
-    uint32_t base;
-};
-
-// The base word of op in a family's table, or 0.
-template <size_t N>
-uint32_t lookup(const Named (&table)[N], const std::string& op) {
-    for (const Named& row : table)
-        if (op == row.name) return row.base;
+// The base words of each family; a switch without `default:` per family.
+uint32_t fop_base(Fop op) {
+    switch (op) {
+        case Fop::fadd: return 0x1E602800;
+        case Fop::fsub: return 0x1E603800;
+        case Fop::fmul: return 0x1E600800;
+        case Fop::fdiv: return 0x1E601800;
+    }
     return 0;
 }
 
-const Named FOP[] = {{"fadd", 0x1E602800}, {"fsub", 0x1E603800}, {"fmul", 0x1E600800}, {"fdiv", 0x1E601800}};
-const Named FOP_S[] = {{"fadd", 0x1E202800}, {"fsub", 0x1E203800}, {"fmul", 0x1E200800}, {"fdiv", 0x1E201800}};
-const Named FOP1[] = {{"fsqrt", 0x1E61C000},  {"fneg", 0x1E614000},    {"fabs", 0x1E60C000},
-                      {"frintm", 0x1E654000}, {"frintp", 0x1E64C000},  {"frintz", 0x1E65C000},
-                      {"fcvt_sd", 0x1E624000}, {"fcvt_ds", 0x1E22C000}, {"fmov", 0x1E604000}};
-const Named VOP[] = {{"fadd", 0x4E60D400}, {"fsub", 0x4EE0D400}, {"fmul", 0x6E60DC00}, {"fdiv", 0x6E60FC00}};
-const Named VOP4[] = {{"fadd", 0x4E20D400}, {"fsub", 0x4EA0D400}, {"fmul", 0x6E20DC00}, {"fdiv", 0x6E20FC00}};
-const Named VINT[] = {{"viadd", 0x4EE08400}, {"visub", 0x6EE08400}, {"vand", 0x4E201C00},
-                      {"vor", 0x4EA01C00},   {"vxor", 0x6E201C00}};
+// The single forms sit 0x400000 below the double ones.
+uint32_t fop_s_base(Fop op) { return fop_base(op) - 0x400000; }
+
+uint32_t fop1_base(Fop1 op) {
+    switch (op) {
+        case Fop1::fsqrt: return 0x1E61C000;
+        case Fop1::fneg: return 0x1E614000;
+        case Fop1::fabs: return 0x1E60C000;
+        case Fop1::frintm: return 0x1E654000;
+        case Fop1::frintp: return 0x1E64C000;
+        case Fop1::frintz: return 0x1E65C000;
+        case Fop1::fcvt_sd: return 0x1E624000;
+        case Fop1::fcvt_ds: return 0x1E22C000;
+        case Fop1::fmov: return 0x1E604000;
+    }
+    return 0;
+}
+
+uint32_t vop_base(Fop op) {
+    switch (op) {
+        case Fop::fadd: return 0x4E60D400;
+        case Fop::fsub: return 0x4EE0D400;
+        case Fop::fmul: return 0x6E60DC00;
+        case Fop::fdiv: return 0x6E60FC00;
+    }
+    return 0;
+}
+
+// The .4s forms clear the size bit of the .2d ones.
+uint32_t vop4_base(Fop op) { return vop_base(op) - 0x400000; }
+
+uint32_t vint_base(Vint op) {
+    switch (op) {
+        case Vint::viadd: return 0x4EE08400;
+        case Vint::visub: return 0x6EE08400;
+        case Vint::vand: return 0x4E201C00;
+        case Vint::vor: return 0x4EA01C00;
+        case Vint::vxor: return 0x6E201C00;
+    }
+    return 0;
+}
 
 }  // namespace
 
-void Asm::fop(const std::string& op, int d, int n, int m) {
-    uint32_t base = lookup(FOP, op);
-    if (!base) return fail("a64: unknown float operation `" + op + "`");
-    word(rrr(base, d, n, m));
-}
+void Asm::fop(Fop op, int d, int n, int m) { word(rrr(fop_base(op), d, n, m)); }
 
-void Asm::fop_s(const std::string& op, int d, int n, int m) {
-    uint32_t base = lookup(FOP_S, op);
-    if (!base) return fail("a64: unknown single-float operation `" + op + "`");
-    word(rrr(base, d, n, m));
-}
+void Asm::fop_s(Fop op, int d, int n, int m) { word(rrr(fop_s_base(op), d, n, m)); }
 
-void Asm::fop1(const std::string& op, int d, int n) {
-    uint32_t base = lookup(FOP1, op);
-    if (!base) return fail("a64: unknown one-source float operation `" + op + "`");
-    word(dn(base, d, n));
-}
+void Asm::fop1(Fop1 op, int d, int n) { word(dn(fop1_base(op), d, n)); }
 
 void Asm::fcmp(int n, int m) { word(0x1E602000u + u(m) * 65536 + u(n) * 32); }
 void Asm::scvtf(int d, int n) { word(dn(0x9E620000, d, n)); }
@@ -84,23 +102,11 @@ void Asm::str_q_post(int t, int n) { word(dn(0x3C810400, t, n)); }
 void Asm::ldr_q_reg(int t, int n, int m) { word(rrr(0x3CE06800, t, n, m)); }
 void Asm::str_q_reg(int t, int n, int m) { word(rrr(0x3CA06800, t, n, m)); }
 
-void Asm::vop(const std::string& op, int d, int n, int m) {
-    uint32_t base = lookup(VOP, op);
-    if (!base) return fail("a64: unknown two-lane float operation `" + op + "`");
-    word(rrr(base, d, n, m));
-}
+void Asm::vop(Fop op, int d, int n, int m) { word(rrr(vop_base(op), d, n, m)); }
 
-void Asm::vop4(const std::string& op, int d, int n, int m) {
-    uint32_t base = lookup(VOP4, op);
-    if (!base) return fail("a64: unknown four-lane float operation `" + op + "`");
-    word(rrr(base, d, n, m));
-}
+void Asm::vop4(Fop op, int d, int n, int m) { word(rrr(vop4_base(op), d, n, m)); }
 
-void Asm::vint(const std::string& op, int d, int n, int m) {
-    uint32_t base = lookup(VINT, op);
-    if (!base) return fail("a64: unknown vector integer operation `" + op + "`");
-    word(rrr(base, d, n, m));
-}
+void Asm::vint(Vint op, int d, int n, int m) { word(rrr(vint_base(op), d, n, m)); }
 
 void Asm::vdup(int d, int n) { word(dn(0x4E080400, d, n)); }
 void Asm::vdup4(int d, int n) { word(dn(0x4E040400, d, n)); }

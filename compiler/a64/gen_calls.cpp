@@ -194,7 +194,7 @@ void Gen::gen_colds() {
         if (!poll_call) {
             if (c.list != S1) a.mov_rr(S1, c.list);
             if (c.is_float) {
-                a.fop1("fmov", X1, c.value);
+                a.fop1(Fop1::fmov, X1, c.value);
             } else if (c.value == XZR) {
                 a.mov_ri(16, 0);
             } else if (c.value != 16) {
@@ -209,7 +209,7 @@ void Gen::gen_colds() {
         if (!poll_call) {
             a.mov_rr(0, S1);
             if (c.is_float) {
-                a.fop1("fmov", 0, X1);
+                a.fop1(Fop1::fmov, 0, X1);
             } else {
                 a.mov_rr(1, 16);
             }

@@ -175,24 +175,28 @@ void Gen::negate(const mir::Inst& i) {
 }
 
 void Gen::float_op(const mir::Inst& i) {
-    const char* one = nullptr;
+    std::optional<Fop1> one;
+    Fop two = Fop::fadd;
     switch (i.opcode) {
-        case Opcode::Fneg: one = "fneg"; break;
-        case Opcode::Abs: one = "fabs"; break;
-        case Opcode::Sqrt: one = "fsqrt"; break;
-        case Opcode::Floor: one = "frintm"; break;
-        case Opcode::Ceil: one = "frintp"; break;
-        default: break;
+        case Opcode::Fneg: one = Fop1::fneg; break;
+        case Opcode::Abs: one = Fop1::fabs; break;
+        case Opcode::Sqrt: one = Fop1::fsqrt; break;
+        case Opcode::Floor: one = Fop1::frintm; break;
+        case Opcode::Ceil: one = Fop1::frintp; break;
+        case Opcode::Fsub: two = Fop::fsub; break;
+        case Opcode::Fmul: two = Fop::fmul; break;
+        case Opcode::Fdiv: two = Fop::fdiv; break;
+        default: break;  // fadd: the caller sends only these
     }
     int p = fpr(i.a, X0);
     if (one) {
         int r = out_fpr(i.dst, X0);
-        a.fop1(one, r, p);
+        a.fop1(*one, r, p);
         return put_fpr(i.dst, r);
     }
     int q = fpr(i.b, X1);
     int r = out_fpr(i.dst, X0);
-    a.fop(std::string(mir::op_text(i.opcode)), r, p, q);
+    a.fop(two, r, p, q);
     put_fpr(i.dst, r);
 }
 
@@ -202,7 +206,7 @@ void Gen::ftoi(const mir::Inst& i) {
     if (i.site >= 0) {
         // A fraction is cut; NaN and values beyond the 64-bit range trap.
         int64_t l = stub(4, i.a, i.a, i.site, "");
-        a.fop1("frintz", X1, p);
+        a.fop1(Fop1::frintz, X1, p);
         a.scvtf(X0, S1);
         a.fcmp(X1, X0);
         a.b_cond(NE, l);

@@ -96,12 +96,12 @@ void Gen::prim(const mir::Inst& i) {
         Addr m = address(i);
         int d = out_fpr(i.dst, X0);
         a.ldr_s(d, m.base, m.off);
-        a.fop1("fcvt_ds", d, d);
+        a.fop1(Fop1::fcvt_ds, d, d);
         return put_fpr(i.dst, d);
     }
     if (nm == "storef32") {
         int s = fpr(i.arg(i.n - 1), X0);
-        a.fop1("fcvt_sd", 31, s);
+        a.fop1(Fop1::fcvt_sd, 31, s);
         Addr m = address(i);
         return a.str_s(31, m.base, m.off);
     }
@@ -273,8 +273,8 @@ void Gen::prim(const mir::Inst& i) {
     if (nm == "f32_round") {
         int s = fpr(i.a, X0);
         int d = out_fpr(i.dst, X0);
-        a.fop1("fcvt_sd", 31, s);
-        a.fop1("fcvt_ds", d, 31);
+        a.fop1(Fop1::fcvt_sd, 31, s);
+        a.fop1(Fop1::fcvt_ds, d, 31);
         return put_fpr(i.dst, d);
     }
     a.fail("a64: unknown primitive " + nm);

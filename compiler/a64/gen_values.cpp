@@ -136,7 +136,7 @@ void Gen::put_fpr(int64_t v, int x) {
     if (is_slot(l)) {
         a.str_d(x, SP, slot(l));
     } else if (is_reg(l) && l - FLOAT_BASE != x) {
-        a.fop1("fmov", int(l - FLOAT_BASE), x);
+        a.fop1(Fop1::fmov, int(l - FLOAT_BASE), x);
     }
 }
 
@@ -189,7 +189,7 @@ void Gen::emit_move(const Move& mv) {
         if (mv.src < 0) {
             float_const(x, uint64_t(mv.imm), 16);
         } else if (is_reg(mv.src)) {
-            a.fop1("fmov", x, int(mv.src - FLOAT_BASE));
+            a.fop1(Fop1::fmov, x, int(mv.src - FLOAT_BASE));
         } else {
             a.ldr_d(x, SP, slot(mv.src));
         }

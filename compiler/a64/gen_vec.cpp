@@ -101,14 +101,22 @@ void Gen::vec_inst(const mir::Inst& i) {
         case Opcode::Viadd: case Opcode::Visub: case Opcode::Vand: case Opcode::Vor: case Opcode::Vxor: {
             int va = vpr(x, X0), vb = vpr(y, X1);
             int d = out_fpr(i.dst, X0);
-            a.vint(std::string(mir::op_text(i.opcode)), d, va, vb);
+            Vint op = i.opcode == Opcode::Viadd  ? Vint::viadd
+                      : i.opcode == Opcode::Visub ? Vint::visub
+                      : i.opcode == Opcode::Vand  ? Vint::vand
+                      : i.opcode == Opcode::Vor   ? Vint::vor
+                                                  : Vint::vxor;
+            a.vint(op, d, va, vb);
             return put_vec(i.dst, d);
         }
         case Opcode::Vfadd: case Opcode::Vfsub: case Opcode::Vfmul: case Opcode::Vfdiv: {
             int va = vpr(x, X0), vb = vpr(y, X1);
             int d = out_fpr(i.dst, X0);
-            // "vfadd" names the lane-wise "fadd".
-            a.vop(std::string(mir::op_text(i.opcode)).substr(1), d, va, vb);
+            Fop op = i.opcode == Opcode::Vfadd   ? Fop::fadd
+                     : i.opcode == Opcode::Vfsub ? Fop::fsub
+                     : i.opcode == Opcode::Vfmul ? Fop::fmul
+                                                 : Fop::fdiv;
+            a.vop(op, d, va, vb);
             return put_vec(i.dst, d);
         }
         case Opcode::Vsign: {
@@ -125,11 +133,11 @@ void Gen::vec_inst(const mir::Inst& i) {
             int d = out_fpr(i.dst, X0);
             if (d == hi) {
                 // Lane 1 would be overwritten before it is read.
-                a.fop1("fmov", X1, lo);
+                a.fop1(Fop1::fmov, X1, lo);
                 a.vins_hi(X1, hi);
                 a.vmov(d, X1);
             } else {
-                if (d != lo) a.fop1("fmov", d, lo);
+                if (d != lo) a.fop1(Fop1::fmov, d, lo);
                 a.vins_hi(d, hi);
             }
             return put_vec(i.dst, d);
@@ -143,7 +151,7 @@ void Gen::vec_inst(const mir::Inst& i) {
             if (i.imm == 1) {
                 a.vlane_hi(d, va);
             } else if (d != va) {
-                a.fop1("fmov", d, va);
+                a.fop1(Fop1::fmov, d, va);
             }
             return put_fpr(i.dst, d);
         }

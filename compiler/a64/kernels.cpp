@@ -72,12 +72,12 @@ void gen_kernel(Asm& a, const std::string& name) {
     a.fail("a64: unknown kernel " + name);
 }
 
-const char* fop_name(int code) {
+Fop fop_of(int code) {
     switch (code) {
-        case 0: return "fadd";
-        case 1: return "fsub";
-        case 2: return "fmul";
-        default: return "fdiv";
+        case 0: return Fop::fadd;
+        case 1: return Fop::fsub;
+        case 2: return Fop::fmul;
+        default: return Fop::fdiv;
     }
 }
 
@@ -92,8 +92,8 @@ void round_q(Asm& a, int flag, int r) {
 void round_d(Asm& a, int flag, int r) {
     int64_t skip = a.new_label();
     a.cbz(flag, skip);
-    a.fop1("fcvt_sd", 3, r);
-    a.fop1("fcvt_ds", r, 3);
+    a.fop1(Fop1::fcvt_sd, 3, r);
+    a.fop1(Fop1::fcvt_ds, r, 3);
     a.bind(skip);
 }
 
@@ -109,13 +109,13 @@ void kernel_axpy(Asm& a) {
     a.bind(loop);
     a.cbz(X8, tail);
     a.ldr_q_post(1, 1);
-    a.vop("fmul", 1, 1, 5);
+    a.vop(Fop::fmul, 1, 1, 5);
     round_q(a, 3, 1);
     // Loaded with a post-increment and stepped back, so the store below
     // writes the same 16 bytes.
     a.ldr_q_post(2, 0);
     a.alu_ri("sub", 0, 0, 16);
-    a.vop("fadd", 2, 2, 1);
+    a.vop(Fop::fadd, 2, 2, 1);
     round_q(a, 3, 2);
     a.str_q_post(2, 0);
     a.alu_ri("sub", X8, X8, 1);
@@ -123,10 +123,10 @@ void kernel_axpy(Asm& a) {
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr_d(1, 1, 0);
-    a.fop("fmul", 1, 1, 0);
+    a.fop(Fop::fmul, 1, 1, 0);
     round_d(a, 3, 1);
     a.ldr_d(2, 0, 0);
-    a.fop("fadd", 2, 2, 1);
+    a.fop(Fop::fadd, 2, 2, 1);
     round_d(a, 3, 2);
     a.str_d(2, 0, 0);
     a.bind(done);
@@ -142,12 +142,12 @@ void kernel_axpyf(Asm& a) {
     a.cbz(X8, tail);
     a.ldr_q_post(1, 1);
     a.ldr_q_post(2, 1);
-    a.vop("fmul", 1, 5, 1);
-    a.vop("fmul", 2, 5, 2);
+    a.vop(Fop::fmul, 1, 5, 1);
+    a.vop(Fop::fmul, 2, 5, 2);
     a.ldr_q(3, 0, 0);
     a.ldr_q(4, 0, 16);
-    a.vop("fadd", 3, 3, 1);
-    a.vop("fadd", 4, 4, 2);
+    a.vop(Fop::fadd, 3, 3, 1);
+    a.vop(Fop::fadd, 4, 4, 2);
     a.str_q_post(3, 0);
     a.str_q_post(4, 0);
     a.alu_ri("sub", X8, X8, 1);
@@ -155,9 +155,9 @@ void kernel_axpyf(Asm& a) {
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr_d(1, 1, 0);
-    a.fop("fmul", 1, 0, 1);
+    a.fop(Fop::fmul, 1, 0, 1);
     a.ldr_d(2, 0, 0);
-    a.fop("fadd", 2, 2, 1);
+    a.fop(Fop::fadd, 2, 2, 1);
     a.str_d(2, 0, 0);
     a.alu_ri("add", 0, 0, 8);
     a.alu_ri("add", 1, 1, 8);
@@ -206,7 +206,7 @@ void kernel_axpyi(Asm& a) {
 
 // out (x1) = a (x2) op b (x3), n (x4) doubles, rounded when x5 is set.
 void zip_loop(Asm& a, int code) {
-    const char* op = fop_name(code);
+    Fop op = fop_of(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     split_by_2(a, 4);
     a.bind(loop);
@@ -231,7 +231,7 @@ void zip_loop(Asm& a, int code) {
 
 // The same on singles, without rounding.
 void zip32_loop(Asm& a, int code) {
-    const char* op = fop_name(code);
+    Fop op = fop_of(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     split_by_4(a, 4);
     a.bind(loop);
@@ -260,7 +260,7 @@ void zip32_loop(Asm& a, int code) {
 // out (x1) = x (x2) op s (d0), or s op x for order 1; n (x3) doubles,
 // rounded when x4 is set.
 void scal_loop(Asm& a, int code, int order) {
-    const char* op = fop_name(code);
+    Fop op = fop_of(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vdup(5, 0);
     split_by_2(a, 3);
@@ -292,9 +292,9 @@ void scal_loop(Asm& a, int code, int order) {
 
 // The same on singles: the scalar is rounded once, the order is in x4.
 void scal32_loop(Asm& a, int code, int order) {
-    const char* op = fop_name(code);
+    Fop op = fop_of(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
-    a.fop1("fcvt_sd", 0, 0);
+    a.fop1(Fop1::fcvt_sd, 0, 0);
     a.vdup4(5, 0);
     split_by_4(a, 3);
     a.bind(loop);
@@ -376,7 +376,7 @@ void kernel_widen(Asm& a) {
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr_s(1, 1, 0);
-    a.fop1("fcvt_ds", 1, 1);
+    a.fop1(Fop1::fcvt_ds, 1, 1);
     a.str_d(1, 0, 0);
     a.alu_ri("add", 1, 1, 4);
     a.alu_ri("add", 0, 0, 8);
@@ -402,7 +402,7 @@ void kernel_narrow(Asm& a) {
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr_d(1, 1, 0);
-    a.fop1("fcvt_sd", 1, 1);
+    a.fop1(Fop1::fcvt_sd, 1, 1);
     a.str_s(1, 0, 0);
     a.alu_ri("add", 1, 1, 8);
     a.alu_ri("add", 0, 0, 4);
@@ -417,9 +417,9 @@ namespace {
 // out = ((s0 + s4) + (s2 + s6)), ((s1 + s5) + (s3 + s7)): the same order of
 // additions as the x86-64 kernel's four lanes of four sums.
 void sum_done(Asm& a, int out) {
-    for (int g = 0; g < 4; g++) a.vop("fadd", g, g, g + 4);
-    a.vop("fadd", 0, 0, 2);
-    a.vop("fadd", 1, 1, 3);
+    for (int g = 0; g < 4; g++) a.vop(Fop::fadd, g, g, g + 4);
+    a.vop(Fop::fadd, 0, 0, 2);
+    a.vop(Fop::fadd, 1, 1, 3);
     a.str_q(0, out, 0);
     a.str_q(1, out, 16);
     a.ret();
@@ -443,8 +443,8 @@ void kernel_sum16(Asm& a, bool f32) {
             a.ldr_q_post(16, 0);
             a.vcvtl(17, 16);
             a.vcvtl2(18, 16);
-            a.vop("fadd", 2 * h, 2 * h, 17);
-            a.vop("fadd", 2 * h + 1, 2 * h + 1, 18);
+            a.vop(Fop::fadd, 2 * h, 2 * h, 17);
+            a.vop(Fop::fadd, 2 * h + 1, 2 * h + 1, 18);
         }
         a.alu_ri("sub", 2, 2, 16);
         a.b(loop);
@@ -460,8 +460,8 @@ void kernel_sum16(Asm& a, bool f32) {
     for (int g = 0; g < 8; g++) {
         a.ldr_q_post(16, 0);
         a.ldr_q_post(17, 1);
-        a.vop("fmul", 16, 16, 17);
-        a.vop("fadd", g, g, 16);
+        a.vop(Fop::fmul, 16, 16, 17);
+        a.vop(Fop::fadd, g, g, 16);
     }
     a.alu_ri("sub", 2, 2, 16);
     a.b(dot);
@@ -469,7 +469,7 @@ void kernel_sum16(Asm& a, bool f32) {
     a.cbz(2, done);
     for (int g = 0; g < 8; g++) {
         a.ldr_q_post(16, 0);
-        a.vop("fadd", g, g, 16);
+        a.vop(Fop::fadd, g, g, 16);
     }
     a.alu_ri("sub", 2, 2, 16);
     a.b(sum);
@@ -503,25 +503,25 @@ void kernel_escape(Asm& a) {
     a.b_cond(LE, store);
     for (int g = 0; g < 4; g++) {
         int zr = ZRS[g], zi = zr + 1, kk = zr + 2;
-        a.vop("fmul", 4, zr, zr);
-        a.vop("fmul", 5, zi, zi);
-        a.vop("fadd", 6, 4, 5);
+        a.vop(Fop::fmul, 4, zr, zr);
+        a.vop(Fop::fmul, 5, zi, zi);
+        a.vop(Fop::fadd, 6, 4, 5);
         a.vfcmgt(6, 6, LIMIT);
-        a.vop("fsub", 4, 4, 5);
+        a.vop(Fop::fsub, 4, 4, 5);
         a.ldr_q(5, 0, 16 * g);
-        a.vop("fadd", 4, 4, 5);
-        a.vop("fmul", 5, TWO, zr);
-        a.vop("fmul", 5, 5, zi);
-        a.vop("fadd", 5, 5, CI);
+        a.vop(Fop::fadd, 4, 4, 5);
+        a.vop(Fop::fmul, 5, TWO, zr);
+        a.vop(Fop::fmul, 5, 5, zi);
+        a.vop(Fop::fadd, 5, 5, CI);
         // Escaped lanes keep their values and their counts.
         a.vbif(zr, 4, 6);
         a.vbif(zi, 5, 6);
         a.vbic(7, ONE, 6);
-        a.vop("fadd", kk, kk, 7);
+        a.vop(Fop::fadd, kk, kk, 7);
         if (g == 0) {
             a.vmov(ALL, 6);
         } else {
-            a.vint("vand", ALL, ALL, 6);
+            a.vint(Vint::vand, ALL, ALL, 6);
         }
     }
     // Both lanes all ones: every point escaped.
@@ -563,20 +563,20 @@ void mm_body(Asm& a, bool single) {
     a.alu_ri("add", AP, AP, 8);
     for (int r = 0; r < 4; r++) a.ldr_q(4 + r, BP, 16 * r);
     if (single) {
-        a.fop1("fcvt_sd", A, A);
+        a.fop1(Fop1::fcvt_sd, A, A);
         a.vdup4(A, A);
         a.vcvtn(4, 4);
         a.vcvtn2(4, 5);
         a.vcvtn(6, 6);
         a.vcvtn2(6, 7);
-        a.vop4("fmul", 4, 4, A);
-        a.vop4("fmul", 6, 6, A);
-        a.vop4("fadd", 0, 0, 4);
-        a.vop4("fadd", 1, 1, 6);
+        a.vop4(Fop::fmul, 4, 4, A);
+        a.vop4(Fop::fmul, 6, 6, A);
+        a.vop4(Fop::fadd, 0, 0, 4);
+        a.vop4(Fop::fadd, 1, 1, 6);
     } else {
         a.vdup(A, A);
-        for (int r = 0; r < 4; r++) a.vop("fmul", 4 + r, 4 + r, A);
-        for (int r = 0; r < 4; r++) a.vop("fadd", r, r, 4 + r);
+        for (int r = 0; r < 4; r++) a.vop(Fop::fmul, 4 + r, 4 + r, A);
+        for (int r = 0; r < 4; r++) a.vop(Fop::fadd, r, r, 4 + r);
     }
     a.alu_rr("add", BP, BP, STRIDE);
     a.alu_ri("sub", ROWS, ROWS, 1);
@@ -607,19 +607,19 @@ void mm_body(Asm& a, bool single) {
     a.alu_ri("add", AP, AP, 8);
     a.ldr_d(2, BP, 0);
     if (single) {
-        a.fop1("fcvt_sd", 1, 1);
-        a.fop1("fcvt_sd", 2, 2);
-        a.fop_s("fmul", 1, 1, 2);
-        a.fop_s("fadd", 0, 0, 1);
+        a.fop1(Fop1::fcvt_sd, 1, 1);
+        a.fop1(Fop1::fcvt_sd, 2, 2);
+        a.fop_s(Fop::fmul, 1, 1, 2);
+        a.fop_s(Fop::fadd, 0, 0, 1);
     } else {
-        a.fop("fmul", 1, 1, 2);
-        a.fop("fadd", 0, 0, 1);
+        a.fop(Fop::fmul, 1, 1, 2);
+        a.fop(Fop::fadd, 0, 0, 1);
     }
     a.alu_rr("add", BP, BP, STRIDE);
     a.alu_ri("sub", ROWS, ROWS, 1);
     a.b(p1);
     a.bind(st1);
-    if (single) a.fop1("fcvt_ds", 0, 0);
+    if (single) a.fop1(Fop1::fcvt_ds, 0, 0);
     a.str_d(0, OUT, 0);
     a.alu_ri("add", OUT, OUT, 8);
     a.alu_ri("add", COL, COL, 8);
@@ -668,8 +668,8 @@ void kernel_mm32(Asm& a) {
         a.vdup4(A, A);
         a.alu_ri("add", AP, AP, 4);
         for (int r = 0; r < regs; r++) a.ldr_q(4 + r, BP, 16 * r);
-        for (int r = 0; r < regs; r++) a.vop4("fmul", 4 + r, 4 + r, A);
-        for (int r = 0; r < regs; r++) a.vop4("fadd", r, r, 4 + r);
+        for (int r = 0; r < regs; r++) a.vop4(Fop::fmul, 4 + r, 4 + r, A);
+        for (int r = 0; r < regs; r++) a.vop4(Fop::fadd, r, r, 4 + r);
         a.alu_rr("add", BP, BP, STRIDE);
         a.alu_ri("sub", ROWS, ROWS, 1);
         a.b(p);
@@ -693,8 +693,8 @@ void kernel_mm32(Asm& a) {
     a.ldr_s(1, AP, 0);
     a.alu_ri("add", AP, AP, 4);
     a.ldr_s(2, BP, 0);
-    a.fop_s("fmul", 1, 1, 2);
-    a.fop_s("fadd", 0, 0, 1);
+    a.fop_s(Fop::fmul, 1, 1, 2);
+    a.fop_s(Fop::fadd, 0, 0, 1);
     a.alu_rr("add", BP, BP, STRIDE);
     a.alu_ri("sub", ROWS, ROWS, 1);
     a.b(p1);

@@ -43,8 +43,8 @@ void scal_loop(Asm& a, int code, int order);
 void scal32_loop(Asm& a, int code, int order);
 void mm_body(Asm& a, bool single);
 
-// The operation of a code: 0 "fadd", 1 "fsub", 2 "fmul", 3 "fdiv".
-const char* fop_name(int code);
+// The operation of a code: 0 fadd, 1 fsub, 2 fmul, 3 fdiv.
+Fop fop_of(int code);
 // cbz flag over the pair that rounds r to single precision and back.
 void round_q(Asm& a, int flag, int r);
 void round_d(Asm& a, int flag, int r);

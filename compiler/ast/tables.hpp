@@ -9,6 +9,5 @@ namespace zyl::ast {
 const OrderedSet& PURE_METHODS();
 // The pure methods that make a new value.
 const OrderedSet& ALLOCATING_METHODS();
-inline const OrderedSet& ALLOC_METHODS() { return ALLOCATING_METHODS(); }
 
 }  // namespace zyl::ast

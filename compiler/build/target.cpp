@@ -69,9 +69,8 @@ Written write_pe(const codegen::Image& img, const Target& t, const std::string&)
     return obj::pe_image_for(img, t.back_end == BackEnd::A64 ? obj::PE_ARM64 : obj::PE_AMD64);
 }
 
-// The code generator of a back end and the writer of a file format; none
-// while its module is not in this build. No `default:`: a new row of
-// targets.def is answered here before it builds.
+// The code generator of a back end and the writer of a file format. No
+// `default:`: a new row of targets.def is answered here before it builds.
 Generator generator(BackEnd b, System s) {
     switch (b) {
     case BackEnd::X64: return s == System::Windows ? generate_x64_windows : generate_x64;

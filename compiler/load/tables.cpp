@@ -1,7 +1,5 @@
 #include "load/tables.hpp"
 
-#include "rules/rules.hpp"
-
 namespace zyl::load {
 
 const std::vector<StdFile>& STD_FILES() {
@@ -63,40 +61,6 @@ const OrderedMap<std::string, std::string>& STD_TYPES() {
         for (auto& r : rows) m.set(r[0], r[1]);
         return m;
     }();
-    return t;
-}
-
-const std::vector<std::string>& DECL_WORDS() {
-    static const std::vector<std::string> t{"fn",     "pub",    "struct", "enum", "trait", "impl", "error",
-                                            "unique", "unsafe", "extern", "type", "for",   "export", "mut",
-                                            "self",   "use",    "import", "const", "as"};
-    return t;
-}
-
-const std::vector<std::string>& CASCADE_RULES() {
-    static const std::vector<std::string> t = rules::codes({
-        Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3,
-    });
-    return t;
-}
-
-const std::vector<std::string>& FN_PREFIXES() {
-    static const std::vector<std::string> t{"pub", "unsafe", "export", "extern", "c"};
-    return t;
-}
-
-const std::vector<std::string>& CONTINUES_AFTER() {
-    static const std::vector<std::string> t{"(", "[", "{", ",", "+", "-", "*", "/", "%", "=", "|", " and", " or"};
-    return t;
-}
-
-const std::vector<std::string>& CONTINUES_BEFORE() {
-    static const std::vector<std::string> t{")", "]", "}", ".", "and ", "or "};
-    return t;
-}
-
-const std::vector<std::string>& BIND_WORDS() {
-    static const std::vector<std::string> t{"let", "var", "const", "val", "auto"};
     return t;
 }
 

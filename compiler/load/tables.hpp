@@ -20,12 +20,6 @@ struct ImplicitStd {
 
 const std::vector<StdFile>& STD_FILES();
 const OrderedMap<std::string, std::string>& STD_TYPES();
-const std::vector<std::string>& DECL_WORDS();
-const std::vector<std::string>& CASCADE_RULES();
-const std::vector<std::string>& FN_PREFIXES();
-const std::vector<std::string>& CONTINUES_AFTER();
-const std::vector<std::string>& CONTINUES_BEFORE();
-const std::vector<std::string>& BIND_WORDS();
 const std::vector<ImplicitStd>& IMPLICIT_STD();
 const std::vector<std::string>& PUB_KINDS();
 

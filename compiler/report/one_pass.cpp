@@ -9,6 +9,7 @@
 #include "ast/lines.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
+#include "syntax/tables.hpp"
 
 namespace zyl::report {
 
@@ -17,10 +18,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Range = std::pair<int64_t, int64_t>;
 
-const std::vector<std::string>& HEAD_WORDS() {
-    static const std::vector<std::string> t{"fn",     "pub",  "struct", "enum",   "trait", "impl",   "error",
-                                            "unique", "unsafe", "extern", "type", "for",   "export", "mut",
-                                            "self",   "use",  "import", "const",  "as"};
+// Diagnostics of a body's broken code whose echoes elsewhere are dropped
+// with them.
+const std::vector<std::string>& CASCADE_RULES() {
+    static const std::vector<std::string> t = rules::codes({
+        Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3,
+    });
     return t;
 }
 
@@ -88,14 +91,14 @@ bool is_import(const std::string& l) {
 
 bool goes_on(const std::string& l) {
     std::string t = text::trim(l);
-    for (const char* e : {"(", "[", "{", ",", "+", "-", "*", "/", "%", "=", "|", " and", " or"})
+    for (const std::string& e : syntax::CONTINUES_AFTER())
         if (text::ends_with(t, e)) return true;
     return false;
 }
 
 bool carries_on(const std::string& l) {
     std::string t = text::trim(l);
-    for (const char* e : {")", "]", "}", ".", "and ", "or "})
+    for (const std::string& e : syntax::CONTINUES_BEFORE())
         if (text::starts_with(t, e)) return true;
     return false;
 }
@@ -112,7 +115,7 @@ bool is_fn_header(const std::string& line) {
     std::string head = t.substr(0, t.find('('));
     for (const auto& w : words_of(head)) {
         if (w == "fn") return true;
-        if (!in({"pub", "unsafe", "export", "extern", "c"}, w)) return false;
+        if (!in(syntax::FN_PREFIXES(), w)) return false;
     }
     return false;
 }
@@ -123,7 +126,7 @@ std::vector<std::string> declared_names(std::string line) {
         if (auto k = line.find(c); k != std::string::npos) line = line.substr(0, k);
     std::vector<std::string> out;
     for (const auto& w : words_of(line))
-        if (!in(HEAD_WORDS(), w)) out.push_back(w);
+        if (!in(syntax::DECL_WORDS(), w)) out.push_back(w);
     return out;
 }
 
@@ -132,7 +135,7 @@ std::vector<std::string> import_names(const std::string& line, bool all) {
     std::vector<std::string> out;
     if (all) {
         for (const auto& w : ws)
-            if (!in(HEAD_WORDS(), w) && w != "std" && w != "from" && w != "c") out.push_back(w);
+            if (!in(syntax::DECL_WORDS(), w) && w != "std" && w != "from" && w != "c") out.push_back(w);
         return out;
     }
     if (ws.empty()) return out;
@@ -147,7 +150,7 @@ std::vector<std::string> bound_names(const std::string& line) {
     if (text::starts_with(t, "mut ")) t = t.substr(4);
     auto ws = words_of(t);
     if (ws.empty()) return {};
-    if (in({"let", "var", "const", "val", "auto"}, ws[0])) return ws.size() > 1 ? std::vector<std::string>{ws[1]} : std::vector<std::string>{};
+    if (in(syntax::BIND_WORDS(), ws[0])) return ws.size() > 1 ? std::vector<std::string>{ws[1]} : std::vector<std::string>{};
     if (ws[0] == "for") {
         std::vector<std::string> out;
         for (size_t k = 1; k < ws.size() && ws[k] != "in"; ++k) out.push_back(ws[k]);
@@ -334,8 +337,7 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
     auto inside = [](const std::vector<Range>& rs, int64_t line) {
         return std::any_of(rs.begin(), rs.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
     };
-    const std::vector<std::string> body_rules = rules::codes(
-        {Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3});
+    const std::vector<std::string>& body_rules = CASCADE_RULES();
     std::vector<Diag> kept;
     for (const auto& c : checks) {
         std::string txt = c.message + " " + c.help.value_or("");

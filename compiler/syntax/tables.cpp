@@ -30,14 +30,36 @@ const OrderedSet& CONTINUING_OPS() {
     return t;
 }
 
-const std::vector<std::string>& MESSAGE_FIELDS() {
-    static const std::vector<std::string> t{"msg", "message", "why", "reason", "text", "detail", "what"};
-    return t;
-}
-
 const std::vector<std::string>& DECLARATION_OPENERS() {
     static const std::vector<std::string> t{"fn ",     "struct ",     "enum ",     "trait ",     "impl ",
                                             "pub fn ", "pub struct ", "pub enum ", "pub trait ", "use "};
+    return t;
+}
+
+const std::vector<std::string>& DECL_WORDS() {
+    static const std::vector<std::string> t{"fn",     "pub",    "struct", "enum", "trait", "impl", "error",
+                                            "unique", "unsafe", "extern", "type", "for",   "export", "mut",
+                                            "self",   "use",    "import", "const", "as"};
+    return t;
+}
+
+const std::vector<std::string>& FN_PREFIXES() {
+    static const std::vector<std::string> t{"pub", "unsafe", "export", "extern", "c"};
+    return t;
+}
+
+const std::vector<std::string>& BIND_WORDS() {
+    static const std::vector<std::string> t{"let", "var", "const", "val", "auto"};
+    return t;
+}
+
+const std::vector<std::string>& CONTINUES_AFTER() {
+    static const std::vector<std::string> t{"(", "[", "{", ",", "+", "-", "*", "/", "%", "=", "|", " and", " or"};
+    return t;
+}
+
+const std::vector<std::string>& CONTINUES_BEFORE() {
+    static const std::vector<std::string> t{")", "]", "}", ".", "and ", "or "};
     return t;
 }
 

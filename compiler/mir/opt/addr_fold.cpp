@@ -129,9 +129,4 @@ void fold_prim_addresses(Func& g) {
     if (any) simplify_all(g);
 }
 
-void fold_all_addresses(Func& g) {
-    if (g.name.rfind("rt.", 0) != 0) fold_addresses(g);
-    fold_prim_addresses(g);
-}
-
 }  // namespace zyl::mir

@@ -1,29 +1,15 @@
-// The optimisation pipeline's driver: which pass runs on which function, in
-// which order, under which switch. Every per-function step works on a
-// private copy and stores it back, so the function list only ever holds
-// finished results.
-#include <map>
+// The driver's own rows of the pass table: the inlining tables, and the
+// steps that hand a pass what the rows before it found (the tables, whether
+// a function changed, the remarks of an explained function).
 #include <set>
 #include <string>
 
 #include "host/sys.hpp"
-#include "host/text.hpp"
-#include "mir/opt/ifconv.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
-
-namespace {
-
-bool in_runtime(const Func& f) { return text::starts_with(f.name, "rt."); }
-
-bool explains(const std::string& explain, const std::string& name) {
-    return !explain.empty() && (name == explain || text::ends_with(name, "." + explain));
-}
-
-}  // namespace
 
 void simplify_fold(Func& f, const OptSwitches& sw) {
     simplify_all(f);
@@ -38,104 +24,91 @@ PipelineEnv PipelineEnv::from_env() {
     return e;
 }
 
-void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
-    // 1. Optional results through caller cells; copies of records nothing
-    // changes are the records themselves.
-    if (sw.on("stack") && sw.on("optret")) optret_convert(m, sw);
-    if (sw.on("stack")) share_copies(m);
-    // Number-only records across calls as their fields.
-    if (sw.on("sroa")) field_calls(m);
-
-    // 2. The tables. Bodies are snapshots taken before any inlining.
+void build_tables(Module& m, Pipe& p) {
     std::set<std::string> names;
     for (const Func& f : m.funcs) names.insert(f.name);
     names.insert(m.rt_assumed.begin(), m.rt_assumed.end());
-    std::set<std::string> leaves;
-    Bodies bodies;
+    p.leaves.clear();
+    p.bodies.clear();
     for (const Func& f : m.funcs) {
-        if (sw.off("inline") || !inlinable_upto(f, false, 40)) continue;
-        leaves.insert(f.name);
-        bodies[f.name] = f;
+        if (p.sw.off("inline") || !inlinable_upto(f, false, 40)) continue;
+        p.leaves.insert(f.name);
+        p.bodies[f.name] = f;
     }
-    WideSet wide = wide_candidates(m, leaves, sw, env.instrument);
+    p.wide = wide_candidates(m, p.leaves, p.sw, p.env.instrument);
     for (const Func& f : m.funcs)
-        if (wide.sizes.count(f.name)) bodies[f.name] = f;
-    bool can_reserve = names.count("rt.list_reserve") && names.count("rt.list_rows_min") &&
-                       names.count("rt.list_new_for");
-    bool plain = plain_lists(m);
-    const std::string& explain = env.explain;
-    bool has_fill = names.count("rt.fill") > 0;
-
-    // 3. Allocation inlining, twice: the first run can make new candidates.
-    if (sw.on("sroa")) {
-        expand_allocating(m, sw);
-        expand_allocating(m, sw);
-    }
-
-    // 4. Expansion.
-    size_t count = m.funcs.size();
-    for (size_t k = 0; k < count; ++k) {
-        Func f = m.funcs[k];
-        int64_t n = expand_wide(f, leaves, wide, bodies, m.sites);
-        bool unrolled = unroll_self_upto(f, m.sites, 60, sw, env.instrument);
-        bool replaced = false;
-        if (!in_runtime(f) && sw.on("sroa")) {
-            merge_blocks_in(f);
-            // A record put into another one is freed for replacement once
-            // the outer one is gone.
-            for (int round = 0; round < 4 && sroa_in(f); ++round) replaced = true;
-        }
-        if (n < 64 || unrolled || replaced) simplify_fold(f, sw);
-        merge_blocks_in(f);
-        m.funcs[k] = std::move(f);
-    }
-
-    // 5. Module passes.
-    if (sw.on("sroa")) late_inline(m, sw, env.instrument);
-    if (sw.on("stack") && sw.on("sret")) sret_convert(m);
-    if (sw.on("stack")) stackify(m);
-    inline_converted_leaves(m, sw);
-
-    // 6. Loop and memory passes.
-    count = m.funcs.size();
-    for (size_t k = 0; k < count; ++k) {
-        Func f = m.funcs[k];
-        if (in_runtime(f)) {
-            if (sw.on("forward")) f = forward_loads(f, sw);
-            if (sw.on("fold")) fold_prim_addresses(f);
-            m.funcs[k] = std::move(f);
-            continue;
-        }
-        bool explaining = explains(explain, f.name);
-        Func before = f;
-        Func reshaped = interchange_loops(vecloop(f, sw), sw);
-        std::vector<std::string> notes;
-        f = mark_nonneg(hoist_tests(reshaped, sw));
-        f = known_lists(f, sw);
-        f = bce_noting(f, can_reserve, plain, explaining, notes, sw);
-        f = iv_sums(f, sw);
-        if (can_reserve && plain && sw.on("keep")) f = keep_lengths(f);
-        f = fill(f, has_fill && sw.on("fill"));
-        f = hoist_headers(f, sw);
-        if (sw.on("forward")) f = forward_loads(f, sw);
-        if (explaining) {
-            std::vector<std::string> lines = rk_explain(before.name, before, reshaped, f, notes, m);
-            m.remarks.insert(m.remarks.end(), lines.begin(), lines.end());
-        }
-        if (sw.on("fold")) fold_addresses(f);
-        vmap_loops(f, sw);
-        if (sw.on("slp")) slp_pairs(f);
-        promote(f, sw);
-        if (sw.on("fold")) fold_prim_addresses(f);
-        m.funcs[k] = rewrite_nonneg(f);
-        select_branches(m.funcs[k], sw);
-    }
-
-    // 7. Clean-up module passes, then the wide candidates nothing calls.
-    if (sw.on("pure")) pure_calls(m);
-    if (sw.on("memo")) memoize(m);
-    if (sw.on("reuse")) reuse_lists(m);
-    drop_unused(m, wide.sizes);
+        if (p.wide.sizes.count(f.name)) p.bodies[f.name] = f;
+    p.can_reserve =
+        names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
+    p.plain = plain_lists(m);
+    p.has_fill = names.count("rt.fill") > 0;
 }
+
+// The first run can make new candidates.
+void inline_allocating(Module& m, const OptSwitches& sw) {
+    expand_allocating(m, sw);
+    expand_allocating(m, sw);
+}
+
+void expand_step(Func& f, Pipe& p) {
+    if (expand_wide(f, p.leaves, p.wide, p.bodies, p.m.sites) < EXPAND_BUDGET) p.at.changed = true;
+}
+
+void unroll_step(Func& f, Pipe& p) {
+    if (unroll_self_upto(f, p.m.sites, 60, p.sw, p.env.instrument)) p.at.changed = true;
+}
+
+void sroa_step(Func& f, Pipe& p) {
+    merge_blocks_in(f);
+    // A record put into another one is freed for replacement once the
+    // outer one is gone.
+    for (int round = 0; round < 4 && sroa_in(f); ++round) p.at.changed = true;
+}
+
+void tidy_step(Func& f, Pipe& p) {
+    if (p.at.changed) simplify_fold(f, p.sw);
+}
+
+void late_inline_step(Module& m, Pipe& p) { late_inline(m, p.sw, p.env.instrument); }
+
+// Results through caller cells are a kind of the stack conversion.
+void sret_step(Module& m, Pipe& p) {
+    if (p.sw.on("stack")) sret_convert(m);
+}
+
+void vecloop_step(Func& f, Pipe& p) {
+    f = vecloop(f, p.sw);
+    if (p.at.explaining) p.at.reshaped = f;
+}
+
+void interchange_step(Func& f, Pipe& p) {
+    f = interchange_loops(f, p.sw);
+    if (p.at.explaining) p.at.reshaped = f;
+}
+
+void hoist_tests_step(Func& f, Pipe& p) { f = hoist_tests(f, p.sw); }
+void mark_nonneg_step(Func& f, Pipe&) { f = mark_nonneg(f); }
+void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw); }
+
+void bce_step(Func& f, Pipe& p) { f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw); }
+
+void iv_sums_step(Func& f, Pipe& p) { f = iv_sums(f, p.sw); }
+
+void keep_step(Func& f, Pipe& p) {
+    if (p.can_reserve && p.plain) f = keep_lengths(f);
+}
+
+void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill); }
+void hoist_headers_step(Func& f, Pipe& p) { f = hoist_headers(f, p.sw); }
+
+void explain_step(Func& f, Pipe& p) {
+    if (!p.at.explaining) return;
+    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m);
+    p.m.remarks.insert(p.m.remarks.end(), lines.begin(), lines.end());
+}
+
+void use_nonneg_step(Func& f, Pipe&) { f = rewrite_nonneg(f); }
+
+void drop_wide_step(Module& m, Pipe& p) { drop_unused(m, p.wide.sizes); }
 
 }  // namespace zyl::mir

@@ -540,8 +540,4 @@ bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const Op
     return any;
 }
 
-void unroll_pass(Module& m, const OptSwitches& sw) {
-    for (Func& f : m.funcs) unroll_self_upto(f, m.sites, 60, sw, false);
-}
-
 }  // namespace zyl::mir

@@ -1,13 +1,14 @@
 #pragma once
 // The passes (control-flow simplification, constant folding, common
-// subexpressions, recursion marks) and the pipeline that runs them in the
-// order of its table. A pass changes what it is given in place and reports
+// subexpressions, inlining, recursion marks) and the pipeline that runs the
+// rows of passes.def in their order. A pass changes what it is given in place and reports
 // nothing; a shape it does not know stays as it is.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mir/ir/loops.hpp"
@@ -92,7 +93,6 @@ void mark_recursion(Module& m);
 
 // The set of functions that call themselves or lie on a call cycle.
 std::set<std::string> recursive_names(const Module& m);
-void mark_recursion_pass(Module& m, const OptSwitches& sw);
 
 // ---- Inlining
 
@@ -138,11 +138,9 @@ void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes);
 
 // Inlines each of a small function's one to three self-calls once.
 bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument);
-void unroll_pass(Module& m, const OptSwitches& sw);
 
 // Scalar replacement of records that a function builds and only reads.
 bool sroa_in(Func& f);
-void sroa_pass(Func& f);
 
 // ---- Alias roots of lists
 
@@ -175,8 +173,6 @@ void forward_loads_in(Func& f, const OptSwitches& sw);
 
 void fold_addresses(Func& g);
 void fold_prim_addresses(Func& g);
-// Both for program functions, the primitive one alone for the runtime's.
-void fold_all_addresses(Func& g);
 
 // ---- The driver
 
@@ -190,25 +186,73 @@ struct PipelineEnv {
     static PipelineEnv from_env();
 };
 
-// The whole optimisation pipeline over one module, in its fixed order.
-void inline_module(Module& m, const OptSwitches& sw, const PipelineEnv& env);
+// What the rows of one run share: the module, the switches, the inlining
+// tables (the `tables` row fills them) and the state of the function that
+// a sweep of function rows is working on.
+struct Pipe {
+    Pipe(Module& m_, const OptSwitches& sw_, PipelineEnv env_) : m(m_), sw(sw_), env(std::move(env_)) {}
+    Module& m;
+    const OptSwitches& sw;
+    PipelineEnv env;
+    // Leaves and wide candidates with their bodies as the tables found
+    // them, and what the runtime offers.
+    std::set<std::string> leaves;
+    Bodies bodies;
+    WideSet wide;
+    bool can_reserve = false;
+    bool plain = false;
+    bool has_fill = false;
+    struct At {
+        // A row inlined or replaced something, so the function is tidied.
+        bool changed = false;
+        // Its remarks are wanted: what it was when the sweep began, its
+        // loops once reshaped, and the notes of the bounds checks.
+        bool explaining = false;
+        Func before, reshaped;
+        std::vector<std::string> notes;
+    } at;
+};
+
+// The driver's own rows; the others are the passes' functions.
+void build_tables(Module& m, Pipe& p);
+void inline_allocating(Module& m, const OptSwitches& sw);
+void expand_step(Func& f, Pipe& p);
+void unroll_step(Func& f, Pipe& p);
+void sroa_step(Func& f, Pipe& p);
+void tidy_step(Func& f, Pipe& p);
+void late_inline_step(Module& m, Pipe& p);
+void sret_step(Module& m, Pipe& p);
+void vecloop_step(Func& f, Pipe& p);
+void interchange_step(Func& f, Pipe& p);
+void hoist_tests_step(Func& f, Pipe& p);
+void mark_nonneg_step(Func& f, Pipe& p);
+void known_lists_step(Func& f, Pipe& p);
+void bce_step(Func& f, Pipe& p);
+void iv_sums_step(Func& f, Pipe& p);
+void keep_step(Func& f, Pipe& p);
+void fill_step(Func& f, Pipe& p);
+void hoist_headers_step(Func& f, Pipe& p);
+void explain_step(Func& f, Pipe& p);
+void use_nonneg_step(Func& f, Pipe& p);
+void drop_wide_step(Module& m, Pipe& p);
 
 struct PassInfo {
     Pass pass;
-    const char* word;
+    const char* word;  // its name in `zyl mir --passes`
+    const char* off;   // the ZYL_OPT_OFF word that leaves it out, or ""
     PassKind kind;
-    Need need;
+    Stage stage;
 };
 const PassInfo& pass_info(Pass p);
 std::optional<Pass> pass_named(const std::string& word);
 
-// The pipeline, in the order its steps run; a pass may run more than once.
+// The pipeline: the Pipeline rows in their order.
 const std::vector<Pass>& PIPELINE();
 // The clean-up the lowering runs on each function it finishes.
 const std::vector<Pass>& CLEAN_UP();
 
-// An order the pipeline must keep, checked by its unit test: some `then`
-// runs after the first `first` (after_last false) or after the last one.
+// An order a list of passes must keep: some `then` runs after the first
+// `first` (after_last false) or after the last one.
 struct OrderRule {
     Pass first;
     Pass then;
@@ -216,6 +260,12 @@ struct OrderRule {
     const char* why;
 };
 const std::vector<OrderRule>& PIPELINE_RULES();
+// What `steps` breaks of the rules, one text each ("THEN after the first
+// FIRST: why"); a rule whose passes are not both in it holds.
+std::vector<std::string> order_problems(const std::vector<Pass>& steps);
+// What the table breaks: the order of the pipeline and of the clean-up,
+// and names given twice. The driver checks it once, as it first runs.
+std::vector<std::string> pass_table_problems();
 
 // The verifier's problems with f that `known` (what it said before pass p)
 // lacks, as "after WORD: NAME: problem"; `known` becomes what it says now.
@@ -223,18 +273,21 @@ const std::vector<OrderRule>& PIPELINE_RULES();
 // shape the verifier refuses and that folding then takes away.
 void blame_new(const Func& f, Pass p, std::vector<std::string>& known, std::vector<std::string>& out);
 
-// One pass over the module: a function pass over every function. With
-// `check` the verifier runs after it, as blame_new reports.
+// One pass over the module, alone: it meets the inlining tables the module
+// gives as it is. With `check` the verifier runs after it, as blame_new
+// reports.
 std::vector<std::string> run_pass(Module& m, Pass p, bool check, const OptSwitches& sw = {});
 
 // The function steps of the pipeline over one function, as the lowering
 // runs them on each function it finishes.
 std::vector<std::string> clean_up(Func& f, const OptSwitches& sw);
 
-// The pipeline over the whole module: the driver (with PipelineEnv read
-// now), then the recursion marks.
-// With sw.verify_each the verifier runs after every step (see blame_new).
-// Remark-writing passes append to m.remarks.
+// The whole pipeline over the module, row by row. With sw.verify_each the
+// verifier runs before and after it, and what it finds new is reported as
+// "after the pipeline: NAME: problem". Remark-writing passes append to
+// m.remarks.
+std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const PipelineEnv& env);
+// The pipeline with PipelineEnv read now.
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw);
 
 }  // namespace zyl::mir

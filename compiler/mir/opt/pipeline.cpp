@@ -1,8 +1,14 @@
+// The pass table's rows as data, and the loop that runs them: the
+// pipeline, the lowering's clean-up and `zyl mir --passes`.
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 #include <type_traits>
 
 #include "host/text.hpp"
+#include "mir/opt/ifconv.hpp"
+#include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -11,39 +17,50 @@ namespace {
 
 using FuncEntry = void (*)(Func&);
 using FuncSwEntry = void (*)(Func&, const OptSwitches&);
+using FuncPipeEntry = void (*)(Func&, Pipe&);
 using ModuleEntry = void (*)(Module&);
 using ModuleSwEntry = void (*)(Module&, const OptSwitches&);
+using ModulePipeEntry = void (*)(Module&, Pipe&);
 
-// Every entry runs as one that takes the switches.
+// Every entry runs as one that takes the driver's state.
 struct Entry {
     FuncEntry func = nullptr;
     FuncSwEntry func_sw = nullptr;
+    FuncPipeEntry func_pipe = nullptr;
     ModuleEntry module = nullptr;
     ModuleSwEntry module_sw = nullptr;
+    ModulePipeEntry module_pipe = nullptr;
     constexpr Entry(FuncEntry f) : func(f) {}
     constexpr Entry(FuncSwEntry f) : func_sw(f) {}
+    constexpr Entry(FuncPipeEntry f) : func_pipe(f) {}
     constexpr Entry(ModuleEntry m) : module(m) {}
     constexpr Entry(ModuleSwEntry m) : module_sw(m) {}
-    void run(Func& f, const OptSwitches& sw) const {
+    constexpr Entry(ModulePipeEntry m) : module_pipe(m) {}
+    void run(Func& f, Pipe& p) const {
         if (func) func(f);
-        else func_sw(f, sw);
+        else if (func_sw) func_sw(f, p.sw);
+        else func_pipe(f, p);
     }
-    void run(Module& m, const OptSwitches& sw) const {
+    void run(Module& m, Pipe& p) const {
         if (module) module(m);
-        else module_sw(m, sw);
+        else if (module_sw) module_sw(m, p.sw);
+        else module_pipe(m, p);
     }
 };
 
 template <typename E>
-constexpr bool takes_func = std::is_same_v<E, FuncEntry> || std::is_same_v<E, FuncSwEntry>;
+constexpr bool takes_func = std::is_same_v<E, FuncEntry> || std::is_same_v<E, FuncSwEntry> ||
+                            std::is_same_v<E, FuncPipeEntry>;
 
 // A row whose entry takes something else than its kind says.
-#define PASS(name, word, kind, need, entry)                                                           \
-    static_assert(takes_func<decltype(&entry)> == (PassKind::kind == PassKind::Func),                 \
+#define PASS(name, word, off, kind, stage, entry)                                                      \
+    static_assert(takes_func<decltype(&entry)> == (PassKind::kind != PassKind::Module),               \
                   "passes.def: the entry of " #name " does not take what its kind says");
+#define ORDER(first, then, last, why)
 #define SWITCH(name, word, owner, keeps)
 #include "mir/opt/passes.def"
 #undef PASS
+#undef ORDER
 #undef SWITCH
 
 struct Row {
@@ -52,19 +69,70 @@ struct Row {
 };
 
 const Row ROWS[] = {
-#define PASS(name, word, kind, need, entry) {{Pass::name, word, PassKind::kind, Need::need}, Entry(&entry)},
+#define PASS(name, word, off, kind, stage, entry) \
+    {{Pass::name, word, off, PassKind::kind, Stage::stage}, Entry(&entry)},
+#define ORDER(first, then, last, why)
 #define SWITCH(name, word, owner, keeps)
 #include "mir/opt/passes.def"
 #undef PASS
+#undef ORDER
 #undef SWITCH
 };
+static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == PASS_COUNT);
 
 const Row& row(Pass p) { return ROWS[size_t(p)]; }
 
-void run_on(Func& f, Pass p, const OptSwitches& sw, std::vector<std::string>* known,
-            std::vector<std::string>& out) {
-    row(p).entry.run(f, sw);
-    if (known) blame_new(f, p, *known, out);
+bool in_runtime(const Func& f) { return text::starts_with(f.name, "rt."); }
+
+bool explains(const std::string& explain, const std::string& name) {
+    return !explain.empty() && (name == explain || text::ends_with(name, "." + explain));
+}
+
+// What the verifier said of each function after the last row, by name.
+using Known = std::map<std::string, std::vector<std::string>>;
+
+// Runs the rows of `steps` in their order: a module row over the module,
+// and function rows that follow each other as one sweep, all of them on a
+// function before the next. With `check` each row answers for what the
+// verifier finds new after it.
+void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<std::string>& out) {
+    Module& m = p.m;
+    Known known;
+    if (check)
+        for (const Func& f : m.funcs) known.emplace(f.name, verify(f));
+    for (size_t k = 0; k < steps.size();) {
+        if (row(steps[k]).info.kind == PassKind::Module) {
+            if (!p.sw.skips(steps[k])) {
+                row(steps[k]).entry.run(m, p);
+                // A module pass may add or drop functions: each is held to
+                // what it had before under its name.
+                if (check)
+                    for (const Func& f : m.funcs) blame_new(f, steps[k], known[f.name], out);
+            }
+            ++k;
+            continue;
+        }
+        size_t end = k;
+        while (end < steps.size() && row(steps[end]).info.kind != PassKind::Module) ++end;
+        size_t count = m.funcs.size();
+        for (size_t i = 0; i < count; ++i) {
+            // Each function is worked on as a private copy and stored back,
+            // so the function list only ever holds finished results.
+            Func f = m.funcs[i];
+            p.at = Pipe::At{};
+            p.at.explaining = explains(p.env.explain, f.name);
+            if (p.at.explaining) p.at.before = p.at.reshaped = f;
+            bool runtime = in_runtime(f);
+            for (size_t j = k; j < end; ++j) {
+                Pass s = steps[j];
+                if (p.sw.skips(s) || (runtime && row(s).info.kind == PassKind::Program)) continue;
+                row(s).entry.run(f, p);
+                if (check) blame_new(f, s, known[f.name], out);
+            }
+            m.funcs[i] = std::move(f);
+        }
+        k = end;
+    }
 }
 
 }  // namespace
@@ -85,10 +153,13 @@ std::optional<Pass> pass_named(const std::string& word) {
     return std::nullopt;
 }
 
-// The driver runs every optimisation in its own order; the recursion
-// marks read the calls that are left at the end.
 const std::vector<Pass>& PIPELINE() {
-    static const std::vector<Pass> t{Pass::recurse};
+    static const std::vector<Pass> t = [] {
+        std::vector<Pass> out;
+        for (const Row& r : ROWS)
+            if (r.info.stage == Stage::Pipeline) out.push_back(r.info.pass);
+        return out;
+    }();
     return t;
 }
 
@@ -101,35 +172,45 @@ const std::vector<Pass>& CLEAN_UP() {
 
 const std::vector<OrderRule>& PIPELINE_RULES() {
     static const std::vector<OrderRule> t{
-        {Pass::simplify, Pass::fold, false, "folding wants the blocks the entry cannot reach gone"},
-        {Pass::fold, Pass::simplify, true, "folding leaves constant branches and values nobody reads"},
+#define PASS(name, word, off, kind, stage, entry)
+#define ORDER(first, then, last, why) {Pass::first, Pass::then, After::last == After::Last, why},
+#define SWITCH(name, word, owner, keeps)
+#include "mir/opt/passes.def"
+#undef PASS
+#undef ORDER
+#undef SWITCH
     };
     return t;
 }
 
+std::vector<std::string> order_problems(const std::vector<Pass>& steps) {
+    std::vector<std::string> out;
+    auto word = [](Pass p) { return std::string(pass_info(p).word); };
+    for (const OrderRule& r : PIPELINE_RULES()) {
+        auto first = std::find(steps.begin(), steps.end(), r.first);
+        if (first == steps.end() || std::find(steps.begin(), steps.end(), r.then) == steps.end()) continue;
+        if (r.after_last) first = std::find(steps.rbegin(), steps.rend(), r.first).base() - 1;
+        if (std::find(first + 1, steps.end(), r.then) == steps.end())
+            out.push_back(word(r.then) + " after " + (r.after_last ? "the last " : "the first ") + word(r.first) +
+                          ": " + r.why);
+    }
+    return out;
+}
+
+std::vector<std::string> pass_table_problems() {
+    std::vector<std::string> out = order_problems(PIPELINE());
+    for (const std::string& t : order_problems(CLEAN_UP())) out.push_back("the clean-up: " + t);
+    std::set<std::string> names;
+    for (const Row& r : ROWS)
+        if (!names.insert(r.info.word).second) out.push_back(std::string("two passes are named ") + r.info.word);
+    return out;
+}
+
 std::vector<std::string> run_pass(Module& m, Pass p, bool check, const OptSwitches& sw) {
     std::vector<std::string> out;
-    std::vector<std::vector<std::string>> known;
-    std::map<std::string, size_t> was;
-    if (check)
-        for (const Func& f : m.funcs) {
-            was.emplace(f.name, known.size());
-            known.push_back(verify(f));
-        }
-    if (pass_info(p).kind == PassKind::Module) {
-        row(p).entry.run(m, sw);
-        if (!check) return out;
-        // A module pass may add or drop functions: each is held to what it
-        // had before under its name.
-        for (const Func& f : m.funcs) {
-            auto it = was.find(f.name);
-            std::vector<std::string> before = it == was.end() ? std::vector<std::string>{} : known[it->second];
-            blame_new(f, p, before, out);
-        }
-        return out;
-    }
-    for (size_t k = 0; k < m.funcs.size(); ++k)
-        if (!sw.skips(p)) run_on(m.funcs[k], p, sw, check ? &known[k] : nullptr, out);
+    Pipe pipe{m, sw, PipelineEnv{}};
+    if (p != Pass::tables) build_tables(m, pipe);
+    run_rows(pipe, {p}, check, out);
     return out;
 }
 
@@ -137,17 +218,30 @@ std::vector<std::string> clean_up(Func& f, const OptSwitches& sw) {
     std::vector<std::string> out;
     std::vector<std::string> known;
     if (sw.verify_each) known = verify(f);
-    for (Pass p : CLEAN_UP()) run_on(f, p, sw, sw.verify_each ? &known : nullptr, out);
+    // Its rows need no module.
+    Module none;
+    Pipe pipe{none, sw, PipelineEnv{}};
+    for (Pass p : CLEAN_UP()) {
+        row(p).entry.run(f, pipe);
+        if (sw.verify_each) blame_new(f, p, known, out);
+    }
     return out;
 }
 
-std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
+std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const PipelineEnv& env) {
+    // The table is checked once, before its first run.
+    static const std::vector<std::string> broken = pass_table_problems();
     std::vector<std::string> out;
-    // The driver answers for the problems it brings, function by function.
+    for (const std::string& t : broken) out.push_back("in the pass table: " + t);
+    // The verifier runs before and after the whole pipeline: inside it a
+    // row may leave a shape that the rows after it tidy away (a parameter
+    // the expansion fed before the clean-up), so a row answers for its
+    // faults only when it runs alone.
     std::map<std::string, std::vector<std::string>> known;
     if (sw.verify_each)
-        for (const Func& f : m.funcs) known[f.name] = verify(f);
-    inline_module(m, sw, PipelineEnv::from_env());
+        for (const Func& f : m.funcs) known.emplace(f.name, verify(f));
+    Pipe pipe{m, sw, env};
+    run_rows(pipe, PIPELINE(), false, out);
     if (sw.verify_each)
         for (const Func& f : m.funcs) {
             const std::vector<std::string>& before = known[f.name];
@@ -155,11 +249,11 @@ std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
                 if (std::find(before.begin(), before.end(), t) == before.end())
                     out.push_back("after the pipeline: " + t);
         }
-    for (Pass p : PIPELINE()) {
-        auto found = run_pass(m, p, sw.verify_each, sw);
-        out.insert(out.end(), found.begin(), found.end());
-    }
     return out;
+}
+
+std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
+    return run_pipeline(m, sw, PipelineEnv::from_env());
 }
 
 }  // namespace zyl::mir

@@ -116,8 +116,6 @@ std::set<std::string> recursive_names(const Module& m) {
     return out;
 }
 
-void mark_recursion_pass(Module& m, const OptSwitches&) { mark_recursion(m); }
-
 void mark_recursion(Module& m) {
     CallGraph g(m);
     const Tarjan& tj = g.tj;

@@ -248,6 +248,4 @@ bool sroa_in(Func& f) {
     return true;
 }
 
-void sroa_pass(Func& f) { sroa_in(f); }
-
 }  // namespace zyl::mir

@@ -25,12 +25,17 @@ OptSwitches OptSwitches::from_env() {
     return out;
 }
 
-bool OptSwitches::skips(Pass p) const { return SWITCH_ROWS[size_t(p)].optional && off_rows.test(size_t(p)); }
+bool OptSwitches::skips(Pass p) const {
+    int16_t k = PASS_WORD_ROW[size_t(p)];
+    return k >= 0 && off_rows.test(size_t(k));
+}
 
 std::string words_keeping_output() {
     std::string out;
-    for (const SwitchRow& r : SWITCH_ROWS) {
-        if (!r.optional || !r.keeps) continue;
+    for (size_t k = 0; k < SWITCH_COUNT; ++k) {
+        const SwitchRow& r = SWITCH_ROWS[k];
+        // A word several passes share is listed at its first row.
+        if (!r.optional || !r.keeps || switch_index(r.word) != int64_t(k)) continue;
         if (!out.empty()) out += ",";
         out += r.word;
     }

@@ -38,7 +38,7 @@ struct OptSwitches {
     bool skips(Pass p) const;
     bool none_off() const { return off_rows.none(); }
     // A list split at ","; each entry names a row's word exactly. Words no
-    // row gives, and required passes, turn nothing off.
+    // row gives, such as the names of passes that always run, turn nothing off.
     static OptSwitches parse(const std::string& list);
     // ZYL_OPT_OFF and ZYL_VERIFY_PASSES, read now: only the driver calls it.
     static OptSwitches from_env();

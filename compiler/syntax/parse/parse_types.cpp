@@ -1,6 +1,9 @@
 // Types as written: named, optional, fallible, `any`, `ref`, pointers,
 // tuples and function types, and bracketed type arguments.
+#include <algorithm>
+
 #include "syntax/parse/parser.hpp"
+#include "syntax/tables.hpp"
 
 namespace zyl::syntax {
 
@@ -243,10 +246,9 @@ std::optional<ast::TypeRef> Parser::type_arg(const std::string& rule) {
 }
 
 bool is_scalar_base(const ast::TypeRef& t) {
-    static const std::set<std::string> bases{"int", "i8",  "i16", "i32", "i64", "u8",  "u16",  "u32",
-                                             "u64", "float", "f32", "f64", "str", "bool", "char", "bytes"};
+    const std::vector<std::string>& bases = BASE_TYPES();
     auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
-    return n && n->args.empty() && bases.count(n->name) > 0;
+    return n && n->args.empty() && std::find(bases.begin(), bases.end(), n->name) != bases.end();
 }
 
 }  // namespace zyl::syntax

@@ -204,9 +204,6 @@ TEST(A64Integer, Stops) {
         {"lsr by register", [](Asm& a) { a.shift_rr("lsr", 1, 2, 3); }, "a64: unknown register shift `lsr`"},
         {"xor", [](Asm& a) { a.alu_rr("xor", 1, 2, 3); }, "a64: unknown register operation `xor`"},
         {"and by immediate", [](Asm& a) { a.alu_ri("and", 1, 2, 3); }, "a64: unknown immediate operation `and`"},
-        {"div", [](Asm& a) { a.fop("div", 1, 2, 3); }, "a64: unknown float operation `div`"},
-        {"empty fop1", [](Asm& a) { a.fop1("", 1, 2); }, "a64: unknown one-source float operation ``"},
-        {"vector mla", [](Asm& a) { a.vint("vmla", 1, 2, 3); }, "a64: unknown vector integer operation `vmla`"},
         {"logical 0x1234", [](Asm& a) { a.logic_ri("and", 1, 2, 0x1234); }, "a64: 4660 is not a logical immediate"},
         {"ldr q not a multiple of 16", [](Asm& a) { a.ldr_q(1, 2, 24); }, "a64: offset 24 out of range"},
         {"field past 12 bits", [](Asm& a) { a.ldrb_off(1, 2, 4096); },
@@ -259,10 +256,55 @@ TEST(A64Constants, LogicalAndFloatImmediates) {
     for (const Float& c : floats) EXPECT_EQ(fmov_imm8(bits_of(c.d)), c.code) << c.d;
 }
 
+// Every operation of the float and vector families, d1 n2 m3: the words
+// of the double, single, .2d and .4s forms.
+TEST(A64Float, EveryFamilyOperation) {
+    const struct {
+        Fop op;
+        uint32_t d, s, v2, v4;
+    } twos[] = {
+        {Fop::fadd, 0x1E632841, 0x1E232841, 0x4E63D441, 0x4E23D441},
+        {Fop::fsub, 0x1E633841, 0x1E233841, 0x4EE3D441, 0x4EA3D441},
+        {Fop::fmul, 0x1E630841, 0x1E230841, 0x6E63DC41, 0x6E23DC41},
+        {Fop::fdiv, 0x1E631841, 0x1E231841, 0x6E63FC41, 0x6E23FC41},
+    };
+    for (const auto& c : twos) {
+        Asm a;
+        a.fop(c.op, 1, 2, 3);
+        a.fop_s(c.op, 1, 2, 3);
+        a.vop(c.op, 1, 2, 3);
+        a.vop4(c.op, 1, 2, 3);
+        EXPECT_EQ(words(a), (std::vector<uint32_t>{c.d, c.s, c.v2, c.v4})) << c.d;
+    }
+    const struct {
+        Fop1 op;
+        uint32_t word;
+    } ones[] = {
+        {Fop1::fsqrt, 0x1E61C041},  {Fop1::fneg, 0x1E614041},    {Fop1::fabs, 0x1E60C041},
+        {Fop1::frintm, 0x1E654041}, {Fop1::frintp, 0x1E64C041},  {Fop1::frintz, 0x1E65C041},
+        {Fop1::fcvt_sd, 0x1E624041}, {Fop1::fcvt_ds, 0x1E22C041}, {Fop1::fmov, 0x1E604041},
+    };
+    for (const auto& c : ones) {
+        Asm a;
+        a.fop1(c.op, 1, 2);
+        EXPECT_EQ(words(a), std::vector<uint32_t>{c.word}) << c.word;
+    }
+    const struct {
+        Vint op;
+        uint32_t word;
+    } ints[] = {{Vint::viadd, 0x4EE38441}, {Vint::visub, 0x6EE38441}, {Vint::vand, 0x4E231C41},
+                {Vint::vor, 0x4EA31C41},   {Vint::vxor, 0x6E231C41}};
+    for (const auto& c : ints) {
+        Asm a;
+        a.vint(c.op, 1, 2, 3);
+        EXPECT_EQ(words(a), std::vector<uint32_t>{c.word}) << c.word;
+    }
+}
+
 TEST(A64Float, Words) {
     expect_words({
-        {"fdiv", [](Asm& a) { a.fop("fdiv", 1, 2, 3); }, {0x1E631841}},
-        {"fmov", [](Asm& a) { a.fop1("fmov", 1, 2); }, {0x1E604041}},
+        {"fdiv", [](Asm& a) { a.fop(Fop::fdiv, 1, 2, 3); }, {0x1E631841}},
+        {"fmov", [](Asm& a) { a.fop1(Fop1::fmov, 1, 2); }, {0x1E604041}},
         {"ldr q #32", [](Asm& a) { a.ldr_q(1, 2, 32); }, {0x3DC00841}},
         {"ldur q #-16", [](Asm& a) { a.ldur_q(1, 2, -16); }, {0x3CDF0041}},
         {"shl #3", [](Asm& a) { a.vshl4(1, 2, 3); }, {0x4F235441}},
@@ -272,7 +314,7 @@ TEST(A64Float, Words) {
         {"fcmp", [](Asm& a) { a.fcmp(2, 3); }, {0x1E632040}},
         {"vmov to itself", [](Asm& a) { a.vmov(4, 4); }, {0x4EA41C84}},
         {"viadd is add .2d", [](Asm& a) {
-             a.vint("viadd", 1, 2, 3);
+             a.vint(Vint::viadd, 1, 2, 3);
              a.vadd2d(1, 2, 3);
          },
          {0x4EE38441, 0x4EE38441}},

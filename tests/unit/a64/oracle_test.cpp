@@ -337,21 +337,25 @@ TEST(A64Oracle, FloatVectorAndCryptoFamilies) {
     Family sc{"scalar float"}, qm{"128-bit memory"}, vec{"vector arithmetic"}, lane{"lanes and conversions"},
         cry{"crypto"};
     const char* fops[] = {"fadd", "fsub", "fmul", "fdiv"};
+    const Fop fop_ops[] = {Fop::fadd, Fop::fsub, Fop::fmul, Fop::fdiv};
     struct One {
         const char* name;
+        Fop1 op;
         std::string (*dst)(int);
         std::string (*src)(int);
-    } ones[] = {{"fsqrt", d, d},   {"fneg", d, d},   {"fabs", d, d},       {"frintm", d, d}, {"frintp", d, d},
-                {"frintz", d, d},  {"fcvt_sd", s, d}, {"fcvt_ds", d, s}, {"fmov", d, d}};
+    } ones[] = {{"fsqrt", Fop1::fsqrt, d, d},     {"fneg", Fop1::fneg, d, d},       {"fabs", Fop1::fabs, d, d},
+                {"frintm", Fop1::frintm, d, d},   {"frintp", Fop1::frintp, d, d},   {"frintz", Fop1::frintz, d, d},
+                {"fcvt_sd", Fop1::fcvt_sd, s, d}, {"fcvt_ds", Fop1::fcvt_ds, d, s}, {"fmov", Fop1::fmov, d, d}};
     for (int i = 0; i < 300; i++) {
         int a = g.below(32), b = g.below(32), c = g.below(32), r = g.reg30();
         std::string op = fops[i % 4];
-        sc.add(op + " " + d(a) + ", " + d(b) + ", " + d(c), [&](Asm& m) { m.fop(op, a, b, c); });
-        sc.add(op + " " + s(a) + ", " + s(b) + ", " + s(c), [&](Asm& m) { m.fop_s(op, a, b, c); });
+        Fop fo = fop_ops[i % 4];
+        sc.add(op + " " + d(a) + ", " + d(b) + ", " + d(c), [&](Asm& m) { m.fop(fo, a, b, c); });
+        sc.add(op + " " + s(a) + ", " + s(b) + ", " + s(c), [&](Asm& m) { m.fop_s(fo, a, b, c); });
         const One& o = ones[i % 9];
         std::string mn = std::string(o.name).substr(0, 4) == "fcvt" ? "fcvt" : o.name;
-        std::string name = o.name;
-        sc.add(mn + " " + o.dst(a) + ", " + o.src(b), [&](Asm& m) { m.fop1(name, a, b); });
+        Fop1 one = o.op;
+        sc.add(mn + " " + o.dst(a) + ", " + o.src(b), [&](Asm& m) { m.fop1(one, a, b); });
         switch (i % 5) {
             case 0: sc.add("fcmp " + d(a) + ", " + d(b), [&](Asm& m) { m.fcmp(a, b); }); break;
             case 1: sc.add("scvtf " + d(a) + ", " + xz(r), [&](Asm& m) { m.scvtf(a, r); }); break;
@@ -375,20 +379,21 @@ TEST(A64Oracle, FloatVectorAndCryptoFamilies) {
         }
     }
     struct Int {
-        const char* name;
+        Vint op;
         const char* mn;
         const char* arr;
-    } ints[] = {{"viadd", "add", "2d"}, {"visub", "sub", "2d"}, {"vand", "and", "16b"}, {"vor", "orr", "16b"},
-                {"vxor", "eor", "16b"}};
+    } ints[] = {{Vint::viadd, "add", "2d"}, {Vint::visub, "sub", "2d"}, {Vint::vand, "and", "16b"},
+                {Vint::vor, "orr", "16b"},   {Vint::vxor, "eor", "16b"}};
     for (int i = 0; i < 300; i++) {
         int a = g.below(32), b = g.below(32), c = g.below(32);
         std::string op = fops[i % 4];
-        vec.add(op + " " + v(a, "2d") + ", " + v(b, "2d") + ", " + v(c, "2d"), [&](Asm& m) { m.vop(op, a, b, c); });
-        vec.add(op + " " + v(a, "4s") + ", " + v(b, "4s") + ", " + v(c, "4s"), [&](Asm& m) { m.vop4(op, a, b, c); });
+        Fop fo = fop_ops[i % 4];
+        vec.add(op + " " + v(a, "2d") + ", " + v(b, "2d") + ", " + v(c, "2d"), [&](Asm& m) { m.vop(fo, a, b, c); });
+        vec.add(op + " " + v(a, "4s") + ", " + v(b, "4s") + ", " + v(c, "4s"), [&](Asm& m) { m.vop4(fo, a, b, c); });
         const Int& z = ints[i % 5];
-        std::string name = z.name;
+        Vint vo = z.op;
         vec.add(std::string(z.mn) + " " + v(a, z.arr) + ", " + v(b, z.arr) + ", " + v(c, z.arr),
-                [&](Asm& m) { m.vint(name, a, b, c); });
+                [&](Asm& m) { m.vint(vo, a, b, c); });
     }
     for (int i = 0; i < 300; i++) {
         int a = g.below(32), b = g.below(32), c = g.below(32), r = g.reg();

@@ -213,7 +213,7 @@ TEST(Inline, DriverSwitches) {
         Module m = module(std::string(LEAF) + "\n" + FIB + "\n" + CALLER);
         m.sites.resize(1);
         for (Func& f : m.funcs) place_calls(f, f.name == "fib" ? "fib" : "leaf", 9);
-        inline_module(m, OptSwitches::parse(off), PipelineEnv{instrument, ""});
+        run_pipeline(m, OptSwitches::parse(off), PipelineEnv{instrument, ""});
         for (const Func& f : m.funcs) EXPECT_EQ(verify(f), std::vector<std::string>{}) << f.name;
         // Not unrolled, fib gets a result table and its body is fib$raw.
         const Func* body = named(m, "fib$raw") ? named(m, "fib$raw") : named(m, "fib");

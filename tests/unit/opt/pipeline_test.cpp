@@ -39,27 +39,28 @@ const char* const CONST_IF_DONE =
 
 void end_of_function(Func& f) { EXPECT_EQ(clean_up(f, {}), std::vector<std::string>{}); }
 
-// What a pipeline breaks of the order rules, one text each.
-std::vector<std::string> order_problems(const std::vector<Pass>& steps) {
-    std::vector<std::string> out;
-    auto word = [](Pass p) { return std::string(pass_info(p).word); };
-    for (const OrderRule& r : PIPELINE_RULES()) {
-        auto first = std::find(steps.begin(), steps.end(), r.first);
-        if (first == steps.end() || std::find(steps.begin(), steps.end(), r.then) == steps.end()) continue;
-        if (r.after_last) first = std::find(steps.rbegin(), steps.rend(), r.first).base() - 1;
-        if (std::find(first + 1, steps.end(), r.then) == steps.end())
-            out.push_back(word(r.then) + " after " + (r.after_last ? "the last " : "the first ") + word(r.first) +
-                          ": " + r.why);
-    }
-    // The lowering runs the function steps alone on each function it
-    // finishes, so no module step may come between them.
+// What a clean-up breaks: the order rules, and a module step among the
+// function steps, since the lowering runs them alone on each function it
+// finishes.
+std::vector<std::string> clean_up_problems(const std::vector<Pass>& steps) {
+    std::vector<std::string> out = order_problems(steps);
     bool module_seen = false;
     for (Pass p : steps) {
         if (pass_info(p).kind == PassKind::Module) module_seen = true;
-        else if (module_seen) out.push_back(word(p) + " after a module pass");
+        else if (module_seen) out.push_back(std::string(pass_info(p).word) + " after a module pass");
     }
     return out;
 }
+
+// A program function that inlines a leaf and a runtime one, so each
+// kind of row finds something to work on.
+const char* const SMALL_MODULE =
+    "# MIR (unstable) of t.zyl\n\n"
+    "fn leaf(v0 int) int\n  b0(v0 int):\n    v1 int = add v0, v0 !s0\n    return v1\n\n"
+    "fn main(v0 int) int\n  b0(v0 int):\n    v1 int = call leaf(v0)\n    v2 int = const 2\n"
+    "    v3 int = const 3\n    v4 bool = lt v2, v3\n    branch v4, b1(), b2()\n  b1:\n    jump b2()\n"
+    "  b2:\n    return v1\n\n"
+    "fn rt.id(v0 int) int\n  b0(v0 int):\n    return v0\n";
 
 }  // namespace
 
@@ -70,9 +71,9 @@ TEST(Pipeline, EndOfFunctionCleanUp) {
 }
 
 TEST(Pipeline, KeepsItsOrderRules) {
-    EXPECT_EQ(order_problems(PIPELINE()), std::vector<std::string>{});
+    EXPECT_EQ(pass_table_problems(), std::vector<std::string>{});
+    EXPECT_EQ(clean_up_problems(CLEAN_UP()), std::vector<std::string>{});
     // The rules catch the orders they forbid.
-    EXPECT_EQ(order_problems(CLEAN_UP()), std::vector<std::string>{});
     const struct {
         std::vector<Pass> steps;
         size_t broken;
@@ -82,21 +83,45 @@ TEST(Pipeline, KeepsItsOrderRules) {
         {{Pass::simplify, Pass::fold, Pass::simplify}, 0},
         {{Pass::recurse, Pass::simplify, Pass::fold, Pass::simplify}, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(order_problems(c.steps).size(), c.broken) << c.steps.size();
+    for (const auto& c : cases) EXPECT_EQ(clean_up_problems(c.steps).size(), c.broken) << c.steps.size();
+    // The pipeline with the recursion marks first, and with the tables
+    // after the expansion.
+    std::vector<Pass> marks_first = PIPELINE();
+    std::rotate(marks_first.begin(), marks_first.end() - 1, marks_first.end());
+    EXPECT_EQ(order_problems(marks_first),
+              (std::vector<std::string>{"recurse after the last expand: the recursion marks read the calls that are left",
+                                        "recurse after the last leaves: the recursion marks read the calls that are left",
+                                        "recurse after the last lateinline: the recursion marks read the calls that are left",
+                                        "recurse after the last dropwide: the recursion marks read the calls that are left"}));
+    std::vector<Pass> late_tables = PIPELINE();
+    auto tables = std::find(late_tables.begin(), late_tables.end(), Pass::tables);
+    std::rotate(tables, tables + 1, std::find(late_tables.begin(), late_tables.end(), Pass::expand) + 1);
+    EXPECT_EQ(order_problems(late_tables),
+              std::vector<std::string>{"expand after the first tables: expansion inlines the bodies of the tables"});
 }
 
-// Every pass row is found by its word, and the recursion marks come last.
-TEST(Pipeline, PassRowsAreFoundByTheirWords) {
-    for (size_t k = 0; k < SWITCH_COUNT; ++k) {
-        auto p = pass_named(SWITCH_ROWS[k].word);
-        if (p) {
-            EXPECT_EQ(size_t(*p), k) << SWITCH_ROWS[k].word;
-        }
+// Every row is found by its name and runs alone on a module that verifies,
+// leaving one that verifies; the recursion marks come last.
+TEST(Pipeline, EveryPassRunsAloneByItsName) {
+    for (size_t k = 0; k < PASS_COUNT; ++k) {
+        Pass p = Pass(k);
+        const char* name = pass_info(p).word;
+        EXPECT_EQ(pass_named(name), p) << name;
+        auto m = read_module(SMALL_MODULE);
+        ASSERT_TRUE(m.ok()) << m.error();
+        EXPECT_EQ(run_pass(*m, p, true), std::vector<std::string>{}) << name;
+        for (const Func& f : m->funcs) EXPECT_EQ(verify(f), std::vector<std::string>{}) << name << " " << f.name;
     }
     EXPECT_EQ(pass_named("nosuch"), std::nullopt);
     EXPECT_EQ(pass_named("fold"), Pass::addrfold);
     EXPECT_EQ(pass_named("constfold"), Pass::fold);
     EXPECT_EQ(PIPELINE().back(), Pass::recurse);
+    // Alone, the expansion inlines the leaf with the tables of the module.
+    auto m = read_module(SMALL_MODULE);
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(run_pass(*m, Pass::expand, true), std::vector<std::string>{});
+    for (const Block& b : m->funcs[1].blocks)
+        for (const Inst& i : b.insts) EXPECT_NE(i.opcode, Opcode::Call) << i.name;
 }
 
 // With verify_each a step answers for the problems it brings, by its word;

@@ -21,7 +21,7 @@ TEST(OptSwitches, ListsNameWordsExactly) {
     EXPECT_TRUE(sw.off("jumpline"));
     EXPECT_TRUE(sw.on("selfuse"));
     EXPECT_EQ(sw.off_rows.count(), 2u);
-    // Parts of words, words of no row and required passes turn nothing off,
+    // Parts of words, words of no row and names of passes turn nothing off,
     // as an unknown word always has.
     for (const char* list : {"jump", "jumplines", "", ",", "nosuch", "simplify,constfold,recurse", " flat"}) {
         EXPECT_TRUE(OptSwitches::parse(list).none_off()) << list;
@@ -47,12 +47,23 @@ TEST(OptSwitches, ReadOncePerBuild) {
 }
 
 TEST(OptSwitches, RowsAreDistinctAndTheRunListHoldsEveryKeepingWord) {
-    std::set<std::string> words;
-    for (const SwitchRow& r : SWITCH_ROWS) EXPECT_TRUE(words.insert(r.word).second) << r.word << " twice";
     std::set<std::string> listed;
-    for (const std::string& w : text::split(words_keeping_output(), ",")) listed.insert(w);
-    for (const SwitchRow& r : SWITCH_ROWS) {
-        bool want = r.optional && r.keeps;
+    for (const std::string& w : text::split(words_keeping_output(), ",")) EXPECT_TRUE(listed.insert(w).second) << w;
+    for (size_t k = 0; k < SWITCH_COUNT; ++k) {
+        const SwitchRow& r = SWITCH_ROWS[k];
+        // Only a pass that always runs has no word.
+        if (!r.optional) {
+            EXPECT_LT(k, PASS_COUNT);
+            continue;
+        }
+        // A word is one strategy's, or shared by passes alone.
+        int64_t first = switch_index(r.word);
+        if (first != int64_t(k)) {
+            EXPECT_LT(k, PASS_COUNT) << r.word;
+            EXPECT_LT(size_t(first), PASS_COUNT) << r.word;
+            continue;
+        }
+        bool want = r.keeps;
         EXPECT_EQ(listed.count(r.word) > 0, want) << r.word;
         // Each listed word turns off its row and no other.
         if (want) {
@@ -60,5 +71,16 @@ TEST(OptSwitches, RowsAreDistinctAndTheRunListHoldsEveryKeepingWord) {
         }
     }
     // A pass row is its Pass's row.
-    for (Pass p : PIPELINE()) EXPECT_STREQ(SWITCH_ROWS[size_t(p)].word, pass_info(p).word);
+    for (Pass p : PIPELINE()) EXPECT_STREQ(SWITCH_ROWS[size_t(p)].word, pass_info(p).off);
+}
+
+TEST(OptSwitches, AWordLeavesOutEveryPassThatSharesIt) {
+    OptSwitches sw = OptSwitches::parse("sroa");
+    for (Pass p : {Pass::fieldcalls, Pass::allocinline, Pass::sroa, Pass::lateinline}) EXPECT_TRUE(sw.skips(p));
+    for (Pass p : {Pass::expand, Pass::tidy, Pass::unroll, Pass::simplify}) EXPECT_FALSE(sw.skips(p));
+    // The name of a pass is not its word unless the row says so.
+    EXPECT_TRUE(OptSwitches::parse("tidy").none_off());
+    EXPECT_FALSE(OptSwitches::parse("share").skips(Pass::share));
+    EXPECT_TRUE(OptSwitches::parse("stack").skips(Pass::share));
+    EXPECT_TRUE(OptSwitches::parse("stack").skips(Pass::stackify));
 }
