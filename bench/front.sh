@@ -4,9 +4,10 @@
 # repeated COPIES times, in two shapes: one large file, and the same text as
 # COPIES files in a directory. Prints lines per second (CPU time, best of
 # ROUNDS) and peak memory of `zyl tokens`, `parse`, `diagnose` and `load`.
-# Aims, on one core and in both shapes: tokens 1,000,000 lines/s, parse and
-# diagnose 300,000, load 150,000; twice the input at most twice the time and
-# memory; peak memory under 20 times the source.
+# Aims, on one core and in both shapes: tokens 1,500,000 lines/s, parse
+# 500,000, diagnose 300,000, load 150,000; twice the input at most twice the
+# time and memory; peak memory of tokens and parse under 10 times the
+# source (load under 20).
 # Usage: bench/front.sh [ZYL_EXE] [COPIES] [ROUNDS] [FILES]
 # FILES (default COPIES) splits the same text into that many files of about
 # equal length, at the boundaries of the programs it is made of.

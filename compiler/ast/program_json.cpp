@@ -1,6 +1,9 @@
 // JSON of a whole program. Reading also checks that every index field
 // points into its list, so later stages can index without checking.
+#include <string_view>
+
 #include "ast/json_io.hpp"
+#include "ast/program_writer.hpp"
 
 namespace zyl::ast::json_io {
 
@@ -40,6 +43,39 @@ void Program::write_json(void (*put)(const std::string&)) const {
     json_io::Sink o;
     o.put = put;
     json_io::emit(o, *this);
+    o.flush();
+}
+
+struct ProgramJsonWriter::State {
+    json_io::Sink o;
+    bool any = false;
+};
+
+ProgramJsonWriter::ProgramJsonWriter(void (*put)(const std::string&)) : s_(std::make_unique<State>()) {
+    s_->o.put = put;
+    s_->o.lit("{\"fns\":[");
+}
+
+ProgramJsonWriter::~ProgramJsonWriter() = default;
+
+void ProgramJsonWriter::fn(const FnDecl& f) {
+    if (s_->any) s_->o.ch(',');
+    s_->any = true;
+    json_io::emit(s_->o, f);
+}
+
+void ProgramJsonWriter::finish(const Program& rest) {
+    json_io::Sink& o = s_->o;
+    o.ch(']');
+    // The fields of emit_record after `fns`, which comes first.
+    json_io::Desc<Program>::fields(rest, [&](json_io::Key key, const auto& v) {
+        if (std::string_view(key.s) == "fns") return;
+        o.ch(',');
+        o.add(key.quoted, key.n + 3);
+        json_io::emit(o, v);
+    });
+    o.ch('}');
+    o.step();
     o.flush();
 }
 

@@ -22,20 +22,48 @@ struct SymbolIndex {
     }
 };
 
-// The keyword set by first letter, so that most names are told apart from
-// keywords without hashing.
-struct KeywordIndex {
-    std::array<std::vector<std::string>, 26> by_first;
-    KeywordIndex() {
-        for (auto& k : KEYWORDS().keys()) by_first[static_cast<size_t>(k[0] - 'a')].push_back(k);
+// The interned texts of the one- and two-character symbols, so that most
+// symbols skip the hashing of the text table.
+struct SymbolTexts {
+    std::array<TokText, 128> one{};
+    std::array<std::array<TokText, 128>, 128> two{};
+    SymbolTexts() {
+        for (auto& s : ONE_CHAR_SYMBOLS().keys()) one[static_cast<unsigned char>(s[0])] = TokText(s);
+        for (auto& s : TWO_CHAR_SYMBOLS().keys())
+            two[static_cast<unsigned char>(s[0])][static_cast<unsigned char>(s[1])] = TokText(s);
     }
-    bool has(std::string_view w) const {
-        if (w.empty() || w[0] < 'a' || w[0] > 'z') return false;
-        for (auto& k : by_first[static_cast<size_t>(w[0] - 'a')])
-            if (k == w) return true;
-        return false;
+    // The text of s, interned here or by the table.
+    TokText of(std::string_view s) const {
+        unsigned char a = static_cast<unsigned char>(s[0]);
+        if (s.size() == 1 && a < 128 && !one[a].empty()) return one[a];
+        if (s.size() == 2 && a < 128) {
+            unsigned char b = static_cast<unsigned char>(s[1]);
+            if (b < 128 && !two[a][b].empty()) return two[a][b];
+        }
+        return TokText(s);
     }
 };
+
+// The keyword set by first letter, so that most names are told apart from
+// keywords without hashing; each with its interned text.
+struct KeywordIndex {
+    std::array<std::vector<std::pair<std::string, TokText>>, 26> by_first;
+    KeywordIndex() {
+        for (auto& k : KEYWORDS().keys()) by_first[static_cast<size_t>(k[0] - 'a')].emplace_back(k, TokText(k));
+    }
+    // The keyword's text; empty for a word that isn't one.
+    TokText find(std::string_view w) const {
+        if (w.empty() || w[0] < 'a' || w[0] > 'z') return TokText();
+        for (auto& k : by_first[static_cast<size_t>(w[0] - 'a')])
+            if (k.first == w) return k.second;
+        return TokText();
+    }
+};
+
+const SymbolTexts& symbol_texts() {
+    static const SymbolTexts idx;
+    return idx;
+}
 
 const KeywordIndex& keyword_index() {
     static const KeywordIndex idx;
@@ -89,7 +117,7 @@ void Lexer::symbol(std::string_view s, ast::Pos pos) {
         else if ((c == ')' || c == ']' || c == '}') && !open.empty())
             open.pop_back();
     }
-    push_text(TokTag::Sym, TokText(s), pos);
+    push_text(TokTag::Sym, symbol_texts().of(s), pos);
 }
 
 fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
@@ -206,8 +234,8 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                             "write `uhwhatnow?`");
                     attach({fix::insert({line_no, end + 1}, "?")});
                 }
-            } else if (keywords.has(word)) {
-                push_text(TokTag::Kw, TokText(word), pos);
+            } else if (TokText kw = keywords.find(word); !kw.empty()) {
+                push_text(TokTag::Kw, kw, pos);
             } else if ((word == "f" || word == "u") && at(line, end) == '"') {
                 fixable(rules::code(Rule::gram_foreign_1), pos,
                         "`" + std::string(word) + "\"...\"` isn't a string prefix in ZYL",

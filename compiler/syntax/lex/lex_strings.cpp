@@ -1,5 +1,7 @@
 // String literals and interpolation holes. The code of a hole is lexed by
 // the line lexer itself, so holes nest; NEST_LIMIT bounds that.
+#include <deque>
+
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
 
@@ -7,7 +9,13 @@ namespace zyl::syntax {
 
 int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
-    Chars value;
+    // A buffer per hole depth, kept from string to string: a fresh one would
+    // grow by doubling in every literal. A deque, so that a deeper string's
+    // buffer doesn't move the outer ones.
+    thread_local std::deque<Chars> value_bufs;
+    if (value_bufs.size() <= static_cast<size_t>(in_interp)) value_bufs.resize(static_cast<size_t>(in_interp) + 1);
+    Chars& value = value_bufs[static_cast<size_t>(in_interp)];
+    value.clear();
     std::vector<Part> parts;
     size_t mark = holes.size();
     int64_t len = static_cast<int64_t>(line.size());
@@ -116,6 +124,8 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             i = close + 1;
             continue;
         }
+        // Most strings with holes have a few parts: one allocation, not a doubling per part.
+        if (parts.empty()) parts.reserve(4);
         if (!value.empty()) {
             parts.push_back(Part{Part::Lit, text_of(value), {}, {}});
             value.clear();
@@ -145,6 +155,7 @@ std::vector<Token> Lexer::sub_lex(Line line, int64_t start, int64_t end, int64_t
     lex_line(line.first(static_cast<size_t>(end)), start, line_no);
     --in_interp;
     open = std::move(saved);
+    code.reserve(tokens.size() - base + 1);  // with the Eof
     code.assign(std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(base)),
                 std::make_move_iterator(tokens.end()));
     tokens.resize(base);

@@ -1,6 +1,7 @@
 // Parser state, entries, token kinds, the cursor and the small operator tables.
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
+#include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -52,15 +53,55 @@ Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::s
     return parse_tokens_with(std::vector<Token>(tokens), extra);
 }
 
-Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
+namespace {
+
+// Where the functions of a parse_tokens_each_fn go. Its parser is named, so
+// that a parse started on the way (a derived impl's) keeps its own list.
+struct FnSink {
+    const Parser* owner = nullptr;
+    const std::function<void(ast::FnDecl&)>* each = nullptr;
+    int64_t count = 0;
+};
+thread_local FnSink* active_sink = nullptr;
+
+struct SinkScope {
+    FnSink* saved = active_sink;
+    explicit SinkScope(FnSink* s) {
+        if (s->each) active_sink = s;
+    }
+    ~SinkScope() { active_sink = saved; }
+    SinkScope(const SinkScope&) = delete;
+    SinkScope& operator=(const SinkScope&) = delete;
+};
+
+}  // namespace
+
+int64_t add_fn(Parser& p, ast::FnDecl&& f) {
+    FnSink* s = active_sink;
+    if (s && s->owner == &p) {
+        (*s->each)(f);
+        return s->count++;
+    }
+    p.fns.push_back(std::move(f));
+    return static_cast<int64_t>(p.fns.size()) - 1;
+}
+
+namespace {
+
+Parsed parse_all(std::vector<Token>&& tokens, const std::set<std::string>& extra,
+                 const std::function<void(ast::FnDecl&)>* each) {
     Parsed out;
     out.generic_types = generic_names(tokens);
     out.generic_types.insert(extra.begin(), extra.end());
-    size_t room = fn_room(tokens);
+    size_t room = each ? 0 : fn_room(tokens);
     Parser p(std::move(tokens));
     p.fns.reserve(room);
     p.generic_types = out.generic_types;
-    p.top_level();
+    {
+        FnSink sink{&p, each, 0};
+        SinkScope scope(&sink);
+        p.top_level();
+    }
     out.prog.fns = std::move(p.fns);
     out.prog.structs = std::move(p.structs);
     out.prog.enums = std::move(p.enums);
@@ -73,6 +114,16 @@ Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string
     out.prog.else_ops = std::move(p.else_ops);
     out.diags = std::move(p.diags);
     return out;
+}
+
+}  // namespace
+
+Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
+    return parse_all(std::move(tokens), extra, nullptr);
+}
+
+Parsed parse_tokens_each_fn(std::vector<Token>&& tokens, const std::function<void(ast::FnDecl&)>& each) {
+    return parse_all(std::move(tokens), {}, &each);
 }
 
 Parsed parse_tokens(const std::vector<Token>& tokens) { return parse_tokens_with(tokens, {}); }

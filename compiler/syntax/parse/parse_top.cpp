@@ -1,5 +1,6 @@
 // The top level: which declaration starts at the cursor, and the small
 // readers that exist only here (`use`, `export c`, `impl`, distinct types).
+#include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -32,7 +33,7 @@ void Parser::top_level() {
             unexpected_indent();
             skip_block();
         } else if (at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn()) {
-            if (auto f = function(ast::Within{ast::Within::TopLevel{}})) fns.push_back(std::move(*f));
+            if (auto f = function(ast::Within{ast::Within::TopLevel{}})) add_fn(*this, std::move(*f));
         } else if (at_kw("use")) {
             use_decl();
         } else if (at_kw("pub")) {
@@ -61,7 +62,7 @@ void Parser::top_level() {
             export_function();
         } else if (at_sym("@")) {
             if (!derive_trait()) {
-                if (auto f = attributed_function()) fns.push_back(std::move(*f));
+                if (auto f = attributed_function()) add_fn(*this, std::move(*f));
             }
         } else if (at_kw("trait")) {
             trait_decl();
@@ -226,7 +227,7 @@ void Parser::export_function() {
     auto f = function(ast::Within{ast::Within::TopLevel{}});
     if (!f) return;
     f->attrs.push_back(ast::Attr{"export c", p, lib});
-    fns.push_back(std::move(*f));
+    add_fn(*this, std::move(*f));
 }
 
 void Parser::impl_decl() {

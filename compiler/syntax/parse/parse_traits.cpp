@@ -1,4 +1,5 @@
 // Traits, the method blocks of traits and impls, and `impl Hash` uses lines.
+#include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -73,8 +74,7 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
             skip_statement();
         } else if (at_kw("fn")) {
             if (auto f = function_inner(within)) {
-                out.push_back((int64_t)fns.size());
-                fns.push_back(std::move(*f));
+                out.push_back(add_fn(*this, std::move(*f)));
             } else {
                 skip_statement();
             }
