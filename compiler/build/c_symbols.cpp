@@ -7,7 +7,7 @@
 #include "build/target.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/lower/ffi_names.hpp"
+#include "mir/lower/system/ffi_names.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::build {

@@ -14,9 +14,9 @@
 #include "check/prove/prove.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
-#include "mir/lower/lower.hpp"
-#include "mir/lower/subset_hint.hpp"
-#include "mir/lower/tables.hpp"
+#include "mir/lower/core/lower.hpp"
+#include "mir/lower/core/subset_hint.hpp"
+#include "mir/lower/core/tables.hpp"
 #include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "host/result.hpp"
 #include "host/sys.hpp"
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 
 namespace zyl::build {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 
 namespace zyl::build {
 

@@ -19,7 +19,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 
 namespace build_test {
 

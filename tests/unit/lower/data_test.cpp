@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "fixture.hpp"
-#include "mir/lower/consts.hpp"
-#include "mir/lower/enums.hpp"
-#include "mir/lower/lower_ctx.hpp"
-#include "mir/lower/types.hpp"
-#include "mir/lower/unique.hpp"
+#include "mir/lower/core/consts.hpp"
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "rules/rules.hpp"
 
 namespace lower_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "mir/lower/lower_distinct.hpp"
+#include "mir/lower/core/distinct.hpp"
 
 namespace lower_test {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "mir/lower/closures.hpp"
-#include "mir/lower/errors.hpp"
-#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/calls/closures.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/core/ctx.hpp"
 
 namespace lower_test {
 namespace {

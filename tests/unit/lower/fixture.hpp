@@ -6,7 +6,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/text.hpp"
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 

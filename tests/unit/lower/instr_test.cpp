@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "mir/lower/inputs.hpp"
+#include "mir/lower/core/inputs.hpp"
 
 namespace lower_test {
 namespace {

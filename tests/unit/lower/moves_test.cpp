@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mir/ir/mir_read.hpp"
-#include "mir/lower/unique.hpp"
+#include "mir/lower/own/unique.hpp"
 
 using namespace zyl::mir;
 

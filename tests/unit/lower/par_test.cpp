@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fixture.hpp"
-#include "mir/lower/par.hpp"
+#include "mir/lower/conc/par.hpp"
 
 namespace lower_test {
 namespace {

@@ -1,7 +1,7 @@
 // The standard function table: entry names, optional parameters, fallibility.
 #include <gtest/gtest.h>
 
-#include "mir/lower/lower_os.hpp"
+#include "mir/lower/system/os.hpp"
 
 namespace lower_test {
 namespace {

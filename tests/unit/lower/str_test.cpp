@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "mir/lower/lower_ctx.hpp"
+#include "mir/lower/core/ctx.hpp"
 
 namespace lower_test {
 namespace {

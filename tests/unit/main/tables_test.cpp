@@ -4,7 +4,7 @@
 
 #include "build/parse_source.hpp"
 #include "check/core/tables_driver.hpp"
-#include "mir/lower/tables.hpp"
+#include "mir/lower/core/tables.hpp"
 
 using namespace zyl;
 

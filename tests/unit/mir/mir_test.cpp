@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mir/ir/mir.hpp"
-#include "mir/lower/subset_hint.hpp"
+#include "mir/lower/core/subset_hint.hpp"
 
 using namespace zyl::mir;
 

@@ -15,7 +15,7 @@
 #include "build/target.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 

@@ -1,0 +1,187 @@
+// Calls whose callee is not a method receiver: built-ins, primitives of
+// runtime code, constructors, and direct calls of program functions.
+#include "mir/lower/calls/closures.hpp"
+#include "mir/lower/errors/contracts.hpp"
+#include "mir/lower/core/declare.hpp"
+#include "mir/lower/system/ffi.hpp"
+#include "mir/lower/instr/instr.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/data/numbers.hpp"
+#include "mir/lower/system/oscalls.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/errors/traps.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const OrderedSet& ASSERT_NAMES() {
+    static const OrderedSet t{"assert", "assert_eq", "assert_err", "assert_near"};
+    return t;
+}
+
+}  // namespace
+
+std::optional<std::string> Lower::type_key(const std::string& name) {
+    std::string k = prefix_name(name, prefix);
+    if (structs.has(k)) return k;
+    if (structs.has(name)) return name;
+    // A struct of an imported module, named through the module's alias.
+    if (size_t dot = name.find('.'); dot != std::string::npos)
+        if (const std::string* m = aliases.find(name.substr(0, dot)))
+            if (structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
+    return std::nullopt;
+}
+
+std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Name) {
+        const auto& n = std::get<ast::Expr::Name>(e.v).name;
+        if (lookup(n)) return std::nullopt;
+        return type_key(n);
+    }
+    if (auto p = path_of(e)) return type_key(*p);
+    return std::nullopt;
+}
+
+OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
+                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
+                      const ast::Expr* recv_place) {
+    if (refused.has(key)) {
+        release_held(*this, key);
+        broken = true;
+        return std::nullopt;
+    }
+    const Sig* found = sigs.find(key);
+    if (!found) return unsupported(npos, "calling `" + shown + "`");
+    if (!labels_known(*this, key, args)) return std::nullopt;
+    if (auto ordered = ordered_key_args(*this, key, args))
+        return call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
+    Sig sig = *found;
+    size_t k = recv ? 1 : 0;
+    if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
+    Ids ids;
+    std::vector<Cell> cells;
+    std::vector<Val> lent;
+    if (recv && recv_place && cell_ty(sig.params[0])) {
+        auto c = cell_arg(*this, ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
+        if (!c) return std::nullopt;
+        ids.push_back(c->id);
+    } else if (recv) {
+        ids.push_back(shield_recv(*this, key, recv_place, args, Val{convert(*recv, sig.params[0], npos), recv->ty}));
+        uniq_consume(*this, key, recv_place);
+    }
+    for (size_t i = 0; i < args.size(); i++) {
+        const ast::Arg& a = args[i];
+        const Ty& p = sig.params[k + i];
+        if (a.label) return unsupported(pos, "labelled arguments");
+        if (auto ct = cell_ty(p)) {
+            auto c = cell_arg(*this, a, *ct, cells);
+            if (!c) return std::nullopt;
+            ids.push_back(c->id);
+            continue;
+        }
+        auto v = lower_value(a.value, p);
+        if (!v) return std::nullopt;
+        if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
+            retype(a.value, p);
+        int64_t id = convert(*v, p, expr_pos(a.value));
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
+            id = copy_value(*this, Val{id, v->ty});
+        if (a.moved) uniq_move(*this, a.value);
+        if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
+        ids.push_back(id);
+    }
+    check_mut_overlap(*this, args, npos);
+    check_requires(*this, key, ids, npos);
+    std::vector<std::string> cell_keys;
+    Ids cell_vals;
+    for (const Cell& c : cells) {
+        cell_keys.push_back(c.key);
+        cell_vals.push_back(c.cell);
+    }
+    instr_watch_cells(*this, cell_keys, cell_vals);
+    int64_t r = call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
+    instr_watch_cells_end(*this, cell_keys);
+    cells_back(*this, cells);
+    for (const Val& t : lent)
+        drop_call(*this, t.id, t.ty);
+    if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, sig.ret};
+}
+
+OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (callee.kind() == ast::Expr::Kind::Name) {
+        const auto& nm = std::get<ast::Expr::Name>(callee.v);
+        const std::string& n = nm.name;
+        const ast::Pos& npos = nm.pos;
+        auto local = lookup(n);
+        if (n == "print" && !in_rt) return lower_print(*this, args, pos);
+        if (n == "yield" && !in_rt) return lower_yield(*this, args, pos);
+        if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
+        if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, nullptr, args, pos);
+        if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
+        if (n == "unreachable" && !in_rt && !local) return lower_unreachable(*this, args, pos);
+        // A local whose binding was refused has reported its problem already.
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {
+            broken = true;
+            return std::nullopt;
+        }
+        if (local && var_ty.get_or(*local, Ty::Unknown()).is_fn()) {
+            auto f = lower_name(n, npos, std::nullopt);
+            if (!f) return std::nullopt;
+            return call_fn_value(*this, *f, args, npos);
+        }
+        if ((n == "TaskGroup" || n == "Mutex") && threaded && !in_rt && !local) return lower_sync_new(*this, n, args, pos);
+        if (!local) {
+            if (auto tk = type_key(n)) return new_struct(*this, *tk, args, pos);
+        }
+        if (!self_ty.empty()) {
+            std::string tk = self_ty + "." + n;
+            if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
+            if (refused.has(tk)) {
+                release_held(*this, tk);
+                broken = true;
+                return std::nullopt;
+            }
+        }
+        std::string key = prefix + n;
+        if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
+        if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(*this, args, pos);
+        if (!in_rt && needs_c_call(*this, key)) return lower_variadic(*this, key, args, pos, npos);
+        return call_fn(key, n, std::nullopt, args, pos, npos);
+    }
+    if (callee.kind() == ast::Expr::Kind::Member) {
+        if (auto k = struct_key_of(callee)) return new_struct(*this, *k, args, pos);
+    }
+    if (callee.kind() == ast::Expr::Kind::TypeArgs) {
+        const auto& ta = std::get<ast::Expr::TypeArgs>(callee.v);
+        if (ta.name == "List" && ta.args.size() == 1 && args.empty()) {
+            ast::TypeRef tr{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos};
+            auto t = type_of(tr);
+            if (!t) return unsupported(ta.pos, "this list type");
+            int64_t zero = konst(0, Ty::Int());
+            return Val{call("rt.list_new", {zero}, *t), *t};
+        }
+        if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
+        if (ta.name == "Channel" && !in_rt && !lookup(ta.name)) return lower_chan_new(*this, ta.args, args, pos);
+        if (threaded && !in_rt && !lookup(ta.name)) {
+            if (ta.name == "Atomic") return lower_atomic_new(*this, &ta.args, args, pos);
+            if (ta.name == "Mutex") return lower_mutex_new(*this, &ta.args, args, pos);
+            if (ta.name == "TaskGroup") return lower_group_new(*this, &ta.args, args, pos);
+        }
+        return unsupported(ta.pos, "`" + ta.name + "[...]`");
+    }
+    auto f = lower_value(callee, std::nullopt);
+    if (!f) return std::nullopt;
+    return call_fn_value(*this, *f, args, expr_pos(callee));
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,377 @@
+// Function values: a named function used as a value, indirect calls, and
+// the list methods that take an element or key function (`map`, `filter`,
+// `any`, `all`, `find`, `sort` and `sorted` by a key).
+#include "mir/lower/calls/closures.hpp"
+#include "mir/lower/data/equality.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/system/ffi.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+// A named function as a value: an environment of one word whose code is a
+// forwarding function that drops the environment.
+OptVal fn_name_value(Lower& lw, const std::string& name, const ast::Pos& pos) {
+    std::string key = resolve_fn_key(lw, name);
+    const Sig* found = lw.sigs.find(key);
+    if (!found) return std::nullopt;
+    Sig sig = *found;
+    if (lw.in_rt) return Val{lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, key, -1), Ty::Int()), Ty::Int()};
+    // Its callbacks and extra arguments are made at the call site, which a
+    // call through a value doesn't have.
+    if (needs_c_call(lw, key))
+        return lw.unsupported(pos, "`" + name + "` as a value: a C function that takes a callback or a variable "
+                                   "argument list is called by its name");
+    Ty ft = Ty::Fn(sig.params, sig.ret, sig.fails ? lw.call_errs.get_or(key, Ty::Unknown()) : Ty::Unit());
+    std::string wrapper = "fnv#" + key;
+    if (!lw.local_fn_names.has(wrapper)) {
+        lw.local_fn_names.add(wrapper);
+        FnState outer = save_fn(lw);
+        size_t before = lw.funcs.size();
+        std::vector<Ty> all{Ty::Int()};
+        all.insert(all.end(), sig.params.begin(), sig.params.end());
+        Ids entry = begin_nested(lw, wrapper, sig.ret, all, false);
+        Ids args(entry.begin() + 1, entry.end());
+        int64_t r = lw.call(key, args, sig.ret);
+        lw.finish(return_of(sig.ret.is_unit() ? -1 : r));
+        lw.end_fn(wrapper, pos);
+        restore_fn(lw, outer);
+        if (!nested_made(lw, wrapper, pos, before)) return std::nullopt;
+    }
+    return closure_object(lw, wrapper, {}, ft);
+}
+
+OptVal icall_vals(Lower& lw, const Val& f, const Ids& args, const ast::Pos& pos) {
+    Ids ops = icall_head(lw, f);
+    ops.insert(ops.end(), args.begin(), args.end());
+    int64_t word = (lw.file << 44) | (int64_t(pos.line) << 20) | pos.col;
+    Inst i = packed(-1, Opcode::Icall, ops, lw.in_rt ? 0 : word, 0.0, "", -1);
+    const Ty& r = f.ty.ret();
+    if (r.is_unit()) {
+        lw.emit_void(i);
+        return Val{-1, Ty::Unit()};
+    }
+    return Val{lw.emit(i, r), r};
+}
+
+// A counted loop over 0 .. n - 1 through a hidden counter, so that the
+// body may read and write the function's variables.
+void count_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) {
+    std::string counter = "#k" + std::to_string(++lw.nvars);
+    lw.var_ty.set(counter, Ty::Int());
+    lw.write_var(counter, lw.cur, lw.konst(0, Ty::Int()));
+    int64_t head = lw.new_block(), in = lw.new_block(), exit = lw.new_block();
+    lw.jump(head, {});
+    lw.cur = head;
+    int64_t i = lw.read_var(counter, head);
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), in, {}, exit, {});
+    lw.seal(in);
+    lw.cur = in;
+    body(i);
+    if (!lw.done()) {
+        lw.write_var(counter, lw.cur, lw.op(Opcode::Add, {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
+        lw.jump(head, {});
+    }
+    lw.seal(head);
+    lw.seal(exit);
+    lw.cur = exit;
+}
+
+// ---- Element functions ----
+
+namespace {
+
+const ast::Expr& key_body(const ast::Arg& a) {
+    if (a.value.kind() == ast::Expr::Kind::Closure) return *std::get<ast::Expr::Closure>(a.value.v).body;
+    return a.value;
+}
+
+}  // namespace
+
+// One element function applied to x: a one-parameter literal is inlined
+// with its parameter bound to x, any other function value is called.
+OptVal apply_elem(Lower& lw, const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos) {
+    if (fn.kind() == ast::Expr::Kind::Closure) {
+        const auto& c = std::get<ast::Expr::Closure>(fn.v);
+        if (c.params.size() == 1 && !c.params[0].ty) {
+            lw.push_scope();
+            lw.declare(c.params[0].name, x.ty, x.id);
+            auto v = lw.lower_value(*c.body, want);
+            lw.pop_scope();
+            return v;
+        }
+    }
+    auto f = lw.lower_value(fn, Ty::Fn({x.ty}, want ? *want : Ty::Unknown(), Ty::Unit()));
+    if (!f) return std::nullopt;
+    if (!f->ty.is_fn() || f->ty.params().size() != 1)
+        return lw.unsupported(pos, "a `" + f->ty.name() + "` as an element function");
+    return icall_vals(lw, *f, {lw.convert(x, f->ty.params()[0], pos)}, pos);
+}
+
+OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                            const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "`." + name + "()` with these arguments");
+    const Ty e = r.ty.e();
+    if (e.is_unknown()) return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    // Refused before the loop, so no half-built walk is left behind.
+    if (name == "find" && !has_optional_form(e)) return lw.unsupported(pos, "an optional `" + e.name() + "`");
+    if (name == "group_by") return lower_group_by(lw, r, args[0].value, pos);
+    bool tests = name != "map";
+    int64_t len = lw.op(Opcode::Len, {r.id}, Ty::Int());
+    std::string key = "#lf" + std::to_string(++lw.nvars);
+    Ty out_ty = name == "map" ? Ty::List(Ty::Unknown()) : r.ty;
+    int64_t out = -1;
+    if (name == "any" || name == "all") {
+        lw.var_ty.set(key, Ty::Bool());
+        lw.write_var(key, lw.cur, lw.konst(name == "all" ? 1 : 0, Ty::Bool()));
+    } else if (name == "find") {
+        lw.var_ty.set(key, Ty::Int());
+        lw.write_var(key, lw.cur, lw.konst(-1, Ty::Int()));
+    } else {
+        out = lw.call("rt.list_new", {name == "map" ? len : lw.konst(0, Ty::Int())}, out_ty);
+    }
+    Ty t = Ty::Unknown();
+    bool ok = true;
+    std::string counter = "#k" + std::to_string(++lw.nvars);
+    lw.var_ty.set(counter, Ty::Int());
+    lw.write_var(counter, lw.cur, lw.konst(0, Ty::Int()));
+    int64_t head = lw.new_block(), body = lw.new_block(), exit = lw.new_block(), next = lw.new_block();
+    lw.jump(head, {});
+    lw.cur = head;
+    int64_t i = lw.read_var(counter, head);
+    lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), body, {}, exit, {});
+    lw.seal(body);
+    lw.cur = body;
+    Val x{lw.op(Opcode::Get, {r.id, i}, e), e};
+    auto v = apply_elem(lw, args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
+    if (!v) {
+        ok = false;
+        lw.jump(next, {});
+    } else if (tests) {
+        int64_t c = lw.convert(*v, Ty::Bool(), pos);
+        int64_t hit = lw.new_block();
+        // `all` stops at the first element that fails the test.
+        if (name == "all")
+            lw.branch(c, next, {}, hit, {});
+        else
+            lw.branch(c, hit, {}, next, {});
+        lw.seal(hit);
+        lw.cur = hit;
+        if (name == "filter") {
+            lw.call(push_entry(e), {out, is_shared_ty(e) ? copy_value(lw, x) : x.id}, Ty::Unit());
+            lw.jump(next, {});
+        } else {
+            lw.write_var(key, lw.cur, name == "find" ? i : lw.konst(name == "any" ? 1 : 0, Ty::Bool()));
+            lw.jump(exit, {});
+        }
+    } else {
+        if (v->id >= 0) {
+            t = v->ty;
+            lw.call(push_entry(t), {out, v->id}, Ty::Unit());
+        }
+        lw.jump(next, {});
+    }
+    lw.seal(next);
+    lw.cur = next;
+    lw.write_var(counter, lw.cur, lw.op(Opcode::Add, {lw.read_var(counter, lw.cur), lw.konst(1, Ty::Int())}, Ty::Int()));
+    lw.jump(head, {});
+    lw.seal(head);
+    lw.seal(exit);
+    lw.cur = exit;
+    if (!ok) return std::nullopt;
+    if (name == "any" || name == "all") return Val{lw.read_var(key, lw.cur), Ty::Bool()};
+    if (name == "find") {
+        return found_elem(lw, r, lw.read_var(key, lw.cur), false, pos);
+    }
+    if (name == "map") {
+        if (t.is_unknown()) {
+            lw.broken = true;
+            return std::nullopt;
+        }
+        lw.vals[out] = Ty::List(t);
+        return Val{out, Ty::List(t)};
+    }
+    return Val{out, r.ty};
+}
+
+// Groups the elements by their key in a map that keeps the order in which
+// the keys are first met; the table is made on the first element.
+OptVal lower_group_by(Lower& lw, const Val& r, const ast::Expr& fn, const ast::Pos& pos) {
+    const Ty e = r.ty.e();
+    std::string tbl = "#lf" + std::to_string(++lw.nvars);
+    lw.var_ty.set(tbl, Ty::Int());
+    lw.write_var(tbl, lw.cur, lw.konst(0, Ty::Int()));
+    std::optional<Ty> mt;
+    bool ok = true;
+    count_loop(lw, lw.op(Opcode::Len, {r.id}, Ty::Int()), [&](int64_t i) {
+        Val x{lw.op(Opcode::Get, {r.id, i}, e), e};
+        auto k = apply_elem(lw, fn, x, std::nullopt, pos);
+        if (!k) {
+            ok = false;
+            return;
+        }
+        if (k->id < 0) return;
+        const Ty kt = k->ty;
+        if (kt.tag == TyTag::Float || !is_key_type(lw, kt)) {
+            lw.unsupported(pos, "`group_by` with a key of `" + kt.name() + "`");
+            ok = false;
+            return;
+        }
+        if (mt && !same_ty(mt->k(), kt)) {
+            lw.unsupported(pos, "`group_by` with keys of `" + mt->k().name() + "` and `" + kt.name() + "`");
+            ok = false;
+            return;
+        }
+        mt = Ty::Map(kt, Ty::List(e));
+        // Enum keys are values that never change in place: no copy.
+        int64_t kid = is_scalar_key(kt) || !is_shared_ty(kt) ? k->id : copy_value(lw, *k);
+        int64_t xv = is_shared_ty(e) ? copy_value(lw, x) : x.id;
+        Val m{group_table(lw, tbl, *mt), *mt};
+        if (!map_push_word(lw, m, mt->v(), kid, Val{xv, e}, pos)) ok = false;
+    });
+    if (!ok) return std::nullopt;
+    if (!mt) {
+        lw.broken = true;
+        return std::nullopt;
+    }
+    return Val{group_table(lw, tbl, *mt), *mt};
+}
+
+int64_t group_table(Lower& lw, const std::string& tbl, const Ty& mt) {
+    int64_t make = lw.new_block(), join = lw.new_block();
+    lw.branch(lw.op(Opcode::Eq, {lw.read_var(tbl, lw.cur), lw.konst(0, Ty::Int())}, Ty::Bool()), make, {}, join, {});
+    lw.seal(make);
+    lw.cur = make;
+    lw.write_var(tbl, lw.cur, lw.op(Opcode::Copy, {new_table(lw, mt)}, Ty::Int()));
+    lw.jump(join, {});
+    lw.seal(join);
+    lw.cur = join;
+    return lw.op(Opcode::Copy, {lw.read_var(tbl, lw.cur)}, mt);
+}
+
+// The key of every element of r, by the `by:` argument, in a new list.
+std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                                               const ast::Pos& pos) {
+    const Ty e = r.ty.e();
+    if (e.is_unknown()) {
+        lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+        return std::nullopt;
+    }
+    if (args.size() != 1) {
+        lw.unsupported(pos, "`." + name + "()` with " + std::to_string(args.size()) + " arguments");
+        return std::nullopt;
+    }
+    const ast::Arg& a = args[0];
+    if (!a.label || a.label->name != "by" || !a.param || a.mutable_ || a.moved) {
+        lw.unsupported(pos, "`." + name + "()` with this argument");
+        return std::nullopt;
+    }
+    Keys k{lw.op(Opcode::Len, {r.id}, Ty::Int()), -1, Ty::Int()};
+    k.list = lw.call("rt.list_new", {k.len}, Ty::List(Ty::Int()));
+    bool ok = true;
+    count_loop(lw, k.len, [&](int64_t i) {
+        lw.push_scope();
+        lw.declare(a.param->name, e, lw.op(Opcode::Get, {r.id, i}, e));
+        auto v = lw.lower_value(key_body(a), Ty::Int());
+        lw.pop_scope();
+        if (!v) {
+            ok = false;
+            return;
+        }
+        Ty t = v->ty;
+        int64_t w = v->id;
+        if (t.tag == TyTag::Char || (t.is_sized() && !t.is_sized(IntKind::U64))) {
+            w = lw.op(Opcode::Copy, {w}, Ty::Int());
+            t = Ty::Int();
+        }
+        if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(lw, t)) {
+            lw.unsupported(expr_pos(a.value), "a key of type `" + t.name() + "`");
+            ok = false;
+            return;
+        }
+        k.ty = t;
+        lw.call(push_entry(t), {k.list, w}, Ty::Unit());
+    });
+    if (!ok) return std::nullopt;
+    return k;
+}
+
+OptVal lower_extreme_by(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                               const ast::Pos& pos) {
+    if (!has_optional_form(r.ty.e())) return lw.unsupported(pos, "an optional `" + r.ty.e().name() + "`");
+    auto k = collect_keys(lw, r, name, args, pos);
+    if (!k) return std::nullopt;
+    int64_t mx = lw.konst(name == "max" ? 1 : 0, Ty::Int());
+    int64_t idx;
+    if (tag_in(k->ty, {TyTag::Int, TyTag::Str, TyTag::Float})) {
+        int64_t kind = k->ty.tag == TyTag::Str ? 1 : k->ty.tag == TyTag::Float ? 2 : 0;
+        idx = lw.call("rt.list_extreme", {k->list, lw.konst(kind, Ty::Int()), mx}, Ty::Int());
+    } else {
+        idx = lw.call("rt.list_extreme_by", {k->list, key_lt(lw, k->ty), mx}, Ty::Int());
+    }
+    return found_elem(lw, r, idx, true, pos);
+}
+
+// The element at idx as an optional, none when idx is below 0 (nothing
+// found); copy makes a shared element a value of its own.
+OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos) {
+    const Ty e = r.ty.e();
+    if (!has_optional_form(e)) return lw.unsupported(pos, "an optional `" + e.name() + "`");
+    Ty ot = Ty::Opt(e);
+    int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
+    int64_t res = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(res);
+    lw.branch(lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+    lw.seal(found);
+    lw.seal(none);
+    lw.cur = found;
+    Val x{lw.op(Opcode::Get, {r.id, idx}, e), e};
+    lw.jump(join, {convert_opt(lw, Val{copy && is_shared_ty(e) ? copy_value(lw, x) : x.id, e}, ot, pos)});
+    lw.cur = none;
+    lw.jump(join, {lw.konst(0, ot)});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{res, ot};
+}
+
+// The less-than of two key words, as a bare code address: the runtime's for
+// texts and floats, the generated one of any other ordered type.
+int64_t key_lt(Lower& lw, const Ty& kt) {
+    std::string lt = kt.tag == TyTag::Str ? "rt.word_lt_str" : kt.tag == TyTag::Float ? "rt.word_lt_float" : lt_fn(lw, kt);
+    Ty cmp = Ty::Fn({Ty::Int(), Ty::Int()}, Ty::Bool(), Ty::Unit());
+    return lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, lt, -1), cmp);
+}
+
+OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                           const ast::Pos& pos) {
+    if (name == "min" || name == "max") return lower_extreme_by(lw, r, name, args, pos);
+    auto k = collect_keys(lw, r, name, args, pos);
+    if (!k) return std::nullopt;
+    const Ty e = r.ty.e();
+    int64_t len = k->len;
+    int64_t keys = k->list;
+    Ty kt = k->ty;
+    int64_t perm;
+    if (kt.tag == TyTag::Int || kt.is_unknown()) {
+        perm = lw.call("rt.sort_perm", {keys}, Ty::List(Ty::Int()));
+    } else {
+        perm = lw.call("rt.sort_perm_by", {keys, key_lt(lw, kt)}, Ty::List(Ty::Int()));
+    }
+    int64_t out = lw.call("rt.list_new", {len}, r.ty);
+    count_loop(lw, len, [&](int64_t i) {
+        int64_t j = lw.op(Opcode::Get, {perm, i}, Ty::Int());
+        Val x{lw.op(Opcode::Get, {r.id, j}, e), e};
+        int64_t w = name == "sorted" && is_shared_ty(e) ? copy_value(lw, x) : x.id;
+        lw.call(push_entry(e), {out, w}, Ty::Unit());
+    });
+    if (name == "sorted") return Val{out, r.ty};
+    count_loop(lw, len, [&](int64_t i) { lw.emit_void(packed(-1, Opcode::Set, {r.id, i, lw.op(Opcode::Get, {out, i}, e)}, 0, 0.0, "", -1)); });
+    return Val{-1, Ty::Unit()};
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,276 @@
+// Function literals and local functions: each becomes a MIR function of its
+// own, lowered at once between a snapshot and a restore of the enclosing
+// function's builder state, and a function value that carries the captured
+// variables by value.
+#include <algorithm>
+#include <set>
+
+#include "ast/walk.hpp"
+#include "mir/lower/calls/closures.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+
+namespace zyl::mir {
+
+FnState save_fn(const Lower& lw) {
+    return FnState{lw, lw.uniq.depths, lw.uniq.pending, lw.instr.sp, lw.instr.frame_fn, lw.instr.entry_vars};
+}
+
+void restore_fn(Lower& lw, const FnState& s) {
+    static_cast<FnBuild&>(lw) = s.fn;
+    lw.uniq.depths = s.uniq_depths;
+    lw.uniq.pending = s.uniq_pending;
+    lw.instr.sp = s.instr_sp;
+    lw.instr.frame_fn = s.instr_frame_fn;
+    lw.instr.entry_vars = s.instr_entry_vars;
+}
+
+std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy) {
+    std::vector<std::string> sorted = free.keys();
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<Capture> out;
+    for (const auto& n : sorted) {
+        if (skip.has(n)) continue;
+        auto key = lw.lookup(n);
+        if (!key) continue;
+        Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
+        if (t.is_unknown()) {
+            lw.broken = true;
+            return std::nullopt;
+        }
+        int64_t v = lw.read_var(*key, lw.cur);
+        if (copy && is_uniq(lw, t)) {
+            // A unique value moves into the function value.
+            if (const std::string* flag = uniq_flag_of(lw, *key)) uniq_take(lw, *key, *flag);
+        } else if (copy && is_shared_ty(t)) {
+            // Captured by value: later changes in the enclosing function stay out.
+            v = copy_value(lw, Val{v, t});
+        }
+        out.push_back(Capture{n, t, v});
+    }
+    return out;
+}
+
+Val closure_object(Lower& lw, const std::string& name, const std::vector<Capture>& caps, const Ty& t) {
+    int64_t env = lw.call("rt.fnlit_new", {lw.konst((int64_t)caps.size() + 1, Ty::Int())}, Ty::Int());
+    store(lw, env, 0, lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, name, -1), Ty::Int()));
+    for (size_t j = 0; j < caps.size(); j++)
+        store(lw, env, (int64_t)j + 1, caps[j].val);
+    return Val{lw.op(Opcode::Copy, {env}, t), t};
+}
+
+void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps) {
+    for (size_t j = 0; j < caps.size(); j++) {
+        const Ty& t = caps[j].ty;
+        int64_t v = t.is_float() ? lw.emit(packed(-1, Opcode::Prim, {lw.op(Opcode::Add, {env, lw.konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
+                                               0, 0.0, "loadf", -1),
+                                        t)
+                                 : load(lw, env, (int64_t)j + 1, t);
+        lw.declare(caps[j].name, t, v);
+    }
+}
+
+// A failure exit lowered before the literal's result type was known returns
+// a zero of unknown type; it becomes the zero of the settled type.
+void settle_zeros(Lower& lw, const Ty& r) {
+    std::set<int64_t> zeros;
+    for (auto& b : lw.blocks)
+        for (auto& i : b.insts) {
+            if (i.opcode != Opcode::Const || i.dst < 0 || !lw.vals[i.dst].is_unknown()) continue;
+            if (r.is_float()) {
+                i = packed(i.dst, Opcode::Fconst, {}, 0, 0.0, "", -1);
+                lw.vals[i.dst] = r.tag == TyTag::F32 ? Ty::F32() : Ty::Float();
+            } else if (r.is_unit()) {
+                lw.vals[i.dst] = Ty::Int();
+                zeros.insert(i.dst);
+            } else {
+                lw.vals[i.dst] = r;
+            }
+        }
+    if (zeros.empty()) return;
+    for (auto& b : lw.blocks)
+        if (b.term.kind == TermKind::Return && zeros.count(b.term.value)) b.term.value = -1;
+}
+
+bool raises_error(const Lower& lw) {
+    for (const auto& b : lw.blocks)
+        for (const auto& i : b.insts)
+            if (i.opcode == Opcode::Call && (i.name == "rt.err_trace" || i.name == "rt.err_set")) return true;
+    return false;
+}
+
+// A nested function starts with no deferred statements or else chains; it
+// keeps the nesting depth of the code around it, so literals nested in
+// literals stay under the depth bound.
+Ids begin_nested(Lower& lw, const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail) {
+    int64_t outer_depth = lw.depth;
+    Ids entry = lw.begin_fn(name, result, params);
+    lw.depth = outer_depth;
+    lw.fails = can_fail;
+    lw.defers.clear();
+    lw.defer_loops.clear();
+    lw.unwind_counts.clear();
+    lw.uniq.depths.clear();
+    lw.uniq.pending.clear();
+    lw.else_targets.clear();
+    return entry;
+}
+
+// A nested function that left no function behind must not leave its
+// address in the enclosing one.
+bool nested_made(Lower& lw, const std::string& name, const ast::Pos& pos, size_t before) {
+    if (lw.funcs.size() > before && lw.funcs.back().name == name) return true;
+    if ((int64_t)lw.problems.size() <= lw.fn_mark)
+        lw.problem(pos, "`" + name + "` could not be lowered, so it can't be used as a value");
+    return false;
+}
+
+OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::optional<Ty>& want) {
+    std::optional<std::vector<Ty>> sig_ps;
+    Ty r = Ty::Unknown(), err = Ty::Unit();
+    if (want && want->is_fn() && want->params().size() == c.params.size()) {
+        sig_ps = want->params();
+        r = want->ret();
+        err = want->err();
+    }
+    std::vector<Ty> ps;
+    OrderedSet skip;
+    for (size_t k = 0; k < c.params.size(); k++) {
+        const auto& p = c.params[k];
+        skip.add(p.name);
+        if (p.ty) {
+            auto t = lw.type_of(*p.ty);
+            if (!t) return lw.unsupported(p.ty->pos, "this parameter type");
+            ps.push_back(*t);
+        } else if (sig_ps && !(*sig_ps)[k].is_unknown()) {
+            ps.push_back((*sig_ps)[k]);
+        } else {
+            return lw.unsupported(p.pos, "a function literal whose parameter types aren't known here");
+        }
+    }
+    OrderedSet free;
+    ast::expr_names(*c.body, free);
+    auto caps = captures_of(lw, free, skip);
+    if (!caps) return std::nullopt;
+    std::string name = "fnlit#" + std::to_string(lw.fnlits++);
+    FnState outer = save_fn(lw);
+    size_t before = lw.funcs.size();
+    std::vector<Ty> all{Ty::Int()};
+    all.insert(all.end(), ps.begin(), ps.end());
+    bool infer = r.is_unknown();
+    Ids entry = begin_nested(lw, name, r, all, infer || !err.is_unit());
+    load_captures(lw, entry[0], *caps);
+    for (size_t k = 0; k < c.params.size(); k++)
+        lw.param_keys.add(lw.declare(c.params[k].name, ps[k], entry[k + 1]));
+    // A body without a value (`|x| print(x)`) makes a literal with no result.
+    bool valued = !r.is_unknown() && !r.is_unit();
+    auto v = valued ? lw.lower_value(*c.body, r) : lw.lower_expr(*c.body, std::nullopt);
+    if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
+    // A literal whose result is inferred fails when its body can.
+    if (infer) {
+        if (fallible_call(lw, *c.body))
+            err = call_error_ty(lw, *c.body);
+        else if (raises_error(lw))
+            err = Ty::Unknown();
+    }
+    if (!lw.done()) {
+        if (!v) {
+            lw.broken = true;
+        } else if (r.is_unit() || v->id < 0) {
+            lw.finish(return_of(-1));
+        } else {
+            lw.ret = r;
+            lw.finish(return_of(lw.convert(*v, r, c.pos)));
+        }
+    }
+    lw.ret = r;
+    if (infer) settle_zeros(lw, r);
+    lw.end_fn(name, c.pos);
+    restore_fn(lw, outer);
+    if (!nested_made(lw, name, c.pos, before)) return std::nullopt;
+    return closure_object(lw, name, *caps, Ty::Fn(ps, r, err));
+}
+
+void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
+    std::vector<Ty> ps;
+    for (const auto& p : decl.params) {
+        auto t = lw.type_of(p.ty);
+        if (!t) {
+            lw.unsupported(p.pos, "this parameter type");
+            lw.declare(decl.name, Ty::Unknown(), -1);
+            return;
+        }
+        ps.push_back(*t);
+    }
+    Ty r = Ty::Unit(), err = Ty::Unit();
+    if (decl.ret) {
+        auto t = decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible ? ok_ty_of(lw, *decl.ret) : lw.type_of(*decl.ret);
+        if (!t) {
+            lw.unsupported(decl.ret->pos, "this result type");
+            lw.declare(decl.name, Ty::Unknown(), -1);
+            return;
+        }
+        r = *t;
+        if (decl.ret->shape.kind() == ast::TypeShape::Kind::Fallible) {
+            err = error_ty_of(lw, *decl.ret);
+            if (err.is_unit()) err = Ty::Unknown();
+        }
+    }
+    OrderedSet free, skip;
+    if (decl.body) ast::block_names(*decl.body, free);
+    skip.add(decl.name);
+    for (const auto& p : decl.params)
+        skip.add(p.name);
+    auto caps = captures_of(lw, free, skip);
+    if (!caps) {
+        lw.declare(decl.name, Ty::Unknown(), -1);
+        return;
+    }
+    std::string name = lw.fn_name + "." + decl.name;
+    if (lw.local_fn_names.has(name)) name += "#" + std::to_string(lw.fnlits++);
+    lw.local_fn_names.add(name);
+    Ty ft = Ty::Fn(ps, r, err);
+    FnState outer = save_fn(lw);
+    size_t before = lw.funcs.size();
+    std::vector<Ty> all{Ty::Int()};
+    all.insert(all.end(), ps.begin(), ps.end());
+    Ids entry = begin_nested(lw, name, r, all, !err.is_unit());
+    load_captures(lw, entry[0], *caps);
+    lw.declare(decl.name, ft, lw.op(Opcode::Copy, {entry[0]}, ft));
+    for (size_t k = 0; k < decl.params.size(); k++)
+        lw.param_keys.add(lw.declare(decl.params[k].name, ps[k], entry[k + 1]));
+    const std::vector<ast::Stmt> empty;
+    const auto& body = decl.body ? *decl.body : empty;
+    bool want_value = !r.is_unit();
+    std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
+    if (want_value) {
+        lw.tail_ty = r;
+        if (last) lw.tail_at = expr_pos(*last);
+    }
+    auto v = lw.lower_block(body, want_value);
+    if (!lw.done()) {
+        if (r.is_unit()) {
+            lw.finish(return_of(-1));
+        } else if (v) {
+            int64_t id = lw.convert(*v, r, decl.pos);
+            ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{decl.pos}};
+            lw.finish(return_of(lw.return_copy(src, Val{id, v->ty})));
+        } else if (!lw.failing()) {
+            lw.problem(decl.pos, "`" + decl.name + "` must end with its result");
+        }
+    }
+    lw.end_fn(name, decl.pos);
+    restore_fn(lw, outer);
+    if (!nested_made(lw, name, decl.pos, before)) {
+        lw.declare(decl.name, Ty::Unknown(), -1);
+        return;
+    }
+    Val fv = closure_object(lw, name, *caps, ft);
+    lw.declare(decl.name, ft, fv.id);
+}
+
+}  // namespace zyl::mir

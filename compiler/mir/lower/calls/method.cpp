@@ -1,0 +1,328 @@
+// Method-call syntax: standard-module functions and functions of imported
+// modules first, by the receiver as written; then methods by the type of
+// the receiver's value.
+#include "host/text.hpp"
+#include "mir/lower/collections/bytes.hpp"
+#include "mir/lower/calls/closures.hpp"
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/data/equality.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/system/ffi.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/generics/generics.hpp"
+#include "mir/lower/instr/instr.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/system/net.hpp"
+#include "mir/lower/collections/tensor.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/data/numbers.hpp"
+#include "mir/lower/system/oscalls.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const OrderedSet& LIST_VOCAB() {
+    static const OrderedSet t{"count", "fold", "flat_map", "take_while", "skip_while", "skip", "zip", "slice"};
+    return t;
+}
+
+const OrderedSet& SET_VOCAB() {
+    static const OrderedSet t{"any",  "all",  "find", "filter",     "map",        "group_by", "count",
+                              "fold", "flat_map", "take_while", "skip_while", "take", "skip", "zip",
+                              "enumerate", "sum", "min", "max", "to_list"};
+    return t;
+}
+
+const OrderedSet& MAP_VOCAB() {
+    static const OrderedSet t{"any", "all", "count", "fold", "filter", "map", "flat_map", "map_values"};
+    return t;
+}
+
+// Methods whose one argument is a function of the element.
+const OrderedSet& LIST_FNS() {
+    static const OrderedSet t{"any", "all", "find", "filter", "map", "group_by"};
+    return t;
+}
+
+std::optional<std::string> plain_name(const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Name) return std::nullopt;
+    return std::get<ast::Expr::Name>(e.v).name;
+}
+
+}  // namespace
+
+std::optional<std::string> Lower::is_module_expr(const ast::Expr& e) {
+    auto n = plain_name(e);
+    if (!n || lookup(*n)) return std::nullopt;
+    if (const std::string* m = aliases.find(*n)) return *m;
+    return std::nullopt;
+}
+
+bool Lower::std_module_of(const ast::Expr& e, const std::string& m) {
+    auto n = plain_name(e);
+    if (!n || lookup(*n)) return false;
+    if (*n == m) return true;
+    if (auto s = std_alias(*n)) return *s == m;
+    const std::string* full = aliases.find(*n);
+    return full && (*full == m || *full == "std." + m);
+}
+
+void Lower::retype(const ast::Expr& e, const Ty& t) {
+    auto n = plain_name(e);
+    if (!n) return;
+    auto key = lookup(*n);
+    if (!key) return;
+    var_ty.set(*key, t);
+    if (const Ids* held_vals = var_vals.find(*key))
+        for (int64_t v : *held_vals)
+            if (v >= 0 && v < (int64_t)vals.size()) vals[v] = t;
+}
+
+OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
+                           const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    if (name == "args" && args.empty() && std_module_of(recv, "env"))
+        return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
+    if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
+    if (auto m = std_receiver_module(*this, recv); !m.empty()) return lower_os_method(*this, m, name, npos, args);
+    if (std_module_of(recv, "tensor")) return lower_tensor_call(*this, name, args, npos, want);
+    for (const char* m : {"hash", "random", "crypto", "mem"})
+        if (std_module_of(recv, m)) return lower_os_method(*this, m, name, npos, args);
+    if (name == "from_code" && std_module_of(recv, "char")) return lower_char_from_code(*this, args, npos);
+    if (auto g = generic_enum_ref(*this, recv)) {
+        std::optional<Ty> w = want;
+        if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+            const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+            w = generic_type(*this, ta.name, ta.args);
+        }
+        const auto& variants = gen.types.find(*g)->edecl->variants;
+        bool variant = !gen.fns.has(*g + "." + name);
+        for (const auto& v : variants)
+            variant = variant || v.name == name;
+        if (variant) return generic_variant(*this, *g, name, &args, npos, w);
+        return generic_static(*this, *g, name, args, npos, w);
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
+        return trait_static(*this, name, args, npos);
+    if (auto k = self_type_key(*this, recv)) {
+        // `Self.zero()` in a method, `T.zero()` in an instance: a static
+        // call on the type they stand for.
+        std::string key = *k + "." + name;
+        if (auto ik = instance_method(*this, named_ty(*k), name)) key = *ik;
+        if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + key + "`");
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n)) {
+        // A generic of another module named through its alias: `m.f(x)`, `m.Box(v: 1)`.
+        ast::Expr callee{ast::Expr::Name{*n + "." + name, npos}};
+        if (is_generic_callee(*this, callee)) return lower_generic_callee(*this, callee, args, npos, want);
+    }
+    if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(text::split(*p, ".")[0]))
+        if (auto g = generic_type_key(*this, *p); g && gen.types.find(*g)->sdecl) return generic_static(*this, *g, name, args, npos, want);
+    if (auto g = generic_method_owner(*this, recv); g && *g == "List") return list_static(*this, recv, name, args, npos);
+    if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+        // `Box[int].new(1)`: the written instance binds the parameters.
+        const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+        if (auto g = generic_type_key(*this, ta.name); g && gen.types.find(*g)->sdecl)
+            return generic_static(*this, *g, name, args, npos, generic_type(*this, ta.name, ta.args));
+    }
+    if (auto n = plain_name(recv); n && !lookup(*n))
+        if (auto g = generic_type_key(*this, *n); g && gen.types.find(*g)->sdecl)
+            return generic_static(*this, *g, name, args, npos, want);
+    if (auto en = enum_ref(*this, recv); en && case_index(*this, *en, name) >= 0)
+        return new_variant(*this, VariantRef{*en, case_index(*this, *en, name)}, &args, npos);
+    if (auto en = enum_ref(*this, recv); en && is_enum_static(*this, *en, name)) return lower_enum_static(*this, *en, name, args, npos);
+    if (auto k = struct_key_of(recv)) {
+        if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
+            return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);
+        return unsupported(npos, "`" + *k + "." + name + "`");
+    }
+    if (auto m = is_module_expr(recv)) {
+        // A struct of that module, built with the module's name in front.
+        if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
+        auto n = plain_name(recv);
+        // A record of that module, built by name: `date.Date(year: 2026)`.
+        if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
+        if (needs_c_call(*this, *m + "." + name)) return lower_variadic(*this, *m + "." + name, args, npos, npos);
+        return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
+    }
+    auto r = lower_value(recv, std::nullopt);
+    if (!r) return std::nullopt;
+    r = deref_use(*this, *r, npos);
+    int64_t ref_cell = ref_recv;
+    const Ty& t = r->ty;
+    // The text that printing the value shows.
+    if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
+        auto s = hole_text(*this, *r, npos);
+        if (!s) return std::nullopt;
+        return Val{*s, Ty::Str()};
+    }
+    if (t.is_tensor()) return lower_tensor_method(*this, *r, name, npos, args);
+    if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
+    if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
+        return lower_vocab(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
+    if (auto key = builtin_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (auto key = json_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
+        return lower_sorted(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
+        return lower_sorted(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*this, *r, name, args, npos);
+    if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
+    if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
+    if (threaded && !in_rt) {
+        if (t.tag == TyTag::Atomic) return lower_atomic_method(*this, r->id, t.e(), name, npos, args);
+        if (tag_in(t, {TyTag::Mutex, TyTag::Group, TyTag::GroupOf}) || is_task_cancel(*this, recv, name))
+            return lower_sync_method(*this, *r, name, npos, args);
+    }
+    if (t.tag == TyTag::Ptr && pointee_ok(t.t())) return ptr_method(*this, *r, name, npos, args);
+    // A method the program declares for a built-in type.
+    std::string own = t.tag == TyTag::Int     ? "int"
+                      : t.tag == TyTag::Float ? "float"
+                      : t.tag == TyTag::Bool  ? "bool"
+                      : t.tag == TyTag::Str   ? "str"
+                                              : "";
+    if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
+        return call_fn(own + "." + name, name, *r, args, npos, npos);
+    if (t.tag == TyTag::Struct && net_method(t.n + "." + name)) return lower_net_method(*this, t.n + "." + name, r, args, npos);
+    if (auto key = instance_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    size_t before = problems.size();
+    if (auto v = own_generic_method(*this, *r, name, args, npos)) return v;
+    // Only a problem of that call ends this one; earlier ones are the function's.
+    if (problems.size() > before) return std::nullopt;
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name))) {
+        // A `mut self` method on a value read through a `ref` changes the
+        // shared cell: other copies of the reference wait until it is done.
+        int64_t token = refcell_enter(*this, ref_cell, t.n + "." + name);
+        auto res = call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
+        refcell_leave(*this, ref_cell, token);
+        return res;
+    }
+    if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
+    // A field that holds a function, called through a named value: `self.step()`.
+    if (t.tag == TyTag::Struct && recv.kind() == ast::Expr::Kind::Name && slot_of(*this, t.n, name) >= 0) {
+        auto fv = lower_value(ast::Expr{ast::Expr::Member{recv, name, npos}}, std::nullopt);
+        if (fv && fv->ty.tag == TyTag::Fn) return call_fn_value(*this, *fv, args, npos);
+    }
+    if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
+        return output_method(*this, *r, name, args, npos);
+    if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
+        return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
+    if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
+    if (name == "cmp" && args.size() == 1 && !args[0].label) {
+        auto b = lower_value(args[0].value, t);
+        if (!b) return std::nullopt;
+        return lower_cmp(*this, *r, *b, npos);
+    }
+    std::vector<Val> vs;
+    for (const auto& a : args) {
+        if (a.label || a.mutable_) return unsupported(npos, "this method call");
+        std::optional<Ty> w;
+        // A str or char method checks its own arguments.
+        if (t.tag == TyTag::Str || t.tag == TyTag::Char)
+            w.reset();
+        else if (t.tag == TyTag::List)
+            w = list_arg_want(t, name, vs.size());
+        else
+            w = t;
+        if (w && w->is_unknown()) w.reset();
+        auto v = lower_value(a.value, w);
+        if (!v) return std::nullopt;
+        vs.push_back(*v);
+    }
+    if (name == "to_str" && args.empty() && t.tag == TyTag::Str) return *r;
+    switch (t.tag) {
+        case TyTag::Float: return float_method(*this, *r, name, npos, vs);
+        case TyTag::F32: return f32_method(*this, *r, name, npos, vs);
+        case TyTag::Bytes:
+        case TyTag::U8: return bytes_method(*this, *r, name, vs, npos);
+        case TyTag::Sized:
+            if (auto c = int_checked(*this, *r, name, vs)) return c;
+            // A byte taken out of a bytes value.
+            if (t.is_sized(IntKind::U8) && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
+            return int_method(*this, *r, name, npos, vs);
+        case TyTag::Int: return int_method(*this, *r, name, npos, vs);
+        case TyTag::Str: return str_method(*this, *r, name, npos, vs);
+        case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
+        case TyTag::List: return list_method(*this, recv, r->ty.e(), *r, name, npos, vs, args);
+        default: break;
+    }
+    if (name == "to_str" && vs.empty() && t.tag != TyTag::Bytes) {
+        auto s = hole_text(*this, *r, npos);
+        if (!s) return std::nullopt;
+        return Val{*s, Ty::Str()};
+    }
+    return unsupported(npos, "`." + name + "()` on `" + t.name() + "`");
+}
+
+// `List[int].new()`, or `T.new()` with T bound to a list: a method
+// declared on `List[T]`, called without a receiver value.
+OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                   const ast::Pos& npos) {
+    std::optional<Ty> t;
+    if (recv.kind() == ast::Expr::Kind::TypeArgs) {
+        const auto& ta = std::get<ast::Expr::TypeArgs>(recv.v);
+        t = lw.type_of(ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{"List", ta.args}}, ta.pos});
+        if (!t) return lw.unsupported(ta.pos, "this list type");
+    } else {
+        t = *lw.gen.tsubst.find(*path_of(recv));
+    }
+    auto key = builtin_method(lw, *t, name);
+    if (!key) return lw.unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
+    if (const Ty* e = lw.call_errs.find(*key)) lw.call_errs.set("List." + name, *e);
+    return lw.call_fn(*key, *key, std::nullopt, args, npos, npos);
+}
+
+OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                   const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
+    if (name == "len" && args.empty()) return Val{lw.op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
+    if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
+        if (auto v = join_shown(lw, r, elem, args[0].id)) return v;
+    if (name == "join" && args.size() == 1) return lower_join(lw, r, args[0], pos);
+    if (name == "push" && args.size() == 1) {
+        Ty e = elem;
+        if (e.is_unknown()) {
+            // The first push settles the element type of an empty list.
+            e = args[0].ty;
+            Ty lt = Ty::List(e);
+            if (r.id >= 0) lw.vals[r.id] = lt;
+            lw.retype(recv, lt);
+        }
+        if (auto s = flat_struct_of(lw, e)) {
+            flat_push_value(lw, r, *s, args[0], &written[0].value);
+            return Val{-1, Ty::Unit()};
+        }
+        int64_t v = lw.stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
+        lw.call(push_entry(e), {r.id, v}, Ty::Unit());
+        if (at_watch(lw, pos)) {
+            int64_t last = lw.op(Opcode::Sub, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
+            watch_note(lw, pos, Val{r.id, Ty::List(e)}, "push", Val{v, e}, "index", Val{last, Ty::Int()});
+        }
+        return Val{-1, Ty::Unit()};
+    }
+    return list_method_more(lw, elem, r, name, pos, args, written);
+}
+
+// `ok()` of a process result is a zero exit status; `text()` is its output
+// followed by its error output.
+OptVal output_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                     const ast::Pos& npos) {
+    if (!args.empty()) return lw.unsupported(npos, "`proc.Output." + name + "` takes no arguments");
+    if (name == "ok") {
+        int64_t status = load(lw, r.id, 0, Ty::Int());
+        return Val{lw.op(Opcode::Eq, {status, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    }
+    int64_t out = load(lw, r.id, 1, Ty::Str());
+    int64_t err = load(lw, r.id, 2, Ty::Str());
+    return Val{lw.call("rt.str_cat", {out, err}, Ty::Str()), Ty::Str()};
+}
+
+}  // namespace zyl::mir

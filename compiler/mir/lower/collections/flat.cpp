@@ -1,0 +1,362 @@
+// In-place lists of structs: a list of a small struct keeps the records in
+// its own storage, 8 bytes per field, and an element is addressed by
+// arithmetic on the data pointer; the address serves as the struct value,
+// so field loads and stores work unchanged. The choice holds per struct for
+// a whole round. A finished function is scanned for uses that need one
+// object per element; such a struct is boxed and the round runs again.
+#include <algorithm>
+#include <set>
+
+#include "host/text.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+inline constexpr size_t FLAT_MAX_FIELDS = 16;
+
+bool number_field(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char}); }
+
+bool admitted_ref(const Ty& t) {
+    return tag_in(t, {TyTag::Str, TyTag::Bytes, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Opt, TyTag::Struct,
+                      TyTag::Enum, TyTag::Tuple});
+}
+
+bool deep_field(const Ty& t) {
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any});
+}
+
+bool flat_leaf(const Ty& t) {
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::U8, TyTag::Char,
+                      TyTag::F32, TyTag::Unknown, TyTag::Unit, TyTag::Group, TyTag::GroupOf, TyTag::Sized,
+                      TyTag::Vec2});
+}
+
+// Runtime entries that take in-place lists as they are.
+bool flat_aware_entry(const std::string& name) {
+    static const OrderedSet t{"rt.obj_new",       "rt.list_new",     "rt.par_gather",     "rt.flat_push",
+                              "rt.flat_copy",     "rt.flat_push_refs", "rt.flat_copy_refs", "rt.flat_new_refs",
+                              "rt.flat_gather",   "rt.flat_new"};
+    return t.has(name);
+}
+
+}  // namespace
+
+bool flat_ok(const Lower& lw, const std::string& s) {
+    const auto* slots = lw.structs.find(s);
+    if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || lw.uniq_types.has(s)) return false;
+    for (const auto& f : *slots) {
+        if (number_field(f.second)) continue;
+        if (!lw.flat.by_ref || !admitted_ref(f.second) || is_uniq(lw, f.second)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem) {
+    if (!lw.flat.on || lw.in_rt || elem.tag != TyTag::Struct || lw.flat.boxed.has(elem.n) || !flat_ok(lw, elem.n))
+        return std::nullopt;
+    return elem.n;
+}
+
+std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
+    if (t.tag != TyTag::List) return std::nullopt;
+    return flat_struct_of(lw, t.e());
+}
+
+bool flat_has_refs(const Lower& lw, const std::string& s) {
+    for (const auto& f : lw.structs.get_or(s, {}))
+        if (!number_field(f.second)) return true;
+    return false;
+}
+
+bool flat_deep(const Lower& lw, const std::string& s) {
+    for (const auto& f : lw.structs.get_or(s, {}))
+        if (deep_field(f.second)) return true;
+    return false;
+}
+
+namespace {
+
+int64_t flat_width(const Lower& lw, const std::string& s) { return 8 * (int64_t)lw.structs.get_or(s, {}).size(); }
+
+}  // namespace
+
+int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, int64_t site) {
+    FlatSpot& sp = lw.flat.spot;
+    if (site >= 0 && sp.fn == lw.fn_name && sp.block == lw.cur && sp.list == list && sp.index == index && sp.addr >= 0 &&
+        sp.addr < (int64_t)lw.vals.size() && lw.blocks[lw.cur].insts.size() >= sp.count) {
+        bool clean = true;
+        const auto& insts = lw.blocks[lw.cur].insts;
+        for (size_t k = sp.count; k < insts.size() && clean; k++) {
+            const Inst& i = insts[k];
+            if (i.opcode == Opcode::Call || i.opcode == Opcode::Icall || i.opcode == Opcode::Prim) clean = false;
+            if (i.opcode == Opcode::Store && i.argc() > 0 && i.arg(0) >= 0 && lw.vals[i.arg(0)].tag == TyTag::List) clean = false;
+        }
+        if (clean) return sp.addr;
+    }
+    if (site >= 0) {
+        int64_t len = lw.op(Opcode::Len, {list}, Ty::Int());
+        lw.emit_void(packed(-1, Opcode::Bounds, {index, len}, 0, 0.0, "", site));
+    }
+    int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
+    int64_t off = lw.op(Opcode::Mul, {index, lw.konst(flat_width(lw, s), Ty::Int())}, Ty::Int());
+    int64_t addr = lw.op(Opcode::Add, {data, off}, Ty::Struct(s));
+    if (site >= 0) sp = FlatSpot{lw.fn_name, lw.cur, lw.blocks[lw.cur].insts.size(), list, index, addr};
+    return addr;
+}
+
+void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
+    const auto slots = lw.structs.get_or(s, {});
+    Ids words;
+    for (size_t j = 0; j < slots.size(); j++)
+        words.push_back(load(lw, src, (int64_t)j, slots[j].second));
+    for (size_t j = 0; j < slots.size(); j++)
+        store(lw, dst, (int64_t)j, words[j]);
+}
+
+bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
+                        const ast::Expr& value, const ast::Pos& pos) {
+    auto s = flat_list_struct(lw, list.ty);
+    if (!s) return false;
+    if (opr) {
+        if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` assigns to an element with an operator (`xs[i] += s`)";
+        flat_box(lw, *s);
+        return false;
+    }
+    ast::Pos ipos = expr_pos(index);
+    auto i = lw.lower_value(index, Ty::Int());
+    if (!i) return true;
+    int64_t iv = lw.convert(*i, Ty::Int(), ipos);
+    Ty st = Ty::Struct(*s);
+    auto v = lw.lower_value(value, st);
+    if (!v) return true;
+    int64_t src = lw.convert(*v, st, pos);
+    if (flat_deep(lw, *s)) src = lw.copy_if_place(value, Val{src, st});
+    flat_fill(lw, flat_at(lw, list.id, iv, *s, lw.bounds_site(ipos)), src, *s);
+    return true;
+}
+
+// Every word is read before the push, which may move the storage the
+// value itself lives in (`xs.push(xs[0])`). Without an expression the
+// value is a copy already.
+void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
+    Ty st = Ty::Struct(s);
+    int64_t src = v.id;
+    if (value) {
+        src = lw.convert(v, st, expr_pos(*value));
+        if (flat_deep(lw, s)) src = lw.copy_if_place(*value, Val{src, st});
+    }
+    const auto slots = lw.structs.get_or(s, {});
+    Ids words;
+    for (size_t j = 0; j < slots.size(); j++)
+        words.push_back(load(lw, src, (int64_t)j, slots[j].second));
+    const char* entry = flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push";
+    int64_t at = lw.call(entry, {list.id, lw.konst(flat_width(lw, s), Ty::Int())}, st);
+    for (size_t j = 0; j < slots.size(); j++)
+        store(lw, at, (int64_t)j, words[j]);
+}
+
+int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem) {
+    if (auto s = flat_struct_of(lw, elem)) return flat_at(lw, list, index, *s, -1);
+    return lw.emit(packed(-1, Opcode::Get, {list, index}, 0, 0.0, "", -1), elem);
+}
+
+std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
+    auto s = flat_list_struct(lw, v.ty);
+    if (!s) return std::nullopt;
+    if (!flat_deep(lw, *s)) return flat_copy_plain(lw, v);
+    std::string name = "copy." + v.ty.name();
+    if (!lw.sigs.has(name)) {
+        lw.sigs.set(name, Sig{{v.ty}, v.ty, false});
+        lw.copy_tys.set(name, v.ty);
+    }
+    return call_guarded(lw, name, {v.id}, v.ty);
+}
+
+std::optional<int64_t> flat_copy_plain(Lower& lw, const Val& v) {
+    auto s = flat_list_struct(lw, v.ty);
+    if (!s) return std::nullopt;
+    const char* entry = flat_has_refs(lw, *s) ? "rt.flat_copy_refs" : "rt.flat_copy";
+    return lw.call(entry, {v.id, lw.konst(flat_width(lw, *s), Ty::Int())}, v.ty);
+}
+
+// The body of "copy.List[S]" for an in-place S with nested values: each
+// record's nested values are copied before its new record is pushed.
+bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
+    auto s = flat_list_struct(lw, t);
+    if (!s) return false;
+    int64_t eb = flat_width(lw, *s);
+    int64_t n = lw.op(Opcode::Len, {src}, Ty::Int());
+    int64_t out = lw.call("rt.flat_new_refs", {n, lw.konst(eb, Ty::Int())}, t);
+    const auto slots = lw.structs.get_or(*s, {});
+    index_loop(lw, n, [&](int64_t i) {
+        int64_t at = flat_at(lw, src, i, *s, -1);
+        Ids words;
+        for (size_t j = 0; j < slots.size(); j++) {
+            int64_t w = load(lw, at, (int64_t)j, slots[j].second);
+            if (deep_field(slots[j].second)) w = copy_value(lw, Val{w, slots[j].second});
+            words.push_back(w);
+        }
+        int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, Ty::Struct(*s));
+        for (size_t j = 0; j < slots.size(); j++)
+            store(lw, r, (int64_t)j, words[j]);
+    });
+    lw.finish(return_of(out));
+    for (size_t b = 0; b < lw.sealed.size(); b++)
+        lw.sealed[b] = true;
+    return true;
+}
+
+// ---- The scan and the report ----
+
+void flat_box(Lower& lw, const std::string& s) {
+    if (lw.flat.boxed.has(s)) return;
+    lw.flat.boxed.set(s, true);
+    lw.flat.retry = true;
+    if (lw.flat.explain) lw.flat.reasons.set(s, lw.flat.cause);
+}
+
+void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found) {
+    if (flat_leaf(t)) return;
+    switch (t.tag) {
+        case TyTag::List:
+            if (t.e().tag == TyTag::Struct) {
+                if (flat_ok(lw, t.e().n) && std::find(found.begin(), found.end(), t.e().n) == found.end())
+                    found.push_back(t.e().n);
+                return;
+            }
+            flat_walk(lw, t.e(), seen, found);
+            return;
+        case TyTag::Map:
+            flat_walk(lw, t.ts[0], seen, found);
+            flat_walk(lw, t.ts[1], seen, found);
+            return;
+        case TyTag::Set:
+        case TyTag::Opt:
+        case TyTag::Ptr:
+        case TyTag::Ref:
+        case TyTag::Atomic:
+        case TyTag::Chan:
+        case TyTag::Mutex:
+            if (!t.ts.empty()) flat_walk(lw, t.ts[0], seen, found);
+            return;
+        case TyTag::Struct:
+            if (!seen.insert(t.n).second) return;
+            for (const auto& f : lw.structs.get_or(t.n, {}))
+                flat_walk(lw, f.second, seen, found);
+            return;
+        case TyTag::Enum:
+            if (!seen.insert("enum " + t.n).second) return;
+            for (const auto& c : lw.enums.get_or(t.n, {}))
+                for (const auto& f : c.fields)
+                    flat_walk(lw, f.ty, seen, found);
+            return;
+        case TyTag::Tuple:
+            for (const auto& e : t.ts)
+                flat_walk(lw, e, seen, found);
+            return;
+        default: return;
+    }
+}
+
+void flat_box_held(Lower& lw, const Ty& t) {
+    if (flat_leaf(t)) return;
+    std::string key = t.name();
+    if (!lw.flat.held.has(key)) {
+        std::set<std::string> seen;
+        std::vector<std::string> found;
+        flat_walk(lw, t, seen, found);
+        lw.flat.held.set(key, found);
+    }
+    for (const auto& s : *lw.flat.held.find(key))
+        flat_box(lw, s);
+}
+
+void flat_scan(Lower& lw) {
+    if (lw.in_rt) return;
+    if (lw.flat.explain)
+        for (const Ty& t : lw.vals)
+            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) lw.flat.used.add(t.e().n);
+    if (!lw.flat.on) return;
+    auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)lw.vals.size() ? lw.vals[v] : Ty::Unknown(); };
+    for (const auto& b : lw.blocks)
+        for (const auto& i : b.insts) {
+            if (i.opcode == Opcode::Get || i.opcode == Opcode::Set || i.opcode == Opcode::Cap) {
+                if (lw.flat.explain)
+                    lw.flat.cause = "`" + lw.fn_name + "` reads or writes its elements one by one in a list operation "
+                                 "that has no in-place form (`" + std::string(op_text(i.opcode)) + "`)";
+                Ty l = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
+                if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(lw, l.e().n)) flat_box(lw, l.e().n);
+            } else if (i.opcode == Opcode::Call) {
+                if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
+                if (lw.flat.explain)
+                    lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
+                                 i.name.substr(3) + "`";
+                for (int64_t a : i.operands())
+                    flat_box_held(lw, ty_of(a));
+                if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
+            } else if (i.opcode == Opcode::Prim && i.argc() > 0) {
+                if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` reads the memory of a value that holds such a list";
+                flat_box_held(lw, ty_of(i.arg(0)));
+            } else if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() > 0) {
+                Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
+                if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
+                if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` uses a value that holds such a list as another type";
+                flat_box_held(lw, from);
+                flat_box_held(lw, to);
+            }
+        }
+}
+
+std::string flat_why_not(const Lower& lw, const std::string& s) {
+    const auto* slots = lw.structs.find(s);
+    if (!slots) return "it is not a struct of the program";
+    if (lw.uniq_types.has(s)) return "it is a unique type";
+    if (slots->empty()) return "it has no fields";
+    if (slots->size() > FLAT_MAX_FIELDS)
+        return "it has " + std::to_string(slots->size()) + " fields, and at most " + std::to_string(FLAT_MAX_FIELDS) +
+               " are kept in place";
+    for (const auto& f : *slots) {
+        if (number_field(f.second)) continue;
+        if (!lw.flat.by_ref)
+            return "`ZYL_OPT_OFF=flatref` keeps structs with a field that is not a number as objects (`" + f.first +
+                   "`)";
+        if (!admitted_ref(f.second) || is_uniq(lw, f.second))
+            return "its field `" + f.first + "` is a `" + f.second.name() + "`, which is not kept in place";
+    }
+    return "";
+}
+
+void flat_report(Lower& lw) {
+    if (!lw.flat.explain) return;
+    std::vector<std::string> names = lw.flat.used.keys();
+    std::sort(names.begin(), names.end());
+    for (const auto& s : names) {
+        std::string head = "lists of `" + s + "` ";
+        std::string text;
+        if (!lw.flat.on) {
+            text = head + "hold one object per element: in-place lists are off (`ZYL_OPT_OFF=flat`, or more than 3 "
+                          "rounds of lowering)";
+        } else if (lw.flat.boxed.has(s)) {
+            std::string why = lw.flat.reasons.get_or(s, "");
+            text = head + "hold one object per element: " + (why.empty() ? "a use needs objects" : why) +
+                   " (" + RULE_FLAT_BOXED + ")";
+        } else if (flat_ok(lw, s)) {
+            text = head + "keep their elements in place (" + (flat_has_refs(lw, s) ? RULE_FLAT_REFS : RULE_FLAT_BOXED) +
+                   ")";
+        } else {
+            text = head + "hold one object per element: " + flat_why_not(lw, s) + " (" + RULE_FLAT_BOXED + ")";
+        }
+        lw.remarks.push_back("perf\t" + lw.path + "\t0\tfunc\t" + text);
+    }
+}
+
+}  // namespace zyl::mir

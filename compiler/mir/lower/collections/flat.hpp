@@ -1,0 +1,29 @@
+#pragma once
+// In-place lists of structs.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// In-place lists of structs (collections/flat.cpp).
+bool flat_ok(const Lower& lw, const std::string& s);
+std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem);
+std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t);
+bool flat_has_refs(const Lower& lw, const std::string& s);
+bool flat_deep(const Lower& lw, const std::string& s);
+int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, int64_t site);
+void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s);
+bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
+                 const ast::Expr& value, const ast::Pos& pos);
+void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value);
+int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem);
+std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v);
+std::optional<int64_t> flat_copy_plain(Lower& lw, const Val& v);
+bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t);
+void flat_box(Lower& lw, const std::string& s);
+void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found);
+void flat_box_held(Lower& lw, const Ty& t);
+void flat_scan(Lower& lw);
+std::string flat_why_not(const Lower& lw, const std::string& s);
+void flat_report(Lower& lw);
+
+}  // namespace zyl::mir

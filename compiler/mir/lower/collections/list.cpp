@@ -1,0 +1,74 @@
+// List literals: the list is made with room for exactly its elements, then
+// filled by pushes that never grow it.
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// A literal may still hold only `none` so far.
+bool list_elem_accepted(const Ty& t) { return list_elem_ok(t) || (t.tag == TyTag::Opt && t.t().is_unknown()); }
+
+}  // namespace
+
+std::string push_entry(const Ty& elem) {
+    if (elem.is_float()) return "rt.list_pushf";
+    switch (elem.elem_bytes()) {
+        case 1: return "rt.list_pushb";
+        case 2: return "rt.list_pushw";
+        case 4: return "rt.list_pushd";
+        default: return "rt.list_push";
+    }
+}
+
+OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want) {
+    Ty e = want && want->tag == TyTag::List && !want->e().is_unknown() ? want->e() : Ty::Unknown();
+    int64_t count = lw.konst((int64_t)items.size(), Ty::Int());
+    bool has_none = false;
+    for (const auto& x : items)
+        has_none = has_none || x.kind() == ast::Expr::Kind::NoneLit;
+    Ids kept;
+    for (const auto& x : items) {
+        bool open = e.is_unknown() || (e.tag == TyTag::Opt && e.t().is_unknown());
+        auto v = lw.lower_value(x, e.is_unknown() ? std::nullopt : std::optional<Ty>(e));
+        if (!v) return std::nullopt;
+        if (open) {
+            if (has_none && v->ty.tag != TyTag::Opt)
+                e = can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+            else
+                e = v->ty;
+        }
+        if (!list_elem_accepted(e)) return lw.unsupported(pos, "a list of `" + e.name() + "`");
+        int64_t id = lw.copy_if_place(x, *v);
+        kept.push_back(lw.convert(Val{id, v->ty}, e, pos));
+    }
+    Ty lt = Ty::List(e);
+    if (auto s = flat_struct_of(lw, e)) {
+        // Records go into the list's own storage.
+        int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(*s, {}).size(), Ty::Int());
+        // The new list has room for them all: the records' words, read
+        // first so the records themselves are not held across the call, are
+        // stored in place and the length is set once.
+        const auto slots = lw.structs.get_or(*s, {});
+        Ids words;
+        for (int64_t id : kept)
+            for (size_t j = 0; j < slots.size(); j++)
+                words.push_back(load(lw, id, (int64_t)j, slots[j].second));
+        int64_t list = lw.call(flat_has_refs(lw, *s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
+        int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
+        for (size_t k = 0; k < words.size(); k++)
+            store(lw, data, (int64_t)k, words[k]);
+        if (!kept.empty()) store(lw, list, 0, count);
+        return Val{list, lt};
+    }
+    int64_t list = lw.call("rt.list_new", {count}, lt);
+    for (int64_t id : kept)
+        lw.emit_void(packed(-1, Opcode::Call, {list, id}, 1, 0.0, push_entry(e), -1));
+    return Val{list, lt};
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,209 @@
+// The list methods that read a list (`is_empty`, `join`, `get`, `concat`),
+// the routing of the rest, the lists built from a list (`chunks`,
+// `windows`, `flatten`), and the reads that need a way out when there is no
+// element: the `pop` statement and `else` after a read that may find none.
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/system/oscalls.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool deep_elem(const Ty& t) {
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any});
+}
+
+const ast::Expr::Method* method_call(const ast::Expr& e, std::initializer_list<const char*> names) {
+    if (e.kind() != ast::Expr::Kind::Method) return nullptr;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    for (const char* n : names)
+        if (m.name == n) return &m;
+    return nullptr;
+}
+
+}  // namespace
+
+// The wanted type of argument k of a list method.
+std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k) {
+    const Ty& e = list.e();
+    if (name == "push" || name == "contains" || name == "index_of" || (name == "insert" && k == 1)) return e;
+    if (name == "extend" || name == "concat") return list;
+    if (name == "join") return Ty::Str();
+    return Ty::Int();
+}
+
+OptVal list_method_more(Lower& lw, const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
+                               const std::vector<Val>& vs, const std::vector<ast::Arg>& written) {
+    if (name == "is_empty" && vs.empty())
+        return Val{lw.op(Opcode::Eq, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    if (name == "join" && vs.size() == 1 && vs[0].ty.tag == TyTag::Str) {
+        if (e.tag == TyTag::Str) return Val{lw.call("rt.list_join", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
+        if (e.tag == TyTag::Char) return Val{lw.call("rt.list_join_chars", {r.id, vs[0].id}, Ty::Str()), Ty::Str()};
+        int64_t kind = e.tag == TyTag::Int ? 0 : e.tag == TyTag::Float ? 1 : e.tag == TyTag::Bool ? 2 : -1;
+        if (kind >= 0)
+            return Val{lw.call("rt.list_join_text", {r.id, vs[0].id, lw.konst(kind, Ty::Int())}, Ty::Str()), Ty::Str()};
+    }
+    if (name == "get" && vs.size() == 1) {
+        int64_t i = lw.convert(vs[0], Ty::Int(), pos);
+        int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
+        int64_t low = lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), i}, Ty::Bool());
+        int64_t high = lw.op(Opcode::Lt, {i, n}, Ty::Bool());
+        // Both tests are plain comparisons, so both may run before the read.
+        return opt_at(lw, r, lw.op(Opcode::Select, {low, high, lw.konst(0, Ty::Bool())}, Ty::Bool()), i, e, false, pos);
+    }
+    if (name == "concat" && vs.size() == 1) {
+        if (!same_ty(vs[0].ty, r.ty))
+            return lw.unsupported(pos, "`.concat()` of a `" + vs[0].ty.name() + "` onto a `" + r.ty.name() + "`");
+        int64_t c = lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
+        int64_t ys = lw.copy_if_place(written[0].value, vs[0]);
+        lw.call("rt.list_extend", {c, ys, width_of(lw, e)}, Ty::Unit());
+        return Val{c, r.ty};
+    }
+    if (is_list_edit(name)) return lower_list_edit(lw, r, e, name, pos, written, vs);
+    return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+}
+
+OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                               const std::vector<Val>& vs) {
+    bool runs = name == "chunks" || name == "windows";
+    if (vs.size() != (runs ? 1u : 0u)) return lw.unsupported(pos, "`." + name + "()` with these arguments");
+    if (runs) {
+        int64_t n = lw.convert(vs[0], Ty::Int(), pos);
+        int64_t fail = lw.new_block();
+        check(lw, lw.op(Opcode::Le, {lw.konst(1, Ty::Int()), n}, Ty::Bool()), fail);
+        int64_t pass = lw.cur;
+        lw.seal(fail);
+        lw.cur = fail;
+        int64_t site = lw.add_site(RULE_RUNS, SiteKind::Runs, name, pos);
+        lw.emit_void(packed(-1, Opcode::Trap, {n, n}, 19, 0.0, name, site));
+        lw.finish(unreachable_term());
+        lw.cur = pass;
+        Ty want = Ty::List(r.ty);
+        int64_t flag = lw.konst(name == "windows" ? 1 : 0, Ty::Int());
+        int64_t v = lw.call("rt.list_runs", {r.id, n, flag, width_of(lw, e)}, want);
+        if (deep_elem(e)) v = copy_value(lw, Val{v, want});
+        return Val{v, want};
+    }
+    if (name == "flatten") {
+        if (e.tag != TyTag::List) return lw.unsupported(pos, "`.flatten()` on `" + r.ty.name() + "`");
+        int64_t v = lw.call("rt.list_flatten", {r.id, width_of(lw, e.e())}, e);
+        if (deep_elem(e.e())) v = copy_value(lw, Val{v, e});
+        return Val{v, e};
+    }
+    if (tag_in(e, {TyTag::Int, TyTag::Str, TyTag::Char, TyTag::Sized})) {
+        // One runtime count over words; narrow unsigned elements widen exactly.
+        Ty mt = Ty::Map(e, Ty::Int());
+        return Val{lw.call("rt.map_counts", {kind_val(lw, e), widen_list(lw, r, e)}, mt), mt};
+    }
+    return counts_loop(lw, r, e, pos);
+}
+
+// `counts` of other key types: `for x in s: m[x] += 1`, lowered as source
+// code, so each key hashes and compares as the map's own keys do.
+OptVal counts_loop(Lower& lw, const Val& r, const Ty& e, const ast::Pos& pos) {
+    if (!is_key_type(lw, e) && e.tag != TyTag::Bool) return lw.unsupported(pos, "`.counts()` on `" + r.ty.name() + "`");
+    Ty mt = Ty::Map(e, Ty::Int());
+    lw.nvars++;
+    std::string tag = "#cnt" + std::to_string(lw.nvars);
+    std::string s = tag + "s", m = tag + "m", x = tag + "x";
+    auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
+    lw.push_scope();
+    lw.declare(s, r.ty, r.id);
+    lw.declare(m, mt, new_table(lw, mt));
+    ast::Expr slot{ast::Expr::Index{name(m), name(x), pos}};
+    ast::Stmt add{ast::Stmt::Assign{slot, ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", pos}}, pos}};
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(s), {add}, pos}});
+    auto v = lw.lower_value(name(m), mt);
+    lw.pop_scope();
+    return v;
+}
+
+// `xs.pop()` as a statement: the last element goes, an empty list stays.
+bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
+    const auto* m = method_call(e, {"pop"});
+    if (!m || !m->args.empty()) return false;
+    if (lw.struct_key_of(*m->recv)) return false;
+    if (auto t = place_ty(lw, *m->recv); !t || t->tag != TyTag::List) return false;
+    auto l = lw.lower_value(*m->recv, std::nullopt);
+    if (!l) return true;
+    int64_t n = lw.op(Opcode::Len, {l->id}, Ty::Int());
+    int64_t drop = lw.new_block(), next = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});
+    lw.seal(drop);
+    lw.cur = drop;
+    lw.call("rt.list_drop_last", {l->id}, Ty::Unit());
+    lw.jump(next, {});
+    lw.seal(next);
+    lw.cur = next;
+    return true;
+}
+
+// `else` after a list read that may find nothing (`pop`, `first`, `last`,
+// `min`, `max`, `index_of`, `get`): the read's optional is opened, or the
+// else part runs. The receiver is evaluated once, by the read itself.
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
+    if (!method_call(value, {"pop", "first", "last", "min", "max", "index_of", "get"})) return false;
+    const auto& m = std::get<ast::Expr::Method>(value.v);
+    if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv) || !std_receiver_module(lw, *m.recv).empty()) return false;
+    if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return false;
+    out = std::nullopt;
+    auto o = lw.lower_value(value, std::nullopt);
+    if (!o) return true;
+    if (o->ty.tag != TyTag::Opt) {
+        out = lw.unsupported(pos, "`." + m.name + "() else` on a `" + o->ty.name() + "`");
+        return true;
+    }
+    const Ty& t = o->ty.t();
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(t, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    lw.branch(lw.op(Opcode::Ne, {o->id, lw.konst(0, o->ty)}, Ty::Bool()), yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    lw.cur = yes;
+    lw.jump(join, {unwrap_word(lw, *o)});
+    lw.cur = no;
+    else_part(lw, els, t, join, pos);
+    lw.seal(join);
+    lw.cur = join;
+    out = Val{p, t};
+    return true;
+}
+
+// `l.get(i) else ...` on a list already lowered, whatever expression reached
+// it: the element when 0 <= i < len, else the else part.
+OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
+                     const ast::Pos& pos) {
+    auto iv = lw.lower_value(key, Ty::Int());
+    if (!iv) return std::nullopt;
+    auto i = int_arg(lw, *iv, "get", pos);
+    if (!i) return std::nullopt;
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(e, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t low = lw.new_block(), in = lw.new_block(), missing = lw.new_block();
+    lw.branch(lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), *i}, Ty::Bool()), low, {}, missing, {});
+    lw.seal(low);
+    lw.cur = low;
+    lw.branch(lw.op(Opcode::Lt, {*i, lw.op(Opcode::Len, {l.id}, Ty::Int())}, Ty::Bool()), in, {}, missing, {});
+    lw.seal(in);
+    lw.seal(missing);
+    lw.cur = in;
+    lw.jump(join, {list_elem_in_range(lw, l.id, *i, e)});
+    lw.cur = missing;
+    else_part(lw, els, e, join, pos);
+    lw.seal(join);
+    lw.cur = join;
+    return Val{p, e};
+}
+
+}  // namespace zyl::mir

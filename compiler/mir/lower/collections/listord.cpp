@@ -1,0 +1,128 @@
+// The vocabulary the list runtime entries are driven by: element widths,
+// comparison kinds, widening narrow lists to words, and the optional of an
+// element read from a list.
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+int64_t ord_kind(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Char: return 0;
+        // u64 words order unsigned; the other sized kinds hold their value
+        // in a word (signed) or zero-extended in narrow storage (unsigned).
+        case TyTag::Sized: return t.is_sized(IntKind::U64) ? 3 : 0;
+        case TyTag::Str: return 1;
+        case TyTag::Float:
+        case TyTag::F32: return 2;
+        case TyTag::List: {
+            int64_t k = ord_kind(t.e());
+            if (k < 0 || k >= 8 || t.e().elem_bytes() < 8) return -1;
+            return k + 8;
+        }
+        default: return -1;
+    }
+}
+
+int64_t elem_kind(const Ty& t) {
+    if (t.tag == TyTag::Bool) return 0;
+    return ord_kind(t);
+}
+
+// Sorting and extremes of bools: false (0) before true (1) as plain words.
+int64_t sort_kind(const Ty& t) { return t.tag == TyTag::Bool ? 0 : ord_kind(t); }
+
+// The sized u8 boxes like every sized integer; only the byte of `bytes` has no optional.
+bool has_optional_form(const Ty& t) {
+    return !tag_in(t, {TyTag::U8, TyTag::Ptr, TyTag::Any, TyTag::Unknown, TyTag::Unit, TyTag::Atomic, TyTag::Chan,
+                       TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Vec2, TyTag::Vec4});
+}
+
+int64_t width_of(Lower& lw, const Ty& e) { return lw.konst(e.elem_bytes(), Ty::Int()); }
+
+int64_t widen_list(Lower& lw, const Val& l, const Ty& e) {
+    if (e.elem_bytes() == 8) return l.id;
+    return lw.call("rt.list_widen", {l.id, width_of(lw, e)}, l.ty);
+}
+
+// The word a runtime search compares: floats by their bits.
+int64_t elem_word(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos) {
+    int64_t x = lw.convert(v, e, pos);
+    if (!e.is_float()) return x;
+    return lw.emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int());
+}
+
+// == and != of lists whose elements the runtime compares by itself.
+OptVal list_equal(Lower& lw, ast::BinOp opr, const Val& l, const Val& r) {
+    if (l.ty.tag != TyTag::List || (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne)) return std::nullopt;
+    const Ty& e = l.ty.e();
+    int64_t k = elem_kind(e);
+    if (k < 0) return std::nullopt;
+    int64_t eq = lw.call("rt.list_eq", {l.id, r.id, lw.konst(k, Ty::Int()), width_of(lw, e)}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = lw.op(Opcode::Not, {eq}, Ty::Bool());
+    return Val{eq, Ty::Bool()};
+}
+
+Val present(Lower& lw, const Val& v) {
+    Ty o = Ty::Opt(v.ty);
+    const Ty& t = v.ty;
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && is_flat(lw, t.n)))
+        return Val{lw.call("rt.box", {v.id}, o), o};
+    if (t.is_float()) return Val{lw.call("rt.boxf", {v.id}, o), o};
+    if (t.tag == TyTag::Bool) return Val{lw.call("rt.box_bool", {v.id}, o), o};
+    if (t.tag == TyTag::Opt) return Val{lw.op(Opcode::Copy, {lw.call("rt.box_opt", {v.id}, Ty::Int())}, o), o};
+    return Val{lw.op(Opcode::Copy, {v.id}, o), o};
+}
+
+int64_t unwrap_word(Lower& lw, const Val& o) {
+    const Ty& t = o.ty.t();
+    if (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized})) return lw.call("rt.unbox", {o.id}, t);
+    if (t.is_float()) return lw.call("rt.unboxf", {o.id}, t);
+    if (t.tag == TyTag::Bool) return lw.call("rt.unbox_bool", {o.id}, t);
+    if ((t.tag == TyTag::Enum && is_flat(lw, t.n)) || t.tag == TyTag::Opt)
+        return lw.op(Opcode::Copy, {lw.call("rt.unbox", {o.id}, Ty::Int())}, t);
+    return lw.op(Opcode::Copy, {o.id}, t);
+}
+
+OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {
+    if (!has_optional_form(t)) return lw.unsupported(pos, "an optional `" + t.name() + "`");
+    Ty o = Ty::Opt(t);
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(o, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    lw.branch(c, yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    lw.cur = yes;
+    int64_t v = flag ? i : list_elem_in_range(lw, r.id, i, t);
+    lw.jump(join, {present(lw, Val{v, t}).id});
+    lw.cur = no;
+    lw.jump(join, {lw.konst(0, o)});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{p, o};
+}
+
+// The else part of a read that found nothing: a fallback value jumps to the
+// join, a leaving statement must leave.
+void else_part(Lower& lw, const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos) {
+    switch (els.kind()) {
+        case ast::Else::Kind::Fallback: lw.fallback_jump(std::get<ast::Else::Fallback>(els.v).value, t, join, pos); break;
+        case ast::Else::Kind::Leave: {
+            // `break` and `continue` leave into a fresh unreachable block.
+            int64_t from = lw.cur;
+            lw.lower_stmt(*std::get<ast::Else::Leave>(els.v).stmt);
+            if (!left_since(lw, from)) lw.problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            break;
+        }
+        case ast::Else::Kind::Handler: handler_jump(lw, std::get<ast::Else::Handler>(els.v), t, join); break;
+    }
+}
+
+}  // namespace zyl::mir

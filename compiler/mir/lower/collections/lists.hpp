@@ -1,0 +1,81 @@
+#pragma once
+// Lists: kinds, edits, searches, builds, reads that may find nothing, slices,
+// comprehensions and vocabulary functions.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// List slices and inline checks (collections/comp.cpp).
+struct Bounds {
+    int64_t lo = -1;
+    int64_t end = -1;
+};
+
+struct VocabFn {
+    std::vector<std::string> names;
+    ast::Expr body;
+};
+
+// Lists (collections/list.cpp).
+OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want);
+OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& want);
+void check(Lower& lw, int64_t cond, int64_t fail);
+
+// A loop of i from 0 below n in generated code, whose blocks the caller
+// seals; the exit block is current afterwards.
+void index_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body);
+std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<Box<ast::Expr>>& lo,
+                                   const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
+                                   const std::string& rule, int64_t trap);
+OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const ast::Pos& pos);
+OptVal lower_zip(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+VocabFn vocab_fn(Lower& lw, const ast::Arg& a, size_t per, const std::string& id, const ast::Pos& pos);
+OptVal lower_vocab(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+// ---- Lists: kinds, edits, searches, builds and reads that may find nothing ----
+int64_t width_of(Lower& lw, const Ty& e);
+OptVal list_equal(Lower& lw, ast::BinOp opr, const Val& l, const Val& r);
+int64_t widen_list(Lower& lw, const Val& l, const Ty& e);
+int64_t elem_word(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos);
+
+// The present optional of a value, and the value inside a present optional.
+Val present(Lower& lw, const Val& v);
+int64_t unwrap_word(Lower& lw, const Val& o);
+OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos);
+int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v);
+OptVal list_sum_loop(Lower& lw, const Val& r, const ast::Pos& pos);
+OptVal counts_loop(Lower& lw, const Val& r, const Ty& e, const ast::Pos& pos);
+OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                       const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
+OptVal list_method_more(Lower& lw, const Ty& e, const Val& r, const std::string& name, const ast::Pos& pos,
+                        const std::vector<Val>& vs, const std::vector<ast::Arg>& written);
+OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                        const std::vector<Val>& vs);
+bool lower_pop_stmt(Lower& lw, const ast::Expr& e);
+
+// `get` with `else` on a lowered list l of elements e.
+OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
+                     const ast::Pos& pos);
+// Handles `else` after a list read; false when the value is no such read.
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+
+// Element kinds, edits and arguments (collections/list.cpp, collections/listord.cpp,
+// collections/listops.cpp, collections/listget.cpp).
+std::string push_entry(const Ty& elem);
+int64_t ord_kind(const Ty& t);
+int64_t elem_kind(const Ty& t);
+int64_t sort_kind(const Ty& t);
+bool has_optional_form(const Ty& t);
+bool is_list_edit(const std::string& name);
+std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t k);
+// The `for` nest that runs body for every combination of the clauses
+// (collections/comp.cpp).
+std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
+                                  const ast::Pos& pos);
+// List methods and methods called on a list type (calls/method.cpp).
+OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
+                   const ast::Pos& npos);
+OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
+                   const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written);
+
+}  // namespace zyl::mir

@@ -1,0 +1,346 @@
+// A parallel loop at run time: the range goes to the worker pool in chunks
+// when the runtime finds that worth it, the loop runs in order otherwise,
+// and whenever the chunks did not all succeed the loop runs again in order
+// from its starting state, so that results and traps are the in-order ones.
+// The chunk functions "task.K" are built from the plans after the round's
+// functions are lowered.
+#include "ast/loop_scan.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/conc/par.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/core/tree.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+constexpr int64_t T_ARGS = 80;
+constexpr int64_t BIG_BUILD_NEED = 16384;
+constexpr int64_t CALL_WORK = 4096;
+constexpr int64_t HEAVY_CHUNK_WORK = 65536;
+
+ast::Expr name_expr(const std::string& n, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{n, pos}}; }
+
+ast::Expr range_of(const std::string& lo, const std::string& hi, const ast::Pos& pos) {
+    ast::Expr::Range r;
+    r.lo = Box<ast::Expr>(name_expr(lo, pos));
+    r.hi = Box<ast::Expr>(name_expr(hi, pos));
+    r.inclusive = false;
+    r.pos = pos;
+    return ast::Expr{std::move(r)};
+}
+
+bool float_word(const Ty& t) { return t.tag == TyTag::Float || t.tag == TyTag::F32; }
+
+void warn_in_order(Lower& lw, const ast::Stmt::For& f) {
+    const std::string& why = lw.tk.why;
+    // The check already warned about loops that are not over `lo..hi` or a
+    // list, inclusive and open ranges among them, and about refused bodies.
+    if (why.empty() || lw.tk.in_chunk || why.rfind("the body has", 0) == 0 || why.rfind("the loop is not", 0) == 0)
+        return;
+    std::string line = ast::place_text(lw.path, f.pos) + ": warning[conc.par.13]: `par for " + f.var +
+                       "` runs in order: " + why;
+    for (const auto& r : lw.remarks)
+        if (r == line) return;
+    lw.remarks.push_back(line);
+}
+
+// The value of capture c in the holding function; none when it is lost.
+std::optional<int64_t> cap_value(Lower& lw, const Cap& c) {
+    if (auto key = lw.lookup(c.name)) return lw.read_var(*key, lw.cur);
+    if (lw.self_ty.empty()) return std::nullopt;
+    int64_t s = slot_of(lw, lw.self_ty, c.name);
+    if (s < 0) return std::nullopt;
+    int64_t self = lw.self_val;
+    if (auto key = lw.lookup("self")) self = lw.read_var(*key, lw.cur);
+    if (self < 0) return std::nullopt;
+    return load(lw, self, s, c.ty);
+}
+
+// Roots of the places the body assigns through indexing: the captured lists
+// whose elements the chunks write.
+void written_lists(const std::vector<ast::Stmt>& body, OrderedSet& out, int depth);
+
+void written_stmt(const ast::Stmt& st, OrderedSet& out, int depth) {
+    if (depth > 200) return;
+    if (const auto* a = std::get_if<ast::Stmt::Assign>(&st.v)) {
+        if (a->target->kind() != ast::Expr::Kind::Name)
+            if (auto r = ast::field_root(*a->target)) out.add(*r);
+        return;
+    }
+    if (const auto* w = std::get_if<ast::Stmt::While>(&st.v)) return written_lists(w->body, out, depth + 1);
+    if (const auto* f = std::get_if<ast::Stmt::For>(&st.v)) return written_lists(f->body, out, depth + 1);
+    if (const auto* e = std::get_if<ast::Stmt::Eval>(&st.v)) {
+        if (const auto* i = std::get_if<ast::Expr::If>(&e->value.v)) {
+            for (const auto& br : i->branches) written_lists(br.body, out, depth + 1);
+            if (i->els) written_lists(*i->els, out, depth + 1);
+        }
+        if (const auto* m = std::get_if<ast::Expr::Match>(&e->value.v))
+            for (const auto& arm : m->arms) written_lists(arm.body, out, depth + 1);
+    }
+}
+
+void written_lists(const std::vector<ast::Stmt>& body, OrderedSet& out, int depth) {
+    for (const auto& st : body) written_stmt(st, out, depth);
+}
+
+// A copy of each captured list the chunks write into, taken before they
+// start: a failed run puts the lists back before the loop runs again.
+struct Saved {
+    int64_t list = -1;
+    int64_t copy = -1;
+    int64_t levels = 0;
+    int64_t width = 8;
+};
+
+std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<std::pair<Cap, int64_t>>& vals) {
+    OrderedSet roots;
+    written_lists(p.body, roots, 0);
+    std::vector<Saved> out;
+    for (const auto& [c, v] : vals) {
+        if (!roots.has(c.name) || c.ty.tag != TyTag::List) continue;
+        Saved s;
+        s.list = v;
+        Ty inner = c.ty.e();
+        while (inner.tag == TyTag::List) {
+            s.levels++;
+            inner = inner.e();
+        }
+        s.width = inner.elem_bytes();
+        if (auto st = flat_struct_of(lw, inner)) s.width = 8 * (int64_t)lw.structs.get_or(*st, {}).size();
+        s.copy = lw.call("rt.par_save", {v, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int())}, Ty::Int());
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+int64_t rec_word(Lower& lw, int64_t rec, int64_t n) {
+    int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * n, Ty::Int())}, Ty::Int());
+    return prim_op(lw, "load64", {at}, Ty::Int());
+}
+
+void range_guard(Lower& lw, int64_t lo, int64_t hi, int64_t need, int64_t target) {
+    int64_t d = lw.op(Opcode::Sub, {hi, lo}, Ty::Int());
+    int64_t c = lw.op(Opcode::Ge, {d, lw.konst(need, Ty::Int())}, Ty::Bool());
+    int64_t go = lw.new_block();
+    lw.branch(c, go, {}, target, {});
+    lw.seal(go);
+    lw.cur = go;
+}
+
+void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
+    if (auto_ && lower_split(lw, f.var, *f.iter, f.body, f.pos)) return;
+    auto plan = par_plan(lw, f.var, *f.iter, f.body, f.pos);
+    if (!plan) {
+        if (!auto_) warn_in_order(lw, f);
+        lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
+        return;
+    }
+    int64_t most = cost_add(plan->work, plan->slow);
+    if (auto_) {
+        if (plan_body_check(lw, *plan) ||
+            (!lw.loops.empty() && short_range(*f.iter, most, plan_total(*plan)))) {
+            lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
+            return;
+        }
+    }
+    lw.push_scope();
+    int64_t lo = -1, hi = -1;
+    ast::Expr in_order = name_expr("__plist", f.pos);
+    if (plan->over_list) {
+        auto l = lw.lower_value(*f.iter, std::nullopt);
+        if (!l) return lw.pop_scope();
+        lw.declare("__plist", l->ty, l->id);
+        lo = lw.konst(0, Ty::Int());
+        hi = lw.op(Opcode::Len, {l->id}, Ty::Int());
+    } else {
+        const auto& r = std::get<ast::Expr::Range>(f.iter->v);
+        auto a = lw.lower_value(**r.lo, Ty::Int());
+        if (!a) return lw.pop_scope();
+        auto b = lw.lower_value(**r.hi, Ty::Int());
+        if (!b) return lw.pop_scope();
+        lo = lw.convert(*a, Ty::Int(), expr_pos(**r.lo));
+        hi = lw.convert(*b, Ty::Int(), expr_pos(**r.hi));
+        lw.declare("__plo", Ty::Int(), lo);
+        lw.declare("__phi", Ty::Int(), hi);
+        in_order = range_of("__plo", "__phi", f.pos);
+    }
+    int64_t k = (int64_t)lw.tk.sites.size();
+    int64_t pi = (int64_t)lw.tk.pars.size();
+    lw.tk.sites.push_back(SpawnSite{"task." + std::to_string(k), {}, Ty::Unit(), pi});
+    lw.tk.pars.push_back(*plan);
+    int64_t par = lw.new_block(), combine = lw.new_block(), done = lw.new_block(), seq = lw.new_block(),
+            join = lw.new_block();
+    int64_t work = !auto_ && plan->calls ? CALL_WORK : plan->work;
+    if (auto_ && !lw.loops.empty())
+        range_guard(lw, lo, hi, big_build(*plan) ? BIG_BUILD_NEED : par_need(most, plan_total(*plan)), seq);
+    int64_t mode = !auto_ ? 0 : !plan->exact ? 1 : plan->lanes ? 3 : 2;
+    int64_t worth = lw.call("rt.par_worth",
+                            {lo, hi, lw.konst(work, Ty::Int()), lw.konst(mode, Ty::Int()), lw.konst(plan->slow, Ty::Int())},
+                            Ty::Bool());
+    lw.branch(worth, par, {}, seq, {});
+    lw.seal(par);
+    lw.cur = par;
+    int64_t ncaps = (int64_t)plan->caps.size(), naccs = (int64_t)plan->accs.size();
+    int64_t env = lw.call("rt.env_new", {lw.konst(ncaps + naccs, Ty::Int())}, Ty::Int());
+    std::vector<std::pair<Cap, int64_t>> vals;
+    for (int64_t i = 0; i < ncaps; i++) {
+        const Cap& c = plan->caps[(size_t)i];
+        auto v = cap_value(lw, c);
+        if (!v) {
+            lw.problem(f.pos, "internal error: lost `" + c.name + "`");
+            continue;
+        }
+        vals.push_back({c, *v});
+        int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * i, Ty::Int())}, Ty::Int());
+        prim_op(lw, float_word(c.ty) ? "storef" : "store64", {at, *v}, Ty::Unit());
+    }
+    for (int64_t a = 0; a < naccs; a++) {
+        auto key = lw.lookup(plan->accs[(size_t)a]);
+        if (!key) continue;
+        int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (ncaps + a), Ty::Int())}, Ty::Int());
+        prim_op(lw, "store64", {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
+    }
+    std::vector<Saved> saved = save_written(lw, *plan, vals);
+    int64_t chunk_work = plan->heavy ? HEAVY_CHUNK_WORK : work;
+    int64_t h = lw.call("rt.par_start",
+                        {lw.konst(k, Ty::Int()), env, lo, hi, lw.konst(chunk_work, Ty::Int())}, Ty::Int());
+    int64_t ok = lw.call("rt.par_wait", {h}, Ty::Bool());
+    // A failed run goes back to the loop's starting state first.
+    int64_t retry = seq;
+    if (!saved.empty()) retry = lw.new_block();
+    if (plan->has_atomic) {
+        int64_t fail = lw.new_block();
+        lw.branch(ok, combine, {}, fail, {});
+        lw.seal(fail);
+        lw.cur = fail;
+        lw.call("rt.par_fail", {h}, Ty::Unit());
+        lw.finish(unreachable_term());
+    } else {
+        lw.branch(ok, combine, {}, retry, {});
+    }
+    lw.seal(combine);
+    lw.cur = combine;
+    int64_t c = lw.call("rt.par_combine", {h, env, lw.konst(naccs, Ty::Int()), lw.konst(ncaps, Ty::Int())}, Ty::Bool());
+    lw.branch(c, done, {}, retry, {});
+    lw.seal(done);
+    if (!saved.empty()) {
+        lw.seal(retry);
+        lw.cur = retry;
+        for (const auto& s : saved)
+            lw.call("rt.par_restore",
+                    {s.list, s.copy, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int())}, Ty::Unit());
+        lw.jump(seq, {});
+    }
+    lw.seal(seq);
+    lw.cur = seq;
+    lower_for(lw, f.var, in_order, f.body, false, f.pos);
+    lw.jump(join, {});
+    lw.cur = done;
+    for (int64_t a = 0; a < naccs; a++) {
+        auto key = lw.lookup(plan->accs[(size_t)a]);
+        if (!key) continue;
+        int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (ncaps + a), Ty::Int())}, Ty::Int());
+        lw.write_var(*key, lw.cur, prim_op(lw, "load64", {at}, Ty::Int()));
+    }
+    gather_builds(lw, pi, h);
+    lw.jump(join, {});
+    lw.seal(join);
+    lw.cur = join;
+    lw.pop_scope();
+}
+
+void build_par_fn(Lower& lw, int64_t k, const ParLoop& p) {
+    std::string name = "task." + std::to_string(k);
+    Ids ps = lw.begin_fn(name, Ty::Unit(), {Ty::Int()});
+    lw.fails = false;
+    int64_t rec = ps[0];
+    lw.tk.in_chunk = true;
+    lw.tk.chunk_of = p.fn_name;
+    std::string prefix = lw.prefix, path = lw.path, self_ty = lw.self_ty;
+    int64_t file = lw.file;
+    auto aliases = lw.aliases;
+    lw.note_problem_files();
+    lw.prefix = p.prefix;
+    lw.file = p.file;
+    if (p.file >= 0 && p.file < (int64_t)lw.file_paths.size()) lw.path = lw.file_paths[(size_t)p.file];
+    lw.aliases = p.aliases;
+    lw.self_ty = p.self_ty;
+    int64_t env = rec_word(lw, rec, 0);
+    for (size_t i = 0; i < p.caps.size(); i++) {
+        const Cap& c = p.caps[i];
+        int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (int64_t)i, Ty::Int())}, Ty::Int());
+        lw.declare(c.name, c.ty, prim_op(lw, float_word(c.ty) ? "loadf" : "load64", {at}, c.ty));
+    }
+    lw.declare("__lo", Ty::Int(), rec_word(lw, rec, 1));
+    lw.declare("__hi", Ty::Int(), rec_word(lw, rec, 2));
+    chunk_builds_begin(lw, p);
+    for (const auto& n : p.accs) {
+        lw.declare(n, Ty::Int(), lw.konst(0, Ty::Int()));
+        lw.declare(n + "#min", Ty::Int(), lw.konst(0, Ty::Int()));
+        lw.declare(n + "#max", Ty::Int(), lw.konst(0, Ty::Int()));
+        lw.tk.accs.add(n);
+    }
+    ast::Expr iter = range_of("__lo", "__hi", p.pos);
+    if (p.over_list) {
+        std::vector<ast::Stmt> body;
+        ast::Expr::Index ix{Box<ast::Expr>(name_expr("__plist", p.pos)), Box<ast::Expr>(name_expr("__k", p.pos)), p.pos};
+        body.push_back(ast::Stmt{ast::Stmt::Let{p.var, p.pos, false, ast::Expr{std::move(ix)}, {}}});
+        body.insert(body.end(), p.body.begin(), p.body.end());
+        lower_for(lw, "__k", iter, body, false, p.pos);
+    } else {
+        lower_for(lw, p.var, iter, p.body, false, p.pos);
+    }
+    for (size_t a = 0; a < p.accs.size(); a++) {
+        const std::string parts[3] = {p.accs[a], p.accs[a] + "#min", p.accs[a] + "#max"};
+        for (int64_t part = 0; part < 3; part++) {
+            auto key = lw.lookup(parts[part]);
+            if (!key) continue;
+            int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (3 + 3 * (int64_t)a + part), Ty::Int())},
+                               Ty::Int());
+            prim_op(lw, "store64", {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
+        }
+    }
+    chunk_builds_end(lw, rec, p);
+    lw.finish(return_of(-1));
+    lw.tk.in_chunk = false;
+    lw.tk.chunk_of = "";
+    lw.tk.accs = OrderedSet{};
+    lw.note_problem_files();
+    lw.prefix = prefix;
+    lw.path = path;
+    lw.file = file;
+    lw.aliases = aliases;
+    lw.self_ty = self_ty;
+    lw.end_fn(name, p.pos);
+}
+
+void track_sum(Lower& lw, const ast::Expr& target) {
+    std::string n = name_of(target);
+    if (n.empty() || !lw.tk.accs.has(n)) return;
+    auto key = lw.lookup(n);
+    if (!key) return;
+    int64_t s = lw.read_var(*key, lw.cur);
+    for (int64_t part = 0; part < 2; part++) {
+        auto m = lw.lookup(n + (part == 0 ? "#min" : "#max"));
+        if (!m) continue;
+        int64_t now = lw.read_var(*m, lw.cur);
+        int64_t c = lw.op(part == 0 ? Opcode::Lt : Opcode::Gt, {s, now}, Ty::Bool());
+        int64_t set = lw.new_block(), join = lw.new_block();
+        lw.branch(c, set, {}, join, {});
+        lw.seal(set);
+        lw.cur = set;
+        lw.write_var(*m, lw.cur, s);
+        lw.jump(join, {});
+        lw.seal(join);
+        lw.cur = join;
+    }
+}
+
+}  // namespace zyl::mir

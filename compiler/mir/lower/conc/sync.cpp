@@ -1,0 +1,325 @@
+// Task groups and mutexes as runtime calls, `with` blocks, and the scope
+// exit actions that unlock a `with` and end a group on every path out.
+// A mutex holds its value as one word in optional form, never shared with a
+// place of the program: values are copied going in and coming out.
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const std::string& RULE_LOCK = rules::code(Rule::conc_share_5);
+
+bool is_group(const Ty& t) { return t.tag == TyTag::Group || t.tag == TyTag::GroupOf; }
+
+bool mutex_elem_ok(const Ty& t) {
+    if (t.is_sized(IntKind::U8)) return false;
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
+                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tensor, TyTag::F32, TyTag::Tuple,
+                      TyTag::Ref, TyTag::Sized});
+}
+
+bool copied_out(const Ty& t) {
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any});
+}
+
+// A value going into a mutex: a copy of a place, in optional form.
+int64_t stored(Lower& lw, const ast::Expr& src, const Val& v) {
+    int64_t id = lw.copy_if_place(src, v);
+    return some(lw, Val{id, v.ty}).id;
+}
+
+// A word coming out of a mutex, as a value of its own.
+Val loaded(Lower& lw, int64_t w, const Ty& e) {
+    Val v = unwrap(lw, Val{w, Ty::Opt(e)});
+    if (copied_out(e)) v.id = copy_value(lw, v);
+    return v;
+}
+
+void push_exit(Lower& lw, int64_t kind, const ast::Pos& pos, int64_t value, const std::string& name, const Ty& t) {
+    lw.exits.push_back(ExitAction{kind, pos, (int64_t)lw.scopes.size(), (int64_t)lw.loops.size(), value, name, t});
+}
+
+std::optional<int64_t> group_member(Lower& lw, const ast::Expr& x) {
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&x.v); u && u->op == ast::UnOp::Spawn) {
+        auto h = lower_spawn(lw, *u->operand, u->pos);
+        if (!h) return std::nullopt;
+        return h->id;
+    }
+    if (const auto* n = std::get_if<ast::Expr::Name>(&x.v)) {
+        auto key = lw.lookup(n->name);
+        if (!key) {
+            lw.unsupported(n->pos, "this task handle");
+            return std::nullopt;
+        }
+        return lw.read_var(*key, lw.cur);
+    }
+    lw.unsupported(expr_pos(x), "`add` of anything but a task");
+    return std::nullopt;
+}
+
+Val group_results(Lower& lw, int64_t g, const Ty& e) {
+    int64_t n = lw.call("rt.group_count", {g}, Ty::Int());
+    Ty lt = Ty::List(e);
+    int64_t list = lw.call("rt.list_new", {n}, lt);
+    int64_t head = lw.new_block();
+    int64_t i = lw.new_value(Ty::Int(), "");
+    lw.blocks[head].params.push_back(i);
+    lw.jump(head, {lw.konst(0, Ty::Int())});
+    lw.cur = head;
+    int64_t inside = lw.new_block(), out = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, out, {});
+    lw.seal(inside);
+    lw.cur = inside;
+    int64_t w = lw.call("rt.group_result", {g, i}, Ty::Int());
+    if (e.is_float()) {
+        w = prim_op(lw, "bits_float", {w}, Ty::Float());
+    } else {
+        w = lw.op(Opcode::Copy, {w}, e);
+        if (copied_out(e)) w = copy_value(lw, Val{w, e});
+    }
+    lw.call(push_entry(e), {list, w}, Ty::Unit());
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.seal(head);
+    lw.seal(out);
+    lw.cur = out;
+    return Val{list, lt};
+}
+
+// The statement's position that a group's deadlock report at a block end names.
+ast::Pos group_end_expr(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (true) {
+        if (const auto* c = std::get_if<ast::Expr::Call>(&x->v)) {
+            x = &*c->callee;
+        } else if (const auto* m = std::get_if<ast::Expr::Method>(&x->v)) {
+            x = &*m->recv;
+        } else if (const auto* m = std::get_if<ast::Expr::Member>(&x->v)) {
+            x = &*m->recv;
+        } else if (const auto* ix = std::get_if<ast::Expr::Index>(&x->v)) {
+            x = &*ix->recv;
+        } else if (const auto* b = std::get_if<ast::Expr::Binary>(&x->v)) {
+            x = &*b->lhs;
+        } else {
+            return expr_pos(*x);
+        }
+    }
+}
+
+std::optional<ast::Pos> group_end_at(const ast::Stmt& s) {
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Assign: return group_end_expr(*std::get<ast::Stmt::Assign>(s.v).target);
+        case K::Eval: return group_end_expr(std::get<ast::Stmt::Eval>(s.v).value);
+        case K::Handle: return group_end_expr(std::get<ast::Stmt::Handle>(s.v).value);
+        case K::Break:
+        case K::Continue:
+        case K::Defer: return std::nullopt;
+        default: return stmt_pos(s);
+    }
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+std::optional<Ty> group_type_of(Lower& lw, const std::vector<ast::TypeRef>& ts) {
+    if (ts.empty()) return Ty::Group();
+    if (ts.size() > 1) return std::nullopt;
+    auto e = lw.type_of(ts[0]);
+    if (!e || e->is_unknown() || e->is_unit()) return std::nullopt;
+    return Ty::GroupOf(*e);
+}
+
+OptVal lower_sync_new(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (name == "Mutex") return lower_mutex_new(lw, nullptr, args, pos);
+    return lower_group_new(lw, nullptr, args, pos);
+}
+
+OptVal lower_group_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std::vector<ast::Arg>& args,
+                       const ast::Pos& pos) {
+    if (!args.empty()) return lw.unsupported(pos, "this `TaskGroup`");
+    auto t = ts ? group_type_of(lw, *ts) : std::optional<Ty>(Ty::Group());
+    if (!t) return lw.unsupported(pos, "a `TaskGroup` of this type");
+    int64_t g = lw.call("rt.group_new", {}, *t);
+    push_exit(lw, 1, pos, g, "", Ty::Unit());
+    return Val{g, *t};
+}
+
+OptVal lower_mutex_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std::vector<ast::Arg>& args,
+                       const ast::Pos& pos) {
+    if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `Mutex`");
+    Ty want = Ty::Unknown();
+    if (ts) {
+        if (ts->size() != 1) return lw.unsupported(pos, "this `Mutex`");
+        auto t = lw.type_of((*ts)[0]);
+        if (!t) return lw.unsupported(pos, "a `Mutex` of this type");
+        want = *t;
+    }
+    auto v = lw.lower_value(args[0].value, want.is_unknown() ? std::nullopt : std::optional<Ty>(want));
+    if (!v) return std::nullopt;
+    Ty e = want.is_unknown() ? v->ty : want;
+    if (!mutex_elem_ok(e)) return lw.unsupported(pos, "a `Mutex` of `" + e.name() + "`");
+    int64_t id = lw.convert(*v, e, expr_pos(args[0].value));
+    int64_t w = stored(lw, args[0].value, Val{id, e});
+    Ty mt = Ty::Mutex(e);
+    return Val{lw.call("rt.mutex_new", {w}, mt), mt};
+}
+
+void own_groups(Lower& lw, const std::vector<std::pair<std::string, Ty>>& slots, const Ids& vals) {
+    for (size_t k = 0; k < slots.size() && k < vals.size(); k++)
+        if (slots[k].second.tag == TyTag::Group && vals[k] >= 0) lw.call("rt.group_own", {vals[k]}, Ty::Unit());
+}
+
+// ---- Methods ----
+
+bool is_task_cancel(Lower& lw, const ast::Expr& recv, const std::string& name) {
+    if (name != "cancel") return false;
+    const auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+    return n ? task_key(lw, n->name).has_value() : is_handle_at(lw, recv);
+}
+
+void mutex_fault_check(Lower& lw, int64_t w, const ast::Pos& pos) {
+    int64_t fault = lw.new_block(), ok = lw.new_block();
+    lw.branch(lw.op(Opcode::Eq, {w, lw.konst(0, Ty::Int())}, Ty::Bool()), fault, {}, ok, {});
+    lw.seal(fault);
+    lw.seal(ok);
+    lw.cur = fault;
+    trap_if_message(lw, lw.call("rt.chan_fault", {}, Ty::Int()), RULE_LOCK, pos);
+    lw.jump(ok, {});
+    lw.cur = ok;
+}
+
+OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
+                         const std::vector<ast::Arg>& args) {
+    for (const auto& a : args)
+        if (a.label || a.mutable_) return lw.unsupported(pos, "this method call");
+    const Ty& t = r.ty;
+    const Val none{-1, Ty::Unit()};
+    if (t.tag == TyTag::Int) {
+        if (name == "cancel" && args.empty()) {
+            lw.call("rt.task_cancel", {r.id}, Ty::Unit());
+            return none;
+        }
+        return lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`");
+    }
+    if (is_group(t)) {
+        if (name == "cancel" && args.empty()) {
+            lw.call("rt.group_cancel", {r.id}, Ty::Unit());
+            return none;
+        }
+        if (name == "add" && args.size() == 1) {
+            auto h = group_member(lw, args[0].value);
+            if (!h) return std::nullopt;
+            lw.call("rt.group_add", {r.id, *h}, Ty::Unit());
+            return none;
+        }
+        return lw.unsupported(pos, "`." + name + "()` on `TaskGroup`");
+    }
+    if (t.tag != TyTag::Mutex) return lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`");
+    const Ty e = t.e();
+    const Ty o = Ty::Opt(e);
+    if (args.empty() && name == "get") return loaded(lw, lw.call("rt.mutex_get", {r.id}, o), e);
+    if (args.empty() && name == "lock") {
+        int64_t w = lw.call("rt.mutex_lock", {r.id}, o);
+        mutex_fault_check(lw, w, pos);
+        return loaded(lw, w, e);
+    }
+    if (args.size() == 1 && (name == "set" || name == "swap" || name == "unlock")) {
+        auto v = lw.lower_value(args[0].value, e);
+        if (!v) return std::nullopt;
+        if (!same_ty(v->ty, e))
+            return lw.unsupported(pos, "`." + name + "()` of `" + v->ty.name() + "` on `" + t.name() + "`");
+        int64_t w = stored(lw, args[0].value, *v);
+        if (name == "set") {
+            lw.call("rt.mutex_set", {r.id, w}, Ty::Unit());
+            return none;
+        }
+        if (name == "swap") return loaded(lw, lw.call("rt.mutex_swap", {r.id, w}, o), e);
+        trap_if_message(lw, lw.call("rt.mutex_unlock", {r.id, w}, Ty::Int()), RULE_LOCK, pos);
+        return none;
+    }
+    return lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`");
+}
+
+bool is_wait_all_expr(const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    return m && m->name == "wait_all" && m->args.empty();
+}
+
+std::optional<Maybe> wait_all_maybe(Lower& lw, const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m) return std::nullopt;
+    auto g = lw.lower_value(*m->recv, std::nullopt);
+    if (!g || !is_group(g->ty)) return std::nullopt;
+    lw.call("rt.group_wait", {g->id, trace_line(lw, m->name_pos)}, Ty::Unit());
+    chan_deadlock_trap(lw, m->name_pos);
+    int64_t ok = lw.op(Opcode::Not, {lw.call("rt.failed", {}, Ty::Bool())}, Ty::Bool());
+    Val v = g->ty.tag == TyTag::GroupOf ? group_results(lw, g->id, g->ty.e()) : Val{-1, Ty::Unit()};
+    return Maybe{v, ok, false, Ty::Struct("Trapped")};
+}
+
+// ---- `with` and scope exits ----
+
+void lower_with(Lower& lw, const ast::Stmt::With& w) {
+    auto m = lw.lower_value(*w.mutex, std::nullopt);
+    if (!m) return;
+    if (m->ty.tag != TyTag::Mutex) {
+        lw.problem(w.pos, "`with` of a `" + m->ty.name() + "`");
+        return;
+    }
+    const Ty e = m->ty.e();
+    int64_t word = lw.call("rt.mutex_lock", {m->id}, Ty::Opt(e));
+    mutex_fault_check(lw, word, w.pos);
+    Val v = loaded(lw, word, e);
+    lw.push_scope();
+    std::string key = lw.declare(w.var, e, v.id);
+    push_exit(lw, 0, w.pos, m->id, key, e);
+    lw.lower_block(w.body, false);
+    if (!lw.done()) run_exit(lw, lw.exits.back());
+    lw.exits.pop_back();
+    lw.pop_scope();
+}
+
+void run_exit(Lower& lw, const ExitAction& a) {
+    if (a.kind == 0) {
+        int64_t v = lw.read_var(a.name, lw.cur);
+        int64_t word = some(lw, Val{v, a.ty}).id;
+        // A release that fails is never silent, here as in `unlock`.
+        trap_if_message(lw, lw.call("rt.mutex_unlock", {a.value, word}, Ty::Int()), RULE_LOCK, a.pos);
+        return;
+    }
+    lw.call("rt.group_end", {a.value}, Ty::Unit());
+    chan_deadlock_trap(lw, a.pos);
+}
+
+void unwind_exits(Lower& lw) {
+    const std::vector<ExitAction> pending = lw.exits;
+    for (size_t k = pending.size(); k-- > 0;)
+        run_exit(lw, pending[k]);
+}
+
+void unwind_loop_to(Lower& lw, int64_t depth) {
+    const std::vector<ExitAction> pending = lw.exits;
+    for (size_t k = pending.size(); k-- > 0 && pending[k].loopn >= depth;)
+        run_exit(lw, pending[k]);
+}
+
+void end_scope_exits(Lower& lw, const std::vector<ast::Stmt>& body) {
+    std::optional<ast::Pos> at = body.empty() ? std::nullopt : group_end_at(body.back());
+    while (!lw.exits.empty() && lw.exits.back().depth == (int64_t)lw.scopes.size()) {
+        ExitAction a = lw.exits.back();
+        lw.exits.pop_back();
+        if (a.kind == 1 && at) a.pos = *at;
+        if (!lw.done()) run_exit(lw, a);
+    }
+}
+
+}  // namespace zyl::mir

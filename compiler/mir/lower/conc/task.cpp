@@ -1,0 +1,353 @@
+// Tasks: a spawn allocates a task record, stores the arguments into it and
+// starts it; `wait` with `?` or `else` waits for its result. Each spawn site
+// gets an entry "task.K" that unpacks the record and calls the function,
+// and "rt.dispatch" maps a job's number to its entry.
+#include <algorithm>
+
+#include "host/text.hpp"
+#include "mir/lower/instr/instr.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/errors/traps.hpp"
+#include "mir/lower/core/tree.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Where the task record keeps its result and its arguments, and how many
+// argument words fit before the runtime's own.
+constexpr int64_t T_RESULT = 16;
+constexpr int64_t T_ARGS = 80;
+constexpr size_t T_MAX_ARGS = 14;
+// The job numbers of the runtime's own chunk jobs.
+constexpr int64_t JOB_TENSOR = 0x40000000;
+constexpr int64_t JOB_SCAN = 0x40000001;
+
+const std::string& RULE_TASK_DEADLOCK = rules::code(Rule::conc_task_7);
+
+std::string handle_key(const Lower& lw, const std::string& key) { return lw.fn_name + "|" + key; }
+
+// A result word as a value of the task's result type.
+Val result_of(Lower& lw, int64_t r, const Ty& t) {
+    if (t.is_unit()) return Val{-1, Ty::Unit()};
+    if (t.is_float()) return Val{prim_op(lw, "bits_float", {r}, Ty::Float()), Ty::Float()};
+    if (lw.vals[r] == t) return Val{r, t};
+    return Val{lw.op(Opcode::Copy, {r}, t), t};
+}
+
+}  // namespace
+
+int64_t prim_op(Lower& lw, const std::string& name, const Ids& args, const Ty& t) { return rawop(lw, name, args, t); }
+
+void trap_if_message(Lower& lw, int64_t m, const std::string& rule, const ast::Pos& pos) {
+    int64_t fail = lw.new_block(), ok = lw.new_block();
+    lw.branch(lw.op(Opcode::Ne, {m, lw.konst(0, Ty::Int())}, Ty::Bool()), fail, {}, ok, {});
+    lw.seal(fail);
+    lw.seal(ok);
+    lw.cur = fail;
+    message_trap(lw, m, rule, pos);
+    lw.cur = ok;
+}
+
+void chan_deadlock_trap(Lower& lw, const ast::Pos& pos) {
+    trap_if_message(lw, lw.call("rt.chan_fault", {}, Ty::Int()), RULE_TASK_DEADLOCK, pos);
+}
+
+std::optional<std::string> task_key(Lower& lw, const std::string& name) {
+    auto key = lw.lookup(name);
+    if (!key || !lw.tk.handles.has(handle_key(lw, *key))) return std::nullopt;
+    return handle_key(lw, *key);
+}
+
+namespace {
+
+// `xs[i]` (an element) rather than `xs[a..b]` (a slice).
+const ast::Expr::Index* element_at(const ast::Expr& e) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    return ix && ix->index->kind() != ast::Expr::Kind::Range ? ix : nullptr;
+}
+
+}  // namespace
+
+std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t id) {
+    // A slice of a list of handles holds handles too.
+    if (const auto* ix = std::get_if<ast::Expr::Index>(&list.v); ix && !element_at(list))
+        return handle_list_of(lw, *ix->recv, -1);
+    if (const auto* n = std::get_if<ast::Expr::Name>(&list.v)) {
+        auto key = lw.lookup(n->name);
+        if (key)
+            if (const HandleOf* h = lw.tk.handle_lists.find(handle_key(lw, *key))) return *h;
+    }
+    if (id >= 0 && lw.tk.fresh_handles && lw.tk.fresh_handles->first == id) return lw.tk.fresh_handles->second;
+    return std::nullopt;
+}
+
+void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
+    if (!ix) return;
+    auto h = handle_list_of(lw, *ix->recv, -1);
+    if (!h) return;
+    if (element_at(value)) {
+        declare_handle(lw, key, *h);
+    } else {
+        lw.tk.handle_lists.set(handle_key(lw, key), *h);
+    }
+}
+
+void note_handle_list(Lower& lw, const std::string& key, int64_t id) {
+    if (!lw.tk.fresh_handles || lw.tk.fresh_handles->first != id) return;
+    lw.tk.handle_lists.set(handle_key(lw, key), lw.tk.fresh_handles->second);
+    lw.tk.fresh_handles.reset();
+}
+
+void declare_handle(Lower& lw, const std::string& key, const HandleOf& h) {
+    std::string k = handle_key(lw, key);
+    lw.tk.handles.set(k, h.ret);
+    if (h.fallible) {
+        lw.tk.fallible.add(k);
+        lw.tk.task_errs.set(k, h.err);
+    }
+}
+
+bool is_handle_at(Lower& lw, const ast::Expr& e) {
+    const auto* ix = element_at(e);
+    return ix && handle_list_of(lw, *ix->recv, -1).has_value();
+}
+
+namespace {
+
+HandleOf site_handle(Lower& lw, const SpawnSite& site) {
+    HandleOf h{site.ret, false, Ty::Unknown()};
+    if (const Sig* sig = lw.sigs.find(site.function); sig && sig->fails) {
+        h.fallible = true;
+        h.err = lw.call_errs.get_or(site.function, Ty::Unknown());
+    }
+    return h;
+}
+
+// The handle a wait or cancel names, with what its wait gives: a task
+// variable, an element of a list of handles, or a task spawned right there.
+std::optional<std::pair<int64_t, HandleOf>> named_handle(Lower& lw, const ast::Expr& recv) {
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&recv.v); u && u->op == ast::UnOp::Spawn) {
+        size_t before = lw.tk.sites.size();
+        auto v = lower_spawn(lw, *u->operand, u->pos);
+        if (!v || lw.tk.sites.size() == before) return std::pair{int64_t(-1), HandleOf{}};
+        return std::pair{v->id, site_handle(lw, lw.tk.sites.back())};
+    }
+    if (const auto* n = std::get_if<ast::Expr::Name>(&recv.v)) {
+        auto key = task_key(lw, n->name);
+        if (!key) return std::nullopt;
+        HandleOf h{*lw.tk.handles.find(*key), lw.tk.fallible.has(*key), lw.tk.task_errs.get_or(*key, Ty::Unknown())};
+        return std::pair{lw.read_var(*lw.lookup(n->name), lw.cur), h};
+    }
+    const auto* ix = element_at(recv);
+    if (!ix) return std::nullopt;
+    auto h = handle_list_of(lw, *ix->recv, -1);
+    if (!h) return std::nullopt;
+    auto v = lw.lower_value(recv, Ty::Int());
+    if (!v) return std::pair{int64_t(-1), *h};
+    return std::pair{v->id, *h};
+}
+
+}  // namespace
+
+// A comprehension whose element (or a map's value) is a `spawn` starts one
+// task per element: the handle is bound to a hidden name, which goes into
+// the list or map.
+std::optional<std::pair<ast::Stmt, ast::Expr>> spawn_binding(Lower& lw, const ast::Expr& elem, const ast::Pos& pos) {
+    const auto* u = std::get_if<ast::Expr::Unary>(&elem.v);
+    if (!u || u->op != ast::UnOp::Spawn) return std::nullopt;
+    std::string h = "#task" + std::to_string(++lw.nvars);
+    return std::pair{ast::Stmt{ast::Stmt::Let{h, pos, false, elem, {}}}, ast::Expr{ast::Expr::Name{h, pos}}};
+}
+
+void note_spawn_comp(Lower& lw, size_t sites_before, int64_t id) {
+    if (lw.tk.sites.size() <= sites_before) return;
+    lw.tk.fresh_handles = std::pair{id, site_handle(lw, lw.tk.sites.back())};
+}
+
+void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value) {
+    const ast::Expr* x = &value;
+    ast::Pos at = pos;
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&value.v); u && u->op == ast::UnOp::Spawn) {
+        x = &*u->operand;
+        at = u->pos;
+    }
+    size_t before = lw.tk.sites.size();
+    auto h = lower_spawn(lw, *x, at);
+    if (!h || lw.tk.sites.size() == before) {
+        lw.declare(name, Ty::Unknown(), -1);
+        return;
+    }
+    std::string key = handle_key(lw, lw.declare(name, Ty::Int(), h->id));
+    const SpawnSite& site = lw.tk.sites.back();
+    lw.tk.handles.set(key, site.ret);
+    const Sig* sig = lw.sigs.find(site.function);
+    if (sig && sig->fails) {
+        lw.tk.fallible.add(key);
+        lw.tk.task_errs.set(key, lw.call_errs.get_or(site.function, Ty::Unknown()));
+    }
+}
+
+OptVal lower_spawn(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
+    if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
+        const auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
+        if (!n) return lw.unsupported(c->pos, "`spawn` of anything but a function");
+        return spawn_call(lw, lw.prefix + n->name, n->name, n->pos, c->args, c->pos, pos);
+    }
+    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v))
+        if (auto mod = lw.is_module_expr(*m->recv))
+            return spawn_call(lw, *mod + "." + m->name, m->name, m->name_pos, m->args, m->name_pos, pos);
+    return lw.unsupported(pos, "`spawn` of anything but a function call");
+}
+
+OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, const ast::Pos& npos,
+                  const std::vector<ast::Arg>& args, const ast::Pos& cpos, const ast::Pos& pos) {
+    if (lw.refused.has(full)) {
+        lw.broken = true;
+        return std::nullopt;
+    }
+    const Sig* found = lw.sigs.find(full);
+    if (!found) return lw.unsupported(npos, "calling `" + name + "`");
+    if (!lw.threaded) return lw.unsupported(pos, "`spawn`");
+    const Sig sig = *found;
+    // The record has room for 14 argument words; the runtime's follow.
+    if (sig.params.size() > T_MAX_ARGS)
+        return lw.unsupported(pos, "`spawn` of a function with more than 14 parameters");
+    if (args.size() != sig.params.size()) return lw.unsupported(cpos, "this call");
+    int64_t k = (int64_t)lw.tk.sites.size();
+    int64_t rec = lw.call("rt.task_new", {lw.konst(k, Ty::Int())}, Ty::Int());
+    Ids passed;
+    for (size_t j = 0; j < args.size(); j++) {
+        if (args[j].label) return lw.unsupported(cpos, "labelled arguments");
+        const Ty& p = sig.params[j];
+        auto v = lw.lower_value(args[j].value, p);
+        if (!v) return std::nullopt;
+        int64_t id = lw.convert(*v, p, expr_pos(args[j].value));
+        id = lw.copy_if_place(args[j].value, Val{id, p});
+        passed.push_back(id);
+        int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
+        prim_op(lw, p.is_float() ? "storef" : "store64", {at, id}, Ty::Unit());
+    }
+    lw.call("rt.task_start", {rec}, Ty::Unit());
+    trace_spawn(lw, full, sig.params, passed, rec, pos);
+    lw.tk.sites.push_back(SpawnSite{full, sig.params, sig.ret, -1});
+    return Val{rec, Ty::Int()};
+}
+
+bool is_wait_expr(const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    return m && m->name == "wait" && m->args.empty();
+}
+
+OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !is_wait_expr(e)) return lw.unsupported(pos, "`?`");
+    const auto* u = std::get_if<ast::Expr::Unary>(&m->recv->v);
+    if (!std::get_if<ast::Expr::Name>(&m->recv->v) && !is_handle_at(lw, *m->recv) && !(u && u->op == ast::UnOp::Spawn))
+        return lw.unsupported(pos, "`wait` on anything but a task variable");
+    auto named = named_handle(lw, *m->recv);
+    if (!named) return lw.unsupported(pos, "`?`");
+    if (named->first < 0) return std::nullopt;
+    Ty ret = named->second.ret;
+    int64_t h = named->first;
+    int64_t a = trace_line(lw, m->name_pos), b = trace_line(lw, pos);
+    trace_wait(lw, h, m->name_pos);
+    int64_t r = lw.call("rt.task_wait", {h, a, b}, Ty::Int());
+    chan_deadlock_trap(lw, m->name_pos);
+    Val v = result_of(lw, r, ret);
+    // In a function that can't fail this is the problem every such `?` is:
+    // a task's failure is never dropped.
+    note_failure(lw, named->second.fallible ? named->second.err : Ty::Struct("Trapped"));
+    return propagate_result(lw, v, nullptr, pos);
+}
+
+std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !is_wait_expr(e)) return std::nullopt;
+    auto named = named_handle(lw, *m->recv);
+    if (!named || named->first < 0) return std::nullopt;
+    Ty ret = named->second.ret;
+    bool fallible = named->second.fallible;
+    int64_t h = named->first;
+    Ty word = ret.is_unit() || ret.is_float() ? Ty::Int() : ret;
+    trace_wait(lw, h, m->name_pos);
+    int64_t r = lw.call("rt.task_try", {h, trace_line(lw, m->name_pos), lw.konst(fallible ? 1 : 0, Ty::Int())}, word);
+    chan_deadlock_trap(lw, m->name_pos);
+    int64_t ok = lw.op(Opcode::Not, {lw.call("rt.failed", {}, Ty::Bool())}, Ty::Bool());
+    Ty err = fallible ? named->second.err : Ty::Struct("Trapped");
+    return Maybe{result_of(lw, r, ret), ok, false, err};
+}
+
+// ---- Entries and the dispatcher ----
+
+void build_task_fns(Lower& lw) {
+    if (!lw.threaded) return;
+    gen_fork_seqs(lw);
+    while (lw.tk.built < (int64_t)lw.tk.sites.size()) {
+        int64_t k = lw.tk.built++;
+        const SpawnSite site = lw.tk.sites[k];
+        std::string name = "task." + std::to_string(k);
+        if (site.loop >= 0) {
+            build_par_fn(lw, k, lw.tk.pars[(size_t)site.loop]);
+            continue;
+        }
+        Ids ps = lw.begin_fn(name, Ty::Unit(), {Ty::Int()});
+        lw.fails = false;
+        int64_t rec = ps[0];
+        Ids vs;
+        for (size_t j = 0; j < site.params.size(); j++) {
+            const Ty& p = site.params[j];
+            int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
+            vs.push_back(prim_op(lw, p.is_float() ? "loadf" : "load64", {at}, p));
+        }
+        int64_t r = lw.call(site.function, vs, site.ret);
+        if (!site.ret.is_unit()) {
+            int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_RESULT, Ty::Int())}, Ty::Int());
+            prim_op(lw, site.ret.is_float() ? "storef" : "store64", {at, r}, Ty::Unit());
+        }
+        lw.finish(return_of(-1));
+        lw.end_fn(name, {1, 1});
+    }
+}
+
+// The dispatcher is made again whenever sites were added since: rounds of
+// generated functions may spawn late.
+void gen_task_dispatch(Lower& lw) {
+    if (!lw.threaded) return;
+    const std::string name = "rt.dispatch";
+    if (lw.tk.dispatched == (int64_t)lw.tk.sites.size()) return;
+    lw.tk.dispatched = (int64_t)lw.tk.sites.size();
+    auto old = std::find_if(lw.funcs.begin(), lw.funcs.end(), [&](const Func& f) { return f.name == name; });
+    Ids ps = lw.begin_fn(name, Ty::Unit(), {Ty::Int(), Ty::Int()});
+    lw.fails = false;
+    int64_t n = ps[0], rec = ps[1];
+    auto test = [&](int64_t k, const std::string& callee) {
+        int64_t yes = lw.new_block(), no = lw.new_block();
+        lw.seal(yes);
+        lw.seal(no);
+        lw.branch(lw.op(Opcode::Eq, {n, lw.konst(k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+        lw.cur = yes;
+        // A runtime without the chunk job still gets the test, never taken.
+        if (!callee.empty()) lw.call(callee, {rec}, Ty::Unit());
+        lw.finish(return_of(-1));
+        lw.cur = no;
+    };
+    test(JOB_TENSOR, lw.sigs.has("rt.tensor_chunk") ? "rt.tensor_chunk" : "");
+    test(JOB_SCAN, lw.sigs.has("rt.scan_chunk") ? "rt.scan_chunk" : "");
+    for (int64_t k = 0; k < (int64_t)lw.tk.sites.size(); k++)
+        test(k, "task." + std::to_string(k));
+    lw.finish(return_of(-1));
+    size_t at = old == lw.funcs.end() ? std::string::npos : (size_t)(old - lw.funcs.begin());
+    lw.end_fn(name, {1, 1});
+    if (at != std::string::npos && lw.funcs.back().name == name) {
+        lw.funcs[at] = std::move(lw.funcs.back());
+        lw.funcs.pop_back();
+    }
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,84 @@
+#pragma once
+// Control flow: `if`, loops, `defer`, calls that never return, optional
+// arms and narrowing, assignments, statement hooks.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// Assignments (core/assign.cpp).
+void lower_assign(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                  const ast::Pos& pos);
+void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                       const ast::Pos& pos);
+std::optional<int64_t> assigned(Lower& lw, const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                const Ty& ty, const ast::Pos& pos);
+bool assign_after_rhs(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                      const ast::Pos& pos);
+std::optional<ast::Expr> hoist_place(Lower& lw, const ast::Expr& e);
+std::optional<ast::Expr> hoist_value(Lower& lw, const ast::Expr& e);
+
+// Loops (control/loop.cpp).
+void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos);
+void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos);
+void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+               const ast::Pos& fpos);
+void loop_poll(Lower& lw, const ast::Pos& pos);
+
+// Statement hooks (instr/instr.cpp).
+void stmt_hooks_before(Lower& lw, const ast::Stmt& s);
+void stmt_hook_after(Lower& lw, const ast::Stmt& s);
+bool instrumentable(const Lower& lw);
+// The sites file of ZYL_INSTRUMENT_SITES, written at the end of each round.
+void write_instr_sites(Lower& lw);
+
+// Optional arms and operands (control/optarm.cpp, control/optoperand.cpp).
+Ty widen_arms(Lower& lw, int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
+bool open_opt_name(Lower& lw, const ast::Expr& e);
+void settle_open_opt(Lower& lw, const ast::Expr& e, const Ty& t);
+OptVal open_left_binary(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
+                        const std::optional<Ty>& want);
+
+// Narrowing reads (control/narrow.cpp).
+Val narrow_read(Lower& lw, const Val& v, const ast::Pos& pos, const std::optional<Ty>& want);
+
+// Calls that never return (control/never.cpp).
+bool never_decl(Lower& lw, const std::string& name);
+void never_end(Lower& lw, const std::string& name);
+
+// If (control/if.cpp).
+OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::OptBox<std::vector<ast::Stmt>>& els,
+                const ast::OptBox<ast::Ident>& else_err, const ast::Pos& pos, const std::optional<Ty>& want);
+Ty arm_end(Lower& lw, int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t);
+void defer_enter(Lower& lw);
+void defer_exit(Lower& lw);
+void defer_note(Lower& lw, const ast::Stmt::Defer& d);
+void defer_run_from(Lower& lw, int64_t first);
+void defer_all(Lower& lw);
+void defer_loop_exit_to(Lower& lw, int64_t depth);
+void unwind_defer(Lower& lw, const ast::Stmt& s, const ast::Pos& pos);
+
+// The type of a join after one more arm (or assignment) of type v, while
+// the running type t is open (control/if.cpp).
+Ty join_arm_ty(const Ty& t, const Ty& v);
+// Mutation analysis (control/loop.cpp).
+// `cells`: the program may make ref cells or run unsafe code, so any call
+// may change any place.
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells);
+// Whether the text holds the word with no letter, digit or `_` beside it.
+bool mentions_word(const std::string& text, const std::string& word);
+std::optional<std::string> path_root(const ast::Expr& e);
+bool root_is(const ast::Expr& e, const std::string& name);
+bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
+bool stmt_mutates(const ast::Stmt& s, const std::string& name);
+bool expr_mutates(const ast::Expr& e, const std::string& name);
+// The narrowing records of every source of a round (control/narrow.cpp).
+ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
+// Whether the declared result type is `never` (control/never.cpp).
+bool returns_never(const ast::FnDecl& f);
+// A drop marker stands in a defer scope for the release of an owner
+// (control/defer.cpp).
+inline const std::string DROP_MARK = "$drop:";
+ast::Stmt drop_marker(const std::string& key);
+std::optional<std::string> marker_key(const ast::Stmt& s);
+
+}  // namespace zyl::mir

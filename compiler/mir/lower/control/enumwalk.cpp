@@ -1,0 +1,57 @@
+// `for (i, x) in xs.enumerate()` over a list becomes a loop over the list
+// itself with a hidden counter, read into the index before it is raised so
+// that `continue` cannot skip the raise.
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+ast::Expr name_of(const std::string& n, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{n, pos}}; }
+
+ast::Stmt let_of(const std::string& n, const ast::Pos& pos, bool mutable_, ast::Expr value) {
+    return ast::Stmt{ast::Stmt::Let{n, pos, mutable_, std::move(value), std::nullopt}};
+}
+
+}  // namespace
+
+bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                           bool mutable_, const ast::Pos& pos) {
+    if (mutable_ || body.empty() || lw.opts.off("enumwalk")) return false;
+    if (iter.kind() != ast::Expr::Kind::Method) return false;
+    const auto& m = std::get<ast::Expr::Method>(iter.v);
+    if (m.name != "enumerate" || !m.args.empty()) return false;
+    // The receiver's type without lowering it: a local list.
+    if (m.recv->kind() != ast::Expr::Kind::Name) return false;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name);
+    if (!key) return false;
+    Ty rt = lw.var_ty.get_or(*key, Ty::Unknown());
+    if (rt.tag != TyTag::List || rt.e().is_unknown()) return false;
+    if (body[0].kind() != ast::Stmt::Kind::LetTuple) return false;
+    const auto& lt = std::get<ast::Stmt::LetTuple>(body[0].v);
+    if (lt.names.size() != 2 || lt.value.kind() != ast::Expr::Kind::Name ||
+        std::get<ast::Expr::Name>(lt.value.v).name != var)
+        return false;
+    const ast::Binder& i = lt.names[0];
+    const ast::Binder& x = lt.names[1];
+    ast::Pos p = m.name_pos;
+    lw.nvars++;
+    std::string counter = "#en" + std::to_string(lw.nvars);
+    std::string elem = "#ee" + std::to_string(lw.nvars);
+    bool own = x.name != "_" && !x.mutable_;
+    std::vector<ast::Stmt> inner;
+    if (i.name != "_") inner.push_back(let_of(i.name, i.pos, i.mutable_, name_of(counter, p)));
+    inner.push_back(ast::Stmt{
+        ast::Stmt::Assign{name_of(counter, p), ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", p}}, p}});
+    if (x.mutable_ && x.name != "_") inner.push_back(let_of(x.name, x.pos, true, name_of(elem, x.pos)));
+    inner.insert(inner.end(), body.begin() + 1, body.end());
+    lw.push_scope();
+    lw.lower_stmt(let_of(counter, p, true, ast::Expr{ast::Expr::Int{"0", p}}));
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, own ? x.name : elem, x.pos, false, *m.recv, inner, pos}});
+    lw.pop_scope();
+    return true;
+}
+
+}  // namespace zyl::mir

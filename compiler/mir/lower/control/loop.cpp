@@ -1,0 +1,373 @@
+// `while` and sequential `for` loops, and the syntactic analysis of whether
+// a loop body may change the collection it walks.
+#include <cctype>
+
+#include "ast/walk.hpp"
+#include "mir/lower/collections/bytes.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/system/oscalls.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool is_true_lit(const ast::Expr& e) {
+    return e.kind() == ast::Expr::Kind::Bool && std::get<ast::Expr::Bool>(e.v).value;
+}
+
+bool for_mut_ok(const Ty& t) {
+    if (t.tag == TyTag::Opt) return !t.t().is_unknown();
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
+                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized});
+}
+
+// Element types whose values live in the list itself, so an assignment to
+// a `for mut` variable must be stored back.
+bool is_value_elem(const Ty& t) {
+    return !(t.tag == TyTag::Struct || t.tag == TyTag::List || t.tag == TyTag::Map || t.tag == TyTag::Set);
+}
+
+// Whether the body may change the walked list's length. Without a checker
+// any call may reach the list through another reference, so only a body that
+// makes no call and never names the list as a changed place is proven to
+// keep it.
+bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    if (!is_place_expr(iter)) return true;
+    auto root = path_root(iter);
+    if (!root) return false;
+    return !block_mutates(body, *root) && !block_mutates(body, "#call");
+}
+
+}  // namespace
+
+// A program's loops always poll, so a time limit given at run time stops a
+// loop that never allocates; the runtime's own loops poll only when a limit
+// is built in.
+void loop_poll(Lower& lw, const ast::Pos& pos) {
+    if (!lw.sigs.has(POLL_CALL)) return;
+    if (lw.in_rt && !lw.sigs.has("rt.lim_loop_polls")) return;
+    lw.call_at(POLL_CALL, {}, Ty::Unit(), pos);
+}
+
+void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
+    int64_t header = lw.new_block();
+    lw.jump(header, {});
+    lw.cur = header;
+    loop_poll(lw, expr_pos(cond));
+    bool endless = is_true_lit(cond);
+    int64_t body_b = lw.new_block();
+    int64_t exit = lw.new_block();
+    if (endless) {
+        lw.jump(body_b, {});
+    } else {
+        auto c = lw.lower_value(cond, Ty::Bool());
+        if (!c) return;
+        lw.branch(lw.convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
+    }
+    lw.seal(body_b);
+    lw.cur = body_b;
+    loop_back(lw, body, header, exit, pos);
+    if (endless && lw.preds[exit].empty()) lw.finish(unreachable_term());
+}
+
+// The body of a loop whose header is open: back to the header after it,
+// then on at the exit.
+void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos) {
+    lw.loops.push_back(LoopRec{header, exit, pos, lw.scopes.size()});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(header, {});
+    lw.seal(header);
+    lw.seal(exit);
+    lw.cur = exit;
+}
+
+void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                      const ast::Pos& fpos) {
+    if (lower_chars_for(lw, var, iter, body, mutable_, fpos)) return;
+    if (lower_enum_for(lw, var, iter, body, mutable_, fpos)) return;
+    lw.push_scope();
+    int64_t start = -1, end = -1;
+    bool inclusive = false;
+    std::optional<Val> list;
+    std::optional<HandleOf> handles;
+    bool check_len = false;
+    if (iter.kind() == ast::Expr::Kind::Range) {
+        const auto& r = std::get<ast::Expr::Range>(iter.v);
+        if (!r.lo || !r.hi) {
+            lw.problem(r.pos, "a `for` over an open range isn't in the native subset");
+            lw.pop_scope();
+            return;
+        }
+        auto lo = lw.lower_value(**r.lo, Ty::Int());
+        if (!lo) return lw.pop_scope();
+        auto hi = lw.lower_value(**r.hi, Ty::Int());
+        if (!hi) return lw.pop_scope();
+        start = lw.convert(*lo, Ty::Int(), expr_pos(**r.lo));
+        end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
+        inclusive = r.inclusive;
+    } else {
+        auto l0 = lw.lower_value(iter, std::nullopt);
+        if (!l0) return lw.pop_scope();
+        handles = handle_list_of(lw, iter, l0->id);
+        if (lower_bytes_for(lw, var, *l0, body, mutable_, fpos)) return;
+        if (lower_chan_for(lw, var, *l0, body, mutable_, expr_pos(iter), fpos)) return;
+        if (lower_iter_for(lw, var, iter, *l0, body, mutable_, fpos)) return;
+        if (is_pair_loop(lw, var, *l0, body)) {
+            lw.pop_scope();
+            for_pairs(lw, var, iter, *l0, body, fpos);
+            return;
+        }
+        Val walked = *l0;
+        bool fresh = false;
+        if (l0->ty.tag == TyTag::Set) {
+            walked = Val{keys_list(lw, l0->id, l0->ty.e()), Ty::List(l0->ty.e())};
+            fresh = true;
+        }
+        if (l0->ty.tag == TyTag::Bytes) {
+            Ty list = Ty::List(Ty::Sized(IntKind::U8));
+            walked = Val{lw.call("rt.bytes_list", {l0->id}, list), list};
+            fresh = true;
+        }
+        if (walked.ty.tag != TyTag::List || walked.ty.e().is_unknown()) {
+            lw.problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
+            return lw.pop_scope();
+        }
+        if (mutable_ && !for_mut_ok(walked.ty.e())) {
+            lw.problem(fpos, "`for mut` isn't in the native subset yet");
+            return lw.pop_scope();
+        }
+        bool copied = false;
+        if (!fresh && !mutable_ && iter_mutated(body, iter, lw.cells || lw.in_rt)) {
+            walked = Val{lw.copy_list(walked), walked.ty};
+            copied = true;
+        }
+        // The walk reads the list itself: unless the body is proven to keep
+        // its length, every pass also tests the index against the current
+        // length, so a shrinking list ends the walk instead of being read
+        // past its end.
+        check_len = !fresh && !copied && !length_kept(body, iter);
+        list = walked;
+        start = lw.konst(0, Ty::Int());
+        end = lw.op(Opcode::Len, {walked.id}, Ty::Int());
+    }
+    lw.nvars++;
+    std::string counter = "#i" + std::to_string(lw.nvars);
+    lw.var_ty.set(counter, Ty::Int());
+    lw.write_var(counter, lw.cur, start);
+    int64_t header = lw.new_block();
+    lw.jump(header, {});
+    lw.cur = header;
+    int64_t i = lw.read_var(counter, header);
+    int64_t test = lw.op(inclusive ? Opcode::Le : Opcode::Lt, {i, end}, Ty::Bool());
+    int64_t body_b = lw.new_block();
+    int64_t exit = lw.new_block();
+    int64_t cont = lw.new_block();
+    lw.branch(test, body_b, {}, exit, {});
+    lw.seal(body_b);
+    lw.cur = body_b;
+    if (!list) {
+        lw.declare(var, Ty::Int(), i);
+    } else {
+        if (check_len) {
+            int64_t now = lw.op(Opcode::Len, {list->id}, Ty::Int());
+            int64_t inside = lw.op(Opcode::Lt, {i, now}, Ty::Bool());
+            int64_t read = lw.new_block();
+            lw.branch(inside, read, {}, exit, {});
+            lw.seal(read);
+            lw.cur = read;
+        }
+        Ty e = list->ty.e();
+        int64_t x = list_elem_in_range(lw, list->id, i, e);
+        std::string key = lw.declare(var, e, x);
+        lw.param_keys.add(key);
+        if (handles) declare_handle(lw, key, *handles);
+        if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
+    }
+    lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size()});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(cont, {});
+    lw.seal(cont);
+    lw.cur = cont;
+    int64_t c = lw.read_var(counter, cont);
+    if (inclusive) {
+        int64_t last = lw.op(Opcode::Eq, {c, end}, Ty::Bool());
+        int64_t step = lw.new_block();
+        lw.branch(last, exit, {}, step, {});
+        lw.seal(step);
+        lw.cur = step;
+    }
+    int64_t one = lw.konst(1, Ty::Int());
+    int64_t next = lw.op(Opcode::Add, {c, one}, Ty::Int());
+    lw.write_var(counter, lw.cur, next);
+    lw.jump(header, {});
+    lw.seal(header);
+    lw.seal(exit);
+    lw.cur = exit;
+    lw.pop_scope();
+}
+
+// ---- Mutation analysis ----
+
+namespace {
+
+bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth);
+bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth);
+
+bool else_mut(const ast::Else& e, const std::string& name, int64_t depth) {
+    switch (e.kind()) {
+        case ast::Else::Kind::Fallback: return expr_mut(std::get<ast::Else::Fallback>(e.v).value, name, depth);
+        case ast::Else::Kind::Leave: return stmt_mutates(*std::get<ast::Else::Leave>(e.v).stmt, name);
+        case ast::Else::Kind::Handler: return block_mut(std::get<ast::Else::Handler>(e.v).body, name, depth);
+    }
+    return true;
+}
+
+// A call of a function by name that takes nothing `mut`: without ref cells
+// or unsafe code it can change no storage of its caller.
+bool plain_call(const ast::Expr::Call& c) {
+    using K = ast::Expr::Kind;
+    if (c.callee->kind() != K::Name && c.callee->kind() != K::TypeArgs) return false;
+    for (const auto& a : c.args)
+        if (a.mutable_) return false;
+    return true;
+}
+
+bool args_mut(const std::vector<ast::Arg>& args, const std::string& name, int64_t depth) {
+    for (const auto& a : args) {
+        if (a.mutable_ && root_is(a.value, name)) return true;
+        if (expr_mut(a.value, name, depth)) return true;
+    }
+    return false;
+}
+
+bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth);
+
+bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth) {
+    for (const auto& s : body)
+        if (stmt_mut(s, name, depth + 1)) return true;
+    return false;
+}
+
+bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
+    // Too deep to look at: assume the worst.
+    if (depth > lower_depth_limit()) return true;
+    depth++;
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Call: {
+            const auto& c = std::get<ast::Expr::Call>(e.v);
+            if (name == "#call" || (name == "#reach" && !plain_call(c))) return true;
+            return args_mut(c.args, name, depth) || expr_mut(*c.callee, name, depth);
+        }
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            if (name == "#call" || name == "#reach") return true;
+            if (root_is(*m.recv, name) && m.name != "len") return true;
+            return args_mut(m.args, name, depth) || expr_mut(*m.recv, name, depth);
+        }
+        case K::Binary: {
+            // Operator chains are as long as they are deep: walk the left
+            // spine without recursing.
+            const ast::Expr* x = &e;
+            while (x->kind() == K::Binary) {
+                const auto& b = std::get<ast::Expr::Binary>(x->v);
+                if (expr_mut(*b.rhs, name, depth)) return true;
+                x = &*b.lhs;
+            }
+            return expr_mut(*x, name, depth);
+        }
+        default:
+            return ast::for_each_part(
+                e, [&](const ast::Expr& x) { return expr_mut(x, name, depth); },
+                [&](const std::vector<ast::Stmt>& b) { return block_mut(b, name, depth); },
+                [&](const ast::Else& x) { return else_mut(x, name, depth); });
+    }
+}
+
+bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Assign: {
+            // The target's own parts are not searched, only where it is rooted.
+            const auto& a = std::get<ast::Stmt::Assign>(s.v);
+            return root_is(*a.target, name) || expr_mut(a.value, name, depth);
+        }
+        case K::For: {
+            const auto& f = std::get<ast::Stmt::For>(s.v);
+            if (f.mutable_ && root_is(*f.iter, name)) return true;
+            break;  // then its head and body, below
+        }
+        case K::Unsafe:
+        case K::LocalFn:
+        case K::Select: return true;
+        default: break;
+    }
+    return ast::for_each_part(
+        s, [&](const ast::Expr& x) { return expr_mut(x, name, depth); },
+        [&](const std::vector<ast::Stmt>& b) { return block_mut(b, name, depth); },
+        [&](const ast::Stmt& x) { return stmt_mut(x, name, depth + 1); },
+        [&](const ast::Else& x) { return else_mut(x, name, depth); });
+}
+
+}  // namespace
+
+std::optional<std::string> path_root(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (true) {
+        switch (x->kind()) {
+            case ast::Expr::Kind::Name: return std::get<ast::Expr::Name>(x->v).name;
+            case ast::Expr::Kind::Member: x = &*std::get<ast::Expr::Member>(x->v).recv; break;
+            case ast::Expr::Kind::Index: x = &*std::get<ast::Expr::Index>(x->v).recv; break;
+            default: return std::nullopt;
+        }
+    }
+}
+
+bool root_is(const ast::Expr& e, const std::string& name) {
+    auto r = path_root(e);
+    return r && *r == name;
+}
+
+bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name) { return block_mut(body, name, 0); }
+
+bool stmt_mutates(const ast::Stmt& s, const std::string& name) { return stmt_mut(s, name, 0); }
+
+bool expr_mutates(const ast::Expr& e, const std::string& name) { return expr_mut(e, name, 0); }
+
+bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells) {
+    if (iter.kind() == ast::Expr::Kind::Name) return block_mutates(body, std::get<ast::Expr::Name>(iter.v).name);
+    if (iter.kind() == ast::Expr::Kind::Member || iter.kind() == ast::Expr::Kind::Index) {
+        auto root = path_root(iter);
+        if (!root) return false;
+        // A call may change the nested list through another reference: any
+        // call where ref cells or unsafe code exist, else a method call (its
+        // receiver may share storage with the root) or a call given a
+        // `mut` argument or made through a value.
+        return block_mutates(body, *root) || block_mutates(body, cells ? "#call" : "#reach");
+    }
+    return false;
+}
+
+bool mentions_word(const std::string& text, const std::string& word) {
+    auto ident = [](char ch) { return std::isalnum((unsigned char)ch) || ch == '_'; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool starts = at == 0 || !ident(text[at - 1]);
+        bool ends = at + word.size() >= text.size() || !ident(text[at + word.size()]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace zyl::mir

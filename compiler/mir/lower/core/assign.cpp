@@ -1,0 +1,224 @@
+// Assignments to variables and list elements, and the order in which a
+// nested element assignment evaluates when its right side may change the
+// place it assigns.
+#include <algorithm>
+
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/instr/instr.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/own/unique.hpp"
+
+namespace zyl::mir {
+
+std::optional<std::vector<std::string>> place_path(const ast::Expr& e) {
+    std::vector<std::string> steps;
+    const ast::Expr* x = &e;
+    while (true) {
+        switch (x->kind()) {
+            case ast::Expr::Kind::Name:
+                steps.push_back(std::get<ast::Expr::Name>(x->v).name);
+                std::reverse(steps.begin(), steps.end());
+                return steps;
+            case ast::Expr::Kind::Member: {
+                const auto& m = std::get<ast::Expr::Member>(x->v);
+                steps.push_back("." + m.name);
+                x = &*m.recv;
+                break;
+            }
+            case ast::Expr::Kind::Index:
+                steps.push_back("[]");
+                x = &*std::get<ast::Expr::Index>(x->v).recv;
+                break;
+            default: return std::nullopt;
+        }
+    }
+}
+
+// Two places may share storage when one path is a prefix of the other;
+// element steps may name any element.
+bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; k++)
+        if (a[k] != b[k] && a[k] != "[]" && b[k] != "[]") return false;
+    return true;
+}
+
+namespace {
+
+bool mut_args_touch(const std::vector<ast::Arg>& args, const std::vector<std::string>& target) {
+    for (const auto& a : args) {
+        if (!a.mutable_) continue;
+        auto p = place_path(a.value);
+        if (p && paths_overlap(*p, target)) return true;
+    }
+    return false;
+}
+
+bool rhs_touches(const ast::Expr& value, const std::vector<std::string>& target) {
+    const ast::Expr* x = &value;
+    while (x->kind() == ast::Expr::Kind::Try)
+        x = &*std::get<ast::Expr::Try>(x->v).expr;
+    if (x->kind() == ast::Expr::Kind::Call) return mut_args_touch(std::get<ast::Expr::Call>(x->v).args, target);
+    if (x->kind() == ast::Expr::Kind::Method) {
+        const auto& m = std::get<ast::Expr::Method>(x->v);
+        auto p = place_path(*m.recv);
+        if (p && paths_overlap(*p, target)) return true;
+        return mut_args_touch(m.args, target);
+    }
+    return false;
+}
+
+bool is_part_place(const ast::Expr& e) {
+    return e.kind() == ast::Expr::Kind::Member || e.kind() == ast::Expr::Kind::Index;
+}
+
+ast::Expr name_expr(const std::string& name, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{name, pos}}; }
+
+}  // namespace
+
+// The value an assignment stores: for a compound assignment the operation
+// on the old value and the right side; else the right side converted to the
+// place's type and copied when it reads another place.
+std::optional<int64_t> assigned(Lower& lw, const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,
+                                       const Ty& ty, const ast::Pos& pos) {
+    auto r = lw.lower_value(value, ty);
+    if (!r) return std::nullopt;
+    if (opr) {
+        auto nv = lw.binary(*opr, Val{old, ty}, *r, pos);
+        if (!nv) return std::nullopt;
+        return nv->id;
+    }
+    return lw.stored_value(value, *r, ty, pos);
+}
+
+void lower_assign(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                         const ast::Pos& pos) {
+    lower_assign_body(lw, target, opr, value, pos);
+    if (lw.tk.in_chunk) track_sum(lw, target);
+}
+
+void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                              const ast::Pos& pos) {
+    switch (target.kind()) {
+        case ast::Expr::Kind::Name: {
+            const auto& n = std::get<ast::Expr::Name>(target.v);
+            auto key = lw.lookup(n.name);
+            if (!key) {
+                lw.problem(n.pos, "unknown name `" + n.name + "`");
+                return;
+            }
+            Ty ty = lw.var_ty.get_or(*key, Ty::Unknown());
+            // Expressions assign no variables: the value before the right
+            // side is the value after it.
+            auto stored = !opr && is_pending_map(ty) ? settle_coll(lw, *key, value, pos)
+                          : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
+                              ? assign_open_opt(lw, target, value, ty, pos)
+                              : assigned(lw, opr, opr ? lw.read_var(*key, lw.cur) : -1, value, ty, pos);
+            if (!stored) return;
+            int64_t id = *stored;
+            id = assign_param(lw, *key, ty, id, pos);
+            uniq_reassign(lw, *key, id);
+            lw.write_var(*key, lw.cur, id);
+            if (opr) {
+                lw.movable.remove(lw.fn_name + "|" + *key);
+            } else {
+                note_assigned(lw, *key, value);
+            }
+            if (const auto* fm = lw.for_mut.find(*key)) {
+                int64_t i = lw.read_var(fm->second, lw.cur);
+                lw.emit_void(packed(-1, Opcode::Set, {fm->first, i, id}, 0, 0.0, "", lw.bounds_site(pos)));
+            }
+            return;
+        }
+        case ast::Expr::Kind::Index: {
+            const auto& ix = std::get<ast::Expr::Index>(target.v);
+            if (auto cell = grid_place(lw, *ix.recv, *ix.index, ix.pos)) {
+                lower_assign_body(lw, *cell, opr, value, pos);
+                return;
+            }
+            if (assign_after_rhs(lw, target, opr, value, pos)) return;
+            auto r = lw.lower_value(*ix.recv, std::nullopt);
+            if (!r) return;
+            ast::Pos ipos = expr_pos(*ix.index);
+            if (r->ty.is_coll()) {
+                lower_map_assign(lw, *r, *ix.index, opr, value, pos, ipos);
+                return;
+            }
+            if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {
+                lw.problem(ipos, "indexing a `" + r->ty.name() + "` isn't in the native subset yet");
+                return;
+            }
+            if (flat_assign(lw, *r, *ix.index, opr, value, pos)) return;
+            auto i = lw.lower_value(*ix.index, Ty::Int());
+            if (!i) return;
+            int64_t iv = lw.convert(*i, Ty::Int(), ipos);
+            Ty e = r->ty.e();
+            int64_t old = opr ? lw.checked(Opcode::Get, {r->id, iv}, lw.bounds_site(ipos), e) : -1;
+            auto stored = assigned(lw, opr, old, value, e, pos);
+            if (!stored) return;
+            if (!opr) uniq_drop_elem(lw, r->id, iv, e, ipos);
+            lw.emit_void(packed(-1, Opcode::Set, {r->id, iv, *stored}, 0, 0.0, "", lw.bounds_site(ipos)));
+            watch_note(lw, pos, *r, "set", Val{*stored, e}, "index", Val{iv, Ty::Int()});
+            return;
+        }
+        case ast::Expr::Kind::Member: {
+            const auto& m = std::get<ast::Expr::Member>(target.v);
+            assign_member(lw, *m.recv, m.name, opr, value, m.name_pos, pos);
+            return;
+        }
+        default: lw.problem(pos, "this assignment target isn't in the native subset yet"); return;
+    }
+}
+
+bool assign_after_rhs(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
+                             const ast::Pos& pos) {
+    if (opr || target.kind() != ast::Expr::Kind::Index) return false;
+    const auto& ix = std::get<ast::Expr::Index>(target.v);
+    if (!is_part_place(*ix.recv)) return false;
+    auto path = place_path(target);
+    if (!path || !rhs_touches(value, *path)) return false;
+    auto recv = hoist_place(lw, *ix.recv);
+    if (!recv) return true;
+    auto index = hoist_value(lw, *ix.index);
+    if (!index) return true;
+    auto r = lw.lower_value(value, std::nullopt);
+    if (!r) return true;
+    std::string hidden = "~r" + std::to_string(lw.nvars);
+    lw.declare(hidden, r->ty, r->id);
+    ast::Expr elem{ast::Expr::Index{*recv, *index, ix.pos}};
+    lower_assign_body(lw, elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
+    return true;
+}
+
+std::optional<ast::Expr> hoist_place(Lower& lw, const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Index) {
+        const auto& ix = std::get<ast::Expr::Index>(e.v);
+        auto recv = hoist_place(lw, *ix.recv);
+        if (!recv) return std::nullopt;
+        auto index = hoist_value(lw, *ix.index);
+        if (!index) return std::nullopt;
+        return ast::Expr{ast::Expr::Index{*recv, *index, ix.pos}};
+    }
+    if (e.kind() == ast::Expr::Kind::Member) {
+        const auto& m = std::get<ast::Expr::Member>(e.v);
+        auto recv = hoist_place(lw, *m.recv);
+        if (!recv) return std::nullopt;
+        return ast::Expr{ast::Expr::Member{*recv, m.name, m.name_pos}};
+    }
+    return e;
+}
+
+std::optional<ast::Expr> hoist_value(Lower& lw, const ast::Expr& e) {
+    auto v = lw.lower_value(e, std::nullopt);
+    if (!v) return std::nullopt;
+    std::string hidden = "~h" + std::to_string(lw.nvars);
+    lw.declare(hidden, v->ty, v->id);
+    return name_expr(hidden, expr_pos(e));
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,167 @@
+// Global slots and module constants. A constant that is no constant
+// expression is computed once by "init.consts", in dependency order, and
+// stored in a word of the globals area; `main` calls "init.enums" and
+// "init.consts" before anything else.
+#include "host/text.hpp"
+#include "mir/lower/core/consts.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/data/structs.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+void names_in(const ast::Expr& e, std::vector<std::string>& out) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Name: out.push_back(std::get<ast::Expr::Name>(e.v).name); return;
+        case K::Unary: names_in(*std::get<ast::Expr::Unary>(e.v).operand, out); return;
+        case K::Binary: {
+            const auto& b = std::get<ast::Expr::Binary>(e.v);
+            names_in(*b.lhs, out);
+            names_in(*b.rhs, out);
+            return;
+        }
+        case K::Call: {
+            const auto& c = std::get<ast::Expr::Call>(e.v);
+            names_in(*c.callee, out);
+            for (const auto& a : c.args)
+                names_in(a.value, out);
+            return;
+        }
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            names_in(*m.recv, out);
+            for (const auto& a : m.args)
+                names_in(a.value, out);
+            return;
+        }
+        case K::Member: names_in(*std::get<ast::Expr::Member>(e.v).recv, out); return;
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            names_in(*i.recv, out);
+            names_in(*i.index, out);
+            return;
+        }
+        case K::ListLit:
+            for (const auto& x : std::get<ast::Expr::ListLit>(e.v).items)
+                names_in(x, out);
+            return;
+        case K::SetLit:
+            for (const auto& x : std::get<ast::Expr::SetLit>(e.v).items)
+                names_in(x, out);
+            return;
+        case K::MapLit:
+            for (const auto& m : std::get<ast::Expr::MapLit>(e.v).entries) {
+                names_in(m.key, out);
+                names_in(m.value, out);
+            }
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> const_names_in(const ast::Expr& e) {
+    std::vector<std::string> out;
+    names_in(e, out);
+    return out;
+}
+
+int64_t new_global(Lower& lw, const std::string& key, const Ty& t) {
+    int64_t slot = FIRST_GLOBAL;
+    for (const auto& [k, g] : lw.globals.entries()) {
+        (void)k;
+        slot = std::max(slot, g.slot + 1);
+    }
+    lw.globals.set(key, GlobalSlot{slot, t});
+    return slot;
+}
+
+int64_t global_addr(Lower& lw, int64_t slot) {
+    int64_t k = lw.konst(slot, Ty::Int());
+    return lw.emit(packed(-1, Opcode::Prim, {k}, 0, 0.0, "global", -1), Ty::Int());
+}
+
+OptVal const_global_value(Lower& lw, const std::string& key) {
+    const GlobalSlot* g = lw.globals.find(key);
+    if (!g || g->slot < 0) return std::nullopt;
+    GlobalSlot s = *g;
+    int64_t addr = global_addr(lw, s.slot);
+    return Val{load(lw, addr, 0, s.ty), s.ty};
+}
+
+void switch_file(Lower& lw, int64_t k) {
+    lw.note_problem_files();
+    lw.file = k;
+    if (k >= 0 && k < (int64_t)lw.file_paths.size()) {
+        lw.path = lw.file_paths[k];
+        lw.prefix = lw.file_prefix[k];
+        lw.aliases = lw.file_aliases[k];
+    }
+}
+
+void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order) {
+    if (marks[k] != 0) return;
+    marks[k] = 1;
+    int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
+    std::string pfx = f >= 0 && f < (int64_t)lw.file_prefix.size() ? lw.file_prefix[f] : "";
+    for (const auto& n : const_names_in(lw.global_consts[k].second.value))
+        for (size_t j = 0; j < lw.global_consts.size(); j++)
+            if (lw.global_consts[j].first == pfx + n) const_order(lw, (int64_t)j, marks, order);
+    marks[k] = 2;
+    order.push_back(k);
+}
+
+void gen_const_init(Lower& lw) {
+    if (lw.global_consts.empty()) return;
+    std::vector<int64_t> marks(lw.global_consts.size(), 0), order;
+    for (size_t k = 0; k < lw.global_consts.size(); k++)
+        const_order(lw, (int64_t)k, marks, order);
+    if (lw.auto_par.count("<const-image>")) {
+        image_consts(lw, order);
+        return;
+    }
+    lw.sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
+    lw.begin_fn("init.consts", Ty::Unit(), {});
+    for (int64_t k : order) {
+        const auto& [key, c] = lw.global_consts[k];
+        switch_file(lw, lw.const_files.get_or(key, 0));
+        lw.ct_const = c.name;
+        auto v = lw.lower_value(c.value, std::nullopt);
+        if (!v || lw.done()) {
+            lw.globals.set(key, GlobalSlot{-1, Ty::Unknown()});
+            continue;
+        }
+        int64_t slot = new_global(lw, key, v->ty);
+        store(lw, global_addr(lw, slot), 0, v->id);
+    }
+    lw.ct_const.clear();
+    if (!lw.done()) lw.finish(return_of(-1));
+    lw.end_fn("init.consts", {1, 1});
+    switch_file(lw, 0);
+}
+
+void call_inits(Lower& lw) {
+    std::vector<Inst> calls;
+    for (const char* name : {"init.enums", "init.consts"})
+        if (lw.sigs.has(name) && !lw.inits_called.has(name)) {
+            calls.push_back(packed(-1, Opcode::Call, {}, 0, 0.0, name, -1));
+            lw.inits_called.add(name);
+        }
+    if (calls.empty()) return;
+    for (auto& f : lw.funcs)
+        if (f.name == "main") {
+            auto& insts = f.blocks[0].insts;
+            // "init.enums" stays first even when it comes in a later call.
+            size_t at = 0;
+            while (at < insts.size() && insts[at].opcode == Opcode::Call && text::starts_with(insts[at].name, "init."))
+                at++;
+            if (!calls.empty() && calls[0].name == "init.enums") at = 0;
+            insts.insert(insts.begin() + (int64_t)at, calls.begin(), calls.end());
+            return;
+        }
+}
+
+}  // namespace zyl::mir

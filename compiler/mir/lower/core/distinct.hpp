@@ -1,0 +1,26 @@
+#pragma once
+// Distinct-type erasure: the syntactic rewrite that runs before each round.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/omap.hpp"
+#include "mir/lower/core/lower.hpp"
+
+namespace zyl::mir {
+
+// The 16 primitive type names; a call of one with one value converts.
+const std::vector<std::string>& PRIMITIVE_TYPE_NAMES();
+
+// Each source rewritten so that no distinct type is left; the same list
+// (copied) when the program declares none.
+std::vector<Source> erase_distinct(const std::vector<Source>& input);
+
+// `use` lines: alias or last segment to the dotted path; a later line wins.
+OrderedMap<std::string, std::string> distinct_imports(const ast::Program& prog);
+
+// The value of the only argument when it has no label.
+std::optional<ast::Expr> distinct_single(const std::vector<ast::Arg>& args);
+
+}  // namespace zyl::mir

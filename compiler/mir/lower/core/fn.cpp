@@ -1,0 +1,168 @@
+// The frame every function goes through: signature, parameters as entry
+// block parameters, the body, the implicit return, then drop the function
+// when it raised a problem, else clean it up and verify it.
+#include "mir/ir/verify.hpp"
+#include "mir/lower/errors/contracts.hpp"
+#include "mir/lower/core/declare.hpp"
+#include "mir/lower/system/ffi.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/instr/instr.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/system/ui.hpp"
+#include "mir/lower/own/unique.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params) {
+    fn_name = name;
+    ret = result;
+    fn_mark = (int64_t)problems.size();
+    broken = false;
+    blocks.clear();
+    vals.clear();
+    names.clear();
+    sealed.clear();
+    closed.clear();
+    preds.clear();
+    defs.clear();
+    incomplete.clear();
+    scopes.assign(1, {});
+    var_ty = {};
+    var_vals = {};
+    nvars = 0;
+    loops.clear();
+    exits.clear();
+    param_keys = {};
+    self_val = -1;
+    mut_params = {};
+    for_mut = {};
+    depth = 0;
+    too_deep_seen = false;
+    tail_ty.reset();
+    cur = new_block();
+    sealed[cur] = true;
+    for (const Ty& t : params)
+        blocks[0].params.push_back(new_value(t, ""));
+    return blocks[0].params;
+}
+
+bool Lower::failing() const { return (int64_t)problems.size() > fn_mark || broken; }
+
+void Lower::lower_fn(const ast::FnDecl& f) {
+    std::string key = decl_key(f, prefix);
+    std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
+    lower_fn_as(f, key, key, owner);
+}
+
+void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std::string& key,
+                        const std::string& owner) {
+    const Sig* found = sigs.find(key);
+    if (!found) return;
+    Sig sig = *found;
+    Ids ps = begin_fn(name, sig.ret, sig.params);
+    fails = sig.fails;
+    if (lower_gen_fn(*this, f, name, key, owner)) return;
+    // The signature under this key must cover this declaration's parameters.
+    size_t wanted = f.params.size() + (f.receiver ? 1 : 0);
+    if (sig.params.size() < wanted || ps.size() < wanted) {
+        problems.push_back(
+            Problem{RULE_BUILD, f.pos, "internal error: `" + name + "` has another signature than its declaration"});
+        end_fn(name, f.pos);
+        return;
+    }
+    self_ty = f.owner ? owner : "";
+    size_t k = 0;
+    if (f.receiver) {
+        declare_self(*this, *f.receiver, sig.params[0], ps[0]);
+        k = 1;
+    }
+    for (size_t i = 0; i < f.params.size(); i++) {
+        const Ty& t = sig.params[k + i];
+        std::string pk;
+        if (is_cell_ty(t)) {
+            const Ty& inner = t.t().ts[0];
+            int64_t v = emit(packed(-1, Opcode::Load, {ps[k + i]}, 0, 0.0, "", -1), inner);
+            pk = declare(f.params[i].name, inner, v);
+        } else {
+            pk = declare(f.params[i].name, t, ps[k + i]);
+        }
+        if (f.params[i].mutable_)
+            mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
+        else
+            note_read_only(*this, pk);
+        param_keys.add(pk);
+    }
+    uniq.pending.clear();
+    if (f.receiver && f.receiver->moved) uniq_own_param(*this, "self");
+    for (const auto& p : f.params)
+        if (p.moved) uniq_own_param(*this, p.name);
+    if (!f.body) {
+        lower_extern_body(*this, f, name, ps);
+        return;
+    }
+    if (ui_builtin_body(*this, f, key, name, ps)) return;
+    race_init_main(*this);
+    instr_call(*this, f, sig.params, ps);
+    enter_contracts(*this, f);
+    const auto& body = *f.body;
+    bool want_value = !ret.is_unit();
+    std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
+    if (want_value) {
+        tail_ty = ret;
+        if (last) tail_at = expr_pos(*last);
+    }
+    auto v = lower_block(body, want_value);
+    if (!done()) {
+        if (ret.is_unit()) {
+            check_ensures(*this, -1, tail_pos(f, body));
+            finish(return_of(-1));
+        } else if (v) {
+            int64_t id = convert(*v, ret, f.pos);
+            ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
+            id = return_copy(src, Val{id, v->ty});
+            check_ensures(*this, id, tail_pos(f, body));
+            finish(return_of(id));
+        } else if (!failing()) {
+            problem(f.pos, "`" + name + "` must end with its result");
+        }
+    }
+    end_fn(name, f.pos);
+}
+
+void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
+    if (failing()) {
+        if (instr.frame_fn == fn_name) instr.frame_fn = "";
+        instr.sp = -1;
+    } else {
+        instr_end(*this);
+    }
+    Ids moves;
+    if (auto it = fn_moves.find(fn_name); it != fn_moves.end()) {
+        moves = std::move(it->second);
+        fn_moves.erase(it);
+    }
+    if (failing()) return;
+    flat_scan(*this);
+    Func fn;
+    fn.name = name;
+    fn.params = blocks[0].params;
+    fn.ret = ret;
+    fn.blocks = blocks;
+    fn.vals = vals;
+    fn.names = names;
+    fn = elide_moves(fn, moves);
+    for (const auto& t : clean_up(fn, opts))
+        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR " + t});
+    for (const auto& t : verify(fn))
+        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
+    funcs.push_back(std::move(fn));
+}
+
+}  // namespace zyl::mir

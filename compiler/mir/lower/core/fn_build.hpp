@@ -1,0 +1,95 @@
+#pragma once
+// The builder state of the function being lowered: its blocks, values and
+// their names, sealing, variables, scopes and loops. A nested function is
+// lowered between a snapshot of this state and its restore.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/omap.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+// One enclosing loop: where `continue` and `break` go.
+struct LoopRec {
+    int64_t cont = -1;
+    int64_t exit = -1;
+    ast::Pos pos;
+    size_t scopes = 0;  // open at the loop; a jump out releases the owners of deeper ones
+};
+
+// Work every path out of a scope must do: the unlock of a `with` block
+// (kind 0) or the end of a task group (kind 1).
+struct ExitAction {
+    int64_t kind = 0;
+    ast::Pos pos;
+    int64_t depth = 0;  // scopes open when it was registered
+    int64_t loopn = 0;  // loops open when it was registered
+    int64_t value = -1;
+    std::string name;  // the `with` variable's key
+    Ty ty = Ty::Unit();
+};
+
+struct FnBuild {
+    std::string fn_name;
+    Ty ret = Ty::Unit();
+    bool fails = false;
+    // The wanted type of the body's final expression, and where it stands.
+    std::optional<Ty> tail_ty;
+    ast::Pos tail_at{1, 1};
+    std::vector<Block> blocks;
+    std::vector<Ty> vals;
+    std::vector<std::string> names;
+    std::vector<bool> sealed;
+    std::vector<bool> closed;
+    std::vector<Ids> preds;
+    std::vector<OrderedMap<std::string, int64_t>> defs;
+    std::vector<OrderedMap<std::string, int64_t>> incomplete;
+    int64_t cur = 0;
+    std::vector<OrderedMap<std::string, std::string>> scopes;
+    OrderedMap<std::string, Ty> var_ty;
+    OrderedMap<std::string, Ids> var_vals;
+    int64_t nvars = 0;
+    std::vector<LoopRec> loops;
+    OrderedSet param_keys;
+    int64_t fn_mark = 0;
+    bool broken = false;
+    int64_t self_val = -1;
+    // `mut` parameters by variable key: the raw parameter value, and whether
+    // it is a cell that assignments store through.
+    OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
+    // Loop variables of `for mut` walks over value elements: the walked
+    // list and the counter's key, so assignments store back.
+    OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;
+    // Nesting of the walk over the function's syntax tree.
+    int64_t depth = 0;
+    bool too_deep_seen = false;
+    // Deferred statements (control/defer.cpp): one scope per open block, and
+    // the number of loops open when it opened.
+    std::vector<std::vector<ast::Stmt>> defers;
+    std::vector<int64_t> defer_loops;
+    std::vector<int64_t> else_targets;
+    // Unwind entries pushed per defer scope, for the traps that end the
+    // program without passing an exit.
+    std::vector<int64_t> unwind_counts;
+    // Pending scope exit actions, innermost last.
+    std::vector<ExitAction> exits;
+};
+
+// The per-function builder state, saved around a nested function, with the
+// unique-ownership scopes that belong to it.
+struct FnState {
+    FnBuild fn;
+    std::vector<size_t> uniq_depths;
+    std::vector<std::string> uniq_pending;
+    // The value-trace frame and the traced function of the outer function.
+    int64_t instr_sp = -1;
+    std::string instr_frame_fn;
+    int64_t instr_entry_vars = 0;
+};
+
+}  // namespace zyl::mir

@@ -1,0 +1,489 @@
+// The lowering entry and its rounds: declare the runtime and the program,
+// lower every function, generate what was queued by name, lower the runtime
+// functions the result reaches, then check and optimise the module.
+#include "mir/lower/core/consts.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/core/declare.hpp"
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/generics/generics.hpp"
+#include "mir/lower/core/lower.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "ast/lines.hpp"
+#include "ast/runtime_name.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/distinct.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/data/numbers.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/tables.hpp"
+#include "mir/lower/errors/traps.hpp"
+#include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Every build lowers these runtime entries, called or not.
+const std::vector<std::string>& ALWAYS_RT() {
+    static const std::vector<std::string> t{
+        "rt.init",       "rt.exit",         "rt.trap",         "rt.list_push",     "rt.list_pushf",
+        "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
+        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill"};
+    return t;
+}
+
+Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
+              const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts) {
+    Flat f;
+    f.on = on && opts.on("flat");
+    f.by_ref = opts.on("flatref");
+    f.boxed = boxed;
+    f.reasons = reasons;
+    auto ex = env::get("ZYL_PERF_EXPLAIN");
+    f.explain = ex && !ex->empty();
+    return f;
+}
+
+// The module aliases of a file's `use` lines: alias (or last segment) to the
+// dotted path.
+OrderedMap<std::string, std::string> aliases_of(const ast::Program& prog) {
+    OrderedMap<std::string, std::string> out;
+    for (const auto& u : prog.uses) {
+        std::vector<std::string> parts;
+        for (const auto& id : u.path)
+            parts.push_back(id.name);
+        std::string full = text::join(parts, ".");
+        std::string name = u.alias ? u.alias->name : u.path.back().name;
+        out.set(name, full);
+    }
+    return out;
+}
+
+Problems fail_with(std::vector<Problem> items, std::vector<std::string> files) {
+    return Problems{std::move(items), std::move(files)};
+}
+
+// Problems in (file, line, column) order; equal positions keep report order.
+// A runtime problem names the runtime file and its own line.
+void runtime_place(const std::vector<ast::SourceFile>& files, Problem& p, std::string& path) {
+    for (size_t k = files.size(); k-- > 0;) {
+        if (files[k].base >= p.pos.line) continue;
+        p.pos.line -= files[k].base;
+        path = files[k].path;
+        return;
+    }
+}
+
+Problems sorted_problems(const Lower& lw) {
+    std::vector<size_t> order(lw.problems.size());
+    for (size_t k = 0; k < order.size(); k++)
+        order[k] = k;
+    auto key = [&](size_t k) {
+        int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
+        if (f == RT_FILE) f = (int64_t)lw.src_paths.size();
+        return std::make_tuple(f, lw.problems[k].pos.line, lw.problems[k].pos.col);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    Problems out;
+    for (size_t k : order) {
+        Problem p = lw.problems[k];
+        int64_t f = k < lw.problem_files.size() ? lw.problem_files[k] : 0;
+        std::string path = f >= 0 && f < (int64_t)lw.src_paths.size() ? lw.src_paths[f] : lw.path;
+        if (f == RT_FILE) runtime_place(lw.rt_files, p, path);
+        out.items.push_back(std::move(p));
+        out.files.push_back(std::move(path));
+    }
+    return out;
+}
+
+}  // namespace
+
+void Lower::problem(const ast::Pos& pos, const std::string& message) {
+    problems.push_back(Problem{RULE_SUBSET, pos, message});
+}
+
+void Lower::note_problem_files() {
+    while (problem_files.size() < problems.size())
+        problem_files.push_back(in_rt ? RT_FILE : file);
+}
+
+// Problems raised by the declarations of a lazy source are dropped.
+void Lower::quiet_lazy(size_t mark) {
+    if (file >= lazy_from && problems.size() > mark) {
+        problems.resize(mark);
+        if (problem_files.size() > mark) problem_files.resize(mark);
+    }
+}
+
+void Lower::enter_file(int64_t k, const std::vector<Source>& srcs) {
+    note_problem_files();
+    file = k;
+    path = srcs[k].path;
+    prefix = file_prefix[k];
+    aliases = file_aliases[k];
+}
+
+// The std modules whose calls the lowering makes itself.
+const std::vector<std::string>& STD_MODULES() {
+    static const std::vector<std::string> t{"compress", "env",    "fs",     "io",    "net",  "os", "path",
+                                            "proc",     "random", "regex",  "tensor", "time", "tz", "ui"};
+    return t;
+}
+
+// `use std.fs as files` records "std:files" -> "fs"; std modules compiled
+// from source keep their plain alias only.
+void Lower::share_std_aliases(const std::vector<Source>& srcs) {
+    const auto& built_in = STD_MODULES();
+    const auto& from_source = STD_ZYL();
+    for (size_t k = 0; k < srcs.size() && k < file_aliases.size(); k++)
+        for (const auto& u : srcs[k].prog.uses) {
+            if (!u.alias || u.path.size() != 2 || u.path[0].name != "std") continue;
+            const std::string& m = u.path[1].name;
+            if (std::find(built_in.begin(), built_in.end(), m) == built_in.end()) continue;
+            if (std::find(from_source.begin(), from_source.end(), "std." + m) != from_source.end()) continue;
+            file_aliases[k].set("std:" + u.alias->name, m);
+        }
+}
+
+// Generated files name whatever their module imports: they take the aliases
+// of the module's ordinary files, their own and earlier files' entries first.
+void Lower::share_gen_aliases(const std::vector<Source>& srcs) {
+    share_std_aliases(srcs);
+    for (size_t k = 0; k < srcs.size() && k < file_aliases.size(); k++) {
+        if (!text::starts_with(srcs[k].path, "gen:")) continue;
+        OrderedMap<std::string, std::string> merged = file_aliases[k];
+        for (size_t j = 0; j < srcs.size() && j < file_aliases.size(); j++) {
+            if (srcs[j].module != srcs[k].module || text::starts_with(srcs[j].path, "gen:")) continue;
+            for (const auto& [name, m] : file_aliases[j])
+                if (!merged.has(name)) merged.set(name, m);
+        }
+        file_aliases[k] = std::move(merged);
+    }
+}
+
+std::optional<std::string> Lower::std_alias(const std::string& name) const {
+    if (const std::string* m = aliases.find("std:" + name)) return *m;
+    return std::nullopt;
+}
+
+namespace {
+
+bool declares_default(const ast::Program& prog, const ast::FnDecl& f) {
+    for (const auto& t : prog.traits)
+        for (int64_t m : t.methods)
+            if (prog.fns[m].name == f.name && prog.fns[m].pos == f.pos && prog.fns[m].body) return true;
+    return false;
+}
+
+// The source whose trait declares a default method that an impl of source k
+// inherited: its body names what that source sees.
+std::optional<int64_t> default_home(const std::vector<Source>& srcs, int64_t k, const ast::FnDecl& f) {
+    if (f.within.kind() != ast::Within::Kind::InTrait || declares_default(srcs[k].prog, f)) return std::nullopt;
+    for (int64_t j = 0; j < (int64_t)srcs.size(); j++)
+        if (j != k && declares_default(srcs[j].prog, f)) return j;
+    return std::nullopt;
+}
+
+Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                          int64_t lazy, const std::set<std::string>& auto_par, Flat flat,
+                                          const OptSwitches& opts) {
+    // Distinct types, shadowed prelude sources and impl owners need the
+    // subsystems that rewrite them; sources without them pass unchanged.
+    const std::vector<Source> shared = share_trait_defaults(impl_owned(erase_distinct(input)));
+    const auto owned = with_error_owners(shared);
+    const std::vector<Source>& srcs = owned ? *owned : shared;
+    Lower lw;
+    lw.path = srcs[0].path;
+    for (const auto& s : srcs) {
+        lw.file_paths.push_back(s.path);
+        lw.src_paths.push_back(s.path);
+        lw.src_lines.push_back(text::lines(s.text));
+    }
+    lw.error_types.add("fs.IoError");
+    lw.error_types.add("IoError");
+    lw.instr = new_instr();
+    lw.auto_par = auto_par;
+    lw.flat = std::move(flat);
+    lw.opts = opts;
+    lw.narrow = narrow_sources(srcs);
+    lw.lazy_from = lazy;
+    lw.inherited.srcs = &srcs;
+    for (int64_t k = lazy; k < (int64_t)srcs.size(); k++) {
+        for (const auto& f : srcs[k].prog.fns)
+            lw.lazy_names.add(f.name);
+        for (const auto& s : srcs[k].prog.structs)
+            lw.lazy_structs.add(s.name);
+        for (const auto& e : srcs[k].prog.enums)
+            lw.lazy_enums.add(e.name);
+    }
+    for (const auto& s : srcs) {
+        lw.file_aliases.push_back(aliases_of(s.prog));
+        lw.file_prefix.push_back(s.module.empty() ? "" : s.module + ".");
+    }
+    lw.share_gen_aliases(srcs);
+    if (rt) lw.rt_files = rt->files;
+    if (rt) declare_all(lw, *rt, "rt.");
+    lw.threaded = lw.sigs.has("rt.task_new");
+    lw.cells = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
+        return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
+    });
+    lw.problem_files.assign(lw.problems.size(), RT_FILE);
+
+    int64_t n = (int64_t)srcs.size();
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        note_std_errors(lw, srcs[k].prog);
+        note_asks(lw, srcs[k].prog);
+        declare_structs(lw, srcs[k].prog);
+        declare_enums(lw, srcs[k].prog);
+        declare_impls(lw, srcs[k].prog);
+        lw.quiet_lazy(mark);
+    }
+    declare_ordering(lw);
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        struct_fields(lw, srcs[k].prog);
+        enum_fields(lw, srcs[k].prog);
+        lw.quiet_lazy(mark);
+    }
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
+        declare_all(lw, srcs[k].prog, lw.prefix);
+        lw.quiet_lazy(mark);
+    }
+    lw.note_problem_files();
+    gen_const_init(lw);
+    settle_inferred(lw, srcs, std::min(lazy, n));
+
+    for (int64_t k = 0; k < std::min(lazy, n); k++) {
+        lw.enter_file(k, srcs);
+        for (const auto& f : program_fns(srcs[k].prog)) {
+            if (is_test(f)) continue;
+            std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
+            std::string key = decl_key(f, lw.prefix);
+            if (auto home = default_home(srcs, k, f)) {
+                // Its qualified parameter types use the impl's aliases.
+                lw.enter_file(*home, srcs);
+                for (const auto& [name, m] : lw.file_aliases[k])
+                    if (!lw.aliases.has(name)) lw.aliases.set(name, m);
+                lw.lower_fn_as(f, key, key, owner);
+                lw.enter_file(k, srcs);
+                continue;
+            }
+            lw.lower_fn_as(f, key, key, owner);
+        }
+        lw.note_problem_files();
+    }
+
+    lw.lower_lazy(srcs);
+    lw.enter_file(0, srcs);
+    lw.run_generators();
+    lw.note_problem_files();
+    // Generated instances may call prelude functions nothing else reached.
+    while (true) {
+        size_t before = lw.funcs.size();
+        lw.lower_lazy(srcs);
+        if (lw.funcs.size() == before) break;
+        lw.enter_file(0, srcs);
+        lw.run_generators();
+        lw.note_problem_files();
+    }
+
+    if (lw.flat.retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons};
+
+    if (rt) {
+        // Runtime code may ask for generated functions, and generated code
+        // for runtime entries: go round until neither adds a function.
+        while (true) {
+            lw.lower_rt(*rt);
+            lw.note_problem_files();
+            size_t before = lw.funcs.size();
+            lw.run_generators();
+            lw.note_problem_files();
+            if (lw.funcs.size() == before) break;
+        }
+    }
+
+    if (!lw.problems.empty()) return err(sorted_problems(lw));
+    flat_report(lw);
+
+    Module m;
+    m.path = srcs[0].path;
+    m.funcs = std::move(lw.funcs);
+    m.strs = std::move(lw.strs);
+    m.sites = std::move(lw.sites);
+    m.lines = text::lines(srcs[0].text);
+    for (const auto& s : srcs) {
+        m.files.push_back(s.path);
+        m.file_lines.push_back(text::lines(s.text));
+    }
+    m.remarks = std::move(lw.remarks);
+    if (!rt) m.rt_assumed = ALWAYS_RT();
+    std::vector<Problem> bad;
+    for (const auto& t : optimize(m, opts))
+        bad.push_back(Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR " + t});
+    for (const auto& f : m.funcs)
+        for (const auto& t : verify(f))
+            bad.push_back(
+                Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR after inlining: " + f.name + ": " + t});
+    if (!bad.empty()) {
+        std::vector<std::string> files(bad.size(), srcs[0].path);
+        return err(fail_with(std::move(bad), std::move(files)));
+    }
+    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons};
+}
+
+// A program name `rt` would share the keys of the runtime's entries, so
+// nothing is lowered while one is declared.
+std::optional<Problems> runtime_name_clashes(const std::vector<Source>& input) {
+    Problems out;
+    for (const Source& s : input) {
+        if (ast::is_header_module(s.module)) continue;
+        for (const ast::RuntimeNameDecl& d : ast::runtime_name_decls(s.prog)) {
+            if (ast::in_prelude(d.pos)) continue;
+            out.items.push_back(Problem{RULE_NAME_CLASH, d.pos, ast::runtime_name_message(d)});
+            out.files.push_back(s.path);
+        }
+    }
+    if (out.items.empty()) return std::nullopt;
+    return out;
+}
+
+// Declarations the lowering can't build from: a function declared twice in
+// one module (one body would silently stand for both), and, in a program, no
+// `main` that can start it. The checker refuses them too; `zyl mir` and an
+// unchecked build meet them here.
+std::optional<Problems> decl_problems(const std::vector<Source>& input, int64_t program_count, bool program) {
+    Problems out;
+    auto add = [&](const std::string& rule, const ast::Pos& pos, const std::string& message, const std::string& path) {
+        out.items.push_back(Problem{rule, pos, message});
+        out.files.push_back(path);
+    };
+    std::set<std::string> seen;
+    const ast::FnDecl* main = nullptr;
+    std::string main_path;
+    int64_t n = std::min(program_count, (int64_t)input.size());
+    for (int64_t k = 0; k < n; k++) {
+        const Source& s = input[k];
+        if (ast::is_header_module(s.module) || text::starts_with(s.path, "gen:")) continue;
+        for (const auto& f : s.prog.fns) {
+            if (f.within.kind() != ast::Within::Kind::TopLevel || is_test(f) || ast::in_prelude(f.pos)) continue;
+            std::string name = f.owner ? f.owner->name + "." + f.name : f.name;
+            if (!seen.insert(s.module + "|" + name).second) {
+                add(RULE_DECLARED_TWICE, f.pos, "`" + name + "` is declared more than once in this module", s.path);
+                continue;
+            }
+            if (s.module.empty() && !f.owner && f.name == "main") {
+                main = &f;
+                main_path = s.path;
+            }
+        }
+    }
+    if (!main && program && n > 0) {
+        add(RULE_MAIN, {1, 1}, "program has no `main` function", input[0].path);
+    } else if (main) {
+        if (!main->generics.empty()) add(RULE_MAIN, main->generics[0].pos, "`main` can't have type parameters", main_path);
+        if (!main->params.empty()) add(RULE_MAIN, main->params[0].pos, "`main` takes no parameters", main_path);
+    }
+    if (out.items.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+void Lower::lower_rt(const ast::Program& rt) {
+    note_problem_files();
+    prefix = "rt.";
+    aliases = {};
+    in_rt = true;
+    if (rt_decls.empty()) {
+        // The runtime's own dispatcher serves a program that generated none.
+        bool generated = std::any_of(funcs.begin(), funcs.end(), [](const Func& g) { return g.name == "rt.dispatch"; });
+        for (const auto& f : rt.fns) {
+            if (PRIMS().has(f.name)) continue;
+            if (f.name == "dispatch" && threaded && generated) continue;
+            rt_decls.set("rt." + f.name, f);
+        }
+        for (const auto& name : ALWAYS_RT())
+            rt_queue.push_back(name);
+    }
+    while (true) {
+        while (rt_scan < (int64_t)funcs.size()) {
+            for (const auto& b : funcs[rt_scan].blocks)
+                for (const auto& i : b.insts) {
+                    if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && rt_decls.has(i.name)) rt_queue.push_back(i.name);
+                    if (i.opcode == Opcode::Prim && (i.name == "clone" || i.name == "restart"))
+                        rt_queue.push_back("rt.worker_main");
+                    if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))
+                        rt_queue.push_back(text::replace_all(i.name, "fn_addr:", ""));
+                }
+            rt_scan++;
+        }
+        if (rt_queue.empty()) break;
+        std::string name = rt_queue.back();
+        rt_queue.pop_back();
+        if (rt_done.has(name) || !rt_decls.has(name)) continue;
+        rt_done.add(name);
+        ast::FnDecl f = *rt_decls.find(name);
+        lower_fn(f);
+    }
+    note_problem_files();
+    in_rt = false;
+}
+
+namespace {
+
+Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                     int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
+                                     bool program) {
+    if (auto clash = runtime_name_clashes(input)) return err(std::move(*clash));
+    if (auto bad = decl_problems(input, lazy, program)) return err(std::move(*bad));
+    OrderedMap<std::string, bool> boxed;
+    OrderedMap<std::string, std::string> reasons;
+    for (int round = 0; round < 3; round++) {
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts), opts);
+        if (!r.ok()) return err(std::move(r.error()));
+        if (r->module) return std::move(*r->module);
+        boxed = r->boxed;
+        reasons = r->reasons;
+    }
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts), opts);
+    if (!r.ok()) return err(std::move(r.error()));
+    if (r->module) return std::move(*r->module);
+    return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},
+                         {input[0].path}));
+}
+
+}  // namespace
+
+Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                           int64_t lazy, const std::set<std::string>& auto_par,
+                                           const OptSwitches& opts) {
+    return lower_input(input, rt, lazy, auto_par, opts, true);
+}
+
+Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                       int64_t lazy, const OptSwitches& opts) {
+    return lower_input(input, rt, lazy, {}, opts, false);
+}
+
+Result<Module, Problems> lower_sources(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                       const OptSwitches& opts) {
+    return lower_package(input, rt, (int64_t)input.size(), opts);
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,457 @@
+// Blocks and statements, and the value-copy rules of bindings and returns.
+#include <functional>
+
+#include "ast/limits.hpp"
+#include "ast/walk.hpp"
+#include "mir/lower/calls/closures.hpp"
+#include "mir/lower/errors/contracts.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/data/tuples.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+
+namespace zyl::mir {
+
+// A path through a tree the parser accepts holds at most CHAIN_LIMIT
+// operator and postfix links and, beside them, at most EXPR_DEPTH_LIMIT
+// nested expressions, BLOCK_DEPTH_LIMIT nested blocks and HOLE_TOTAL_LIMIT
+// nested holes. The lowering counts one level per expression and one per
+// statement, so it spends at most two on each of those; four leaves a margin,
+// and only a tree built by hand reaches the bound.
+int64_t lower_depth_limit() {
+    return ast::CHAIN_LIMIT + 4 * (ast::EXPR_DEPTH_LIMIT + ast::BLOCK_DEPTH_LIMIT + ast::HOLE_TOTAL_LIMIT);
+}
+
+bool Lower::enter_nest(const ast::Pos& pos) {
+    if (depth >= lower_depth_limit()) {
+        if (!too_deep_seen)
+            unsupported(pos, "code nested more than " + std::to_string(lower_depth_limit()) + " levels deep");
+        too_deep_seen = true;
+        broken = true;
+        return false;
+    }
+    ++depth;
+    return true;
+}
+
+std::optional<ast::Expr> final_expr(const ast::Stmt& s) {
+    if (s.kind() == ast::Stmt::Kind::Eval) return std::get<ast::Stmt::Eval>(s.v).value;
+    if (s.kind() == ast::Stmt::Kind::Handle) {
+        const auto& h = std::get<ast::Stmt::Handle>(s.v);
+        return ast::handle_expr(h.value, *h.otherwise);
+    }
+    return std::nullopt;
+}
+
+std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Method) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    if (m.name != "to_int" || !m.args.empty()) return std::nullopt;
+    return *m.recv;
+}
+
+ast::Pos stmt_pos(const ast::Stmt& s) {
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Let: return std::get<ast::Stmt::Let>(s.v).pos;
+        case K::Assign: return std::get<ast::Stmt::Assign>(s.v).pos;
+        case K::While: return std::get<ast::Stmt::While>(s.v).pos;
+        case K::For: return std::get<ast::Stmt::For>(s.v).pos;
+        case K::Break: return std::get<ast::Stmt::Break>(s.v).pos;
+        case K::Continue: return std::get<ast::Stmt::Continue>(s.v).pos;
+        case K::Return: return std::get<ast::Stmt::Return>(s.v).pos;
+        case K::Eval: return expr_pos(std::get<ast::Stmt::Eval>(s.v).value);
+        case K::Handle: return expr_pos(std::get<ast::Stmt::Handle>(s.v).value);
+        case K::Defer: return std::get<ast::Stmt::Defer>(s.v).pos;
+        case K::With: return std::get<ast::Stmt::With>(s.v).pos;
+        case K::Unsafe: return std::get<ast::Stmt::Unsafe>(s.v).pos;
+        case K::LetTuple: return std::get<ast::Stmt::LetTuple>(s.v).pos;
+        case K::LocalFn: return std::get<ast::Stmt::LocalFn>(s.v).decl->pos;
+        case K::Select: return std::get<ast::Stmt::Select>(s.v).pos;
+    }
+    return {};
+}
+
+bool is_place_expr(const ast::Expr& e) {
+    auto k = e.kind();
+    return k == ast::Expr::Kind::Name || k == ast::Expr::Kind::Member || k == ast::Expr::Kind::Index;
+}
+
+namespace {
+
+// Whether some branch of an `if` or `match` ends with a place read; a bare
+// name counts when `name_counts` says so.
+bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth);
+
+bool body_place_tail(const std::vector<ast::Stmt>& body, const std::function<bool(const std::string&)>& name_counts,
+                     int64_t depth) {
+    if (body.empty()) return false;
+    auto x = final_expr(body.back());
+    return x && place_tail(*x, name_counts, depth + 1);
+}
+
+bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    switch (e.kind()) {
+        case ast::Expr::Kind::Name: return name_counts(std::get<ast::Expr::Name>(e.v).name);
+        case ast::Expr::Kind::Member:
+        case ast::Expr::Kind::Index: return true;
+        case ast::Expr::Kind::If: {
+            const auto& i = std::get<ast::Expr::If>(e.v);
+            for (const auto& b : i.branches)
+                if (body_place_tail(b.body, name_counts, depth)) return true;
+            return i.els && body_place_tail(*i.els, name_counts, depth);
+        }
+        case ast::Expr::Kind::Match: {
+            for (const auto& a : std::get<ast::Expr::Match>(e.v).arms)
+                if (body_place_tail(a.body, name_counts, depth)) return true;
+            return false;
+        }
+        default: return false;
+    }
+}
+
+bool is_branching(const ast::Expr& e) { return e.kind() == ast::Expr::Kind::If || e.kind() == ast::Expr::Kind::Match; }
+
+// A value read from a variable, field or element, also through `?` and
+// `else`.
+bool aliases_place(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (true) {
+        if (is_place_expr(*x)) return true;
+        if (x->kind() == ast::Expr::Kind::Try) {
+            x = &*std::get<ast::Expr::Try>(x->v).expr;
+            continue;
+        }
+        if (x->kind() == ast::Expr::Kind::OrElse) {
+            x = &*std::get<ast::Expr::OrElse>(x->v).value;
+            continue;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool value) {
+    std::optional<Ty> tt = tail_ty;
+    tail_ty.reset();
+    push_scope();
+    defer_enter(*this);
+    Val result{NO_VALUE, Ty::Unit()};
+    for (size_t i = 0; i < body.size(); i++) {
+        const ast::Stmt& s = body[i];
+        if (done()) dead_block();
+        if (fork_stmt(*this, body, i)) continue;
+        stmt_hooks_before(*this, s);
+        if (value && i + 1 == body.size()) {
+            if (auto e = final_expr(s)) {
+                if (tail_error(*this, *e)) continue;
+                auto r = lower_expr(*e, tt);
+                result = r ? *r : Val{NO_VALUE, Ty::Unit()};
+                // The block's value leaves with its owner.
+                if (r && is_uniq(*this, r->ty)) uniq_move(*this, *e);
+                continue;
+            }
+            if (s.kind() == ast::Stmt::Kind::Unsafe) {
+                auto r = lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, true);
+                result = r ? *r : Val{NO_VALUE, Ty::Unit()};
+                continue;
+            }
+        }
+        lower_stmt(s);
+        stmt_hook_after(*this, s);
+    }
+    defer_exit(*this);
+    end_scope_exits(*this, body);
+    pop_scope();
+    if (result.id == NO_VALUE) return std::nullopt;
+    return result;
+}
+
+void Lower::lower_stmt(const ast::Stmt& s) {
+    if (!enter_nest(stmt_pos(s))) return;
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Let: lower_let(std::get<ast::Stmt::Let>(s.v)); break;
+        case K::Assign: {
+            const auto& a = std::get<ast::Stmt::Assign>(s.v);
+            lower_assign(*this, *a.target, a.op, a.value, a.pos);
+            break;
+        }
+        case K::While: {
+            const auto& w = std::get<ast::Stmt::While>(s.v);
+            lower_while(*this, w.cond, w.body, w.pos);
+            break;
+        }
+        case K::For: {
+            const auto& f = std::get<ast::Stmt::For>(s.v);
+            std::string key = ast::place_text(path, f.pos);
+            if (f.is_par || auto_par.count(key)) {
+                // A `for mut` the analysis found independent runs in order.
+                if (f.mutable_ && f.is_par)
+                    problem(f.pos, "`for mut` isn't in the native subset yet");
+                else if (f.mutable_)
+                    lower_for(*this, f.var, *f.iter, f.body, true, f.pos);
+                else
+                    lower_par_for(*this, f, !f.is_par);
+                break;
+            }
+            lower_for(*this, f.var, *f.iter, f.body, f.mutable_, f.pos);
+            break;
+        }
+        case K::Break: {
+            const auto& b = std::get<ast::Stmt::Break>(s.v);
+            lower_leave(b.pos, b.target, true);
+            break;
+        }
+        case K::Continue: {
+            const auto& c = std::get<ast::Stmt::Continue>(s.v);
+            lower_leave(c.pos, c.target, false);
+            break;
+        }
+        case K::Return: lower_return(std::get<ast::Stmt::Return>(s.v)); break;
+        case K::Eval:
+            if (!lower_pop_stmt(*this, std::get<ast::Stmt::Eval>(s.v).value)) {
+                const ast::Expr& x = std::get<ast::Stmt::Eval>(s.v).value;
+                uniq_discard(*this, x, lower_expr(x, Ty::Unit()));
+            }
+            break;
+        case K::Handle: {
+            const auto& h = std::get<ast::Stmt::Handle>(s.v);
+            lower_handle(*this, h.value, *h.otherwise);
+            break;
+        }
+        case K::Defer: defer_note(*this, std::get<ast::Stmt::Defer>(s.v)); break;
+        case K::With: lower_with(*this, std::get<ast::Stmt::With>(s.v)); break;
+        case K::Unsafe: lower_block(std::get<ast::Stmt::Unsafe>(s.v).body, false); break;
+        case K::LetTuple: lower_let_tuple(*this, std::get<ast::Stmt::LetTuple>(s.v)); break;
+        case K::LocalFn: lower_local_fn(*this, *std::get<ast::Stmt::LocalFn>(s.v).decl); break;
+        case K::Select: lower_select(*this, std::get<ast::Stmt::Select>(s.v)); break;
+    }
+    leave_nest();
+}
+
+void Lower::lower_let(const ast::Stmt::Let& s) {
+    if (s.value.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(s.value.v).op == ast::UnOp::Spawn) {
+        lower_spawn_let(*this, s.name, s.pos, s.value);
+        return;
+    }
+    if (s.otherwise) {
+        lower_let_else(s.name, s.pos, s.value, *s.otherwise);
+        return;
+    }
+    auto v = lower_value(s.value, std::nullopt);
+    if (!v) {
+        declare(s.name, Ty::Unknown(), -1);
+        return;
+    }
+    // Every binding of a place copies; a copy whose source is not read
+    // again becomes a move at the end of the function.
+    if (bind_shared(*this, s, *v)) {
+        uniq_declared(*this, s.name, &s.value);
+        return;
+    }
+    int64_t copied = copy_if_place(s.value, *v);
+    std::string key = declare(s.name, v->ty, copied);
+    note_handle_list(*this, key, v->id);
+    note_handle_let(*this, key, s.value);
+    if (!s.mutable_) note_read_only(*this, key);
+    note_let_move(*this, s.name, s.value, *v);
+    uniq_declared(*this, s.name, &s.value);
+}
+
+void Lower::lower_return(const ast::Stmt::Return& s) {
+    if (lower_fail_return(*this, s.value, s.pos)) return;
+    if (!s.value && !ret.is_unit() && !ret.is_unknown()) {
+        problems.push_back(Problem{RULE_RETURN_VALUE, s.pos,
+                                   "this function returns `" + ret.name() + "`, so `return` needs a value"});
+        finish(unreachable_term());
+        return;
+    }
+    if (!s.value) {
+        defer_all(*this);
+        check_ensures(*this, -1, s.pos);
+        finish(return_of(-1));
+        return;
+    }
+    if (ret.is_unit()) {
+        lower_expr(*s.value, Ty::Unit());
+        defer_all(*this);
+        check_ensures(*this, -1, s.pos);
+        finish(return_of(-1));
+        return;
+    }
+    auto v = lower_value(*s.value, ret);
+    if (!v) return;
+    int64_t id = convert(*v, ret, s.pos);
+    id = return_copy(*s.value, Val{id, v->ty});
+    defer_all(*this);
+    check_ensures(*this, id, s.pos);
+    finish(return_of(id));
+}
+
+void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
+                           const ast::Else& otherwise) {
+    if (auto recv = str_to_int_recv(value)) {
+        auto v = lower_str_to_int_else(*recv, otherwise, pos);
+        if (v)
+            declare(name, v->ty, v->id);
+        else
+            declare(name, Ty::Unknown(), -1);
+        return;
+    }
+    if (is_get_else(*this, value)) {
+        auto v = lower_get_else(*this, value, otherwise, pos);
+        declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        return;
+    }
+    OptVal got;
+    if (list_or_else(*this, value, otherwise, pos, got)) {
+        declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+        // A popped element leaves the list: the binding owns it. The other
+        // reads leave it in the list, which stays its owner.
+        if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(*this, name, &value);
+        return;
+    }
+    lower_bind_else(*this, name, pos, value, otherwise);
+    uniq_declared(*this, name, &value);
+}
+
+OptVal Lower::lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos) {
+    int64_t bad = new_block();
+    auto r = lower_value(recv, Ty::Str());
+    if (!r) return std::nullopt;
+    if (r->ty.tag != TyTag::Str) {
+        problem(pos, "`.to_int()` on `" + r->ty.name() + "`");
+        return std::nullopt;
+    }
+    int64_t n = call("rt.str_to_int", {r->id}, Ty::Int());
+    int64_t ok = call("rt.parse_ok", {}, Ty::Bool());
+    int64_t join = new_block();
+    int64_t p = new_value(Ty::Int(), "");
+    blocks[join].params.push_back(p);
+    branch(ok, join, {n}, bad, {});
+    seal(bad);
+    cur = bad;
+    else_path(otherwise, Ty::Int(), join, pos);
+    seal(join);
+    cur = join;
+    return Val{p, Ty::Int()};
+}
+
+// The path of an `else` part: a fallback value to join, a statement that
+// leaves (`break` and `continue` leave into a fresh unreachable block), or
+// the handler of an error.
+void Lower::else_path(const ast::Else& otherwise, const Ty& t, int64_t join, const ast::Pos& pos) {
+    switch (otherwise.kind()) {
+        case ast::Else::Kind::Fallback:
+            fallback_jump(std::get<ast::Else::Fallback>(otherwise.v).value, t, join, pos);
+            break;
+        case ast::Else::Kind::Leave: {
+            int64_t from = cur;
+            lower_stmt(*std::get<ast::Else::Leave>(otherwise.v).stmt);
+            if (!done() && cur == from) problem(pos, "this `else` must leave: `return`, `break` or `continue`");
+            break;
+        }
+        case ast::Else::Kind::Handler: handler_jump(*this, std::get<ast::Else::Handler>(otherwise.v), t, join); break;
+    }
+}
+
+void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const ast::Pos& pos) {
+    auto v = lower_expr(x, t);
+    if (!v || done()) return;
+    if (v->id < 0) {
+        problem(expr_pos(x), "this expression has no value");
+        return;
+    }
+    jump(join, {convert(*v, t, pos)});
+}
+
+int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
+    if (is_uniq(*this, v.ty)) {
+        uniq_move(*this, src);
+        return v.id;
+    }
+    if (!is_shared_ty(v.ty)) return v.id;
+    if (is_branching(src) && place_tail(
+                                 src, [](const std::string&) { return true; }, 0))
+        return copy_value(*this, v);
+    if (aliases_place(src)) {
+        int64_t copied = copy_value(*this, v);
+        note_copy(*this, src, v.id, copied);
+        return copied;
+    }
+    return v.id;
+}
+
+// A value read from a place is copied as its own type, then converted to
+// the type of where it is stored (an `any`, an optional, a float).
+int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos) {
+    return convert(Val{copy_if_place(src, v), v.ty}, t, pos);
+}
+
+// A runtime function hands back the list word it computed: rt.list_copy
+// itself ends by returning its fresh list.
+int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
+    if (is_uniq(*this, v.ty)) {
+        uniq_return_value(*this, src);
+        return v.id;
+    }
+    if (!is_shared_ty(v.ty) || in_rt) return v.id;
+    auto name_copies = [&](const std::string& name) {
+        auto key = lookup(name);
+        return !key || param_keys.has(*key);
+    };
+    if (src.kind() == ast::Expr::Kind::Name)
+        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(*this, v) : v.id;
+    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(*this, v);
+    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(*this, v);
+    return v.id;
+}
+
+int64_t Lower::copy_list(const Val& v) {
+    if (auto c = flat_copy_plain(*this, v)) return *c;
+    int64_t levels = 0;
+    Ty inner = v.ty.tag == TyTag::List ? v.ty.e() : Ty::Unknown();
+    while (inner.tag == TyTag::List) {
+        levels++;
+        inner = inner.e();
+    }
+    int64_t size = konst(inner.elem_bytes(), Ty::Int());
+    if (levels == 0) return call("rt.list_copy", {v.id, size}, v.ty);
+    int64_t d = konst(levels, Ty::Int());
+    return call("rt.list_copy_deep", {v.id, d, size}, v.ty);
+}
+
+void Lower::lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break) {
+    const LoopRec* rec = nullptr;
+    size_t at = 0;
+    for (size_t k = loops.size(); k-- > 0;) {
+        if (!target || loops[k].pos == *target) {
+            rec = &loops[k];
+            at = k;
+            break;
+        }
+    }
+    if (!rec) {
+        unsupported(pos, is_break ? "`break` outside a loop" : "`continue` outside a loop");
+        return;
+    }
+    defer_loop_exit_to(*this, (int64_t)at + 1);
+    unwind_loop_to(*this, (int64_t)at + 1);
+    jump(is_break ? rec->exit : rec->cont, {});
+    dead_block();
+}
+
+}  // namespace zyl::mir

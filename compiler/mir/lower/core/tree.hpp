@@ -1,0 +1,26 @@
+#pragma once
+// Questions about the syntax tree: positions, final expressions and places.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// Statements and expressions (core/stmt.cpp, core/expr.cpp).
+std::optional<ast::Expr> final_expr(const ast::Stmt& s);
+std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e);
+bool is_place_expr(const ast::Expr& e);
+ast::Pos expr_pos(const ast::Expr& e);
+// The position the instrumentation and problems use for a statement.
+ast::Pos stmt_pos(const ast::Stmt& s);
+std::optional<std::string> path_of(const ast::Expr& e);
+// Places (core/assign.cpp): the root variable, then "." and a field name
+// or "[]" per step; none for an expression that is no place.
+std::optional<std::vector<std::string>> place_path(const ast::Expr& e);
+bool paths_overlap(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// A name or a chain of fields on one (collections/grid.cpp).
+bool plain_place(const ast::Expr& e);
+
+}  // namespace zyl::mir

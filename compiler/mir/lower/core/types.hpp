@@ -1,0 +1,32 @@
+#pragma once
+// Questions about types: their tags, cells, sharing and what they may hold.
+#include <initializer_list>
+#include <optional>
+
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+inline bool tag_in(const Ty& t, std::initializer_list<TyTag> tags) {
+    for (TyTag k : tags)
+        if (t.tag == k) return true;
+    return false;
+}
+// The cell a `mut` number parameter travels in: a pointer to a tuple of one.
+inline bool is_cell_ty(const Ty& t) { return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1; }
+// The cell type of a content type that travels in one, and back
+// (data/cell.cpp).
+std::optional<Ty> cell_of(const Ty& t);
+std::optional<Ty> cell_ty(const Ty& t);
+// Types a list may hold.
+bool list_elem_ok(const Ty& t);
+bool is_literal(const ast::Expr& e);
+bool is_const_expr(const ast::Expr& e);
+bool is_number(const Ty& t);
+bool is_shared_opt(const Ty& t);
+bool same_ty(const Ty& x, const Ty& y);
+// Lists, maps, sets, structs, tuples and `any` values: shared at run time.
+bool is_shared_ty(const Ty& t);
+bool can_be_optional(const Ty& t);
+
+}  // namespace zyl::mir

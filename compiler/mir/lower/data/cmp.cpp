@@ -1,0 +1,230 @@
+// Ordering: `cmp` gives an Ordering (Less 0, Equal 1, Greater 2). Strings
+// and integers ask the runtime, floats compare inline with the float
+// operators; lists, structs and enums with fields call a generated "cmp."
+// function built on the type's generated strict less-than, "lt.", which
+// also serves `<`, `<=`, `>` and `>=` on them.
+#include <cstdint>
+#include <set>
+
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/data/equality.hpp"
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Whether values of the type can be ordered; a struct reached again
+// through its own fields is ordered by the function being asked about.
+bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Char:
+        case TyTag::Bool:
+        case TyTag::U8:
+        case TyTag::Sized:
+        case TyTag::Float:
+        case TyTag::F32:
+        case TyTag::Str:
+        case TyTag::Bytes: return true;
+        case TyTag::List: return !t.e().is_unknown() && orderable(lw, t.e(), seen);
+        case TyTag::Tuple:
+            for (const Ty& e : t.ts)
+                if (!orderable(lw, e, seen)) return false;
+            return true;
+        case TyTag::Struct:
+        case TyTag::Enum: {
+            if (lw.sigs.has(t.n + ".cmp")) return true;
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return true;
+            if (!seen.insert(t.n).second) return true;
+            if (t.tag == TyTag::Struct) {
+                const auto* slots = lw.structs.find(t.n);
+                if (!slots) return false;
+                for (const auto& s : *slots)
+                    if (!orderable(lw, s.second, seen)) return false;
+                return true;
+            }
+            const auto* cases = lw.enums.find(t.n);
+            if (!cases) return false;
+            for (const auto& c : *cases)
+                for (const auto& f : c.fields)
+                    if (!orderable(lw, f.ty, seen)) return false;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool orderable(const Lower& lw, const Ty& t) {
+    std::set<std::string> seen;
+    return orderable(lw, t, seen);
+}
+
+}  // namespace
+
+bool is_orderable(const Lower& lw, const Ty& t) { return orderable(lw, t); }
+
+Val ordering(Lower& lw, int64_t tag) {
+    Ty o = Ty::Enum("Ordering");
+    return Val{lw.op(Opcode::Copy, {tag}, o), o};
+}
+
+std::string cmp_fn(Lower& lw, const Ty& t) { return queued_pair_fn(lw, "cmp.", t, Ty::Enum("Ordering")); }
+
+std::string lt_fn(Lower& lw, const Ty& t) { return queued_pair_fn(lw, "lt.", t, Ty::Bool()); }
+
+// Whether x orders strictly before y. Floats use "flt", so a NaN is never
+// before nor after anything, as with the operators.
+int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
+    switch (t.tag) {
+        case TyTag::Float:
+        case TyTag::F32: return lw.op(Opcode::Flt, {x, y}, Ty::Bool());
+        // false before true: x < y exactly when x is false and y true.
+        case TyTag::Bool: return lw.op(Opcode::Select, {x, lw.konst(0, Ty::Bool()), y}, Ty::Bool());
+        case TyTag::Str:
+        case TyTag::Bytes: {
+            int64_t c = lw.call(t.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
+            return lw.op(Opcode::Lt, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
+        }
+        case TyTag::Sized:
+            if (t.is_sized(IntKind::U64)) {
+                int64_t top = lw.konst(INT64_MIN, Ty::Int());
+                return lw.op(Opcode::Lt, {lw.op(Opcode::Bxor, {x, top}, Ty::Int()), lw.op(Opcode::Bxor, {y, top}, Ty::Int())}, Ty::Bool());
+            }
+            return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
+        case TyTag::Struct:
+        case TyTag::Enum:
+            if (lw.sigs.has(t.n + ".cmp")) {
+                int64_t c = call_guarded(lw, t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
+                return lw.op(Opcode::Eq, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
+            }
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
+            return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
+        case TyTag::List:
+        case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
+        default: return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
+    }
+}
+
+OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
+    if (!(a.ty == b.ty) || !lw.enums.has("Ordering") || !orderable(lw, a.ty))
+        return lw.unsupported(pos, "`.cmp()` on `" + a.ty.name() + "`");
+    switch (a.ty.tag) {
+        case TyTag::Str:
+        case TyTag::Bytes: {
+            int64_t r = lw.call(a.ty.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {a.id, b.id}, Ty::Int());
+            return ordering(lw, lw.op(Opcode::Add, {r, lw.konst(1, Ty::Int())}, Ty::Int()));
+        }
+        case TyTag::Float:
+        case TyTag::F32: {
+            // Less and Greater exactly when `<` and `>` hold; a NaN on
+            // either side is neither.
+            int64_t lt = lw.op(Opcode::Flt, {a.id, b.id}, Ty::Bool());
+            int64_t gt = lw.op(Opcode::Fgt, {a.id, b.id}, Ty::Bool());
+            int64_t up = lw.op(Opcode::Select, {gt, lw.konst(2, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());
+            return ordering(lw, lw.op(Opcode::Select, {lt, lw.konst(0, Ty::Int()), up}, Ty::Int()));
+        }
+        case TyTag::List:
+        case TyTag::Tuple:
+        case TyTag::Struct: return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+        case TyTag::Enum:
+            if (!is_flat(lw, a.ty.n)) return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
+            break;
+        default: break;
+    }
+    return ordering(lw, lw.call("rt.int_cmp", {a.id, b.id}, Ty::Int()));
+}
+
+// `<`, `<=`, `>`, `>=` on structs, lists and enums with fields, through
+// the type's "lt." function. `<=` is "less or equal", not "not greater":
+// with a NaN inside, both are false, as with plain floats.
+OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+    if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
+    bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List || a.ty.tag == TyTag::Tuple ||
+                     (a.ty.tag == TyTag::Enum && !is_flat(lw, a.ty.n));
+    if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;
+    if (!same_ty(a.ty, b.ty) || !orderable(lw, a.ty)) {
+        // Refused here: the operator lowering must not go on to refuse it again.
+        lw.unsupported(pos, "ordering values of `" + a.ty.name() + "`");
+        return Val{lw.konst(0, Ty::Bool()), Ty::Bool()};
+    }
+    bool flip = opr == ast::BinOp::Gt || opr == ast::BinOp::Ge;
+    int64_t x = flip ? b.id : a.id, y = flip ? a.id : b.id;
+    int64_t lt = elem_lt(lw, a.ty, x, y);
+    if (opr == ast::BinOp::Lt || opr == ast::BinOp::Gt) return Val{lt, Ty::Bool()};
+    int64_t eq = field_eq(lw, a.ty, x, y);
+    return Val{lw.op(Opcode::Select, {lt, lw.konst(1, Ty::Bool()), eq}, Ty::Bool()), Ty::Bool()};
+}
+
+// `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
+OptVal cmp_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
+    if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
+    if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !lw.sigs.has(a.ty.n + ".cmp")) return std::nullopt;
+    int64_t c = lw.call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
+    struct Row {
+        Opcode test;
+        int64_t tag;
+    };
+    static const Row rows[] = {{Opcode::Eq, 0}, {Opcode::Ne, 2}, {Opcode::Eq, 2}, {Opcode::Ne, 0}};  // lt, le, gt, ge
+    const Row& r = rows[(int)opr - (int)ast::BinOp::Lt];
+    return Val{lw.op(r.test, {c, lw.konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+}
+
+// Less when a orders before b, Greater when b orders before a, else Equal.
+void gen_cmp(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Enum("Ordering"), {t, t});
+    Ty o = Ty::Enum("Ordering");
+    int64_t less = lw.new_block(), rest = lw.new_block(), greater = lw.new_block(), equal = lw.new_block();
+    lw.branch(elem_lt(lw, t, ps[0], ps[1]), less, {}, rest, {});
+    lw.cur = rest;
+    lw.branch(elem_lt(lw, t, ps[1], ps[0]), greater, {}, equal, {});
+    const std::pair<int64_t, int64_t> ends[] = {{less, 0}, {greater, 2}, {equal, 1}};
+    for (const auto& [b, tag] : ends) {
+        lw.cur = b;
+        lw.finish(return_of(lw.konst(tag, o)));
+    }
+    end_generated(lw, name);
+}
+
+// Field by field, element by element, or by tag and then the variant's
+// fields: the first part where one side orders first decides.
+void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
+    Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    auto decide = [&](const Ty& pt, int64_t x, int64_t y) {
+        int64_t other = lw.new_block(), next = lw.new_block();
+        lw.branch(elem_lt(lw, pt, x, y), yes, {}, other, {});
+        lw.cur = other;
+        lw.branch(elem_lt(lw, pt, y, x), no, {}, next, {});
+        lw.cur = next;
+    };
+    if (t.tag == TyTag::Struct) {
+        const auto slots = lw.structs.get_or(t.n, {});
+        for (size_t k = 0; k < slots.size(); k++)
+            decide(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second), load(lw, ps[1], (int64_t)k, slots[k].second));
+        lw.jump(no, {});
+    } else if (t.tag == TyTag::Tuple) {
+        for (size_t k = 0; k < t.ts.size(); k++)
+            decide(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]));
+        lw.jump(no, {});
+    } else if (t.tag == TyTag::Enum) {
+        int64_t ta = load(lw, ps[0], 0, Ty::Int()), tb = load(lw, ps[1], 0, Ty::Int());
+        decide(Ty::Int(), ta, tb);
+        variant_walk(lw, t.n, ta, ps[0], ps[1], no, decide);
+    } else {
+        int64_t na = lw.op(Opcode::Len, {ps[0]}, Ty::Int());
+        int64_t nb = lw.op(Opcode::Len, {ps[1]}, Ty::Int());
+        int64_t n = lw.op(Opcode::Select, {lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
+        index_loop(lw, n, [&](int64_t i) {
+            decide(t.e(), list_elem_in_range(lw, ps[0], i, t.e()), list_elem_in_range(lw, ps[1], i, t.e()));
+        });
+        lw.branch(lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), yes, {}, no, {});
+    }
+    end_eq(lw, name, yes, no);
+}
+
+}  // namespace zyl::mir

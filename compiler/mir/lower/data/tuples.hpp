@@ -1,0 +1,29 @@
+#pragma once
+// Tuples, and the printing and sorting walks over compound values.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+void lower_let_tuple(Lower& lw, const ast::Stmt::LetTuple& t);
+OptVal lower_tuple_lit(Lower& lw, const ast::Expr::TupleLit& t);
+OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
+                       const std::vector<Val>& vs);
+
+// ---- Tuples and the text of values ----
+Val new_tuple(Lower& lw, const Ids& items, const Ty& t);
+OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
+OptVal tuple_member(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos);
+int64_t copy_tuple(Lower& lw, const Val& v);
+void gen_tuple_eq(Lower& lw, const std::string& name, const Ty& t);
+std::string sort_fn(Lower& lw, const Ty& list);
+void gen_list_sort(Lower& lw, const std::string& name, const Ty& t);
+void seal_from(Lower& lw, size_t first);
+void out_lit(Lower& lw, const std::string& s);
+OptVal out_nested(Lower& lw, const Val& v, const ast::Pos& pos);
+OptVal out_list_walk(Lower& lw, const Val& v, const ast::Pos& pos);
+void out_sep(Lower& lw, int64_t i);
+
+// Element types that printing walks one by one (data/tuple.cpp).
+bool walk_printed(const Ty& e);
+
+}  // namespace zyl::mir

@@ -1,0 +1,105 @@
+// Text failures: a `str` error raised as text, an absent value under `?`,
+// and the conversion of a failure that none of a function's declared error
+// types names into a `Fail` when the function declares `Fail`.
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/core/tree.hpp"
+
+namespace zyl::mir {
+
+std::optional<std::vector<ast::TypeRef>> declared_errors(Lower& lw) {
+    const ast::FnDecl* d = lw.fn_decl.find(lw.fn_name);
+    if (!d || !d->ret || d->ret->shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
+    const auto& f = std::get<ast::TypeShape::Fallible>(d->ret->shape.v);
+    if (f.errors) return *f.errors;
+    if (f.ok) return std::vector<ast::TypeRef>{**f.ok};
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> named(const ast::TypeRef& t) {
+    if (t.shape.kind() != ast::TypeShape::Kind::Named) return std::nullopt;
+    return std::get<ast::TypeShape::Named>(t.shape.v).name;
+}
+
+}  // namespace
+
+std::optional<std::vector<int64_t>> fail_union_tags(Lower& lw) {
+    if (!lw.fails) return std::nullopt;
+    auto errs = declared_errors(lw);
+    if (!errs) return std::nullopt;
+    std::vector<int64_t> tags;
+    bool has_fail = false;
+    for (const auto& t : *errs) {
+        auto n = named(t);
+        if (!n) return std::nullopt;
+        auto key = member_key(lw, *n);
+        if (!key) return std::nullopt;
+        has_fail = has_fail || *key == "Fail";
+        tags.push_back(err_tag_hash(*key));
+    }
+    if (!has_fail) return std::nullopt;
+    return tags;
+}
+
+bool fails_with_str(Lower& lw) {
+    auto errs = declared_errors(lw);
+    if (!lw.fails || !errs) return false;
+    for (const auto& t : *errs)
+        if (named(t) == std::optional<std::string>("str")) return true;
+    return false;
+}
+
+void text_to_fail(Lower& lw) {
+    auto tags = fail_union_tags(lw);
+    if (!tags) return;
+    int64_t t = lw.call("rt.err_tag_get", {}, Ty::Int());
+    int64_t keep = lw.new_block();
+    for (int64_t h : *tags) {
+        int64_t next = lw.new_block();
+        lw.branch(lw.op(Opcode::Eq, {t, lw.konst(h, Ty::Int())}, Ty::Bool()), keep, {}, next, {});
+        lw.seal(next);
+        lw.cur = next;
+    }
+    lw.call("rt.err_as_fail", {lw.konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
+    lw.jump(keep, {});
+    lw.seal(keep);
+    lw.cur = keep;
+}
+
+// A text raised by a function that fails with `str`: the text is both the
+// message and the error value.
+bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
+    if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str) return false;
+    auto t = recv_ty(lw, e);
+    if (!t || t->tag != TyTag::Str) return false;
+    auto v = lw.lower_value(e, Ty::Str());
+    if (!v) return true;
+    lw.call("rt.err_set", {v->id, trace_line(lw, pos)}, Ty::Unit());
+    lw.call("rt.err_value", {v->id}, Ty::Unit());
+    return_zero(lw);
+    return true;
+}
+
+// `?` on an absent value in a function that fails with `Fail` or `str`.
+bool absent_as_text(Lower& lw, const ast::Expr* context, const ast::Pos& pos) {
+    auto tags = fail_union_tags(lw);
+    if (!tags && !fails_with_str(lw)) return false;
+    int64_t text = lw.str_value("a value is absent");
+    if (context) {
+        auto c = lw.lower_value(*context, Ty::Str());
+        if (!c) return true;
+        text = lw.convert(*c, Ty::Str(), expr_pos(*context));
+    }
+    lw.call("rt.err_set", {text, trace_line(lw, pos)}, Ty::Unit());
+    if (tags)
+        lw.call("rt.err_as_fail", {lw.konst(err_tag_hash("Fail"), Ty::Int())}, Ty::Unit());
+    else
+        lw.call("rt.err_value", {text}, Ty::Unit());
+    return_zero(lw);
+    return true;
+}
+
+}  // namespace zyl::mir

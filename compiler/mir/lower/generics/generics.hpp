@@ -1,0 +1,110 @@
+#pragma once
+// Generic declarations and their instances, trait values and their dispatch.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// What entering a generic declaration's file and bindings replaced.
+struct DeclCtx {
+    int64_t file = 0;
+    std::string prefix;
+    OrderedMap<std::string, std::string> aliases;
+    Binds tsubst;
+    std::string path;
+};
+
+void declare_impls(Lower& lw, const ast::Program& prog);
+
+// Trait values (generics/trait.cpp).
+std::string trait_key(Lower& lw, const std::string& name);
+std::optional<Ty> any_type_of(Lower& lw, const std::string& name);
+Ty impl_ty(Lower& lw, const std::string& name);
+int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos);
+OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                const ast::Pos& pos);
+void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps);
+void gen_any_copy(Lower& lw, int64_t x, const std::string& t);
+int64_t any_text(Lower& lw, const std::string& t, const Val& v);
+void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v);
+
+// Text of values (generics/trait.cpp).
+std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen);
+std::string text_gap(Lower& lw, const Ty& t);
+int64_t value_text(Lower& lw, const Val& v);
+int64_t plain_text(Lower& lw, const Val& v);
+// value_text's and plain_text's texts appended to the builder b.
+void put_value_text(Lower& lw, int64_t b, const Val& v);
+void put_plain_text(Lower& lw, int64_t b, const Val& v);
+int64_t text_fn_for(Lower& lw, const std::string& key, const Val& v);
+void text_into(Lower& lw, int64_t b, const std::string& key, const Val& v);
+void gen_text_pair(Lower& lw, const std::string& key, const Ty& t, int64_t param,
+                   const std::function<void(int64_t, int64_t)>& fill);
+void gen_texts(Lower& lw);
+bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx);
+void declare_generic_types(Lower& lw, const ast::Program& prog);
+std::optional<std::string> generic_type_key(Lower& lw, const std::string& name);
+std::optional<std::string> generic_fn_key(Lower& lw, const std::string& name);
+std::optional<Ty> generic_type(Lower& lw, const std::string& name, const std::vector<ast::TypeRef>& args);
+std::optional<Ty> instance_type(Lower& lw, const std::string& g, const std::vector<Ty>& tys);
+DeclCtx enter_decl(Lower& lw, int64_t f, const Binds& binds);
+void leave_decl(Lower& lw, const DeclCtx& saved);
+std::optional<Ty> decl_type(Lower& lw, const ast::TypeRef& t, const Binds& binds, const std::vector<std::string>& params,
+                            int64_t f);
+void unify(Lower& lw, const ast::TypeRef& t, const Ty& ty, const std::vector<std::string>& params, Binds& binds);
+std::optional<Binds> explicit_binds(Lower& lw, const std::vector<std::string>& params,
+                                    const std::vector<ast::TypeRef>& targs, const ast::Pos& pos);
+void binds_from_want(Lower& lw, const std::string& g, const std::vector<std::string>& params, const std::optional<Ty>& want,
+                     Binds& binds);
+bool binds_complete(Lower& lw, const std::vector<std::string>& params, const Binds& binds, const std::string& name,
+                    const ast::Pos& pos);
+bool is_generic_callee(Lower& lw, const ast::Expr& callee);
+OptVal lower_generic_callee(Lower& lw, const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                            const std::optional<Ty>& want);
+OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                    const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
+std::optional<Sig> instance_sig(Lower& lw, const std::string& key, const ast::FnDecl& decl, const Binds& binds,
+                                const std::string& self, int64_t f);
+std::optional<Ty> instance_ok_ty(Lower& lw, const ast::TypeRef& r, const Binds& binds, int64_t file);
+bool decl_fails(Lower& lw, const std::string& key);
+std::optional<Ty> partial_fn_want(Lower& lw, const ast::TypeRef& pt, const Binds& binds, const std::vector<std::string>& params,
+                                  int64_t file);
+OptVal generic_struct(Lower& lw, const std::string& g, const std::vector<ast::TypeRef>& targs,
+                      const std::vector<ast::Arg>& args, const ast::Pos& pos, const std::optional<Ty>& want);
+OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>* given,
+                       const ast::Pos& pos, const std::optional<Ty>& want);
+std::optional<std::string> generic_enum_ref(Lower& lw, const ast::Expr& e);
+std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::string& name);
+std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv);
+std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::string& name);
+OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+Binds owner_binds(Lower& lw, const ast::FnDecl& f, const std::string& base, const std::string& inst);
+OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& mkey, const Val& recv,
+                           const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);
+OptVal own_generic_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                          const ast::Pos& pos);
+OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
+                      const ast::Pos& pos, const std::optional<Ty>& want);
+
+// Entry points of the subsystems that build on this core
+// (core/hooks.cpp): each passes through what a program without their
+// constructs needs and refuses the constructs themselves.
+void gen_instances(Lower& lw);
+void gen_dispatch(Lower& lw);
+bool declare_generic_fn(Lower& lw, const ast::FnDecl& f);
+
+// The generic struct an instance key was made from, and its type arguments.
+std::optional<std::string> generic_base(Lower& lw, const std::string& key);
+std::vector<Ty> generic_args(Lower& lw, const std::string& key);
+
+// The sources with the default methods of traits of other modules copied
+// into the impls that use them (generics/generic.cpp).
+std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
+// Top-level functions, then impl methods owned by their type (generics/generic.cpp).
+std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
+// The sources with every impl method owned by its implementing type; and
+// whether a declaration is a trait's own, which produces no code
+// (generics/trait.cpp).
+std::vector<Source> impl_owned(const std::vector<Source>& input);
+bool is_trait_decl(const ast::FnDecl& f);
+
+}  // namespace zyl::mir

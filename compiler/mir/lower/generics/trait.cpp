@@ -1,0 +1,418 @@
+// Trait values and the display text of values. An `any` value is a record
+// of two words: the implementer's tag (its index among the trait's
+// implementers) and the value; a method call on it goes through one
+// generated "any." dispatch function per trait method. The text of a
+// struct or enum is its own `to_str`, else one generated "text." function
+// per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
+#include <functional>
+
+#include "host/text.hpp"
+#include "mir/lower/data/enums.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/generics/generics.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/core/types.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+constexpr int64_t ANY_BYTES = 16;
+
+}  // namespace
+
+bool is_trait_decl(const ast::FnDecl& f) { return f.within.kind() == ast::Within::Kind::InTrait; }
+
+// Methods of an impl become methods of the implementing type. The trait's
+// own declarations stay in place (other declarations refer to them by
+// index) and produce no code.
+std::vector<Source> impl_owned(const std::vector<Source>& input) {
+    std::vector<Source> out = input;
+    for (auto& src : out) {
+        ast::Program& p = src.prog;
+        for (const auto& im : p.impls)
+            for (int64_t m : im.methods)
+                if (m >= 0 && m < (int64_t)p.fns.size() && !p.fns[m].owner) p.fns[m].owner = im.target;
+    }
+    return out;
+}
+
+std::string trait_key(Lower& lw, const std::string& name) {
+    auto parts = text::split(name, ".");
+    if (parts.size() >= 2)
+        if (const std::string* mod = lw.aliases.find(parts[0])) {
+            std::vector<std::string> rest(parts.begin() + 1, parts.end());
+            return *mod + "." + text::join(rest, ".");
+        }
+    return lw.prefix + name;
+}
+
+void declare_impls(Lower& lw, const ast::Program& prog) {
+    for (const auto& t : prog.traits)
+        if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
+    static const OrderedSet builtin{"int", "float", "bool", "str"};
+    for (const auto& im : prog.impls) {
+        if (im.target.params && !im.target.params->empty()) continue;
+        std::string name;
+        if (auto k = lw.type_key(im.target.name))
+            name = *k;
+        else if (auto e = enum_key(lw, im.target.name))
+            name = *e;
+        else if (builtin.has(im.target.name))
+            name = im.target.name;
+        else
+            continue;
+        std::string tk = trait_key(lw, im.trait_name);
+        auto list = lw.trait_impls.get_or(tk, {});
+        list.push_back(name);
+        lw.trait_impls.set(tk, list);
+        lw.impl_at.set(tk + " " + name, {im.pos, lw.file});
+    }
+}
+
+std::optional<Ty> any_type_of(Lower& lw, const std::string& name) {
+    std::string t = trait_key(lw, name);
+    if (!lw.trait_impls.has(t)) return std::nullopt;
+    return Ty::Any(t);
+}
+
+Ty impl_ty(Lower& lw, const std::string& name) {
+    if (name == "int") return Ty::Int();
+    if (name == "float") return Ty::Float();
+    if (name == "bool") return Ty::Bool();
+    if (name == "str") return Ty::Str();
+    if (lw.enums.has(name)) return Ty::Enum(name);
+    return Ty::Struct(name);
+}
+
+int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos) {
+    std::string name;
+    if (tag_in(v.ty, {TyTag::Struct, TyTag::Enum}))
+        name = v.ty.n;
+    else if (tag_in(v.ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str}))
+        name = v.ty.name();
+    if (name.empty()) {
+        lw.unsupported(pos, "converting a `" + v.ty.name() + "` to `any " + t + "`");
+        return v.id;
+    }
+    const auto impls = lw.trait_impls.get_or(t, {});
+    int64_t tag = -1;
+    for (size_t k = 0; k < impls.size(); k++)
+        if (impls[k] == name) tag = (int64_t)k;
+    if (tag < 0) {
+        lw.unsupported(pos, "converting a `" + name + "` to `any " + t + "`");
+        return v.id;
+    }
+    int64_t inner = v.ty.tag == TyTag::Struct ? copy_value(lw, v) : v.id;
+    int64_t obj = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
+    store(lw, obj, 0, lw.konst(tag, Ty::Int()));
+    store(lw, obj, 1, inner);
+    return obj;
+}
+
+OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
+                       const ast::Pos& pos) {
+    const auto impls = lw.trait_impls.get_or(t, {});
+    if (impls.empty()) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`, which nothing implements");
+    const Sig* first = lw.sigs.find(impls[0] + "." + name);
+    if (!first || first->params.empty()) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`");
+    std::string key = "any." + t + "." + name;
+    if (!lw.sigs.has(key)) {
+        Sig d = *first;
+        d.params[0] = Ty::Any(t);
+        lw.sigs.set(key, d);
+        lw.dispatch_fns.set(key, {t, name});
+    }
+    return lw.call_fn(key, name, r, args, pos, pos);
+}
+
+// Loads the wrapped value as the implementer's type and calls its method.
+void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps) {
+    Ids args{load(lw, ps[0], 1, target.params[0])};
+    for (size_t k = 1; k < ps.size(); k++)
+        args.push_back(ps[k]);
+    int64_t r = lw.call(tk, args, target.ret);
+    lw.finish(return_of(target.ret.is_unit() ? -1 : r));
+}
+
+void gen_dispatch(Lower& lw) {
+    for (; lw.dispatch_next < lw.dispatch_fns.size(); lw.dispatch_next++) {
+        std::string key = lw.dispatch_fns.keys()[lw.dispatch_next];
+        auto [t, name] = *lw.dispatch_fns.find(key);
+        Sig sig = *lw.sigs.find(key);
+        Ids ps = lw.begin_fn(key, sig.ret, sig.params);
+        int64_t tag = load(lw, ps[0], 0, Ty::Int());
+        const auto impls = lw.trait_impls.get_or(t, {});
+        for (size_t k = 0; k < impls.size(); k++) {
+            std::string tk = impls[k] + "." + name;
+            const Sig* target = lw.sigs.find(tk);
+            if (!target || lw.refused.has(tk)) {
+                // A trait default the implementer relies on, or a method that
+                // failed to declare: the dispatch can't be made, so say so.
+                auto at = lw.impl_at.get_or(t + " " + impls[k], {ast::Pos{1, 1}, 0});
+                int64_t saved = lw.file;
+                lw.note_problem_files();
+                lw.file = at.second;
+                if (!lw.refused.has(tk))
+                    lw.unsupported(at.first, "the trait default `" + name + "` of `" + t + "`, used by `" + impls[k] + "`");
+                else
+                    lw.broken = true;
+                lw.note_problem_files();
+                lw.file = saved;
+                continue;
+            }
+            Sig ts = *target;
+            if (k + 1 < impls.size()) {
+                int64_t yes = lw.new_block(), no = lw.new_block();
+                lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+                lw.sealed[yes] = lw.sealed[no] = true;
+                lw.cur = yes;
+                any_tail(lw, tk, ts, ps);
+                lw.cur = no;
+            } else {
+                any_tail(lw, tk, ts, ps);
+            }
+        }
+        for (size_t b = 0; b < lw.sealed.size(); b++)
+            lw.sealed[b] = true;
+        lw.end_fn(key, {1, 1});
+    }
+    gen_texts(lw);
+}
+
+void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
+    int64_t tag = load(lw, x, 0, Ty::Int());
+    int64_t out = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
+    store(lw, out, 0, tag);
+    const auto impls = lw.trait_impls.get_or(t, {});
+    for (size_t k = 0; k < impls.size(); k++) {
+        Ty st = impl_ty(lw, impls[k]);
+        int64_t no = -1;
+        if (k + 1 < impls.size()) {
+            int64_t yes = lw.new_block();
+            no = lw.new_block();
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+            lw.sealed[yes] = lw.sealed[no] = true;
+            lw.cur = yes;
+        }
+        int64_t inner = load(lw, x, 1, st);
+        if (st.tag == TyTag::Struct) inner = copy_value(lw, Val{inner, st});
+        store(lw, out, 1, inner);
+        lw.finish(return_of(out));
+        if (no >= 0) lw.cur = no;
+    }
+    lw.finish(return_of(out));
+    for (size_t b = 0; b < lw.sealed.size(); b++)
+        lw.sealed[b] = true;
+}
+
+int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
+    int64_t b = new_builder(lw);
+    put_any_text(lw, b, t, v);
+    return built_text(lw, b);
+}
+
+// The text of the implementer the tag names.
+void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v) {
+    const auto impls = lw.trait_impls.get_or(t, {});
+    int64_t join = lw.new_block();
+    int64_t tag = load(lw, v.id, 0, Ty::Int());
+    for (size_t k = 0; k < impls.size(); k++) {
+        Ty st = impl_ty(lw, impls[k]);
+        int64_t no = -1;
+        if (k + 1 < impls.size()) {
+            int64_t yes = lw.new_block();
+            no = lw.new_block();
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
+            lw.seal(yes);
+            lw.seal(no);
+            lw.cur = yes;
+        }
+        put_plain_text(lw, b, Val{load(lw, v.id, 1, st), st});
+        lw.jump(join, {});
+        if (no >= 0) lw.cur = no;
+    }
+    if (!lw.done()) lw.jump(join, {});
+    lw.seal(join);
+    lw.cur = join;
+}
+
+// Why a value of this type has no text yet, or "" when it has one. Each
+// named type is looked into once, so types that hold themselves end.
+std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Sized:
+        case TyTag::Float:
+        case TyTag::Bool:
+        case TyTag::Str:
+        case TyTag::Char:
+        case TyTag::Atomic: return "";
+        case TyTag::Ref: return text_gap(lw, t.t(), seen);
+        case TyTag::Any:
+        case TyTag::Struct:
+        case TyTag::Enum: {
+            std::string key = t.name();
+            if (seen.has(key)) return "";
+            seen.add(key);
+            if (t.tag == TyTag::Any) {
+                for (const auto& n : lw.trait_impls.get_or(t.n, {}))
+                    if (auto g = text_gap(lw, impl_ty(lw, n), seen); !g.empty()) return g;
+                return "";
+            }
+            if (lw.sigs.has(t.n + ".to_str")) return "";
+            if (t.tag == TyTag::Struct) {
+                for (const auto& [n, ft] : lw.structs.get_or(t.n, {}))
+                    if (auto g = text_gap(lw, ft, seen); !g.empty()) return g;
+                return "";
+            }
+            for (const auto& c : lw.enums.get_or(t.n, {}))
+                for (const auto& f : c.fields)
+                    if (auto g = text_gap(lw, f.ty, seen); !g.empty()) return g;
+            return "";
+        }
+        case TyTag::Opt: return text_gap(lw, t.t(), seen);
+        case TyTag::List:
+        case TyTag::Set: return t.e().is_unknown() ? "" : text_gap(lw, t.e(), seen);
+        case TyTag::Map: {
+            if (auto g = text_gap(lw, t.k(), seen); !g.empty()) return g;
+            return text_gap(lw, t.v(), seen);
+        }
+        case TyTag::Tuple:
+            for (const Ty& x : t.ts)
+                if (auto g = text_gap(lw, x, seen); !g.empty()) return g;
+            return "";
+        default: return t.name();
+    }
+}
+
+std::string text_gap(Lower& lw, const Ty& t) {
+    OrderedSet seen;
+    return text_gap(lw, t, seen);
+}
+
+int64_t value_text(Lower& lw, const Val& v) {
+    switch (v.ty.tag) {
+        case TyTag::Str: return lw.call("rt.str_quoted", {v.id}, Ty::Str());
+        case TyTag::Char: return lw.call("rt.char_quoted", {v.id}, Ty::Str());
+        default: return is_compound_text(v.ty) ? compound_text(lw, v) : plain_text(lw, v);
+    }
+}
+
+void put_value_text(Lower& lw, int64_t b, const Val& v) {
+    switch (v.ty.tag) {
+        case TyTag::Str:
+        case TyTag::Char: return put_str(lw, b, value_text(lw, v));
+        default:
+            if (is_compound_text(v.ty)) return put_compound_text(lw, b, v);
+            return put_plain_text(lw, b, v);
+    }
+}
+
+// plain_text's text, appended: a struct, enum, `any` or `ref` value without
+// its own `to_str` writes into the builder through its text function.
+void put_plain_text(Lower& lw, int64_t b, const Val& v) {
+    switch (v.ty.tag) {
+        case TyTag::Struct:
+        case TyTag::Enum:
+            if (lw.sigs.has(v.ty.n + ".to_str") || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
+            return text_into(lw, b, v.ty.n, v);
+        case TyTag::Any: return put_any_text(lw, b, v.ty.n, v);
+        case TyTag::Ref: return ref_text_into(lw, b, v.ty, v.id);
+        default: break;
+    }
+    int64_t s = plain_text(lw, v);
+    if (s >= 0) put_str(lw, b, s);
+}
+
+// The text `print` shows for the value; -1 for a type without one.
+int64_t plain_text(Lower& lw, const Val& v) {
+    switch (v.ty.tag) {
+        case TyTag::Int: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Sized: return lw.call(v.ty.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+        case TyTag::Float: return lw.call("rt.fmt_float", {v.id}, Ty::Str());
+        case TyTag::Bool: return lw.call("rt.fmt_bool", {v.id}, Ty::Str());
+        case TyTag::Str: return v.id;
+        case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
+        case TyTag::Struct:
+        case TyTag::Enum: {
+            std::string own = v.ty.n + ".to_str";
+            if (lw.sigs.has(own)) return lw.call(own, {v.id}, Ty::Str());
+            // An error value shows the text it is raised with.
+            if (is_error_ty(lw, v.ty))
+                if (auto d = display_call(lw, v, {0, 0})) return *d;
+            return text_fn_for(lw, v.ty.n, v);
+        }
+        case TyTag::Any: return any_text(lw, v.ty.n, v);
+        case TyTag::Ref: return ref_text_call(lw, v.ty, v.id);
+        case TyTag::Atomic: {
+            // Its current value: one atomic read of the cell.
+            bool flag = v.ty.e().tag == TyTag::Bool;
+            int64_t w = rawop(lw, "atomic_load", {v.id}, flag ? Ty::Bool() : Ty::Int());
+            return lw.call(flag ? "rt.fmt_bool" : "rt.fmt_int", {w}, Ty::Str());
+        }
+        default: return -1;
+    }
+}
+
+// The text functions of a key: "text." gives the text, "textb." appends
+// it to the builder it is given; both are generated together.
+void queue_text_fns(Lower& lw, const std::string& key, const Ty& t) {
+    if (lw.sigs.has("text." + key)) return;
+    lw.sigs.set("text." + key, Sig{{t}, Ty::Str(), false});
+    lw.sigs.set("textb." + key, Sig{{builder_ty(), t}, Ty::Unit(), false});
+    lw.text_queue.push_back(key);
+}
+
+int64_t text_fn_for(Lower& lw, const std::string& key, const Val& v) {
+    queue_text_fns(lw, key, v.ty);
+    return lw.call("text." + key, {v.id}, Ty::Str());
+}
+
+void text_into(Lower& lw, int64_t b, const std::string& key, const Val& v) {
+    queue_text_fns(lw, key, v.ty);
+    call_guarded(lw, "textb." + key, {b, v.id}, Ty::Unit());
+}
+
+void gen_texts(Lower& lw) {
+    for (; lw.text_next < lw.text_queue.size(); lw.text_next++) {
+        std::string key = lw.text_queue[lw.text_next];
+        if (const Ty* rt = lw.ref_texts.find("text." + key)) {
+            gen_ref_text(lw, key, *rt);
+            continue;
+        }
+        bool is_enum = lw.enums.has(key);
+        Ty t = is_enum ? Ty::Enum(key) : Ty::Struct(key);
+        std::string name = "text." + key;
+        Ids ps = lw.begin_fn(name, Ty::Str(), {t});
+        if (std::string gap = text_gap(lw, t); !gap.empty()) {
+            // Never a call of a function that isn't there: say what is missing.
+            lw.problem({1, 1}, "not in the native subset yet: the text of a `" + gap + "` inside a `" + key + "`");
+            lw.end_fn(name, {1, 1});
+            continue;
+        }
+        gen_text_pair(lw, key, t, ps[0], [&](int64_t b, int64_t v) {
+            // The shown type name and the fields, as an error value shows.
+            put_default_text(lw, b, key, Val{v, t}, {1, 1});
+        });
+    }
+}
+
+// Ends the begun "text." function of key as a builder filled by its
+// "textb." twin, and generates the twin with fill as its body.
+void gen_text_pair(Lower& lw, const std::string& key, const Ty& t, int64_t param,
+                   const std::function<void(int64_t, int64_t)>& fill) {
+    int64_t b = new_builder(lw);
+    call_guarded(lw, "textb." + key, {b, param}, Ty::Unit());
+    lw.finish(return_of(built_text(lw, b)));
+    lw.end_fn("text." + key, {1, 1});
+    Ids ps = lw.begin_fn("textb." + key, Ty::Unit(), {builder_ty(), t});
+    fill(ps[0], ps[1]);
+    if (!lw.done()) lw.finish(return_of(-1));
+    lw.end_fn("textb." + key, {1, 1});
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,337 @@
+// Move elision: a copy of a variable's value whose source is not read again
+// on any path after the copy hands over the source value instead. Only the
+// copies of bindings from owned locals are noted (never of parameters, loop
+// or pattern variables, or captured variables, which share storage with
+// someone else), so the source was a value of its own.
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool is_move_source(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Name:
+        case K::ListLit:
+        case K::Call:
+        case K::Member:
+        case K::Index:
+        case K::MapLit: return true;
+        default: return false;
+    }
+}
+
+// A fresh copy of its first operand: the value it gives shares nothing.
+bool is_copy_call(const Inst& i) {
+    const std::string& n = i.name;
+    return i.opcode == Opcode::Call &&
+           (n.starts_with("copy.") || n.starts_with("rt.list_copy") || n.starts_with("rt.map_copy") ||
+            n.starts_with("rt.flat_copy"));
+}
+
+// A result that can't lead back into an object: a truth value, a number
+// that is no address, an immutable text.
+bool plain_result(const Ty& t) {
+    return tag_in(t, {TyTag::Bool, TyTag::Float, TyTag::F32, TyTag::Str, TyTag::Char, TyTag::U8, TyTag::Unit});
+}
+
+// Whether the instruction's result may point into storage that one of its
+// operands reaches. Program functions give back values of their own (a
+// borrowed value is copied on return); runtime entries and primitives may
+// give an element, a field or an address.
+bool may_view(const Inst& i, const Ty& result) {
+    if (plain_result(result) || is_copy_call(i)) return false;
+    switch (i.opcode) {
+        case Opcode::Len:
+        case Opcode::Cap: return false;
+        case Opcode::Call: return i.name.starts_with("rt.") || result.tag != TyTag::Int;
+        default: return true;
+    }
+}
+
+// Where each value is defined and read, gathered once per function.
+struct Flow {
+    Ids def_block, def_at;                          // def_at -1: a block parameter
+    std::vector<const Inst*> def;                   // the defining instruction
+    std::vector<std::vector<const Inst*>> users;    // instructions reading the value
+    std::vector<Ids> into;                          // parameter: the values passed to it
+    std::vector<Ids> passed_to;                     // value: the parameters it is passed to
+    std::vector<Ids> read_in;                       // blocks reading the value
+};
+
+Flow flow_of(const Func& f) {
+    size_t n = f.vals.size();
+    Flow w{Ids(n, 0), Ids(n, -1), std::vector<const Inst*>(n, nullptr), std::vector<std::vector<const Inst*>>(n),
+           std::vector<Ids>(n), std::vector<Ids>(n), std::vector<Ids>(n)};
+    auto read = [&](int64_t v, int64_t b) {
+        if (v < 0 || (size_t)v >= n) return;
+        if (w.read_in[(size_t)v].empty() || w.read_in[(size_t)v].back() != b) w.read_in[(size_t)v].push_back(b);
+    };
+    for (size_t b = 0; b < f.blocks.size(); b++) {
+        const Block& blk = f.blocks[b];
+        for (int64_t p : blk.params)
+            w.def_block[(size_t)p] = (int64_t)b;
+        for (size_t at = 0; at < blk.insts.size(); at++) {
+            const Inst& i = blk.insts[at];
+            if (i.dst >= 0) {
+                w.def_block[(size_t)i.dst] = (int64_t)b;
+                w.def_at[(size_t)i.dst] = (int64_t)at;
+                w.def[(size_t)i.dst] = &i;
+            }
+            for (int64_t v : i.operands()) {
+                if (v < 0) continue;
+                read(v, (int64_t)b);
+                w.users[(size_t)v].push_back(&i);
+            }
+        }
+        for (int64_t v : blk.term.uses())
+            read(v, (int64_t)b);
+        for (size_t t = 0; t < blk.term.targets.size() && t < blk.term.args.size(); t++) {
+            const auto& ps = f.blocks[(size_t)blk.term.targets[t]].params;
+            for (size_t k = 0; k < blk.term.args[t].size() && k < ps.size(); k++) {
+                int64_t a = blk.term.args[t][k];
+                if (a < 0) continue;
+                read(a, (int64_t)b);
+                w.into[(size_t)ps[k]].push_back(a);
+                w.passed_to[(size_t)a].push_back(ps[k]);
+            }
+        }
+    }
+    return w;
+}
+
+// The values that may be the object x is at a copy of it, or lead into
+// it: x; the values a block parameter among them may have come from; the
+// sources of plain copies and selects among them; and everything read
+// from any of these that may point into storage (fields, elements,
+// addresses), with the parameters such values are passed to.
+std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x) {
+    std::vector<bool> in(f.vals.size(), false);
+    Ids todo{x};
+    in[(size_t)x] = true;
+    auto add = [&](int64_t v) {
+        if (v >= 0 && !in[(size_t)v]) {
+            in[(size_t)v] = true;
+            todo.push_back(v);
+        }
+    };
+    while (!todo.empty()) {
+        int64_t v = todo.back();
+        todo.pop_back();
+        for (const Inst* i : w.users[(size_t)v])
+            if (i->dst >= 0 && may_view(*i, f.vals[(size_t)i->dst])) add(i->dst);
+        for (int64_t p : w.passed_to[(size_t)v])
+            add(p);
+        for (int64_t a : w.into[(size_t)v])
+            add(a);
+        if (const Inst* d = w.def[(size_t)v]; d && (d->opcode == Opcode::Copy || d->opcode == Opcode::Select))
+            for (int64_t a : d->operands())
+                if (a >= 0 && !plain_result(f.vals[(size_t)a])) add(a);
+    }
+    return in;
+}
+
+// A view written into storage: that storage is read through addresses the
+// walk can't follow (a deferred statement's saved values, a list element
+// written back), so the source must keep its own value.
+bool view_stored(const Flow& w, const std::vector<bool>& in) {
+    for (size_t v = 0; v < in.size(); v++) {
+        if (!in[v]) continue;
+        for (const Inst* i : w.users[v]) {
+            bool store = i->opcode == Opcode::Store || i->opcode == Opcode::Stx || i->opcode == Opcode::Set ||
+                         (i->opcode == Opcode::Prim && i->name.starts_with("store"));
+            if (!store) continue;
+            Ids ops = i->operands();
+            for (size_t k = 1; k < ops.size(); k++)
+                if (ops[k] == (int64_t)v) return true;
+        }
+    }
+    return false;
+}
+
+int64_t moved(const Ids& repl, int64_t x) {
+    while (x >= 0 && repl[(size_t)x] != x)
+        x = repl[(size_t)x];
+    return x;
+}
+
+// Whether y's value at instruction at of block b is read afterwards: later
+// in b, or in a block reached from b before y is defined anew. A y defined
+// after the copy in b itself is a new value at every later read.
+bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
+    int64_t def = w.def_block[(size_t)y];
+    if (def == b && w.def_at[(size_t)y] > (int64_t)at) return false;
+    const Block& blk = f.blocks[(size_t)b];
+    for (size_t k = at + 1; k < blk.insts.size(); k++)
+        for (int64_t v : blk.insts[k].operands())
+            if (v == y) return true;
+    for (int64_t v : blk.term.uses())
+        if (v == y) return true;
+    for (const auto& edge : blk.term.args)
+        for (int64_t v : edge)
+            if (v == y) return true;
+    const Ids& readers = w.read_in[(size_t)y];
+    if (readers.empty()) return false;
+    std::vector<bool> reads(f.blocks.size(), false), seen(f.blocks.size(), false);
+    for (int64_t r : readers)
+        reads[(size_t)r] = true;
+    Ids stack(blk.term.targets.rbegin(), blk.term.targets.rend());
+    while (!stack.empty()) {
+        int64_t s = stack.back();
+        stack.pop_back();
+        if (s == def || seen[(size_t)s]) continue;
+        seen[(size_t)s] = true;
+        if (reads[(size_t)s]) return true;
+        for (auto it = f.blocks[(size_t)s].term.targets.rbegin(); it != f.blocks[(size_t)s].term.targets.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return false;
+}
+
+}  // namespace
+
+Func elide_moves(const Func& f, const Ids& moves) {
+    if (moves.empty()) return f;
+    std::vector<bool> noted(f.vals.size(), false);
+    for (int64_t v : moves)
+        if (v >= 0 && v < (int64_t)noted.size()) noted[(size_t)v] = true;
+    Flow w = flow_of(f);
+    Ids repl(f.vals.size());
+    for (size_t v = 0; v < repl.size(); v++)
+        repl[v] = (int64_t)v;
+    std::vector<std::vector<bool>> gone(f.blocks.size());
+    bool any = false;
+    for (size_t b = 0; b < f.blocks.size(); b++) {
+        const auto& insts = f.blocks[b].insts;
+        gone[b].assign(insts.size(), false);
+        for (size_t at = 0; at < insts.size(); at++) {
+            const Inst& i = insts[at];
+            if (i.dst < 0 || !noted[(size_t)i.dst] || i.opcode != Opcode::Call || i.argc() < 1) continue;
+            int64_t x = i.arg(0);
+            if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
+            auto in = views_of(f, w, x);
+            if (view_stored(w, in)) continue;
+            bool seen_later = false;
+            for (size_t y = 0; y < in.size() && !seen_later; y++)
+                if (in[y]) seen_later = read_later(f, w, (int64_t)y, (int64_t)b, at);
+            if (seen_later) continue;
+            repl[(size_t)i.dst] = x;
+            gone[b][at] = true;
+            any = true;
+        }
+    }
+    if (!any) return f;
+    Func g = f;
+    for (size_t b = 0; b < g.blocks.size(); b++) {
+        std::vector<Inst> kept;
+        for (size_t at = 0; at < f.blocks[b].insts.size(); at++) {
+            if (gone[b][at]) continue;
+            Ids ops = f.blocks[b].insts[at].operands();
+            for (auto& o : ops)
+                if (o >= 0) o = moved(repl, o);
+            kept.push_back(f.blocks[b].insts[at].with_args(ops));
+        }
+        g.blocks[b].insts = std::move(kept);
+        Term& t = g.blocks[b].term;
+        if (t.cond >= 0) t.cond = moved(repl, t.cond);
+        if (t.value >= 0) t.value = moved(repl, t.value);
+        for (auto& edge : t.args)
+            for (auto& a : edge)
+                if (a >= 0) a = moved(repl, a);
+    }
+    return g;
+}
+
+// A copy of an owned local's value: it becomes a move at the end of the
+// function when the local is not read again (`elide_moves`).
+void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied) {
+    if (copied == from || src.kind() != ast::Expr::Kind::Name) return;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(src.v).name);
+    if (!key || lw.param_keys.has(*key) || lw.for_mut.has(*key) || !lw.movable.has(lw.fn_name + "|" + *key)) return;
+    lw.fn_moves[lw.fn_name].push_back(copied);
+}
+
+// A binding `name := e`: the new variable may give up its value when e is
+// fresh or a copy.
+void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v) {
+    auto key = lw.lookup(name);
+    if (key && is_move_source(e) && !is_uniq(lw, v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
+}
+
+void note_read_only(Lower& lw, const std::string& key) { lw.read_only.add(lw.fn_name + "|" + key); }
+
+// The static type of a place, none when it is not a plain path of locals,
+// fields and elements or goes through a `ref` (storage others may change).
+std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    std::optional<Ty> t;
+    switch (e.kind()) {
+        case K::Name: {
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
+            if (key) t = lw.var_ty.get_or(*key, Ty::Unknown());
+            break;
+        }
+        case K::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            auto r = path_ty(lw, *m.recv);
+            if (!r) return std::nullopt;
+            if (r->tag == TyTag::Struct) {
+                for (const auto& [n, ft] : lw.structs.get_or(r->n, {}))
+                    if (n == m.name) t = ft;
+            } else if (r->tag == TyTag::Tuple && !m.name.empty() &&
+                       m.name.find_first_not_of("0123456789") == std::string::npos && m.name.size() < 6) {
+                size_t k = (size_t)std::stoi(m.name);
+                if (k < r->ts.size()) t = r->ts[k];
+            }
+            break;
+        }
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            if (i.index->kind() == K::Range) return std::nullopt;
+            auto r = path_ty(lw, *i.recv);
+            if (!r) return std::nullopt;
+            if (r->tag == TyTag::List) t = r->e();
+            if (r->tag == TyTag::Map) t = r->v();
+            break;
+        }
+        default: return std::nullopt;
+    }
+    if (!t || t->is_unknown() || t->tag == TyTag::Ref) return std::nullopt;
+    return t;
+}
+
+bool rooted_read_only(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Name: {
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
+            return key && lw.read_only.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
+        }
+        case K::Member: return rooted_read_only(lw, *std::get<ast::Expr::Member>(e.v).recv) && path_ty(lw, e).has_value();
+        case K::Index: return rooted_read_only(lw, *std::get<ast::Expr::Index>(e.v).recv) && path_ty(lw, e).has_value();
+        default: return false;
+    }
+}
+
+// `a := p.items` where nothing can change p after its binding, nor a: the
+// name shares the storage it reads. It is borrowed, so returning it copies,
+// and the root's own copies are no longer moves.
+bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
+    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty) || !rooted_read_only(lw, s.value)) return false;
+    std::string key = lw.declare(s.name, v.ty, v.id);
+    lw.param_keys.add(key);
+    note_read_only(lw, key);
+    if (auto root = path_root(s.value))
+        if (auto rk = lw.lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
+    return true;
+}
+
+void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e) {
+    if (!is_move_source(e)) lw.movable.remove(lw.fn_name + "|" + key);
+}
+
+}  // namespace zyl::mir

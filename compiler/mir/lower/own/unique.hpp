@@ -1,0 +1,42 @@
+#pragma once
+// Unique ownership: owners, flags, drops, and copies that become moves.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// Drop functions (own/drop.cpp).
+bool is_uniq(const Lower& lw, const Ty& t);
+void drop_call(Lower& lw, int64_t v, const Ty& t);
+void gen_drop(Lower& lw, const std::string& name, const Ty& t);
+bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
+bool rooted_read_only(Lower& lw, const ast::Expr& e);
+void note_read_only(Lower& lw, const std::string& key);
+void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
+void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
+void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
+void gen_drops(Lower& lw);
+const std::string* uniq_flag_of(const Lower& lw, const std::string& key);
+void uniq_flag(Lower& lw, const std::string& key);
+void uniq_declared(Lower& lw, const std::string& name, const ast::Expr* value = nullptr);
+bool uniq_borrows(Lower& lw, const ast::Expr& value);
+void uniq_return_value(Lower& lw, const ast::Expr& src);
+bool uniq_lent(Lower& lw, const std::string& fn_key, size_t i, const ast::Arg& a, const Ty& p);
+void uniq_own_param(Lower& lw, const std::string& name);
+void uniq_release(Lower& lw, const std::string& key);
+void uniq_move(Lower& lw, const ast::Expr& e);
+void uniq_take(Lower& lw, const std::string& key, const std::string& flag);
+void uniq_consume(Lower& lw, const std::string& method_key, const ast::Expr* recv);
+void uniq_type(Lower& lw, const ast::Program& prog, const std::string& name, const std::string& key);
+void uniq_reassign(Lower& lw, const std::string& key, int64_t v);
+void uniq_discard(Lower& lw, const ast::Expr& e, const OptVal& v);
+void uniq_drop_elem(Lower& lw, int64_t list, int64_t index, const Ty& et, const ast::Pos& pos);
+void uniq_drop_entry(Lower& lw, int64_t map, int64_t key, const Ty& vt);
+void unwind_own(Lower& lw, const std::string& key, int64_t v = -1);
+void unwind_disarm(Lower& lw, const std::string& key);
+std::string drop_fn(Lower& lw, const Ty& t);
+
+// The function with the noted copies turned into moves (own/move.cpp).
+Func elide_moves(const Func& f, const Ids& moves);
+
+}  // namespace zyl::mir

@@ -1,0 +1,102 @@
+// `s.char_at(i) else ...`: a string whose characters are all one byte is
+// read directly; any other string, and an index outside it, asks the runtime.
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/text/strings.hpp"
+#include "mir/lower/data/structs.hpp"
+
+namespace zyl::mir {
+
+std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Str:
+        case K::Interp: return Ty::Str();
+        case K::Name: {
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
+            if (!key) return std::nullopt;
+            return lw.var_ty.get_or(*key, Ty::Unknown());
+        }
+        case K::Call: {
+            const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
+            if (callee.kind() != K::Name) return std::nullopt;
+            const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
+            if (lw.lookup(n)) return std::nullopt;
+            const Sig* s = lw.sigs.find(resolve_fn_key(lw, n));
+            if (!s) return std::nullopt;
+            return s->ret;
+        }
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            auto key = method_key(lw, *m.recv, m.name);
+            const Sig* s = key ? lw.sigs.find(*key) : nullptr;
+            if (!s) return std::nullopt;
+            return s->ret;
+        }
+        case K::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            auto r = recv_ty(lw, *m.recv);
+            if (!r || r->tag != TyTag::Struct) return std::nullopt;
+            if (const auto* slots = lw.structs.find(r->n))
+                for (const auto& [name, t] : *slots)
+                    if (name == m.name) return t;
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+bool is_char_at(Lower& lw, const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Method) return false;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    if (m.name != "char_at" || m.args.size() != 1 || m.args[0].label) return false;
+    auto t = recv_ty(lw, *m.recv);
+    return t && t->tag == TyTag::Str;
+}
+
+OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other, const ast::Pos& pos) {
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    auto s = lw.lower_value(*m.recv, std::nullopt);
+    if (!s) return std::nullopt;
+    auto iv = lw.lower_value(m.args[0].value, Ty::Int());
+    if (!iv) return std::nullopt;
+    if (iv->ty.tag != TyTag::Int)
+        return lw.unsupported(m.name_pos, "`.char_at()` needs an `int`, found `" + iv->ty.name() + "`");
+    return char_at_else(lw, *s, iv->id, other, pos);
+}
+
+OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
+    int64_t a = lw.emit(packed(-1, Opcode::Prim, {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t n = load(lw, a, 1, Ty::Int());
+    int64_t join = lw.new_block();
+    int64_t r = lw.new_value(Ty::Char(), "");
+    lw.blocks[join].params.push_back(r);
+    int64_t b1 = lw.new_block(), b2 = lw.new_block(), fast = lw.new_block(), slow = lw.new_block();
+    int64_t found = lw.new_block(), absent = lw.new_block();
+    lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    lw.seal(b1);
+    lw.cur = b1;
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
+    lw.seal(b2);
+    lw.cur = b2;
+    int64_t len = load(lw, a, 0, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
+    lw.seal(fast);
+    lw.seal(slow);
+    lw.cur = fast;
+    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    int64_t ch = lw.emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), Ty::Char());
+    lw.jump(join, {ch});
+    lw.cur = slow;
+    Ty oc = Ty::Opt(Ty::Char());
+    int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
+    lw.branch(lw.op(Opcode::Ne, {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
+    lw.seal(found);
+    lw.seal(absent);
+    lw.cur = found;
+    lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    lw.cur = absent;
+    return else_part(lw, other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,70 @@
+// `for c in s.chars()`: a walk over the bytes that steps one byte for a
+// character below 128 and asks the runtime only for longer ones.
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/text/strings.hpp"
+
+namespace zyl::mir {
+
+bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                            bool mutable_, const ast::Pos& pos) {
+    if (mutable_ || iter.kind() != ast::Expr::Kind::Method) return false;
+    const auto& m = std::get<ast::Expr::Method>(iter.v);
+    if (m.name != "chars" || !m.args.empty()) return false;
+    return chars_walk(lw, x, *m.recv, body, pos);
+}
+
+bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
+                       const ast::Pos& pos) {
+    auto rt = recv_ty(lw, recv);
+    if (!rt || rt->tag != TyTag::Str) return false;
+    auto s = lw.lower_value(recv, std::nullopt);
+    if (!s) return true;
+    lw.push_scope();
+    int64_t len = lw.call("rt.str_byte_len", {s->id}, Ty::Int());
+    int64_t addr = lw.emit(packed(-1, Opcode::Prim, {s->id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t base = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
+    std::string key = "#i" + std::to_string(++lw.nvars);
+    lw.var_ty.set(key, Ty::Int());
+    lw.write_var(key, lw.cur, lw.konst(0, Ty::Int()));
+    int64_t head = lw.new_block();
+    lw.jump(head, {});
+    lw.cur = head;
+    int64_t i = lw.read_var(key, head);
+    int64_t in = lw.new_block(), exit = lw.new_block(), latch = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), in, {}, exit, {});
+    lw.seal(in);
+    lw.cur = in;
+    int64_t b = lw.emit(packed(-1, Opcode::Prim, {lw.op(Opcode::Add, {base, i}, Ty::Int())}, 0, 0.0, "load8", -1), Ty::Int());
+    int64_t join = lw.new_block();
+    int64_t ch = lw.new_value(Ty::Char(), "");
+    int64_t nx = lw.new_value(Ty::Int(), "");
+    lw.blocks[join].params = {ch, nx};
+    int64_t one = lw.new_block(), multi = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {b, lw.konst(128, Ty::Int())}, Ty::Bool()), one, {}, multi, {});
+    lw.seal(one);
+    lw.seal(multi);
+    lw.cur = one;
+    lw.jump(join, {lw.op(Opcode::Copy, {b}, Ty::Char()), lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.cur = multi;
+    int64_t c = lw.call("rt.str_walk_char", {s->id, i}, Ty::Char());
+    int64_t n = lw.call("rt.str_walk_next", {s->id, i}, Ty::Int());
+    lw.jump(join, {c, n});
+    lw.seal(join);
+    lw.cur = join;
+    lw.declare(x, Ty::Char(), ch);
+    lw.loops.push_back(LoopRec{latch, exit, pos});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(latch, {});
+    lw.seal(latch);
+    lw.cur = latch;
+    lw.write_var(key, latch, nx);
+    lw.jump(head, {});
+    lw.seal(head);
+    lw.seal(exit);
+    lw.cur = exit;
+    lw.pop_scope();
+    return true;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,96 @@
+#pragma once
+// Strings, characters and the text of values: methods, formats, joins, printing.
+#include "mir/lower/core/ctx.hpp"
+
+namespace zyl::mir {
+
+// Printing (text/print.cpp).
+OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+// The printing of a `print`; vals, when given, are its values already computed.
+OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos,
+                        const std::vector<Val>* vals);
+OptVal out(Lower& lw, const Val& v, const ast::Pos& pos);
+
+// Join rewrites (collections/joinkey.cpp).
+bool is_empty_text(Lower& lw, int64_t v);
+Val join_key(Lower& lw, const Val& m, const Val& k);
+bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v);
+
+// The instance of the prelude's generic `to_json` of a map or an
+// optional, made on first use; none for any other method or type.
+std::optional<std::string> json_method(Lower& lw, const Ty& t, const std::string& name);
+
+// Texts of lists, tuples, maps, sets and optionals (text/textof.cpp).
+// A text is written into a builder (the runtime's "rt.tb_" byte list) that
+// the text functions of nested values append to.
+Ty builder_ty();
+int64_t new_builder(Lower& lw);
+int64_t built_text(Lower& lw, int64_t b);
+void put_str(Lower& lw, int64_t b, int64_t s);
+void put_const(Lower& lw, int64_t b, const std::string& s);
+int64_t compound_text(Lower& lw, const Val& v);
+void put_compound_text(Lower& lw, int64_t b, const Val& v);
+int64_t put_entry_text(Lower& lw, int64_t b, const Val& m, int64_t i, const std::function<void()>& sep);
+int64_t table_word(Lower& lw, int64_t addr, const Ty& t);
+void put_text_loop(Lower& lw, int64_t b, int64_t n, const std::string& open, const std::string& close,
+                   const std::function<int64_t(int64_t, const std::function<void()>&)>& piece);
+
+// Strings and chars (text/str.cpp).
+int64_t trap_head(Lower& lw, const std::string& rule, const ast::Pos& pos);
+int64_t trap_tail(Lower& lw, const ast::Pos& pos);
+std::optional<int64_t> text_arg(Lower& lw, const Val& a, const std::string& method, const ast::Pos& pos);
+std::optional<int64_t> int_arg(Lower& lw, const Val& a, const std::string& method, const ast::Pos& pos);
+OptVal str_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos, const std::vector<Val>& args);
+OptVal lower_str_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
+                        const std::vector<Val>& args);
+OptVal refuse_str_method(Lower& lw, const std::string& name, const ast::Pos& pos);
+OptVal str_range(Lower& lw, const Val& r, const ast::Expr::Range& range, const ast::Pos& pos);
+OptVal parsed_opt(Lower& lw, int64_t n);
+OptVal str_to_int_opt(Lower& lw, const Val& r);
+OptVal str_to_int_radix(Lower& lw, const Val& r, const Val& radix, const ast::Pos& pos);
+void check_radix(Lower& lw, int64_t radix, const ast::Pos& pos);
+void radix_trap(Lower& lw, int64_t radix, const ast::Pos& pos);
+OptVal lower_char_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
+                         const std::vector<Val>& args);
+OptVal lower_char_from_code(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+// Prelude text methods of held types (core/lazytext.cpp).
+std::vector<std::string> lazy_texts(Lower& lw, const OrderedMap<std::string, std::pair<int64_t, ast::FnDecl>>& decls);
+bool program_holds(Lower& lw, const std::string& type_name);
+
+// Texts, formats and standard error (text/text.cpp).
+int64_t opt_unwrap(Lower& lw, const Val& v);
+std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos);
+std::optional<int64_t> nested_text(Lower& lw, const Val& v, const ast::Pos& pos);
+std::optional<int64_t> opt_text(Lower& lw, const Val& v, const ast::Pos& pos, bool top);
+std::optional<int64_t> shown_text(Lower& lw, const Val& v, const ast::Pos& pos);
+OptVal out_text(Lower& lw, const Val& v, const ast::Pos& pos);
+OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos);
+OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos);
+void join_loop(Lower& lw, int64_t b, const Val& l, int64_t sep, const std::function<int64_t(int64_t)>& piece);
+OptVal fmt_text(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
+OptVal lower_fmt_print(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast::Pos& pos);
+OptVal lower_eprint(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
+// Characters of strings (text/charat.cpp, text/charwalk.cpp).
+std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e);
+bool is_char_at(Lower& lw, const ast::Expr& e);
+OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
+OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos);
+bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
+                     const ast::Pos& pos);
+bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
+                const ast::Pos& pos);
+
+// Joining values shown as text (generics/join.cpp).
+OptVal join_shown(Lower& lw, const Val& list, const Ty& elem, int64_t sep);
+OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e);
+
+// Printing kinds and entries (text/print.cpp).
+int64_t deep_kind(const Ty& t);
+std::string out_entry(const Ty& t);
+// Lists, tuples, maps, sets and optionals: their text is built by compound_text
+// (text/textof.cpp).
+bool is_compound_text(const Ty& t);
+
+}  // namespace zyl::mir
