@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "build/runtime_sources.hpp"
-#include "build/target.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/target.hpp"
 #include "host/sys.hpp"
 #include "mir/lower/lower.hpp"
 #include "syntax/lex/lexer.hpp"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "can't read %s\n", src.c_str());
         return 1;
     }
-    auto rt = build::runtime(std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native", src);
+    auto rt = compile::runtime(std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native", src);
     if (!rt.ok()) {
         std::fprintf(stderr, "can't read the runtime: %s\n", rt.error().to_str().c_str());
         return 1;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s:%lld: %s\n", src.c_str(), static_cast<long long>(p.pos.line), p.message.c_str());
         return 1;
     }
-    std::string bytes = build::executable_bytes(*m, src, build::TARGET_X64_LINUX);
+    std::string bytes = compile::executable_bytes(*m, src, compile::TARGET_X64_LINUX);
     if (!fs::write_bytes(exe, bytes).ok() || !fs::set_mode(exe, 0755).ok()) {
         std::fprintf(stderr, "can't write %s\n", exe.c_str());
         return 1;

@@ -1,7 +1,7 @@
 // The rule catalogue on disk and one rule's explanation cut out of it.
 #include <algorithm>
 
-#include "build/toolchain_dirs.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "explain/explain.hpp"
 #include "host/text.hpp"
 
@@ -14,7 +14,7 @@ const std::vector<std::string>& COMMON_WORDS() {
     return w;
 }
 
-std::string root() { return build::toolchain_root().value_or("."); }
+std::string root() { return compile::toolchain_root().value_or("."); }
 
 std::string read_error_text(const fs::IoError& e) {
     return "error: can't read " + e.path + ": fs.IoKind." + fs::kind_name(e.kind);

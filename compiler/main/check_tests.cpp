@@ -5,12 +5,12 @@
 #include <set>
 
 #include "ast/lines.hpp"
-#include "build/build_cache.hpp"
-#include "build/lower_file.hpp"
-#include "build/private_dirs.hpp"
-#include "build/runtime_sources.hpp"
-#include "build/target.hpp"
-#include "build/toolchain_dirs.hpp"
+#include "compile/build_cache.hpp"
+#include "compile/lower_file.hpp"
+#include "compile/private_dirs.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/target.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
 #include "doc/doctest.hpp"
@@ -162,44 +162,44 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
 // earlier check built it, else built and stored there.
 std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std::string& given, int64_t root_index,
                                       const std::map<size_t, std::string>& texts, std::string& why) {
-    std::string target = build::host_target();
+    std::string target = compile::host_target();
     std::string root = checktests::test_file(given);
-    std::string std = build::std_dir();
+    std::string std = compile::std_dir();
     std::string program_path = text::ends_with(given, ".zyl") ? given : root;
-    build::Build b;
+    compile::Build b;
     b.file = program_path;
     b.target = target;
-    std::string key_text = build::cache_key_text(b) + "\ncheck test\n" + given;
+    std::string key_text = compile::cache_key_text(b) + "\ncheck test\n" + given;
     for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
     std::string key = hash::sha256(key_text);
-    std::string entry = path::join(build::cache_dir(), key + build::exe_suffix(target));
-    if (fs::exists(entry) && (build::cache_touch(entry) || fs::exists(entry))) return entry;
+    std::string entry = path::join(compile::cache_dir(), key + compile::exe_suffix(target));
+    if (fs::exists(entry) && (compile::cache_touch(entry) || fs::exists(entry))) return entry;
     std::string replacement;
-    build::FileTexts over;
+    compile::FileTexts over;
     for (const auto& [k, t] : texts) {
         if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
-        else over.push_back(build::FileText{build::fwd(loaded.program.files[k].path), t});
+        else over.push_back(compile::FileText{compile::fwd(loaded.program.files[k].path), t});
     }
-    auto g = build::gather_program_over(given, std, replacement, "", over);
+    auto g = compile::gather_program_over(given, std, replacement, "", over);
     if (!g) {
         why = g.error().to_str();
         return std::nullopt;
     }
-    auto rt = build::runtime_with(path::join(build::compiler_dir(), "rt/native"), b.file, "0", "0");
+    auto rt = compile::runtime_with(path::join(compile::compiler_dir(), "rt/native"), b.file, "0", "0");
     if (!rt) {
         why = "can't read the runtime: " + rt.error().to_str();
         return std::nullopt;
     }
-    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, build::build_switches());
+    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, compile::build_switches());
     if (!m) {
-        auto lines = build::refusal_lines(m.error(), g->sources);
+        auto lines = compile::refusal_lines(m.error(), g->sources);
         why = lines.empty() ? "the native build refuses it" : lines[0];
         return std::nullopt;
     }
-    build::make_cache_dir(build::cache_dir());
-    std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + build::random_hex(8) + ".tmp";
-    if (!fs::write_bytes(tmp, build::executable_bytes(*m, b.file, target)) ||
-        (!build::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
+    compile::make_cache_dir(compile::cache_dir());
+    std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + compile::random_hex(8) + ".tmp";
+    if (!fs::write_bytes(tmp, compile::executable_bytes(*m, b.file, target)) ||
+        (!compile::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
         (void)fs::remove(tmp);
         why = "can't write " + tmp;
         return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
             return std::nullopt;
         }
     }
-    build::cache_trim(build::cache_dir());
+    compile::cache_trim(compile::cache_dir());
     return entry;
 }
 
@@ -351,14 +351,14 @@ std::string first_line(const std::string& t) {
 }
 
 std::string test_runner() {
-    std::string root = build::toolchain_root().value_or("");
+    std::string root = compile::toolchain_root().value_or("");
     for (const std::string& exe : {env::program(), path::join(root, ".native/zyl")}) {
         std::string stamp = file_stamp(exe);
         if (stamp.empty()) continue;
         // The tests are built with the runtime and the standard library
         // beside the compiler: a change there can change any result.
         std::string sources =
-            build::tree_digest("rt", build::compiler_dir()) + "\n" + build::tree_digest("std", build::std_dir());
+            compile::tree_digest("rt", compile::compiler_dir()) + "\n" + compile::tree_digest("std", compile::std_dir());
         return stamp + " " + hash::sha256(sources) + " " + file_stamp(path::join(root, "tools/zyltest/zyltest.zyl"));
     }
     return "";
@@ -385,12 +385,12 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         return 0;
     }
     std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
-    checktests::Reach g = checktests::graph(prog, loaded.texts, effects, build::dir_of(root));
+    checktests::Reach g = checktests::graph(prog, loaded.texts, effects, compile::dir_of(root));
     std::vector<checktests::FnCase> cases = checktests::cases(prog, loaded.texts, effects, g, ri);
     add_doc_cases(loaded.texts[size_t(ri)], g.line_block[size_t(ri)], cases);
     if (cases.empty()) return 0;
     std::string runner = test_runner();
-    std::string dir = build::cache_dir();
+    std::string dir = compile::cache_dir();
     std::string file = path::join(dir, "tests-" + hash::sha256(env::cwd() + "|" + checktests::plain_path(root)) + ".txt");
     Texts old;
     if (auto t = fs::read_text(file))

@@ -1,11 +1,11 @@
 #include "main/cmd_build.hpp"
 
-#include "build/build_cache.hpp"
-#include "build/build_rules.hpp"
-#include "build/lower_file.hpp"
-#include "build/parallel_verdicts.hpp"
-#include "build/runtime_sources.hpp"
-#include "build/target.hpp"
+#include "compile/build_cache.hpp"
+#include "compile/build_rules.hpp"
+#include "compile/lower_file.hpp"
+#include "compile/parallel_verdicts.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/target.hpp"
 #include "host/fail.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
@@ -13,12 +13,12 @@
 
 namespace zyl::main {
 
-const std::string BUILD_USAGE = "usage: zyl build FILE [-o OUT] [--target " + build::target_names("|") +
+const std::string BUILD_USAGE = "usage: zyl build FILE [-o OUT] [--target " + compile::target_names("|") +
                                 " (experimental, unverified)] [--no-cache] [--attach] [--timeout MS] [--max-memory MB]";
 
 namespace {
 
-const char* const BOOT_TARGET = build::TARGET_X64_LINUX;
+const char* const BOOT_TARGET = compile::TARGET_X64_LINUX;
 
 [[noreturn]] void usage() {
     io::eprint(BUILD_USAGE);
@@ -28,9 +28,9 @@ const char* const BOOT_TARGET = build::TARGET_X64_LINUX;
 // The bootstrap forms end the run with the error passed out of `main`.
 mir::Module boot_lower(const std::string& file, const std::string& rt_dir, const std::string& ms,
                        const std::string& mb, const std::string& std) {
-    auto rt = build::runtime_with(rt_dir, file, ms, mb);
+    auto rt = compile::runtime_with(rt_dir, file, ms, mb);
     if (!rt) fail_main(rt.error().to_str());
-    auto m = build::lower_file(file, *rt, std);
+    auto m = compile::lower_file(file, *rt, std);
     if (!m) fail_main(m.error().to_str());
     return std::move(*m);
 }
@@ -42,8 +42,8 @@ bool positive(const std::string& s) {
     return n && *n > 0;
 }
 
-std::optional<build::Build> read_build_args(const std::vector<std::string>& args) {
-    build::Build b;
+std::optional<compile::Build> read_build_args(const std::vector<std::string>& args) {
+    compile::Build b;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool has = i + 1 < args.size();
@@ -52,9 +52,9 @@ std::optional<build::Build> read_build_args(const std::vector<std::string>& args
         } else if (a == "--target" && has) {
             b.target = args[++i];
         } else if (a == "--timeout" && has && positive(args[i + 1])) {
-            b.ms = args[++i];
+            b.ms = *num::parse_int(args[++i]);
         } else if (a == "--max-memory" && has && positive(args[i + 1])) {
-            b.mb = args[++i];
+            b.mb = *num::parse_int(args[++i]);
         } else if (a == "--unsafe" && has && args[i + 1] == "driver") {
             ++i;
         } else if (a == "--no-cache") {
@@ -74,20 +74,20 @@ std::optional<build::Build> read_build_args(const std::vector<std::string>& args
 int build_cli(const std::vector<std::string>& args) {
     auto b = read_build_args(args);
     if (!b) usage();
-    if (b->out.empty()) b->out = build::default_out(b->file);
+    if (b->out.empty()) b->out = compile::default_out(b->file);
     // The Windows runtime has no worker pool yet: loops stay on the main thread.
-    if (build::is_windows_target(b->target.empty() ? build::host_target() : b->target)) build::no_auto_parallel();
-    if (auto source = build::source_at(b->file, b->out)) {
-        io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't write the executable over `" + *source +
+    if (compile::is_windows_target(b->target.empty() ? compile::host_target() : b->target)) compile::no_auto_parallel();
+    if (auto source = compile::source_at(b->file, b->out)) {
+        io::eprint("error[" + std::string(compile::RULE_BUILD_IO) + "]: can't write the executable over `" + *source +
                    "`, a source of the program: name another output with -o OUT");
         io::exit(2);
     }
     if (b->cache) {
-        build::build_cached(*b);
+        compile::build_cached(*b);
         return 0;
     }
-    if (b->target.empty()) b->target = build::host_target();
-    build::compile_fresh(*b);
+    if (b->target.empty()) b->target = compile::host_target();
+    compile::compile_fresh(*b);
     return 0;
 }
 
@@ -97,7 +97,7 @@ int bootstrap_build(const std::vector<std::string>& all) {
     std::string std = all.size() > 6 ? all[6] : "";
     mir::Module m = boot_lower(all[1], all[2], ms, mb, std);
     std::string target = all.size() > 3 ? all[3] : BOOT_TARGET;
-    io::print(build::executable_hex(m, all[1], target));
+    io::print(compile::executable_hex(m, all[1], target));
     return 0;
 }
 
@@ -109,7 +109,7 @@ int build_many(const std::vector<std::string>& rest) {
     for (size_t i = 5; i < rest.size(); ++i) {
         io::print("== " + rest[i]);
         mir::Module m = boot_lower(rest[i], rest[0], rest[2], rest[3], rest[4]);
-        io::print(build::executable_hex(m, rest[i], rest[1]));
+        io::print(compile::executable_hex(m, rest[i], rest[1]));
     }
     return 0;
 }

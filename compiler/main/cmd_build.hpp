@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "build/compile.hpp"
+#include "compile/compile.hpp"
 
 namespace zyl::main {
 
@@ -15,7 +15,7 @@ extern const std::string BUILD_USAGE;
 // Whether a text reads as a decimal integer greater than 0.
 bool positive(const std::string& s);
 // None for a command line that gets the usage text.
-std::optional<build::Build> read_build_args(const std::vector<std::string>& args);
+std::optional<compile::Build> read_build_args(const std::vector<std::string>& args);
 // Returns 0 once the executable is written; everything else ends the process.
 int build_cli(const std::vector<std::string>& args);
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "ast/lines.hpp"
-#include "build/program_check.hpp"
-#include "build/toolchain_dirs.hpp"
+#include "compile/program_check.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "check/effects/caps.hpp"
 #include "explain/explain.hpp"
 #include "check/checker.hpp"
@@ -118,7 +118,7 @@ int check_cmd(const std::vector<std::string>& args) {
         s.denied.insert(s.denied.end(), p.caps.begin(), p.caps.end());
     }
     const std::string& path = s.paths[0];
-    const std::string std = build::std_dir();
+    const std::string std = compile::std_dir();
     if (s.fix) {
         Repaired r = repair(path, std);
         if (r.code != 0) io::exit(r.code);

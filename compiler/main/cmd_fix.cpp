@@ -10,7 +10,7 @@
 #include "fix/fix.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "build/program_check.hpp"
+#include "compile/program_check.hpp"
 #include "pkg/pkg.hpp"
 #include "main/cmd_check.hpp"
 #include "report/report.hpp"

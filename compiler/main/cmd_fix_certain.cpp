@@ -9,7 +9,7 @@
 #include <set>
 
 #include "ast/lines.hpp"
-#include "build/program_check.hpp"
+#include "compile/program_check.hpp"
 #include "check/checker.hpp"
 #include "derive/derive.hpp"
 #include "fix/fix.hpp"
@@ -238,7 +238,7 @@ Found find_diags(const std::string& path, const std::string& std_dir, const load
     if (only_ct)
         if (auto gens = derive::user_derive_texts(loaded->program, loaded->texts, path); !gens.empty())
             if (auto again = load::load_full(path, std_dir, gens, texts)) *loaded = std::move(*again);
-    f.diags = build::found_diags(*loaded, scope.deny, scope.driver);
+    f.diags = compile::found_diags(*loaded, scope.deny, scope.driver);
     f.syntax_errors = int64_t(loaded->diags.size());
     for (const auto& d : f.diags) f.errors += d.warning ? 0 : 1;
     f.loaded = std::move(*loaded);

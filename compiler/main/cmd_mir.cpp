@@ -1,7 +1,7 @@
 #include "main/cmd_mir.hpp"
 
-#include "build/lower_file.hpp"
-#include "build/runtime_sources.hpp"
+#include "compile/lower_file.hpp"
+#include "compile/runtime_sources.hpp"
 #include "host/fail.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -61,12 +61,12 @@ int mir_command(const std::vector<std::string>&, const std::vector<std::string>&
     // library beside it, as a build lowers (the parallel loops included).
     std::string std_dir;
     if (all.size() > 2) {
-        auto r = build::runtime(all[2], file);
+        auto r = compile::runtime(all[2], file);
         if (!r) fail_main(r.error().to_str());
         rt = std::move(*r);
         std_dir = all[2] + "/../../../std";
     }
-    auto lowered = build::lower_file(file, rt, std_dir);
+    auto lowered = compile::lower_file(file, rt, std_dir);
     if (!lowered) fail_main(lowered.error().to_str());
     // A module's text is large: written whole, also into a pipe that is
     // slower than the compiler.

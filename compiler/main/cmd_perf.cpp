@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "build/lower_file.hpp"
-#include "build/runtime_sources.hpp"
-#include "build/toolchain_dirs.hpp"
+#include "compile/lower_file.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "check/parallel/parallel.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
@@ -63,14 +63,14 @@ int perf_command(const std::vector<std::string>& args) {
         io::eprint("error[tool.perf.1]: start it as `zyl perf --explain FN FILE`");
         return 2;
     }
-    std::string dir = build::compiler_dir();
-    auto rt = build::runtime_with(path::join(dir, "rt/native"), file, "0", "0");
+    std::string dir = compile::compiler_dir();
+    auto rt = compile::runtime_with(path::join(dir, "rt/native"), file, "0", "0");
     if (!rt) {
         io::eprint("error[native.build.3]: can't read the runtime: " + rt.error().to_str());
         return 2;
     }
-    std::string std_dir = build::std_dir();
-    auto m = build::lower_file(file, *rt, std_dir);
+    std::string std_dir = compile::std_dir();
+    auto m = compile::lower_file(file, *rt, std_dir);
     if (!m) {
         io::eprint("error[native.build.3]: " + m.error().to_str());
         return 1;

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "build/build_cache.hpp"
-#include "build/derive_run.hpp"
-#include "build/target.hpp"
-#include "build/toolchain_dirs.hpp"
+#include "compile/build_cache.hpp"
+#include "compile/derive_run.hpp"
+#include "compile/target.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "doctor/doctor.hpp"
 #include "edit/edit.hpp"
 #include "explain/explain.hpp"
@@ -70,7 +70,7 @@ using Args = std::vector<std::string>;
 // otherwise the check command in its summary form.
 static int check_route(const Args& rest) {
     for (auto& a : rest)
-        if (a == "--errors") return api::errors_command(rest, build::std_dir());
+        if (a == "--errors") return api::errors_command(rest, compile::std_dir());
     Args programs;
     bool dump = true;
     for (auto& a : rest) {
@@ -107,9 +107,9 @@ struct Route {
 static const std::vector<Route>& ROUTES() {
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
-        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, build::std_dir()); }},
+        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, compile::std_dir()); }},
         Route{"fmt", [](const Args& rest, const Args&) { return fmt::command(rest); }},
-        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, build::std_dir()); }},
+        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, compile::std_dir()); }},
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
@@ -123,20 +123,20 @@ static const std::vector<Route>& ROUTES() {
         Route{"mir", [](const Args& rest, const Args& all) { return mir_command(rest, all); }},
         Route{"pe-mir-sample", [](const Args&, const Args&) { return pe_mir_sample_command(); }},
         Route{"pe-sample", [](const Args&, const Args&) { return pe_sample_command(); }},
-        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, build::std_dir()); }},
+        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, compile::std_dir()); }},
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         Route{"pkg", [](const Args& rest, const Args&) { return pkg::command(rest); }},
-        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, build::std_dir()); }},
-        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, build::std_dir()); }},
-        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, build::std_dir()); }},
-        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, build::std_dir()); }},
-        Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, build::std_dir()); }},
-        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, build::std_dir()); }},
+        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, compile::std_dir()); }},
+        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, compile::std_dir()); }},
+        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, compile::std_dir()); }},
+        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, compile::std_dir()); }},
+        Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, compile::std_dir()); }},
+        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, compile::std_dir()); }},
         Route{"attach", [](const Args& rest, const Args&) { return attachcli::command(rest); }},
-        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, build::std_dir()); }},
+        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, compile::std_dir()); }},
         Route{"card", [](const Args& rest, const Args&) { return api::card_topic_command(rest); }},
-        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, build::std_dir()); }},
-        Route{"review", [](const Args& rest, const Args&) { return api::review_command(rest, build::std_dir()); }},
+        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, compile::std_dir()); }},
+        Route{"review", [](const Args& rest, const Args&) { return api::review_command(rest, compile::std_dir()); }},
         Route{"run", [](const Args& rest, const Args&) { return cli_run(rest); }},
         Route{"prepare", [](const Args& rest, const Args&) { return cli_prepare_cmd(rest); }},
         Route{"build", [](const Args&, const Args& all) { return build_route(all); }},
@@ -156,7 +156,7 @@ static int budgeted(const Args& args) {
         return 2;
     }
     bool json = std::find(args.begin(), args.end(), "--json") != args.end();
-    return budget::run(t.budget, path::dir(build::compiler_dir()) + "/zyl", wrapped, json);
+    return budget::run(t.budget, path::dir(compile::compiler_dir()) + "/zyl", wrapped, json);
 }
 
 static bool set_nonempty(const char* name) {
@@ -168,7 +168,7 @@ int run_main(const std::vector<std::string>& args) {
     rebuild_when_stale(args);
     // check, api and fix show derived code, which user generators make as
     // built programs.
-    build::install_generator_runner();
+    compile::install_generator_runner();
     if (args.empty()) return help::command({});
     const std::string& word = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -179,13 +179,13 @@ int run_main(const std::vector<std::string>& args) {
         (help::is_command(word) || word == "--version"))
         standalone(args);
     if (word == "doctor") {
-        auto root = build::toolchain_root();
-        if (!root) build::compiler_dir();  // reports the missing toolchain
-        return doctor::command(rest, root.value_or("."), build::cache_dir(), build::host_target());
+        auto root = compile::toolchain_root();
+        if (!root) compile::compiler_dir();  // reports the missing toolchain
+        return doctor::command(rest, root.value_or("."), compile::cache_dir(), compile::host_target());
     }
     // The test runner is a program of the checkout, run like any other.
     if (word == "test")
-        if (auto root = build::toolchain_root()) {
+        if (auto root = compile::toolchain_root()) {
             Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
             run.insert(run.end(), rest.begin(), rest.end());
             return run_main(run);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "build/build_cache.hpp"
-#include "build/build_rules.hpp"
-#include "build/target.hpp"
-#include "build/toolchain_dirs.hpp"
+#include "compile/build_cache.hpp"
+#include "compile/build_rules.hpp"
+#include "compile/target.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "help/help.hpp"
+#include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/cmd_build.hpp"
@@ -54,7 +55,7 @@ bool refuse_unconfined(const std::string& file, const std::string& allow) {
     for (const auto& piece : text::split(allow, ","))
         if (text::trim(piece) == "unsafe") return false;
     CheckScope scope{{"hw", "unsafe"}, false};
-    Found found = find_diags(file, build::std_dir(), {}, scope);
+    Found found = find_diags(file, compile::std_dir(), {}, scope);
     if (!found.loaded) return false;
     std::vector<report::Diag> refused;
     for (const auto& d : found.diags)
@@ -71,40 +72,41 @@ bool refuse_unconfined(const std::string& file, const std::string& allow) {
 
 }  // namespace
 
-std::string cli_prepare_with(const std::string& file, const std::string& ms, const std::string& mb, bool attach) {
-    build::Build b;
+std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bool attach) {
+    compile::Build b;
     b.file = file;
-    b.target = build::host_target();
+    b.target = compile::host_target();
     b.ms = ms;
     b.mb = mb;
     b.attach = attach;
-    std::string entry = build::cache_entry(b);
+    std::string entry = compile::cache_entry(b);
     // Explanations and the instrumentation's sites file come from the
     // lowering, so a run that asks for them builds.
     bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty() ||
                    (!env::get("ZYL_INSTRUMENT").value_or("").empty() &&
                     !env::get("ZYL_INSTRUMENT_SITES").value_or("").empty());
-    if (!explain && build::cache_valid(entry, b.target)) {
-        (void)build::cache_touch(entry);
-        build::show_cached_warnings(entry);
+    if (!explain && compile::cache_valid(entry, b.target)) {
+        (void)compile::cache_touch(entry);
+        compile::show_cached_warnings(entry);
         return entry;
     }
-    build::make_cache_dir(build::cache_dir());
-    entry = build::cache_store(b, entry);
-    build::cache_trim(build::cache_dir());
+    compile::make_cache_dir(compile::cache_dir());
+    entry = compile::cache_store(b, entry);
+    compile::cache_trim(compile::cache_dir());
     return entry;
 }
 
 int cli_prepare_cmd(const std::vector<std::string>& args) {
-    std::string file, ms = "0", mb = "0";
+    std::string file;
+    int64_t ms = 0, mb = 0;
     bool attach = ATTACH_DEFAULT;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool has = i + 1 < args.size();
         if (a == "--timeout" && has && positive(args[i + 1])) {
-            ms = args[++i];
+            ms = *num::parse_int(args[++i]);
         } else if (a == "--max-memory" && has && positive(args[i + 1])) {
-            mb = args[++i];
+            mb = *num::parse_int(args[++i]);
         } else if (a == "--no-attach") {
             attach = false;
         } else if (file.empty() && !a.starts_with("-")) {
@@ -132,9 +134,9 @@ RunLine read_run_args(const std::vector<std::string>& args) {
         if (a == "--no-attach") {
             r.attach = false;
         } else if (a == "--timeout" && has && positive(args[i + 1])) {
-            r.ms = args[++i];
+            r.ms = *num::parse_int(args[++i]);
         } else if (a == "--max-memory" && has && positive(args[i + 1])) {
-            r.mb = args[++i];
+            r.mb = *num::parse_int(args[++i]);
         } else if (a == "--allow" && has) {
             std::string more = args[++i];
             r.allow = r.allow.empty() ? more : r.allow + "," + more;
@@ -172,18 +174,18 @@ void run_when_cached(const std::vector<std::string>& args) {
     RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!r.error.empty() || r.allow_given) return;
     rebuild_when_stale(args);
-    build::Build b;
+    compile::Build b;
     b.file = r.file;
-    b.target = build::host_target();
+    b.target = compile::host_target();
     b.ms = r.ms;
     b.mb = r.mb;
     b.attach = r.attach;
-    std::string entry = build::cache_entry(b);
-    if (!build::cache_valid(entry, b.target)) return;
-    (void)build::cache_touch(entry);
-    build::show_cached_warnings(entry);
+    std::string entry = compile::cache_entry(b);
+    if (!compile::cache_valid(entry, b.target)) return;
+    (void)compile::cache_touch(entry);
+    compile::show_cached_warnings(entry);
     proc::ProcError e = proc::exec(entry, r.args, {});
-    io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't start " + entry + ": " + e.to_str());
+    io::eprint("error[" + std::string(compile::RULE_BUILD_IO) + "]: can't start " + entry + ": " + e.to_str());
     io::exit(2);
 }
 
@@ -201,7 +203,7 @@ int cli_run(const std::vector<std::string>& args) {
     // The program takes this process's place: its output reaches the
     // terminal as it is written, signals reach it, and its status is ours.
     proc::ProcError e = proc::exec(exe, r.args, env);
-    io::eprint("error[" + std::string(build::RULE_BUILD_IO) + "]: can't start " + exe + ": " + e.to_str());
+    io::eprint("error[" + std::string(compile::RULE_BUILD_IO) + "]: can't start " + exe + ": " + e.to_str());
     return 2;
 }
 

@@ -10,14 +10,14 @@ namespace zyl::main {
 extern const char* const PREPARE_USAGE;
 
 // The cache entry of the program for the host's target.
-std::string cli_prepare_with(const std::string& file, const std::string& ms, const std::string& mb, bool attach);
+std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bool attach);
 int cli_prepare_cmd(const std::vector<std::string>& args);
 // The `run` command line: options, the program, and the arguments after it,
 // which go to the program unchanged.
 struct RunLine {
     std::string file;
-    std::string ms = "0";
-    std::string mb = "0";
+    int64_t ms = 0;  // milliseconds, 0 for no limit
+    int64_t mb = 0;  // megabytes, 0 for no limit
     bool attach = false;
     std::string allow;  // for ZYL_ALLOW, when given
     bool allow_given = false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "build/runtime_sources.hpp"
-#include "build/toolchain_dirs.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "check/checker.hpp"
 #include "checktests/checktests.hpp"
 #include "doc/doctest.hpp"
@@ -245,7 +245,7 @@ std::pair<int64_t, int64_t> local_pos(const Kit& k, ast::Pos p) {
 }
 
 std::optional<Kit> open_kit(const std::string& given) {
-    auto loaded = load_checked(given, build::std_dir(), false);
+    auto loaded = load_checked(given, compile::std_dir(), false);
     if (!loaded) return std::nullopt;
     Kit k{std::move(*loaded), given, checktests::test_file(given), -1, {}, {}};
     if (k.root.empty()) return k;
@@ -253,7 +253,7 @@ std::optional<Kit> open_kit(const std::string& given) {
     k.ri = checktests::root_index(prog, k.loaded.texts, k.root);
     if (k.ri < 0) return k;
     std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
-    checktests::Reach g = checktests::graph(prog, k.loaded.texts, effects, build::dir_of(k.root));
+    checktests::Reach g = checktests::graph(prog, k.loaded.texts, effects, compile::dir_of(k.root));
     k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
     const std::string& text = k.loaded.texts[size_t(k.ri)];
     if (text::contains(text, "```zyl")) {
@@ -357,7 +357,7 @@ std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const
     doc::Augmented a = doc::augment(k.loaded.texts[size_t(k.ri)], {ex});
     load::TextMap texts;
     texts.set(root_path, a.text);
-    Found f = find_diags(k.given, build::std_dir(), texts, {});
+    Found f = find_diags(k.given, compile::std_dir(), texts, {});
     if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
     const auto& files = f.loaded->program.files;
     for (const auto& d : f.diags) {

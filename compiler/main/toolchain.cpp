@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "build/toolchain_dirs.hpp"
+#include "compile/toolchain_dirs.hpp"
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -17,7 +17,7 @@ std::string standalone_help(const std::string& word) {
         "zyl CMD: this file is the compiler alone, with no toolchain beside it. `zyl CMD` needs the launcher `zyl` "
         "(`zyl.ps1` on Windows) at the root of an ZYL checkout or release, which holds the standard library and the "
         "tools: get one with `git clone " +
-        std::string(build::REPO_URL) + "` and run `./zyl CMD ...` from it.";
+        std::string(compile::REPO_URL) + "` and run `./zyl CMD ...` from it.";
     return text::replace_all(t, "CMD", word);
 }
 
@@ -30,7 +30,7 @@ std::string chop(const std::string& s) {
 static const char* const CHECKOUT_MARKER = "compiler/main/entry.cpp";
 
 std::string checkout_root() {
-    std::string prog = build::fwd(env::program());
+    std::string prog = compile::fwd(env::program());
     std::string d = path::dir(prog);
     if (path::base(d) != ".native") return "";
     std::string root = path::dir(d);

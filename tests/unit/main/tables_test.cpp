@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "build/parse_source.hpp"
+#include "compile/parse_source.hpp"
 #include "check/core/tables_driver.hpp"
 #include "mir/lower/core/tables.hpp"
 
@@ -27,5 +27,5 @@ TEST(Tables, DriverTablesKeepTheirOrder) {
     EXPECT_EQ(std_zyl.size(), 32u);
     EXPECT_GE(index_of(std_zyl, "std.regex"), 0);
     EXPECT_GE(index_of(std_zyl, "std.ui"), 0);
-    EXPECT_EQ(build::PRELUDE_GENERIC_FNS(), (std::vector<std::string>{"load_json", "print_json"}));
+    EXPECT_EQ(compile::PRELUDE_GENERIC_FNS(), (std::vector<std::string>{"load_json", "print_json"}));
 }

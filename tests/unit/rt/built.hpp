@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "build/runtime_sources.hpp"
-#include "build/target.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/target.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/lower.hpp"
@@ -25,10 +25,10 @@ inline const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/na
 
 class Built {
 public:
-    explicit Built(const std::string& program, const std::string& target = build::TARGET_X64_LINUX) {
+    explicit Built(const std::string& program, const std::string& target = compile::TARGET_X64_LINUX) {
         char tmpl[] = "/tmp/zyl-rtbuilt-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
-        exe_ = dir_ + (build::is_windows_target(target) ? "/main.exe" : "/main");
+        exe_ = dir_ + (compile::is_windows_target(target) ? "/main.exe" : "/main");
         why_ = build(program, target);
     }
     ~Built() { std::filesystem::remove_all(dir_); }
@@ -53,7 +53,7 @@ private:
     std::string build(const std::string& program, const std::string& target) const {
         std::string src = dir_ + "/main.zyl";
         if (!fs::write_text(src, program).ok()) return "can't write " + src;
-        auto rt = build::runtime(RT_DIR, src);
+        auto rt = compile::runtime(RT_DIR, src);
         if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
         ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
         auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);
@@ -61,7 +61,7 @@ private:
             const auto& p = m.error().items.front();
             return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
         }
-        std::string bytes = build::executable_bytes(*m, src, target);
+        std::string bytes = compile::executable_bytes(*m, src, target);
         if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
         return "";
     }

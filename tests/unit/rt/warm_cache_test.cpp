@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "build/build_cache.hpp"
-#include "build/key_memo.hpp"
-#include "build/target.hpp"
+#include "compile/build_cache.hpp"
+#include "compile/key_memo.hpp"
+#include "compile/target.hpp"
 #include "host/sys.hpp"
 
 using namespace zyl;
@@ -49,11 +49,11 @@ TEST(WarmCache, BuildsTheBytesACold) {
     ASSERT_TRUE(fs::write_text(hello, "fn main()\n    print(\"hello\")\n").ok());
     ASSERT_TRUE(fs::write_text(other, "fn main()\n    print(40 + 2)\n").ok());
     auto build_to = [&](const std::string& file, const std::string& out) {
-        build::Build b;
+        compile::Build b;
         b.file = file;
         b.out = out;
-        b.target = build::TARGET_X64_LINUX;
-        build::build_cached(b);
+        b.target = compile::TARGET_X64_LINUX;
+        compile::build_cached(b);
         return bytes_of(out);
     };
     std::string cold;
@@ -62,13 +62,13 @@ TEST(WarmCache, BuildsTheBytesACold) {
         cold = build_to(hello, dir + "/cold.out");
     }
     ASSERT_EQ(cold.substr(0, 4), "\x7f" "ELF");
-    build::set_memo_settle_ms(0);
+    compile::set_memo_settle_ms(0);
     {
         Env cache("ZYL_CACHE_DIR", dir + "/warm-cache");
         (void)build_to(other, dir + "/other");
         EXPECT_EQ(build_to(hello, dir + "/built"), cold);
         EXPECT_EQ(build_to(hello, dir + "/found"), cold);
     }
-    build::set_memo_settle_ms(2000);
+    compile::set_memo_settle_ms(2000);
     std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,469 @@
+#include "compile/build_cache.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "compile/build_rules.hpp"
+#include "compile/key_memo.hpp"
+#include "compile/parallel_verdicts.hpp"
+#include "compile/private_dirs.hpp"
+#include "compile/program_check.hpp"
+#include "compile/runtime_sources.hpp"
+#include "compile/target.hpp"
+#include "compile/toolchain_dirs.hpp"
+#include "cheader/search.hpp"
+#include "host/stamps.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+
+namespace zyl::compile {
+
+namespace {
+
+const char* const KEY_VERSION = "zyl-native-cache-5";
+// The first line of an entry's list of the files its build read.
+const char* const FILES_HEAD = "zyl-cache-entry 1";
+// The include walk keys at most this many headers.
+constexpr size_t HEADER_LIMIT = 512;
+// 10^14 minus a modification time in milliseconds has 14 digits for every
+// time of this era, so the text order of the lines is the age order.
+constexpr int64_t TRIM_BASE = 100000000000000;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string& exe_override() {
+    static std::string p;
+    return p;
+}
+
+// The readable ".zyl" files under a directory with their texts, by path.
+// `seen`, when given, gets the folders walked and every ".zyl" path, read or not.
+Files zyl_files(const std::string& dir, MemoInputs* seen = nullptr) {
+    Files out;
+    auto paths = fs::walk(dir, seen ? &seen->dirs : nullptr);
+    if (!paths) return out;
+    for (const std::string& p : *paths) {
+        if (!text::ends_with(p, ".zyl")) continue;
+        if (seen) seen->files.push_back(p);
+        auto t = fs::read_text(p);
+        if (t) out.emplace_back(p, std::move(*t));
+    }
+    return out;
+}
+
+// The ".zyl" files directly in a directory, links followed, by name.
+void dir_sources(const std::string& dir, Files& out) {
+    auto paths = source_paths(dir);
+    if (!paths) return;
+    for (const std::string& p : *paths)
+        if (auto t = fs::read_text(p)) out.emplace_back(p, std::move(*t));
+}
+
+// The files of the program as the loader finds them: the file (or the
+// ".zyl" files of the folder) and the folders of the modules its `use`
+// lines name, through links, never the rest of the folder.
+Files program_files(const std::string& file) {
+    Files out;
+    std::string root = text::ends_with(file, ".zyl") ? dir_of(file) : file;
+    if (text::ends_with(file, ".zyl")) {
+        if (auto t = fs::read_text(file)) out.emplace_back(file, std::move(*t));
+    } else {
+        dir_sources(file, out);
+    }
+    std::set<std::string> seen;
+    for (size_t q = 0; q < out.size(); ++q) {
+        const std::string entry = out[q].second;
+        for (const std::string& line : text::split(entry, "\n")) {
+            std::string l = text::trim(line);
+            auto name = use_line_module(l);
+            if (!name || text::starts_with(*name, "std.") || text::starts_with(text::trim(l.substr(4)), "c \"")) continue;
+            if (!seen.insert(*name).second) continue;
+            dir_sources(path::join(root, text::replace_all(*name, ".", "/")), out);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string digest_lines(const std::string& label, const Files& files) {
+    std::vector<std::string> lines;
+    for (const auto& [p, t] : files) lines.push_back(label + " " + p + " " + hash::sha256(t));
+    return text::join(lines, "\n");
+}
+
+std::string text_or_empty(const std::string& p) {
+    auto t = fs::read_text(p);
+    return t ? *t : std::string();
+}
+
+// The quoted names after `use c ` or `#include ` at the start of lines.
+std::vector<std::string> quoted_after(const std::string& text, const std::string& head) {
+    std::vector<std::string> out;
+    for (const std::string& line : text::split(text, "\n")) {
+        std::string l = text::trim_start(line);
+        if (!text::starts_with(l, head)) continue;
+        std::string rest = text::trim_start(l.substr(head.size()));
+        if (rest.size() < 2 || rest[0] != '"') continue;
+        size_t end = rest.find('"', 1);
+        if (end != std::string::npos && end > 1) out.push_back(rest.substr(1, end - 1));
+    }
+    return out;
+}
+
+// `tried`, when given, gets every place looked at for a header.
+std::string header_lines(const std::vector<Files>& trees, MemoInputs* tried = nullptr) {
+    std::vector<std::pair<std::string, std::string>> queue;  // header, directory of its user
+    for (const Files& files : trees)
+        for (const auto& [p, t] : files)
+            for (const std::string& h : quoted_after(t, "use c ")) queue.emplace_back(h, dir_of(p));
+    std::set<std::string> seen;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < queue.size() && seen.size() < HEADER_LIMIT; ++i) {
+        auto [header, dir] = queue[i];
+        for (const std::string& c : cheader::header_candidates(header, dir)) {
+            if (!seen.insert(c).second) continue;
+            auto t = fs::read_bytes(c);
+            if (tried) (t ? tried->files : tried->absent).push_back(c);
+            if (!t) continue;
+            lines.push_back("cheader " + c + " " + hash::sha256(*t));
+            for (const std::string& inc : quoted_after(*t, "#include")) queue.emplace_back(inc, path::dir(c));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return text::join(lines, "\n");
+}
+
+std::string flag(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::string cache_dir() {
+    auto set = [](const char* name) { return env::get(name).value_or(""); };
+    if (!set("ZYL_CACHE_DIR").empty()) return set("ZYL_CACHE_DIR");
+    if (!set("XDG_CACHE_HOME").empty()) return path::join(set("XDG_CACHE_HOME"), "zyl/build");
+    if (!set("LOCALAPPDATA").empty()) return path::join(set("LOCALAPPDATA"), "zyl/build");
+    return path::join(env::get("HOME").value_or("."), ".cache/zyl/build");
+}
+
+bool schedule_random() { return text::starts_with(env::get("ZYL_SCHEDULE").value_or(""), "random"); }
+
+std::string tree_digest(const std::string& label, const std::string& dir) {
+    return digest_lines(label, zyl_files(dir));
+}
+
+std::string header_digest(const std::vector<std::string>& dirs) {
+    std::vector<Files> trees;
+    for (const std::string& d : dirs) trees.push_back(zyl_files(d));
+    return header_lines(trees);
+}
+
+std::string key_compiler_exe() {
+    if (!exe_override().empty()) return exe_override();
+    return "/proc/self/exe";
+}
+
+void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
+
+// The digest of the compiler executable, remembered in the cache folder:
+// hashing megabytes on every cache hit would cost more than the rest of it.
+std::string compiler_digest(const std::string& exe) {
+    std::error_code ec;
+    // The running compiler's link names its file already resolved; the
+    // general walk would look at every folder of the path.
+    std::string real = exe == "/proc/self/exe" ? std::filesystem::read_symlink(exe, ec).string()
+                                               : std::filesystem::weakly_canonical(exe, ec).string();
+    if (ec || real.empty()) real = exe;
+    std::string memo = memo_path("compiler", real);
+    if (auto seen = memo_read(memo)) return *seen;
+    // Neither the executable nor the memo is an input the build reads.
+    fs::ReadRecord* record = fs::record_reads(nullptr);
+    auto bytes = fs::read_bytes(exe);
+    fs::record_reads(record);
+    if (!bytes) return "unreadable";
+    std::string digest = hash::sha256(*bytes);
+    memo_write(memo, digest, MemoInputs{{real}, {}, {}});
+    return digest;
+}
+
+// The part of the key that only the toolchain decides: the compiler's
+// folder (the runtime's sources), the standard library, and the C headers
+// their files read. Remembered between builds while none of its files or
+// folders changes; `whole` reads and hashes them all again.
+std::string toolchain_digest(const std::string& root, const std::string& std, bool whole) {
+    std::string memo = memo_path("toolchain", root + "\n" + std);
+    if (!whole)
+        if (auto seen = memo_read(memo)) return *seen;
+    MemoInputs inputs;
+    Files backend = zyl_files(root, &inputs), stdlib = zyl_files(std, &inputs);
+    std::string lines = digest_lines("backend", backend) + "\n" + digest_lines("std", stdlib) + "\n" +
+                        header_lines({backend, stdlib}, &inputs);
+    std::string digest = hash::sha256(lines);
+    memo_write(memo, digest, inputs);
+    return digest;
+}
+
+std::optional<std::string> source_at(const std::string& file, const std::string& out) {
+    if (!fs::exists(out)) return std::nullopt;
+    if (fs::same_file(file, out)) return file;
+    for (const std::string& dir : {path::dir(file), file}) {
+        if (!fs::is_dir(dir)) continue;
+        auto paths = fs::walk(dir);
+        if (!paths) continue;
+        for (const std::string& p : *paths)
+            if (text::ends_with(p, ".zyl") && fs::same_file(p, out)) return p;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// `whole`: the toolchain's files are read and hashed again, not taken from
+// the memo.
+std::string key_text(const Build& b, bool whole) {
+    std::string root = compiler_dir();
+    std::string prog_dir = path::dir(b.file);
+    std::string std = path::join(path::dir(root), "std");
+    auto var = [](const char* name) { return env::get(name).value_or(""); };
+    std::vector<std::string> head{KEY_VERSION,       b.target,           std::to_string(b.ms), std::to_string(b.mb), flag(b.attach), b.file,
+                                  flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"), var("ZYL_INSTRUMENT_SITES"),
+                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
+    Files program = program_files(b.file);
+    std::string lock = text_or_empty(path::join(prog_dir, "zyl.lock")) + text_or_empty(path::join(b.file, "zyl.lock"));
+    // Beyond the sources: the compiler itself (its C++ is no ".zyl" file),
+    // the package manifests, and the C headers the program may read.
+    std::string manifest =
+        text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
+    std::vector<std::string> parts{text::join(head, " "),
+                                   "toolchain " + toolchain_digest(root, std, whole),
+                                   digest_lines("program", program),
+                                   "lock " + hash::sha256(lock),
+                                   "compiler " + compiler_digest(key_compiler_exe()),
+                                   "pkg " + hash::sha256(manifest),
+                                   header_lines({program})};
+    return text::join(parts, "\n");
+}
+
+}  // namespace
+
+std::string cache_key_text(const Build& b) { return key_text(b, false); }
+
+std::string cache_key(const Build& b) { return hash::sha256(cache_key_text(b)); }
+
+namespace {
+
+// The files read while an entry's key was made, kept for its build so that
+// the build reads the very bytes the key covers; `whole` when the key read
+// the toolchain's files too.
+struct Pending {
+    fs::ReadRecord record;
+    bool whole = false;
+};
+
+std::map<std::string, Pending>& pending_reads() {
+    static std::map<std::string, Pending> m;
+    return m;
+}
+
+// `first`: what an earlier key of the same build read, read again from there.
+std::string entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
+    check_cache_dir(cache_dir());
+    Pending p;
+    p.record = std::move(first);
+    p.whole = whole;
+    fs::ReadRecord* was = fs::record_reads(&p.record);
+    std::string key = hash::sha256(key_text(b, whole));
+    fs::record_reads(was);
+    std::string entry = path::join(cache_dir(), key + exe_suffix(b.target));
+    pending_reads()[entry] = std::move(p);
+    return entry;
+}
+
+std::string files_of(const std::string& entry) { return entry + ".files"; }
+
+// Whether a path lies in the toolchain, whose sources the key hashes whole.
+bool in_toolchain(const std::string& p) {
+    std::error_code ec;
+    auto canon = [&](const std::string& x) { return std::filesystem::weakly_canonical(x, ec).string() + "/"; };
+    std::string c = canon(p);
+    std::string root = canon(compiler_dir()), std = canon(path::join(path::dir(compiler_dir()), "std"));
+    return text::starts_with(c, root) || text::starts_with(c, std);
+}
+
+// The first bytes every executable of the target's writer starts with.
+std::string magic_of(const std::string& target) {
+    const Target* t = find_target(target);
+    if (!t) return "";
+    switch (t->writer) {
+        case Writer::Elf: return "\x7f" "ELF";
+        case Writer::Pe: return "MZ";
+        case Writer::Macho: return std::string("\xcf\xfa\xed\xfe", 4);
+    }
+    return "";
+}
+
+void remove_entry(const std::string& entry) {
+    (void)fs::remove(entry);
+    (void)fs::remove(files_of(entry));
+    (void)fs::remove(entry + WARNINGS_SUFFIX);
+}
+
+}  // namespace
+
+std::optional<std::string> cache_dir_problem(const std::string& dir) {
+    auto md = fs::metadata(dir);
+    if (!md) return std::nullopt;  // made private when first needed
+    if (!md->is_dir) return "the build cache `" + dir + "` is not a folder";
+    if (md->owner != fs::user_id())
+        return "the build cache folder `" + dir + "` belongs to another user; set ZYL_CACHE_DIR to a folder of yours";
+    if ((md->mode & 022) != 0)
+        return "the build cache folder `" + dir +
+               "` can be written by other users; make it private (chmod 700) or set ZYL_CACHE_DIR to another folder";
+    return std::nullopt;
+}
+
+void check_cache_dir(const std::string& dir) {
+    if (auto why = cache_dir_problem(dir)) {
+        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: " + *why);
+        io::exit(2);
+    }
+}
+
+std::string cache_entry(const Build& b) { return entry_of(b, false); }
+
+bool cache_valid(const std::string& entry, const std::string& target) {
+    check_cache_dir(cache_dir());
+    // As private_file, with the size kept.
+    auto exe = fs::link_metadata(entry);
+    if (!exe || !exe->is_file || exe->owner != fs::user_id() || (exe->mode & 022) != 0 || exe->size == 0 ||
+        !private_file(files_of(entry)))
+        return false;
+    // Not recorded: the entry's list and the executable are not inputs.
+    fs::ReadRecord* record = fs::record_reads(nullptr);
+    auto list = fs::read_text(files_of(entry));
+    std::string magic = magic_of(target);
+    // The size the list names and the first bytes tell a whole executable;
+    // the rest is never read, since a hit would pay for megabytes.
+    auto head = fs::read_head(entry, magic.size());
+    fs::record_reads(record);
+    if (!list || !head) return false;
+    auto lines = text::split(*list, "\n");
+    if (lines.size() < 2 || lines[0] != FILES_HEAD || lines[1] != "exe " + std::to_string(exe->size) || *head != magic)
+        return false;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        // "file SHA PATH": the bytes the build read must be there still.
+        if (!text::starts_with(lines[i], "file ") || lines[i].size() < 71) return false;
+        auto now = fs::read_bytes(lines[i].substr(70));
+        if (!now || hash::sha256(*now) != lines[i].substr(5, 64)) return false;
+    }
+    return true;
+}
+
+void make_cache_dir(const std::string& dir) {
+    if (!make_private_dirs(dir)) io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't make " + dir);
+    check_cache_dir(dir);
+}
+
+void build_cached(Build b) {
+    if (b.target.empty()) b.target = host_target();
+    if (b.out.empty()) b.out = default_out(b.file);
+    std::string entry = cache_entry(b);
+    if (cache_valid(entry, b.target) && cache_copy_out(entry, b.out, b.target)) {
+        (void)cache_touch(entry);
+        show_cached_warnings(entry);
+        return;
+    }
+    make_cache_dir(cache_dir());
+    entry = cache_store(b, entry);
+    cache_trim(cache_dir());
+    if (!cache_copy_out(entry, b.out, b.target)) {
+        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out);
+        io::exit(2);
+    }
+}
+
+std::string cache_store(const Build& b, const std::string& asked) {
+    std::string entry = asked;
+    // A key taken from the toolchain's memo read none of its files: made
+    // again from them all (the program's as the first key read them), the
+    // build reads the very bytes the key hashed.
+    auto pending = pending_reads().find(entry);
+    if (pending == pending_reads().end() || !pending->second.whole) {
+        fs::ReadRecord first;
+        if (pending != pending_reads().end()) {
+            first = std::move(pending->second.record);
+            pending_reads().erase(pending);
+        }
+        entry = entry_of(b, true, std::move(first));
+    }
+    std::string random = random_hex(8);
+    std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
+    Build fresh = b;
+    fresh.out = tmp;
+    // The build reads what the key read, byte for byte; what it reads
+    // besides is listed with the entry, so a change there is seen too.
+    fs::ReadRecord record = std::move(pending_reads()[entry].record);
+    pending_reads().erase(entry);
+    fs::ReadRecord* was = fs::record_reads(&record);
+    std::string warned = compile_fresh(fresh);
+    fs::record_reads(was);
+    // A later hit shows the warnings as this build did.
+    std::string note = entry + WARNINGS_SUFFIX;
+    if (warned.empty()) {
+        (void)fs::remove(note);
+    } else if (!fs::write_text(tmp + WARNINGS_SUFFIX, warned) || !fs::rename(tmp + WARNINGS_SUFFIX, note)) {
+        (void)fs::remove(tmp + WARNINGS_SUFFIX);
+    }
+    std::string list = std::string(FILES_HEAD) + "\n";
+    auto built = fs::read_bytes(tmp);
+    list += "exe " + std::to_string(built ? built->size() : 0) + "\n";
+    for (const auto& [p, bytes] : record.files)
+        if (!in_toolchain(p)) list += "file " + hash::sha256(bytes) + " " + p + "\n";
+    std::string list_tmp = tmp + ".files";
+    bool listed = fs::write_text(list_tmp, list).ok() && fs::set_mode(list_tmp, 0600).ok() &&
+                  fs::set_mode(tmp, 0700).ok() && fs::rename(list_tmp, files_of(entry)).ok();
+    if (listed && fs::rename(tmp, entry)) return entry;
+    (void)fs::remove(list_tmp);
+    // Another build stored the same key, or the entry runs and cannot be
+    // replaced: the entry there serves when it is whole.
+    if (fs::exists(entry) && cache_valid(entry, b.target)) {
+        (void)fs::remove(tmp);
+        return entry;
+    }
+    (void)fs::remove(tmp);
+    io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't store " + entry);
+    io::exit(2);
+}
+
+bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target) {
+    auto bytes = fs::read_bytes(entry);
+    if (!bytes || !fs::write_bytes(out, *bytes)) return false;
+    return is_windows_target(target) || fs::set_mode(out, 0755).ok();
+}
+
+void show_cached_warnings(const std::string& entry) {
+    auto t = fs::read_text(entry + WARNINGS_SUFFIX);
+    if (t && !t->empty()) io::eprint(*t);
+}
+
+bool cache_touch(const std::string& entry) { return fs::set_modified(entry, time::now_ms()).ok(); }
+
+void cache_trim(const std::string& dir) {
+    auto names = fs::list_dir(dir);
+    if (!names) return;
+    std::vector<std::string> lines;
+    for (const std::string& n : *names) {
+        if (n.size() != 64 && !(n.size() == 68 && text::ends_with(n, ".exe"))) continue;
+        auto md = fs::metadata(path::join(dir, n));
+        if (!md) continue;
+        lines.push_back(std::to_string(TRIM_BASE - md->modified_ms) + " " + n);
+    }
+    std::sort(lines.begin(), lines.end());
+    for (size_t i = CACHE_KEEP; i < lines.size(); ++i) remove_entry(path::join(dir, lines[i].substr(lines[i].find(' ') + 1)));
+}
+
+}  // namespace zyl::compile

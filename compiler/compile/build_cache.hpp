@@ -1,0 +1,69 @@
+#pragma once
+// The native build cache: finished executables in one directory, named by
+// the SHA-256 of everything that can change them, the 64 most recently
+// used kept.
+#include <optional>
+#include <string>
+
+#include "compile/compile.hpp"
+
+namespace zyl::compile {
+
+inline constexpr int CACHE_KEEP = 64;
+// Beside an entry: the warnings its build's check printed.
+inline constexpr const char* WARNINGS_SUFFIX = ".warnings";
+
+// ZYL_CACHE_DIR, else XDG_CACHE_HOME, LOCALAPPDATA or HOME below them;
+// nothing is created.
+std::string cache_dir();
+// True when ZYL_SCHEDULE starts with "random".
+bool schedule_random();
+// "LABEL PATH SHA" for each readable ".zyl" file under the directory, by
+// path; empty when the directory cannot be walked.
+std::string tree_digest(const std::string& label, const std::string& dir);
+// "cheader PATH SHA" for each C header that the ".zyl" files under the
+// directories may read: those named by `use c "..."` lines, at every place
+// the header lookup may find them, and the headers they include by a quoted
+// name.
+std::string header_digest(const std::vector<std::string>& dirs);
+
+// The compiler executable whose bytes the key covers: the running one,
+// unless a test points the key at a file of its own.
+std::string key_compiler_exe();
+void set_key_compiler_exe(const std::string& path);
+
+// The source of the program that `out` names (the program's file, or a
+// ".zyl" file under the program's directory, which the key covers), or none.
+std::optional<std::string> source_at(const std::string& file, const std::string& out);
+
+// What the key hashes, for a build whose target is filled in.
+std::string cache_key_text(const Build& b);
+std::string cache_key(const Build& b);
+// The entry of a build in the cache directory. The files read for its key
+// are kept, and the build that stores the entry reads those same bytes. The
+// toolchain's part of the key comes from its memo while that holds.
+std::string cache_entry(const Build& b);
+// Whether the entry may run: a whole executable of the target that this
+// user made, privately, with every file its build read unchanged since.
+bool cache_valid(const std::string& entry, const std::string& target);
+// Why the cache folder can't be trusted (another user's, or writable by
+// others), or none; check_cache_dir reports it and ends with status 2.
+std::optional<std::string> cache_dir_problem(const std::string& dir);
+void check_cache_dir(const std::string& dir);
+
+// The `build` road through the cache; leaves the executable at b.out or
+// ends the process.
+void build_cached(Build b);
+// Builds into the entry and returns it: the entry of a key made again from
+// every file when the asked one was taken from a memo (normally the same).
+std::string cache_store(const Build& b, const std::string& entry);
+bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
+bool cache_touch(const std::string& entry);
+// Prints the warnings stored beside a cache entry, when there are any.
+void show_cached_warnings(const std::string& entry);
+void cache_trim(const std::string& dir);
+// The cache directory, made with mode 0700 when missing; a failure is
+// reported and the build goes on.
+void make_cache_dir(const std::string& dir);
+
+}  // namespace zyl::compile

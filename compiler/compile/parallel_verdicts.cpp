@@ -1,0 +1,57 @@
+#include "compile/parallel_verdicts.hpp"
+
+#include "check/parallel/parallel.hpp"
+#include "host/sys.hpp"
+#include "load/load.hpp"
+#include "report/report.hpp"
+
+namespace zyl::compile {
+
+namespace {
+bool forced_off = false;
+}
+
+void no_auto_parallel() { forced_off = true; }
+
+bool auto_parallel() {
+    if (forced_off) return false;
+    auto par = env::get("ZYL_PARALLEL");
+    if (par && *par == "0") return false;
+    auto det = env::get("ZYL_DETERMINISTIC");
+    return !det || det->empty();
+}
+
+bool within_verdict_limit(int64_t chars) { return chars <= VERDICT_SIZE_LIMIT; }
+
+std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
+                                        const load::Loaded* loaded) {
+    if (!within_verdict_limit(chars)) return {};
+    return loop_verdicts(path, std_dir, loaded);
+}
+
+// The keys of the split points and fork sites that the checker's
+// parallel-loop analysis finds in the loaded program.
+static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
+    if (!loaded.diags.empty()) return {};
+    const ast::Program& p = loaded.program;
+    check::ParSites sites = check::parallel_sites(p);
+    auto key = [&](ast::Pos at) {
+        auto [file, local] = report::locate(p.files, at);
+        return ast::place_text(file, local);
+    };
+    std::set<std::string> out;
+    for (ast::Pos at : sites.loops) out.insert(key(at));
+    for (const auto& [at, label] : sites.forks) out.insert(key(at) + "#" + label);
+    return out;
+}
+
+std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
+                                    const load::Loaded* loaded) {
+    if (!auto_parallel()) return {};
+    if (loaded) return analysed_sites(*loaded);
+    auto again = load::load(path, std_dir);
+    if (!again) return {};
+    return analysed_sites(*again);
+}
+
+}  // namespace zyl::compile

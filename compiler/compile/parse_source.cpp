@@ -1,0 +1,112 @@
+#include "compile/parse_source.hpp"
+
+#include <algorithm>
+
+#include "compile/prelude_text.hpp"
+#include "host/text.hpp"
+#include "load/load.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/report.hpp"
+
+namespace zyl::compile {
+
+namespace {
+
+bool uses_last(const ast::Program& prog, const std::string& name) {
+    for (const ast::Use& u : prog.uses)
+        if (!u.path.empty() && u.path.back().name == name) return true;
+    return false;
+}
+
+// `use std.NAME` at line 1, column 1, as if the text had written it.
+ast::Use implicit_use(const std::string& name) {
+    ast::Pos at{1, 1};
+    ast::Use u;
+    u.path = {ast::Ident{"std", at}, ast::Ident{name, at}};
+    u.pos = at;
+    return u;
+}
+
+}  // namespace
+
+const std::vector<std::string>& PRELUDE_GENERIC_FNS() {
+    static const std::vector<std::string> t{"load_json", "print_json"};
+    return t;
+}
+
+ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
+                        const std::set<std::string>& names) {
+    syntax::Lexed lexed = syntax::lex(text);
+    std::set<std::string> all = names;
+    for (const std::string& f : PRELUDE_GENERIC_FNS()) all.insert(f);
+    syntax::Parsed parsed = syntax::parse_tokens_with(std::move(lexed.tokens), all);
+    std::vector<syntax::Diag> diags = lexed.diags;
+    diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
+    std::string report = syntax::report_text(path, text, diags);
+    if (!report.empty()) {
+        io::eprint(report);
+        io::exit(1);
+    }
+    ast::Program prog = std::move(parsed.prog);
+    // Plain substring tests: a mention in a comment or a string counts.
+    if (text::contains(text, "regex.") && !uses_regex(prog)) prog.uses.push_back(implicit_use("regex"));
+    if (mentions_ui(text) && !uses_ui(prog) && module != "std.ui") prog.uses.push_back(implicit_use("ui"));
+    return ParsedSource{module, path, text, std::move(prog)};
+}
+
+ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text) {
+    return parse_with(module, path, text, {});
+}
+
+Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
+                                                            const std::vector<std::string>& paths,
+                                                            const FileTexts& over) {
+    // Every module names the prelude's generic types as the root does.
+    std::set<std::string> names = prelude_generics();
+    std::vector<std::string> texts;
+    for (const std::string& p : paths) {
+        auto given = std::find_if(over.begin(), over.end(), [&](const FileText& f) { return f.path == p; });
+        auto t = given != over.end() ? Result<std::string, fs::IoError>(given->text) : fs::read_text(p);
+        if (!t) return err(t.error());
+        for (const std::string& n : syntax::generic_names(syntax::lex(*t).tokens)) names.insert(n);
+        texts.push_back(std::move(*t));
+    }
+    std::vector<ParsedSource> out;
+    for (size_t i = 0; i < paths.size(); ++i) out.push_back(parse_with(module, paths[i], texts[i], names));
+    return out;
+}
+
+Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path) {
+    auto r = parse_module(module, {path});
+    if (!r) return err(r.error());
+    return std::move(r->front());
+}
+
+const std::set<std::string>& prelude_generics() {
+    static const std::set<std::string> names =
+        syntax::generic_names(syntax::lex(lazy_prelude_text(load::PRELUDE())).tokens);
+    return names;
+}
+
+bool uses_regex(const ast::Program& prog) { return uses_last(prog, "regex"); }
+bool uses_ui(const ast::Program& prog) { return uses_last(prog, "ui"); }
+
+bool mentions_ui(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t k = text.find("ui.", start);
+        if (k == std::string::npos) return false;
+        char32_t before = ' ';
+        if (k > 0) {
+            size_t j = k - 1;
+            while (j > 0 && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) --j;
+            before = text::decode(text, j);
+        }
+        bool inside = text::is_alpha(before) || text::is_ascii_digit(before) || before == '_' || before == '.';
+        if (!inside) return true;
+        start = k + 3;
+    }
+    return false;
+}
+
+}  // namespace zyl::compile

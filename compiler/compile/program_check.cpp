@@ -1,0 +1,99 @@
+#include "compile/program_check.hpp"
+
+#include "compile/derive_run.hpp"
+#include "check/checker.hpp"
+#include "derive/derive.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "report/one_pass.hpp"
+#include "report/report.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::compile {
+
+void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir) {
+    for (const auto& d : loaded.diags)
+        if (!text::starts_with(d.rule, "ct.")) return;
+    std::vector<derive::UserJob> jobs = derive::user_derive_jobs(loaded.program);
+    if (jobs.empty()) return;
+    std::vector<std::string> got = run_user_derives(loaded.program, loaded.texts, path, jobs, false);
+    load::TextMap texts;
+    for (size_t k = 0; k < jobs.size() && k < got.size(); k++) {
+        const derive::UserJob& j = jobs[k];
+        if (text::starts_with(got[k], "@@err ")) {
+            // The build stops at the first failed generator, as a built-in
+            // derive with a problem does.
+            auto at = report::file_at_line(loaded.program.files, j.pos);
+            std::string file = at ? loaded.program.files[size_t(*at)].path : path;
+            ast::Pos pos = j.pos;
+            if (at) pos.line -= int32_t(loaded.program.files[size_t(*at)].base);
+            io::eprint(ast::place_text(file, pos) + ": error[" + rules::code(Rule::ct_derive_4) +
+                       "]: " + derive::derive_failure(j.label) + ": " + got[k].substr(6));
+            io::exit(1);
+        }
+        texts.set(j.label, got[k]);
+    }
+    if (auto again = load::load_derived(path, std_dir, texts)) loaded = std::move(*again);
+}
+
+std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
+                                      bool driver) {
+    std::vector<report::Diag> broken;
+    for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
+    std::vector<report::Diag> checks;
+    ast::Program program = loaded.program;
+    if (broken.empty() && driver) program.driver_allowed.push_back("");
+    for (const auto& d : check::analyze_denying(program, false, deny).checked.diags)
+        checks.push_back(report::from_check_diag(d));
+    if (broken.empty()) return checks;
+    std::vector<report::Diag> out = broken;
+    for (auto& d : report::one_pass(loaded.program, loaded.texts, loaded.syntax_count, checks, broken))
+        out.push_back(std::move(d));
+    return out;
+}
+
+bool build_check_on() { return env::get("ZYL_BUILD_CHECK").value_or("") != "0"; }
+
+std::string read_failure(const fs::IoError& e) {
+    if (!e.why.empty()) return e.why;
+    switch (e.kind) {
+        case fs::IoKind::NotFound: return "no such file";
+        case fs::IoKind::Permission: return "permission denied";
+        case fs::IoKind::IsDir: return "it is a directory";
+        case fs::IoKind::NotDir: return "a folder on its path is a file";
+        case fs::IoKind::InvalidUtf8: return "it isn't UTF-8 text";
+        default: return "the system refused it";
+    }
+}
+
+BuildCheck check_for_build(const std::string& file, const std::string& std_dir) {
+    if (!build_check_on()) return {};
+    auto fail = [](const std::string& text) {
+        io::eprint("error: " + text);
+        io::exit(2);
+    };
+    // The loader's own message names no reason.
+    if (!fs::is_dir(file))
+        if (auto t = fs::read_text(file); !t) fail("can't read `" + file + "`: " + read_failure(t.error()));
+    auto loaded = load::load(file, std_dir);
+    if (!loaded) fail(loaded.error().message);
+    with_user_derives(*loaded, file, std_dir);
+    std::vector<report::Diag> found = found_diags(*loaded, {}, false);
+    bool errors = false;
+    for (const auto& d : found) errors = errors || !d.warning;
+    // A program that builds is not told about its style on every run;
+    // `zyl check` lists those warnings.
+    std::vector<report::Diag> shown;
+    for (const auto& d : found)
+        if (errors || d.rule != rules::code(Rule::expr_match_3)) shown.push_back(d);
+    std::string text;
+    if (!shown.empty()) {
+        text = report::report_next(loaded->program.files, loaded->texts, shown, false);
+        if (text::ends_with(text, "\n")) text.pop_back();
+        io::eprint(text);
+    }
+    if (errors) io::exit(2);
+    return BuildCheck{std::move(*loaded), text};
+}
+
+}  // namespace zyl::compile

@@ -1,0 +1,43 @@
+#pragma once
+// The check a program passes before it is built: the checker's diagnostics
+// as `zyl check` finds and reports them. Errors stop the build; warnings
+// are shown and the build goes on.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/sys.hpp"
+#include "load/load.hpp"
+#include "report/diag.hpp"
+
+namespace zyl::compile {
+
+// The program again with what the user's derive generators write, when its
+// only load diagnostics are those of compile-time code; a failing second
+// load leaves the first.
+void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir);
+
+// The report diagnostics of a load and check: its own, then the checker's
+// that report::one_pass keeps (all of them when the load had none of its own).
+std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
+                                      bool driver);
+
+// False when ZYL_BUILD_CHECK is "0": the program is built unchecked.
+bool build_check_on();
+
+// Why a program file can't be read, in words: "no such file", ...
+std::string read_failure(const fs::IoError& e);
+
+// What the check before a build leaves: the loaded program (none when the
+// check is off) and the warnings it printed, for the cache to show again.
+struct BuildCheck {
+    std::optional<load::Loaded> loaded;
+    std::string warnings;
+};
+
+// Loads and checks the program for a build and prints what the check
+// found. Ends the process with status 2 when the program can't be read or
+// loaded, or when the check found errors.
+BuildCheck check_for_build(const std::string& file, const std::string& std_dir);
+
+}  // namespace zyl::compile

@@ -1,0 +1,222 @@
+#include "compile/runtime_sources.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "compile/parallel_verdicts.hpp"
+#include "compile/parse_source.hpp"
+#include "compile/toolchain_dirs.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::compile {
+
+namespace {
+
+const std::vector<std::string>& RUNTIME_FIRST() {
+    static const std::vector<std::string> t{"prim.zyl", "core.zyl", "math.zyl"};
+    return t;
+}
+
+// Texts that need the worker pool, in the order they are tested: a plain
+// substring search, so a comment that names one counts too.
+const std::vector<std::string>& THREAD_MARKERS() {
+    static const std::vector<std::string> t{"spawn ",       "par for",          "Atomic",     "Channel",
+                                            "Mutex",        "TaskGroup",        "task.threads", "task.set_threads",
+                                            "proc.start",   "std.app",          "tensor.",    "fs.scan"};
+    return t;
+}
+
+const char* const BAKED_TIMEOUT = "0 # BAKED_TIMEOUT_MS";
+const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
+// Where an instrumented program's exit writes what it collected, and where
+// its output buffer flushes inside a trace event.
+const char* const TRACE_FILES = "return # TRACE_FILES";
+const char* const TRACE_CAPTURE = "out_flush_fd(1) # TRACE_CAPTURE";
+// Lets the runtime's loops poll the time limit.
+const char* const LOOP_POLL_HOOK = "fn lim_loop_polls() bool\n    true\n";
+
+bool has(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
+// The text of a local module: a line end and the text of each of its files.
+std::string module_dir_text(const std::string& dir) {
+    auto names = fs::list_dir(dir);
+    if (!names) return "";
+    std::string out;
+    for (const std::string& n : source_names(*names)) {
+        auto t = fs::read_text(dir + "/" + n);
+        out += "\n" + (t ? *t : std::string());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string dir_of(const std::string& path) {
+    auto pieces = text::split(path, "/");
+    if (pieces.size() == 1) return ".";
+    pieces.pop_back();
+    return text::join(pieces, "/");
+}
+
+std::vector<std::string> source_names(const std::vector<std::string>& listing) {
+    std::vector<std::string> out;
+    for (const std::string& n : listing)
+        if (text::ends_with(n, ".zyl") && n != ".zyl") out.push_back(n);
+    text::sort_bytes(out);
+    return out;
+}
+
+Result<std::vector<std::string>, fs::IoError> source_paths(const std::string& dir) {
+    auto names = fs::list_dir(dir);
+    if (!names) return err(names.error());
+    std::vector<std::string> out;
+    for (const std::string& n : source_names(*names)) out.push_back(dir + "/" + n);
+    return out;
+}
+
+bool needs_threads(const std::string& text) {
+    for (const std::string& m : THREAD_MARKERS())
+        if (text::contains(text, m)) return true;
+    return false;
+}
+
+std::vector<std::string> runtime_files(const std::vector<std::string>& listing, bool threaded) {
+    std::vector<std::string> out = RUNTIME_FIRST();
+    std::string excluded = threaded ? "notask.zyl" : "task.zyl";
+    for (const std::string& n : source_names(listing)) {
+        if (has(out, n) || n == excluded) continue;
+        if ((n == "sched.zyl" || n == "par.zyl") && !threaded) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::string bake_limits(const std::string& text, const std::string& time_limit, const std::string& memory_limit) {
+    return text::replace_all(text::replace_all(text, BAKED_TIMEOUT, time_limit), BAKED_MEMORY, memory_limit);
+}
+
+RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
+                           const std::string& memory_limit, const load::Loaded* loaded) {
+    auto own = program_text(program);
+    if (!own) return err(own.error());
+    std::string std_dir = rt_dir + "/../../../std";
+    std::string all = imported_text(program, *own, std_dir);
+    auto listing = fs::list_dir(rt_dir);
+    if (!listing) return err(listing.error());
+    // The loop analysis loads and checks the whole program: it runs only
+    // when the text alone does not decide, and only where the runtime has a
+    // worker pool to run the loops it finds on.
+    bool pool = has(*listing, "task.zyl");
+    // Without the threaded runtime in the checkout the task-free one serves,
+    // so a program that only names a type such as `Channel` still builds.
+    bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
+                             (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all), loaded).empty()));
+    bool instrumented = !env::get("ZYL_INSTRUMENT").value_or("").empty();
+    std::vector<std::string> texts;
+    // Where each file starts in the joined text, so problems name their file.
+    std::vector<ast::SourceFile> files;
+    std::vector<std::pair<std::string, std::string>> read;
+    int64_t base = 0;
+    for (const std::string& name : runtime_files(*listing, threaded)) {
+        std::string path = rt_dir + "/" + name;
+        auto t = fs::read_text(path);
+        if (!t) return err(t.error());
+        texts.push_back(bake_limits(*t, time_limit, memory_limit));
+        if (instrumented)
+            texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
+                                             "tr_capture()");
+        read.emplace_back(path, std::move(*t));
+        files.push_back(ast::SourceFile{path, "rt", base});
+        base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;
+    }
+    if (time_limit != "0") texts.push_back(LOOP_POLL_HOOK);
+    syntax::Lexed lexed = syntax::lex(text::join(texts, "\n"));
+    bool lex_clean = lexed.diags.empty();
+    syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
+    // A problem is reported in its own file, each file checked alone: a
+    // second parse of the whole runtime only when the joined one saw one.
+    // Past the files' checks the joined parse's diagnostics say nothing new.
+    if (!lex_clean || !parsed.diags.empty())
+        for (const auto& [path, t] : read) check_runtime_file(path, t);
+    ast::Program prog = std::move(parsed.prog);
+    prog.files = std::move(files);
+    return prog;
+}
+
+RuntimeResult runtime(const std::string& rt_dir, const std::string& program) {
+    return runtime_with(rt_dir, program, "0", "0");
+}
+
+Result<std::string, fs::IoError> program_text(const std::string& path) {
+    if (text::ends_with(path, ".zyl")) return fs::read_text(path);
+    auto paths = source_paths(path);
+    if (!paths) return err(paths.error());
+    std::vector<std::string> texts;
+    for (const std::string& p : *paths) {
+        auto t = fs::read_text(p);
+        if (!t) return err(t.error());
+        texts.push_back(std::move(*t));
+    }
+    return text::join(texts, "\n");
+}
+
+std::string imported_text(const std::string& path, const std::string& text, const std::string& std_dir) {
+    std::string file = fwd(path);
+    std::string root = text::ends_with(file, ".zyl") ? dir_of(file) : file;
+    std::vector<std::string> out{text};
+    std::vector<std::string> queue{text};
+    std::set<std::string> seen;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        // Copied: the queue grows while its lines are read.
+        std::string entry = queue[q];
+        for (const std::string& line : text::split(entry, "\n")) {
+            auto used = use_line_module(line);
+            if (!used || !seen.insert(*used).second) continue;
+            const std::string& name = *used;
+            std::string found;
+            if (text::starts_with(name, "std.")) {
+                auto t = fs::read_text(std_file(std_dir, name));
+                if (t) found = *t;
+            } else {
+                found = module_dir_text(root + "/" + text::replace_all(name, ".", "/"));
+            }
+            if (found.empty()) continue;
+            out.push_back(found);
+            queue.push_back(found);
+        }
+    }
+    return text::join(out, "\n");
+}
+
+std::optional<std::string> use_line_module(const std::string& line) {
+    if (!text::starts_with(line, "use ")) return std::nullopt;
+    std::string rest = text::trim(line.substr(4));
+    std::string name = rest.substr(0, rest.find(' '));
+    // A bare "use " names no module; it would read the root again.
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::string std_file(const std::string& std_dir, const std::string& module) {
+    auto names = text::split(module, ".");
+    names.erase(names.begin());
+    if (names.size() == 1) return std_dir + "/" + names[0] + "/" + names[0] + ".zyl";
+    return std_dir + "/" + text::join(names, "/") + ".zyl";
+}
+
+void check_runtime_file(const std::string& path, const std::string& text) {
+    syntax::Lexed lexed = syntax::lex(text);
+    syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
+    std::vector<syntax::Diag> diags = lexed.diags;
+    diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
+    if (diags.empty()) return;
+    for (const syntax::Diag& d : diags)
+        io::eprint(ast::place_text(path, d.pos) + ": error[" + d.rule + "]: " + d.message);
+    io::exit(1);
+}
+
+}  // namespace zyl::compile

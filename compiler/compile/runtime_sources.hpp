@@ -1,0 +1,56 @@
+#pragma once
+// The runtime's sources for one build: the threaded or the task-free file
+// set, the build's limits baked in, each file checked for syntax errors on
+// its own, and all of them parsed together as one program.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/program.hpp"
+#include "host/result.hpp"
+#include "host/sys.hpp"
+
+namespace zyl::load {
+struct Loaded;
+}
+
+namespace zyl::compile {
+
+using RuntimeResult = Result<ast::Program, fs::IoError>;
+
+// Limits are texts, "0" meaning none: milliseconds and megabytes. `loaded`,
+// when given, is the program as the build's check loaded it, so that the
+// loop analysis does not load it again.
+RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
+                           const std::string& memory_limit, const load::Loaded* loaded = nullptr);
+RuntimeResult runtime(const std::string& rt_dir, const std::string& program);
+
+// The file names of the runtime, in the order they are joined.
+std::vector<std::string> runtime_files(const std::vector<std::string>& listing, bool threaded);
+std::string bake_limits(const std::string& text, const std::string& time_limit, const std::string& memory_limit);
+// Whether a program text asks for tasks, channels, locks or the worker pool.
+bool needs_threads(const std::string& text);
+
+// A program's own text: the file, or a directory's files joined.
+Result<std::string, fs::IoError> program_text(const std::string& path);
+// The program text and, found by their `use` lines, the texts of the
+// modules it imports, transitively; what cannot be read counts as empty.
+std::string imported_text(const std::string& path, const std::string& text, const std::string& std_dir);
+// std.regex lives in "regex/regex.zyl", std.time.date in "time/date.zyl".
+std::string std_file(const std::string& std_dir, const std::string& module);
+// The module a `use` line names ("a.b" of "use a.b as x"); none for other
+// lines and for a bare "use ".
+std::optional<std::string> use_line_module(const std::string& line);
+// Prints each syntax diagnostic of a runtime file on a line of its own and
+// ends the process with status 1 when there is any.
+void check_runtime_file(const std::string& path, const std::string& text);
+
+// All "/"-separated pieces of a path but the last, or "." for a bare name.
+std::string dir_of(const std::string& path);
+// The source file names of a directory listing, ascending: names ending in
+// ".zyl", except ".zyl" itself.
+std::vector<std::string> source_names(const std::vector<std::string>& listing);
+// The sources below a directory, each as DIR/NAME.
+Result<std::vector<std::string>, fs::IoError> source_paths(const std::string& dir);
+
+}  // namespace zyl::compile

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "compile/runtime_sources.hpp"
+#include "fixture.hpp"
+
+using namespace zyl;
+using namespace zyl::compile;
+
+namespace {
+
+// A checkout whose runtime folder holds one function per file, named after
+// the file, so the joined program shows which files came in which order.
+struct Checkout {
+    build_test::Tree tree;
+    std::string rt;
+    Checkout() {
+        for (const char* name : {"prim", "core", "math", "sched", "task", "notask", "str"})
+            tree.put(std::string("compiler/rt/native/") + name + ".zyl",
+                     std::string("fn ") + name + "_here() int\n    0 # BAKED_TIMEOUT_MS\n");
+        tree.put("compiler/rt/native/.zyl", "not a source\n");
+        tree.put("compiler/rt/native/notes.md", "not a source\n");
+        rt = tree.at("compiler/rt/native");
+    }
+};
+
+std::vector<std::string> fn_names(const ast::Program& p) {
+    std::vector<std::string> out;
+    for (const ast::FnDecl& f : p.fns) out.push_back(f.name);
+    return out;
+}
+
+}  // namespace
+
+TEST(RuntimeSources, FileOrderByRuntimeKind) {
+    const std::vector<std::string> listing{".zyl",      "str.zyl", "task.zyl", "notask.zyl", "math.zyl",
+                                           "sched.zyl", "a.md",    "core.zyl", "prim.zyl"};
+    EXPECT_EQ(runtime_files(listing, true),
+              (std::vector<std::string>{"prim.zyl", "core.zyl", "math.zyl", "sched.zyl", "str.zyl", "task.zyl"}));
+    EXPECT_EQ(runtime_files(listing, false),
+              (std::vector<std::string>{"prim.zyl", "core.zyl", "math.zyl", "notask.zyl", "str.zyl"}));
+}
+
+TEST(RuntimeSources, ThreadedWhenTheProgramOrAnImportAsksForIt) {
+    struct Case {
+        const char* program;
+        const char* helper;  // helper/h.zyl, imported by `use helper`
+        bool threaded;
+    };
+    const Case cases[] = {
+        {"fn main()\n    print(1)\n", "", false},
+        {"fn main()\n    spawn work()\n", "", true},
+        {"fn main()\n    ui.run()\n", "", true},
+        {"fn main()\n    c := proc.start(\"ls\", [])?\n", "", true},
+        {"fn main()\n    s := fs.scan(\".\", true)?\n", "", true},
+        {"# a Mutex would do\nfn main()\n    print(1)\n", "", true},
+        {"fn main()\n    print(\"spawned\")\n", "", false},
+        {"use helper\nfn main()\n    helper.go()\n", "pub fn go()\n    m := Mutex[int](0)\n", true},
+        {"  use helper\nfn main()\n    print(1)\n", "pub fn go()\n    m := Mutex[int](0)\n", false},
+    };
+    for (const Case& c : cases) {
+        Checkout co;
+        std::string prog = co.tree.put("app/main.zyl", c.program);
+        co.tree.put("app/helper/h.zyl", c.helper);
+        auto rt = runtime(co.rt, prog);
+        ASSERT_TRUE(rt.ok()) << rt.error().to_str();
+        std::vector<std::string> want{"prim_here", "core_here", "math_here"};
+        if (c.threaded) {
+            want.insert(want.end(), {"sched_here", "str_here", "task_here"});
+        } else {
+            want.insert(want.end(), {"notask_here", "str_here"});
+        }
+        EXPECT_EQ(fn_names(*rt), want) << c.program;
+    }
+}
+
+TEST(RuntimeSources, TimeLimitAddsTheLoopPollHook) {
+    Checkout co;
+    std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
+    auto timed = runtime_with(co.rt, prog, "5000", "64");
+    ASSERT_TRUE(timed.ok());
+    EXPECT_EQ(fn_names(*timed).back(), "lim_loop_polls");
+    auto plain = runtime_with(co.rt, prog, "0", "64");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(fn_names(*plain).back(), "str_here");
+}
+
+TEST(RuntimeSources, BakedLimits) {
+    EXPECT_EQ(bake_limits("t := 0 # BAKED_TIMEOUT_MS\nm := 0 # BAKED_MEMORY_MB\nu := 0 # BAKED_TIMEOUT_MS", "5000",
+                          "64"),
+              "t := 5000\nm := 64\nu := 5000");
+    EXPECT_EQ(bake_limits("t := 0 # BAKED_TIMEOUT_MS\nn := 0 # other", "0", "0"), "t := 0\nn := 0 # other");
+}
+
+TEST(RuntimeSources, ReadFailuresArePassedOn) {
+    Checkout co;
+    std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
+    auto no_program = runtime(co.rt, co.tree.at("none.zyl"));
+    ASSERT_FALSE(no_program.ok());
+    EXPECT_EQ(no_program.error().path, co.tree.at("none.zyl"));
+    auto no_dir = runtime(co.tree.at("nowhere"), prog);
+    ASSERT_FALSE(no_dir.ok());
+    EXPECT_EQ(no_dir.error().kind, fs::IoKind::NotFound);
+    // The first three files are always read, listed or not.
+    std::filesystem::remove(co.tree.at("compiler/rt/native/math.zyl"));
+    auto no_math = runtime(co.rt, prog);
+    ASSERT_FALSE(no_math.ok());
+    EXPECT_EQ(no_math.error().path, co.rt + "/math.zyl");
+}
+
+TEST(RuntimeSources, ImportedTextFollowsUseLinesOnce) {
+    build_test::Tree t;
+    std::string prog = "use geo\nuse std.regex\nuse std.time.date\n  use skipped\nuse missing\nuse geo\n";
+    std::string main = t.put("app/main.zyl", prog);
+    t.put("app/geo/b.zyl", "B\nuse geo.inner\n");
+    t.put("app/geo/a.zyl", "A\nuse geo\n");
+    t.put("app/geo/.zyl", "never\n");
+    t.put("app/geo/inner/i.zyl", "I\n");
+    t.put("app/skipped/s.zyl", "S\n");
+    t.put("std/regex/regex.zyl", "R\n");
+    t.put("std/time/date.zyl", "D\n");
+    EXPECT_EQ(imported_text(main, prog, t.at("std")), prog + "\n\nA\nuse geo\n\nB\nuse geo.inner\n\nR\n\nD\n\n\nI\n");
+    // A directory program's root is the directory itself.
+    EXPECT_EQ(imported_text(t.at("app"), "use geo.inner\n", t.at("std")), "use geo.inner\n\n\nI\n");
+}
+
+TEST(RuntimeSources, StdFile) {
+    EXPECT_EQ(std_file("S", "std.regex"), "S/regex/regex.zyl");
+    EXPECT_EQ(std_file("S", "std.time.date"), "S/time/date.zyl");
+    EXPECT_EQ(std_file("S", "std.net.http.client"), "S/net/http/client.zyl");
+}
+
+TEST(RuntimeSources, DirectoryProgramText) {
+    build_test::Tree t;
+    t.put("app/b.zyl", "B");
+    t.put("app/a.zyl", "A");
+    t.put("app/.zyl", "never");
+    t.put("app/c.txt", "never");
+    EXPECT_EQ(*program_text(t.at("app")), "A\nB");
+    EXPECT_EQ(*program_text(t.at("app/b.zyl")), "B");
+    EXPECT_FALSE(program_text(t.at("none")).ok());
+}
+
+TEST(RuntimeSources, DirOf) {
+    EXPECT_EQ(dir_of("main.zyl"), ".");
+    EXPECT_EQ(dir_of("app/main.zyl"), "app");
+    EXPECT_EQ(dir_of("/a/b/main.zyl"), "/a/b");
+}
+
+TEST(RuntimeSources, ABrokenRuntimeFileIsNamedWithItsOwnLine) {
+    // The whole runtime is parsed once; a problem is still placed in the
+    // file that holds it, at its line there, not in the joined text.
+    Checkout co;
+    std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
+    co.tree.put("compiler/rt/native/str.zyl", "fn str_here() int\n    0\n\nfn broken(\n");
+    EXPECT_EXIT((void)runtime(co.rt, prog), ::testing::ExitedWithCode(1), "rt/native/str\\.zyl:[45]:[0-9]+: error\\[");
+}
