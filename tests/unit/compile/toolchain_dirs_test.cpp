@@ -12,7 +12,9 @@ TEST(Toolchain, CompilerDir) {
     EXPECT_EQ(compile::compiler_dir(), "/x/compiler");
     setenv("ZYL_COMPILER", "", 1);  // empty counts as unset
     EXPECT_EQ(compile::compiler_dir(), "/r/compiler");
-    setenv("ZYL_ROOT", "", 1);  // so does an empty ZYL_ROOT
+    setenv("ZYL_ROOT", "", 1);  // an empty root is the current directory
+    EXPECT_EQ(compile::compiler_dir(), "compiler");
+    unsetenv("ZYL_ROOT");
     EXPECT_EXIT(compile::compiler_dir(), testing::ExitedWithCode(2), "can't find the `compiler/` directory");
     unsetenv("ZYL_COMPILER");
     unsetenv("ZYL_ROOT");
