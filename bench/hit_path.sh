@@ -37,15 +37,15 @@ calls() {
 
 printf 'fn main()\n    print("hello")\n' >"$tmp/hello.zyl"
 printf '%-34s' "compiler"
-for spec in "$@"; do printf '%14s' "$(basename "$(dirname "$(dirname "${spec%%:*}")")")"; done
+for pair in "$@"; do printf '%14s' "$(basename "$(dirname "$(dirname "${pair%%:*}")")")"; done
 echo
 rows=(alone hit hit_calls launched launched_calls fresh)
 declare -A v
 i=0
-for spec in "$@"; do
-  exe="${spec%%:*}"
-  root="${spec#*:}"
-  [ "$root" != "$spec" ] || root="$(cd "$(dirname "$exe")/.." && pwd)"
+for pair in "$@"; do
+  exe="${pair%%:*}"
+  root="${pair#*:}"
+  [ "$root" != "$pair" ] || root="$(cd "$(dirname "$exe")/.." && pwd)"
   export ZYL_ROOT="$root" ZYL_CACHE_DIR="$tmp/cache-$i"
   "$exe" build "$tmp/hello.zyl" -o "$tmp/hello-$i" >/dev/null
   "$exe" run "$tmp/hello.zyl" >/dev/null
