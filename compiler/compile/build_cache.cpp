@@ -16,6 +16,7 @@
 #include "compile/target.hpp"
 #include "compile/toolchain_dirs.hpp"
 #include "cheader/search.hpp"
+#include "host/identity.hpp"
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -171,6 +172,10 @@ void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 // The digest of the compiler executable, remembered in the cache folder:
 // hashing megabytes on every cache hit would cost more than the rest of it.
 std::string compiler_digest(const std::string& exe) {
+    // The linker's digest of the running executable serves for free; each
+    // new cache folder would otherwise hash the compiler's megabytes again.
+    if (exe == "/proc/self/exe")
+        if (std::string id = env::own_build_id(); !id.empty()) return "build-id " + id;
     std::error_code ec;
     // The running compiler's link names its file already resolved; the
     // general walk would look at every folder of the path.
@@ -284,13 +289,16 @@ std::string entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
 
 std::string files_of(const std::string& entry) { return entry + ".files"; }
 
-// Whether a path lies in the toolchain, whose sources the key hashes whole.
-bool in_toolchain(const std::string& p) {
+std::string canon_dir(const std::string& x) {
     std::error_code ec;
-    auto canon = [&](const std::string& x) { return std::filesystem::weakly_canonical(x, ec).string() + "/"; };
-    std::string c = canon(p);
-    std::string root = canon(compiler_dir()), std = canon(path::join(path::dir(compiler_dir()), "std"));
-    return text::starts_with(c, root) || text::starts_with(c, std);
+    return std::filesystem::weakly_canonical(x, ec).string() + "/";
+}
+
+// Whether a path lies in the toolchain, whose sources the key hashes whole.
+// `dirs`: the toolchain's two folders, made canonical once.
+bool in_toolchain(const std::string& p, const std::pair<std::string, std::string>& dirs) {
+    std::string c = canon_dir(p);
+    return text::starts_with(c, dirs.first) || text::starts_with(c, dirs.second);
 }
 
 // The first bytes every executable of the target's writer starts with.
@@ -421,8 +429,10 @@ std::string cache_store(const Build& b, const std::string& asked) {
     std::string list = std::string(FILES_HEAD) + "\n";
     auto built = fs::read_bytes(tmp);
     list += "exe " + std::to_string(built ? built->size() : 0) + "\n";
+    const std::pair<std::string, std::string> dirs{canon_dir(compiler_dir()),
+                                                   canon_dir(path::join(path::dir(compiler_dir()), "std"))};
     for (const auto& [p, bytes] : record.files)
-        if (!in_toolchain(p)) list += "file " + hash::sha256(bytes) + " " + p + "\n";
+        if (!in_toolchain(p, dirs)) list += "file " + hash::sha256(bytes) + " " + p + "\n";
     std::string list_tmp = tmp + ".files";
     bool listed = fs::write_text(list_tmp, list).ok() && fs::set_mode(list_tmp, 0600).ok() &&
                   fs::set_mode(tmp, 0700).ok() && fs::rename(list_tmp, files_of(entry)).ok();

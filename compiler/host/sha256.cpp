@@ -2,6 +2,12 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+#include "host/identity.hpp"
 #include "host/sys.hpp"
 
 namespace zyl::hash {
@@ -41,20 +47,75 @@ void compress(uint32_t h[8], const unsigned char* p) {
     }
     h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
 }
-}  // namespace
+void blocks_portable(uint32_t h[8], const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) compress(h, p + i * 64);
+}
 
-// Whole blocks are read in place; only the padded tail is copied.
-std::string sha256(const std::string& bytes) {
+#if defined(__x86_64__)
+// The processor's SHA instructions: the compiler hashes its own executable
+// and the toolchain's sources for build keys, megabytes at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void blocks_ni(uint32_t h[8], const unsigned char* p, size_t n) {
+    const __m128i order = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
+    __m128i s1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
+    __m128i s0 = _mm_alignr_epi8(t, s1, 8);  // a b e f
+    s1 = _mm_blend_epi16(s1, t, 0xF0);       // c d g h
+    for (size_t b = 0; b < n; ++b, p += 64) {
+        const __m128i abef = s0, cdgh = s1;
+        __m128i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), order);
+        for (int i = 0; i < 16; ++i) {
+            if (i >= 4) {
+                // w[i&3] holds the words of four groups back.
+                __m128i x = _mm_sha256msg1_epu32(w[i & 3], w[(i + 1) & 3]);
+                x = _mm_add_epi32(x, _mm_alignr_epi8(w[(i + 3) & 3], w[(i + 2) & 3], 4));
+                w[i & 3] = _mm_sha256msg2_epu32(x, w[(i + 3) & 3]);
+            }
+            __m128i m = _mm_add_epi32(w[i & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(K + 4 * i)));
+            s1 = _mm_sha256rnds2_epu32(s1, s0, m);
+            s0 = _mm_sha256rnds2_epu32(s0, s1, _mm_shuffle_epi32(m, 0x0E));
+        }
+        s0 = _mm_add_epi32(s0, abef);
+        s1 = _mm_add_epi32(s1, cdgh);
+    }
+    t = _mm_shuffle_epi32(s0, 0x1B);
+    s1 = _mm_shuffle_epi32(s1, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_blend_epi16(t, s1, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), _mm_alignr_epi8(s1, t, 8));
+}
+
+bool has_sha_ni() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    bool sha = (b >> 29) & 1;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    return sha && ((c >> 19) & 1) && ((c >> 9) & 1);  // SSE4.1 and SSSE3
+}
+#endif
+
+using Blocks = void (*)(uint32_t*, const unsigned char*, size_t);
+
+Blocks best_blocks() {
+#if defined(__x86_64__)
+    static const Blocks best = has_sha_ni() ? blocks_ni : blocks_portable;
+    return best;
+#else
+    return blocks_portable;
+#endif
+}
+
+std::string digest(const std::string& bytes, Blocks blocks) {
     uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t whole = bytes.size() / 64 * 64;
-    for (size_t off = 0; off < whole; off += 64) compress(h, data + off);
-    std::string tail = bytes.substr(whole);
+    size_t whole = bytes.size() / 64;
+    blocks(h, data, whole);
+    std::string tail = bytes.substr(whole * 64);
     uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
     tail += static_cast<char>(0x80);
     while (tail.size() % 64 != 56) tail += '\0';
     for (int i = 7; i >= 0; --i) tail += static_cast<char>((bits >> (i * 8)) & 0xff);
-    for (size_t off = 0; off < tail.size(); off += 64) compress(h, reinterpret_cast<const unsigned char*>(tail.data()) + off);
+    blocks(h, reinterpret_cast<const unsigned char*>(tail.data()), tail.size() / 64);
     std::string out;
     char buf[9];
     for (uint32_t v : h) {
@@ -63,5 +124,12 @@ std::string sha256(const std::string& bytes) {
     }
     return out;
 }
+
+}  // namespace
+
+// Whole blocks are read in place; only the padded tail is copied.
+std::string sha256(const std::string& bytes) { return digest(bytes, best_blocks()); }
+
+std::string sha256_portable(const std::string& bytes) { return digest(bytes, blocks_portable); }
 
 }  // namespace zyl::hash

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <iostream>
 
 #include "host/display.hpp"
+#include "host/identity.hpp"
 #include "host/text.hpp"
 
 extern char** environ;
@@ -404,6 +406,45 @@ std::string program() {
         if (n > 0) return std::string(buf, static_cast<size_t>(n));
     }
     return g_argv0;
+}
+
+std::string own_build_id() {
+    std::string id;
+#if defined(__ELF__)
+    // The first object reported is the executable itself.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) -> int {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_NOTE) continue;
+                const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+                const unsigned char* end = p + ph.p_memsz;
+                while (end - p >= 12) {
+                    uint32_t namesz, descsz, type;
+                    std::memcpy(&namesz, p, 4);
+                    std::memcpy(&descsz, p + 4, 4);
+                    std::memcpy(&type, p + 8, 4);
+                    const unsigned char* name = p + 12;
+                    const unsigned char* desc = name + ((namesz + 3) & ~3u);
+                    const unsigned char* next = desc + ((descsz + 3) & ~3u);
+                    if (next > end) break;
+                    if (type == NT_GNU_BUILD_ID && namesz == 4 && std::memcmp(name, "GNU", 4) == 0 && descsz > 0) {
+                        static const char* digits = "0123456789abcdef";
+                        auto* s = static_cast<std::string*>(out);
+                        for (uint32_t k = 0; k < descsz; ++k) {
+                            *s += digits[desc[k] >> 4];
+                            *s += digits[desc[k] & 15];
+                        }
+                        return 1;
+                    }
+                    p = next;
+                }
+            }
+            return 1;
+        },
+        &id);
+#endif
+    return id;
 }
 
 }  // namespace env

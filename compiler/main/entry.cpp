@@ -2,12 +2,17 @@
 // status. An error passed out of a command prints "error: " and its text;
 // anything else that escapes one is reported as an internal error.
 // Commands run on a big stack: trees of deep programs are walked recursively.
+#include <malloc.h>
+
 #include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
 
 int main(int argc, char** argv) {
+    // The trees of a build grow the heap by tens of megabytes: in big steps
+    // it takes a handful of system calls instead of thousands.
+    mallopt(M_TOP_PAD, 64 << 20);
     zyl::env::set_args(argc, argv);
     // A cached program starts at once. Whatever else happens comes back
     // here, a failure too: the whole road reports it.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/identity.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 
@@ -82,6 +83,20 @@ TEST(Hash, Sha256) {
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     EXPECT_EQ(hash::sha256(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(hash::sha256_portable("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The processor's instructions, where it has them, agree with the portable
+// rounds at every length around the block and padding edges.
+TEST(Hash, Sha256InstructionsAgree) {
+    std::string bytes;
+    uint32_t x = 12345;
+    for (int i = 0; i < 4200; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes += static_cast<char>(x >> 24);
+    }
+    for (size_t n : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 4096u, 4200u})
+        EXPECT_EQ(hash::sha256(bytes.substr(0, n)), hash::sha256_portable(bytes.substr(0, n))) << n;
 }
 
 TEST(Errors, DisplayTexts) {
