@@ -27,6 +27,7 @@ void kernel_aes_ghash8(Asm& a);
 void kernel_sha_ok(Asm& a);
 void kernel_sha_blocks(Asm& a);
 void kernel_sha512_blocks(Asm& a);
+void kernel_bmi2_ok(Asm& a);
 void kernel_chacha_blocks(Asm& a);
 void kernel_chacha_blocks_wide(Asm& a);
 void kernel_avx2_ok(Asm& a);
