@@ -395,6 +395,29 @@ TEST(RuntimeCiphers, AeadsSealAndOpenThePublishedAndSizedVectors) { run_cases(ae
 
 TEST(RuntimeCiphers, LongInputsSealAndOpenThroughTheMultiBlockPaths) { run_cases(long_cases(), {""}); }
 
+// AArch64 has none of these kernels: the ChaCha20-Poly1305 rows run there
+// (under qemu) through the runtime's own bodies of the kernel entries.
+TEST(RuntimeCiphers, LongChachaPolyRowsAgreeOnAarch64) {
+    const std::string qemu = "/usr/bin/qemu-aarch64";
+    if (!fs::exists(qemu)) GTEST_SKIP() << "no qemu-aarch64 (package qemu-user)";
+    std::vector<Case> t;
+    for (const Case& c : long_cases())
+        if (text::starts_with(c.name, "chapoly")) t.push_back(c);
+    std::string program = HELPERS;
+    program += "fn main()\n";
+    for (const Case& c : t) program += "    print(" + c.expr + ")\n";
+    Built b(program, "aarch64-linux");
+    ASSERT_EQ(b.why(), "");
+    proc::Options opts;
+    opts.timeout_ms = 60000;
+    auto o = proc::run(qemu, {b.exe()}, opts);
+    ASSERT_TRUE(o.ok());
+    ASSERT_EQ(o->status, 0) << o->err;
+    std::vector<std::string> lines = text::split(o->out, "\n");
+    ASSERT_EQ(lines.size(), t.size() + 1) << o->out;
+    for (size_t k = 0; k < t.size(); ++k) EXPECT_EQ(lines[k], t[k].want) << t[k].name;
+}
+
 TEST(RuntimeCiphers, AnyFlippedBitOfCiphertextTagOrAdditionalDataFailsToOpen) {
     const std::string iv = "0a0b0c0d0e0f101112131415", ad = "a1a2a3a4a5", m = pattern(20);
     struct Aead {
