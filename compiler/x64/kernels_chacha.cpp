@@ -68,13 +68,27 @@ void vrotl(Asm& a, Xmm x, int n, Xmm t) {
     vpor(a, x, x, t);
 }
 
+// x rotated left by n in each lane with AVX-512VL's vprold (EVEX.256.66.0F
+// 72 /1 ib, the destination in vvvv), for x in ymm0 to ymm15.
+void vprold(Asm& a, Xmm x, int n) {
+    int r = int(x);
+    a.byte(0x62);
+    a.byte(0xD1 | (r < 8 ? 0x20 : 0));
+    a.byte(((~r & 15) << 3) | 0x05);
+    a.byte(0x28);
+    a.byte(0x72);
+    a.modrm_reg(1, r);
+    a.imm8(n);
+}
+
 }  // namespace
 
 // rax = 1 when the processor has AVX2 and the system saves the ymm
 // registers (cpuid leaf 1 ecx bits 27 and 28, xgetbv bits 1 and 2, leaf 7
-// ebx bit 5).
+// ebx bit 5); 2 when it also has AVX-512F and VL (leaf 7 ebx bits 16 and
+// 31) and the system saves their state too (xgetbv bits 5 to 7).
 void kernel_avx2_ok(Asm& a) {
-    int64_t no = a.new_label();
+    int64_t no = a.new_label(), two = a.new_label();
     a.push(RBX);
     a.mov_ri(RAX, 0);
     a.cpuid();
@@ -87,16 +101,29 @@ void kernel_avx2_ok(Asm& a) {
     a.jcc(CC_NE, no);
     a.mov_ri(RCX, 0);
     for (int b : {0x0F, 0x01, 0xD0}) a.byte(b);  // xgetbv
+    a.mov_rr(R11, RAX);
     a.alu_ri("and", RAX, 6);
     a.alu_ri("cmp", RAX, 6);
     a.jcc(CC_NE, no);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();
-    a.alu_ri("and", RBX, 32);
-    a.alu_ri("cmp", RBX, 32);
-    a.setcc(CC_E, RAX);
-    a.movzx_rr8(RAX, RAX);
+    a.mov_rr(R10, RBX);
+    a.alu_ri("and", R10, 32);
+    a.alu_ri("cmp", R10, 32);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RAX, 1);
+    a.mov_rr(R10, RBX);
+    a.shift_ri("shr", R10, 31);
+    a.mov_rr(R9, RBX);
+    a.shift_ri("shr", R9, 16);
+    a.alu_rr("and", R9, R10);
+    a.alu_ri("and", R9, 1);
+    a.alu_ri("and", R11, 0xE6);
+    a.alu_ri("cmp", R11, 0xE6);
+    a.jcc(CC_NE, two);
+    a.alu_rr("add", RAX, R9);
+    a.bind(two);
     a.pop(RBX);
     a.ret();
     a.bind(no);
@@ -106,7 +133,8 @@ void kernel_avx2_ok(Asm& a) {
 }
 
 // The wide form of the kernel below, with AVX2: count (rcx, a multiple of
-// 2 * SETS) blocks. Each ymm holds one row of two blocks, a block per
+// 2 * SETS) blocks; r8 not 0 lets the rotations by 12 and 7 be AVX-512VL's
+// single vprold. Each ymm holds one row of two blocks, a block per
 // 128-bit lane; SETS such groups of four rows run side by side so that
 // their dependency chains overlap. The stack holds the two byte-rotation
 // masks, the input rows (row 3 per set, with its counters) and the saved
@@ -114,9 +142,9 @@ void kernel_avx2_ok(Asm& a) {
 void kernel_chacha_blocks_wide(Asm& a) {
     const int SETS = 3;
     const Xmm T = XMM15;
-    const int64_t R16 = 0, R8 = 32, ROWS = 64, STEP = ROWS + 32 * (3 + SETS), SAVE = STEP + 32, FRAME = SAVE + 96;
+    const int64_t M16 = 0, M8 = 32, ROWS = 64, STEP = ROWS + 32 * (3 + SETS), SAVE = STEP + 32, FRAME = SAVE + 96;
     auto row = [](int set, int r) { return Xmm(4 * set + r); };
-    int64_t block = a.new_label(), round = a.new_label(), done = a.new_label();
+    int64_t block = a.new_label(), done = a.new_label();
     a.test_rr(RCX, RCX);
     a.jcc(CC_E, done);
     a.alu_ri("sub", RSP, FRAME);
@@ -125,9 +153,9 @@ void kernel_chacha_blocks_wide(Asm& a) {
     const int64_t m16[2] = {0x0504070601000302, 0x0d0c0f0e09080b0a}, m8[2] = {0x0605040702010003, 0x0e0d0c0f0a09080b};
     for (int h = 0; h < 4; ++h) {
         a.mov_ri(R10, m16[h % 2]);
-        a.mov_mr(at(RSP, R16 + 8 * h), R10);
+        a.mov_mr(at(RSP, M16 + 8 * h), R10);
         a.mov_ri(R10, m8[h % 2]);
-        a.mov_mr(at(RSP, R8 + 8 * h), R10);
+        a.mov_mr(at(RSP, M8 + 8 * h), R10);
     }
     // Rows 0 to 2 in both lanes; row 3 with counters c and c + 1 in the
     // two lanes of set 0, two more per set after it.
@@ -161,16 +189,29 @@ void kernel_chacha_blocks_wide(Asm& a) {
         for (int r = 0; r < 3; ++r) vmovdqu_load(a, row(s, r), at(RSP, ROWS + 32 * r));
         vmovdqu_load(a, row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
     }
+    int64_t plain = a.new_label(), rounds_done = a.new_label();
+    a.test_rr(R8, R8);
+    a.jcc(CC_E, plain);
+    for (bool evex : {true, false}) {
+    int64_t round = a.new_label();
+    if (!evex) a.bind(plain);
+    auto rot = [&](Xmm x, int n) {
+        if (evex) {
+            vprold(a, x, n);
+        } else {
+            vrotl(a, x, n, T);
+        }
+    };
     a.mov_ri(R10, 10);
     a.bind(round);
     for (int diag = 0; diag < 2; ++diag) {
         auto each = [&](auto f) {
             for (int s = 0; s < SETS; ++s) f(row(s, 0), row(s, 1), row(s, 2), row(s, 3));
         };
-        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, R16)); });
-        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); vrotl(a, B, 12, T); });
-        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, R8)); });
-        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); vrotl(a, B, 7, T); });
+        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M16)); });
+        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 12); });
+        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M8)); });
+        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 7); });
         each([&](Xmm, Xmm B, Xmm C, Xmm D) {
             vpshufd(a, B, B, diag == 0 ? 0x39 : 0x93);
             vpshufd(a, C, C, 0x4E);
@@ -179,6 +220,9 @@ void kernel_chacha_blocks_wide(Asm& a) {
     }
     a.alu_ri("sub", R10, 1);
     a.jcc(CC_NE, round);
+    if (evex) a.jmp(rounds_done);
+    }
+    a.bind(rounds_done);
     for (int s = 0; s < SETS; ++s) {
         for (int r = 0; r < 3; ++r) vpaddd_m(a, row(s, r), row(s, r), at(RSP, ROWS + 32 * r));
         vpaddd_m(a, row(s, 3), row(s, 3), at(RSP, ROWS + 32 * (3 + s)));

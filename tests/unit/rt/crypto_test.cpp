@@ -95,6 +95,27 @@ fn t_long(gcm bool, len int, alen int, hw bool) str
     rt.sha256(o, len, d)
     "{rt.hex_text(o + len, 16)} {rt.hex_text(d, 8)} {same}"
 
+# Whether ChaCha20 over len bytes gives the same key stream at every level
+# of kernel this processor offers (none, AVX2, AVX-512VL).
+fn t_levels(len int) bool
+    kb := p("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
+    iv := p("0a0b0c0d0e0f101112131415")
+    m := out(len)
+    o := out(len)
+    d := out(32)
+    rt.chacha20_xor_in(kb, 7, iv, m, len, o, 0)
+    rt.sha256(o, len, d)
+    want := rt.hex_text(d, 32)
+    mut same := true
+    mut level := 1
+    while level <= rt.chacha_hw_ok()
+        rt.chacha20_xor_in(kb, 7, iv, m, len, o, level)
+        rt.sha256(o, len, d)
+        if rt.hex_text(d, 32) != want
+            same = false
+        level += 1
+    same
+
 fn t_cp_seal(k str, iv str, a str, m str) str
     o := out(n(m) + 16)
     rt.chapoly_seal(p(k), p(iv), p(a), n(a), p(m), n(m), o)
@@ -368,6 +389,7 @@ std::vector<Case> long_cases() {
         {70000, 300, "f95531fa6913282d65fa0cad24a0a96f 9bb3bf7f594990cf", "d217760d7ccf7c565fe8c57d9b1371f2 4b2be943385ffa1e"},
     };
     std::vector<Case> t;
+    for (const char* n : {"384", "5000"}) t.push_back({std::string("chacha20 levels ") + n, call("t_levels", {n}), "true"});
     for (const Long& r : rows) {
         std::string n = std::to_string(r.len), a = std::to_string(r.alen), at = n + " bytes, " + a + " of data";
         for (const char* hw : {"true", "false"})
