@@ -8,7 +8,7 @@
 #include "compile/runtime_sources.hpp"
 #include "compile/target.hpp"
 #include "host/sys.hpp"
-#include "mir/lower/lower.hpp"
+#include "mir/lower/core/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 

@@ -69,9 +69,13 @@ const Emitter EMITTERS[] = {
     {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
-    {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.ffi_ccall", kernel_ffi_ccall},
+    {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.aes_hw_ctr", kernel_aes_ctr},
+    {"rt.aes_hw_ghash8", kernel_aes_ghash8}, {"rt.ffi_ccall", kernel_ffi_ccall},
     {"rt.ffi_ccall_win", kernel_ffi_ccall_win}, {"rt.sha_hw_ok", kernel_sha_ok},
-    {"rt.sha_hw_blocks", kernel_sha_blocks}, {"rt.chacha_hw_blocks", kernel_chacha_blocks},
+    {"rt.sha_hw_blocks", kernel_sha_blocks}, {"rt.sha_hw_blocks512", kernel_sha512_blocks},
+    {"rt.sha_hw_bmi2", kernel_bmi2_ok}, {"rt.chacha_hw_blocks", kernel_chacha_blocks},
+    {"rt.chacha_hw_wide", kernel_chacha_blocks_wide}, {"rt.chacha_hw_ok", kernel_avx2_ok},
+    {"rt.chacha_hw_poly", kernel_poly_blocks},
 };
 
 const Emitter* emitter(const std::string& name) {

@@ -38,7 +38,225 @@ void quarter(Asm& a, Xmm ra, Xmm rb, Xmm rc, Xmm rd, Xmm t) {
     rotl(a, rb, 7, t);
 }
 
+// VEX.256 forms, three operands d := x op y, for the wide kernel.
+void vpaddd(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 1, 0xFE, d, x, y); }
+void vpxor(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 1, 0xEF, d, x, y); }
+void vpor(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 1, 0xEB, d, x, y); }
+void vpshufb_m(Asm& a, Xmm d, Xmm x, const Mem& m) { a.vex256_rm(1, 2, 0x00, d, x, m, 0); }
+void vpaddd_m(Asm& a, Xmm d, Xmm x, const Mem& m) { a.vex256_rm(1, 1, 0xFE, d, x, m, 0); }
+void vpxor_m(Asm& a, Xmm d, Xmm x, const Mem& m) { a.vex256_rm(1, 1, 0xEF, d, x, m, 0); }
+void vmovdqu_load(Asm& a, Xmm d, const Mem& m) { a.vex256_rm(2, 1, 0x6F, d, 0, m, 0); }
+void vmovdqu_store(Asm& a, const Mem& m, Xmm s) { a.vex256_rm(2, 1, 0x7F, s, 0, m, 0); }
+void vbroadcasti128(Asm& a, Xmm d, const Mem& m) { a.vex256_rm(1, 2, 0x5A, d, 0, m, 0); }
+
+void vpshufd(Asm& a, Xmm d, Xmm s, int64_t imm) {
+    a.vex256_rr(1, 1, 0x70, d, 0, s);
+    a.imm8(imm);
+}
+
+void vperm2i128(Asm& a, Xmm d, Xmm x, Xmm y, int64_t imm) {
+    a.vex256_rr(1, 3, 0x46, d, x, y);
+    a.imm8(imm);
+}
+
+// x rotated left by n (12 or 7) in each lane, through t.
+void vrotl(Asm& a, Xmm x, int n, Xmm t) {
+    a.vex256_rr(1, 1, 0x72, 2, t, x);  // vpsrld t, x, 32 - n
+    a.imm8(32 - n);
+    a.vex256_rr(1, 1, 0x72, 6, x, x);  // vpslld x, x, n
+    a.imm8(n);
+    vpor(a, x, x, t);
+}
+
+// x rotated left by n in each lane with AVX-512VL's vprold (EVEX.256.66.0F
+// 72 /1 ib, the destination in vvvv), for x in ymm0 to ymm15.
+void vprold(Asm& a, Xmm x, int n) {
+    int r = int(x);
+    a.byte(0x62);
+    a.byte(0xD1 | (r < 8 ? 0x20 : 0));
+    a.byte(((~r & 15) << 3) | 0x05);
+    a.byte(0x28);
+    a.byte(0x72);
+    a.modrm_reg(1, r);
+    a.imm8(n);
+}
+
 }  // namespace
+
+// rax = 1 when the processor has AVX2 and the system saves the ymm
+// registers (cpuid leaf 1 ecx bits 27 and 28, xgetbv bits 1 and 2, leaf 7
+// ebx bit 5); 2 when it also has AVX-512F and VL (leaf 7 ebx bits 16 and
+// 31) and the system saves their state too (xgetbv bits 5 to 7).
+void kernel_avx2_ok(Asm& a) {
+    int64_t no = a.new_label(), two = a.new_label();
+    a.push(RBX);
+    a.mov_ri(RAX, 0);
+    a.cpuid();
+    a.alu_ri("cmp", RAX, 7);
+    a.jcc(CC_B, no);
+    a.mov_ri(RAX, 1);
+    a.cpuid();
+    a.alu_ri("and", RCX, 0x18000000);
+    a.alu_ri("cmp", RCX, 0x18000000);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RCX, 0);
+    for (int b : {0x0F, 0x01, 0xD0}) a.byte(b);  // xgetbv
+    a.mov_rr(R11, RAX);
+    a.alu_ri("and", RAX, 6);
+    a.alu_ri("cmp", RAX, 6);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.mov_rr(R10, RBX);
+    a.alu_ri("and", R10, 32);
+    a.alu_ri("cmp", R10, 32);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RAX, 1);
+    a.mov_rr(R10, RBX);
+    a.shift_ri("shr", R10, 31);
+    a.mov_rr(R9, RBX);
+    a.shift_ri("shr", R9, 16);
+    a.alu_rr("and", R9, R10);
+    a.alu_ri("and", R9, 1);
+    a.alu_ri("and", R11, 0xE6);
+    a.alu_ri("cmp", R11, 0xE6);
+    a.jcc(CC_NE, two);
+    a.alu_rr("add", RAX, R9);
+    a.bind(two);
+    a.pop(RBX);
+    a.ret();
+    a.bind(no);
+    a.mov_ri(RAX, 0);
+    a.pop(RBX);
+    a.ret();
+}
+
+// The wide form of the kernel below, with AVX2: count (rcx, a multiple of
+// 2 * SETS) blocks; r8 not 0 lets the rotations by 12 and 7 be AVX-512VL's
+// single vprold. Each ymm holds one row of two blocks, a block per
+// 128-bit lane; SETS such groups of four rows run side by side so that
+// their dependency chains overlap. The stack holds the two byte-rotation
+// masks, the input rows (row 3 per set, with its counters) and the saved
+// xmm8 to xmm13, which the internal convention keeps across calls.
+void kernel_chacha_blocks_wide(Asm& a) {
+    const int SETS = 3;
+    const Xmm T = XMM15;
+    const int64_t M16 = 0, M8 = 32, ROWS = 64, STEP = ROWS + 32 * (3 + SETS), SAVE = STEP + 32, FRAME = SAVE + 96;
+    auto row = [](int set, int r) { return Xmm(4 * set + r); };
+    int64_t block = a.new_label(), done = a.new_label();
+    a.test_rr(RCX, RCX);
+    a.jcc(CC_E, done);
+    a.alu_ri("sub", RSP, FRAME);
+    for (int k = 0; k < 6; ++k) a.movdqu_mr(at(RSP, SAVE + 16 * k), Xmm(XMM8 + k));
+    // Masks: bytes of each dword rotated left by 16 and by 8.
+    const int64_t m16[2] = {0x0504070601000302, 0x0d0c0f0e09080b0a}, m8[2] = {0x0605040702010003, 0x0e0d0c0f0a09080b};
+    for (int h = 0; h < 4; ++h) {
+        a.mov_ri(R10, m16[h % 2]);
+        a.mov_mr(at(RSP, M16 + 8 * h), R10);
+        a.mov_ri(R10, m8[h % 2]);
+        a.mov_mr(at(RSP, M8 + 8 * h), R10);
+    }
+    // Rows 0 to 2 in both lanes; row 3 with counters c and c + 1 in the
+    // two lanes of set 0, two more per set after it.
+    for (int r = 0; r < 3; ++r) {
+        vbroadcasti128(a, T, at(RDI, 16 * r));
+        vmovdqu_store(a, at(RSP, ROWS + 32 * r), T);
+    }
+    // The step vector: counter words (low, high lane) of (0, 1), then of
+    // (2, 2) per set.
+    auto step = [&](int64_t lo, int64_t hi) {
+        a.mov_ri(R10, lo);
+        a.mov_mr(at(RSP, STEP), R10);
+        a.mov_ri(R10, hi);
+        a.mov_mr(at(RSP, STEP + 16), R10);
+    };
+    a.mov_ri(R10, 0);
+    a.mov_mr(at(RSP, STEP + 8), R10);
+    a.mov_mr(at(RSP, STEP + 24), R10);
+    step(0, 1);
+    vbroadcasti128(a, T, at(RDI, 48));
+    vpaddd_m(a, T, T, at(RSP, STEP));
+    step(2, 2);
+    for (int s = 0; s < SETS; ++s) {
+        vmovdqu_store(a, at(RSP, ROWS + 32 * (3 + s)), T);
+        vpaddd_m(a, T, T, at(RSP, STEP));
+    }
+    // From here on the step moves every set's counters by 2 * SETS.
+    step(2 * SETS, 2 * SETS);
+    a.bind(block);
+    for (int s = 0; s < SETS; ++s) {
+        for (int r = 0; r < 3; ++r) vmovdqu_load(a, row(s, r), at(RSP, ROWS + 32 * r));
+        vmovdqu_load(a, row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
+    }
+    int64_t plain = a.new_label(), rounds_done = a.new_label();
+    a.test_rr(R8, R8);
+    a.jcc(CC_E, plain);
+    for (bool evex : {true, false}) {
+    int64_t round = a.new_label();
+    if (!evex) a.bind(plain);
+    auto rot = [&](Xmm x, int n) {
+        if (evex) {
+            vprold(a, x, n);
+        } else {
+            vrotl(a, x, n, T);
+        }
+    };
+    a.mov_ri(R10, 10);
+    a.bind(round);
+    for (int diag = 0; diag < 2; ++diag) {
+        auto each = [&](auto f) {
+            for (int s = 0; s < SETS; ++s) f(row(s, 0), row(s, 1), row(s, 2), row(s, 3));
+        };
+        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M16)); });
+        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 12); });
+        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M8)); });
+        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 7); });
+        each([&](Xmm, Xmm B, Xmm C, Xmm D) {
+            vpshufd(a, B, B, diag == 0 ? 0x39 : 0x93);
+            vpshufd(a, C, C, 0x4E);
+            vpshufd(a, D, D, diag == 0 ? 0x93 : 0x39);
+        });
+    }
+    a.alu_ri("sub", R10, 1);
+    a.jcc(CC_NE, round);
+    if (evex) a.jmp(rounds_done);
+    }
+    a.bind(rounds_done);
+    for (int s = 0; s < SETS; ++s) {
+        for (int r = 0; r < 3; ++r) vpaddd_m(a, row(s, r), row(s, r), at(RSP, ROWS + 32 * r));
+        vpaddd_m(a, row(s, 3), row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
+        // Block 2s: the low lanes of rows 0, 1 then 2, 3; block 2s + 1 the high.
+        const int64_t base = 128 * s;
+        vperm2i128(a, T, row(s, 0), row(s, 1), 0x20);
+        vpxor_m(a, T, T, at(RSI, base));
+        vmovdqu_store(a, at(RDX, base), T);
+        vperm2i128(a, T, row(s, 2), row(s, 3), 0x20);
+        vpxor_m(a, T, T, at(RSI, base + 32));
+        vmovdqu_store(a, at(RDX, base + 32), T);
+        vperm2i128(a, T, row(s, 0), row(s, 1), 0x31);
+        vpxor_m(a, T, T, at(RSI, base + 64));
+        vmovdqu_store(a, at(RDX, base + 64), T);
+        vperm2i128(a, T, row(s, 2), row(s, 3), 0x31);
+        vpxor_m(a, T, T, at(RSI, base + 96));
+        vmovdqu_store(a, at(RDX, base + 96), T);
+        vmovdqu_load(a, T, at(RSP, ROWS + 32 * (3 + s)));
+        vpaddd_m(a, T, T, at(RSP, STEP));
+        vmovdqu_store(a, at(RSP, ROWS + 32 * (3 + s)), T);
+    }
+    a.alu_ri("add", RSI, 128 * SETS);
+    a.alu_ri("add", RDX, 128 * SETS);
+    a.alu_ri("sub", RCX, 2 * SETS);
+    a.jcc(CC_NE, block);
+    // The next counter: set 0's low lane.
+    a.mov_rm32(R10, at(RSP, ROWS + 32 * 3));
+    a.mov_mr32(at(RDI, 48), R10);
+    for (int k = 0; k < 6; ++k) a.movdqu_rm(Xmm(XMM8 + k), at(RSP, SAVE + 16 * k));
+    a.alu_ri("add", RSP, FRAME);
+    a.vzeroupper();
+    a.bind(done);
+    a.ret();
+}
 
 // count (rcx) 64-byte blocks at rsi XORed with the key stream of the state
 // at rdi (16 little-endian 32-bit words) into rdx; the block counter, word
@@ -89,6 +307,91 @@ void kernel_chacha_blocks(Asm& a) {
     a.alu_ri("sub", RCX, 1);
     a.jcc(CC_NE, block);
     a.movdqu_mr(at(RDI, 48), IN[3]);
+    a.bind(done);
+    a.ret();
+}
+
+namespace {
+
+void adc_ri(Asm& a, Reg r, int64_t v) {
+    a.rex(1, 0, 0, r, false);
+    a.byte(0x83);
+    a.modrm_reg(2, r);
+    a.byte(v);
+}
+
+}  // namespace
+
+// Poly1305 over count (rcx) whole 16-byte blocks at rdx, each with the
+// 2^128 bit: h (rdi) holds the accumulator as three 64-bit words, r (rsi)
+// the clamped key part as two. Each block is added with carries, multiplied
+// by r with 64 x 64 -> 128 products, and reduced by folding the bits above
+// 2^130 back as 5 times themselves (4x from the masked word, 1x shifted),
+// leaving h below 2^131 for the next block.
+void kernel_poly_blocks(Asm& a) {
+    const Reg H0 = R8, H1 = R9, H2 = R10, R0 = R11, R1 = RBX, T0 = R12, T1 = R13, T2 = R14, T3 = R15;
+    const Reg SAVED[5] = {RBX, R12, R13, R14, R15};
+    int64_t block = a.new_label(), done = a.new_label();
+    a.test_rr(RCX, RCX);
+    a.jcc(CC_E, done);
+    for (Reg r : SAVED) a.push(r);
+    a.mov_rm(R0, at(RSI, 0));
+    a.mov_rm(R1, at(RSI, 8));
+    a.mov_rr(RSI, RDX);
+    a.mov_rm(H0, at(RDI, 0));
+    a.mov_rm(H1, at(RDI, 8));
+    a.mov_rm(H2, at(RDI, 16));
+    a.bind(block);
+    a.alu_rm("add", H0, at(RSI, 0));
+    a.op_rm(false, 0x13, H1, at(RSI, 8));  // adc
+    adc_ri(a, H2, 1);
+    // t = h * r.
+    a.mov_rr(RAX, R0);
+    a.mul_wide(H0);
+    a.mov_rr(T0, RAX);
+    a.mov_rr(T1, RDX);
+    a.mov_rr(RAX, R0);
+    a.mul_wide(H1);
+    a.alu_rr("add", T1, RAX);
+    adc_ri(a, RDX, 0);
+    a.mov_rr(T2, R0);
+    a.imul_rr(T2, H2);
+    a.alu_rr("add", T2, RDX);
+    a.mov_rr(RAX, R1);
+    a.mul_wide(H0);
+    a.alu_rr("add", T1, RAX);
+    adc_ri(a, RDX, 0);
+    a.mov_rr(H0, RDX);
+    a.mov_rr(T3, R1);
+    a.imul_rr(T3, H2);
+    a.mov_rr(RAX, R1);
+    a.mul_wide(H1);
+    a.alu_rr("add", T2, RAX);
+    a.op_rr(false, 0x13, T3, RDX);  // adc
+    a.alu_rr("add", T2, H0);
+    adc_ri(a, T3, 0);
+    // h = t mod 2^130 + 5 (t >> 130).
+    a.mov_rr(H0, T0);
+    a.mov_rr(H1, T1);
+    a.mov_rr(H2, T2);
+    a.alu_ri("and", H2, 3);
+    a.alu_ri("and", T2, -4);
+    a.alu_rr("add", H0, T2);
+    a.op_rr(false, 0x13, H1, T3);
+    adc_ri(a, H2, 0);
+    a.op_rr(true, 0xAC, T3, T2);  // shrd t2, t3, 2
+    a.byte(2);
+    a.shift_ri("shr", T3, 2);
+    a.alu_rr("add", H0, T2);
+    a.op_rr(false, 0x13, H1, T3);
+    adc_ri(a, H2, 0);
+    a.alu_ri("add", RSI, 16);
+    a.alu_ri("sub", RCX, 1);
+    a.jcc(CC_NE, block);
+    a.mov_mr(at(RDI, 0), H0);
+    a.mov_mr(at(RDI, 8), H1);
+    a.mov_mr(at(RDI, 16), H2);
+    for (int i = 4; i >= 0; --i) a.pop(SAVED[i]);
     a.bind(done);
     a.ret();
 }

@@ -27,6 +27,21 @@ void pblendw(Asm& a, Xmm d, Xmm s, int64_t imm) {
     a.imm8(imm);
 }
 
+// r rotated right by n (REX.W C1 /1 ib).
+void ror(Asm& a, Reg r, int64_t n) {
+    a.rex(1, 0, 0, r, false);
+    a.byte(0xC1);
+    a.modrm_reg(1, r);
+    a.byte(n);
+}
+
+// The bytes of r reversed (REX.W 0F C8+r).
+void bswap(Asm& a, Reg r) {
+    a.rex(1, 0, 0, r, false);
+    a.byte(0x0F);
+    a.byte(0xC8 + (r & 7));
+}
+
 }  // namespace
 
 // rax = 1 when cpuid reports the SHA extensions (leaf 7, ebx bit 29),
@@ -125,6 +140,188 @@ void kernel_sha_blocks(Asm& a) {
     a.movdqu_mr(at(RDI, 0), S0);
     a.movdqu_mr(at(RDI, 16), S1);
     a.alu_ri("add", RSP, 48);
+    a.bind(done);
+    a.ret();
+}
+
+namespace {
+
+// d = s rotated right by n, s untouched (BMI2 rorx).
+void rorx(Asm& a, Reg d, Reg s, int64_t n) {
+    a.vex_rr(3, 3, 1, 0xF0, d, 0, s);
+    a.imm8(n);
+}
+
+void rorx_m(Asm& a, Reg d, const Mem& m, int64_t n) {
+    a.vex_rm(3, 3, 1, 0xF0, d, 0, m, 0);
+    a.imm8(n);
+}
+
+// 80 unrolled rounds over the block at rsi into the state registers; with
+// bmi the rotations are rorx, which leaves its source alone and so saves
+// the copies.
+void sha512_rounds(Asm& a, const Reg* ST, bool bmi) {
+    const Reg T1 = R13, T2 = R14, T3 = R15;
+    auto w = [](int t) { return at(RSP, 8 * t); };
+    for (int t = 0; t < 80; ++t) {
+        // Letter j sits in ST[(j - t) mod 8] in round t.
+        auto R = [&](int j) { return ST[((j - t) % 8 + 8) % 8]; };
+        Reg ra = R(0), rb = R(1), rc = R(2), rd = R(3), re = R(4), rf = R(5), rg = R(6), rh = R(7);
+        if (t < 16) {
+            a.mov_rm(T1, at(RSI, 8 * t));
+            bswap(a, T1);
+            a.mov_mr(w(t), T1);
+        } else if (bmi) {
+            // W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) + W[t-16].
+            rorx_m(a, T1, w(t - 15), 1);
+            rorx_m(a, T2, w(t - 15), 8);
+            a.alu_rr("xor", T1, T2);
+            a.mov_rm(T3, w(t - 15));
+            a.shift_ri("shr", T3, 7);
+            a.alu_rr("xor", T1, T3);
+            a.alu_rm("add", T1, w(t - 16));
+            a.alu_rm("add", T1, w(t - 7));
+            rorx_m(a, T2, w(t - 2), 19);
+            rorx_m(a, T3, w(t - 2), 61);
+            a.alu_rr("xor", T2, T3);
+            a.mov_rm(T3, w(t - 2));
+            a.shift_ri("shr", T3, 6);
+            a.alu_rr("xor", T2, T3);
+            a.alu_rr("add", T1, T2);
+            a.mov_mr(w(t), T1);
+        } else {
+            a.mov_rm(T1, w(t - 15));
+            a.mov_rr(T2, T1);
+            ror(a, T1, 1);
+            a.mov_rr(T3, T2);
+            ror(a, T2, 8);
+            a.alu_rr("xor", T1, T2);
+            a.shift_ri("shr", T3, 7);
+            a.alu_rr("xor", T1, T3);
+            a.alu_rm("add", T1, w(t - 16));
+            a.alu_rm("add", T1, w(t - 7));
+            a.mov_rm(T2, w(t - 2));
+            a.mov_rr(T3, T2);
+            ror(a, T2, 19);
+            ror(a, T3, 61);
+            a.alu_rr("xor", T2, T3);
+            a.mov_rm(T3, w(t - 2));
+            a.shift_ri("shr", T3, 6);
+            a.alu_rr("xor", T2, T3);
+            a.alu_rr("add", T1, T2);
+            a.mov_mr(w(t), T1);
+        }
+        // h += S1(e) + ch(e, f, g) + K[t] + W[t]; d += h.
+        a.alu_rm("add", rh, w(t));
+        a.alu_rm("add", rh, at(RDI, 64 + 8 * t));
+        if (bmi) {
+            rorx(a, T1, re, 14);
+            rorx(a, T2, re, 18);
+            a.alu_rr("xor", T1, T2);
+            rorx(a, T2, re, 41);
+        } else {
+            a.mov_rr(T1, re);
+            ror(a, T1, 14);
+            a.mov_rr(T2, re);
+            ror(a, T2, 18);
+            a.alu_rr("xor", T1, T2);
+            ror(a, T2, 23);
+        }
+        a.alu_rr("xor", T1, T2);
+        a.mov_rr(T3, rf);
+        a.alu_rr("xor", T3, rg);
+        a.alu_rr("and", T3, re);
+        a.alu_rr("xor", T3, rg);
+        a.alu_rr("add", rh, T1);
+        a.alu_rr("add", rh, T3);
+        a.alu_rr("add", rd, rh);
+        // h += S0(a) + maj(a, b, c): h becomes the next a.
+        if (bmi) {
+            rorx(a, T1, ra, 28);
+            rorx(a, T2, ra, 34);
+            a.alu_rr("xor", T1, T2);
+            rorx(a, T2, ra, 39);
+        } else {
+            a.mov_rr(T1, ra);
+            ror(a, T1, 28);
+            a.mov_rr(T2, ra);
+            ror(a, T2, 34);
+            a.alu_rr("xor", T1, T2);
+            ror(a, T2, 5);
+        }
+        a.alu_rr("xor", T1, T2);
+        a.mov_rr(T2, ra);
+        a.alu_rr("or", T2, rb);
+        a.alu_rr("and", T2, rc);
+        a.mov_rr(T3, ra);
+        a.alu_rr("and", T3, rb);
+        a.alu_rr("or", T2, T3);
+        a.alu_rr("add", rh, T1);
+        a.alu_rr("add", rh, T2);
+    }
+}
+
+}  // namespace
+
+// rax = 1 when cpuid leaf 7 reports BMI2 (ebx bit 8).
+void kernel_bmi2_ok(Asm& a) {
+    int64_t no = a.new_label();
+    a.push(RBX);
+    a.mov_ri(RAX, 0);
+    a.cpuid();
+    a.alu_ri("cmp", RAX, 7);
+    a.jcc(CC_B, no);
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri("and", RBX, 256);
+    a.alu_ri("cmp", RBX, 256);
+    a.setcc(CC_E, RAX);
+    a.movzx_rr8(RAX, RAX);
+    a.pop(RBX);
+    a.ret();
+    a.bind(no);
+    a.mov_ri(RAX, 0);
+    a.pop(RBX);
+    a.ret();
+}
+
+// The eight 64-bit state words at rdi (a to h) updated by count (rdx)
+// 128-byte blocks at rsi; the 80 round constants follow the state; rcx not
+// 0 asks for the rounds with BMI2's rorx. Otherwise plain x86-64 integer
+// instructions, so every processor runs it. The state lives in eight
+// registers whose roles rotate through the unrolled rounds, the schedule
+// of a block in 640 bytes of stack; r13 to r15 are scratch.
+void kernel_sha512_blocks(Asm& a) {
+    const Reg SAVED[6] = {RBX, RBP, R12, R13, R14, R15};
+    const Reg ST[8] = {RAX, RBX, RBP, R8, R9, R10, R11, R12};
+    int64_t done = a.new_label(), fin = a.new_label();
+    a.test_rr(RDX, RDX);
+    a.jcc(CC_E, done);
+    for (Reg r : SAVED) a.push(r);
+    a.alu_ri("sub", RSP, 640);
+    for (int i = 0; i < 8; ++i) a.mov_rm(ST[i], at(RDI, 8 * i));
+    int64_t plain = a.new_label();
+    a.test_rr(RCX, RCX);
+    a.jcc(CC_E, plain);
+    for (bool bmi : {true, false}) {
+        if (!bmi) a.bind(plain);
+        int64_t block = a.new_label();
+        a.bind(block);
+        sha512_rounds(a, ST, bmi);
+        // 80 rounds are ten turns of the roles, so a is back in ST[0].
+        for (int i = 0; i < 8; ++i) {
+            a.alu_rm("add", ST[i], at(RDI, 8 * i));
+            a.mov_mr(at(RDI, 8 * i), ST[i]);
+        }
+        a.alu_ri("add", RSI, 128);
+        a.alu_ri("sub", RDX, 1);
+        a.jcc(CC_NE, block);
+        if (bmi) a.jmp(fin);
+    }
+    a.bind(fin);
+    a.alu_ri("add", RSP, 640);
+    for (int i = 5; i >= 0; --i) a.pop(SAVED[i]);
     a.bind(done);
     a.ret();
 }

@@ -67,6 +67,55 @@ fn t_gcm_long(k str, iv str, len int, hw bool) str
     rt.sha256(o, len, d)
     "{rt.hex_text(o + len, 16)} {rt.hex_text(d, 8)}"
 
+# len bytes "a" sealed under key 00..1f (its first 16 bytes for AES) with
+# alen bytes "b" of additional data, as "TAG DIGEST-PREFIX OPENED", where
+# OPENED tells whether opening gives the plaintext back.
+fn t_long(gcm bool, len int, alen int, hw bool) str
+    kb := p("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
+    iv := p("0a0b0c0d0e0f101112131415")
+    m := out(len)
+    rt.fill(m, len, 97, 1)
+    ad := out(alen)
+    rt.fill(ad, alen, 98, 1)
+    o := out(len + 16)
+    back := out(len)
+    mut opened := -1
+    if gcm
+        key := key_of("000102030405060708090a0b0c0d0e0f", hw)
+        rt.gcm_seal(key, iv, ad, alen, m, len, o)
+        opened = rt.gcm_open(key, iv, ad, alen, o, len + 16, back)
+    else
+        rt.chapoly_seal(kb, iv, ad, alen, m, len, o)
+        opened = rt.chapoly_open(kb, iv, ad, alen, o, len + 16, back)
+    d := out(32)
+    rt.sha256(m, len, d)
+    want := rt.hex_text(d, 32)
+    rt.sha256(back, len, d)
+    same := opened == 0 and rt.hex_text(d, 32) == want
+    rt.sha256(o, len, d)
+    "{rt.hex_text(o + len, 16)} {rt.hex_text(d, 8)} {same}"
+
+# Whether ChaCha20 over len bytes gives the same key stream at every level
+# of kernel this processor offers (none, AVX2, AVX-512VL).
+fn t_levels(len int) bool
+    kb := p("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
+    iv := p("0a0b0c0d0e0f101112131415")
+    m := out(len)
+    o := out(len)
+    d := out(32)
+    rt.chacha20_xor_in(kb, 7, iv, m, len, o, 0)
+    rt.sha256(o, len, d)
+    want := rt.hex_text(d, 32)
+    mut same := true
+    mut level := 1
+    while level <= rt.chacha_hw_ok()
+        rt.chacha20_xor_in(kb, 7, iv, m, len, o, level)
+        rt.sha256(o, len, d)
+        if rt.hex_text(d, 32) != want
+            same = false
+        level += 1
+    same
+
 fn t_cp_seal(k str, iv str, a str, m str) str
     o := out(n(m) + 16)
     rt.chapoly_seal(p(k), p(iv), p(a), n(a), p(m), n(m), o)
@@ -318,6 +367,38 @@ std::vector<Case> primitive_cases() {
     return t;
 }
 
+// Lengths around the six-block ChaCha20 steps (from 1536 bytes), the
+// Poly1305 kernel (from 256), the eight-block AES and GHASH steps and the
+// 32 KiB pieces of a seal, with and without additional data long enough for
+// the eight-block GHASH; tags made with Go's crypto packages.
+std::vector<Case> long_cases() {
+    struct Long {
+        int len, alen;
+        const char *gcm, *chapoly;
+    };
+    static const Long rows[] = {
+        {255, 0, "861254de4dee6e7464df69f8c5f21f6d ee65b1f1c6ba153c", "751fb772b26bd545c8911cbd9b2bbacc 2c7d7ddb68921f0d"},
+        {255, 300, "bf73ccf27b293f02af4adeb1f698db95 ee65b1f1c6ba153c", "74e69ce4605eeb4e06ce71c1c80bf613 2c7d7ddb68921f0d"},
+        {1000, 0, "d4117f3a79505c3e5ef1ca10a5e446bd 0010dc431b60c873", "35739a849ec8c95d594127a52e57abbf 62f0c0736da3c33f"},
+        {1000, 300, "1661cbfbdb0cfc936bf3ba9db2403f34 0010dc431b60c873", "c71bcbd5084ba56ebc42b6fa8fcffa67 62f0c0736da3c33f"},
+        {1535, 0, "10fc0a702a44f7af62261251f0452933 9c7f2515ea158ef2", "9d9cefdfb7a66ef4f62067c334aa7849 4d02223a1086d1e4"},
+        {1536, 0, "d99fb5c7afe7bea2845f4b1ccb1b55a6 002ea6d1475dd977", "064fbb469e78380bddc2b4e8a250c72f 300dd6b79eeddcb8"},
+        {1600, 300, "7ee196608bba4c88c6a915b57bd411b7 ecf5563452d567a2", "99ce45255c449ab7673aa876492ec4a1 fb13e9d8ca039568"},
+        {4200, 300, "5299b2e94a8555d773471533c07f7cf6 0d7a1e831ce7944d", "2cd7e60569f89a53536a90aaf12b0a15 630da759051f9005"},
+        {40000, 0, "c98844b39aec52a81aa5269382225025 9c057aa4aaff5575", "5e6b7215d6e5ac96fdf71f2df659d553 b280d190779d318d"},
+        {70000, 300, "f95531fa6913282d65fa0cad24a0a96f 9bb3bf7f594990cf", "d217760d7ccf7c565fe8c57d9b1371f2 4b2be943385ffa1e"},
+    };
+    std::vector<Case> t;
+    for (const char* n : {"384", "5000"}) t.push_back({std::string("chacha20 levels ") + n, call("t_levels", {n}), "true"});
+    for (const Long& r : rows) {
+        std::string n = std::to_string(r.len), a = std::to_string(r.alen), at = n + " bytes, " + a + " of data";
+        for (const char* hw : {"true", "false"})
+            t.push_back({"gcm " + at + " hw " + hw, call("t_long", {"true", n, a, hw}), std::string(r.gcm) + " true"});
+        t.push_back({"chapoly " + at, call("t_long", {"false", n, a, "true"}), std::string(r.chapoly) + " true"});
+    }
+    return t;
+}
+
 // s with bit b (0 = the low bit of the first byte) flipped.
 std::string flip(const std::string& s, size_t b) {
     static const std::string hex = "0123456789abcdef";
@@ -333,6 +414,31 @@ std::string flip(const std::string& s, size_t b) {
 TEST(RuntimeCiphers, PrimitivesMatchThePublishedVectors) { run_cases(primitive_cases(), {"", "1"}); }
 
 TEST(RuntimeCiphers, AeadsSealAndOpenThePublishedAndSizedVectors) { run_cases(aead_cases(), {"", "1"}); }
+
+TEST(RuntimeCiphers, LongInputsSealAndOpenThroughTheMultiBlockPaths) { run_cases(long_cases(), {""}); }
+
+// AArch64 has none of these kernels: the ChaCha20-Poly1305 rows run there
+// (under qemu) through the runtime's own bodies of the kernel entries.
+TEST(RuntimeCiphers, LongChachaPolyRowsAgreeOnAarch64) {
+    const std::string qemu = "/usr/bin/qemu-aarch64";
+    if (!fs::exists(qemu)) GTEST_SKIP() << "no qemu-aarch64 (package qemu-user)";
+    std::vector<Case> t;
+    for (const Case& c : long_cases())
+        if (text::starts_with(c.name, "chapoly")) t.push_back(c);
+    std::string program = HELPERS;
+    program += "fn main()\n";
+    for (const Case& c : t) program += "    print(" + c.expr + ")\n";
+    Built b(program, "aarch64-linux");
+    ASSERT_EQ(b.why(), "");
+    proc::Options opts;
+    opts.timeout_ms = 60000;
+    auto o = proc::run(qemu, {b.exe()}, opts);
+    ASSERT_TRUE(o.ok());
+    ASSERT_EQ(o->status, 0) << o->err;
+    std::vector<std::string> lines = text::split(o->out, "\n");
+    ASSERT_EQ(lines.size(), t.size() + 1) << o->out;
+    for (size_t k = 0; k < t.size(); ++k) EXPECT_EQ(lines[k], t[k].want) << t[k].name;
+}
 
 TEST(RuntimeCiphers, AnyFlippedBitOfCiphertextTagOrAdditionalDataFailsToOpen) {
     const std::string iv = "0a0b0c0d0e0f101112131415", ad = "a1a2a3a4a5", m = pattern(20);
