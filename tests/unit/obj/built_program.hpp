@@ -34,6 +34,20 @@ inline const Source PROGRAMS[] = {
      "    print(\"total {total} keys {m.len()}\")\n"},
 };
 
+// A task that recurses on a worker: the pool, its thread start and the
+// call-depth check of each thread.
+inline const Source TASKS{"tasks",
+                          "fn down(n int) int\n"
+                          "    if n > 1000\n"
+                          "        return 0\n"
+                          "    down(n + 1) + 1\n"
+                          "\n"
+                          "fn main()\n"
+                          "    t := spawn down(0)\n"
+                          "    r := t.wait() else e\n"
+                          "        -1\n"
+                          "    print(r)\n"};
+
 inline std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
