@@ -368,9 +368,9 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
 }  // namespace
 
 // Real programs built for aarch64-windows: an Arm64 console executable whose
-// first import is kernel32's ExitProcess, whose entry starts the runtime on
-// an empty argument vector and ends through that import, and whose globals
-// start on a page.
+// first import is kernel32's ExitProcess, whose entry clears the thread's
+// depth limit, starts the runtime on an empty argument vector and ends
+// through that import, and whose globals start on a page.
 namespace {
 
 // The address an adrp/add pair at file offset `at` forms, the pair at
@@ -412,6 +412,7 @@ TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
                             {built::MOV_X29_0,
                              {0xD10043FF, built::ALL},  // sub sp, sp, #16
                              {0xD2800010, built::ALL},  // mov x16, #0
+                             {0xF9001650, built::ALL},  // str x16, [x18, #40]
                              {0xF90003F0, built::ALL},  // str x16, [sp]
                              {0xF90007F0, built::ALL},  // str x16, [sp, #8]
                              built::MOV_X0_0,
@@ -422,7 +423,7 @@ TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
                              {0xF9400210, built::ALL},  // ldr x16, [x16]
                              {0xD63F0200, built::ALL},  // blr x16
                              built::BRK_0});
-        EXPECT_EQ(adrp_add(f, at + 44, PE_BASE + entry + 44), PE_BASE + first_slot);
+        EXPECT_EQ(adrp_add(f, at + 48, PE_BASE + entry + 48), PE_BASE + first_slot);
     }
 }
 
