@@ -400,9 +400,11 @@ TEST(A64Gen, EntryCodeOfEachSystem) {
         {a64::MACOS,
          {"mov x29, #0", "bl", "bl", "mov x0, #0", "bl", "brk #0"},
          {"rt.init", "main", "rt.exit"}},
-        // Two zero words for the arguments; ExitProcess should rt.exit return.
+        // No depth limit in the thread block yet; two zero words for the
+        // arguments; ExitProcess should rt.exit return.
         {a64::WINDOWS,
-         {"mov x29, #0", "sub sp, sp, #16", "mov x16, #0", "str x16, [sp]", "str x16, [sp, #8]", "mov x0, #0",
+         {"mov x29, #0", "sub sp, sp, #16", "mov x16, #0", "str x16, [x18, #40]", "str x16, [sp]", "str x16, [sp, #8]",
+          "mov x0, #0",
           "mov x1, sp", "bl", "bl", "mov x0, #0", "bl", "adrp", "add x16, x16, #0", "ldr x16, [x16]", "blr x16",
           "brk #0"},
          {"rt.init", "main", "rt.exit", "imp:ExitProcess", "imp:ExitProcess"}},
