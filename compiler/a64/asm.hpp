@@ -155,6 +155,9 @@ struct Asm {
     void brk();
     void dmb();
     void dsb();
+    // The calling thread's data block on macOS: tpidrro_el0 with its low
+    // three bits, which older systems filled with the processor number, clear.
+    void thread_data_mac(int d);
 
     // Atomic and ordered 64-bit accesses.
     void swpal(int s, int t, int n);

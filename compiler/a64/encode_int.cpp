@@ -189,6 +189,10 @@ void Asm::svc(int64_t imm) {
 void Asm::brk() { word(0xD4200000u); }
 void Asm::dmb() { word(0xD5033BBFu); }
 void Asm::dsb() { word(0xD5033F9Fu); }
+void Asm::thread_data_mac(int d) {
+    word(0xD53BD060u + u(d));                 // mrs xd, tpidrro_el0
+    word(0x927DF000u + u(d) * 32 + u(d));     // and xd, xd, #~7
+}
 
 void Asm::swpal(int s, int t, int n) { word(rrr(0xF8E08000, t, n, s)); }
 void Asm::ldaddal(int s, int t, int n) { word(rrr(0xF8E00000, t, n, s)); }

@@ -37,8 +37,14 @@ inline constexpr int S1 = 17;
 inline constexpr int S2 = 8;
 inline constexpr int X0 = 30;  // the float scratch v30, not x0
 inline constexpr int X1 = 31;  // the second float scratch v31
-// The address of the running thread's call-depth limit word.
+// The address of the running thread's call-depth limit word (Linux).
 inline constexpr int DEPTH = 18;
+// Elsewhere x18 is the system's. On Windows it points at the thread block,
+// whose ArbitraryUserPointer word holds the thread's limit; on macOS the
+// limit is in a thread-data slot whose key the runtime keeps in this global
+// word (0 while there is none).
+inline constexpr int64_t WIN_TEB_LIMIT = 40;
+inline constexpr int64_t MAC_DEPTH_KEY = 53;
 inline constexpr int64_t INT_ARGS = 8;
 // The most a frame may hold below the frame pointer: slots and saves are
 // addressed with the scaled 12-bit offset of 8-byte accesses.

@@ -75,16 +75,22 @@ void Gen::call_out(const mir::Inst& i) {
         if (!reachable) return a.brk();
     }
     if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].kind != mir::SiteKind::Frame) {
+        int64_t unchecked = -1;
         if (os == LINUX) {
             a.ldr(16, DEPTH, 0);
+        } else if (os == WINDOWS) {
+            a.ldr(16, DEPTH, WIN_TEB_LIMIT);
         } else {
-            // Only Linux runs threads of its own, so the main thread's limit
-            // word serves.
-            a.adr_sym(16, "globals");
-            a.ldr(16, 16, 120);
+            unchecked = a.new_label();
+            a.adr_sym(S1, "globals");
+            a.ldr(S1, S1, 8 * MAC_DEPTH_KEY);
+            a.cbz(S1, unchecked);
+            a.thread_data_mac(16);
+            a.ldr_idx(16, 16, S1);
         }
         a.cmp_sp(16);
         a.b_cond(LO, stub(11, -1, -1, i.site, sites->list[i.site].op));
+        if (unchecked >= 0) a.bind(unchecked);
     }
     int64_t named = -1;
     if (text::starts_with(i.name, "cv")) {

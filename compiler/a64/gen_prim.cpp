@@ -172,6 +172,17 @@ void Gen::prim(const mir::Inst& i) {
         a.mov_rr(d, SP);
         return put_gpr(i.dst, d);
     }
+    // The calling thread's system block: the thread block on Windows, the
+    // thread-data block on macOS.
+    if (nm == "teb" && os != LINUX) {
+        int d = out_gpr(i.dst, S1);
+        if (os == WINDOWS) {
+            a.mov_rr(d, DEPTH);
+        } else {
+            a.thread_data_mac(d);
+        }
+        return put_gpr(i.dst, d);
+    }
     if (nm == "target" || nm == "win_arg0" || nm == "teb") {
         int d = out_gpr(i.dst, S1);
         a.mov_ri(d, nm == "target" ? os : 0);
@@ -317,7 +328,12 @@ void system_call(Gen& g, const mir::Inst& i) {
 
 void clone_thread(Gen& g, const mir::Inst& i) {
     Asm& a = g.a;
-    if (g.os != LINUX) return unmakeable(g, "clone");
+    // Other systems start their threads through the system library; the
+    // runtime's clone branch is never taken there.
+    if (g.os != LINUX) {
+        a.brk();
+        return g.put_gpr(i.dst, 0);
+    }
     g.parallel({g.move_of(1, i.a), g.move_of(4, i.b)});
     // CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM
     a.mov_ri(0, 0x50f00);

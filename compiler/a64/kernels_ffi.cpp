@@ -4,6 +4,8 @@
 // stub, which ends through the imported ExitProcess.
 #include "a64/kernels.hpp"
 
+#include "a64/gen.hpp"
+
 namespace zyl::a64 {
 
 void kernel_ffi_ccall(Asm& a) {
@@ -52,6 +54,8 @@ void windows_entry(Asm& a) {
     // line from Windows itself.
     a.alu_ri("sub", SP, SP, 16);
     a.mov_ri(16, 0);
+    // No call-depth limit until rt.init sets one.
+    a.str(16, DEPTH, WIN_TEB_LIMIT);
     a.str(16, SP, 0);
     a.str(16, SP, 8);
     a.mov_ri(0, 0);

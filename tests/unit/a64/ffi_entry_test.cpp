@@ -64,6 +64,7 @@ TEST(A64WindowsEntry, WordsAndFixups) {
               "mov x29, #0\n"
               "sub sp, sp, #16\n"
               "mov x16, #0\n"
+              "str x16, [x18, #40]\n"
               "str x16, [sp]\n"
               "str x16, [sp, #8]\n"
               "mov x0, #0\n"
@@ -81,8 +82,8 @@ TEST(A64WindowsEntry, WordsAndFixups) {
     // No absolute address: three calls and the import slot through fix-ups.
     std::vector<std::string> got;
     for (const auto& f : a.fixups) got.push_back(f.kind + " " + f.sym + " @" + std::to_string(f.at));
-    EXPECT_EQ(got, (std::vector<std::string>{"b26 rt.init @28", "b26 main @32", "b26 rt.exit @40",
-                                             "adrp imp:ExitProcess @44", "add12 imp:ExitProcess @48"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"b26 rt.init @32", "b26 main @36", "b26 rt.exit @44",
+                                             "adrp imp:ExitProcess @48", "add12 imp:ExitProcess @52"}));
 }
 
 TEST(A64Ccall, KernelWords) {

@@ -400,9 +400,11 @@ TEST(A64Gen, EntryCodeOfEachSystem) {
         {a64::MACOS,
          {"mov x29, #0", "bl", "bl", "mov x0, #0", "bl", "brk #0"},
          {"rt.init", "main", "rt.exit"}},
-        // Two zero words for the arguments; ExitProcess should rt.exit return.
+        // No depth limit in the thread block yet; two zero words for the
+        // arguments; ExitProcess should rt.exit return.
         {a64::WINDOWS,
-         {"mov x29, #0", "sub sp, sp, #16", "mov x16, #0", "str x16, [sp]", "str x16, [sp, #8]", "mov x0, #0",
+         {"mov x29, #0", "sub sp, sp, #16", "mov x16, #0", "str x16, [x18, #40]", "str x16, [sp]", "str x16, [sp, #8]",
+          "mov x0, #0",
           "mov x1, sp", "bl", "bl", "mov x0, #0", "bl", "adrp", "add x16, x16, #0", "ldr x16, [x16]", "blr x16",
           "brk #0"},
          {"rt.init", "main", "rt.exit", "imp:ExitProcess", "imp:ExitProcess"}},
@@ -771,8 +773,6 @@ TEST(A64Gen, PrimitivesThatStopTheBuild) {
         int64_t os;
         const char* message;
     } cases[] = {
-        {"clone(v0, v1)", a64::MACOS, "a64: the primitive clone has no code for aarch64-macos"},
-        {"clone(v0, v1)", a64::WINDOWS, "a64: the primitive clone has no code for aarch64-windows"},
         {"sigreturn()", a64::LINUX, "a64: the primitive sigreturn has no code for aarch64-linux"},
         {"sigreturn()", a64::MACOS, "a64: the primitive sigreturn has no code for aarch64-macos"},
         {"nope(v0)", a64::LINUX, "a64: unknown primitive nope"},
@@ -789,7 +789,8 @@ TEST(A64Gen, PrimitivesThatStopTheBuild) {
 
 // Calls of other systems' functions compile to brk #0, since the runtime
 // holds them behind tests of the target; the rest go through import slots.
-// Outside Linux x18 is never touched: the depth check reads global word 15.
+// Outside Linux x18 is never set: each thread's depth limit is read through
+// the system's own thread pointer.
 TEST(A64Gen, SystemCallsOfEachTarget) {
     auto call_fn = [](const std::string& callee) {
         return "fn f(v0 int, v1 int) int\n  b0(v0 int, v1 int):\n    v2 int = call " + callee +
@@ -818,12 +819,34 @@ TEST(A64Gen, SystemCallsOfEachTarget) {
         // Only Linux keeps x18 across a C call.
         EXPECT_EQ(joined(lines).find("x18") != std::string::npos, c.imported && c.os == a64::LINUX) << joined(lines);
     }
-    // A system call on Windows stops at brk #0.
-    auto win = func_for(module_of(prim_fn("syscall(v0, v1)")), a64::WINDOWS);
-    ASSERT_TRUE(win.ok()) << win.error().message;
-    auto wl = disasm(words_of(*win, "f"));
-    EXPECT_EQ(count_prefix(wl, "brk #0"), 1) << joined(wl);
-    EXPECT_EQ(count_prefix(wl, "svc"), 0) << joined(wl);
+    // A system call on Windows, and Linux's raw thread start anywhere but
+    // Linux, stop at brk #0.
+    for (auto [call, os] : {std::pair{"syscall(v0, v1)", a64::WINDOWS}, std::pair{"clone(v0, v1)", a64::MACOS},
+                            std::pair{"clone(v0, v1)", a64::WINDOWS}}) {
+        SCOPED_TRACE(std::string(call) + " for " + a64::target_name(os));
+        auto img = func_for(module_of(prim_fn(call)), os);
+        ASSERT_TRUE(img.ok()) << img.error().message;
+        auto wl = disasm(words_of(*img, "f"));
+        EXPECT_EQ(count_prefix(wl, "brk #0"), 1) << joined(wl);
+        EXPECT_EQ(count_prefix(wl, "svc"), 0) << joined(wl);
+    }
+    // The thread's system block: Windows's thread block is x18, macOS's
+    // thread data is tpidrro_el0 without its low three bits.
+    struct Block {
+        int64_t os;
+        std::vector<std::string> run;
+    } blocks[] = {
+        {a64::WINDOWS, {"mov R, x18"}},
+        {a64::MACOS, {"mrs R, TPIDRRO_EL0", "and R, R, #0xfffffffffffffff8"}},
+        {a64::LINUX, {"mov R, #0"}},
+    };
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(a64::target_name(b.os));
+        auto img = func_for(module_of(prim_fn("teb()")), b.os);
+        ASSERT_TRUE(img.ok()) << img.error().message;
+        auto lines = disasm(words_of(*img, "f"));
+        EXPECT_TRUE(has_run(lines, b.run)) << joined(lines);
+    }
 
     // The stack-depth check of a recursive call.
     mir::Module rec = module_of(call_fn("f"));
@@ -834,11 +857,26 @@ TEST(A64Gen, SystemCallsOfEachTarget) {
         auto img = func_for(rec, os);
         ASSERT_TRUE(img.ok()) << img.error().message;
         auto lines = disasm(words_of(*img, "f"));
-        std::vector<std::string> check = os == a64::LINUX
-                                              ? std::vector<std::string>{"ldr x16, [x18]", "cmp sp, x16"}
-                                              : std::vector<std::string>{"adrp x16, #0", "ldr x16, [x16, #120]",
-                                                                         "cmp sp, x16"};
-        EXPECT_TRUE(has_run(lines, check)) << joined(lines);
+        // Linux: x18 holds the limit word's address. Windows: the thread
+        // block's ArbitraryUserPointer word holds the limit. macOS: the
+        // slot of the key in global word 53, when there is one, holds it.
+        std::vector<std::string> check =
+            os == a64::LINUX     ? std::vector<std::string>{"ldr x16, [x18]", "cmp sp, x16", "b.lo"}
+            : os == a64::WINDOWS ? std::vector<std::string>{"ldr x16, [x18, #40]", "cmp sp, x16", "b.lo"}
+                                 : std::vector<std::string>{"adrp x17, #0",
+                                                            "ldr x17, [x17, #424]",
+                                                            "cbz x17, #24",
+                                                            "mrs x16, TPIDRRO_EL0",
+                                                            "and x16, x16, #0xfffffffffffffff8",
+                                                            "ldr x16, [x16, x17, lsl #3]",
+                                                            "cmp sp, x16",
+                                                            "b.lo"};
+        std::vector<std::string> head;
+        for (const std::string& l : lines) head.push_back(l.substr(0, l.rfind("b.lo", 0) == 0 ? 4 : l.size()));
+        EXPECT_TRUE(has_run(head, check)) << joined(lines);
+        // The system's x18 is read on Windows and never written.
+        for (const std::string& l : lines)
+            EXPECT_FALSE(os != a64::LINUX && l.find(" x18,") != std::string::npos) << l;
     }
 }
 

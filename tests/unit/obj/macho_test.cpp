@@ -478,3 +478,93 @@ TEST(Macho, RealProgramsBuildForMacos) {
         EXPECT_TRUE(r.sig.hashes_check);
     }
 }
+
+// A program with a task, built for aarch64-macos: each worker is a thread of
+// the system library's on its slot of the stack region, whose entry records
+// its thread id and stack top and leaves for the worker loop; waits are the
+// library's address waits; every depth check reads the calling thread's
+// limit from its thread data, under the key in global word 53.
+TEST(Macho, TaskWorkersArePthreadsOnTheirSlots) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    Bytes f = built::program(built::TASKS, "aarch64-macos");
+    ASSERT_FALSE(f.empty());
+    std::map<std::string, uint64_t> slot, sym;
+    std::istringstream bind(built::tool_output(f, "llvm-objdump --macho --bind"));
+    for (std::string line; std::getline(bind, line);) {
+        std::istringstream l(line);
+        std::string seg, sect, addr, type, addend, dylib, name;
+        if (l >> seg >> sect >> addr >> type >> addend >> dylib >> name && addr.rfind("0x", 0) == 0)
+            slot[name] = std::stoull(addr, nullptr, 16);
+    }
+    std::istringstream syms(built::tool_output(f, "llvm-objdump --syms"));
+    for (std::string line; std::getline(syms, line);) {
+        size_t name = line.rfind(' ');
+        if (line.find(" F __TEXT,__text ") != std::string::npos) sym[line.substr(name + 1)] = std::stoull(line, nullptr, 16);
+    }
+    for (const char* name : {"_pthread_attr_init", "_pthread_attr_setstack", "_pthread_create", "_pthread_threadid_np",
+                             "_pthread_key_create", "_pthread_setspecific", "_pthread_sigmask", "___ulock_wait",
+                             "___ulock_wake", "_sysconf"})
+        EXPECT_TRUE(slot.count(name)) << name;
+    EXPECT_FALSE(slot.count("_dlsym"));
+    auto code = [&](const std::string& fn) {
+        return built::insns(
+            built::tool_output(f, "llvm-objdump -d --no-show-raw-insn --mattr=+lse --disassemble-symbols=" + fn));
+    };
+    auto hex = [](uint64_t v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(v));
+        return std::string(b);
+    };
+    auto calls = [&](const std::vector<built::Insn>& c, const char* name) {
+        return built::calls_through(c, slot.at(name));
+    };
+
+    // The slot's 8 MiB go to the attributes; pthread_create gets them, the
+    // entry and the index.
+    auto start = code("rt.mac_thread_start");
+    auto init = calls(start, "_pthread_attr_init"), stack = calls(start, "_pthread_attr_setstack"),
+         create = calls(start, "_pthread_create");
+    ASSERT_EQ(init.size(), 1u);
+    ASSERT_EQ(stack.size(), 1u);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_TRUE(init[0] < stack[0] && stack[0] < create[0]);
+    EXPECT_EQ(start[stack[0] - 4].text, "mov x2, #8388608");
+    bool entry_passed = false;
+    for (size_t k = create[0] - 9; k < create[0]; ++k)
+        entry_passed |= built::pair_value(start, k, "x2") == sym.at("rt.worker_thread");
+    EXPECT_TRUE(entry_passed) << "pthread_create isn't given rt.worker_thread";
+
+    // The entry takes its thread id and stack top, then runs the worker loop
+    // on a frame of its own.
+    auto entry = code("rt.worker_thread");
+    EXPECT_EQ(calls(entry, "_pthread_threadid_np").size(), 1u);
+    size_t loop = 0;
+    while (loop < entry.size() && entry[loop].text != "mov sp, x16") ++loop;
+    EXPECT_TRUE(built::runs(entry, loop, {"mov sp, x16", "mov x29, #0", "bl " + hex(sym.at("rt.worker_main")), "brk #0"}));
+
+    // The loop gives its thread the slot's limit.
+    auto worker = code("rt.worker_main");
+    EXPECT_TRUE(std::any_of(worker.begin(), worker.end(),
+                            [&](const built::Insn& i) { return i.text == "bl " + hex(sym.at("rt.mac_depth_set")); }));
+    EXPECT_EQ(calls(code("rt.mac_depth_set"), "_pthread_setspecific").size(), 1u);
+
+    // The checks of the recursive call in the task. x18 is never written
+    // but by the C call kernels, which put back what C found there.
+    auto all = built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn --mattr=+lse"));
+    std::map<uint64_t, std::string> by_addr;
+    for (const auto& [name, at] : sym) by_addr[at] = name;
+    auto func_of = [&](uint64_t at) {
+        auto it = by_addr.upper_bound(at);
+        return it == by_addr.begin() ? std::string() : std::prev(it)->second;
+    };
+    int checks = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (func_of(all[k].at).rfind("rt.ffi_ccall", 0) == 0) continue;
+        if (built::runs(all, k,
+                        {"adrp x17, 0x", "ldr x17, [x17, #424]", "cbz x17, ", "mrs x16, TPIDRRO_EL0",
+                         "and x16, x16, #0xfffffffffffffff8", "ldr x16, [x16, x17, lsl #3]", "cmp sp, x16", "b.lo "}))
+            checks += 1;
+        EXPECT_EQ(all[k].text.find(" x18,"), std::string::npos) << hex(all[k].at) << " " << all[k].text;
+    }
+    EXPECT_GT(checks, 0);
+}

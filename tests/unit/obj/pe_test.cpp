@@ -368,9 +368,9 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
 }  // namespace
 
 // Real programs built for aarch64-windows: an Arm64 console executable whose
-// first import is kernel32's ExitProcess, whose entry starts the runtime on
-// an empty argument vector and ends through that import, and whose globals
-// start on a page.
+// first import is kernel32's ExitProcess, whose entry clears the thread's
+// depth limit, starts the runtime on an empty argument vector and ends
+// through that import, and whose globals start on a page.
 namespace {
 
 // The address an adrp/add pair at file offset `at` forms, the pair at
@@ -412,6 +412,7 @@ TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
                             {built::MOV_X29_0,
                              {0xD10043FF, built::ALL},  // sub sp, sp, #16
                              {0xD2800010, built::ALL},  // mov x16, #0
+                             {0xF9001650, built::ALL},  // str x16, [x18, #40]
                              {0xF90003F0, built::ALL},  // str x16, [sp]
                              {0xF90007F0, built::ALL},  // str x16, [sp, #8]
                              built::MOV_X0_0,
@@ -422,8 +423,91 @@ TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
                              {0xF9400210, built::ALL},  // ldr x16, [x16]
                              {0xD63F0200, built::ALL},  // blr x16
                              built::BRK_0});
-        EXPECT_EQ(adrp_add(f, at + 44, PE_BASE + entry + 44), PE_BASE + first_slot);
+        EXPECT_EQ(adrp_add(f, at + 48, PE_BASE + entry + 48), PE_BASE + first_slot);
     }
+}
+
+// A program with a task, built for aarch64-windows: each worker starts on
+// CreateThread with an 8 MiB stack under the start handshake; its entry, a
+// function of the program's own convention (the system's C one), names its
+// TLS slot and thread id, lets the next start go and leaves for the worker
+// loop. The handle is closed. Every depth check reads the limit from the
+// thread block's ArbitraryUserPointer word, and no Linux system call is left.
+TEST(PeFile, TaskWorkersStartOnCreateThread) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    Bytes f = built::program(built::TASKS, "aarch64-windows");
+    ASSERT_FALSE(f.empty());
+    // The import slots of KERNEL32.dll, in the order of its names.
+    std::map<std::string, uint64_t> slot;
+    std::istringstream heads(built::tool_output(f, "llvm-objdump -p"));
+    uint64_t iat = 0, next = 0;
+    bool kernel32 = false;
+    for (std::string line; std::getline(heads, line);) {
+        std::istringstream l(line);
+        std::string word, hint, name;
+        l >> word;
+        if (word == "lookup") {
+            std::string w;
+            while (l >> w)
+                if (w == "addr") l >> std::hex >> iat;
+        } else if (word == "DLL") {
+            kernel32 = line.find("KERNEL32.dll") != std::string::npos;
+            next = uint64_t(PE_BASE) + iat;
+        } else if (kernel32 && word == "0" && (l >> name)) {
+            slot[name] = next;
+            next += 8;
+        }
+    }
+    for (const char* name : {"CreateThread", "CloseHandle", "TlsAlloc", "TlsSetValue", "GetCurrentThreadId",
+                             "GetCurrentThreadStackLimits", "SwitchToThread"})
+        ASSERT_TRUE(slot.count(name)) << name;
+
+    auto all = built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn --mattr=+lse"));
+    auto create = built::calls_through(all, slot["CreateThread"]);
+    ASSERT_EQ(create.size(), 1u);
+    size_t c = create[0];
+    // No attributes, 8 MiB, the entry, no parameter, no flags, no id.
+    std::optional<uint64_t> entry;
+    for (size_t k = c - 12; k < c - 3; ++k)
+        if (auto v = built::pair_value(all, k, "x2")) entry = v;
+    ASSERT_TRUE(entry.has_value()) << "CreateThread isn't given an entry";
+    for (const char* arg : {"mov x0, #0", "mov x1, #8388608", "mov x3, #0", "mov x4, #0", "mov x5, #0"})
+        EXPECT_TRUE(std::any_of(all.begin() + long(c - 12), all.begin() + long(c),
+                                [&](const built::Insn& i) { return i.text == arg; }))
+            << arg;
+    // The handshake is taken before, the handle closed after.
+    bool taken = false;
+    for (size_t k = c - 40; k < c; ++k) taken |= all[k].text.rfind("casal ", 0) == 0;
+    EXPECT_TRUE(taken);
+    auto close = built::calls_through(all, slot["CloseHandle"]);
+    EXPECT_TRUE(std::any_of(close.begin(), close.end(), [&](size_t k) { return k > c && k < c + 40; }));
+
+    // The entry, up to the worker loop it never comes back from.
+    size_t e = 0;
+    while (e < all.size() && all[e].at != *entry) ++e;
+    ASSERT_LT(e, all.size());
+    EXPECT_EQ(all[e].text, "stp x29, x30, [sp, #-16]!");
+    size_t end = e;
+    while (end < all.size() && all[end].text != "mov sp, x16" && all[end].text != "ret") ++end;
+    ASSERT_TRUE(built::runs(all, end, {"mov sp, x16", "mov x29, #0", "bl 0x", "brk #0"}));
+    std::vector<built::Insn> body(all.begin() + long(e), all.begin() + long(end));
+    for (const char* name : {"TlsSetValue", "GetCurrentThreadId"})
+        EXPECT_EQ(built::calls_through(body, slot[name]).size(), 1u) << name;
+    // The handshake goes free by an atomic exchange after the stack top
+    // (sp) is taken.
+    size_t top = 0, release = 0;
+    for (size_t k = 0; k < body.size(); ++k) {
+        if (body[k].text.rfind("mov ", 0) == 0 && body[k].text.find(", sp") != std::string::npos && !top) top = k;
+        if (body[k].text.rfind("swpal ", 0) == 0) release = k;
+    }
+    EXPECT_TRUE(top > 0 && release > top) << top << " " << release;
+
+    int checks = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        checks += built::runs(all, k, {"ldr x16, [x18, #40]", "cmp sp, x16", "b.lo "});
+        EXPECT_NE(all[k].text.rfind("svc ", 0), 0u) << std::hex << all[k].at << " " << all[k].text;
+    }
+    EXPECT_GT(checks, 0);
 }
 
 }  // namespace
