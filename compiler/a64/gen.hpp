@@ -135,7 +135,7 @@ struct Gen {
     mir::OptSwitches opts;
 
     // Frame.
-    void adjust_sp(const std::string& op, int64_t n);
+    void adjust_sp(AddSub op, int64_t n);
     void prologue();
     void epilogue(int64_t block);
     void save_saved(bool store);

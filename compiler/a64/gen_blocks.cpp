@@ -302,7 +302,7 @@ void Gen::switch_jump(const mir::Term& t) {
     a.adr_label(S1, l);
     a.add_lsl(S1, S1, r, 2);
     a.ldrsw(16, S1);
-    a.alu_rr("add", 16, S1, 16);
+    a.alu_rr(Alu::add, 16, S1, 16);
     a.br(16);
     a.bind(l);
     for (int64_t k = 0; k < n; ++k) a.table_entry(blabels.at(t.targets[k]));

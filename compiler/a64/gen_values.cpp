@@ -21,7 +21,7 @@ std::string no_location(int64_t v) { return "value v" + std::to_string(v) + " ha
 void q_slot(Asm& a, bool load, int t, int64_t off) {
     if (off >= 0 && off % 16 == 0 && off <= 65520) return load ? a.ldr_q(t, SP, off) : a.str_q(t, SP, off);
     if (off >= -256 && off <= 255) return load ? a.ldur_q(t, SP, off) : a.stur_q(t, SP, off);
-    a.alu_ri("add", S2, SP, off);
+    a.alu_ri(AddSub::add, S2, SP, off);
     load ? a.ldr_q(t, S2, 0) : a.str_q(t, S2, 0);
 }
 
