@@ -14,6 +14,8 @@
 #include "a64/asm.hpp"
 #include "codegen/fault.hpp"
 #include "codegen/image.hpp"
+#include "codegen/layout.hpp"
+#include "codegen/moves.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
 #include "mir/ir/mir.hpp"
@@ -63,14 +65,7 @@ struct SiteList {
     std::vector<mir::Site> list;
 };
 
-struct Move {
-    int64_t dst = -1;
-    int64_t src = -1;  // -1: the constant imm or the address of sym
-    int64_t imm = 0;
-    std::string sym;
-    bool is_float = false;
-    int64_t lanes = 0;  // 2 for a vector, moved as 16 bytes
-};
+using codegen::Move;
 
 struct Stub {
     int64_t label = -1;
@@ -112,7 +107,7 @@ struct Gen {
     std::vector<int64_t> loc;
     std::vector<int64_t> blabels;
     int64_t next_block = -1;
-    int64_t dup_left = 4096;
+    int64_t dup_left = codegen::DUP_BUDGET;
     std::vector<mir::Inst> remat;
     std::vector<int64_t> uses;
     std::vector<Stub> stubs;
@@ -161,9 +156,10 @@ struct Gen {
     // Moves.
     Move move_of(int64_t dst, int64_t v);
     void parallel(const std::vector<Move>& moves);
+    // The parallel move of a jump into block t passing args.
+    void jump_moves(int64_t t, const mir::Ids& args);
     void emit_move(const Move& mv);
     void entry_moves();
-    void emit_boundary_moves(int64_t b, bool at_end);
 
     // Blocks and fused shapes.
     void gen_block(int64_t b);
@@ -176,12 +172,9 @@ struct Gen {
     void branch_to(int cc, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
     void goto_block(int64_t t, const mir::Ids& args, bool inline_ok);
-    bool rotates(int64_t h);
-    bool dispatch_chain(int64_t b);
     void replay_dispatch(int64_t b);
-    bool tail_block(int64_t t);
-    bool copyable(const mir::Inst& i) const;
-    bool has_boundary_moves(int64_t b) const;
+    // What the shared layout decisions read of this function.
+    codegen::Blocks blocks() const { return {f, wrap, boundary_moves, uses}; }
 
     // Instruction selection.
     void gen_inst(const mir::Inst& i);

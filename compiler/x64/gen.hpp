@@ -12,6 +12,8 @@
 
 #include "codegen/fault.hpp"
 #include "codegen/image.hpp"
+#include "codegen/layout.hpp"
+#include "codegen/moves.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
 #include "mir/ir/loops.hpp"
@@ -70,14 +72,7 @@ struct SiteCell {
     std::vector<mir::Site> list;
 };
 
-struct Move {
-    int64_t dst = -1;
-    int64_t src = -1;
-    int64_t imm = 0;
-    std::string sym;
-    bool is_float = false;
-    int64_t lanes = 0;  // 2 or 4 for a vector, moved whole
-};
+using codegen::Move;
 
 struct Stub {
     int64_t label = -1;
@@ -115,7 +110,7 @@ struct Gen {
     std::vector<int64_t> loc;
     std::vector<int64_t> blabels;
     int64_t next_block = -1;
-    int64_t dup_left = 4096;
+    int64_t dup_left = codegen::DUP_BUDGET;
     std::vector<mir::Inst> remat;
     std::vector<int64_t> uses;
     std::vector<Stub> stubs;
@@ -159,11 +154,12 @@ struct Gen {
     Move move_of(int64_t dst, int64_t v);
     void emit_move(const Move& mv);
     void parallel(const std::vector<Move>& moves);
+    // The parallel move of a jump into block `to` passing args.
+    void jump_moves(int64_t to, const mir::Ids& args);
     void entry_moves();
 
     // Blocks, branches and jumps.
     void gen_block(int64_t b);
-    void spill_moves(int64_t b, bool at_end);
     int pick_shape(const mir::Block& blk, size_t k);
     void pick_value(const mir::Inst& s, const mir::Inst& cmp, const mir::Inst& mask, int shape);
     Flags compare(const mir::Inst& i);
@@ -176,12 +172,9 @@ struct Gen {
     void switch_jump(const mir::Term& t);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
-    bool rotates(int64_t to);
-    bool dispatch_chain(int64_t b);
     void replay_dispatch(int64_t b);
-    bool tail_block(int64_t to);
-    bool copyable(const mir::Inst& i) const;
-    bool has_spills(int64_t b) const;
+    // What the shared layout decisions read of this function.
+    codegen::Blocks blocks() const { return {f, wrap, spills, uses}; }
 
     // Instructions: gen_inst dispatches on the opcode, one case per row of
     // ops.def.
