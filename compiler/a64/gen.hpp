@@ -16,6 +16,7 @@
 #include "codegen/image.hpp"
 #include "codegen/layout.hpp"
 #include "codegen/moves.hpp"
+#include "codegen/traps.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
 #include "mir/ir/mir.hpp"
@@ -57,25 +58,12 @@ bool is_slot(int64_t l);
 int cond_of(mir::Opcode op);
 // The same comparison with its operands exchanged.
 int swap_cond(int cc);
-// s when v = 2^s for 0 <= s <= 62, else -1.
-int64_t power_of_two(int64_t v);
+using codegen::power_of_two;
 
-// The module's trap sites, shared by every function of one module.
-struct SiteList {
-    std::vector<mir::Site> list;
-};
+using codegen::SiteList;
+using codegen::Stub;
 
 using codegen::Move;
-
-struct Stub {
-    int64_t label = -1;
-    int64_t kind = 0;
-    int64_t a = -1;
-    int64_t b = -1;
-    int64_t site = -1;
-    std::string op;
-    int64_t undo = 0;
-};
 
 // An out-of-line slow path: a list push of a full list, or the loop poll.
 struct Cold {

@@ -7,12 +7,6 @@
 
 namespace zyl::a64 {
 
-int64_t power_of_two(int64_t v) {
-    for (int64_t s = 0; s <= 62; ++s)
-        if (v == int64_t(1) << s) return s;
-    return -1;
-}
-
 void Gen::divide(const mir::Inst& i) {
     if (auto k = imm(i.b)) {
         int64_t s = *k >= 2 ? power_of_two(*k) : -1;

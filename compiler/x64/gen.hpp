@@ -14,6 +14,7 @@
 #include "codegen/image.hpp"
 #include "codegen/layout.hpp"
 #include "codegen/moves.hpp"
+#include "codegen/traps.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
 #include "mir/ir/loops.hpp"
@@ -65,24 +66,12 @@ Flags invert(Flags t);
 // other opcode. Float Lt and Le are compared with the operands swapped.
 std::optional<Flags> flags_of(mir::Opcode op);
 bool is_float_compare(mir::Opcode op);
-int64_t power_of_two(int64_t n);
+using codegen::power_of_two;
 
-// The module's trap sites, shared by every function of one module.
-struct SiteCell {
-    std::vector<mir::Site> list;
-};
+using codegen::SiteList;
+using codegen::Stub;
 
 using codegen::Move;
-
-struct Stub {
-    int64_t label = -1;
-    int64_t kind = 0;
-    int64_t a = -1;
-    int64_t b = -1;
-    int64_t site = -1;
-    std::string op;
-    int64_t undo = 0;
-};
 
 struct Cold {
     int64_t label = -1;
@@ -102,7 +91,7 @@ struct BoundsOut {
 struct Gen {
     Asm a;
     bool win = false;
-    SiteCell* sites = nullptr;
+    SiteList* sites = nullptr;
     int64_t nglobals = 72;
     std::vector<codegen::CallRow> calls;
     std::vector<double> fconsts;
@@ -245,7 +234,7 @@ struct Gen {
 Result<int, Fault> vi_opcode(mir::Opcode op);
 
 // `opts` are the build's optimisation switches, read once by the driver.
-Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
 // The image of a Windows x86-64 program, for the PE32+ writer: its entry

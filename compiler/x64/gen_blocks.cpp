@@ -1,5 +1,4 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
-#include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
@@ -38,14 +37,9 @@ std::optional<Flags> flags_of(mir::Opcode op) {
 
 int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::string& op) {
     int64_t l = a.new_label();
-    if (site >= 0 && site < int64_t(sites->list.size())) {
-        const std::string& rule = sites->list[site].rule;
-        if (kind == 0 && rule == rules::code(Rule::conc_atomic_5)) kind = 16;
-        if (kind == 14 && rule == rules::code(Rule::std_unreachable)) kind = 17;
-    } else {
-        a.fail("x64: trap site " + std::to_string(site) + " does not exist");
-    }
-    stubs.push_back(Stub{l, kind, x, y, site, op, 0});
+    auto k = codegen::stub_kind(*sites, kind, site);
+    if (!k) a.fail("x64: trap site " + std::to_string(site) + " does not exist");
+    stubs.push_back(Stub{l, k.value_or(kind), x, y, site, op, 0});
     return l;
 }
 
