@@ -6,9 +6,8 @@
 // Registers are plain numbers: x0..x30 are 0..30, 31 is the stack pointer or
 // the zero register as the instruction form reads it; v0..v31 are 0..31.
 // A broken operand (an immediate or offset outside every form, a label out
-// of its field's reach, an operation name no table lists) is never cut to
-// fit: the first such fault is kept in `fault`, and `resolve_labels` returns
-// it.
+// of its field's reach) is never cut to fit: the first such fault is kept
+// in `fault`, and `resolve_labels` returns it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +32,13 @@ enum Cond : int { EQ = 0, NE, HS, LO, MI, PL, VS, VC, HI, LS, GE, LT, GT, LE };
 enum class Fop : uint8_t { fadd, fsub, fmul, fdiv };
 enum class Fop1 : uint8_t { fsqrt, fneg, fabs, frintm, frintp, frintz, fcvt_sd, fcvt_ds, fmov };
 enum class Vint : uint8_t { viadd, visub, vand, vor, vxor };
+// The integer families the same way (`and_` for `and`, a C++ word): the
+// register form takes every Alu operation, the 12-bit immediate form the
+// add/sub ones, the bitmask immediate form the logical ones.
+enum class Alu : uint8_t { add, sub, adds, subs, and_, orr, ands, eor };
+enum class AddSub : uint8_t { add, sub, adds, subs };
+enum class Logic : uint8_t { and_, orr, eor, ands };
+enum class Shift : uint8_t { lsl, lsr, asr };
 
 // The opposite condition.
 int invert(int cond);
@@ -81,8 +87,8 @@ struct Asm {
 
     // Moves, arithmetic and logic on X registers.
     void mov_rr(int d, int m);
-    void alu_rr(const std::string& op, int d, int n, int m);  // add sub adds subs and orr ands eor
-    void alu_ri(const std::string& op, int d, int n, int64_t imm);  // add sub adds subs
+    void alu_rr(Alu op, int d, int n, int m);
+    void alu_ri(AddSub op, int d, int n, int64_t imm);
     void cmp_rr(int n, int m);
     void tst_rr(int n, int m);
     void neg(int d, int m);
@@ -100,8 +106,8 @@ struct Asm {
     void madd(int d, int n, int m, int a);
     void msub(int d, int n, int m, int a);
     void sdiv(int d, int n, int m);
-    void shift_rr(const std::string& op, int d, int n, int m);  // lsl asr
-    void shift_ri(const std::string& op, int d, int n, int k);  // lsl lsr asr
+    void shift_rr(Shift op, int d, int n, int m);
+    void shift_ri(Shift op, int d, int n, int k);
     void cset(int d, int cond);
     void csel(int d, int n, int m, int cond);
     void csinc(int d, int n, int m, int cond);
@@ -168,7 +174,7 @@ struct Asm {
 
     // Constants.
     void mov_ri(int d, int64_t v);
-    void logic_ri(const std::string& op, int d, int n, int64_t v);  // and orr eor ands
+    void logic_ri(Logic op, int d, int n, int64_t v);
     void tst_ri(int n, int64_t v);
     void fmov_imm(int d, int imm8);
 

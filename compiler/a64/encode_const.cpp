@@ -84,19 +84,20 @@ int64_t logical_imm(int64_t v) {
     return n * 4096 + rotation * 64 + imms;
 }
 
-void Asm::logic_ri(const std::string& op, int d, int n, int64_t v) {
+void Asm::logic_ri(Logic op, int d, int n, int64_t v) {
     uint32_t base = 0;
-    if (op == "and") base = 0x92000000;
-    else if (op == "orr") base = 0xB2000000;
-    else if (op == "eor") base = 0xD2000000;
-    else if (op == "ands") base = 0xF2000000;
-    else return fail("a64: unknown logical operation `" + op + "`");
+    switch (op) {
+        case Logic::and_: base = 0x92000000; break;
+        case Logic::orr: base = 0xB2000000; break;
+        case Logic::eor: base = 0xD2000000; break;
+        case Logic::ands: base = 0xF2000000; break;
+    }
     int64_t code = logical_imm(v);
     if (code < 0) return fail("a64: " + std::to_string(v) + " is not a logical immediate");
     word(base + uint32_t(code) * 1024 + uint32_t(n) * 32 + uint32_t(d));
 }
 
-void Asm::tst_ri(int n, int64_t v) { logic_ri("ands", XZR, n, v); }
+void Asm::tst_ri(int n, int64_t v) { logic_ri(Logic::ands, XZR, n, v); }
 
 int fmov_imm8(uint64_t bits) {
     if (bits & ((uint64_t(1) << 48) - 1)) return -1;

@@ -7,25 +7,39 @@ namespace {
 
 uint32_t u(int64_t v) { return uint32_t(uint64_t(v)); }
 
-// Base words by operation name; 0 for a name the family doesn't have.
-uint32_t alu_rr_base(const std::string& op) {
-    if (op == "add") return 0x8B000000;
-    if (op == "sub") return 0xCB000000;
-    if (op == "adds") return 0xAB000000;
-    if (op == "subs") return 0xEB000000;
-    if (op == "and") return 0x8A000000;
-    if (op == "orr") return 0xAA000000;
-    if (op == "ands") return 0xEA000000;
-    if (op == "eor") return 0xCA000000;
+// The base word of each operation; a switch without `default:` per family.
+uint32_t alu_rr_base(Alu op) {
+    switch (op) {
+        case Alu::add: return 0x8B000000;
+        case Alu::sub: return 0xCB000000;
+        case Alu::adds: return 0xAB000000;
+        case Alu::subs: return 0xEB000000;
+        case Alu::and_: return 0x8A000000;
+        case Alu::orr: return 0xAA000000;
+        case Alu::ands: return 0xEA000000;
+        case Alu::eor: return 0xCA000000;
+    }
     return 0;
 }
 
-uint32_t alu_ri_base(const std::string& op) {
-    if (op == "add") return 0x91000000;
-    if (op == "sub") return 0xD1000000;
-    if (op == "adds") return 0xB1000000;
-    if (op == "subs") return 0xF1000000;
+uint32_t alu_ri_base(AddSub op) {
+    switch (op) {
+        case AddSub::add: return 0x91000000;
+        case AddSub::sub: return 0xD1000000;
+        case AddSub::adds: return 0xB1000000;
+        case AddSub::subs: return 0xF1000000;
+    }
     return 0;
+}
+
+const char* add_sub_name(AddSub op) {
+    switch (op) {
+        case AddSub::add: return "add";
+        case AddSub::sub: return "sub";
+        case AddSub::adds: return "adds";
+        case AddSub::subs: return "subs";
+    }
+    return "";
 }
 
 }  // namespace
@@ -39,20 +53,15 @@ void Asm::mov_rr(int d, int m) {
         word(0xAA0003E0u + u(m) * 65536 + u(d));
 }
 
-void Asm::alu_rr(const std::string& op, int d, int n, int m) {
-    uint32_t base = alu_rr_base(op);
-    if (!base) return fail("a64: unknown register operation `" + op + "`");
-    word(rrr(base, d, n, m));
-}
+void Asm::alu_rr(Alu op, int d, int n, int m) { word(rrr(alu_rr_base(op), d, n, m)); }
 
-void Asm::alu_ri(const std::string& op, int d, int n, int64_t imm) {
+void Asm::alu_ri(AddSub op, int d, int n, int64_t imm) {
     uint32_t base = alu_ri_base(op);
-    if (!base) return fail("a64: unknown immediate operation `" + op + "`");
     if (imm < 0 || imm > 0xFFFFFF)
         return fail("a64: the add/sub immediate " + std::to_string(imm) + " does not fit in 24 bits");
     if (imm > 4095) {
-        if (op != "add" && op != "sub")
-            return fail("a64: the " + op + " immediate " + std::to_string(imm) + " does not fit in 12 bits");
+        if (op != AddSub::add && op != AddSub::sub)
+            return fail(std::string("a64: the ") + add_sub_name(op) + " immediate " + std::to_string(imm) + " does not fit in 12 bits");
         word(base + 0x400000u + u(imm >> 12) * 1024 + u(n) * 32 + u(d));
         // The low part adds to the destination, which now holds the high part.
         if (imm & 0xFFF) word(base + u(imm & 0xFFF) * 1024 + u(d) * 32 + u(d));
@@ -61,12 +70,12 @@ void Asm::alu_ri(const std::string& op, int d, int n, int64_t imm) {
     word(base + u(imm) * 1024 + u(n) * 32 + u(d));
 }
 
-void Asm::cmp_rr(int n, int m) { alu_rr("subs", XZR, n, m); }
-void Asm::tst_rr(int n, int m) { alu_rr("ands", XZR, n, m); }
-void Asm::neg(int d, int m) { alu_rr("sub", d, XZR, m); }
-void Asm::negs(int d, int m) { alu_rr("subs", d, XZR, m); }
-void Asm::cmp_ri(int n, int64_t imm) { alu_ri("subs", XZR, n, imm); }
-void Asm::cmn_ri(int n, int64_t imm) { alu_ri("adds", XZR, n, imm); }
+void Asm::cmp_rr(int n, int m) { alu_rr(Alu::subs, XZR, n, m); }
+void Asm::tst_rr(int n, int m) { alu_rr(Alu::ands, XZR, n, m); }
+void Asm::neg(int d, int m) { alu_rr(Alu::sub, d, XZR, m); }
+void Asm::negs(int d, int m) { alu_rr(Alu::subs, d, XZR, m); }
+void Asm::cmp_ri(int n, int64_t imm) { alu_ri(AddSub::subs, XZR, n, imm); }
+void Asm::cmn_ri(int n, int64_t imm) { alu_ri(AddSub::adds, XZR, n, imm); }
 void Asm::cmp_sp(int m) { word(0xEB2063FFu + u(m) * 65536); }
 void Asm::cmp_sign(int n, int m) { word(0xEB80FC1Fu + u(m) * 65536 + u(n) * 32); }
 void Asm::eor1(int d, int n) { word(0xD2400000u + u(n) * 32 + u(d)); }
@@ -84,19 +93,22 @@ void Asm::madd(int d, int n, int m, int a) { word(rrr(0x9B000000, d, n, m) + u(a
 void Asm::msub(int d, int n, int m, int a) { word(rrr(0x9B008000, d, n, m) + u(a) * 1024); }
 void Asm::sdiv(int d, int n, int m) { word(rrr(0x9AC00C00, d, n, m)); }
 
-void Asm::shift_rr(const std::string& op, int d, int n, int m) {
-    if (op == "lsl") return word(rrr(0x9AC02000, d, n, m));
-    if (op == "asr") return word(rrr(0x9AC02800, d, n, m));
-    fail("a64: unknown register shift `" + op + "`");
+void Asm::shift_rr(Shift op, int d, int n, int m) {
+    switch (op) {
+        case Shift::lsl: return word(rrr(0x9AC02000, d, n, m));
+        case Shift::lsr: return word(rrr(0x9AC02400, d, n, m));
+        case Shift::asr: return word(rrr(0x9AC02800, d, n, m));
+    }
 }
 
-void Asm::shift_ri(const std::string& op, int d, int n, int k) {
+void Asm::shift_ri(Shift op, int d, int n, int k) {
     if (k < 0 || k > 63) return fail("a64: shift " + std::to_string(k) + " is outside 0 to 63");
     uint32_t rd = u(n) * 32 + u(d);
-    if (op == "lsl") return word(0xD3400000u + u((64 - k) % 64) * 65536 + u(63 - k) * 1024 + rd);
-    if (op == "lsr") return word(0xD3400000u + u(k) * 65536 + 63u * 1024 + rd);
-    if (op == "asr") return word(0x93400000u + u(k) * 65536 + 63u * 1024 + rd);
-    fail("a64: unknown immediate shift `" + op + "`");
+    switch (op) {
+        case Shift::lsl: return word(0xD3400000u + u((64 - k) % 64) * 65536 + u(63 - k) * 1024 + rd);
+        case Shift::lsr: return word(0xD3400000u + u(k) * 65536 + 63u * 1024 + rd);
+        case Shift::asr: return word(0x93400000u + u(k) * 65536 + 63u * 1024 + rd);
+    }
 }
 
 void Asm::cset(int d, int cond) { word(0x9A9F07E0u + u(invert(cond)) * 4096 + u(d)); }

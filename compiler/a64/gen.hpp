@@ -14,6 +14,9 @@
 #include "a64/asm.hpp"
 #include "codegen/fault.hpp"
 #include "codegen/image.hpp"
+#include "codegen/layout.hpp"
+#include "codegen/moves.hpp"
+#include "codegen/traps.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
 #include "mir/ir/mir.hpp"
@@ -61,32 +64,12 @@ bool is_slot(int64_t l);
 int cond_of(mir::Opcode op);
 // The same comparison with its operands exchanged.
 int swap_cond(int cc);
-// s when v = 2^s for 0 <= s <= 62, else -1.
-int64_t power_of_two(int64_t v);
+using codegen::power_of_two;
 
-// The module's trap sites, shared by every function of one module.
-struct SiteList {
-    std::vector<mir::Site> list;
-};
+using codegen::SiteList;
+using codegen::Stub;
 
-struct Move {
-    int64_t dst = -1;
-    int64_t src = -1;  // -1: the constant imm or the address of sym
-    int64_t imm = 0;
-    std::string sym;
-    bool is_float = false;
-    int64_t lanes = 0;  // 2 for a vector, moved as 16 bytes
-};
-
-struct Stub {
-    int64_t label = -1;
-    int64_t kind = 0;
-    int64_t a = -1;
-    int64_t b = -1;
-    int64_t site = -1;
-    std::string op;
-    int64_t undo = 0;
-};
+using codegen::Move;
 
 // An out-of-line slow path: a list push of a full list, or the loop poll.
 struct Cold {
@@ -118,7 +101,7 @@ struct Gen {
     std::vector<int64_t> loc;
     std::vector<int64_t> blabels;
     int64_t next_block = -1;
-    int64_t dup_left = 4096;
+    int64_t dup_left = codegen::DUP_BUDGET;
     std::vector<mir::Inst> remat;
     std::vector<int64_t> uses;
     std::vector<Stub> stubs;
@@ -141,7 +124,7 @@ struct Gen {
     mir::OptSwitches opts;
 
     // Frame.
-    void adjust_sp(const std::string& op, int64_t n);
+    void adjust_sp(AddSub op, int64_t n);
     void prologue();
     void epilogue(int64_t block);
     void save_saved(bool store);
@@ -167,9 +150,10 @@ struct Gen {
     // Moves.
     Move move_of(int64_t dst, int64_t v);
     void parallel(const std::vector<Move>& moves);
+    // The parallel move of a jump into block t passing args.
+    void jump_moves(int64_t t, const mir::Ids& args);
     void emit_move(const Move& mv);
     void entry_moves();
-    void emit_boundary_moves(int64_t b, bool at_end);
 
     // Blocks and fused shapes.
     void gen_block(int64_t b);
@@ -182,12 +166,9 @@ struct Gen {
     void branch_to(int cc, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
     void goto_block(int64_t t, const mir::Ids& args, bool inline_ok);
-    bool rotates(int64_t h);
-    bool dispatch_chain(int64_t b);
     void replay_dispatch(int64_t b);
-    bool tail_block(int64_t t);
-    bool copyable(const mir::Inst& i) const;
-    bool has_boundary_moves(int64_t b) const;
+    // What the shared layout decisions read of this function.
+    codegen::Blocks blocks() const { return {f, wrap, boundary_moves, uses}; }
 
     // Instruction selection.
     void gen_inst(const mir::Inst& i);

@@ -3,7 +3,6 @@
 #include "a64/gen.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
-#include "rules/rules.hpp"
 
 namespace zyl::a64 {
 
@@ -35,21 +34,10 @@ int swap_cond(int cc) {
 
 int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::string& op) {
     int64_t l = a.new_label();
-    if (site >= 0 && site < int64_t(sites->list.size())) {
-        const std::string& rule = sites->list[site].rule;
-        if (kind == 0 && rule == rules::code(Rule::conc_atomic_5)) kind = 16;
-        if (kind == 14 && rule == rules::code(Rule::std_unreachable)) kind = 17;
-    } else {
-        a.fail("a64: trap site " + std::to_string(site) + " does not exist");
-    }
-    stubs.push_back(Stub{l, kind, x, y, site, op, 0});
+    auto k = codegen::stub_kind(*sites, kind, site);
+    if (!k) a.fail("a64: trap site " + std::to_string(site) + " does not exist");
+    stubs.push_back(Stub{l, k.value_or(kind), x, y, site, op, 0});
     return l;
-}
-
-bool Gen::has_boundary_moves(int64_t b) const {
-    for (const auto& s : boundary_moves)
-        if (s.block == b) return true;
-    return false;
 }
 
 int Gen::pick_shape(const mir::Block& blk, size_t k) {
@@ -160,7 +148,7 @@ void Gen::gen_block(int64_t b) {
             mul_of[k] = j;
         }
     if (b == wrap) save_saved(true);
-    emit_boundary_moves(b, false);
+    for (const Move& mv : codegen::boundary_moves(boundary_moves, b, false)) emit_move(mv);
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
@@ -173,7 +161,7 @@ void Gen::gen_block(int64_t b) {
             gen_inst(i);
         }
     }
-    emit_boundary_moves(b, true);
+    for (const Move& mv : codegen::boundary_moves(boundary_moves, b, true)) emit_move(mv);
     const mir::Term& t = blk.term;
     switch (t.kind) {
         case mir::TermKind::Jump: return goto_block(t.targets.at(0), t.args.at(0), true);
@@ -302,94 +290,31 @@ void Gen::switch_jump(const mir::Term& t) {
     a.adr_label(S1, l);
     a.add_lsl(S1, S1, r, 2);
     a.ldrsw(16, S1);
-    a.alu_rr("add", 16, S1, 16);
+    a.alu_rr(Alu::add, 16, S1, 16);
     a.br(16);
     a.bind(l);
     for (int64_t k = 0; k < n; ++k) a.table_entry(blabels.at(t.targets[k]));
 }
 
-bool Gen::copyable(const mir::Inst& i) const {
-    if (i.opcode == mir::Opcode::Call) return codegen::keeps_registers(i);
-    if (i.opcode == mir::Opcode::Icall) return false;
-    if (i.opcode == mir::Opcode::Prim)
-        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
-                 i.name == "ctx_save" || i.name == "ctx_jump");
-    return true;
-}
-
-bool Gen::rotates(int64_t h) {
-    const mir::Block& blk = f.blocks.at(h);
-    if (blk.term.kind != mir::TermKind::Branch || blk.insts.empty()) return false;
-    // Jumping past the header must not skip its register saves or its
-    // boundary moves.
-    if (h == wrap || has_boundary_moves(h)) return false;
-    for (size_t k = 0; k + 1 < blk.insts.size(); ++k)
-        if (!codegen::is_remat(blk.insts[k])) return false;
-    const mir::Inst& last = blk.insts.back();
-    return last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && cond_of(last.opcode) >= 0;
-}
-
-bool Gen::dispatch_chain(int64_t b) {
-    int64_t cur = b, total = 0;
-    for (int hops = 0; hops < 4; ++hops) {
-        if (cur == wrap || cur == 0) return false;
-        const mir::Block& blk = f.blocks.at(cur);
-        for (const auto& i : blk.insts)
-            if (!copyable(i)) return false;
-        if (has_boundary_moves(cur)) return false;
-        total += int64_t(blk.insts.size());
-        if (total > 32) return false;
-        if (blk.term.kind == mir::TermKind::Switch) {
-            int64_t nt = int64_t(blk.term.targets.size());
-            if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
-            return opts.on("taildup");
-        }
-        if (blk.term.kind != mir::TermKind::Jump || blk.term.targets.at(0) == cur) return false;
-        cur = blk.term.targets[0];
-    }
-    return false;
-}
-
 void Gen::replay_dispatch(int64_t b) {
-    int64_t cur = b;
-    while (true) {
+    for (int64_t cur : codegen::dispatch_path(f, b)) {
         const mir::Block blk = f.blocks.at(cur);
-        dup_left -= 8 * int64_t(blk.insts.size());
+        dup_left -= codegen::dup_cost(blk);
         for (const auto& i : blk.insts) gen_inst(i);
-        if (blk.term.kind == mir::TermKind::Switch) {
-            dup_left -= 4 * int64_t(blk.term.targets.size());
-            return switch_jump(blk.term);
-        }
-        int64_t to = blk.term.targets.at(0);
-        std::vector<Move> moves;
-        const mir::Ids& ps = f.blocks.at(to).params;
-        for (size_t j = 0; j < ps.size() && j < blk.term.args.at(0).size(); ++j)
-            moves.push_back(move_of(loc.at(ps[j]), blk.term.args[0][j]));
-        parallel(moves);
-        cur = to;
+        if (blk.term.kind == mir::TermKind::Switch) return switch_jump(blk.term);
+        jump_moves(blk.term.targets.at(0), blk.term.args.at(0));
     }
-}
-
-bool Gen::tail_block(int64_t t) {
-    const mir::Block& blk = f.blocks.at(t);
-    if (t == wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump) return false;
-    for (const auto& i : blk.insts)
-        if (!copyable(i)) return false;
-    return !has_boundary_moves(t);
 }
 
 void Gen::goto_block(int64_t t, const mir::Ids& args, bool inline_ok) {
-    std::vector<Move> moves;
-    const mir::Ids& ps = f.blocks.at(t).params;
-    for (size_t j = 0; j < ps.size() && j < args.size(); ++j) moves.push_back(move_of(loc.at(ps[j]), args[j]));
-    parallel(moves);
+    jump_moves(t, args);
     if (t == next_block) return;
-    if (rotates(t)) {
+    if (codegen::rotates(blocks(), t, false)) {
         const mir::Block& h = f.blocks[t];
         int64_t yes = h.term.targets.at(0), no = h.term.targets.at(1);
         const mir::Inst& test = h.insts.back();
         auto z = imm(test.b);
-        bool replay = inline_ok && dispatch_chain(yes);
+        bool replay = inline_ok && codegen::dispatch_chain(blocks(), yes, dup_left, opts.on("taildup"));
         if ((test.opcode == mir::Opcode::Eq || test.opcode == mir::Opcode::Ne) && z && *z == 0 && !replay)
             return branch_reg(test.opcode == mir::Opcode::Ne, gpr(test.a, 16), yes, no);
         int cc = compare(test);
@@ -399,8 +324,8 @@ void Gen::goto_block(int64_t t, const mir::Ids& args, bool inline_ok) {
         }
         return branch_to(cc, yes, no);
     }
-    if (inline_ok && dispatch_chain(t)) return replay_dispatch(t);
-    if (inline_ok && tail_block(t)) {
+    if (inline_ok && codegen::dispatch_chain(blocks(), t, dup_left, opts.on("taildup"))) return replay_dispatch(t);
+    if (inline_ok && codegen::tail_block(blocks(), t)) {
         const mir::Block blk = f.blocks[t];
         for (const auto& i : blk.insts) gen_inst(i);
         return goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);

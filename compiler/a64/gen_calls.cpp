@@ -42,7 +42,7 @@ void Gen::push(const mir::Inst& i) {
     } else {
         store_elem(v, S1, S2, 0, mir::push_bytes(i.name));
     }
-    a.alu_ri("add", S2, S2, 1);
+    a.alu_ri(AddSub::add, S2, S2, 1);
     a.str(S2, l, 0);
     if (!spare) {
         a.bind(done);
@@ -131,7 +131,7 @@ void Gen::call_out(const mir::Inst& i) {
     }
     int64_t room = (8 * int64_t(extra.size()) + (c_call ? 8 : 0) + 15) / 16 * 16;
     if (room > 0) {
-        adjust_sp("sub", room);
+        adjust_sp(AddSub::sub, room);
         sp_shift = room;
         if (c_call) a.str(DEPTH, SP, room - 8);
         for (size_t k = 0; k < extra.size(); ++k) {
@@ -156,7 +156,7 @@ void Gen::call_out(const mir::Inst& i) {
     call_rows(i);
     if (room > 0) {
         if (c_call) a.ldr(DEPTH, SP, room - 8);
-        adjust_sp("add", room);
+        adjust_sp(AddSub::add, room);
         sp_shift = 0;
     }
     if (i.dst >= 0) {
@@ -209,7 +209,7 @@ void Gen::gen_colds() {
         }
         int64_t size = (8 * int64_t(caller_used.size()) + 15) / 16 * 16;
         if (size > 0) {
-            adjust_sp("sub", size);
+            adjust_sp(AddSub::sub, size);
             for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), true);
         }
         if (!poll_call) {
@@ -224,7 +224,7 @@ void Gen::gen_colds() {
         // An inlined loop's poll names the frames it was inlined through too.
         if (poll_call) call_rows(c.inst);
         for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), false);
-        if (size > 0) adjust_sp("add", size);
+        if (size > 0) adjust_sp(AddSub::add, size);
         a.b(c.back);
     }
 }
@@ -246,8 +246,8 @@ void Gen::gen_stubs() {
         // float registers alone.
         if (fa) a.fmov_xd(1, fpr(s.a, X0));
         if (fb) a.fmov_xd(2, fpr(s.b, X1));
-        if (s.undo == 1) a.alu_rr("sub", 1, 1, 2);
-        if (s.undo == 2) a.alu_rr("add", 1, 1, 2);
+        if (s.undo == 1) a.alu_rr(Alu::sub, 1, 1, 2);
+        if (s.undo == 2) a.alu_rr(Alu::add, 1, 1, 2);
         if (s.kind == 3 && s.undo != 4) a.ldr(2, 2, 0);
         a.bl("rt.trap");
         a.brk();

@@ -7,12 +7,6 @@
 
 namespace zyl::a64 {
 
-int64_t power_of_two(int64_t v) {
-    for (int64_t s = 0; s <= 62; ++s)
-        if (v == int64_t(1) << s) return s;
-    return -1;
-}
-
 void Gen::divide(const mir::Inst& i) {
     if (auto k = imm(i.b)) {
         int64_t s = *k >= 2 ? power_of_two(*k) : -1;
@@ -51,18 +45,18 @@ void Gen::shift_divide(const mir::Inst& i, int64_t s) {
     int r = out_gpr(i.dst, S1);
     // x8 = 2^s - 1 for a negative dividend, so the shift rounds toward zero.
     if (s == 1) {
-        a.shift_ri("lsr", S2, xa, 63);
+        a.shift_ri(Shift::lsr, S2, xa, 63);
     } else {
-        a.shift_ri("asr", S2, xa, 63);
-        a.shift_ri("lsr", S2, S2, int(64 - s));
+        a.shift_ri(Shift::asr, S2, xa, 63);
+        a.shift_ri(Shift::lsr, S2, S2, int(64 - s));
     }
-    a.alu_rr("add", S2, xa, S2);
+    a.alu_rr(Alu::add, S2, xa, S2);
     if (i.opcode == mir::Opcode::Div) {
-        a.shift_ri("asr", r, S2, int(s));
+        a.shift_ri(Shift::asr, r, S2, int(s));
     } else {
-        a.shift_ri("asr", S2, S2, int(s));
-        a.shift_ri("lsl", S2, S2, int(s));
-        a.alu_rr("sub", r, xa, S2);
+        a.shift_ri(Shift::asr, S2, S2, int(s));
+        a.shift_ri(Shift::lsl, S2, S2, int(s));
+        a.alu_rr(Alu::sub, r, xa, S2);
     }
     put_gpr(i.dst, r);
 }
@@ -74,14 +68,14 @@ void Gen::magic_divide(const mir::Inst& i, int64_t k) {
     load_const(S1, m);
     if (i.name == "nnm") {
         a.umulh(S2, xa, S1);
-        if (s > 0) a.shift_ri("lsr", S2, S2, int(s));
+        if (s > 0) a.shift_ri(Shift::lsr, S2, S2, int(s));
     } else {
         // m has its top bit set, so smulh took it as m - 2^64: add a back.
         a.smulh(S2, xa, S1);
-        a.alu_rr("add", S2, S2, xa);
-        if (s > 0) a.shift_ri("asr", S2, S2, int(s));
-        a.shift_ri("lsr", S1, xa, 63);
-        a.alu_rr("add", S2, S2, S1);
+        a.alu_rr(Alu::add, S2, S2, xa);
+        if (s > 0) a.shift_ri(Shift::asr, S2, S2, int(s));
+        a.shift_ri(Shift::lsr, S1, xa, 63);
+        a.alu_rr(Alu::add, S2, S2, S1);
     }
     if (i.opcode == mir::Opcode::Div) {
         a.mov_rr(r, S2);
@@ -115,7 +109,7 @@ bool Gen::mul_by_power(const mir::Inst& i) {
     if (p < 0) return false;
     int xv = gpr(v, 16);
     int r = out_gpr(i.dst, S1);
-    a.shift_ri("lsl", r, xv, int(p));
+    a.shift_ri(Shift::lsl, r, xv, int(p));
     put_gpr(i.dst, r);
     return true;
 }
@@ -126,7 +120,7 @@ void Gen::shift(const mir::Inst& i) {
     if (k && *k >= 0 && *k <= 63) {
         int xa = gpr(i.a, 16);
         int r = out_gpr(i.dst, S1);
-        a.shift_ri(left ? "lsl" : "asr", r, xa, int(*k));
+        a.shift_ri(left ? Shift::lsl : Shift::asr, r, xa, int(*k));
         return put_gpr(i.dst, r);
     }
     // A constant count outside 0..63 comes here too, in x17, so a checked
@@ -138,7 +132,7 @@ void Gen::shift(const mir::Inst& i) {
     }
     int xa = gpr(i.a, 16);
     int r = out_gpr(i.dst, S1);
-    a.shift_rr(left ? "lsl" : "asr", r, xa, c);
+    a.shift_rr(left ? Shift::lsl : Shift::asr, r, xa, c);
     put_gpr(i.dst, r);
 }
 

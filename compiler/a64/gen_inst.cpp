@@ -96,18 +96,18 @@ void Gen::add_sub(const mir::Inst& i) {
     if (kb && *kb >= -4095 && *kb <= 4095) {
         bool plus = add == (*kb >= 0);
         int64_t k = *kb < 0 ? -*kb : *kb;
-        std::string op = std::string(plus ? "add" : "sub") + (checked ? "s" : "");
+        AddSub op = plus ? (checked ? AddSub::adds : AddSub::add) : (checked ? AddSub::subs : AddSub::sub);
         a.alu_ri(op, r, gpr(i.a, 16), k);
         return finish_add(i, r, in_place);
     }
     auto ka = imm(i.a);
     if (add && ka && *ka >= 0 && *ka <= 4095) {
-        a.alu_ri(checked ? "adds" : "add", r, gpr(i.b, 16), *ka);
+        a.alu_ri(checked ? AddSub::adds : AddSub::add, r, gpr(i.b, 16), *ka);
         return finish_add(i, r, false);
     }
     int x = gpr(i.a, 16);
     int y = gpr(i.b, S1);
-    std::string op = std::string(add ? "add" : "sub") + (checked ? "s" : "");
+    Alu op = add ? (checked ? Alu::adds : Alu::add) : (checked ? Alu::subs : Alu::sub);
     a.alu_rr(op, r, x, y);
     finish_add(i, r, in_place);
 }
@@ -142,7 +142,8 @@ void Gen::multiply(const mir::Inst& i) {
 }
 
 void Gen::bitwise(const mir::Inst& i) {
-    const char* op = i.opcode == Opcode::Band ? "and" : i.opcode == Opcode::Bor ? "orr" : "eor";
+    bool band = i.opcode == Opcode::Band, bor = i.opcode == Opcode::Bor;
+    Logic op = band ? Logic::and_ : bor ? Logic::orr : Logic::eor;
     int r = out_gpr(i.dst, S1);
     auto kb = imm(i.b);
     if (kb && logical_imm(*kb) >= 0) {
@@ -156,7 +157,7 @@ void Gen::bitwise(const mir::Inst& i) {
     }
     int x = gpr(i.a, 16);
     int y = gpr(i.b, S1);
-    a.alu_rr(op, r, x, y);
+    a.alu_rr(band ? Alu::and_ : bor ? Alu::orr : Alu::eor, r, x, y);
     put_gpr(i.dst, r);
 }
 
@@ -245,7 +246,7 @@ void Gen::stack_area(const mir::Inst& i) {
     // The area's first slot is the header word, the lowest address; the
     // payload starts right above it.
     int r = out_gpr(i.dst, S1);
-    a.alu_ri("add", r, SP, slot(it->second + 1));
+    a.alu_ri(AddSub::add, r, SP, slot(it->second + 1));
     put_gpr(i.dst, r);
 }
 

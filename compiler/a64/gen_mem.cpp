@@ -116,11 +116,11 @@ int64_t Gen::indexed_at(const mir::Inst& i) {
     if (k && *k + off >= 0 && *k + off <= 4094) return -1 - (*k + off);
     int x = gpr(i.b, S1);
     if (off > 0) {
-        a.alu_ri("add", S1, x, off);
+        a.alu_ri(AddSub::add, S1, x, off);
         return S1;
     }
     if (off < 0) {
-        a.alu_ri("sub", S1, x, -off);
+        a.alu_ri(AddSub::sub, S1, x, -off);
         return S1;
     }
     return x;

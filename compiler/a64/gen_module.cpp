@@ -32,7 +32,7 @@ codegen::Target target() {
 bool is_reg(int64_t l) { return l >= 0 && l < SLOT_BASE; }
 bool is_slot(int64_t l) { return l >= SLOT_BASE; }
 
-void Gen::adjust_sp(const std::string& op, int64_t n) {
+void Gen::adjust_sp(AddSub op, int64_t n) {
     while (n > 0) {
         int64_t step = std::min<int64_t>(n, 4080);
         a.alu_ri(op, SP, SP, step);
@@ -52,11 +52,11 @@ void Gen::prologue() {
         // Windows grows the stack one guard page at a time: a frame of more
         // than a page touches each page on the way down.
         for (int64_t left = frame; left > 0; left -= 4080) {
-            a.alu_ri("sub", SP, SP, std::min<int64_t>(left, 4080));
+            a.alu_ri(AddSub::sub, SP, SP, std::min<int64_t>(left, 4080));
             a.str(XZR, SP, 0);
         }
     } else {
-        adjust_sp("sub", frame);
+        adjust_sp(AddSub::sub, frame);
     }
     if (wrap < 0) save_saved(true);
 }
@@ -190,9 +190,9 @@ void entry_code(Asm& e, int64_t os) {
         // keeps the address of its own limit word in x18. On macOS and
         // Windows x18 belongs to the system.
         e.adr_sym(DEPTH, "globals");
-        e.alu_ri("add", DEPTH, DEPTH, 120);
+        e.alu_ri(AddSub::add, DEPTH, DEPTH, 120);
         e.ldr(0, SP, 0);
-        e.alu_ri("add", 1, SP, 8);
+        e.alu_ri(AddSub::add, 1, SP, 8);
     }
     // macOS: dyld passes argc and argv in x0 and x1.
     e.bl("rt.init");

@@ -61,7 +61,7 @@ Addr Gen::address(const mir::Inst& i) {
     }
     int base = gpr(i.a, 16);
     if (disp != 0) {
-        a.alu_ri(disp > 0 ? "add" : "sub", 16, base, disp > 0 ? disp : -disp);
+        a.alu_ri(disp > 0 ? AddSub::add : AddSub::sub, 16, base, disp > 0 ? disp : -disp);
         base = 16;
     }
     return Addr{base, gpr(i.b, S2), 0};
@@ -146,7 +146,7 @@ void Gen::prim(const mir::Inst& i) {
         if (i.a >= 0) k = imm(i.a);
         if (k) {
             a.adr_sym(d, "globals");
-            if (*k > 0) a.alu_ri("add", d, d, 8 * *k);
+            if (*k > 0) a.alu_ri(AddSub::add, d, d, 8 * *k);
             return put_gpr(i.dst, d);
         }
         // A word index known only at run time is added scaled, not dropped.
@@ -162,7 +162,7 @@ void Gen::prim(const mir::Inst& i) {
     if (nm == "globals_end") {
         int d = out_gpr(i.dst, S1);
         a.adr_sym(d, "globals");
-        if (nglobals > 0) a.alu_ri("add", d, d, 8 * nglobals);
+        if (nglobals > 0) a.alu_ri(AddSub::add, d, d, 8 * nglobals);
         return put_gpr(i.dst, d);
     }
     if (nm == "gc_regs") {

@@ -21,7 +21,7 @@ std::string no_location(int64_t v) { return "value v" + std::to_string(v) + " ha
 void q_slot(Asm& a, bool load, int t, int64_t off) {
     if (off >= 0 && off % 16 == 0 && off <= 65520) return load ? a.ldr_q(t, SP, off) : a.str_q(t, SP, off);
     if (off >= -256 && off <= 255) return load ? a.ldur_q(t, SP, off) : a.stur_q(t, SP, off);
-    a.alu_ri("add", S2, SP, off);
+    a.alu_ri(AddSub::add, S2, SP, off);
     load ? a.ldr_q(t, S2, 0) : a.str_q(t, S2, 0);
 }
 
@@ -211,36 +211,17 @@ void Gen::emit_move(const Move& mv) {
 }
 
 void Gen::parallel(const std::vector<Move>& moves) {
-    std::vector<Move> pending;
-    for (const Move& m : moves)
-        if (m.dst >= 0 && m.dst != m.src) pending.push_back(m);
-    auto is_source = [&](int64_t d, size_t skip) {
-        for (size_t j = 0; j < pending.size(); ++j)
-            if (j != skip && pending[j].src >= 0 && pending[j].src == d) return true;
-        return false;
-    };
-    while (!pending.empty()) {
-        bool done = false;
-        for (size_t k = 0; k < pending.size(); ++k) {
-            if (is_source(pending[k].dst, k)) continue;
-            emit_move(pending[k]);
-            pending.erase(pending.begin() + long(k));
-            done = true;
-            break;
-        }
-        if (done) continue;
-        // Every move left is on a cycle: keep what the first destination
-        // holds now, read whole by the moves that take it.
-        const Move& p = pending[0];
-        int64_t d = p.dst;
-        int64_t lanes = 0;
-        for (const Move& m : pending)
-            if (m.src == d) lanes = std::max(lanes, m.lanes);
-        int64_t t = p.is_float ? FLOAT_BASE + X1 : S1;
-        emit_move(Move{t, d, 0, "", p.is_float, lanes});
-        for (Move& m : pending)
-            if (m.src == d) m.src = t;
-    }
+    codegen::MoveSink sink;
+    sink.emit = [this](const Move& m) { emit_move(m); };
+    sink.int_scratch = S1;
+    sink.float_scratch = FLOAT_BASE + X1;
+    codegen::parallel_moves(moves, sink);
+}
+
+void Gen::jump_moves(int64_t t, const mir::Ids& args) {
+    std::vector<Move> moves;
+    for (auto [dst, v] : codegen::arg_moves(f, loc, t, args)) moves.push_back(move_of(dst, v));
+    parallel(moves);
 }
 
 void Gen::entry_moves() {
@@ -268,17 +249,6 @@ void Gen::entry_moves() {
             put_gpr(p, r);
         }
         k += 1;
-    }
-}
-
-void Gen::emit_boundary_moves(int64_t b, bool at_end) {
-    for (const auto& s : boundary_moves) {
-        if (s.block != b || s.store != at_end) continue;
-        if (at_end) {
-            emit_move(Move{s.slot, s.reg, 0, "", s.is_float, 0});
-        } else {
-            emit_move(Move{s.reg, s.slot, 0, "", s.is_float, 0});
-        }
     }
 }
 

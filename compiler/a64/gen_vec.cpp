@@ -54,7 +54,7 @@ void Gen::vec_mem(bool load, int t, int n, int64_t off) {
         if (load) return a.ldur_q(t, n, off);
         return a.stur_q(t, n, off);
     }
-    a.alu_ri(off > 0 ? "add" : "sub", S2, n, off > 0 ? off : -off);
+    a.alu_ri(off > 0 ? AddSub::add : AddSub::sub, S2, n, off > 0 ? off : -off);
     if (load) return a.ldr_q(t, S2, 0);
     a.str_q(t, S2, 0);
 }
@@ -70,7 +70,7 @@ void Gen::vec_elems(bool load, int t, const mir::Inst& i) {
         return a.str_q_reg(t, base, x);
     }
     if (scale == 1) {
-        a.alu_rr("add", S1, base, x);
+        a.alu_rr(Alu::add, S1, base, x);
     } else {
         a.add_lsl(S1, base, x, 3);
     }
@@ -124,8 +124,8 @@ void Gen::vec_inst(const mir::Inst& i) {
             int d = out_gpr(i.dst, S1);
             a.umov_hi(S2, va);
             a.fmov_xd(d, va);
-            a.alu_rr("orr", d, d, S2);
-            a.shift_ri("lsr", d, d, 63);
+            a.alu_rr(Alu::orr, d, d, S2);
+            a.shift_ri(Shift::lsr, d, d, 63);
             return put_gpr(i.dst, d);
         }
         case Opcode::Vpack: {

@@ -39,9 +39,9 @@ const Emitter EMITTERS[] = {
 const int X8 = 8, X9 = 9, X10 = 10, X11 = 11;
 
 void split(Asm& a, int n, int s) {
-    a.shift_ri("lsr", X8, n, s);
-    a.shift_ri("lsl", X9, X8, s);
-    a.alu_rr("sub", X9, n, X9);
+    a.shift_ri(Shift::lsr, X8, n, s);
+    a.shift_ri(Shift::lsl, X9, X8, s);
+    a.alu_rr(Alu::sub, X9, n, X9);
 }
 
 void select(Asm& a, int r, int value, int64_t next) {
@@ -114,11 +114,11 @@ void kernel_axpy(Asm& a) {
     // Loaded with a post-increment and stepped back, so the store below
     // writes the same 16 bytes.
     a.ldr_q_post(2, 0);
-    a.alu_ri("sub", 0, 0, 16);
+    a.alu_ri(AddSub::sub, 0, 0, 16);
     a.vop(Fop::fadd, 2, 2, 1);
     round_q(a, 3, 2);
     a.str_q_post(2, 0);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
@@ -150,7 +150,7 @@ void kernel_axpyf(Asm& a) {
     a.vop(Fop::fadd, 4, 4, 2);
     a.str_q_post(3, 0);
     a.str_q_post(4, 0);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
@@ -159,9 +159,9 @@ void kernel_axpyf(Asm& a) {
     a.ldr_d(2, 0, 0);
     a.fop(Fop::fadd, 2, 2, 1);
     a.str_d(2, 0, 0);
-    a.alu_ri("add", 0, 0, 8);
-    a.alu_ri("add", 1, 1, 8);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::add, 0, 0, 8);
+    a.alu_ri(AddSub::add, 1, 1, 8);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(tail);
     a.bind(done);
     a.ret();
@@ -187,18 +187,18 @@ void kernel_axpyi(Asm& a) {
     a.vadd2d(2, 2, 4);
     a.str_q_post(1, 0);
     a.str_q_post(2, 0);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr(X10, 1, 0);
     a.mul(X10, X10, 3);
     a.ldr(X11, 0, 0);
-    a.alu_rr("add", X11, X11, X10);
+    a.alu_rr(Alu::add, X11, X11, X10);
     a.str(X11, 0, 0);
-    a.alu_ri("add", 0, 0, 8);
-    a.alu_ri("add", 1, 1, 8);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::add, 0, 0, 8);
+    a.alu_ri(AddSub::add, 1, 1, 8);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(tail);
     a.bind(done);
     a.ret();
@@ -216,7 +216,7 @@ void zip_loop(Asm& a, int code) {
     a.vop(op, 1, 1, 2);
     round_q(a, 5, 1);
     a.str_q_post(1, 1);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
@@ -240,7 +240,7 @@ void zip32_loop(Asm& a, int code) {
     a.ldr_q_post(2, 3);
     a.vop4(op, 1, 1, 2);
     a.str_q_post(1, 1);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
@@ -248,10 +248,10 @@ void zip32_loop(Asm& a, int code) {
     a.ldr_s(2, 3, 0);
     a.fop_s(op, 1, 1, 2);
     a.str_s(1, 1, 0);
-    a.alu_ri("add", 1, 1, 4);
-    a.alu_ri("add", 2, 2, 4);
-    a.alu_ri("add", 3, 3, 4);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::add, 1, 1, 4);
+    a.alu_ri(AddSub::add, 2, 2, 4);
+    a.alu_ri(AddSub::add, 3, 3, 4);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(tail);
     a.bind(done);
     a.ret();
@@ -274,7 +274,7 @@ void scal_loop(Asm& a, int code, int order) {
     }
     round_q(a, 4, 1);
     a.str_q_post(1, 1);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
@@ -306,7 +306,7 @@ void scal32_loop(Asm& a, int code, int order) {
         a.vop4(op, 1, 5, 1);
     }
     a.str_q_post(1, 1);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
@@ -317,9 +317,9 @@ void scal32_loop(Asm& a, int code, int order) {
         a.fop_s(op, 1, 0, 1);
     }
     a.str_s(1, 1, 0);
-    a.alu_ri("add", 1, 1, 4);
-    a.alu_ri("add", 2, 2, 4);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::add, 1, 1, 4);
+    a.alu_ri(AddSub::add, 2, 2, 4);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(tail);
     a.bind(done);
     a.ret();
@@ -371,16 +371,16 @@ void kernel_widen(Asm& a) {
     a.vcvtl2(3, 1);
     a.str_q_post(2, 0);
     a.str_q_post(3, 0);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr_s(1, 1, 0);
     a.fop1(Fop1::fcvt_ds, 1, 1);
     a.str_d(1, 0, 0);
-    a.alu_ri("add", 1, 1, 4);
-    a.alu_ri("add", 0, 0, 8);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::add, 1, 1, 4);
+    a.alu_ri(AddSub::add, 0, 0, 8);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(tail);
     a.bind(done);
     a.ret();
@@ -397,16 +397,16 @@ void kernel_narrow(Asm& a) {
     a.vcvtn(3, 1);
     a.vcvtn2(3, 2);
     a.str_q_post(3, 0);
-    a.alu_ri("sub", X8, X8, 1);
+    a.alu_ri(AddSub::sub, X8, X8, 1);
     a.b(loop);
     a.bind(tail);
     a.cbz(X9, done);
     a.ldr_d(1, 1, 0);
     a.fop1(Fop1::fcvt_sd, 1, 1);
     a.str_s(1, 0, 0);
-    a.alu_ri("add", 1, 1, 8);
-    a.alu_ri("add", 0, 0, 4);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::add, 1, 1, 8);
+    a.alu_ri(AddSub::add, 0, 0, 4);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(tail);
     a.bind(done);
     a.ret();
@@ -446,7 +446,7 @@ void kernel_sum16(Asm& a, bool f32) {
             a.vop(Fop::fadd, 2 * h, 2 * h, 17);
             a.vop(Fop::fadd, 2 * h + 1, 2 * h + 1, 18);
         }
-        a.alu_ri("sub", 2, 2, 16);
+        a.alu_ri(AddSub::sub, 2, 2, 16);
         a.b(loop);
         a.bind(done);
         sum_done(a, 3);
@@ -463,7 +463,7 @@ void kernel_sum16(Asm& a, bool f32) {
         a.vop(Fop::fmul, 16, 16, 17);
         a.vop(Fop::fadd, g, g, 16);
     }
-    a.alu_ri("sub", 2, 2, 16);
+    a.alu_ri(AddSub::sub, 2, 2, 16);
     a.b(dot);
     a.bind(sum);
     a.cbz(2, done);
@@ -471,7 +471,7 @@ void kernel_sum16(Asm& a, bool f32) {
         a.ldr_q_post(16, 0);
         a.vop(Fop::fadd, g, g, 16);
     }
-    a.alu_ri("sub", 2, 2, 16);
+    a.alu_ri(AddSub::sub, 2, 2, 16);
     a.b(sum);
     a.bind(done);
     sum_done(a, 3);
@@ -529,16 +529,16 @@ void kernel_escape(Asm& a) {
     a.fmov_xd(X10, 7);
     a.cmn_ri(X10, 2);
     a.b_cond(EQ, store);
-    a.alu_ri("sub", X9, X9, 1);
+    a.alu_ri(AddSub::sub, X9, X9, 1);
     a.b(inner);
     a.bind(store);
     for (int g = 0; g < 4; g++) {
         a.vfcvtzs2d(4, ZRS[g] + 2);
         a.str_q(4, 1, 16 * g);
     }
-    a.alu_ri("add", 0, 0, 64);
-    a.alu_ri("add", 1, 1, 64);
-    a.alu_ri("sub", 2, 2, 8);
+    a.alu_ri(AddSub::add, 0, 0, 64);
+    a.alu_ri(AddSub::add, 1, 1, 64);
+    a.alu_ri(AddSub::sub, 2, 2, 8);
     a.b(outer);
     a.bind(done);
     a.ret();
@@ -560,7 +560,7 @@ void mm_body(Asm& a, bool single) {
     a.bind(p);
     a.cbz(ROWS, store);
     a.ldr_d(A, AP, 0);
-    a.alu_ri("add", AP, AP, 8);
+    a.alu_ri(AddSub::add, AP, AP, 8);
     for (int r = 0; r < 4; r++) a.ldr_q(4 + r, BP, 16 * r);
     if (single) {
         a.fop1(Fop1::fcvt_sd, A, A);
@@ -578,8 +578,8 @@ void mm_body(Asm& a, bool single) {
         for (int r = 0; r < 4; r++) a.vop(Fop::fmul, 4 + r, 4 + r, A);
         for (int r = 0; r < 4; r++) a.vop(Fop::fadd, r, r, 4 + r);
     }
-    a.alu_rr("add", BP, BP, STRIDE);
-    a.alu_ri("sub", ROWS, ROWS, 1);
+    a.alu_rr(Alu::add, BP, BP, STRIDE);
+    a.alu_ri(AddSub::sub, ROWS, ROWS, 1);
     a.b(p);
     a.bind(store);
     if (single) {
@@ -591,9 +591,9 @@ void mm_body(Asm& a, bool single) {
     } else {
         for (int r = 0; r < 4; r++) a.str_q(r, OUT, 16 * r);
     }
-    a.alu_ri("add", OUT, OUT, 64);
-    a.alu_ri("add", COL, COL, 64);
-    a.alu_ri("sub", COLS, COLS, 8);
+    a.alu_ri(AddSub::add, OUT, OUT, 64);
+    a.alu_ri(AddSub::add, COL, COL, 64);
+    a.alu_ri(AddSub::sub, COLS, COLS, 8);
     a.b(block);
     a.bind(one);
     a.cbz(COLS, done);
@@ -604,7 +604,7 @@ void mm_body(Asm& a, bool single) {
     a.bind(p1);
     a.cbz(ROWS, st1);
     a.ldr_d(1, AP, 0);
-    a.alu_ri("add", AP, AP, 8);
+    a.alu_ri(AddSub::add, AP, AP, 8);
     a.ldr_d(2, BP, 0);
     if (single) {
         a.fop1(Fop1::fcvt_sd, 1, 1);
@@ -615,15 +615,15 @@ void mm_body(Asm& a, bool single) {
         a.fop(Fop::fmul, 1, 1, 2);
         a.fop(Fop::fadd, 0, 0, 1);
     }
-    a.alu_rr("add", BP, BP, STRIDE);
-    a.alu_ri("sub", ROWS, ROWS, 1);
+    a.alu_rr(Alu::add, BP, BP, STRIDE);
+    a.alu_ri(AddSub::sub, ROWS, ROWS, 1);
     a.b(p1);
     a.bind(st1);
     if (single) a.fop1(Fop1::fcvt_ds, 0, 0);
     a.str_d(0, OUT, 0);
-    a.alu_ri("add", OUT, OUT, 8);
-    a.alu_ri("add", COL, COL, 8);
-    a.alu_ri("sub", COLS, COLS, 1);
+    a.alu_ri(AddSub::add, OUT, OUT, 8);
+    a.alu_ri(AddSub::add, COL, COL, 8);
+    a.alu_ri(AddSub::sub, COLS, COLS, 1);
     a.b(one);
     a.bind(done);
     a.ret();
@@ -632,7 +632,7 @@ void mm_body(Asm& a, bool single) {
 // out (x0)[j] = sum over p of a (x1)[p] * B (x2)[p][j]; n (x3) columns,
 // k (x4) rows; x5 set computes in single precision.
 void kernel_mm(Asm& a) {
-    a.shift_ri("lsl", 12, 3, 3);
+    a.shift_ri(Shift::lsl, 12, 3, 3);
     a.mov_rr(7, 0);
     a.mov_rr(6, 3);
     a.mov_rr(10, 2);
@@ -646,7 +646,7 @@ void kernel_mm(Asm& a) {
 // The same on singles: blocks of 16, then 4, then one column.
 void kernel_mm32(Asm& a) {
     const int OUT = 7, COLS = 6, COL = 10, AP = 8, ROWS = 9, BP = 11, STRIDE = 12, A = 16;
-    a.shift_ri("lsl", STRIDE, 3, 2);
+    a.shift_ri(Shift::lsl, STRIDE, 3, 2);
     a.mov_rr(OUT, 0);
     a.mov_rr(COLS, 3);
     a.mov_rr(COL, 2);
@@ -666,18 +666,18 @@ void kernel_mm32(Asm& a) {
         a.cbz(ROWS, store);
         a.ldr_s(A, AP, 0);
         a.vdup4(A, A);
-        a.alu_ri("add", AP, AP, 4);
+        a.alu_ri(AddSub::add, AP, AP, 4);
         for (int r = 0; r < regs; r++) a.ldr_q(4 + r, BP, 16 * r);
         for (int r = 0; r < regs; r++) a.vop4(Fop::fmul, 4 + r, 4 + r, A);
         for (int r = 0; r < regs; r++) a.vop4(Fop::fadd, r, r, 4 + r);
-        a.alu_rr("add", BP, BP, STRIDE);
-        a.alu_ri("sub", ROWS, ROWS, 1);
+        a.alu_rr(Alu::add, BP, BP, STRIDE);
+        a.alu_ri(AddSub::sub, ROWS, ROWS, 1);
         a.b(p);
         a.bind(store);
         for (int r = 0; r < regs; r++) a.str_q(r, OUT, 16 * r);
-        a.alu_ri("add", OUT, OUT, 4 * width);
-        a.alu_ri("add", COL, COL, 4 * width);
-        a.alu_ri("sub", COLS, COLS, width);
+        a.alu_ri(AddSub::add, OUT, OUT, 4 * width);
+        a.alu_ri(AddSub::add, COL, COL, 4 * width);
+        a.alu_ri(AddSub::sub, COLS, COLS, width);
         a.b(block);
         a.bind(next);
     }
@@ -691,18 +691,18 @@ void kernel_mm32(Asm& a) {
     a.bind(p1);
     a.cbz(ROWS, st1);
     a.ldr_s(1, AP, 0);
-    a.alu_ri("add", AP, AP, 4);
+    a.alu_ri(AddSub::add, AP, AP, 4);
     a.ldr_s(2, BP, 0);
     a.fop_s(Fop::fmul, 1, 1, 2);
     a.fop_s(Fop::fadd, 0, 0, 1);
-    a.alu_rr("add", BP, BP, STRIDE);
-    a.alu_ri("sub", ROWS, ROWS, 1);
+    a.alu_rr(Alu::add, BP, BP, STRIDE);
+    a.alu_ri(AddSub::sub, ROWS, ROWS, 1);
     a.b(p1);
     a.bind(st1);
     a.str_s(0, OUT, 0);
-    a.alu_ri("add", OUT, OUT, 4);
-    a.alu_ri("add", COL, COL, 4);
-    a.alu_ri("sub", COLS, COLS, 1);
+    a.alu_ri(AddSub::add, OUT, OUT, 4);
+    a.alu_ri(AddSub::add, COL, COL, 4);
+    a.alu_ri(AddSub::sub, COLS, COLS, 1);
     a.b(one);
     a.bind(done);
     a.ret();

@@ -17,21 +17,21 @@ void kernel_ffi_ccall(Asm& a) {
     // scratch register: x20, saved above, keeps it across the call.
     a.mov_rr(20, 18);
     a.ldr(9, 19, 144);
-    a.alu_ri("add", 10, 9, 1);
-    a.shift_ri("lsr", 10, 10, 1);
-    a.shift_ri("lsl", 10, 10, 4);
+    a.alu_ri(AddSub::add, 10, 9, 1);
+    a.shift_ri(Shift::lsr, 10, 10, 1);
+    a.shift_ri(Shift::lsl, 10, 10, 4);
     a.mov_rr(11, SP);
-    a.alu_rr("sub", 11, 11, 10);
+    a.alu_rr(Alu::sub, 11, 11, 10);
     a.mov_rr(SP, 11);
     a.mov_ri(11, 0);
-    a.alu_ri("add", 12, 19, 208);
+    a.alu_ri(AddSub::add, 12, 19, 208);
     int64_t loop = a.new_label(), done = a.new_label();
     a.bind(loop);
     a.cmp_rr(11, 9);
     a.b_cond(GE, done);
     a.ldr_idx(13, 12, 11);
     a.str_idx(13, SP, 11);
-    a.alu_ri("add", 11, 11, 1);
+    a.alu_ri(AddSub::add, 11, 11, 1);
     a.b(loop);
     a.bind(done);
     for (int k = 0; k < 8; ++k) a.ldr_d(k, 19, 72 + 8 * k);
@@ -52,7 +52,7 @@ void kernel_ffi_ccall(Asm& a) {
 void windows_entry(Asm& a) {
     // Two zero words: the empty argument vector; rt.init reads the command
     // line from Windows itself.
-    a.alu_ri("sub", SP, SP, 16);
+    a.alu_ri(AddSub::sub, SP, SP, 16);
     a.mov_ri(16, 0);
     // No call-depth limit until rt.init sets one.
     a.str(16, DEPTH, WIN_TEB_LIMIT);

@@ -12,6 +12,9 @@
 
 #include "codegen/fault.hpp"
 #include "codegen/image.hpp"
+#include "codegen/layout.hpp"
+#include "codegen/moves.hpp"
+#include "codegen/traps.hpp"
 #include "codegen/regalloc.hpp"
 #include "host/result.hpp"
 #include "mir/ir/loops.hpp"
@@ -63,31 +66,12 @@ Flags invert(Flags t);
 // other opcode. Float Lt and Le are compared with the operands swapped.
 std::optional<Flags> flags_of(mir::Opcode op);
 bool is_float_compare(mir::Opcode op);
-int64_t power_of_two(int64_t n);
+using codegen::power_of_two;
 
-// The module's trap sites, shared by every function of one module.
-struct SiteCell {
-    std::vector<mir::Site> list;
-};
+using codegen::SiteList;
+using codegen::Stub;
 
-struct Move {
-    int64_t dst = -1;
-    int64_t src = -1;
-    int64_t imm = 0;
-    std::string sym;
-    bool is_float = false;
-    int64_t lanes = 0;  // 2 or 4 for a vector, moved whole
-};
-
-struct Stub {
-    int64_t label = -1;
-    int64_t kind = 0;
-    int64_t a = -1;
-    int64_t b = -1;
-    int64_t site = -1;
-    std::string op;
-    int64_t undo = 0;
-};
+using codegen::Move;
 
 struct Cold {
     int64_t label = -1;
@@ -107,7 +91,7 @@ struct BoundsOut {
 struct Gen {
     Asm a;
     bool win = false;
-    SiteCell* sites = nullptr;
+    SiteList* sites = nullptr;
     int64_t nglobals = 72;
     std::vector<codegen::CallRow> calls;
     std::vector<double> fconsts;
@@ -115,7 +99,7 @@ struct Gen {
     std::vector<int64_t> loc;
     std::vector<int64_t> blabels;
     int64_t next_block = -1;
-    int64_t dup_left = 4096;
+    int64_t dup_left = codegen::DUP_BUDGET;
     std::vector<mir::Inst> remat;
     std::vector<int64_t> uses;
     std::vector<Stub> stubs;
@@ -159,11 +143,12 @@ struct Gen {
     Move move_of(int64_t dst, int64_t v);
     void emit_move(const Move& mv);
     void parallel(const std::vector<Move>& moves);
+    // The parallel move of a jump into block `to` passing args.
+    void jump_moves(int64_t to, const mir::Ids& args);
     void entry_moves();
 
     // Blocks, branches and jumps.
     void gen_block(int64_t b);
-    void spill_moves(int64_t b, bool at_end);
     int pick_shape(const mir::Block& blk, size_t k);
     void pick_value(const mir::Inst& s, const mir::Inst& cmp, const mir::Inst& mask, int shape);
     Flags compare(const mir::Inst& i);
@@ -176,12 +161,9 @@ struct Gen {
     void switch_jump(const mir::Term& t);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
-    bool rotates(int64_t to);
-    bool dispatch_chain(int64_t b);
     void replay_dispatch(int64_t b);
-    bool tail_block(int64_t to);
-    bool copyable(const mir::Inst& i) const;
-    bool has_spills(int64_t b) const;
+    // What the shared layout decisions read of this function.
+    codegen::Blocks blocks() const { return {f, wrap, spills, uses}; }
 
     // Instructions: gen_inst dispatches on the opcode, one case per row of
     // ops.def.
@@ -252,7 +234,7 @@ struct Gen {
 Result<int, Fault> vi_opcode(mir::Opcode op);
 
 // `opts` are the build's optimisation switches, read once by the driver.
-Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f, bool win,
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
 // The image of a Windows x86-64 program, for the PE32+ writer: its entry

@@ -1,5 +1,4 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
-#include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
@@ -38,32 +37,10 @@ std::optional<Flags> flags_of(mir::Opcode op) {
 
 int64_t Gen::stub(int64_t kind, int64_t x, int64_t y, int64_t site, const std::string& op) {
     int64_t l = a.new_label();
-    if (site >= 0 && site < int64_t(sites->list.size())) {
-        const std::string& rule = sites->list[site].rule;
-        if (kind == 0 && rule == rules::code(Rule::conc_atomic_5)) kind = 16;
-        if (kind == 14 && rule == rules::code(Rule::std_unreachable)) kind = 17;
-    } else {
-        a.fail("x64: trap site " + std::to_string(site) + " does not exist");
-    }
-    stubs.push_back(Stub{l, kind, x, y, site, op, 0});
+    auto k = codegen::stub_kind(*sites, kind, site);
+    if (!k) a.fail("x64: trap site " + std::to_string(site) + " does not exist");
+    stubs.push_back(Stub{l, k.value_or(kind), x, y, site, op, 0});
     return l;
-}
-
-bool Gen::has_spills(int64_t b) const {
-    for (const auto& s : spills)
-        if (s.block == b) return true;
-    return false;
-}
-
-void Gen::spill_moves(int64_t b, bool at_end) {
-    for (const auto& s : spills) {
-        if (s.block != b || s.store != at_end) continue;
-        if (at_end) {
-            emit_move(Move{s.slot, s.reg, 0, "", s.is_float});
-        } else {
-            emit_move(Move{s.reg, s.slot, 0, "", s.is_float});
-        }
-    }
 }
 
 namespace {
@@ -109,7 +86,7 @@ void Gen::gen_block(int64_t b) {
     // The branch into this block has decided its leading bounds check.
     if (size_t(b) < covered.size() && covered[b]) skip.at(0) = true;
     if (b == wrap) save_registers(true);
-    spill_moves(b, false);
+    for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
@@ -119,7 +96,7 @@ void Gen::gen_block(int64_t b) {
             gen_inst(i);
         }
     }
-    spill_moves(b, true);
+    for (const Move& mv : codegen::boundary_moves(spills, b, true)) emit_move(mv);
     const mir::Term& t = blk.term;
     switch (t.kind) {
         case mir::TermKind::Jump: return goto_block(t.targets.at(0), t.args.at(0), true);
@@ -261,7 +238,8 @@ void Gen::find_covered_bounds() {
         const mir::Inst& c = blk.insts.back();
         if (c.opcode != mir::Opcode::Lt || c.dst < 0 || c.dst != t.cond || uses.at(c.dst) != 1 || imm(c.a)) continue;
         int64_t y = t.targets.at(0);
-        if (y == int64_t(h) || y == 0 || y == wrap || into.at(size_t(y)) != 1 || has_spills(y)) continue;
+        if (y == int64_t(h) || y == 0 || y == wrap || into.at(size_t(y)) != 1) continue;
+        if (codegen::has_boundary_moves(spills, y)) continue;
         const mir::Block& yb = f.blocks.at(y);
         if (yb.insts.empty() || !yb.params.empty()) continue;
         const mir::Inst& bi = yb.insts[0];
@@ -375,95 +353,27 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
     put_gpr(s.dst, d);
 }
 
-bool Gen::copyable(const mir::Inst& i) const {
-    if (i.opcode == mir::Opcode::Call) return codegen::keeps_registers(i);
-    if (i.opcode == mir::Opcode::Icall) return false;
-    if (i.opcode == mir::Opcode::Prim)
-        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
-                 i.name == "ctx_save" || i.name == "ctx_jump");
-    return true;
-}
-
-namespace {
-
-bool is_poll_inst(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::is_poll(i.name); }
-
-}  // namespace
-
-bool Gen::rotates(int64_t to) {
-    const mir::Block& h = f.blocks.at(to);
-    if (h.term.kind != mir::TermKind::Branch || h.insts.empty()) return false;
-    // Jumping past the header must not skip its register saves or boundary moves.
-    if (to == wrap || has_spills(to)) return false;
-    for (size_t k = 0; k + 1 < h.insts.size(); ++k)
-        if (!codegen::is_remat(h.insts[k]) && !is_poll_inst(h.insts[k])) return false;
-    const mir::Inst& last = h.insts.back();
-    return last.dst >= 0 && last.dst == h.term.cond && uses.at(last.dst) == 1 && mir::is_compare(last.opcode);
-}
-
-bool Gen::dispatch_chain(int64_t b) {
-    int64_t cur = b, total = 0;
-    for (int hops = 0; hops < 4; ++hops) {
-        if (cur == wrap || cur == 0) return false;
-        const mir::Block& blk = f.blocks.at(cur);
-        for (const auto& i : blk.insts)
-            if (!copyable(i)) return false;
-        if (has_spills(cur)) return false;
-        total += int64_t(blk.insts.size());
-        if (total > 32) return false;
-        if (blk.term.kind == mir::TermKind::Switch) {
-            int64_t nt = int64_t(blk.term.targets.size());
-            if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
-            return opts.on("taildup");
-        }
-        if (blk.term.kind != mir::TermKind::Jump || blk.term.targets.at(0) == cur) return false;
-        cur = blk.term.targets[0];
-    }
-    return false;
-}
-
 void Gen::replay_dispatch(int64_t b) {
-    int64_t cur = b;
-    while (true) {
+    for (int64_t cur : codegen::dispatch_path(f, b)) {
         const mir::Block blk = f.blocks.at(cur);
-        dup_left -= 8 * int64_t(blk.insts.size());
+        dup_left -= codegen::dup_cost(blk);
         for (const auto& i : blk.insts) gen_inst(i);
-        if (blk.term.kind == mir::TermKind::Switch) {
-            dup_left -= 4 * int64_t(blk.term.targets.size());
-            switch_jump(blk.term);
-            return;
-        }
-        int64_t to = blk.term.targets.at(0);
-        std::vector<Move> moves;
-        const mir::Ids& ps = f.blocks.at(to).params;
-        for (size_t j = 0; j < ps.size() && j < blk.term.args.at(0).size(); ++j)
-            moves.push_back(move_of(loc.at(ps[j]), blk.term.args[0][j]));
-        parallel(moves);
-        cur = to;
+        if (blk.term.kind == mir::TermKind::Switch) return switch_jump(blk.term);
+        jump_moves(blk.term.targets.at(0), blk.term.args.at(0));
     }
-}
-
-bool Gen::tail_block(int64_t to) {
-    const mir::Block& blk = f.blocks.at(to);
-    if (to == wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump) return false;
-    for (const auto& i : blk.insts)
-        if (!copyable(i)) return false;
-    return !has_spills(to);
 }
 
 void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
-    std::vector<Move> moves;
-    const mir::Ids& ps = f.blocks.at(to).params;
-    for (size_t j = 0; j < ps.size() && j < args.size(); ++j) moves.push_back(move_of(loc.at(ps[j]), args[j]));
-    parallel(moves);
+    jump_moves(to, args);
     if (to == next_block) return;
-    if (rotates(to)) {
+    if (codegen::rotates(blocks(), to, true)) {
         const mir::Block& h = f.blocks[to];
         int64_t y = h.term.targets.at(0), n = h.term.targets.at(1);
         for (const auto& i : h.insts)
-            if (is_poll_inst(i)) poll(i);
+            if (codegen::is_poll_inst(i)) poll(i);
         Flags cc = compare(h.insts.back());
-        if (cc.kind == Flags::Single && inline_ok && dispatch_chain(y)) {
+        bool replay = inline_ok && codegen::dispatch_chain(blocks(), y, dup_left, opts.on("taildup"));
+        if (cc.kind == Flags::Single && replay) {
             a.jcc(invert(cc.cc), blabels[n]);
             replay_dispatch(y);
         } else if (size_t(to) < covers.size() && covers[to] >= 0) {
@@ -473,11 +383,11 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
         }
         return;
     }
-    if (inline_ok && dispatch_chain(to)) {
+    if (inline_ok && codegen::dispatch_chain(blocks(), to, dup_left, opts.on("taildup"))) {
         replay_dispatch(to);
         return;
     }
-    if (inline_ok && tail_block(to)) {
+    if (inline_ok && codegen::tail_block(blocks(), to)) {
         const mir::Block blk = f.blocks[to];
         for (const auto& i : blk.insts) gen_inst(i);
         goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);

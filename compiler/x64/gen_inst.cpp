@@ -6,15 +6,6 @@
 
 namespace zyl::x64 {
 
-int64_t power_of_two(int64_t n) {
-    int64_t v = 1, k = 0;
-    while (v < n && k < 62) {
-        v *= 2;
-        k += 1;
-    }
-    return v == n ? k : -1;
-}
-
 void Gen::gen_inst(const mir::Inst& i) {
     using mir::Opcode;
     int64_t x = i.a;

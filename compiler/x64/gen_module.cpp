@@ -108,7 +108,7 @@ bool is_global_access(const std::string& name) {
 
 }  // namespace
 
-Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteCell& sites, const mir::Func& f0,
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
                              bool win, const mir::OptSwitches& opts) {
     mir::Func g = codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)));
     codegen::Target t = target();
@@ -188,7 +188,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     codegen::Image img = codegen::new_image();
     img.globals = mir::globals_used(m);
     for (size_t i = 0; i < m.strs.size(); ++i) codegen::add_str(img, "d:s" + std::to_string(i), m.strs[i]);
-    SiteCell sites{m.sites};
+    SiteList sites{m.sites};
     Asm e = new_asm();
     // The main thread's call-depth limit is global word 15: the gs base
     // points there (arch_prctl ARCH_SET_GS); each worker sets its own.

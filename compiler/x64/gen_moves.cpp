@@ -1,6 +1,4 @@
 // Operands, result placement and the parallel move.
-#include <algorithm>
-
 #include "codegen/image_tables.hpp"
 #include "x64/gen.hpp"
 
@@ -177,51 +175,22 @@ void Gen::emit_move(const Move& mv) {
 }
 
 void Gen::parallel(const std::vector<Move>& moves) {
-    std::vector<Move> pending;
-    for (const Move& m : moves)
-        if (m.dst >= 0 && m.dst != m.src) pending.push_back(m);
-    auto is_source = [&](int64_t d, size_t skip) {
-        for (size_t j = 0; j < pending.size(); ++j)
-            if (j != skip && pending[j].src >= 0 && pending[j].src == d) return true;
-        return false;
+    codegen::MoveSink sink;
+    sink.emit = [this](const Move& m) { emit_move(m); };
+    sink.exchange = [this](const Move& m) {
+        if (m.is_float || !is_reg(m.dst) || !is_reg(m.src)) return false;
+        a.xchg_rr(gpr_at(m.dst), gpr_at(m.src));
+        return true;
     };
-    while (!pending.empty()) {
-        bool done = false;
-        for (size_t k = 0; k < pending.size(); ++k) {
-            if (is_source(pending[k].dst, k)) continue;
-            emit_move(pending[k]);
-            pending.erase(pending.begin() + long(k));
-            done = true;
-            break;
-        }
-        if (done) continue;
-        Move p = pending[0];
-        int64_t d = p.dst, s = p.src;
-        if (!p.is_float && is_reg(d) && is_reg(s)) {
-            a.xchg_rr(gpr_at(d), gpr_at(s));
-            pending.erase(pending.begin());
-            std::vector<Move> rest;
-            for (Move m : pending) {
-                if (m.src == d) {
-                    m.src = s;
-                } else if (m.src == s) {
-                    m.src = d;
-                }
-                if (m.dst != m.src) rest.push_back(m);
-            }
-            pending = rest;
-        } else {
-            // The temporary keeps what d holds now, read whole by the
-            // moves that take it.
-            int64_t lanes = 0;
-            for (const Move& m : pending)
-                if (m.src == d) lanes = std::max(lanes, m.lanes);
-            int64_t t = p.is_float ? loc_of(X1) : int64_t(S1);
-            emit_move(Move{t, d, 0, "", p.is_float, lanes});
-            for (Move& m : pending)
-                if (m.src == d) m.src = t;
-        }
-    }
+    sink.int_scratch = S1;
+    sink.float_scratch = loc_of(X1);
+    codegen::parallel_moves(moves, sink);
+}
+
+void Gen::jump_moves(int64_t to, const mir::Ids& args) {
+    std::vector<Move> moves;
+    for (auto [dst, v] : codegen::arg_moves(f, loc, to, args)) moves.push_back(move_of(dst, v));
+    parallel(moves);
 }
 
 void Gen::entry_moves() {

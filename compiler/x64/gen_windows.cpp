@@ -102,7 +102,7 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     codegen::Image img = codegen::new_image();
     img.globals = mir::globals_used(m);
     for (size_t i = 0; i < m.strs.size(); ++i) codegen::add_str(img, "d:s" + std::to_string(i), m.strs[i]);
-    SiteCell sites{m.sites};
+    SiteList sites{m.sites};
     bool init = has_func(m, "rt.init");
     Asm e = new_asm();
     e.window = 0;

@@ -171,14 +171,8 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     }
     for (auto it = ck.scope.rbegin(); it != ck.scope.rend(); ++it)
         if (it->name == name) return Ty::indexed(K::Param, it->id);
-    if (name == "int" || name == "i64") return Ty::of(K::Int);
-    if (name == "float" || name == "f64") return Ty::of(K::Float);
-    if (name == "str") return Ty::of(K::Str);
-    if (name == "bytes") return Ty::of(K::Bytes);
-    if (name == "char") return Ty::of(K::Char);
-    if (name == "bool") return Ty::of(K::Bool);
+    if (auto b = base_type_named(name)) return *b;
     if (name == "never") return Ty::of(K::Never);
-    if (is_sized_name(name)) return Ty::sized(name);
     if (name == "Self" && ck.self_ty) return *ck.self_ty;
     if (name == "Self" && !ast::in_prelude(at)) {
         ck.err_help(Rule::trait_self_1, at, "`Self` is only a type in a trait, a method, or an `impl` block",

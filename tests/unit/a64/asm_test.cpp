@@ -168,10 +168,10 @@ TEST(A64Integer, Words) {
         {"mov to itself", [](Asm& a) { a.mov_rr(3, 3); }, {}},
         {"mov sp, x29", [](Asm& a) { a.mov_rr(SP, 29); }, {0x910003BF}},
         {"mov x0, x1", [](Asm& a) { a.mov_rr(0, 1); }, {0xAA0103E0}},
-        {"add #4096", [](Asm& a) { a.alu_ri("add", 1, 2, 4096); }, {0x91400441}},
-        {"add #4097 adds the low part to the destination", [](Asm& a) { a.alu_ri("add", 1, 2, 4097); },
+        {"add #4096", [](Asm& a) { a.alu_ri(AddSub::add, 1, 2, 4096); }, {0x91400441}},
+        {"add #4097 adds the low part to the destination", [](Asm& a) { a.alu_ri(AddSub::add, 1, 2, 4097); },
          {0x91400441, 0x91000421}},
-        {"add the largest", [](Asm& a) { a.alu_ri("add", 1, 2, 16777215); }, {0x917FFC41, 0x913FFC21}},
+        {"add the largest", [](Asm& a) { a.alu_ri(AddSub::add, 1, 2, 16777215); }, {0x917FFC41, 0x913FFC21}},
         {"cmp #4095", [](Asm& a) { a.cmp_ri(2, 4095); }, {0xF13FFC5F}},
         {"ldr #0", [](Asm& a) { a.ldr(1, 2, 0); }, {0xF9400041}},
         {"ldr #8", [](Asm& a) { a.ldr(1, 2, 8); }, {0xF9400441}},
@@ -180,10 +180,10 @@ TEST(A64Integer, Words) {
         {"ldur #12", [](Asm& a) { a.ldr(1, 2, 12); }, {0xF840C041}},
         {"ldur #-256", [](Asm& a) { a.ldr(1, 2, -256); }, {0xF8500041}},
         {"ldr s #4 scaled", [](Asm& a) { a.ldr_s(1, 2, 4); }, {0xBD400441}},
-        {"lsl #5", [](Asm& a) { a.shift_ri("lsl", 1, 2, 5); }, {0xD37BE841}},
-        {"lsr #5", [](Asm& a) { a.shift_ri("lsr", 1, 2, 5); }, {0xD345FC41}},
-        {"asr #5", [](Asm& a) { a.shift_ri("asr", 1, 2, 5); }, {0x9345FC41}},
-        {"lsl #0 copies", [](Asm& a) { a.shift_ri("lsl", 1, 2, 0); }, {0xD340FC41}},
+        {"lsl #5", [](Asm& a) { a.shift_ri(Shift::lsl, 1, 2, 5); }, {0xD37BE841}},
+        {"lsr #5", [](Asm& a) { a.shift_ri(Shift::lsr, 1, 2, 5); }, {0xD345FC41}},
+        {"asr #5", [](Asm& a) { a.shift_ri(Shift::asr, 1, 2, 5); }, {0x9345FC41}},
+        {"lsl #0 copies", [](Asm& a) { a.shift_ri(Shift::lsl, 1, 2, 0); }, {0xD340FC41}},
         {"cset eq writes ne", [](Asm& a) { a.cset(1, EQ); }, {0x9A9F17E1}},
         {"ret", [](Asm& a) { a.ret(); }, {0xD65F03C0}},
     });
@@ -191,20 +191,16 @@ TEST(A64Integer, Words) {
 
 TEST(A64Integer, Stops) {
     expect_faults({
-        {"add past 24 bits", [](Asm& a) { a.alu_ri("add", 1, 2, 16777216); },
+        {"add past 24 bits", [](Asm& a) { a.alu_ri(AddSub::add, 1, 2, 16777216); },
          "a64: the add/sub immediate 16777216 does not fit in 24 bits"},
-        {"add of a negative", [](Asm& a) { a.alu_ri("add", 1, 2, -1); },
+        {"add of a negative", [](Asm& a) { a.alu_ri(AddSub::add, 1, 2, -1); },
          "a64: the add/sub immediate -1 does not fit in 24 bits"},
         {"cmp #4096", [](Asm& a) { a.cmp_ri(2, 4096); }, "a64: the subs immediate 4096 does not fit in 12 bits"},
         {"ldr #32768", [](Asm& a) { a.ldr(1, 2, 32768); }, "a64: offset 32768 out of range"},
         {"ldr #260", [](Asm& a) { a.ldr(1, 2, 260); }, "a64: offset 260 out of range"},
         {"ldr #-257", [](Asm& a) { a.ldr(1, 2, -257); }, "a64: offset -257 out of range"},
         {"ldr s #16384", [](Asm& a) { a.ldr_s(1, 2, 16384); }, "a64: offset 16384 out of range"},
-        // Names no table lists never fall back to another operation.
-        {"lsr by register", [](Asm& a) { a.shift_rr("lsr", 1, 2, 3); }, "a64: unknown register shift `lsr`"},
-        {"xor", [](Asm& a) { a.alu_rr("xor", 1, 2, 3); }, "a64: unknown register operation `xor`"},
-        {"and by immediate", [](Asm& a) { a.alu_ri("and", 1, 2, 3); }, "a64: unknown immediate operation `and`"},
-        {"logical 0x1234", [](Asm& a) { a.logic_ri("and", 1, 2, 0x1234); }, "a64: 4660 is not a logical immediate"},
+        {"logical 0x1234", [](Asm& a) { a.logic_ri(Logic::and_, 1, 2, 0x1234); }, "a64: 4660 is not a logical immediate"},
         {"ldr q not a multiple of 16", [](Asm& a) { a.ldr_q(1, 2, 24); }, "a64: offset 24 out of range"},
         {"field past 12 bits", [](Asm& a) { a.ldrb_off(1, 2, 4096); },
          "a64: field 4096 of ldrb_off is outside 0 to 4095"},
@@ -246,7 +242,7 @@ TEST(A64Constants, LogicalAndFloatImmediates) {
     };
     for (const Logical& c : logical) EXPECT_EQ(logical_imm(int64_t(c.v)), c.code) << std::hex << c.v;
     Asm a = new_asm();
-    a.logic_ri("and", 1, 2, 255);
+    a.logic_ri(Logic::and_, 1, 2, 255);
     EXPECT_EQ(words(a), W{0x92401C41});
 
     struct Float {
@@ -254,6 +250,40 @@ TEST(A64Constants, LogicalAndFloatImmediates) {
         int code;
     } floats[] = {{1.0, 0x70}, {2.0, 0x00}, {-0.5, 0xE0}, {0.0, -1}, {0.1, -1}, {31.0, 0x3F}, {0.125, 0x40}};
     for (const Float& c : floats) EXPECT_EQ(fmov_imm8(bits_of(c.d)), c.code) << c.d;
+}
+
+// Every operation of the integer families, d1 n2 m3 (or #3, or #255 for the
+// bitmask form): the register, immediate, bitmask and shift words.
+TEST(A64Integer, EveryFamilyOperation) {
+    const std::pair<Alu, uint32_t> rr[] = {
+        {Alu::add, 0x8B030041},  {Alu::sub, 0xCB030041}, {Alu::adds, 0xAB030041}, {Alu::subs, 0xEB030041},
+        {Alu::and_, 0x8A030041}, {Alu::orr, 0xAA030041}, {Alu::ands, 0xEA030041}, {Alu::eor, 0xCA030041},
+    };
+    for (const auto& [op, w] : rr) {
+        Asm a;
+        a.alu_rr(op, 1, 2, 3);
+        EXPECT_EQ(words(a), W{w}) << std::hex << w;
+    }
+    const std::pair<AddSub, uint32_t> ri[] = {
+        {AddSub::add, 0x91000C41}, {AddSub::sub, 0xD1000C41}, {AddSub::adds, 0xB1000C41}, {AddSub::subs, 0xF1000C41}};
+    for (const auto& [op, w] : ri) {
+        Asm a;
+        a.alu_ri(op, 1, 2, 3);
+        EXPECT_EQ(words(a), W{w}) << std::hex << w;
+    }
+    const std::pair<Logic, uint32_t> li[] = {
+        {Logic::and_, 0x92401C41}, {Logic::orr, 0xB2401C41}, {Logic::eor, 0xD2401C41}, {Logic::ands, 0xF2401C41}};
+    for (const auto& [op, w] : li) {
+        Asm a;
+        a.logic_ri(op, 1, 2, 255);
+        EXPECT_EQ(words(a), W{w}) << std::hex << w;
+    }
+    const std::pair<Shift, uint32_t> sr[] = {{Shift::lsl, 0x9AC32041}, {Shift::lsr, 0x9AC32441}, {Shift::asr, 0x9AC32841}};
+    for (const auto& [op, w] : sr) {
+        Asm a;
+        a.shift_rr(op, 1, 2, 3);
+        EXPECT_EQ(words(a), W{w}) << std::hex << w;
+    }
 }
 
 // Every operation of the float and vector families, d1 n2 m3: the words

@@ -150,25 +150,29 @@ TEST(A64Oracle, IntegerFamilies) {
     Family alu{"register alu"}, imm{"immediate alu"}, mul{"multiply and divide"}, sh{"shifts"}, sel{"selects"},
         misc{"compares and moves"};
     const char* rr_ops[] = {"add", "sub", "adds", "subs", "and", "orr", "ands", "eor"};
+    const Alu rr_enums[] = {Alu::add, Alu::sub, Alu::adds, Alu::subs, Alu::and_, Alu::orr, Alu::ands, Alu::eor};
     const char* ri_ops[] = {"add", "sub", "adds", "subs"};
+    const AddSub ri_enums[] = {AddSub::add, AddSub::sub, AddSub::adds, AddSub::subs};
     for (int i = 0; i < 240; i++) {
         int a = g.reg(), b = g.reg(), c = g.reg();
         std::string op = rr_ops[i % 8];
-        alu.add(op + " " + xz(a) + ", " + xz(b) + ", " + xz(c), [&](Asm& m) { m.alu_rr(op, a, b, c); });
+        Alu ao = rr_enums[i % 8];
+        alu.add(op + " " + xz(a) + ", " + xz(b) + ", " + xz(c), [&](Asm& m) { m.alu_rr(ao, a, b, c); });
     }
     for (int i = 0; i < 240; i++) {
         std::string op = ri_ops[i % 4];
+        AddSub ao = ri_enums[i % 4];
         int a = g.reg(), b = g.reg();
         int64_t k = g.below(4096);
         // add and sub read 31 as sp on both sides; the flag-setting forms
         // write the zero register.
         bool flags = op == "adds" || op == "subs";
         imm.add(op + " " + (flags ? xz(a) : xs(a)) + ", " + xs(b) + ", " + num(k),
-                [&](Asm& m) { m.alu_ri(op, a, b, k); });
+                [&](Asm& m) { m.alu_ri(ao, a, b, k); });
         if (!flags) {
             int64_t hi = g.below(4096) << 12;
             imm.add(op + " " + xs(a) + ", " + xs(b) + ", " + num(hi >> 12) + ", lsl #12",
-                    [&](Asm& m) { m.alu_ri(op, a, b, hi); });
+                    [&](Asm& m) { m.alu_ri(ao, a, b, hi); });
         }
     }
     for (int i = 0; i < 200; i++) {
@@ -187,11 +191,13 @@ TEST(A64Oracle, IntegerFamilies) {
         }
     }
     const char* si_ops[] = {"lsl", "lsr", "asr"};
+    const Shift si_enums[] = {Shift::lsl, Shift::lsr, Shift::asr};
     for (int i = 0; i < 240; i++) {
         int a = g.reg30(), b = g.reg30(), c = g.reg30(), k = g.below(64);
         std::string op = si_ops[i % 3];
-        sh.add(op + " " + xz(a) + ", " + xz(b) + ", " + num(k), [&](Asm& m) { m.shift_ri(op, a, b, k); });
-        if (op != "lsr") sh.add(op + " " + xz(a) + ", " + xz(b) + ", " + xz(c), [&](Asm& m) { m.shift_rr(op, a, b, c); });
+        Shift so = si_enums[i % 3];
+        sh.add(op + " " + xz(a) + ", " + xz(b) + ", " + num(k), [&](Asm& m) { m.shift_ri(so, a, b, k); });
+        sh.add(op + " " + xz(a) + ", " + xz(b) + ", " + xz(c), [&](Asm& m) { m.shift_rr(so, a, b, c); });
         int kk = g.below(64);
         sh.add("add " + xz(a) + ", " + xz(b) + ", " + xz(c) + ", lsl " + num(kk), [&](Asm& m) { m.add_lsl(a, b, c, kk); });
     }
@@ -545,10 +551,12 @@ TEST(A64Oracle, ConstantsDecodeToTheirValues) {
                     char hex[32];
                     snprintf(hex, sizeof hex, "0x%llx", (unsigned long long)val);
                     const char* ops[] = {"and", "orr", "eor", "ands"};
+                    const Logic enums[] = {Logic::and_, Logic::orr, Logic::eor, Logic::ands};
                     std::string op = ops[encodable % 4];
+                    Logic lo = enums[encodable % 4];
                     int dd = op == "ands" ? g.reg() : g.reg30(), nn = g.reg();
                     logical.add(op + " " + (op == "ands" ? xz(dd) : xs(dd)) + ", " + xz(nn) + ", #" + hex,
-                                [&](Asm& m) { m.logic_ri(op, dd, nn, int64_t(val)); });
+                                [&](Asm& m) { m.logic_ri(lo, dd, nn, int64_t(val)); });
                 }
             }
     for (int i = 0; i < 2000; i++) {

@@ -65,7 +65,7 @@ TEST(Gen, LeafFunctionFrame) {
         "    return v2");
     ASSERT_TRUE(m.ok()) << m.error();
     codegen::Image img = codegen::new_image();
-    SiteCell sites{m->sites};
+    SiteList sites{m->sites};
     auto r = gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse("jumpline"));
     ASSERT_TRUE(r.ok()) << r.error().to_str();
     Bytes want = {0x55, 0x48, 0x8B, 0xEC,  // push rbp; mov rbp, rsp
@@ -141,7 +141,7 @@ TEST(Gen, SwitchesArePassedIn) {
     ASSERT_TRUE(m.ok()) << m.error();
     // What the environment says does not reach the generator.
     setenv("ZYL_OPT_OFF", "jumpline", 1);
-    SiteCell sites{m->sites};
+    SiteList sites{m->sites};
     // The same 15-byte function twice: with jumpline on, the second starts
     // on the next 32-byte boundary.
     auto second_at = [&](const mir::OptSwitches& sw) {

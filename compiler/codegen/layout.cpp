@@ -1,0 +1,79 @@
+#include "codegen/layout.hpp"
+
+#include "codegen/moves.hpp"
+
+namespace zyl::codegen {
+
+int64_t dup_cost(const mir::Block& b) {
+    int64_t c = 8 * int64_t(b.insts.size());
+    if (b.term.kind == mir::TermKind::Switch) c += 4 * int64_t(b.term.targets.size());
+    return c;
+}
+
+bool copyable(const mir::Inst& i) {
+    if (i.opcode == mir::Opcode::Call) return keeps_registers(i);
+    if (i.opcode == mir::Opcode::Icall) return false;
+    if (i.opcode == mir::Opcode::Prim)
+        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
+                 i.name == "ctx_save" || i.name == "ctx_jump");
+    return true;
+}
+
+bool is_poll_inst(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::is_poll(i.name); }
+
+bool rotates(const Blocks& bs, int64_t to, bool polls) {
+    const mir::Block& h = bs.f.blocks.at(to);
+    if (h.term.kind != mir::TermKind::Branch || h.insts.empty()) return false;
+    if (to == bs.wrap || has_boundary_moves(bs.moves, to)) return false;
+    for (size_t k = 0; k + 1 < h.insts.size(); ++k)
+        if (!is_remat(h.insts[k]) && !(polls && is_poll_inst(h.insts[k]))) return false;
+    const mir::Inst& last = h.insts.back();
+    return last.dst >= 0 && last.dst == h.term.cond && bs.uses.at(last.dst) == 1 && mir::is_compare(last.opcode);
+}
+
+bool dispatch_chain(const Blocks& bs, int64_t b, int64_t dup_left, bool taildup) {
+    int64_t cur = b, total = 0;
+    for (int hops = 0; hops < 4; ++hops) {
+        if (cur == bs.wrap || cur == 0) return false;
+        const mir::Block& blk = bs.f.blocks.at(cur);
+        for (const auto& i : blk.insts)
+            if (!copyable(i)) return false;
+        if (has_boundary_moves(bs.moves, cur)) return false;
+        total += int64_t(blk.insts.size());
+        if (total > 32) return false;
+        if (blk.term.kind == mir::TermKind::Switch) {
+            int64_t nt = int64_t(blk.term.targets.size());
+            if (nt > 65 || 8 * total + 4 * nt > dup_left) return false;
+            return taildup;
+        }
+        if (blk.term.kind != mir::TermKind::Jump || blk.term.targets.at(0) == cur) return false;
+        cur = blk.term.targets[0];
+    }
+    return false;
+}
+
+std::vector<int64_t> dispatch_path(const mir::Func& f, int64_t b) {
+    std::vector<int64_t> path{b};
+    while (f.blocks.at(path.back()).term.kind != mir::TermKind::Switch)
+        path.push_back(f.blocks.at(path.back()).term.targets.at(0));
+    return path;
+}
+
+bool tail_block(const Blocks& bs, int64_t to) {
+    const mir::Block& blk = bs.f.blocks.at(to);
+    if (to == bs.wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump)
+        return false;
+    for (const auto& i : blk.insts)
+        if (!copyable(i)) return false;
+    return !has_boundary_moves(bs.moves, to);
+}
+
+std::vector<std::pair<int64_t, int64_t>> arg_moves(const mir::Func& f, const std::vector<int64_t>& loc, int64_t to,
+                                                   const mir::Ids& args) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    const mir::Ids& ps = f.blocks.at(to).params;
+    for (size_t j = 0; j < ps.size() && j < args.size(); ++j) out.emplace_back(loc.at(ps[j]), args[j]);
+    return out;
+}
+
+}  // namespace zyl::codegen

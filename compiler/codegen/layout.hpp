@@ -1,0 +1,54 @@
+#pragma once
+// The target-independent decisions of block layout: which jumps copy the
+// code they lead to in place of the jump (a loop header's test, a short
+// tail block, a chain of jumps ending in a switch), under one budget per
+// function. The back ends encode what these decide.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "codegen/regalloc.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::codegen {
+
+// The code a function may copy in place of its jumps, in the units of
+// `dup_cost`.
+inline constexpr int64_t DUP_BUDGET = 4096;
+// What replaying a block costs the budget: 8 per instruction, 4 per
+// switch target.
+int64_t dup_cost(const mir::Block& b);
+
+// What the decisions read of the function being generated.
+struct Blocks {
+    const mir::Func& f;
+    int64_t wrap;                         // the block that saves the callee's registers, or -1
+    const std::vector<SpillMove>& moves;  // the allocator's moves at block boundaries
+    const std::vector<int64_t>& uses;     // reads per value
+};
+
+// An instruction a jump may copy: neither a call that loses registers nor
+// a primitive that must stay at one place (system calls, thread starts,
+// context switches).
+bool copyable(const mir::Inst& i);
+// A loop poll: a call of the runtime's poll entry.
+bool is_poll_inst(const mir::Inst& i);
+
+// A header whose test a jump can run itself: only rematerialised values
+// (and loop polls, when `polls`) before the compare its branch reads, and
+// no register saves or boundary moves that the jump would skip.
+bool rotates(const Blocks& bs, int64_t to, bool polls);
+// A chain of at most four jump blocks from b ending in a switch, small
+// enough to replay at a jump's source within what is left of the budget.
+bool dispatch_chain(const Blocks& bs, int64_t b, int64_t dup_left, bool taildup);
+// The blocks of such a chain, b first, the switch block last.
+std::vector<int64_t> dispatch_path(const mir::Func& f, int64_t b);
+// A block of one or two copyable instructions ending in a jump.
+bool tail_block(const Blocks& bs, int64_t to);
+
+// The moves a jump into block `to` makes: each parameter's location and
+// the value the jump passes it.
+std::vector<std::pair<int64_t, int64_t>> arg_moves(const mir::Func& f, const std::vector<int64_t>& loc, int64_t to,
+                                                   const mir::Ids& args);
+
+}  // namespace zyl::codegen
