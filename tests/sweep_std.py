@@ -46,7 +46,7 @@ RECEIVERS = {
     "Seq": ("Seq.of([1, 2, 3])", {"T": "int"}),
     "Json": ('parse_json("[1, 2]") else return', {}),
 }
-MUT_RECEIVERS = {"list", "map", "set", "Deque", "Seq"}
+MUT_RECEIVERS = {"list", "map", "set", "Deque", "Seq", "Json"}
 
 
 def split_top(text, sep=","):

@@ -38,6 +38,9 @@ namespace {
 
 using Mentions = PreludeNames;
 
+void scan_mentions(const std::vector<syntax::Token>& tokens, const std::unordered_set<const std::string*>& asked,
+                   const syntax::TokText& derive, Mentions& m);
+
 Mentions mentions_of(const std::vector<syntax::Token>& tokens, const std::vector<std::vector<std::string>>& lists) {
     // Token texts are interned: one text is one address, so every name of
     // the program is looked up without hashing its characters.
@@ -46,8 +49,20 @@ Mentions mentions_of(const std::vector<syntax::Token>& tokens, const std::vector
         for (auto& n : l) asked.insert(&syntax::TokText(n).str());
     const syntax::TokText derive("derive");
     Mentions m;
+    scan_mentions(tokens, asked, derive, m);
+    return m;
+}
+
+void scan_mentions(const std::vector<syntax::Token>& tokens, const std::unordered_set<const std::string*>& asked,
+                   const syntax::TokText& derive, Mentions& m) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         const syntax::Tok& t = tokens[i].tok;
+        // The holes of an interpolated string name things as any code does.
+        if (t.tag == TokTag::Interp) {
+            for (const syntax::Part& p : t.parts())
+                if (p.tag != syntax::Part::Lit) scan_mentions(p.tokens, asked, derive, m);
+            continue;
+        }
         if (t.tag != TokTag::Ident) continue;
         if (i > 0 && t.text == derive && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "@")
             m.at_derive = true;
@@ -59,7 +74,6 @@ Mentions mentions_of(const std::vector<syntax::Token>& tokens, const std::vector
                 m.declared.insert(t.text);
         }
     }
-    return m;
 }
 
 // Some name of the list is mentioned, and none is declared by the program.

@@ -331,9 +331,28 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
     }
 }
 
+static bool unsettled_none(const Ty& t) {
+    if (t.is(K::Opt)) return t.args.empty() || t.args[0].is(K::Unknown) || unsettled_none(t.args[0]);
+    if (t.is(K::ListOf) || t.is(K::SetOf) || t.is(K::MapOf) || t.is(K::Tuple))
+        return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return unsettled_none(a); });
+    return false;
+}
+
+// A `none` that nothing gave a type (`print(none)`, `xs := [none]`) leaves
+// the build without one; after another error an unknown part is that error's.
+bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at) {
+    bool clean = std::none_of(c.diags.begin(), c.diags.end(), [](const Diag& d) { return !d.warning; });
+    if (!clean || !unsettled_none(t)) return false;
+    c.err_help(Rule::type_opt_4, at, "the type of `none` isn't known here",
+               "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
+               "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+    return true;
+}
+
 // Refuses a value whose type has no text where its text is wanted (`to`
 // says where: "to print", "to put in a string"); says whether it did.
 bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to) {
+    if (refuse_unsettled_none(c, t, at)) return true;
     std::vector<int64_t> seen;
     auto g = no_text_part(c, t, seen, false);
     if (!g) return false;

@@ -18,6 +18,7 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
 void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
             bool reported);
 void refuse_label(Checker& c, const ast::Ident& label);
+bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at);
 bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to);
 Ty print_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);
 std::vector<Bind> explicit_args(Checker& c, const std::string& name, const std::vector<int64_t>& ids,

@@ -268,10 +268,29 @@ static bool std_may_have(const Checker& c, const Ty& rt, const std::string& tn, 
     return false;
 }
 
+// `(a..b).to_list()` and `(a..b).reversed()`: a range isn't a list, and the
+// comprehension is what was meant.
+bool range_to_list(Checker& c, const ast::Expr::Method& m) {
+    bool rev = m.name == "rev" || m.name == "reversed" || m.name == "reverse";
+    auto* r = std::get_if<ast::Expr::Range>(&m.recv->v);
+    if (!r || !r->lo || !r->hi || !m.args.empty() || (!rev && m.name != "to_list")) return false;
+    range_bounds(c, r->lo, r->hi);
+    if (rev)
+        c.push(Diag::new_(rules::code(Rule::expr_loop_3), r->pos, "a range `a..b` has no `" + m.name + "`: it isn't a list")
+                   .with_help("count down over a reversed list: `for i in [i for i in a..b].reversed()`")
+                   .with_sure_fix("write a reversed comprehension", {fix::range_list_method_fix(m.name_pos, m.name)}));
+    else
+        c.push(Diag::new_(rules::code(Rule::expr_loop_3), r->pos, "a range `a..b` isn't a list")
+                   .with_help("write the values as a comprehension: `[i for i in a..b]`")
+                   .with_sure_fix("write a comprehension", {fix::range_list_fix(m.name_pos)}));
+    return true;
+}
+
 Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want) {
     if (auto* r = std::get_if<ast::Expr::Name>(&m.recv->v))
         if (auto l = c.local(r->name); l && l->decl) note_read(c, *l->decl);
     if (auto t = pending_method(c, m)) return *t;
+    if (range_to_list(c, m)) return Ty::wrap(K::ListOf, Ty::of(K::Int));
     const ast::Expr& recv = *m.recv;
     const std::string& name = m.name;
     ast::Pos at = m.name_pos;

@@ -4,6 +4,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/calls/args.hpp"
 #include "check/calls/conc.hpp"
 #include "check/calls/conc_select.hpp"
 #include "check/calls/index.hpp"
@@ -404,7 +405,15 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         bool held = c.hold_name == s.name;
         c.hold_name.clear();
         t = c.expr(s.value);
-        if (held && t.is(K::Res)) {
+        // Nothing later can give a plain local bound to `none` its type.
+        if (auto* n = std::get_if<ast::Expr::NoneLit>(&s.value.v)) {
+            c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
+                       "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
+                       "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+            t = unknown_ty();
+        } else if (refuse_unsettled_none(c, t, expr_pos(s.value))) {
+            t = unknown_ty();
+        } else if (held && t.is(K::Res)) {
             c.err_help(Rule::err_use_1, expr_pos(s.value), "this can fail, and the failure isn't handled",
                        "bind and test in one step: delete the line `" + s.name + " := f()` and write `if t := f()` with "
                        "its block, then `else e` and a block that uses `e`; `" + s.name + "` needs no line of its own");

@@ -117,7 +117,13 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             return Ty::wrap(K::Opt, unknown_ty());
         case E::Kind::Hole: return hole(*this, std::get<E::Hole>(e.v).pos, want);
         case E::Kind::Name: return name_expr(*this, std::get<E::Name>(e.v), want);
-        case E::Kind::TypeArgs: return gap("a name with type arguments");
+        case E::Kind::TypeArgs: {
+            const auto& ta = std::get<E::TypeArgs>(e.v);
+            err_help(Rule::expr_name_1, ta.pos,
+                     "`" + ta.name + "[...]` is " + (type_defs.find(ta.name) || ta.name == "List" || ta.name == "Map" || ta.name == "Set" ? "a type" : "a function") + ", not a value",
+                     "call it, e.g. `f[int](x)`, or call an associated function, e.g. `Stack[int].new()`");
+            return unknown_ty();
+        }
         case E::Kind::ListLit: {
             const auto& l = std::get<E::ListLit>(e.v);
             Ty t = list_literal(*this, l.items, l.pos, want);
@@ -145,9 +151,11 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::Binary: return binary(*this, std::get<E::Binary>(e.v), want);
         case E::Kind::Range: {
             const auto& r = std::get<E::Range>(e.v);
-            if (r.lo) expr(**r.lo, Ty::of(K::Int));
-            if (r.hi) expr(**r.hi, Ty::of(K::Int));
-            return gap("a range used as a value");
+            range_bounds(*this, r.lo, r.hi);
+            err_help(Rule::expr_loop_3, r.pos, "a range `a..b` is only a `for` bound, a slice index `xs[a..b]` or a `match` pattern",
+                     "to get the values as a list write `[i for i in a..b]` (then `.reversed()`, or a step with "
+                     "`[i for i in a..b if (i - a) % k == 0]`); to test membership write `x >= a and x < b`");
+            return unknown_ty();
         }
         case E::Kind::MapLit: {
             const auto& m = std::get<E::MapLit>(e.v);

@@ -100,7 +100,8 @@ bool Parser::stray_after_statement(int64_t start) {
             }
         // `m: Option<int> = None`: the absent value is `none`, and dropping the
         // type would leave nothing to infer it from.
-        bool absent = eq >= 0 && eq + 1 < n && tokens[eq + 1].tok.tag == TokTag::Ident &&
+        bool absent = eq >= 0 && eq + 1 < n &&
+                      (tokens[eq + 1].tok.tag == TokTag::Ident || tokens[eq + 1].tok.tag == TokTag::Kw) &&
                       (eq + 2 >= n || line_end(tokens[eq + 2])) &&
                       (tokens[eq + 1].tok.text == "None" || tokens[eq + 1].tok.text == "none" ||
                        tokens[eq + 1].tok.text == "null" || tokens[eq + 1].tok.text == "nil");

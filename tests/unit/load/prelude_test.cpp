@@ -44,7 +44,8 @@ TEST(Prelude, SectionsWanted) {
         {"@derive(gen) trait T\n", {0, 5}},
         {"fn f(h Heap[int], d Deque[int], s Seq[int], g Grid[int], e Fail)\n    print(1)\n", {0, 6, 7, 8, 9, 10}},
         {"struct Heap\n    x int\n\nfn f(h Heap)\n    print(1)\n", {0}},
-        {"fn f()\n    print(\"{Json.Null}\")\n", {0}},  // names inside holes are not seen
+        {"fn f()\n    print(\"{Json.Null}\")\n", {0, 1}},  // names inside holes count
+        {"fn f()\n    print(\"a {\"{Seq.of([1])}\"}\")\n", {0, 9}},
     };
     for (auto& c : cases) EXPECT_EQ(load::prelude_text(syntax::lex(c.src).tokens), sections(c.parts)) << c.src;
 }

@@ -1,6 +1,8 @@
 // Maps and sets: their types and tables, literals, `m[k]` and its trap,
 // assignment into entries, the `else` forms of `get` and `remove`, methods
 // and set algebra, printing, and pair loops `for k, v in m`.
+#include <algorithm>
+
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
 #include "mir/lower/errors/errors.hpp"
@@ -283,7 +285,22 @@ OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<
     Ty et = w && w->tag == TyTag::Set ? w->e() : Ty::Unknown();
     if (s.items.empty() && et.is_unknown()) return lw.unsupported(s.pos, "an empty set whose type isn't known");
     Ids items;
-    for (const auto& x : s.items) {
+    bool has_none = std::any_of(s.items.begin(), s.items.end(),
+                                [](const ast::Expr& x) { return x.kind() == ast::Expr::Kind::NoneLit; });
+    // `none` among the items makes them optional, `{1, none}`; the type is
+    // known once every item is, so the items become keys after that.
+    std::vector<Val> got;
+    for (const auto& x : has_none ? s.items : std::vector<ast::Expr>{}) {
+        bool open = et.is_unknown() || (et.tag == TyTag::Opt && et.t().is_unknown());
+        auto v = lw.lower_value(x, open ? std::nullopt : std::optional<Ty>(et));
+        if (!v) return std::nullopt;
+        if (open) et = v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        got.push_back(Val{lw.copy_if_place(x, *v), v->ty});
+    }
+    if (has_none && !is_key_type(lw, et)) return lw.unsupported(s.pos, "a set of " + tick(et.name()));
+    for (size_t i = 0; i < got.size(); i++)
+        items.push_back(key_word(lw, lw.convert(got[i], et, expr_pos(s.items[i])), et));
+    for (const auto& x : has_none ? std::vector<ast::Expr>{} : s.items) {
         auto v = lw.lower_value(x, et.is_unknown() ? std::nullopt : std::optional<Ty>(et));
         if (!v) return std::nullopt;
         if (et.is_unknown()) et = v->ty;
