@@ -13,6 +13,11 @@
 
 namespace zyl::api {
 
+// Program-wide lines: files past the root start at FILE_LINES, the prelude
+// at PRELUDE_BASE.
+constexpr int64_t FILE_LINES = 1048576;
+constexpr int64_t PRELUDE_BASE = 1073741824;
+
 struct Kv;
 
 // The model's own JSON value; object members keep insertion order.

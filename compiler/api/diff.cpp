@@ -16,7 +16,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 static const char* const SCRAP_PREFIX = "zyl-rev-";
 // git and tar get this long before a revision tree gives up.
 static constexpr int64_t CHILD_LIMIT_MS = 60000;
