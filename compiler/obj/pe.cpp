@@ -22,7 +22,7 @@ void pad_to_pe(Out& out, int64_t n) {
     while (out.size() < n) out.bytes.push_back(0);
 }
 
-void append(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
+void put_bytes(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
 
 void put_text(Out& out, const std::string& s) {
     out.bytes.insert(out.bytes.end(), s.begin(), s.end());
@@ -169,7 +169,7 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     pad_to_pe(out, 0x3C);
     put(out, 0x80, 4);
     pad_to_pe(out, 0x80);
-    append(out, Bytes{'P', 'E', 0, 0});
+    put_bytes(out, Bytes{'P', 'E', 0, 0});
     // COFF header: relocations stripped, executable, large-address aware.
     put(out, machine, 2);
     put(out, 4, 2);
@@ -217,11 +217,11 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     pe_section(out, ".bss", g, bss, 0, 0, 0xC0000080);
     if (out.size() > PE_HEADERS) return err(Fault{"pe: the headers outgrew their 0x400 bytes"});
     pad_to_pe(out, text_off);
-    append(out, *code);
+    put_bytes(out, *code);
     pad_to_pe(out, rdata_off);
-    append(out, img.data);
+    put_bytes(out, img.data);
     pad_to_pe(out, idata_off);
-    append(out, imp.bytes);
+    put_bytes(out, imp.bytes);
     pad_to_pe(out, idata_off + idata_raw);
     if (out.fault) return err(*out.fault);
     return std::move(out.bytes);
