@@ -3,6 +3,7 @@
 // path as of a git revision.
 #include "api/diff.hpp"
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <unordered_map>
