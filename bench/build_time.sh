@@ -51,8 +51,14 @@ awk -F'\t' -v wall=$((end - start)) -v jobs="$JOBS" '
     !/^#/ { sum += ($2 - $1) / 1000; n++ }
     END { printf "ninja log: %d steps, %.1f s summed (wall %d s, -j%s)\n", n, sum, wall, jobs }
 ' "$DIR/.ninja_log"
-awk '$3 != "" && $1 ~ /^[0-9.]+$/ { t = $1 + $2; sum += t; n++; print t "\t" $3 > "/dev/stderr" }
-     END { printf "cpu: %d steps, %.1f CPU s (user + system)\n", n, sum }' "$DIR/cpu.tsv" 2>"$DIR/steps.tsv"
+awk '$3 != "" && $1 ~ /^[0-9.]+$/ {
+        t = $1 + $2; sum += t; n++; print t "\t" $3 > "/dev/stderr"
+        if ($3 ~ /^tests\//) { tsum += t; tn++ } else { csum += t; cn++ }
+     }
+     END {
+        printf "cpu: %d steps, %.1f CPU s (user + system)\n", n, sum
+        printf "  compiler: %d steps, %.1f CPU s; tests: %d steps, %.1f CPU s\n", cn, csum, tn, tsum
+     }' "$DIR/cpu.tsv" 2>"$DIR/steps.tsv"
 echo "slowest $TOP (CPU s):"
 sort -t$'\t' -k1,1 -gr "$DIR/steps.tsv" | head -n "$TOP" |
     sed -E 's#CMakeFiles/[^/]*\.dir/##; s#\.o$##' | awk -F'\t' '{ printf "  %6.1f  %s\n", $1, $2 }'

@@ -5,8 +5,8 @@ namespace zyl::a64 {
 
 namespace {
 
-uint32_t u(int64_t v) { return uint32_t(uint64_t(v)); }
-uint32_t dn(uint32_t base, int d, int n) { return base + u(n) * 32 + u(d); }
+uint32_t u_encode_simd(int64_t v) { return uint32_t(uint64_t(v)); }
+uint32_t dn(uint32_t base, int d, int n) { return base + u_encode_simd(n) * 32 + u_encode_simd(d); }
 
 // The base words of each family; a switch without `default:` per family.
 uint32_t fop_base(Fop op) {
@@ -69,7 +69,7 @@ void Asm::fop_s(Fop op, int d, int n, int m) { word(rrr(fop_s_base(op), d, n, m)
 
 void Asm::fop1(Fop1 op, int d, int n) { word(dn(fop1_base(op), d, n)); }
 
-void Asm::fcmp(int n, int m) { word(0x1E602000u + u(m) * 65536 + u(n) * 32); }
+void Asm::fcmp(int n, int m) { word(0x1E602000u + u_encode_simd(m) * 65536 + u_encode_simd(n) * 32); }
 void Asm::scvtf(int d, int n) { word(dn(0x9E620000, d, n)); }
 void Asm::fcvtzs(int d, int n) { word(dn(0x9E780000, d, n)); }
 void Asm::fmov_xd(int d, int n) { word(dn(0x9E660000, d, n)); }
@@ -79,22 +79,22 @@ void Asm::fmov_dx(int d, int n) { word(dn(0x9E670000, d, n)); }
 // to 255; anything else would land in the wrong bits.
 void Asm::ldr_q(int t, int n, int64_t off) {
     if (off < 0 || off > 65520 || off % 16) return fail("a64: offset " + std::to_string(off) + " out of range");
-    word(dn(0x3DC00000, t, n) + u(off / 16) * 1024);
+    word(dn(0x3DC00000, t, n) + u_encode_simd(off / 16) * 1024);
 }
 
 void Asm::str_q(int t, int n, int64_t off) {
     if (off < 0 || off > 65520 || off % 16) return fail("a64: offset " + std::to_string(off) + " out of range");
-    word(dn(0x3D800000, t, n) + u(off / 16) * 1024);
+    word(dn(0x3D800000, t, n) + u_encode_simd(off / 16) * 1024);
 }
 
 void Asm::ldur_q(int t, int n, int64_t off) {
     if (off < -256 || off > 255) return fail("a64: offset " + std::to_string(off) + " out of range");
-    word(dn(0x3CC00000, t, n) + u(off & 511) * 4096);
+    word(dn(0x3CC00000, t, n) + u_encode_simd(off & 511) * 4096);
 }
 
 void Asm::stur_q(int t, int n, int64_t off) {
     if (off < -256 || off > 255) return fail("a64: offset " + std::to_string(off) + " out of range");
-    word(dn(0x3C800000, t, n) + u(off & 511) * 4096);
+    word(dn(0x3C800000, t, n) + u_encode_simd(off & 511) * 4096);
 }
 
 void Asm::ldr_q_post(int t, int n) { word(dn(0x3CC10400, t, n)); }
@@ -127,7 +127,7 @@ void Asm::vsmull2(int d, int n, int m) { word(rrr(0x4EA0C000, d, n, m)); }
 void Asm::vadd2d(int d, int n, int m) { word(rrr(0x4EE08400, d, n, m)); }
 void Asm::vfaddp_d(int d, int n) { word(dn(0x7E70D800, d, n)); }
 void Asm::vaddp_d(int d, int n) { word(dn(0x5EF1B800, d, n)); }
-void Asm::vzero(int d) { word(0x6F00E400u + u(d)); }
+void Asm::vzero(int d) { word(0x6F00E400u + u_encode_simd(d)); }
 void Asm::veor(int d, int n, int m) { word(rrr(0x6E201C00, d, n, m)); }
 void Asm::vorr(int d, int n, int m) { word(rrr(0x4EA01C00, d, n, m)); }
 // Unlike mov_rr, a move to itself is still emitted.
@@ -138,17 +138,17 @@ void Asm::vfcmgt(int d, int n, int m) { word(rrr(0x6EE0E400, d, n, m)); }
 
 void Asm::vext(int d, int n, int m, int k) {
     if (k < 0 || k > 15) return fail("a64: ext #" + std::to_string(k) + " is outside 0 to 15");
-    word(rrr(0x6E000000, d, n, m) + u(k) * 2048);
+    word(rrr(0x6E000000, d, n, m) + u_encode_simd(k) * 2048);
 }
 
 void Asm::vshl4(int d, int n, int k) {
     if (k < 0 || k > 31) return fail("a64: shl #" + std::to_string(k) + " is outside 0 to 31");
-    word(dn(0x4F005400, d, n) + u(32 + k) * 65536);
+    word(dn(0x4F005400, d, n) + u_encode_simd(32 + k) * 65536);
 }
 
 void Asm::vushr4(int d, int n, int k) {
     if (k < 1 || k > 32) return fail("a64: ushr #" + std::to_string(k) + " is outside 1 to 32");
-    word(dn(0x6F000400, d, n) + u(64 - k) * 65536);
+    word(dn(0x6F000400, d, n) + u_encode_simd(64 - k) * 65536);
 }
 
 void Asm::vrev64(int d, int n) { word(dn(0x4E200800, d, n)); }

@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ast/lines.hpp"
 #include "ast/program.hpp"
 
 namespace zyl::api {
+
+// Program-wide lines: files past the root start at FILE_LINES, the prelude
+// at PRELUDE_BASE.
+using ast::FILE_LINES;
+using ast::PRELUDE_BASE;
 
 struct Kv;
 

@@ -13,7 +13,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 
 const char* const ASK_USAGE =
     "usage: zyl ask PROGRAM QUESTION... [--json]   e.g. zyl ask app.zyl who writes field total\n"

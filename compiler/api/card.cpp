@@ -16,7 +16,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 static const char* const CARD_USAGE = "usage: zyl api --card [--budget N] [--json] [--module NAME | --index] DIR|FILE";
 
 const std::vector<std::string>& DROPPED() {

@@ -3,6 +3,7 @@
 // path as of a git revision.
 #include "api/diff.hpp"
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -16,7 +17,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 static const char* const SCRAP_PREFIX = "zyl-rev-";
 // git and tar get this long before a revision tree gives up.
 static constexpr int64_t CHILD_LIMIT_MS = 60000;

@@ -8,7 +8,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t FILE_LINES = 1048576;
 
 int errors_command(const std::vector<std::string>& args, const std::string& std_dir) {
     bool json = false;

@@ -345,7 +345,7 @@ static std::vector<std::string> find_example(const std::vector<std::string>& lin
 
 static std::string find_short(const FindEntry& f) { return f.owner.empty() ? f.name : f.owner + "." + f.name; }
 
-static void print_full(const FindEntry& f, const std::vector<Rule>& rules, const std::vector<std::string>& lines,
+static void print_full(const FindEntry& f, const std::vector<RuleText>& rules, const std::vector<std::string>& lines,
                        bool again) {
     io::print(find_show(f) + "   (" + f.rule + ")");
     if (again) return;
@@ -355,7 +355,7 @@ static void print_full(const FindEntry& f, const std::vector<Rule>& rules, const
     for (const auto& e : find_example(lines, f.rule, f.name)) io::print("    e.g. " + e);
 }
 
-static int names_command(const std::vector<FindEntry>& index, const std::vector<Rule>& rules,
+static int names_command(const std::vector<FindEntry>& index, const std::vector<RuleText>& rules,
                          const std::vector<FindAsk>& asked, const std::vector<std::string>& query) {
     auto lines = spec_lines();
     std::vector<size_t> shown;

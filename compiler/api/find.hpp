@@ -19,7 +19,7 @@ struct FindEntry {
     std::string desc;
 };
 
-using Rule = std::pair<std::string, std::string>;  // id, text
+using RuleText = std::pair<std::string, std::string>;  // id, text
 
 const std::vector<std::string>& FIND_STOP();
 const std::vector<std::string>& FIND_COMMON();
@@ -27,21 +27,21 @@ const std::vector<std::string>& FIND_COMMON();
 std::string std_root();
 std::vector<std::string> find_words(const std::string& text);
 std::vector<std::string> find_design_rows(const std::string& name);
-std::vector<Rule> find_rules();
+std::vector<RuleText> find_rules();
 std::string find_any_rule_id(const std::string& line);
-std::string find_rule_text(const std::vector<Rule>& rules, const std::string& id);
+std::string find_rule_text(const std::vector<RuleText>& rules, const std::string& id);
 std::string find_signature(const std::string& text);
 std::vector<std::string> find_provided(const std::string& text);
 std::string find_name_of(const std::string& sig);
 std::pair<std::string, std::string> find_drop_self(const std::string& sig);
-std::vector<FindEntry> find_methods(const std::vector<Rule>& rules);
+std::vector<FindEntry> find_methods(const std::vector<RuleText>& rules);
 std::string find_clean(const std::string& text);
 std::vector<std::string> find_sentences(const std::string& text);
 std::string find_drop_sigs(const std::string& sentence);
 std::string find_cap(const std::string& desc);
 bool find_mentions(const std::string& sentence, const std::string& name);
 std::string find_desc(const std::string& text, const std::string& name, bool fallback);
-std::vector<FindEntry> find_index(const std::vector<Rule>& rules);
+std::vector<FindEntry> find_index(const std::vector<RuleText>& rules);
 std::string find_cite(const std::string& text);
 
 // Scoring.

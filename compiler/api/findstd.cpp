@@ -79,8 +79,8 @@ std::string find_any_rule_id(const std::string& line) {
     return id;
 }
 
-std::vector<Rule> find_rules() {
-    std::vector<Rule> out;
+std::vector<RuleText> find_rules() {
+    std::vector<RuleText> out;
     auto names = fs::list_dir(under_root("docs/spec"));
     if (!names) return out;
     auto sorted = *names;
@@ -112,7 +112,7 @@ std::vector<Rule> find_rules() {
     return out;
 }
 
-std::string find_rule_text(const std::vector<Rule>& rules, const std::string& id) {
+std::string find_rule_text(const std::vector<RuleText>& rules, const std::string& id) {
     for (const auto& [k, v] : rules)
         if (k == id) return v;
     return "";
@@ -302,7 +302,7 @@ static void find_add_prelude(std::vector<FindEntry>& out, const std::string& id,
     }
 }
 
-std::vector<FindEntry> find_methods(const std::vector<Rule>& rules) {
+std::vector<FindEntry> find_methods(const std::vector<RuleText>& rules) {
     std::map<std::string, std::string> by_id;
     for (const auto& [k, v] : rules) by_id[k] = v;
     std::vector<FindEntry> out;
@@ -388,7 +388,7 @@ static std::string joined_signature(std::string sig, const std::vector<std::stri
     return text::replace_all(sig, ",)", ")");
 }
 
-static void add_source(std::vector<FindEntry>& out, const std::vector<Rule>& rules, const std::string& dir,
+static void add_source(std::vector<FindEntry>& out, const std::vector<RuleText>& rules, const std::string& dir,
                        const std::string& owner, const std::string& raw, const std::string& doc) {
     std::string head = raw.substr(0, raw.find('('));
     head = head.substr(0, head.find('['));
@@ -418,7 +418,7 @@ static void add_source(std::vector<FindEntry>& out, const std::vector<Rule>& rul
                             find_words(text::replace_all(name, "_", " ") + " " + doc + " " + rtext), recv, desc});
 }
 
-static void source_file(std::vector<FindEntry>& out, const std::vector<Rule>& rules, const std::string& dir,
+static void source_file(std::vector<FindEntry>& out, const std::vector<RuleText>& rules, const std::string& dir,
                         const std::string& owner, const std::string& path) {
     auto t = fs::read_text(path);
     if (!t) return;
@@ -467,7 +467,7 @@ static void source_file(std::vector<FindEntry>& out, const std::vector<Rule>& ru
     }
 }
 
-std::vector<FindEntry> find_index(const std::vector<Rule>& rules) {
+std::vector<FindEntry> find_index(const std::vector<RuleText>& rules) {
     std::vector<FindEntry> out;
     for (const auto& [id, t] : rules) {
         if (text::starts_with(id, "std.")) find_add(out, id, t);

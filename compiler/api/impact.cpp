@@ -16,7 +16,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 static const char* const AFFECTED_USAGE = "usage: zyl ask PROGRAM --affected [--rev REV | --against OLD] [--json]";
 
 Snap new_snap(const load::Loaded& loaded, const check::Analysis& a) {

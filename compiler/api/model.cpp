@@ -47,9 +47,6 @@ J strs(const std::vector<std::string>& xs) {
     return J::arr(std::move(out));
 }
 
-// Files past the root start at this line; the prelude at the second.
-static constexpr int64_t FILE_LINES = 1048576;
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 
 int64_t Item::pos_key() const {
     int64_t k = 0;

@@ -8,7 +8,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 
 int64_t pkg_file_at(const ast::Program& prog, int64_t line) {
     if (line >= PRELUDE_BASE) return -1;

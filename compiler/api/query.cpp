@@ -13,7 +13,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 static const char* const QUERY_USAGE =
     "usage: zyl api (--locals | --type | --refs) [DIR] FILE LINE COL [--pretty] [--json]";
 

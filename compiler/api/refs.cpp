@@ -1,6 +1,7 @@
 // The reference walker. It resolves nothing itself: what needs types comes
 // from the checker's two maps; type names, bounds, qualifiers and labels
 // follow from the tree and the declaration lists.
+#include "api/api.hpp"
 #include "api/refs.hpp"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t FILE_LINES = 1048576;
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 
 int64_t pk(const ast::Pos& p) {
     int64_t k = 0;

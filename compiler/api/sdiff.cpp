@@ -18,7 +18,6 @@
 
 namespace zyl::api {
 
-static constexpr int64_t PRELUDE_BASE = 1073741824;
 static constexpr size_t HUNK_LINES = 12;
 // Member nesting deeper than this is no program the checker accepted.
 static constexpr int SD_DEPTH = 64;
@@ -264,9 +263,9 @@ static bool sd_renamed_from(const SdDecl& o, const SdDecl& w) {
 
 static std::string sd_state(int s) { return s < 0 ? "absent" : s == 0 ? "fail" : "pass"; }
 
-using Change = std::tuple<std::string, std::string, std::string>;
+using SigChange = std::tuple<std::string, std::string, std::string>;
 
-static std::string sd_changed(const SdDecl& d, const std::vector<Change>& changes, const std::vector<std::string>& hunk,
+static std::string sd_changed(const SdDecl& d, const std::vector<SigChange>& changes, const std::vector<std::string>& hunk,
                               bool json) {
     if (json) {
         std::vector<std::string> ks;
@@ -342,12 +341,12 @@ static std::pair<std::string, int64_t> sd_render(const std::string& old_path, co
         }
         for (const auto& d : w.decls) {
             if (auto it = old_by.find(d.id); it != old_by.end()) {
-                std::vector<Change> changes;
+                std::vector<SigChange> changes;
                 for (const auto& k : SD_KEYS())
                     if (it->second->get(k) != d.get(k)) changes.emplace_back(k, it->second->get(k), d.get(k));
                 if (changes.empty()) continue;
                 ++changed;
-                bool body = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return std::get<0>(c) == "body"; });
+                bool body = std::any_of(changes.begin(), changes.end(), [](const SigChange& c) { return std::get<0>(c) == "body"; });
                 entries.push_back(sd_changed(d, changes, body ? sd_hunk(*it->second, d) : std::vector<std::string>{},
                                              json));
             } else if (auto r = rename.find(d.id); r != rename.end()) {

@@ -6,11 +6,11 @@ namespace zyl::codegen {
 
 namespace {
 
-bool has(const std::vector<int64_t>& xs, int64_t x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
+bool has_reg(const std::vector<int64_t>& xs, int64_t x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
 
 }  // namespace
 
-bool Scan::allowed(int64_t r, int64_t v) const { return !has(div_regs, r) || !live_across(ranges.at(v), divs); }
+bool Scan::allowed(int64_t r, int64_t v) const { return !has_reg(div_regs, r) || !live_across(ranges.at(v), divs); }
 
 bool Scan::free(int64_t r, int64_t v) const {
     if (!allowed(r, v)) return false;
@@ -75,12 +75,12 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
     int64_t pick = -1;
     for (int64_t h : hints.at(v)) {
         int64_t r = loc.at(h);
-        if (r >= 0 && r < SLOT_BASE && has(pool, r) && free(r, v)) {
+        if (r >= 0 && r < SLOT_BASE && has_reg(pool, r) && free(r, v)) {
             pick = r;
             break;
         }
     }
-    if (pick < 0 && arrive.at(v) >= 0 && has(pool, arrive[v]) && free(arrive[v], v)) pick = arrive[v];
+    if (pick < 0 && arrive.at(v) >= 0 && has_reg(pool, arrive[v]) && free(arrive[v], v)) pick = arrive[v];
     if (pick < 0 && !apart.at(v).empty())
         for (int64_t r : pool)
             if (free(r, v) && !shares(r, apart[v])) {
@@ -108,7 +108,7 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
         }
         int64_t victim = -1;
         for (int64_t a : active) {
-            if (!has(pool, loc[a]) || !allowed(loc[a], v) || !overlaps(ranges[a], ranges[v]) || !sole(a, v)) continue;
+            if (!has_reg(pool, loc[a]) || !allowed(loc[a], v) || !overlaps(ranges[a], ranges[v]) || !sole(a, v)) continue;
             if (victim < 0 || weight[a] < weight[victim] || (weight[a] == weight[victim] && end[a] > end[victim]))
                 victim = a;
         }
@@ -124,7 +124,7 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
     }
     loc[v] = pick;
     active.push_back(v);
-    if ((has(t.callee_ints, pick) || has(t.callee_floats, pick)) && !has(used, pick)) used.push_back(pick);
+    if ((has_reg(t.callee_ints, pick) || has_reg(t.callee_floats, pick)) && !has_reg(used, pick)) used.push_back(pick);
 }
 
 }  // namespace zyl::codegen

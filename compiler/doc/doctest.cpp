@@ -12,7 +12,7 @@ namespace zyl::doc {
 
 namespace {
 
-constexpr int64_t PRELUDE_LINES = 1073741824;
+constexpr int64_t PRELUDE_LINES_DOCTEST = 1073741824;
 const std::string ARROW = "# =>";
 
 // Declaration lines to the names that label their examples; of two on one
@@ -20,7 +20,7 @@ const std::string ARROW = "# =>";
 std::map<int64_t, std::string> decl_names(const ast::Program& prog) {
     std::map<int64_t, std::string> names;
     auto put = [&](ast::Pos p, const std::string& name) {
-        if (p.line < PRELUDE_LINES) names[p.line] = name;
+        if (p.line < PRELUDE_LINES_DOCTEST) names[p.line] = name;
     };
     for (const auto& f : prog.fns) put(f.pos, f.owner ? f.owner->name + "." + f.name : f.name);
     for (const auto& s : prog.structs) put(s.pos, s.name);

@@ -71,7 +71,7 @@ std::string full_id(Work& work, const std::string& id) {
 
 namespace {
 
-std::string after_colon(const std::string& id) {
+std::string after_colon_refactor(const std::string& id) {
     auto c = id.find(':');
     return c == std::string::npos ? id : id.substr(c + 1);
 }
@@ -99,7 +99,7 @@ std::string taken(const Work& work, const std::string& full, const Spot& spot, c
         return "`" + what + "` at " + work.paths[f] + ":" + std::to_string(line + 1);
     };
     if (kind == "field" || kind == "variant") {
-        std::string owner = after_colon(full);
+        std::string owner = after_colon_refactor(full);
         owner = owner.substr(0, owner.rfind('.'));
         auto lines = split_lines(work.texts[size_t(spot.file)]);
         for (auto& d : decls(work.texts[size_t(spot.file)])) {
@@ -112,7 +112,7 @@ std::string taken(const Work& work, const std::string& full, const Spot& spot, c
     }
     std::string owner;
     if (kind == "method") {
-        std::string rest = after_colon(full);
+        std::string rest = after_colon_refactor(full);
         auto dot = rest.rfind('.');
         owner = dot == std::string::npos ? "" : rest.substr(0, dot);
         auto odot = owner.rfind('.');

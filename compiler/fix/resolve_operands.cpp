@@ -21,7 +21,7 @@ static std::optional<std::string> format_conversion(const std::string& left, con
     return std::nullopt;
 }
 
-static std::optional<std::string> expand(const std::string& templ, const std::string& left, const std::string& right) {
+static std::optional<std::string> expand_resolve_operands(const std::string& templ, const std::string& left, const std::string& right) {
     Line t = text::chars(templ);
     size_t n = t.size();
     std::string out;
@@ -107,7 +107,7 @@ std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
                            : starts_expression(line, *ls) && ends_expression(line, end);
     if (!fits) return std::nullopt;
 
-    auto t = chain ? chain_join(line, *ls, end) : expand(e.text, text_of(line, *ls, le), text_of(line, rs, end));
+    auto t = chain ? chain_join(line, *ls, end) : expand_resolve_operands(e.text, text_of(line, *ls, le), text_of(line, rs, end));
     if (!t) return std::nullopt;
     return placed(e, *ls, end, *t);
 }

@@ -5,17 +5,17 @@
 
 namespace zyl::fix {
 
-static int64_t size_of(const Line& line) { return static_cast<int64_t>(line.size()); }
+static int64_t size_of_scan_arm(const Line& line) { return static_cast<int64_t>(line.size()); }
 
 int64_t skip_quoted(const Line& line, int64_t i) {
     char32_t q = line[i];
     int64_t k = i + 1;
-    while (k < size_of(line) && line[k] != q) k += line[k] == U'\\' ? 2 : 1;
+    while (k < size_of_scan_arm(line) && line[k] != q) k += line[k] == U'\\' ? 2 : 1;
     return k + 1;
 }
 
 int64_t number_end(const Line& line, int64_t start) {
-    int64_t n = size_of(line);
+    int64_t n = size_of_scan_arm(line);
     int64_t k = start;
     while (k < n) {
         char32_t c = line[k];
@@ -34,7 +34,7 @@ int64_t number_end(const Line& line, int64_t start) {
 std::vector<std::pair<int64_t, int64_t>> float_spans(const Line& line, int64_t from, int64_t to) {
     std::vector<std::pair<int64_t, int64_t>> spans;
     int64_t i = from;
-    while (i < to && i < size_of(line)) {
+    while (i < to && i < size_of_scan_arm(line)) {
         char32_t c = line[i];
         if (c == U'"' || c == U'\'') {
             i = skip_quoted(line, i);
@@ -51,11 +51,11 @@ std::vector<std::pair<int64_t, int64_t>> float_spans(const Line& line, int64_t f
 
 std::optional<int64_t> arrow_at(const Line& line, int64_t from) {
     int64_t i = from;
-    while (i < size_of(line)) {
+    while (i < size_of_scan_arm(line)) {
         char32_t c = line[i];
         if (c == U'"' || c == U'\'') {
             i = skip_quoted(line, i);
-        } else if (c == U'=' && i + 1 < size_of(line) && line[i + 1] == U'>') {
+        } else if (c == U'=' && i + 1 < size_of_scan_arm(line) && line[i + 1] == U'>') {
             return i;
         } else {
             ++i;
@@ -66,7 +66,7 @@ std::optional<int64_t> arrow_at(const Line& line, int64_t from) {
 
 bool has_bar_or_guard(const Line& line, int64_t upto) {
     int64_t i = 0;
-    while (i < upto && i < size_of(line)) {
+    while (i < upto && i < size_of_scan_arm(line)) {
         char32_t c = line[i];
         if (c == U'"' || c == U'\'') {
             i = skip_quoted(line, i);

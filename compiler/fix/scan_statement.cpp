@@ -7,11 +7,11 @@
 
 namespace zyl::fix {
 
-static int64_t size_of(const Line& line) { return static_cast<int64_t>(line.size()); }
+static int64_t size_of_scan_statement(const Line& line) { return static_cast<int64_t>(line.size()); }
 
 std::vector<int64_t> top_level(const Line& line, int64_t from, int64_t to, char32_t ch) {
     std::vector<int64_t> found;
-    to = std::min(to, size_of(line));
+    to = std::min(to, size_of_scan_statement(line));
     int64_t depth = 0;
     int64_t k = std::max<int64_t>(from, 0);
     while (k < to) {
@@ -36,14 +36,14 @@ std::vector<int64_t> top_level(const Line& line, int64_t from, int64_t to, char3
 
 bool plain_assign(const Line& line, int64_t k) {
     char32_t prev = k > 0 ? line[k - 1] : U' ';
-    char32_t next = k + 1 < size_of(line) ? line[k + 1] : U' ';
+    char32_t next = k + 1 < size_of_scan_statement(line) ? line[k + 1] : U' ';
     if (next == U'=') return false;
     static const std::u32string ops = U"=!<>:+-*/%&|^";
     return ops.find(prev) == std::u32string::npos;
 }
 
 std::string trim_text(const Line& line, int64_t from, int64_t to) {
-    to = std::min(to, size_of(line));
+    to = std::min(to, size_of_scan_statement(line));
     from = std::max<int64_t>(from, 0);
     while (from < to && text::is_space(line[from])) ++from;
     while (to > from && text::is_space(line[to - 1])) --to;
@@ -52,7 +52,7 @@ std::string trim_text(const Line& line, int64_t from, int64_t to) {
 
 std::optional<std::pair<std::string, std::string>> index_parts(const std::string& t) {
     Line cs = text::chars(t);
-    int64_t n = size_of(cs);
+    int64_t n = size_of_scan_statement(cs);
     if (n < 4 || cs[n - 1] != U']') return std::nullopt;
     int64_t open = -1;
     for (int64_t k = 0; k < n; ++k)

@@ -4,16 +4,16 @@
 
 namespace zyl::fix {
 
-static int64_t size_of(const Line& line) { return static_cast<int64_t>(line.size()); }
+static int64_t size_of_scan_words(const Line& line) { return static_cast<int64_t>(line.size()); }
 
 int64_t word_stop(const Line& line, int64_t j) {
-    while (j < size_of(line) && is_word(line[j])) ++j;
+    while (j < size_of_scan_words(line) && is_word(line[j])) ++j;
     return j;
 }
 
 bool has_word(const Line& line, const std::string& word) {
     Line w = text::chars(word);
-    int64_t n = size_of(line), m = size_of(w);
+    int64_t n = size_of_scan_words(line), m = size_of_scan_words(w);
     for (int64_t i = 0; i + m <= n; ++i) {
         if (!starts_at(line, i, w)) continue;
         if (i > 0 && is_word(line[i - 1])) continue;
@@ -27,7 +27,7 @@ bool uses_word(const std::string& t, const std::string& word) { return has_word(
 
 int64_t lead_spaces(const Line& line) {
     int64_t k = 0;
-    while (k < size_of(line) && line[k] == U' ') ++k;
+    while (k < size_of_scan_words(line) && line[k] == U' ') ++k;
     return k;
 }
 
@@ -38,7 +38,7 @@ bool is_blank(const Line& line) {
 }
 
 std::optional<std::string> swap_self(const Line& line, const std::string& name) {
-    int64_t n = size_of(line);
+    int64_t n = size_of_scan_words(line);
     std::string out;
     bool in_str = false;
     int64_t hole = 0;

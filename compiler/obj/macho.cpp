@@ -21,18 +21,18 @@ const int64_t LC_BUILD_VERSION = 0x32;
 const int64_t LC_DYLD_INFO_ONLY = 0x80000022LL;
 const int64_t LC_MAIN = 0x80000028LL;
 
-void pad_to(Out& out, int64_t n) {
+void pad_to_macho(Out& out, int64_t n) {
     if (out.size() > n)
         return out.fail("Mach-O part at " + std::to_string(n) + " overlaps the " + std::to_string(out.size()) +
                         " bytes before it");
     out.bytes.resize(size_t(n), 0);
 }
 
-void append(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
+void add_bytes(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
 
-void append(Out& out, const Out& piece) {
+void add_bytes(Out& out, const Out& piece) {
     if (piece.fault) out.fail(piece.fault->message);
-    append(out, piece.bytes);
+    add_bytes(out, piece.bytes);
 }
 
 // A string's bytes padded with zeros, or cut, to exactly width bytes.
@@ -251,7 +251,7 @@ void sign(Out& out, const std::string& name, int64_t slots, int64_t text_size) {
     put_be(out, 1, 8);  // main binary
     out.bytes.insert(out.bytes.end(), name.begin(), name.end());
     out.bytes.push_back(0);
-    for (const Bytes& h : hashes) append(out, h);
+    for (const Bytes& h : hashes) add_bytes(out, h);
 }
 
 Result<Bytes, Fault> macho(const codegen::Image& img, const std::string& name) { return macho_with(img, name, {}); }
@@ -301,19 +301,19 @@ Result<Bytes, Fault> macho_with(const codegen::Image& img, const std::string& na
     put(out, 0, 4);
     Out cmds = load_commands(v);
     if (cmds.size() != cmds_size) return err(Fault{"the Mach-O load commands changed size between passes"});
-    append(out, cmds);
-    pad_to(out, v.code_off);
-    append(out, *code);
-    pad_to(out, v.const_off);
-    append(out, img.data);
-    pad_to(out, v.link_off - int64_t(image.size()));
-    append(out, image);
-    pad_to(out, v.link_off);
-    append(out, syms.entries);
-    append(out, syms.strings);
-    pad_to(out, v.bind_off);
-    append(out, bind);
-    pad_to(out, v.sig_off);
+    add_bytes(out, cmds);
+    pad_to_macho(out, v.code_off);
+    add_bytes(out, *code);
+    pad_to_macho(out, v.const_off);
+    add_bytes(out, img.data);
+    pad_to_macho(out, v.link_off - int64_t(image.size()));
+    add_bytes(out, image);
+    pad_to_macho(out, v.link_off);
+    add_bytes(out, syms.entries);
+    add_bytes(out, syms.strings);
+    pad_to_macho(out, v.bind_off);
+    add_bytes(out, bind);
+    pad_to_macho(out, v.sig_off);
     if (out.fault) return err(*out.fault);
     sign(out, name, slots, v.text_size);
     if (out.fault) return err(*out.fault);

@@ -18,11 +18,11 @@ bool is_winsock(const std::string& f) {
     return false;
 }
 
-void pad_to(Out& out, int64_t n) {
+void pad_to_pe(Out& out, int64_t n) {
     while (out.size() < n) out.bytes.push_back(0);
 }
 
-void append(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
+void put_bytes(Out& out, const Bytes& b) { out.bytes.insert(out.bytes.end(), b.begin(), b.end()); }
 
 void put_text(Out& out, const std::string& s) {
     out.bytes.insert(out.bytes.end(), s.begin(), s.end());
@@ -110,7 +110,7 @@ PeImports pe_imports(const std::vector<PeDll>& dlls, int64_t base) {
     for (int64_t d = 0; d < n; ++d) put_text(out, dlls[d].name);
     for (int64_t d = 0; d < n; ++d)
         for (size_t j = 0; j < dlls[d].funcs.size(); ++j) {
-            pad_to(out, hint[d][j]);
+            pad_to_pe(out, hint[d][j]);
             put(out, 0, 2);
             put_text(out, dlls[d].funcs[j]);
         }
@@ -166,10 +166,10 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     Out out;
     out.bytes.push_back('M');
     out.bytes.push_back('Z');
-    pad_to(out, 0x3C);
+    pad_to_pe(out, 0x3C);
     put(out, 0x80, 4);
-    pad_to(out, 0x80);
-    append(out, Bytes{'P', 'E', 0, 0});
+    pad_to_pe(out, 0x80);
+    put_bytes(out, Bytes{'P', 'E', 0, 0});
     // COFF header: relocations stripped, executable, large-address aware.
     put(out, machine, 2);
     put(out, 4, 2);
@@ -216,13 +216,13 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     pe_section(out, ".idata", i, idata, idata_raw, idata_off, 0xC0000040);
     pe_section(out, ".bss", g, bss, 0, 0, 0xC0000080);
     if (out.size() > PE_HEADERS) return err(Fault{"pe: the headers outgrew their 0x400 bytes"});
-    pad_to(out, text_off);
-    append(out, *code);
-    pad_to(out, rdata_off);
-    append(out, img.data);
-    pad_to(out, idata_off);
-    append(out, imp.bytes);
-    pad_to(out, idata_off + idata_raw);
+    pad_to_pe(out, text_off);
+    put_bytes(out, *code);
+    pad_to_pe(out, rdata_off);
+    put_bytes(out, img.data);
+    pad_to_pe(out, idata_off);
+    put_bytes(out, imp.bytes);
+    pad_to_pe(out, idata_off + idata_raw);
     if (out.fault) return err(*out.fault);
     return std::move(out.bytes);
 }

@@ -37,7 +37,7 @@ void add_once(std::vector<std::string>& v, const std::string& x) {
     if (!has(v, x)) v.push_back(x);
 }
 
-const std::string& R(Rule r) { return rules::code(r); }
+const std::string& code_of(Rule r) { return rules::code(r); }
 
 ast::Pos at(const Word& w) { return ast::Pos{w.line, w.col}; }
 
@@ -67,12 +67,12 @@ std::vector<std::string> caps(const std::string& value, ast::Pos pos, std::vecto
             scope = entry.substr(eq + 1);
             scoped = true;
             if (scope.empty()) {
-                diags.push_back(diag(R(Rule::eff_allow_2), pos, "`" + entry + "` has no scope after `=`",
+                diags.push_back(diag(code_of(Rule::eff_allow_2), pos, "`" + entry + "` has no scope after `=`",
                                      "write `" + name + "=SCOPE`, or `" + name + "` for no limit"));
                 continue;
             }
             if (!has(SCOPED(), name)) {
-                diags.push_back(diag(R(Rule::eff_allow_2), pos, "`" + name + "` takes no scope",
+                diags.push_back(diag(code_of(Rule::eff_allow_2), pos, "`" + name + "` takes no scope",
                                      "scopes go on " + text::join(SCOPED(), ", ") + "; write `" + name + "` alone"));
                 continue;
             }
@@ -84,7 +84,7 @@ std::vector<std::string> caps(const std::string& value, ast::Pos pos, std::vecto
             add_once(out, family);
             if (name == "net.serve") add_once(out, "net");
         } else {
-            diags.push_back(diag(R(Rule::eff_cap_2), pos, "`" + name + "` is not a capability",
+            diags.push_back(diag(code_of(Rule::eff_cap_2), pos, "`" + name + "` is not a capability",
                                  "`caps` takes a comma-separated list of " + text::join(CAPS(), ", ") +
                                      ", `fs.read` or `fs.write`, each with an optional `=SCOPE`, or `all` or `none`"));
         }
@@ -121,25 +121,25 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
         const std::string& kw = ws[0].text;
         if (kw == "zyl") {
             if (m.version_pos.line != 0) {
-                ds.push_back(diag(R(Rule::mod_pkg_10), at(ws[0]), "an `zyl.pkg` has one `zyl` line", ""));
+                ds.push_back(diag(code_of(Rule::mod_pkg_10), at(ws[0]), "an `zyl.pkg` has one `zyl` line", ""));
             } else if (ws.size() != 2) {
-                ds.push_back(diag(R(Rule::mod_pkg_10), at(ws[0]), "`zyl` needs one version", "write `zyl " + LANG + "`"));
+                ds.push_back(diag(code_of(Rule::mod_pkg_10), at(ws[0]), "`zyl` needs one version", "write `zyl " + LANG + "`"));
             } else if (auto v = version_parts(ws[1].text)) {
                 m.version = ws[1].text;
                 m.version_pos = at(ws[1]);
                 if (v->first > 0 || (v->first == 0 && v->second > 2))
-                    ds.push_back(diag(R(Rule::mod_pkg_11), at(ws[1]),
+                    ds.push_back(diag(code_of(Rule::mod_pkg_11), at(ws[1]),
                                       "this package needs language version " + ws[1].text +
                                           ", and this compiler implements " + LANG,
                                       "update the toolchain, or lower the line to `zyl " + LANG + "`"));
             } else {
-                ds.push_back(diag(R(Rule::mod_pkg_10), at(ws[1]), "`" + ws[1].text + "` is not a language version",
+                ds.push_back(diag(code_of(Rule::mod_pkg_10), at(ws[1]), "`" + ws[1].text + "` is not a language version",
                                   "write `zyl MAJOR.MINOR`, such as `zyl " + LANG + "`"));
             }
             continue;
         }
         if (!package_taken && kw != "package") {
-            ds.push_back(diag(R(Rule::mod_pkg_2), at(ws[0]), "an `zyl.pkg` starts with `package NAME`",
+            ds.push_back(diag(code_of(Rule::mod_pkg_2), at(ws[0]), "an `zyl.pkg` starts with `package NAME`",
                               "add a first line such as `package app`"));
             package_taken = true;
             m.package = "";
@@ -151,34 +151,34 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
         } else if (kw == "dep") {
             allowed = {"path", "git", "rev", "tag", "caps", "unsafe"};
         } else {
-            ds.push_back(diag(R(Rule::mod_pkg_2), at(ws[0]), "`" + kw + "` is not a manifest line",
+            ds.push_back(diag(code_of(Rule::mod_pkg_2), at(ws[0]), "`" + kw + "` is not a manifest line",
                               "a line is `package NAME ...` or `dep NAME ...`"));
             continue;
         }
         if (ws.size() < 2) {
-            ds.push_back(diag(R(Rule::mod_pkg_2), at(ws[0]), "`" + kw + "` needs a name", "write `" + kw + " NAME ...`"));
+            ds.push_back(diag(code_of(Rule::mod_pkg_2), at(ws[0]), "`" + kw + "` needs a name", "write `" + kw + " NAME ...`"));
             continue;
         }
         const Word& name = ws[1];
         if (!is_name(name.text))
-            ds.push_back(diag(R(Rule::mod_pkg_2), at(name), "`" + name.text + "` is not a package name",
+            ds.push_back(diag(code_of(Rule::mod_pkg_2), at(name), "`" + name.text + "` is not a package name",
                               "a package name is lowercase letters, digits and `_`, like a module directory"));
         std::vector<Pair> pairs;
         for (size_t i = 2; i < ws.size(); i += 2) {
             const Word& key = ws[i];
             if (i + 1 >= ws.size()) {
-                ds.push_back(diag(R(Rule::mod_pkg_2), at(key), "`" + key.text + "` needs a value",
+                ds.push_back(diag(code_of(Rule::mod_pkg_2), at(key), "`" + key.text + "` needs a value",
                                   "write `" + key.text + " VALUE`"));
                 break;
             }
             if (!has(allowed, key.text)) {
-                ds.push_back(diag(R(Rule::mod_pkg_2), at(key), "`" + key.text + "` is not a key of a `" + kw + "` line",
+                ds.push_back(diag(code_of(Rule::mod_pkg_2), at(key), "`" + key.text + "` is not a key of a `" + kw + "` line",
                                   "the keys are " + text::join(allowed, ", ")));
                 continue;
             }
             auto old = std::find_if(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.key == key.text; });
             if (old != pairs.end()) {
-                ds.push_back(diag(R(Rule::mod_pkg_2), at(key), "`" + key.text + "` is given twice on this line", ""));
+                ds.push_back(diag(code_of(Rule::mod_pkg_2), at(key), "`" + key.text + "` is given twice on this line", ""));
                 pairs.erase(old);
             }
             pairs.push_back(Pair{key.text, ws[i + 1].text, at(key)});
@@ -190,7 +190,7 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
             } else if (u->value == "driver") {
                 allow_unsafe = allow_driver = true;
             } else {
-                ds.push_back(diag(R(Rule::unsafe_block_3), u->pos, "`unsafe " + u->value + "` is not an unsafe setting",
+                ds.push_back(diag(code_of(Rule::unsafe_block_3), u->pos, "`unsafe " + u->value + "` is not an unsafe setting",
                                   "write `unsafe allow` to let this package contain `unsafe` code, or `unsafe driver` "
                                   "to let it reach hardware as well"));
             }
@@ -203,7 +203,7 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
         }
         if (kw == "package") {
             if (named_package) {
-                ds.push_back(diag(R(Rule::mod_pkg_2), at(ws[0]), "an `zyl.pkg` has one `package` line", ""));
+                ds.push_back(diag(code_of(Rule::mod_pkg_2), at(ws[0]), "an `zyl.pkg` has one `package` line", ""));
                 continue;
             }
             package_taken = true;
@@ -217,7 +217,7 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
             continue;
         }
         if (has(dep_names, name.text) || name.text == "std") {
-            ds.push_back(diag(R(Rule::mod_pkg_4), at(name),
+            ds.push_back(diag(code_of(Rule::mod_pkg_4), at(name),
                               name.text == "std" ? "`std` is the standard library, not a package name"
                                                  : "`" + name.text + "` is declared twice",
                               "give each dependency its own name"));
@@ -230,23 +230,23 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
         const Pair *path = find(pairs, "path"), *git = find(pairs, "git"), *rev = find(pairs, "rev"),
                    *tag = find(pairs, "tag");
         if (path && git) {
-            ds.push_back(diag(R(Rule::mod_pkg_3), git->pos, "a dependency has either `path` or `git`, not both", ""));
+            ds.push_back(diag(code_of(Rule::mod_pkg_3), git->pos, "a dependency has either `path` or `git`, not both", ""));
         } else if (path) {
             d.path = path->value;
             for (const Pair* pin : {rev, tag})
                 if (pin)
-                    ds.push_back(diag(R(Rule::mod_pkg_6), pin->pos,
+                    ds.push_back(diag(code_of(Rule::mod_pkg_6), pin->pos,
                                       "`" + pin->key + "` pins a `git` dependency, not a `path` one", ""));
         } else if (git) {
             if ((rev != nullptr) != (tag != nullptr)) {
                 const Pair* pin = rev ? rev : tag;
                 d.source = Source{git->value, pin->key, pin->value};
             } else {
-                ds.push_back(diag(R(Rule::mod_pkg_6), git->pos, "a `git` dependency needs exactly one of `rev` and `tag`",
+                ds.push_back(diag(code_of(Rule::mod_pkg_6), git->pos, "a `git` dependency needs exactly one of `rev` and `tag`",
                                   "pin it with `rev COMMIT` or `tag TAG`"));
             }
         } else {
-            ds.push_back(diag(R(Rule::mod_pkg_3), at(name), "dependency `" + name.text + "` has no `path` or `git`",
+            ds.push_back(diag(code_of(Rule::mod_pkg_3), at(name), "dependency `" + name.text + "` has no `path` or `git`",
                               "write `dep " + name.text + " path DIR`"));
         }
         d.caps = line_caps.value_or(std::vector<std::string>{});
@@ -256,7 +256,7 @@ std::pair<Manifest, std::vector<syntax::Diag>> parse(const std::string& text) {
         m.deps.push_back(d);
     }
     if (!package_taken)
-        ds.push_back(diag(R(Rule::mod_pkg_2), ast::Pos{1, 1}, "an `zyl.pkg` starts with `package NAME`",
+        ds.push_back(diag(code_of(Rule::mod_pkg_2), ast::Pos{1, 1}, "an `zyl.pkg` starts with `package NAME`",
                           "add a first line such as `package app`"));
     return {m, ds};
 }

@@ -8,7 +8,7 @@ namespace zyl::x64 {
 namespace {
 
 // mov r10, n; and r10, -step; mov r11, n; and r11, step - 1.
-void split(Asm& a, Reg n, int64_t step) {
+void split_kernels_loops(Asm& a, Reg n, int64_t step) {
     a.mov_rr(R10, n);
     a.alu_ri("and", R10, -step);
     a.mov_rr(R11, n);
@@ -16,7 +16,7 @@ void split(Asm& a, Reg n, int64_t step) {
 }
 
 // cmp r, 0; je to.
-void when_zero(Asm& a, Reg r, int64_t to) {
+void when_zero_kernels_loops(Asm& a, Reg r, int64_t to) {
     a.alu_ri("cmp", r, 0);
     a.jcc(CC_E, to);
 }
@@ -41,9 +41,9 @@ void end(Asm& a, int64_t l) {
 void kernel_axpy(Asm& a) {
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vbroadcastsd(XMM0, XMM0);
-    split(a, RDX, 4);
+    split_kernels_loops(a, RDX, 4);
     a.bind(loop);
-    when_zero(a, R10, tail);
+    when_zero_kernels_loops(a, R10, tail);
     a.vmovupd_rm(XMM1, at(RSI, 0));
     a.vpd256_rrr("fmul", XMM1, XMM1, XMM0);
     maybe_round(a, RCX, true, XMM1);
@@ -53,7 +53,7 @@ void kernel_axpy(Asm& a) {
     a.vmovupd_mr(at(RDI, 0), XMM2);
     step_back(a, 32, R10, 4, loop);
     a.bind(tail);
-    when_zero(a, R11, done);
+    when_zero_kernels_loops(a, R11, done);
     a.vmovsd_rm(XMM1, at(RSI, 0));
     a.vsd_rrr("fmul", XMM1, XMM1, XMM0);
     maybe_round(a, RCX, false, XMM1);
@@ -69,9 +69,9 @@ void kernel_axpy(Asm& a) {
 void kernel_axpyf(Asm& a) {
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vbroadcastsd(XMM0, XMM0);
-    split(a, RDX, 8);
+    split_kernels_loops(a, RDX, 8);
     a.bind(loop);
-    when_zero(a, R10, tail);
+    when_zero_kernels_loops(a, R10, tail);
     a.vpd256_rrm("fmul", XMM1, XMM0, at(RSI, 0));
     a.vpd256_rrm("fmul", XMM2, XMM0, at(RSI, 32));
     a.vmovupd_rm(XMM3, at(RDI, 0));
@@ -82,7 +82,7 @@ void kernel_axpyf(Asm& a) {
     a.vmovupd_mr(at(RDI, 32), XMM4);
     step_back(a, 64, R10, 8, loop);
     a.bind(tail);
-    when_zero(a, R11, done);
+    when_zero_kernels_loops(a, R11, done);
     a.vmovsd_rm(XMM1, at(RSI, 0));
     a.vsd_rrr("fmul", XMM1, XMM0, XMM1);
     a.vmovsd_rm(XMM2, at(RDI, 0));
@@ -99,9 +99,9 @@ void kernel_axpyi(Asm& a) {
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vmovq_xr(XMM0, RCX);
     a.vpbroadcastq256(XMM0, XMM0);
-    split(a, RDX, 8);
+    split_kernels_loops(a, RDX, 8);
     a.bind(loop);
-    when_zero(a, R10, tail);
+    when_zero_kernels_loops(a, R10, tail);
     a.vmovupd_rm(XMM1, at(RSI, 0));
     a.vmovupd_rm(XMM2, at(RSI, 32));
     a.vpmuldq256(XMM1, XMM1, XMM0);
@@ -112,7 +112,7 @@ void kernel_axpyi(Asm& a) {
     a.vmovupd_mr(at(RDI, 32), XMM2);
     step_back(a, 64, R10, 8, loop);
     a.bind(tail);
-    when_zero(a, R11, done);
+    when_zero_kernels_loops(a, R11, done);
     a.mov_rm(RAX, at(RSI, 0));
     a.imul_rr(RAX, RCX);
     a.alu_rm("add", RAX, at(RDI, 0));
@@ -126,9 +126,9 @@ void kernel_axpy32(Asm& a) {
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vcvtsd2ss(XMM0, XMM0, XMM0);
     a.vbroadcastss(XMM3, XMM0);
-    split(a, RDX, 8);
+    split_kernels_loops(a, RDX, 8);
     a.bind(loop);
-    when_zero(a, R10, tail);
+    when_zero_kernels_loops(a, R10, tail);
     a.vmovups256_rm(XMM1, at(RSI, 0));
     a.vps256_rrr("fmul", XMM1, XMM1, XMM3);
     a.vmovups256_rm(XMM2, at(RDI, 0));
@@ -136,7 +136,7 @@ void kernel_axpy32(Asm& a) {
     a.vmovups256_mr(at(RDI, 0), XMM2);
     step_back(a, 32, R10, 8, loop);
     a.bind(tail);
-    when_zero(a, R11, done);
+    when_zero_kernels_loops(a, R11, done);
     a.vmovss_rm(XMM1, at(RSI, 0));
     a.vss_rrr("fmul", XMM1, XMM1, XMM0);
     a.vmovss_rm(XMM2, at(RDI, 0));

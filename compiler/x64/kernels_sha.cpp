@@ -10,9 +10,9 @@ namespace {
 void sha256rnds2(Asm& a, Xmm d, Xmm s) { a.sse_rr(0, 1, 0xCB, d, s); }
 void sha256msg1(Asm& a, Xmm d, Xmm s) { a.sse_rr(0, 1, 0xCC, d, s); }
 void sha256msg2(Asm& a, Xmm d, Xmm s) { a.sse_rr(0, 1, 0xCD, d, s); }
-void paddd(Asm& a, Xmm d, Xmm s) { a.sse_rr(0x66, 0, 0xFE, d, s); }
+void paddd_kernels_sha(Asm& a, Xmm d, Xmm s) { a.sse_rr(0x66, 0, 0xFE, d, s); }
 
-void pshufd(Asm& a, Xmm d, Xmm s, int64_t imm) {
+void pshufd_kernels_sha(Asm& a, Xmm d, Xmm s, int64_t imm) {
     a.sse_rr(0x66, 0, 0x70, d, s);
     a.imm8(imm);
 }
@@ -95,8 +95,8 @@ void kernel_sha_blocks(Asm& a) {
     // DCBA and HGFE to ABEF and CDGH.
     a.movdqu_rm(S0, at(RDI, 0));
     a.movdqu_rm(S1, at(RDI, 16));
-    pshufd(a, S0, S0, 0xB1);
-    pshufd(a, S1, S1, 0x1B);
+    pshufd_kernels_sha(a, S0, S0, 0xB1);
+    pshufd_kernels_sha(a, S1, S1, 0x1B);
     a.movdqa_rr(TMP, S0);
     palignr(a, S0, S1, 8);
     pblendw(a, S1, TMP, 0xF0);
@@ -111,29 +111,29 @@ void kernel_sha_blocks(Asm& a) {
             a.pshufb(cur, TMP);
         }
         a.movdqu_rm(MSG, at(RCX, g * 16));
-        paddd(a, MSG, cur);
+        paddd_kernels_sha(a, MSG, cur);
         sha256rnds2(a, S1, S0);
         if (g >= 3 && g <= 14) {
             Xmm nxt = T[(g + 1) % 4];
             a.movdqa_rr(TMP, cur);
             palignr(a, TMP, T[(g + 3) % 4], 4);
-            paddd(a, nxt, TMP);
+            paddd_kernels_sha(a, nxt, TMP);
             sha256msg2(a, nxt, cur);
         }
-        pshufd(a, MSG, MSG, 0x0E);
+        pshufd_kernels_sha(a, MSG, MSG, 0x0E);
         sha256rnds2(a, S0, S1);
         if (g >= 1 && g <= 12) sha256msg1(a, T[(g + 3) % 4], cur);
     }
     a.movdqu_rm(TMP, at(RSP, 16));
-    paddd(a, S0, TMP);
+    paddd_kernels_sha(a, S0, TMP);
     a.movdqu_rm(TMP, at(RSP, 32));
-    paddd(a, S1, TMP);
+    paddd_kernels_sha(a, S1, TMP);
     a.alu_ri("add", RSI, 64);
     a.alu_ri("sub", RDX, 1);
     a.jcc(CC_NE, block);
     // Back to DCBA and HGFE.
-    pshufd(a, S0, S0, 0x1B);
-    pshufd(a, S1, S1, 0xB1);
+    pshufd_kernels_sha(a, S0, S0, 0x1B);
+    pshufd_kernels_sha(a, S1, S1, 0xB1);
     a.movdqa_rr(TMP, S0);
     pblendw(a, S0, S1, 0xF0);
     palignr(a, S1, TMP, 8);

@@ -27,8 +27,8 @@ Ty fn_value(Checker& c, const std::string& n, int64_t i, ast::Pos at) {
                  "wrap the call in a plain function and pass that");
         return unknown_ty();
     }
-    c.fn_values[pos_key(at)] = i;
-    c.symbols[pos_key(at)] = "fn:" + n;
+    c.fn_values[check::pos_key(at)] = i;
+    c.symbols[check::pos_key(at)] = "fn:" + n;
     Ty t = Ty::of(K::FnTy);
     t.args = sig.params;
     // The value's error set is what is known now, even while the function's

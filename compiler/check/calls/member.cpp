@@ -65,7 +65,7 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
         c.push(d);
         return unknown_ty();
     }
-    c.symbols[pos_key(at)] = "variant:" + head + "." + n;
+    c.symbols[check::pos_key(at)] = "variant:" + head + "." + n;
     const auto& fields = decl.variants[size_t(*v)].fields;
     if (!fields.empty()) {
         std::string shown;
@@ -137,7 +137,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         int64_t i = field_index(s.fields, n);
         if (i >= 0) {
             private_field_use(c, t.index, i, at);
-            c.symbols[pos_key(at)] = "field:" + s.name + "." + n;
+            c.symbols[check::pos_key(at)] = "field:" + s.name + "." + n;
             private_field_use(c, t.index, size_t(i), at);
             Ty ft = c.field_types[size_t(t.index)][size_t(i)];
             return subst(ft, zip_binds(c.struct_params[size_t(t.index)], t.args));

@@ -136,15 +136,15 @@ std::optional<Ty> std_call(Checker& c, const std::string& head, const std::strin
         return unknown_ty();
     }
     if (const TypeDef* d = c.type_defs.find(*m + "." + n); d && d->kind == TypeDef::Kind::DStruct) {
-        c.std_uses.insert(pos_key(at));
+        c.std_uses.insert(check::pos_key(at));
         return struct_literal(c, d->index, std::nullopt, args, at, want);
     }
     if (!in_list(std_functions(*m), n)) {
         std_unknown_fn(c, head, *m, n, at, args);
         return unknown_ty();
     }
-    c.std_calls[pos_key(at)] = *m;
-    c.std_uses.insert(pos_key(at));
+    c.std_calls[check::pos_key(at)] = *m;
+    c.std_uses.insert(check::pos_key(at));
     if (*m == "io" && n == "eprint") return eprint_call(c, args, at);
     if (*m == "hash" || (*m == "compress" && (n == "deflate" || n == "gzip" || n == "zlib")))
         return bytes_like_call(c, *m, n, args, at);

@@ -20,7 +20,7 @@ namespace {
 const char* FROM_FN_HELP = "write `tensor.from_fn([2, 3], |i| i.to_float())`";
 const char* MAP_HELP = "write `t.map(|x| x * 2.0)`";
 
-const ast::Expr& key_body(const ast::Arg& a) {
+const ast::Expr& key_body_tensor(const ast::Arg& a) {
     if (auto* c = std::get_if<ast::Expr::Closure>(&a.value.v)) return *c->body;
     return a.value;
 }
@@ -119,7 +119,7 @@ Ty tensor_call(Checker& c, const std::string& n, const std::vector<ast::Arg>& ar
 Ty elem_fn_body(Checker& c, const ast::Arg& a, const Ty& param, const std::optional<Ty>& want) {
     size_t mark = c.locals.size();
     c.push_local(Local{a.param->name, param, false, 0, a.param->pos});
-    Ty out = c.expr(key_body(a), want);
+    Ty out = c.expr(key_body_tensor(a), want);
     end_scope(c, mark);
     return out;
 }

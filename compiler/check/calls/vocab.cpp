@@ -13,12 +13,12 @@ namespace zyl::check {
 using K = Ty::Kind;
 
 namespace {
-bool one_of(const std::string& n, std::initializer_list<const char*> xs) {
+bool one_of_vocab(const std::string& n, std::initializer_list<const char*> xs) {
     return std::any_of(xs.begin(), xs.end(), [&](const char* x) { return n == x; });
 }
 
 bool is_predicate_word(const std::string& n) {
-    return one_of(n, {"any", "all", "find", "filter", "count", "take_while", "skip_while"});
+    return one_of_vocab(n, {"any", "all", "find", "filter", "count", "take_while", "skip_while"});
 }
 
 bool is_closure_lit(const ast::Expr& e) { return std::holds_alternative<ast::Expr::Closure>(e.v); }

@@ -19,7 +19,7 @@ bool has_attr(const ast::FnDecl& f, const std::string& name) {
 }
 
 namespace {
-bool quiet(const Ty& t) { return t.is(K::Unknown) || t.is(K::Never); }
+bool quiet_assert(const Ty& t) { return t.is(K::Unknown) || t.is(K::Never); }
 }  // namespace
 
 std::optional<Ty> bare_variant_ty(const Checker& c, const ast::Expr& e) {
@@ -52,12 +52,12 @@ Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>
     if (name == "assert") {
         const auto& c = args[0].value;
         Ty t = ck.expr(c, Ty::of(K::Bool));
-        if (!quiet(t) && !ck.unhandled_failure(t, expr_pos(c)) && !ck.accepts(Ty::of(K::Bool), t))
+        if (!quiet_assert(t) && !ck.unhandled_failure(t, expr_pos(c)) && !ck.accepts(Ty::of(K::Bool), t))
             ck.err(Rule::test_assert_2, expr_pos(c), "`assert` needs a `bool`, found " + ck.show(t));
         if (args.size() == 2) {
             const auto& m = args[1].value;
             Ty mt = ck.expr(m, Ty::of(K::Str));
-            if (!quiet(mt) && !ck.accepts(Ty::of(K::Str), mt))
+            if (!quiet_assert(mt) && !ck.accepts(Ty::of(K::Str), mt))
                 ck.err_help(Rule::test_assert_2, expr_pos(m), "the message of `assert` is a `str`, found " + ck.show(mt),
                          "write the message as text, e.g. `assert(ok, \"why it should hold\")`");
         }
@@ -65,15 +65,15 @@ Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>
         const auto& l = args[0].value;
         Ty lt = ck.expr(l);
         Ty rt = ck.expr(args[1].value, lt);
-        if (!quiet(lt) && !quiet(rt) && !lt.is(K::Res) && !rt.is(K::Res) && has_value(lt) && has_value(rt) &&
+        if (!quiet_assert(lt) && !quiet_assert(rt) && !lt.is(K::Res) && !rt.is(K::Res) && has_value(lt) && has_value(rt) &&
             !same(lt, rt) && !ck.accepts(lt, rt) && !ck.accepts(rt, lt))
             ck.err(Rule::trait_op_3, at, "`==` needs operands of one type, found " + ck.show(lt) + " and " + ck.show(rt));
-        if (!quiet(lt) && !ck.unhandled_failure(lt, expr_pos(l)) && !has_value(lt))
+        if (!quiet_assert(lt) && !ck.unhandled_failure(lt, expr_pos(l)) && !has_value(lt))
             ck.err(Rule::test_assert_2, expr_pos(l), "this expression produces no value");
     } else if (name == "assert_near") {
         for (const auto& a : args) {
             Ty t = ck.expr(a.value, Ty::of(K::Float));
-            if (!quiet(t) && !ck.accepts(Ty::of(K::Float), t))
+            if (!quiet_assert(t) && !ck.accepts(Ty::of(K::Float), t))
                 ck.err_help(Rule::test_assert_2, expr_pos(a.value), "`assert_near` compares `float` values, found " + ck.show(t),
                          "convert with `.to_float()`");
         }
@@ -81,7 +81,7 @@ Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>
         const auto& first = args[0].value;
         Ty t = ck.expr(first);
         std::vector<Ty> errs = t.is(K::Res) ? errs_of(ck, t) : std::vector<Ty>{};
-        if (!t.is(K::Res) && !quiet(t))
+        if (!t.is(K::Res) && !quiet_assert(t))
             ck.err_help(Rule::test_assert_3, expr_pos(first), "`assert_err` needs a call that can fail, found " + ck.show(t),
                      "pass a call whose return type is `T ! E`; to compare plain values use `assert_eq`");
         if (args.size() == 2) {
@@ -90,7 +90,7 @@ Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>
             if (errs.size() == 1) hint = errs[0];
             Ty st = bare_variant_ty(ck, second).value_or(unknown_ty());
             if (!bare_variant_ty(ck, second)) st = ck.expr(second, hint);
-            if (t.is(K::Res) && !quiet(st) && !errs.empty() &&
+            if (t.is(K::Res) && !quiet_assert(st) && !errs.empty() &&
                 std::none_of(errs.begin(), errs.end(), [&](const Ty& e) { return e == st; }))
                 ck.err_help(Rule::test_assert_3, expr_pos(second), "this call can't fail with " + ck.show(st),
                          "name one of the errors the call declares");
@@ -124,7 +124,7 @@ void note_deprecated(Checker& c, int64_t i, ast::Pos at) {
 namespace zyl::check {
 
 namespace {
-std::string module_at(const ast::Program& p, int64_t line) { return ast::in_prelude({line, 1}) ? "" : module_of(p, line); }
+std::string module_at_assert(const ast::Program& p, int64_t line) { return ast::in_prelude({line, 1}) ? "" : module_of(p, line); }
 
 bool is_public(const ast::Program& p, int64_t line) {
     return ast::in_prelude({line, 1}) || std::binary_search(p.public_.begin(), p.public_.end(), line);
@@ -132,7 +132,7 @@ bool is_public(const ast::Program& p, int64_t line) {
 }  // namespace
 
 bool in_other_module(const Checker& c, ast::Pos decl, ast::Pos use) {
-    return !is_public(c.prog, decl.line) && module_at(c.prog, decl.line) != module_at(c.prog, use.line);
+    return !is_public(c.prog, decl.line) && module_at_assert(c.prog, decl.line) != module_at_assert(c.prog, use.line);
 }
 
 void private_literal(Checker& c, int64_t s, ast::Pos at) {
@@ -150,7 +150,7 @@ void private_fn(Checker& c, int64_t i, ast::Pos at) {
     const ast::FnDecl& f = c.prog.fns[size_t(i)];
     if (f.within.kind() != ast::Within::Kind::TopLevel || !in_other_module(c, f.pos, at)) return;
     std::string full = f.owner ? f.owner->name + "." + f.name : f.name;
-    std::string home = module_at(c.prog, f.pos.line);
+    std::string home = module_at_assert(c.prog, f.pos.line);
     std::string short_name = !home.empty() && full.rfind(home + ".", 0) == 0 ? full.substr(home.size() + 1) : full;
     Diag d = Diag::new_(rules::code(Rule::mod_vis_1), at, "`" + full + "` is private to its module")
                  .with_help("mark it `pub fn " + short_name + "` to use it here");

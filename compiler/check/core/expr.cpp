@@ -846,7 +846,7 @@ std::optional<std::pair<int64_t, int64_t>> bare_variant(Checker& c, const std::s
         for (int64_t e : expected_enums(c, *want))
             if (auto v = variant_index(c, e, n)) found.push_back({e, *v});
     if (found.size() == 1) {
-        c.weak_symbols[pos_key(at)] = "variant:" + c.prog.enums[size_t(found[0].first)].name + "." + n;
+        c.weak_symbols[check::pos_key(at)] = "variant:" + c.prog.enums[size_t(found[0].first)].name + "." + n;
         return found[0];
     }
     // An expected type that isn't known is a context the checker doesn't

@@ -47,7 +47,7 @@ bool is_fallback_method(const std::string& n) {
     return n == "unwrap_or" || n == "value_or" || n == "get_or" || n == "getOrDefault";
 }
 
-static bool one_of(const std::string& n, std::initializer_list<const char*> names) {
+static bool one_of_help_opt(const std::string& n, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* x) { return n == x; });
 }
 
@@ -57,16 +57,16 @@ std::optional<std::string> opt_fallback_help(const Ty& ty, const std::string& n,
     if (is_fallback_method(n))
         return "an optional takes its fallback with `else`: write `" + x + " else d` in place of `" + x + "." + n +
                "(d)`, in parentheses inside a larger expression";
-    if (one_of(n, {"unwrap", "expect", "get", "value", "force", "unwrap_unchecked"}))
+    if (one_of_help_opt(n, {"unwrap", "expect", "get", "value", "force", "unwrap_unchecked"}))
         return "an optional has no `" + n + "`: write `" + x + " else d` for a fallback, `v := " + x +
                " else return` to leave, or `" + x + " else unreachable(\"why\")` to stop the program as `" + n + "` does";
-    if (one_of(n, {"unwrap_or_else", "or_else", "orElse", "getOrElse", "unwrap_or_default"}))
+    if (one_of_help_opt(n, {"unwrap_or_else", "or_else", "orElse", "getOrElse", "unwrap_or_default"}))
         return "write `" + x + " else d`: the value after `else` is computed only when `" + x +
                "` is `none`, so it needs no closure";
-    if (one_of(n, {"map", "and_then", "map_or", "flat_map"}))
+    if (one_of_help_opt(n, {"map", "and_then", "map_or", "flat_map"}))
         return "an optional has no `" + n + "`: write `v := " + x + " else d` and use `v`, run code only when present "
                "with `if v := " + x + "` and a block, or take one field with `" + x + "?.field else d`";
-    if (one_of(n, {"ok_or", "filter"}))
+    if (one_of_help_opt(n, {"ok_or", "filter"}))
         return "an optional has no methods: take the value first, `v := " + x + " else return`, then use `v`; for a "
                "field write `" + x + "?.field else d`";
     return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, co
                               ".to_list()` gives a list in insertion order, and `" + s + ".sorted()` a sorted one",
                           "write `to_list`", {fix::replace(at, n, "to_list")}};
     }
-    if (ty.is(K::MapOf) && one_of(n, {"set", "insert", "put"})) {
+    if (ty.is(K::MapOf) && one_of_help_opt(n, {"set", "insert", "put"})) {
         std::string m = t.value_or("m");
         return MethodHelp{"a map entry is set by assignment: write `" + m + "[k] = v` as a statement in place of `" + m +
                               "." + n + "(k, v)`",

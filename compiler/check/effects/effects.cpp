@@ -44,13 +44,13 @@ const std::vector<std::string>& ALL_IMPURE() {
 
 bool impure(const std::string& effect) { return effect != "fail" && effect != "mutates"; }
 
-static bool holds(const std::vector<std::string>& xs, const std::string& x) {
+static bool holds_name(const std::vector<std::string>& xs, const std::string& x) {
     return std::find(xs.begin(), xs.end(), x) != xs.end();
 }
 
 std::optional<std::vector<std::string>> std_effects(const std::string& module, const std::string& fn) {
     for (const auto& row : STD_EFFECTS())
-        if (row.module == module && holds(row.fns, fn)) return row.effects;
+        if (row.module == module && holds_name(row.fns, fn)) return row.effects;
     return std::nullopt;
 }
 
@@ -261,7 +261,7 @@ void Walked::expr(const ast::Program& p, const BodyFacts& bf, const ast::Expr& e
     --depth;
 }
 
-static std::vector<std::string> sorted_keys(const EffectMap& m) {
+static std::vector<std::string> sorted_keys_effects(const EffectMap& m) {
     std::vector<std::string> out = m.keys();
     std::sort(out.begin(), out.end());
     return out;
@@ -276,7 +276,7 @@ Effects infer_effects(const ast::Program& p, const BodyFacts& bf) {
         if (f.body) w.block(p, bf, *f.body);
         fx.direct.push_back(w.direct);
         fx.calls.push_back(w.calls);
-        fx.sets.push_back(sorted_keys(w.direct));
+        fx.sets.push_back(sorted_keys_effects(w.direct));
     }
     for (bool changed = true; changed;) {
         changed = false;
@@ -284,7 +284,7 @@ Effects infer_effects(const ast::Program& p, const BodyFacts& bf) {
             std::vector<std::string> add;
             for (int64_t j : fx.calls[i])
                 for (const auto& e : fx.sets.at(size_t(j)))
-                    if (impure(e) && !holds(fx.sets[i], e) && !holds(add, e)) add.push_back(e);
+                    if (impure(e) && !holds_name(fx.sets[i], e) && !holds_name(add, e)) add.push_back(e);
             if (add.empty()) continue;
             fx.sets[i].insert(fx.sets[i].end(), add.begin(), add.end());
             std::sort(fx.sets[i].begin(), fx.sets[i].end());
@@ -316,7 +316,7 @@ std::string Effects::chain(const ast::Program& p, int64_t from, const std::strin
             return text::join(path, " -> ");
         }
         for (int64_t j : calls[size_t(i)])
-            if (!seen.at(size_t(j)) && holds(sets[size_t(j)], e)) {
+            if (!seen.at(size_t(j)) && holds_name(sets[size_t(j)], e)) {
                 seen[size_t(j)] = true;
                 prev[size_t(j)] = i;
                 queue.push_back(j);
@@ -336,7 +336,7 @@ EffectMap Effects::of_walk(const ast::Program& p, const Walked& w) const {
 void add_to_group(std::vector<EffectGroup>& groups, const std::string& e, const std::string& ch) {
     for (auto& g : groups)
         if (g.chain == ch) {
-            if (!holds(g.effects, e)) g.effects.push_back(e);
+            if (!holds_name(g.effects, e)) g.effects.push_back(e);
             return;
         }
     groups.push_back(EffectGroup{{e}, ch});

@@ -199,7 +199,7 @@ namespace {
 // What a fallback or the last statement of an `else` block calls, or "".
 // A built-in such as `print` is never meant to end the program, so its name
 // gets the general `else` report instead of the `never` advice.
-std::string called_name(const ast::Expr& e) {
+std::string called_name_elseop(const ast::Expr& e) {
     if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
         auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
         const auto& builtins = BUILTIN_FN_NAMES();
@@ -219,7 +219,7 @@ std::string fallback_call_help(const std::string& n) {
 }  // namespace
 
 bool else_no_value(Checker& c, const ast::Expr& fallback, const Ty& t, const Ty& want) {
-    std::string n = called_name(fallback);
+    std::string n = called_name_elseop(fallback);
     if (!t.is(K::Unit) || n.empty()) return false;
     c.err_help(Rule::err_else_1, expr_pos(fallback), "`" + n + "(...)` returns no value, so it can't stand in for " + c.show(want),
              fallback_call_help(n));
@@ -229,7 +229,7 @@ bool else_no_value(Checker& c, const ast::Expr& fallback, const Ty& t, const Ty&
 bool else_block_returns(Checker& c, const std::vector<ast::Stmt>& body, const Ty& t, const Ty& want, ast::Pos at) {
     if (!t.is(K::Unit) || body.empty()) return false;
     auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
-    std::string n = ev ? called_name(ev->value) : "";
+    std::string n = ev ? called_name_elseop(ev->value) : "";
     if (n.empty()) return false;
     c.err_help(Rule::err_else_2, at,
              "this `else` block ends with `" + n + "(...)`, which returns, so the block can end without " + c.show(want),

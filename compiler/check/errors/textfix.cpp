@@ -24,7 +24,7 @@ void wrap(std::vector<fix::Edit>& edits, ast::Pos at) {
     edits.push_back(fix::after_expr_fix(at, ")"));
 }
 
-bool same_pos(ast::Pos a, ast::Pos b) { return a.line == b.line && a.col == b.col; }
+bool same_pos_textfix(ast::Pos a, ast::Pos b) { return a.line == b.line && a.col == b.col; }
 
 std::string fn_full_name(const ast::FnDecl& f) { return f.owner ? f.owner->name + "." + f.name : f.name; }
 
@@ -51,7 +51,7 @@ void attach_str_str_fix(Checker& ck, int64_t j, const std::vector<ast::Stmt>& bo
         if (c.kind == 1) wrap(edits, c.at);
     }
     for (auto& d : ck.diags)
-        if (d.rule == rules::code(Rule::err_str_2) && same_pos(d.pos, at) && d.fixes.empty())
+        if (d.rule == rules::code(Rule::err_str_2) && same_pos_textfix(d.pos, at) && d.fixes.empty())
             d = d.with_sure_fix(FAIL_TITLE, edits);
 }
 
@@ -201,7 +201,7 @@ void revert_shaped(Checker& c) {
         if (reverted.empty()) return;
         for (int64_t j : reverted) {
             TextFn e = *c.text_fail.fns.find(j);
-            std::erase_if(c.diags, [&](const Diag& d) { return d.rule == rules::code(Rule::err_str_4) && same_pos(d.pos, e.at); });
+            std::erase_if(c.diags, [&](const Diag& d) { return d.rule == rules::code(Rule::err_str_4) && same_pos_textfix(d.pos, e.at); });
             for (auto& d : e.dropped) c.diags.push_back(std::move(d));
             c.text_fail.fns.remove(j);
         }
@@ -244,7 +244,7 @@ void attach_text_fixes(Checker& c) {
     for (const auto& [j, e] : c.text_fail.fns) {
         if (!e.edits || std::find(ok.begin(), ok.end(), j) == ok.end()) continue;
         for (auto& d : c.diags)
-            if (d.rule == rules::code(Rule::err_str_4) && same_pos(d.pos, e.at)) d = d.with_sure_fix(FAIL_TITLE, *e.edits);
+            if (d.rule == rules::code(Rule::err_str_4) && same_pos_textfix(d.pos, e.at)) d = d.with_sure_fix(FAIL_TITLE, *e.edits);
     }
 }
 

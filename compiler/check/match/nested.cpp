@@ -25,7 +25,7 @@ bool nests(const ast::Pattern& p) {
     return parts && std::any_of(parts->begin(), parts->end(), [](const ast::Pattern& q) { return nests(q); });
 }
 
-static std::string literal_key(const ast::Literal& l) {
+static std::string literal_key_nested(const ast::Literal& l) {
     return std::visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
@@ -124,7 +124,7 @@ NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& 
                     Cov fresh;
                     literal_pattern(c, t, p, fresh);
                 }
-                return NCov::con(literal_key(x.value));
+                return NCov::con(literal_key_nested(x.value));
             } else if constexpr (std::is_same_v<T, P::Alt>) {
                 std::vector<NCov> parts;
                 for (const auto& a : x.alts) {
@@ -223,7 +223,7 @@ NCov nvariant(Checker& c, const Ty& t, const ast::OptBox<std::string>& qualifier
         no_variant(c, en, name, at);
         return give_up(s, out);
     }
-    c.weak_symbols[pos_key(at)] = "variant:" + en.name + "." + name;
+    c.weak_symbols[check::pos_key(at)] = "variant:" + en.name + "." + name;
     const auto& decl = en.variants[size_t(*v)];
     std::optional<size_t> written;
     if (!s.labels && s.fields) written = s.fields->size();

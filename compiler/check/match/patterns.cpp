@@ -204,7 +204,7 @@ std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Patter
         no_variant(c, en, x.name, x.pos);
         return {};
     }
-    c.weak_symbols[pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
+    c.weak_symbols[check::pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
     bool mine = false;
     if (cov.wildcard || cov.variants[size_t(*v)]) {
         c.err(Rule::expr_match_5, x.pos, "this arm can never match; `" + x.name + "` is already covered");
@@ -261,7 +261,7 @@ static Ty literal_ty(const ast::Literal& l, const Ty& t) {
     return Ty::of(K::Int);
 }
 
-static std::string literal_key(const ast::Literal& l) {
+static std::string literal_key_patterns(const ast::Literal& l) {
     return std::visit(
         [&](const auto& x) {
             if constexpr (std::is_same_v<std::decay_t<decltype(x)>, ast::Literal::BoolLit>)
@@ -272,7 +272,7 @@ static std::string literal_key(const ast::Literal& l) {
         l.v);
 }
 
-static bool has_bool(const Cov& cov, bool v) { return cov.literals.count(literal_key(ast::Literal{ast::Literal::BoolLit{v}})) > 0; }
+static bool has_bool(const Cov& cov, bool v) { return cov.literals.count(literal_key_patterns(ast::Literal{ast::Literal::BoolLit{v}})) > 0; }
 
 static bool both_bools(const Ty& t, const Cov& cov) { return t.is(K::Bool) && has_bool(cov, true) && has_bool(cov, false); }
 
@@ -292,7 +292,7 @@ void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
             } else if constexpr (std::is_same_v<T, P::Literal>) {
                 Ty lt = literal_ty(x.value, t);
                 if (lt == t) {
-                    if (!cov.literals.insert(literal_key(x.value)).second || cov.wildcard)
+                    if (!cov.literals.insert(literal_key_patterns(x.value)).second || cov.wildcard)
                         c.err(Rule::expr_match_5, x.pos, "this arm can never match; an earlier arm covers this value");
                 } else {
                     std::string msg = "this pattern is " + c.show(lt) + ", but the value matched is " + c.show(t);

@@ -9,7 +9,7 @@ namespace {
 
 using Blocks = std::vector<const Block*>;
 
-void append(Blocks& out, const Blocks& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append_indep_blocks(Blocks& out, const Blocks& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 void expr_blocks_into(const ast::Expr& e, Blocks& out, int64_t nest) {
     if (nest > ast::WALK_DEPTH_LIMIT) return;
@@ -19,7 +19,7 @@ void expr_blocks_into(const ast::Expr& e, Blocks& out, int64_t nest) {
         return;
     ast::for_each_part(
         e, [&](const ast::Expr& x) { expr_blocks_into(x, out, nest + 1); }, [&](const Block& b) { out.push_back(&b); },
-        [&](const ast::Else& x) { append(out, else_blocks(x)); });
+        [&](const ast::Else& x) { append_indep_blocks(out, else_blocks(x)); });
 }
 
 }  // namespace
@@ -45,9 +45,9 @@ std::vector<const Block*> each_block(const ast::Stmt& s) {
         return out;
     }
     ast::for_each_part(
-        s, [&](const ast::Expr& x) { append(out, expr_blocks(x)); }, [&](const Block& b) { out.push_back(&b); },
-        [&](const ast::Stmt& x) { append(out, each_block(x)); },
-        [&](const ast::Else& x) { append(out, else_blocks(x)); });
+        s, [&](const ast::Expr& x) { append_indep_blocks(out, expr_blocks(x)); }, [&](const Block& b) { out.push_back(&b); },
+        [&](const ast::Stmt& x) { append_indep_blocks(out, each_block(x)); },
+        [&](const ast::Else& x) { append_indep_blocks(out, else_blocks(x)); });
     return out;
 }
 

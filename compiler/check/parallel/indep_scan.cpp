@@ -14,7 +14,7 @@ namespace {
 
 const char* const SYNC_HELP = "synchronisation orders the iterations; keep the loop sequential (drop `par`)";
 
-bool top_free(const ast::FnDecl& f) { return !f.owner && f.within.kind() == ast::Within::Kind::TopLevel; }
+bool top_free_indep_scan(const ast::FnDecl& f) { return !f.owner && f.within.kind() == ast::Within::Kind::TopLevel; }
 
 }  // namespace
 
@@ -247,7 +247,7 @@ void Scan::write(const ast::Expr& target, std::optional<ast::BinOp> op, ast::Pos
         if (!st.field) expr(*st.index);
     // A `ref` is shared by every copy, so even a local name may reach a
     // cell that other iterations write too.
-    if (cx->fx.ref_writes.count(pos_key(expr_pos(target)))) {
+    if (cx->fx.ref_writes.count(check::pos_key(expr_pos(target)))) {
         problem(Rule::conc_par_2, at, true,
                 "writes through the `ref` `" + place->root + "`, which every iteration shares",
                 "give each iteration its own element (`out[" + var + "] = ...`), keep `" + place->root +
@@ -350,7 +350,7 @@ void Scan::calls_sync(int64_t fn, const std::string& name, ast::Pos at) {
 
 void Scan::channel_loop(const ast::Expr& iter) {
     ast::Pos at = expr_pos(iter);
-    if (cx->fx.handle_uses.count(pos_key(at))) sync_problem(at, "receives from a channel with `for ... in`");
+    if (cx->fx.handle_uses.count(check::pos_key(at))) sync_problem(at, "receives from a channel with `for ... in`");
 }
 
 void Scan::arg(bool mutable_, const ast::Expr& value) {
@@ -388,14 +388,14 @@ static std::vector<int64_t> candidates(const ParContext& cx, int64_t k, const st
     std::vector<int64_t> out;
     if (cx.fx.blind_calls.count(k))
         for (size_t i = 0; i < p.fns.size(); ++i)
-            if (p.fns[i].name == name && !top_free(p.fns[i])) out.push_back(int64_t(i));
+            if (p.fns[i].name == name && !top_free_indep_scan(p.fns[i])) out.push_back(int64_t(i));
     return out;
 }
 
 void Scan::method_call(const ast::Expr& recv, const std::string& name, ast::Pos at,
                        const std::vector<ast::Arg>& args) {
     const BodyFacts& fx = cx->fx;
-    int64_t k = pos_key(at);
+    int64_t k = check::pos_key(at);
     bool lib = fx.lib_calls.count(k) || fx.std_calls.count(k) || fx.ui_calls.count(k) || fx.net_calls.count(k) ||
                fx.regex_calls.count(k);
     auto s = fx.std_calls.find(k);

@@ -51,7 +51,7 @@ OrderedMap<std::string, int64_t> top_pushes(const std::vector<ast::Stmt>& body) 
 }
 
 int64_t literal_kind(const ast::Expr& e, const BodyFacts& fx) {
-    if (auto* i = std::get_if<ast::Expr::Int>(&e.v)) return fx.typed_literals.count(pos_key(i->pos)) ? 0 : 1;
+    if (auto* i = std::get_if<ast::Expr::Int>(&e.v)) return fx.typed_literals.count(check::pos_key(i->pos)) ? 0 : 1;
     if (std::holds_alternative<ast::Expr::Float>(e.v)) return 0;
     if (auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg)
         return literal_kind(*u->operand, fx);

@@ -27,12 +27,12 @@ constexpr size_t MAX_FIELDS = 8;
 // Registers for arguments, less one for a result slot added later.
 constexpr int64_t INT_ARG_ROOM = 5, FLOAT_ARG_ROOM = 8;
 
-struct Layout {
+struct FieldLayout {
     int64_t bytes = -1;
     std::vector<Ty> fields;  // one per word; Unknown until a load or store shows it
     bool bad = false;
 };
-using Layouts = std::map<std::string, Layout>;
+using Layouts = std::map<std::string, FieldLayout>;
 
 // A pair returned as its words: `from` the pair, `to` the flat pair.
 struct Flat {
@@ -43,11 +43,11 @@ struct Flat {
 struct Plan {
     Layouts plain;
     // Per function, per parameter: the layout it is passed as, or none.
-    std::map<std::string, std::vector<const Layout*>> params;
+    std::map<std::string, std::vector<const FieldLayout*>> params;
     std::map<std::string, Flat> flat;
 };
 
-void see_field(Layout& l, int64_t off, const Ty& t) {
+void see_field(FieldLayout& l, int64_t off, const Ty& t) {
     if (off < 0 || off % 8 != 0 || !number_ty(t)) {
         l.bad = true;
         return;
@@ -64,7 +64,7 @@ Layouts plain_layouts(const Module& m) {
     if (raw_record_stores(m)) return {};
     Layouts all;
     for (const Func& f : m.funcs) {
-        auto of = [&](int64_t v) -> Layout* {
+        auto of = [&](int64_t v) -> FieldLayout* {
             if (v < 0 || size_t(v) >= f.vals.size() || f.vals[size_t(v)].tag != TyTag::Struct) return nullptr;
             return &all[f.vals[size_t(v)].name()];
         };
@@ -72,15 +72,15 @@ Layouts plain_layouts(const Module& m) {
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
                 if (i.opcode == Opcode::Call && i.name == "rt.obj_new") {
-                    Layout* l = of(i.dst);
+                    FieldLayout* l = of(i.dst);
                     if (!l) continue;
                     int64_t bytes = st_record_bytes(i, consts);
                     if (bytes == 0 || (l->bytes >= 0 && l->bytes != bytes)) l->bad = true;
                     else l->bytes = bytes;
                 } else if (i.opcode == Opcode::Load && i.dst >= 0) {
-                    if (Layout* l = of(i.a)) see_field(*l, i.imm, f.vals[size_t(i.dst)]);
+                    if (FieldLayout* l = of(i.a)) see_field(*l, i.imm, f.vals[size_t(i.dst)]);
                 } else if (i.opcode == Opcode::Store && i.n >= 2) {
-                    if (Layout* l = of(i.a)) see_field(*l, i.imm, f.vals[size_t(i.b)]);
+                    if (FieldLayout* l = of(i.a)) see_field(*l, i.imm, f.vals[size_t(i.b)]);
                 }
             }
     }
@@ -96,7 +96,7 @@ Layouts plain_layouts(const Module& m) {
     return out;
 }
 
-const Layout* plain_of(const Plan& p, const Ty& t) {
+const FieldLayout* plain_of(const Plan& p, const Ty& t) {
     if (t.tag != TyTag::Struct) return nullptr;
     auto it = p.plain.find(t.name());
     return it == p.plain.end() ? nullptr : &it->second;
@@ -121,7 +121,7 @@ std::optional<Flat> flat_of(const Plan& p, const Ty& t) {
     bool any = false;
     for (const Ty& e : t.ts) {
         if (e.is_vec()) return std::nullopt;
-        if (const Layout* l = plain_of(p, e)) {
+        if (const FieldLayout* l = plain_of(p, e)) {
             out.to.ts.insert(out.to.ts.end(), l->fields.begin(), l->fields.end());
             any = true;
         } else {
@@ -262,11 +262,11 @@ void plan_params(const Module& m, const std::set<std::string>& fixed, Plan& p) {
     std::map<std::string, std::set<int64_t>> returned;
     for (const Func& f : m.funcs) {
         if (!open_to(f, fixed)) continue;
-        std::vector<const Layout*> at;
+        std::vector<const FieldLayout*> at;
         int64_t ints = 0, floats = 0;
         bool any = false;
         for (int64_t v : f.params) {
-            const Layout* l = plain_of(p, f.vals[size_t(v)]);
+            const FieldLayout* l = plain_of(p, f.vals[size_t(v)]);
             int64_t li = 0, lf = 0;
             for (const Ty& t : l ? l->fields : std::vector<Ty>{f.vals[size_t(v)]}) (t.is_float() ? lf : li) += 1;
             // The first records that fit the argument registers.
@@ -306,7 +306,7 @@ void plan_params(const Module& m, const std::set<std::string>& fixed, Plan& p) {
     }
     for (auto it = p.params.begin(); it != p.params.end();) {
         bool any = false;
-        for (const Layout* l : it->second) any = any || l;
+        for (const FieldLayout* l : it->second) any = any || l;
         it = any ? std::next(it) : p.params.erase(it);
     }
 }
@@ -335,7 +335,7 @@ void unflatten(Func& f, std::vector<Inst>& out, int64_t dst, int64_t r, const Fl
     Ids elems;
     size_t w = 0;
     for (const Ty& e : fl.from.ts) {
-        const Layout* l = plain_of(plan, e);
+        const FieldLayout* l = plain_of(plan, e);
         if (!l) {
             elems.push_back(words[w++]);
             continue;
@@ -357,7 +357,7 @@ int64_t flatten(Func& f, std::vector<Inst>& out, int64_t v, const Flat& fl, cons
     for (size_t k = 0; k < fl.from.ts.size(); ++k) {
         const Ty& e = fl.from.ts[k];
         int64_t x = load_word(f, out, v, int64_t(k), e);
-        const Layout* l = plain_of(plan, e);
+        const FieldLayout* l = plain_of(plan, e);
         if (!l) {
             store_word(out, n, w++, x);
             continue;
@@ -397,7 +397,7 @@ void rewrite_calls(Func& f, const Plan& plan, std::map<int64_t, int64_t>& rebuil
             }
             Ids args;
             for (int64_t k = 0; k < i.argc(); ++k) {
-                const Layout* l = pp != plan.params.end() && k < int64_t(pp->second.size()) ? pp->second[size_t(k)]
+                const FieldLayout* l = pp != plan.params.end() && k < int64_t(pp->second.size()) ? pp->second[size_t(k)]
                                                                                          : nullptr;
                 if (!l) {
                     args.push_back(i.arg(k));
@@ -428,13 +428,13 @@ void rewrite_returns(Func& f, const Flat& fl, const Plan& plan, const std::map<i
     f.ret = fl.to;
 }
 
-void rewrite_params(Func& f, const std::vector<const Layout*>& at) {
+void rewrite_params(Func& f, const std::vector<const FieldLayout*>& at) {
     Block& entry = f.blocks[0];
     Ids params;
     std::vector<Inst> made;
     for (size_t k = 0; k < entry.params.size(); ++k) {
         int64_t p = entry.params[k];
-        const Layout* l = k < at.size() ? at[k] : nullptr;
+        const FieldLayout* l = k < at.size() ? at[k] : nullptr;
         if (!l) {
             params.push_back(p);
             continue;

@@ -27,9 +27,9 @@ Ids use_counts(const Func& g) {
     return uses;
 }
 
-bool in_range(const auto& xs, int64_t k) { return k >= 0 && k < int64_t(xs.size()); }
+bool in_range_ifconv(const auto& xs, int64_t k) { return k >= 0 && k < int64_t(xs.size()); }
 
-bool feeds_at(const std::vector<bool>& feeds, int64_t v) { return in_range(feeds, v) && feeds[size_t(v)]; }
+bool feeds_at(const std::vector<bool>& feeds, int64_t v) { return in_range_ifconv(feeds, v) && feeds[size_t(v)]; }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ Inst ic_copy(Func& g, const Inst& i, const std::map<int64_t, int64_t>& map) {
 
 bool ic_speculable(const Func& g, const Func& orig, const std::vector<Def>& defs, const Inst& i) {
     if (i.dst < 0 || !ic_int_like(g.vals.at(i.dst))) return false;
-    auto int_like = [&](int64_t v) { return in_range(g.vals, v) && ic_int_like(g.vals[size_t(v)]); };
+    auto int_like = [&](int64_t v) { return in_range_ifconv(g.vals, v) && ic_int_like(g.vals[size_t(v)]); };
     auto count = [&]() { return ic_const_of(orig, defs, i.arg(1)); };
     switch (i.opcode) {
         case Opcode::Const:
@@ -111,7 +111,7 @@ IcArm ic_arm_of(const Func& g, const Ids& preds, int64_t b, int64_t e) {
     const Term& t = g.blocks.at(b).term;
     int64_t to = t.targets.at(e);
     IcArm arm;
-    bool block_arm = to != 0 && to != b && in_range(preds, to) && preds[size_t(to)] == 1 &&
+    bool block_arm = to != 0 && to != b && in_range_ifconv(preds, to) && preds[size_t(to)] == 1 &&
                      g.blocks.at(to).params.empty() && t.args.at(e).empty() &&
                      g.blocks.at(to).term.kind == TermKind::Jump;
     if (block_arm) {

@@ -16,9 +16,9 @@ namespace {
 
 int64_t count(const auto& xs) { return static_cast<int64_t>(xs.size()); }
 
-bool in_runtime(const std::string& name) { return text::starts_with(name, "rt."); }
+bool in_runtime_inline(const std::string& name) { return text::starts_with(name, "rt."); }
 
-bool targets_entry(const Term& t) {
+bool targets_entry_inline(const Term& t) {
     for (int64_t x : t.targets)
         if (x == 0) return true;
     return false;
@@ -210,7 +210,7 @@ bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
             // Code that reads its own frame or the machine state must keep it.
             if (i.opcode == Opcode::Prim && machine_prim(i.name)) return false;
         }
-        if (targets_entry(b.term)) return false;
+        if (targets_entry_inline(b.term)) return false;
         size += count(b.insts);
     }
     return size <= limit;
@@ -255,7 +255,7 @@ template <typename Take>
 LeafSet leaves_where(const Module& m, Take take) {
     LeafSet out;
     for (const Func& f : m.funcs) {
-        if (in_runtime(f.name) || !take(f)) continue;
+        if (in_runtime_inline(f.name) || !take(f)) continue;
         out.names.insert(f.name);
         out.bodies[f.name] = f;
     }
@@ -271,7 +271,7 @@ namespace {
 // that took any.
 void expand_leaves(Module& m, const OptSwitches& sw, const LeafSet& set, bool into_leaves) {
     for (Func& f : m.funcs) {
-        if (in_runtime(f.name) || (!into_leaves && set.names.count(f.name))) continue;
+        if (in_runtime_inline(f.name) || (!into_leaves && set.names.count(f.name))) continue;
         Func g = f;
         if (expand_calls(g, set.names, set.bodies, m.sites) == EXPAND_BUDGET) continue;
         simplify_fold(g, sw);
@@ -333,7 +333,7 @@ void late_inline(Module& m, const OptSwitches& sw, bool instrument) {
         m, [](const Func& f) { return f.name != "main" && takes_struct(f) && inlinable_upto(f, false, 100); });
     size_t n = m.funcs.size();
     for (size_t k = 0; k < n; ++k) {
-        if (in_runtime(m.funcs[k].name)) continue;
+        if (in_runtime_inline(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
         std::set<int64_t> fresh = fresh_objects(f);
         if (fresh.empty()) continue;
@@ -378,7 +378,7 @@ void inline_converted_leaves(Module& m, const OptSwitches& sw) {
 // ---- Wide inlining
 
 int64_t wide_size(const Func& f) {
-    if (in_runtime(f.name) || f.name == "main") return -1;
+    if (in_runtime_inline(f.name) || f.name == "main") return -1;
     int64_t n = 0;
     for (const Block& b : f.blocks) {
         n += count(b.insts);
@@ -386,7 +386,7 @@ int64_t wide_size(const Func& f) {
             if (i.opcode == Opcode::Icall) return -1;
             if (i.opcode == Opcode::Prim && machine_prim(i.name)) return -1;
         }
-        if (targets_entry(b.term)) return -1;
+        if (targets_entry_inline(b.term)) return -1;
     }
     return n;
 }
@@ -444,7 +444,7 @@ int64_t first_wide_call(const Block& blk, const std::set<std::string>& leaves, c
 
 int64_t expand_wide(Func& f, const std::set<std::string>& leaves, const WideSet& wide, const Bodies& bodies,
                     std::vector<Site>& sites) {
-    WideSet take = in_runtime(f.name) ? WideSet{} : wide;
+    WideSet take = in_runtime_inline(f.name) ? WideSet{} : wide;
     std::vector<bool> warm = loop_blocks(f);
     int64_t room = 400, budget = 64;
     bool found = true;
@@ -503,12 +503,12 @@ void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes) {
 // ---- Self-unrolling
 
 bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument) {
-    if (in_runtime(f.name) || sw.off("unroll") || instrument) return false;
+    if (in_runtime_inline(f.name) || sw.off("unroll") || instrument) return false;
     int64_t n = 0;
     std::set<int64_t> pending;
     for (const Block& b : f.blocks) {
         n += count(b.insts);
-        if (targets_entry(b.term)) return false;
+        if (targets_entry_inline(b.term)) return false;
         for (const Inst& i : b.insts) {
             if (i.opcode == Opcode::Icall) return false;
             if (i.opcode == Opcode::Prim && (i.name == "syscall" || i.name == "clone")) return false;

@@ -230,7 +230,7 @@ struct Read {
     int64_t idx = -1;
 };
 
-struct Plan {
+struct SwapPlan {
     std::vector<Read> lists, rows;
     Ids fixed, data;
     int64_t trip = 0;
@@ -238,7 +238,7 @@ struct Plan {
 };
 
 Sp arg_sp(const Func& f, const std::vector<Def>& defs, const Nest& n, int64_t v, const std::map<int64_t, Sp>& spans,
-          Plan& p) {
+          SwapPlan& p) {
     auto it = spans.find(v);
     if (it != spans.end()) return it->second;
     if (auto c = cst(f, defs, v)) return sp_of(*c, *c);
@@ -257,9 +257,9 @@ bool is_float_op(Opcode op) {
     }
 }
 
-std::optional<Plan> plan_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
+std::optional<SwapPlan> plan_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
                             const Nest& n) {
-    Plan p;
+    SwapPlan p;
     auto klo = const_of(f, defs, n.ck.lo), jlo = const_of(f, defs, n.cj.lo);
     if (!klo || !jlo) return std::nullopt;
     std::map<int64_t, Sp> spans;
@@ -456,7 +456,7 @@ struct Axpy {
     int64_t mul = -1, coef = -1, elem = -1, list = -1;
 };
 
-Axpy axpy_of(const Func& f, const std::vector<Def>& defs, const Nest& n, const Plan& p, const OptSwitches& sw) {
+Axpy axpy_of(const Func& f, const std::vector<Def>& defs, const Nest& n, const SwapPlan& p, const OptSwitches& sw) {
     if (sw.off("vec")) return {};
     const Block& B = f.blocks[n.body];
     const Inst& u = B.insts[size_t(n.upd)];

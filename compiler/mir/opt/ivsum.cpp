@@ -31,7 +31,7 @@ void ivs_note(Facts& facts, int64_t v, Fact fact) { facts[v].push_back(fact); }
 
 bool ivs_listy(const Ty& t) { return t.tag == TyTag::List; }
 
-bool is_int(const Func& f, int64_t v) { return v >= 0 && size_t(v) < f.vals.size() && f.vals[v].tag == TyTag::Int; }
+bool is_int_ivsum(const Func& f, int64_t v) { return v >= 0 && size_t(v) < f.vals.size() && f.vals[v].tag == TyTag::Int; }
 
 int64_t ivs_index_of(const Func& f, const Inst& i) {
     if (i.site < 0) return -1;
@@ -92,7 +92,7 @@ Ids ivs_loop_sums(const Func& f, const std::vector<Def>& defs, const Facts& fact
     bool any = false;
     for (size_t pk = 0; pk < h.params.size(); ++pk) {
         int64_t p = h.params[pk];
-        if (!is_int(f, p)) continue;
+        if (!is_int_ivsum(f, p)) continue;
         bool ok = true;
         for (int64_t src : preds[lp.header]) {
             const Term& t = f.blocks[src].term;
@@ -118,7 +118,7 @@ Ids ivs_loop_sums(const Func& f, const std::vector<Def>& defs, const Facts& fact
     auto is_counter = [&](int64_t v) { return v >= 0 && size_t(v) < counter.size() && counter[v]; };
     for (int64_t b : lp.blocks)
         for (const Inst& i : f.blocks[b].insts) {
-            if (i.opcode != Opcode::Add || i.site < 0 || i.n != 2 || !is_int(f, i.dst)) continue;
+            if (i.opcode != Opcode::Add || i.site < 0 || i.n != 2 || !is_int_ivsum(f, i.dst)) continue;
             int64_t base = -1;
             if (is_counter(i.b)) {
                 base = i.a;
@@ -127,7 +127,7 @@ Ids ivs_loop_sums(const Func& f, const std::vector<Def>& defs, const Facts& fact
             } else {
                 continue;
             }
-            if (!is_int(f, base)) continue;
+            if (!is_int_ivsum(f, base)) continue;
             int64_t db = defs.at(base).block;
             if (db >= 0 && lp.member[db]) continue;
             bool confined = true;
@@ -173,7 +173,7 @@ Func iv_sums(const Func& f, const OptSwitches& sw) {
         const Term& t = blk.term;
         if (t.kind != TermKind::Branch || t.targets.size() != 2 || t.targets[0] == t.targets[1]) continue;
         auto c = inst_of(f, defs, t.cond);
-        if (!c || c->n != 2 || !is_int(f, c->a) || !is_int(f, c->b)) continue;
+        if (!c || c->n != 2 || !is_int_ivsum(f, c->a) || !is_int_ivsum(f, c->b)) continue;
         int64_t confined = -1, side = -1;
         switch (c->opcode) {
             case Opcode::Lt: confined = c->a, side = t.targets[0]; break;
@@ -192,7 +192,7 @@ Func iv_sums(const Func& f, const OptSwitches& sw) {
         for (size_t k = 0; k < f.blocks[b].insts.size(); ++k) {
             const Inst& i = f.blocks[b].insts[k];
             if ((i.opcode != Opcode::Add && i.opcode != Opcode::Sub) || i.site < 0 || i.n != 2 ||
-                !is_int(f, i.dst))
+                !is_int_ivsum(f, i.dst))
                 continue;
             int64_t la = ivs_level(facts, doms, i.a, int64_t(b), int64_t(k));
             int64_t lb = ivs_level(facts, doms, i.b, int64_t(b), int64_t(k));

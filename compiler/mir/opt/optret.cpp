@@ -15,11 +15,11 @@ namespace zyl::mir {
 
 namespace {
 
-bool in_runtime(const std::string& name) { return text::starts_with(name, "rt."); }
+bool in_runtime_optret(const std::string& name) { return text::starts_with(name, "rt."); }
 
 bool qualifies(const Func& f, const NameSet& conv) {
     if (f.name == "main" || f.name.find('$') != std::string::npos || f.blocks.empty()) return false;
-    if (!in_runtime(f.name) && f.ret.tag != TyTag::Opt) return false;
+    if (!in_runtime_optret(f.name) && f.ret.tag != TyTag::Opt) return false;
     return ob_sites(f, conv) >= 1;
 }
 
@@ -151,7 +151,7 @@ void ob_used(const Func& f, NameSet& used) {
 void ob_split_all(Module& m, const NameSet& conv) {
     NameSet current;
     for (const Func& f : m.funcs)
-        if (conv.count(f.name) && !in_runtime(f.name) && oq_class(f.ret) > 0) current.insert(f.name);
+        if (conv.count(f.name) && !in_runtime_optret(f.name) && oq_class(f.ret) > 0) current.insert(f.name);
     for (bool failed = true; failed;) {
         failed = false;
         NameSet next;
@@ -168,7 +168,7 @@ void ob_split_all(Module& m, const NameSet& conv) {
     for (const Func& f : m.funcs)
         if (current.count(f.name)) classes[f.name] = oq_class(f.ret);
     for (Func& f : m.funcs) {
-        if (in_runtime(f.name)) continue;
+        if (in_runtime_optret(f.name)) continue;
         Func g = f;
         if (oq_split(g, classes)) f = std::move(g);
     }
@@ -197,12 +197,12 @@ void optret_convert(Module& m, const OptSwitches& sw) {
     for (const Func& f : m.funcs)
         if (conv.count(f.name)) forms.push_back(ob_clone(f, conv));
     for (Func& f : m.funcs) {
-        if (in_runtime(f.name)) continue;
+        if (in_runtime_optret(f.name)) continue;
         Func g = f;
         if (ob_calls(g, conv)) f = std::move(g);
     }
     for (Func& g : forms) {
-        if (in_runtime(g.name)) continue;
+        if (in_runtime_optret(g.name)) continue;
         Func h = g;
         if (ob_calls(h, conv)) g = std::move(h);
     }

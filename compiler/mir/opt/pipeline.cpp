@@ -82,7 +82,7 @@ static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == PASS_COUNT);
 
 const Row& row(Pass p) { return ROWS[size_t(p)]; }
 
-bool in_runtime(const Func& f) { return text::starts_with(f.name, "rt."); }
+bool in_runtime_pipeline(const Func& f) { return text::starts_with(f.name, "rt."); }
 
 bool explains(const std::string& explain, const std::string& name) {
     return !explain.empty() && (name == explain || text::ends_with(name, "." + explain));
@@ -122,7 +122,7 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
             p.at = Pipe::At{};
             p.at.explaining = explains(p.env.explain, f.name);
             if (p.at.explaining) p.at.before = p.at.reshaped = f;
-            bool runtime = in_runtime(f);
+            bool runtime = in_runtime_pipeline(f);
             for (size_t j = k; j < end; ++j) {
                 Pass s = steps[j];
                 if (p.sw.skips(s) || (runtime && row(s).info.kind == PassKind::Program)) continue;

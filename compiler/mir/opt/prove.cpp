@@ -35,12 +35,12 @@ Span exact(int64_t lo, int64_t hi) {
 
 Span unknown() { return Span{}; }
 
-bool arith(Opcode op) {
+bool arith_prove(Opcode op) {
     return op == Opcode::Add || op == Opcode::Sub || op == Opcode::Mul || op == Opcode::Neg || op == Opcode::Div ||
            op == Opcode::Rem;
 }
 
-bool is_int(const Func& f, int64_t v) { return v >= 0 && f.vals.at(v).tag == TyTag::Int; }
+bool is_int_prove(const Func& f, int64_t v) { return v >= 0 && f.vals.at(v).tag == TyTag::Int; }
 
 void add_once(Ids& xs, int64_t v) {
     if (std::find(xs.begin(), xs.end(), v) == xs.end()) xs.push_back(v);
@@ -67,7 +67,7 @@ Span arg_span(const Ctx& x, int64_t v, ProveState& w) {
     auto it = w.spans.find(v);
     if (it != w.spans.end()) return it->second;
     if (auto k = const_of(x.f, x.defs, v)) return exact(*k, *k);
-    if (v >= 0 && v < int64_t(x.held.size()) && x.held[v] && is_int(x.f, v)) {
+    if (v >= 0 && v < int64_t(x.held.size()) && x.held[v] && is_int_prove(x.f, v)) {
         add_once(w.assumed_values, v);
         return Span{true, -LIMIT, LIMIT};
     }
@@ -80,7 +80,7 @@ Verdict span_of(const Ctx& x, const Inst& i, ProveState& w) {
         add_once(w.assumed_lists, x.lists.at(i.a));
         return Verdict{true, Span{true, -DATA_RANGE, DATA_RANGE}};
     }
-    if (!arith(i.opcode) || i.n < 1) return Verdict{true, unknown()};
+    if (!arith_prove(i.opcode) || i.n < 1) return Verdict{true, unknown()};
     Span a = arg_span(x, i.a, w);
     if (!a.known) return Verdict{false, unknown()};
     if (i.opcode == Opcode::Neg) return Verdict{true, exact(-a.hi, -a.lo)};
@@ -108,9 +108,9 @@ std::set<std::string> walk(const Ctx& x, const Ids& order, ProveState& w) {
         const auto& is = x.f.blocks.at(b).insts;
         for (size_t k = 0; k < is.size(); ++k) {
             const Inst& i = is[k];
-            if (i.dst < 0 || !is_int(x.f, i.dst)) continue;
+            if (i.dst < 0 || !is_int_prove(x.f, i.dst)) continue;
             Verdict v = span_of(x, i, w);
-            if (v.ok && arith(i.opcode) && i.site >= 0) out.insert(std::to_string(b) + ":" + std::to_string(k));
+            if (v.ok && arith_prove(i.opcode) && i.site >= 0) out.insert(std::to_string(b) + ":" + std::to_string(k));
             w.spans[i.dst] = v.span;
         }
     }
@@ -164,7 +164,7 @@ std::vector<Acc> accumulators(const Ctx& x, const CountedLoop& c, const std::map
     const Term& pt = x.f.blocks.at(x.lp.pre).term;
     for (size_t k = 0; k < h.params.size(); ++k) {
         int64_t p = h.params[k];
-        if (p == c.p || p == c.q || !is_int(x.f, p)) continue;
+        if (p == c.p || p == c.q || !is_int_prove(x.f, p)) continue;
         int64_t dlo = 0, dhi = 0;
         bool ok = true;
         for (int64_t l : x.lp.latches) {
@@ -192,7 +192,7 @@ int64_t checked_sites(const Func& f, const LoopInfo& lp) {
     for (int64_t b : lp.blocks) {
         if (b == lp.header) continue;
         for (const Inst& i : f.blocks.at(b).insts)
-            if (i.site >= 0 && arith(i.opcode) && i.dst >= 0 && is_int(f, i.dst)) n += 1;
+            if (i.site >= 0 && arith_prove(i.opcode) && i.dst >= 0 && is_int_prove(f, i.dst)) n += 1;
     }
     return n;
 }

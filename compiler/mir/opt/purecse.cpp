@@ -15,7 +15,7 @@ namespace zyl::mir {
 
 namespace {
 
-bool in_runtime(const Func& f) { return text::starts_with(f.name, "rt."); }
+bool in_runtime_purecse(const Func& f) { return text::starts_with(f.name, "rt."); }
 
 bool pure_prim(const std::string& name) {
     static const std::set<std::string> PURE = {"list_addr", "list_at",  "str_addr", "str_at",     "float_bits",
@@ -342,13 +342,13 @@ void pure_calls(Module& m) {
     PcEffects fx = pc_effects(m);
     bool any = false;
     for (const Func& f : m.funcs) {
-        if (in_runtime(f)) continue;
+        if (in_runtime_purecse(f)) continue;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) any = any || candidate(i, fx);
     }
     if (!any) return;
     for (Func& f : m.funcs) {
-        if (in_runtime(f)) continue;
+        if (in_runtime_purecse(f)) continue;
         f = pc_hoist_calls(pc_cse_calls(f, fx), fx);
     }
 }

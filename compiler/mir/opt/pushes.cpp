@@ -19,7 +19,7 @@ struct PushAt {
 };
 
 // Blocks a rewrite appended are in no loop of the input.
-bool in_loop(const LoopInfo& lp, int64_t b) { return b >= 0 && size_t(b) < lp.member.size() && lp.member[b]; }
+bool in_loop_pushes(const LoopInfo& lp, int64_t b) { return b >= 0 && size_t(b) < lp.member.size() && lp.member[b]; }
 
 bool unchecked_push(const Inst& i) { return i.opcode == Opcode::Call && i.imm == 1 && is_push(i.name); }
 
@@ -127,7 +127,7 @@ Func keep_lengths(const Func& f) {
         if (lp.pre < 0 || lp.latches.size() != 1 || lp.exits != 1) continue;
         if (g.blocks[lp.pre].term.kind != TermKind::Jump) continue;
         const Term& ht = g.blocks[lp.header].term;
-        if (ht.kind != TermKind::Branch || !in_loop(lp, ht.targets[0]) || in_loop(lp, ht.targets[1])) continue;
+        if (ht.kind != TermKind::Branch || !in_loop_pushes(lp, ht.targets[0]) || in_loop_pushes(lp, ht.targets[1])) continue;
         if (!calls_nothing_else(g, lp)) continue;
         int64_t latch = lp.latches[0];
         Ids lists;

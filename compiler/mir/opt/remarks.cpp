@@ -23,7 +23,7 @@ struct RkShape {
     int64_t rk_k = 0;
 };
 
-std::string tick(const std::string& s) { return "`" + s + "`"; }
+std::string tick_remarks(const std::string& s) { return "`" + s + "`"; }
 
 std::string rk_name(const Func& f, int64_t v) {
     if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
@@ -66,7 +66,7 @@ RkShape rk_shape(const Func& f, const std::vector<Def>& defs, int64_t v) {
 RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i) {
     int64_t list = i.a;
     std::string name = rk_name(f, list);
-    std::string shown = tick(name + "[" + rk_index_text(f, defs, i.b, 2) + "]");
+    std::string shown = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]");
     RkBlocker out;
     out.rk_site = i.site;
     for (int64_t b : lp.blocks)
@@ -75,11 +75,11 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
             Ids ops = j.operands();
             if (std::find(ops.begin(), ops.end(), list) == ops.end()) continue;
             if (j.opcode == Opcode::Call && is_push(j.name)) {
-                out.rk_what = shown + ": " + tick(name) + " is pushed to in the loop, so its length isn't fixed (native.bce.1)";
+                out.rk_what = shown + ": " + tick_remarks(name) + " is pushed to in the loop, so its length isn't fixed (native.bce.1)";
                 out.rk_fix = "read from one list and push to another";
             } else {
-                out.rk_what = shown + ": " + tick(name) + " is passed to " + tick(j.name) + ", which may resize it (native.bce.1)";
-                out.rk_fix = "pass what the call needs (such as " + tick(name + ".len()") +
+                out.rk_what = shown + ": " + tick_remarks(name) + " is passed to " + tick_remarks(j.name) + ", which may resize it (native.bce.1)";
+                out.rk_fix = "pass what the call needs (such as " + tick_remarks(name + ".len()") +
                              ") instead of the list, or call it outside the loop";
             }
             return out;
@@ -88,12 +88,12 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
     if (s.rk_kind == "off" && s.rk_k > 0) {
         std::string k = std::to_string(s.rk_k);
         out.rk_what = shown + " reaches " + k + " past the counter, which the loop bound doesn't cover (native.bce.8)";
-        out.rk_fix = "stop the loop " + k + " earlier (" + tick("for i in 0..n - " + k) + ") so that " + tick("i + " + k) +
-                     " stays below " + tick("n");
+        out.rk_fix = "stop the loop " + k + " earlier (" + tick_remarks("for i in 0..n - " + k) + ") so that " + tick_remarks("i + " + k) +
+                     " stays below " + tick_remarks("n");
     } else if (s.rk_kind == "off" && s.rk_k < 0) {
         std::string k = std::to_string(-s.rk_k);
         out.rk_what = shown + " reaches " + k + " below the counter, so the first iterations may be negative (native.bce.8)";
-        out.rk_fix = "start the loop at " + k + " (" + tick("for i in " + k + "..n") + ")";
+        out.rk_fix = "start the loop at " + k + " (" + tick_remarks("for i in " + k + "..n") + ")";
     } else if (s.rk_kind == "stride") {
         out.rk_what = shown + " multiplies the counter, and only a constant step is tracked (native.bce.9)";
         out.rk_fix = "step the counter (`i += s`, with `s` unchanged in the loop) instead of multiplying it";
@@ -104,8 +104,8 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
     } else if (s.rk_kind == "sum") {
         out.rk_what = shown + ": the index adds two values that change in the loop";
     } else {
-        out.rk_what = shown + ": the loop's bound isn't tied to the length of " + tick(name) + " (native.bce.1)";
-        out.rk_fix = "bound the loop by the list: " + tick("for i in 0.." + name + ".len()");
+        out.rk_what = shown + ": the loop's bound isn't tied to the length of " + tick_remarks(name) + " (native.bce.1)";
+        out.rk_fix = "bound the loop by the list: " + tick_remarks("for i in 0.." + name + ".len()");
     }
     return out;
 }
@@ -272,7 +272,7 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                     callees.push_back(i.name);
         if (inner && callees.empty()) line("inline", "no calls left in the loop");
         for (const std::string& c : callees)
-            line("inline", tick(c) + " is called, not inlined: " + rk_inline_why(m.funcs, name, c) + " (ADR 0391)");
+            line("inline", tick_remarks(c) + " is called, not inlined: " + rk_inline_why(m.funcs, name, c) + " (ADR 0391)");
     }
     return out;
 }

@@ -30,7 +30,7 @@ const std::set<std::string>& NO_KEEP_CALLS() {
 
 bool is_list_maker(const std::string& name) { return name == "rt.list_new" || name == "rt.list_new_for"; }
 
-bool in_runtime(const std::string& name) { return text::starts_with(name, "rt."); }
+bool in_runtime_reuse(const std::string& name) { return text::starts_with(name, "rt."); }
 
 // Operand positions an opcode never lets escape (from this one on).
 int64_t first_kept(Opcode op) {
@@ -65,7 +65,7 @@ bool Escape::holds(int64_t v) const { return v >= 0 && size_t(v) < up.size(); }
 bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free) {
     if (NO_KEEP_CALLS().count(call.name)) return call.name != "rt.list_push" || pos == 0;
     auto it = by_name.find(call.name);
-    if (it == by_name.end() || in_runtime(call.name)) return false;
+    if (it == by_name.end() || in_runtime_reuse(call.name)) return false;
     const std::vector<bool>& flags = free[size_t(it->second)];
     return pos >= 0 && pos < int64_t(flags.size()) && flags[size_t(pos)];
 }
@@ -254,7 +254,7 @@ void reuse_lists(Module& m) {
         }
     }
     for (Func& f : m.funcs) {
-        if (in_runtime(f.name)) continue;
+        if (in_runtime_reuse(f.name)) continue;
         Escape e = escaping(f, by_name, free);
         reuse_in(f, e);
     }

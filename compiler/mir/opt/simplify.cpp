@@ -17,7 +17,7 @@ std::unordered_map<int64_t, int64_t> const_values(const Func& f) {
 }
 
 // Reads per value id: every instruction operand and every terminator use.
-Ids use_counts(const Func& f) {
+Ids use_counts_simplify(const Func& f) {
     Ids uses(f.vals.size(), 0);
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts)
@@ -184,7 +184,7 @@ void thread_known_branches(Func& f) {
 }
 
 void thread_bools(Func& f) {
-    Ids uses = use_counts(f);
+    Ids uses = use_counts_simplify(f);
     auto consts = const_values(f);
     auto candidate = [&](int64_t b) {
         const Block& blk = f.blocks[b];
@@ -226,7 +226,7 @@ void thread_bools(Func& f) {
 }
 
 void remove_dead(Func& f) {
-    Ids uses = use_counts(f);
+    Ids uses = use_counts_simplify(f);
     Ids def_block(f.vals.size(), -1), def_inst(f.vals.size(), -1);
     std::vector<std::vector<bool>> dead(f.blocks.size());
     for (size_t b = 0; b < f.blocks.size(); ++b) {

@@ -15,7 +15,7 @@ namespace zyl::mir {
 
 namespace {
 
-bool in_runtime(const std::string& name) { return text::starts_with(name, "rt."); }
+bool in_runtime_sret(const std::string& name) { return text::starts_with(name, "rt."); }
 
 }  // namespace
 
@@ -128,7 +128,7 @@ std::set<std::string> fixed_signatures(const Module& m) {
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Fnaddr || (i.opcode == Opcode::Call && in_runtime(f.name)))
+                if (i.opcode == Opcode::Fnaddr || (i.opcode == Opcode::Call && in_runtime_sret(f.name)))
                     taken.insert(i.name);
                 // The runtime's own way of taking an address: its callers
                 // pass no slot either.
@@ -143,7 +143,7 @@ void sret_convert(Module& m) {
     for (bool grew = true; grew;) {
         grew = false;
         for (const Func& f : m.funcs) {
-            if (in_runtime(f.name) || f.name == "main" || taken.count(f.name) || f.blocks.empty()) continue;
+            if (in_runtime_sret(f.name) || f.name == "main" || taken.count(f.name) || f.blocks.empty()) continue;
             if (sizes.count(f.name)) continue;
             if (int64_t n = sret_size(f, sizes)) {
                 sizes[f.name] = n;
@@ -155,7 +155,7 @@ void sret_convert(Module& m) {
     BorrowSums sum = borrow_summaries(m);
     size_t count = m.funcs.size();
     for (size_t k = 0; k < count; ++k) {
-        if (in_runtime(m.funcs[k].name)) continue;
+        if (in_runtime_sret(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
         sret_calls(f, sizes, sum);
         if (sizes.count(f.name)) sret_callee(f);

@@ -16,7 +16,7 @@ namespace zyl::mir {
 
 namespace {
 
-bool in_runtime(const std::string& name) { return text::starts_with(name, "rt."); }
+bool in_runtime_stack(const std::string& name) { return text::starts_with(name, "rt."); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ bool st_borrowed(const Func& f, int64_t p, const BorrowSums& sum) {
 BorrowSums borrow_summaries(const Module& m) {
     BorrowSums sum;
     for (const Func& f : m.funcs) {
-        if (in_runtime(f.name) || f.blocks.empty()) continue;
+        if (in_runtime_stack(f.name) || f.blocks.empty()) continue;
         std::vector<bool> flags;
         for (int64_t p : f.blocks[0].params) flags.push_back(st_is_struct(f.vals[size_t(p)]));
         sum[f.name] = flags;
@@ -59,7 +59,7 @@ BorrowSums borrow_summaries(const Module& m) {
         changed = false;
         for (const Func& f : m.funcs) {
             auto it = sum.find(f.name);
-            if (it == sum.end() || in_runtime(f.name) || f.blocks.empty()) continue;
+            if (it == sum.end() || in_runtime_stack(f.name) || f.blocks.empty()) continue;
             std::vector<bool> flags = it->second;
             for (size_t j = 0; j < flags.size(); ++j) {
                 if (!flags[j] || st_borrowed(f, f.blocks[0].params[j], sum)) continue;
@@ -148,7 +148,7 @@ void stackify(Module& m) {
     BorrowSums sum = borrow_summaries(m);
     size_t count = m.funcs.size();
     for (size_t k = 0; k < count; ++k) {
-        if (in_runtime(m.funcs[k].name)) continue;
+        if (in_runtime_stack(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
         if (stack_objects(f, sum)) m.funcs[k] = std::move(f);
     }

@@ -43,7 +43,7 @@ std::optional<double> fconst_of(const Func& f, const std::vector<Def>& defs, int
 
 bool is_op(const Inst& i, Opcode op, int64_t a, int64_t b) { return i.opcode == op && i.n == 2 && i.a == a && i.b == b; }
 
-bool in_loop(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
+bool in_loop_vecloop(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
 
 // The indices of the instructions of bx that compute cr from the outer
 // counter and from values defined outside the outer loop.
@@ -68,7 +68,7 @@ std::optional<Ids> slice_of(const Func& f, const std::vector<Def>& defs, const L
             if (d.block == bx) {
                 if (d.at < 0) return std::nullopt;
                 needed.insert(x);
-            } else if (in_loop(xl, d.block)) {
+            } else if (in_loop_vecloop(xl, d.block)) {
                 return std::nullopt;
             }
         }
@@ -85,7 +85,7 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     if (!lo || *lo != 0) return std::nullopt;
     const LoopInfo* el = nullptr;
     for (const LoopInfo& lp : loops) {
-        if (lp.header == xl.header || !in_loop(xl, lp.header)) continue;
+        if (lp.header == xl.header || !in_loop_vecloop(xl, lp.header)) continue;
         if (el) return std::nullopt;
         el = &lp;
     }
@@ -115,11 +115,11 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     if (!limit || *limit < 1 || *limit > LIMIT_MAX) return std::nullopt;
     e.limit = *limit;
     e.in_header = defs.at(e.mx).block == e.eh;
-    if (e.in_header ? eh.insts.size() != 2 : (eh.insts.size() != 1 || in_loop(*el, defs.at(e.mx).block)))
+    if (e.in_header ? eh.insts.size() != 2 : (eh.insts.size() != 1 || in_loop_vecloop(*el, defs.at(e.mx).block)))
         return std::nullopt;
     e.stay = eh.term.targets[0];
     e.leave = eh.term.targets[1];
-    if (!in_loop(*el, e.stay) || in_loop(*el, e.leave) || !in_loop(xl, e.leave)) return std::nullopt;
+    if (!in_loop_vecloop(*el, e.stay) || in_loop_vecloop(*el, e.leave) || !in_loop_vecloop(xl, e.leave)) return std::nullopt;
     const Block& stay = f.blocks[e.stay];
     if (!stay.params.empty() || stay.term.kind != TermKind::Branch || stay.insts.size() != 5) return std::nullopt;
     const auto& in = stay.insts;
@@ -131,10 +131,10 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     e.eb = stay.term.targets[0];
     e.step_b = stay.term.targets[1];
     const Block& eb = f.blocks[e.eb];
-    if (!eb.insts.empty() || in_loop(*el, e.eb) || eb.term.kind != TermKind::Jump || eb.term.targets[0] != e.leave ||
+    if (!eb.insts.empty() || in_loop_vecloop(*el, e.eb) || eb.term.kind != TermKind::Jump || eb.term.targets[0] != e.leave ||
         !eb.term.args[0].empty())
         return std::nullopt;
-    if (!in_loop(*el, e.step_b) || el->latches[0] != e.step_b) return std::nullopt;
+    if (!in_loop_vecloop(*el, e.step_b) || el->latches[0] != e.step_b) return std::nullopt;
     const Block& sb = f.blocks[e.step_b];
     // The constant 2.0 stands in the step block or, shared with an earlier
     // use, before the loop.
@@ -159,7 +159,7 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     e.cr = si[1]->b;
     e.ci = si[5]->b;
     if (f.vals[e.cr] != Ty::Float() || defs.at(e.cr).block != e.bx || defs.at(e.cr).at < 0) return std::nullopt;
-    if (f.vals[e.ci] != Ty::Float() || defs.at(e.ci).block < 0 || in_loop(xl, defs.at(e.ci).block))
+    if (f.vals[e.ci] != Ty::Float() || defs.at(e.ci).block < 0 || in_loop_vecloop(xl, defs.at(e.ci).block))
         return std::nullopt;
     const Ids& start = bxb.term.args[0];
     if (start.size() != 3) return std::nullopt;
@@ -179,7 +179,7 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
         for (const Inst& i : f.blocks[b].insts)
             if (i.dst >= 0) inside.insert(i.dst);
     for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (in_loop(*el, int64_t(b))) continue;
+        if (in_loop_vecloop(*el, int64_t(b))) continue;
         auto leaks = [&](int64_t v) { return v != e.k && v != e.mx && inside.count(v) > 0; };
         for (const Inst& i : f.blocks[b].insts)
             for (int64_t x : i.operands())

@@ -171,7 +171,7 @@ void add_reach(State& s, int64_t x, int64_t hi) {
     s.reach.emplace_back(x, hi);
 }
 
-bool small_const(const std::optional<int64_t>& k, int64_t lo, int64_t hi) { return k && *k >= lo && *k <= hi; }
+bool small_const_version(const std::optional<int64_t>& k, int64_t lo, int64_t hi) { return k && *k >= lo && *k <= hi; }
 
 void scan(State& s) {
     const Func& f = s.f;
@@ -230,7 +230,7 @@ void scan(State& s) {
                 if (*v >= 0) push(Need{"const", x, *v, 0}, false);
             } else if (s.fixed(idx)) {
                 push(Need{"inv", x, idx, 0}, false);
-            } else if (add && s.fixed(d->a) && small_const(cst(f, s.defs, d->b), 0, 64)) {
+            } else if (add && s.fixed(d->a) && small_const_version(cst(f, s.defs, d->b), 0, 64)) {
                 push(Need{"invoff", x, d->a, *cst(f, s.defs, d->b)}, true);
             } else if (add && ((s.fixed(d->a) && !cst(f, s.defs, d->a) && (d->b == s.c.p || (s.c.q >= 0 && d->b == s.c.q))) ||
                                (s.fixed(d->b) && !cst(f, s.defs, d->b) && (d->a == s.c.p || (s.c.q >= 0 && d->a == s.c.q))))) {
@@ -250,7 +250,7 @@ void scan(State& s) {
                     s.relax.insert(pos);
                     reached = true;
                 }
-                if (!reached && add && d->a == s.c.p && small_const(cst(f, s.defs, d->b), 1, 16))
+                if (!reached && add && d->a == s.c.p && small_const_version(cst(f, s.defs, d->b), 1, 16))
                     push(Need{"off", x, *cst(f, s.defs, d->b), 0}, true);
             }
         }

@@ -19,14 +19,14 @@ namespace {
 
 constexpr size_t VMAP_LIMIT = 64;
 
-bool in_loop(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
+bool in_loop_vmap(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
 
-const Def* def_of(const std::vector<Def>& defs, int64_t v) {
+const Def* def_of_vmap(const std::vector<Def>& defs, int64_t v) {
     return v >= 0 && v < int64_t(defs.size()) ? &defs[size_t(v)] : nullptr;
 }
 
 std::optional<Inst> def_inst(const Func& g, const std::vector<Def>& defs, int64_t v) {
-    const Def* d = def_of(defs, v);
+    const Def* d = def_of_vmap(defs, v);
     if (!d || d->block < 0 || d->at < 0) return std::nullopt;
     return g.blocks[size_t(d->block)].insts[size_t(d->at)];
 }
@@ -385,7 +385,7 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
 bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
     if (lp.blocks.size() != 2) return false;
     for (const LoopInfo& o : loops)
-        if (o.header != lp.header && in_loop(lp, o.header)) return false;
+        if (o.header != lp.header && in_loop_vmap(lp, o.header)) return false;
     auto c = counted_one_exit(g, defs, lp);
     if (!c || c->step >= 0 || c->q >= 0 || lp.pre < 0) return false;
     if (g.blocks[size_t(lp.pre)].term.kind != TermKind::Jump) return false;
@@ -398,8 +398,8 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
         if (hb.insts[k].opcode != Opcode::Call || !is_poll(hb.insts[k].name)) return false;
     if (hb.insts.empty() || hb.insts.back().dst != hb.term.cond) return false;
     if (bb.insts.size() > VMAP_LIMIT) return false;
-    const Def* bd = def_of(defs, c->bound);
-    if (!bd || bd->block < 0 || in_loop(lp, bd->block)) return false;
+    const Def* bd = def_of_vmap(defs, c->bound);
+    if (!bd || bd->block < 0 || in_loop_vmap(lp, bd->block)) return false;
     const Ids& back = bb.term.args[0];
     if (back.size() != hb.params.size()) return false;
     std::unordered_map<int64_t, int64_t> pos, uses;
@@ -437,8 +437,8 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
         switch (i.opcode) {
             case Opcode::Ldx: case Opcode::Stx: {
                 if (i.imm != 8 || i.elem_off() != 0 || !counters.count(i.b)) return false;
-                const Def* d = def_of(defs, i.a);
-                if (!d || d->block < 0 || in_loop(lp, d->block) || alias_list(g, defs, i.a) < 0) return false;
+                const Def* d = def_of_vmap(defs, i.a);
+                if (!d || d->block < 0 || in_loop_vmap(lp, d->block) || alias_list(g, defs, i.a) < 0) return false;
                 if (i.opcode == Opcode::Ldx) {
                     if (i.dst < 0) return false;
                     const Ty& t = g.vals[size_t(i.dst)];

@@ -55,11 +55,11 @@ Opcode vr_swap_op(Opcode op) {
     }
 }
 
-bool is_int(const Func& g, int64_t v) { return v >= 0 && g.vals[v].tag == TyTag::Int; }
+bool is_int_vrange(const Func& g, int64_t v) { return v >= 0 && g.vals[v].tag == TyTag::Int; }
 
 // Both operands plain ints: the comparisons the pass learns from and decides.
 bool int_pair(const Func& g, const Inst& i) {
-    return i.n == 2 && int_rel(i.opcode) != Rel::None && is_int(g, i.a) && is_int(g, i.b);
+    return i.n == 2 && int_rel(i.opcode) != Rel::None && is_int_vrange(g, i.a) && is_int_vrange(g, i.b);
 }
 
 // A contradiction narrows nothing: the fact's edge or region is never taken.

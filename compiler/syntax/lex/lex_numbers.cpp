@@ -6,7 +6,7 @@
 
 namespace zyl::syntax {
 
-static bool digit(char32_t c) { return c >= '0' && c <= '9'; }
+static bool digit_lex_numbers(char32_t c) { return c >= '0' && c <= '9'; }
 
 static int to_digit(char32_t c, int64_t radix) {
     int v = -1;
@@ -20,7 +20,7 @@ static int to_digit(char32_t c, int64_t radix) {
 }
 
 int64_t digits_end(Line line, int64_t i) {
-    while (digit(at(line, i)) || at(line, i) == '_') ++i;
+    while (digit_lex_numbers(at(line, i)) || at(line, i) == '_') ++i;
     return i;
 }
 
@@ -29,13 +29,13 @@ int64_t float_end(Line line, int64_t start) {
     if (at(line, start) == '0' && (n1 == 'x' || n1 == 'b' || n1 == 'o')) return -1;
     int64_t end = digits_end(line, start);
     bool is_float = false;
-    if (at(line, end) == '.' && digit(at(line, end + 1))) {
+    if (at(line, end) == '.' && digit_lex_numbers(at(line, end + 1))) {
         end = digits_end(line, end + 1);
         is_float = true;
     }
     if (at(line, end) == 'e' || at(line, end) == 'E') {
         int64_t sign = at(line, end + 1) == '+' || at(line, end + 1) == '-' ? 1 : 0;
-        if (digit(at(line, end + 1 + sign))) {
+        if (digit_lex_numbers(at(line, end + 1 + sign))) {
             end = digits_end(line, end + 1 + sign);
             is_float = true;
         }
@@ -74,7 +74,7 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
     };
     if (start > 0 && line[start - 1] == '.' && (start < 2 || line[start - 2] != '.')) {
         int64_t end = start;
-        while (digit(at(line, end))) ++end;
+        while (digit_lex_numbers(at(line, end))) ++end;
         IntParse p = parse_int(line.subspan(static_cast<size_t>(start), static_cast<size_t>(end - start)), 10);
         if (p.tag == IntParse::Value)
             push(Tok::integer(p.value), pos);

@@ -135,7 +135,7 @@ static bool blank_spaces(Line line, int64_t to) {
     return true;
 }
 
-static int64_t spaces(Line line, int64_t to) {
+static int64_t spaces_lex_string_forms(Line line, int64_t to) {
     int64_t k = 0;
     while (k < to && line[k] == ' ') ++k;
     return k;
@@ -193,11 +193,11 @@ Resume Lexer::multiline(const SourceLines& lines, int64_t first, int64_t col, bo
             error(rules::code(Rule::lex_str_3), {k + 1, 1}, "tab in a multi-line string's indentation",
                   "indent with spaces; write `\\t` for a tab in the text");
     }
-    int64_t common = closing_blank ? close : spaces(closing, close);
+    int64_t common = closing_blank ? close : spaces_lex_string_forms(closing, close);
     for (int64_t k = first + 1; k < last; ++k) {
         Line l = lines[k];
         int64_t len = static_cast<int64_t>(l.size());
-        if (!blank(l, 0, len)) common = std::min(common, spaces(l, len));
+        if (!blank(l, 0, len)) common = std::min(common, spaces_lex_string_forms(l, len));
     }
     std::vector<Lead> texts;
     for (int64_t k = first + 1; k < last; ++k) {

@@ -16,7 +16,7 @@ bool one_of(const std::string& s, std::initializer_list<const char*> words) {
     return false;
 }
 
-int hex_value(char32_t c) {
+int hex_value_render_tokens(char32_t c) {
     if (c >= '0' && c <= '9') return int(c - '0');
     if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
     if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
@@ -143,7 +143,7 @@ std::string bytes_source(const std::string& hex) {
     std::string out;
     std::vector<char32_t> cs = text::chars(hex);
     for (size_t k = 0; k + 1 < cs.size(); k += 2) {
-        int n = 16 * hex_value(cs[k]) + hex_value(cs[k + 1]);
+        int n = 16 * hex_value_render_tokens(cs[k]) + hex_value_render_tokens(cs[k + 1]);
         if (n == 34 || n == 92) {
             out += '\\';
             out += char(n);

@@ -6,7 +6,7 @@ namespace zyl::syntax {
 
 namespace {
 
-bool one_of(const std::string& s, std::initializer_list<const char*> words) {
+bool one_of_habit_loops(const std::string& s, std::initializer_list<const char*> words) {
     for (const char* w : words)
         if (s == w) return true;
     return false;
@@ -25,21 +25,21 @@ bool Parser::macro_call(int64_t k0) {
         error_fix(rules::code(Rule::gram_foreign_1), np, "ZYL has no `vec!`",
                   "a list is a literal: `[1, 2]`; an empty one names its type: `List[int]()`",
                   "write the list literal", {fix::delete_(np, bang_end)});
-    } else if (paren && one_of(name, {"println", "print", "eprintln", "eprint", "dbg"})) {
+    } else if (paren && one_of_habit_loops(name, {"println", "print", "eprintln", "eprint", "dbg"})) {
         error_fix(rules::code(Rule::gram_foreign_1), np, called,
                   "`print(value)` writes a value and a newline; text with values is interpolated: "
                   "`print(\"n is {n}\")`, with no `{}` placeholders",
                   "write `print`", {fix::span(np, bang_end, "print")});
-    } else if (paren && one_of(name, {"assert", "assert_eq", "assert_ne", "debug_assert"})) {
+    } else if (paren && one_of_habit_loops(name, {"assert", "assert_eq", "assert_ne", "debug_assert"})) {
         error_fix(rules::code(Rule::gram_foreign_1), np, called,
                   "`assert(cond)` and `assert_eq(a, b)` are plain calls, in an `@test` function (spec chapter 19)",
                   "remove the `!`", {fix::delete_(bang, bang_end)});
-    } else if (paren && one_of(name, {"panic", "unimplemented"})) {
+    } else if (paren && one_of_habit_loops(name, {"panic", "unimplemented"})) {
         error_fix(rules::code(Rule::gram_foreign_1), np, called,
                   "stop the program with `unreachable(\"message\")`; a failure the caller can handle is an `error "
                   "enum` returned with `T ! E`",
                   "write `unreachable`", {fix::span(np, bang_end, "unreachable")});
-    } else if (one_of(name, {"format", "write", "writeln"})) {
+    } else if (one_of_habit_loops(name, {"format", "write", "writeln"})) {
         add_error(rules::code(Rule::gram_foreign_1), np, called,
                   "build text with interpolation: `s := \"{a}-{b}\"`, with the value inside the braces and no `{}` "
                   "placeholders; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
@@ -58,7 +58,7 @@ bool Parser::macro_call(int64_t k0) {
 std::optional<Edits> Parser::js_for_edits() const {
     int64_t n = (int64_t)tokens.size();
     int64_t k = i + 1;
-    if (k < n && tokens[k].tok.tag == TokTag::Ident && one_of(tokens[k].tok.text, {"const", "let", "var"})) k++;
+    if (k < n && tokens[k].tok.tag == TokTag::Ident && one_of_habit_loops(tokens[k].tok.text, {"const", "let", "var"})) k++;
     if (k + 1 >= n || tokens[k].tok.tag != TokTag::Ident) return std::nullopt;
     const Tok& word = tokens[k + 1].tok;
     bool of = word.tag == TokTag::Ident && word.text == "of";
@@ -97,7 +97,7 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
         }
         return true;
     }
-    if (one_of(cur, {"<", "<=", ">", ">=", "==", "!="})) {
+    if (one_of_habit_loops(cur, {"<", "<=", ">", ">=", "==", "!="})) {
         error_fix(rules::code(Rule::gram_foreign_1), fp, "a `for` always has `in`: a loop on a condition is `while`",
                   "write `while cond`; `for x in xs` is for each element of a collection or range", "write `while`",
                   {fix::span(fp, tok_end(for_i).value_or(fp), "while")});

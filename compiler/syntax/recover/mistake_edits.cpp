@@ -7,10 +7,10 @@ namespace zyl::syntax {
 
 namespace {
 
-bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; }
+bool sym_is_mistake_edits(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; }
 bool kw_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Kw && t.tok.text == s; }
-bool opener(const Token& t) { return sym_is(t, "(") || sym_is(t, "[") || sym_is(t, "{"); }
-bool closer(const Token& t) { return sym_is(t, ")") || sym_is(t, "]") || sym_is(t, "}"); }
+bool opener(const Token& t) { return sym_is_mistake_edits(t, "(") || sym_is_mistake_edits(t, "[") || sym_is_mistake_edits(t, "{"); }
+bool closer(const Token& t) { return sym_is_mistake_edits(t, ")") || sym_is_mistake_edits(t, "]") || sym_is_mistake_edits(t, "}"); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ bool Parser::opens_block(int64_t k) const {
     while (j > 0 && tokens[j - 1].pos.line == line) j--;
     while (j < k && (is_layout(tokens[j].tok.tag) || tokens[j].tok.tag == TokTag::Newline)) j++;
     const Token* first = &tokens[j];
-    if (sym_is(*first, "}") || sym_is(*first, "@")) return true;
+    if (sym_is_mistake_edits(*first, "}") || sym_is_mistake_edits(*first, "@")) return true;
     if (first->tok.tag != TokTag::Kw) return false;
     for (const char* h : heads)
         if (first->tok.text == h) return true;
@@ -86,7 +86,7 @@ Edits Parser::brace_edits(int64_t start) const {
     int64_t limit = start;
     for (int64_t k = start; k < n && k <= limit; k++) {
         const Token& t = tokens[k];
-        if (!sym_is(t, "{") || !line_ends_at(k) || !opens_block(k)) continue;
+        if (!sym_is_mistake_edits(t, "{") || !line_ends_at(k) || !opens_block(k)) continue;
         out.push_back(fix::trim_before(t.pos));
         std::optional<int64_t> close;
         if (partner[k - start] >= 0) close = partner[k - start];
@@ -117,7 +117,7 @@ std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
     int64_t b = -1;
     for (int64_t k = start; k < q && k < (int64_t)tokens.size(); k++) {
         const Token& t = tokens[k];
-        if (sym_is(t, ":=") || sym_is(t, "=") || kw_is(t, "return")) {
+        if (sym_is_mistake_edits(t, ":=") || sym_is_mistake_edits(t, "=") || kw_is(t, "return")) {
             b = k;
             break;
         }
@@ -134,8 +134,8 @@ std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
             break;
         if (opener(t)) depth++;
         else if (closer(t)) depth--;
-        else if (depth == 0 && sym_is(t, "?")) return std::nullopt;
-        else if (depth == 0 && sym_is(t, ":")) {
+        else if (depth == 0 && sym_is_mistake_edits(t, "?")) return std::nullopt;
+        else if (depth == 0 && sym_is_mistake_edits(t, ":")) {
             if (colon != -1) return std::nullopt;
             colon = k;
         }
@@ -175,7 +175,7 @@ std::optional<Edits> Parser::methods_out(int64_t start, const std::string& name)
                 int64_t j = k;
                 if (kw_is(tokens[j], "pub")) j++;
                 if (j + 2 >= (int64_t)tokens.size() || !kw_is(tokens[j], "fn") ||
-                    tokens[j + 1].tok.tag != TokTag::Ident || sym_is(tokens[j + 2], "."))
+                    tokens[j + 1].tok.tag != TokTag::Ident || sym_is_mistake_edits(tokens[j + 2], "."))
                     return std::nullopt;
                 out.push_back(fix::insert(tokens[j + 1].pos, name + "."));
             }

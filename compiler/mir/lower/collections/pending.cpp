@@ -10,7 +10,7 @@ namespace zyl::mir {
 
 namespace {
 
-std::string tick(const std::string& s) { return "`" + s + "`"; }
+std::string tick_pending(const std::string& s) { return "`" + s + "`"; }
 
 // The instruction that defines value v, or none.
 Inst* def_of(std::vector<Block>& blocks, int64_t v) {
@@ -74,7 +74,7 @@ void patch_table(Lower& lw, int64_t v, const Ty& t) {
 
 bool settle_map_assign(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, const ast::Pos& pos) {
     if (!is_key_type(lw, kt) || !is_storable(vt)) {
-        lw.unsupported(pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
+        lw.unsupported(pos, "a map of " + tick_pending(kt.name()) + " to " + tick_pending(vt.name()));
         return false;
     }
     settle_pending(lw, m.id, Ty::Map(kt, vt));
@@ -84,7 +84,7 @@ bool settle_map_assign(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, cons
 OptVal settle_set_add(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     auto x = lw.lower_value(args[0].value, std::nullopt);
     if (!x) return std::nullopt;
-    if (!is_key_type(lw, x->ty)) return lw.unsupported(pos, "a set of " + tick(x->ty.name()));
+    if (!is_key_type(lw, x->ty)) return lw.unsupported(pos, "a set of " + tick_pending(x->ty.name()));
     settle_pending(lw, m.id, Ty::Set(x->ty));
     int64_t key = stored_key(lw, args[0].value, *x, x->ty, pos);
     return Val{lw.call("rt.map_add", {m.id, key}, Ty::Bool()), Ty::Bool()};
@@ -97,7 +97,7 @@ OptVal settle_map_push(Lower& lw, const Val& m, const std::vector<ast::Arg>& arg
     if (!x) return std::nullopt;
     Ty vt = Ty::List(x->ty);
     if (!is_key_type(lw, k->ty) || !list_elem_ok(x->ty))
-        return lw.unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(vt.name()));
+        return lw.unsupported(pos, "a map of " + tick_pending(k->ty.name()) + " to " + tick_pending(vt.name()));
     Ty t = Ty::Map(k->ty, vt);
     settle_pending(lw, m.id, t);
     int64_t kid = stored_key(lw, args[0].value, *k, k->ty, pos);
@@ -110,7 +110,7 @@ OptVal settle_map_get_or(Lower& lw, const Val& m, const std::vector<ast::Arg>& a
     auto d = lw.lower_value(args[1].value, std::nullopt);
     if (!d) return std::nullopt;
     if (!is_key_type(lw, k->ty) || !is_storable(d->ty))
-        return lw.unsupported(pos, "a map of " + tick(k->ty.name()) + " to " + tick(d->ty.name()));
+        return lw.unsupported(pos, "a map of " + tick_pending(k->ty.name()) + " to " + tick_pending(d->ty.name()));
     Ty t = Ty::Map(k->ty, d->ty);
     settle_pending(lw, m.id, t);
     int64_t kid = key_word(lw, lw.convert(*k, k->ty, pos), k->ty);
@@ -121,7 +121,7 @@ OptVal pending_contains(Lower& lw, const Val& m, const std::vector<ast::Arg>& ar
     auto k = lw.lower_value(args[0].value, std::nullopt);
     if (!k) return std::nullopt;
     if (!is_scalar_key(k->ty))
-        return lw.unsupported(pos, "`.contains(k)` on an empty `{}` with a " + tick(k->ty.name()) + " key");
+        return lw.unsupported(pos, "`.contains(k)` on an empty `{}` with a " + tick_pending(k->ty.name()) + " key");
     return Val{lw.call("rt.map_has", {m.id, k->id}, Ty::Bool()), Ty::Bool()};
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 const std::string& rule(Rule r) { return rules::code(r); }
 
-std::string tick(const std::string& s) { return "`" + s + "`"; }
+std::string tick_tensor(const std::string& s) { return "`" + s + "`"; }
 
 const char* const OP_TEXTS[] = {"+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "and", "or"};
 
@@ -78,7 +78,7 @@ Filled fill_loop(Lower& lw, int64_t n, Each each) {
 OptVal filled_tensor(Lower& lw, const Filled& f, int64_t shape, const std::string& what, const ast::Pos& pos) {
     if (f.elem.is_unknown()) return std::nullopt;
     if (!tag_in(f.elem, {TyTag::Int, TyTag::Float, TyTag::F32})) {
-        lw.problem(pos, "not in the native subset yet: a " + what + " function giving " + tick(f.elem.name()));
+        lw.problem(pos, "not in the native subset yet: a " + what + " function giving " + tick_tensor(f.elem.name()));
         return std::nullopt;
     }
     Ty t = Ty::Tensor(f.elem);
@@ -93,14 +93,14 @@ OptVal from_call(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& p
     if (!xs) return std::nullopt;
     auto e = xs->ty.elem();
     if (!e || !tag_in(*e, {TyTag::Int, TyTag::Float}))
-        return lw.unsupported(pos, "`tensor.from` of a " + tick(xs->ty.name()));
+        return lw.unsupported(pos, "`tensor.from` of a " + tick_tensor(xs->ty.name()));
     Ty t = Ty::Tensor(*e);
     int64_t kind = c(lw, e->tag == TyTag::Float ? 1 : 0);
     if (args.size() == 1) return Val{lw.call("rt.tensor_from", {xs->id, kind}, t), t};
     auto shape = lw.lower_value(args[1].value, Ty::List(Ty::Int()));
     if (!shape) return std::nullopt;
     if (!same_ty(shape->ty, Ty::List(Ty::Int())))
-        return lw.unsupported(pos, "`tensor.from` with a shape of " + tick(shape->ty.name()));
+        return lw.unsupported(pos, "`tensor.from` with a shape of " + tick_tensor(shape->ty.name()));
     tensor_trap_if(lw, lw.call("rt.tensor_shape_fault", {xs->id, shape->id}, Ty::Int()), rule(Rule::std_tensor_2), pos);
     return Val{lw.call("rt.tensor_from_shape", {xs->id, kind, shape->id}, t), t};
 }
@@ -110,7 +110,7 @@ OptVal zeros_call(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& 
     auto shape = lw.lower_value(args[0].value, Ty::List(Ty::Int()));
     if (!shape) return std::nullopt;
     if (!same_ty(shape->ty, Ty::List(Ty::Int())))
-        return lw.unsupported(pos, "`tensor.zeros` with a shape of " + tick(shape->ty.name()));
+        return lw.unsupported(pos, "`tensor.zeros` with a shape of " + tick_tensor(shape->ty.name()));
     Ty e = want && want->is_tensor() ? want->e() : Ty::Float();
     tensor_trap_if(lw, lw.call("rt.tensor_dims_fault", {shape->id}, Ty::Int()), rule(Rule::std_tensor_2), pos);
     Ty t = Ty::Tensor(e);
@@ -126,7 +126,7 @@ OptVal from_fn_call(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos
     if (sv->ty.tag == TyTag::Int)
         shape = lw.call("rt.tensor_shape_of_len", {sv->id}, Ty::List(Ty::Int()));
     else if (!same_ty(sv->ty, Ty::List(Ty::Int())))
-        return lw.unsupported(pos, "`tensor.from_fn` with a shape of " + tick(sv->ty.name()));
+        return lw.unsupported(pos, "`tensor.from_fn` with a shape of " + tick_tensor(sv->ty.name()));
     tensor_trap_if(lw, lw.call("rt.tensor_dims_fault", {shape}, Ty::Int()), rule(Rule::std_tensor_2), pos);
     int64_t n = lw.call("rt.tensor_dims_count", {shape}, Ty::Int());
     const ast::Ident& p = *args[1].param;
@@ -222,7 +222,7 @@ OptVal tensor_scalar(Lower& lw, int64_t code, const Val& t, Val s, bool left, co
     if (s.ty.tag == TyTag::Int && e.tag == TyTag::Float) s = Val{lw.op(Opcode::Itof, {s.id}, Ty::Float()), Ty::Float()};
     bool ok = same_ty(s.ty, e) || (e.tag == TyTag::F32 && s.ty.tag == TyTag::Float);
     if (!ok) {
-        lw.problem(pos, "a " + tick(s.ty.name()) + " beside a " + tick(t.ty.name()) + " isn't in the native subset yet");
+        lw.problem(pos, "a " + tick_tensor(s.ty.name()) + " beside a " + tick_tensor(t.ty.name()) + " isn't in the native subset yet");
         return t;
     }
     int64_t flag = lw.konst(left ? 1 : 0, Ty::Bool());
@@ -238,7 +238,7 @@ OptVal tensor_scalar(Lower& lw, int64_t code, const Val& t, Val s, bool left, co
 OptVal same_arg(Lower& lw, const Val& t, const std::string& name, const ast::Arg& a, const ast::Pos& pos) {
     auto b = lw.lower_value(a.value, t.ty);
     if (!b) return std::nullopt;
-    if (!same_ty(b->ty, t.ty)) return lw.unsupported(pos, "`." + name + "()` with a " + tick(b->ty.name()));
+    if (!same_ty(b->ty, t.ty)) return lw.unsupported(pos, "`." + name + "()` with a " + tick_tensor(b->ty.name()));
     return b;
 }
 
@@ -368,14 +368,14 @@ OptVal lower_tensor_method(Lower& lw, const Val& t, const std::string& name, con
         auto hi = lw.lower_value(args[1].value, Ty::Float());
         if (!hi) return std::nullopt;
         for (const Val* b : {&*lo, &*hi})
-            if (b->ty.tag != TyTag::Float) return lw.unsupported(pos, "`.clamp()` with a " + tick(b->ty.name()) + " bound");
+            if (b->ty.tag != TyTag::Float) return lw.unsupported(pos, "`.clamp()` with a " + tick_tensor(b->ty.name()) + " bound");
         fault("rt.tensor_clamp_fault", {lo->id, hi->id}, Rule::std_tensor_18);
         return Val{lw.call("rt.tensor_clamp", {t.id, lo->id, hi->id}, t.ty), t.ty};
     }
     if (name == "conv2d" && n == 1 && !ints) {
         auto k = lw.lower_value(args[0].value, t.ty);
         if (!k) return std::nullopt;
-        if (!same_ty(k->ty, t.ty)) return lw.unsupported(pos, "`.conv2d()` with a " + tick(k->ty.name()));
+        if (!same_ty(k->ty, t.ty)) return lw.unsupported(pos, "`.conv2d()` with a " + tick_tensor(k->ty.name()));
         fault("rt.tensor_conv2d_fault", {t.id, k->id}, Rule::std_tensor_16);
         return Val{lw.call("rt.tensor_conv2d", {t.id, k->id}, t.ty), t.ty};
     }
@@ -383,7 +383,7 @@ OptVal lower_tensor_method(Lower& lw, const Val& t, const std::string& name, con
     if (name == "reshape" && n == 1) {
         auto s = lw.lower_value(args[0].value, Ty::List(Ty::Int()));
         if (!s) return std::nullopt;
-        if (!same_ty(s->ty, Ty::List(Ty::Int()))) return lw.unsupported(pos, "`.reshape()` with a " + tick(s->ty.name()));
+        if (!same_ty(s->ty, Ty::List(Ty::Int()))) return lw.unsupported(pos, "`.reshape()` with a " + tick_tensor(s->ty.name()));
         fault("rt.tensor_reshape_fault", {t.id, s->id}, Rule::std_tensor_2);
         return Val{lw.call("rt.tensor_reshape", {t.id, s->id}, t.ty), t.ty};
     }
@@ -415,11 +415,11 @@ OptVal lower_tensor_method(Lower& lw, const Val& t, const std::string& name, con
         if (ints) tensor_overflow_trap(lw, v, pos);
         return Val{v, t.ty};
     }
-    return lw.unsupported(pos, shown + " on " + tick(t.ty.name()));
+    return lw.unsupported(pos, shown + " on " + tick_tensor(t.ty.name()));
 }
 
 OptVal tensor_op(Lower& lw, ast::BinOp op, const Val& a, const Val& b, const ast::Pos& pos) {
-    std::string mixed = tick(op_word(op)) + " on " + tick(a.ty.name()) + " and " + tick(b.ty.name());
+    std::string mixed = tick_tensor(op_word(op)) + " on " + tick_tensor(a.ty.name()) + " and " + tick_tensor(b.ty.name());
     if (a.ty.is_tensor() && b.ty.is_tensor() && !same_ty(a.ty, b.ty)) {
         lw.problem(pos, mixed);
         return a;
@@ -434,7 +434,7 @@ OptVal tensor_op(Lower& lw, ast::BinOp op, const Val& a, const Val& b, const ast
         int64_t eq = lw.call("rt.tensor_eq", {a.id, b.id}, Ty::Bool());
         if (op == ast::BinOp::Eq) return Val{eq, Ty::Bool()};
         if (op == ast::BinOp::Ne) return Val{lw.op(Opcode::Not, {eq}, Ty::Bool()), Ty::Bool()};
-        lw.problem(pos, tick(op_word(op)) + " on a tensor isn't in the native subset yet");
+        lw.problem(pos, tick_tensor(op_word(op)) + " on a tensor isn't in the native subset yet");
         return Val{eq, Ty::Bool()};
     }
     lw.problem(pos, mixed);

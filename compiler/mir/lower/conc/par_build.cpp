@@ -21,7 +21,7 @@ namespace {
 constexpr int64_t BUILD_WORD = 23;
 constexpr int64_t BUILD_BYTES = 80 + 8 * BUILD_WORD;
 
-bool plain_elem(const Ty& t) {
+bool plain_elem_par_build(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
         case TyTag::Float:
@@ -98,7 +98,7 @@ bool plan_body_check(Lower&, const ParLoop& p) {
     if (p.builds.empty()) return false;
     if (p.work < 16) return true;
     if (p.work >= 256) return false;
-    return std::any_of(p.builds.begin(), p.builds.end(), [](const ParBuild& b) { return !plain_elem(b.ty.e()); });
+    return std::any_of(p.builds.begin(), p.builds.end(), [](const ParBuild& b) { return !plain_elem_par_build(b.ty.e()); });
 }
 
 // Each iteration pushes exactly once, so a chunk's list gets room for its

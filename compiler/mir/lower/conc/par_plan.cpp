@@ -33,7 +33,7 @@ std::optional<ParLoop> decline(Lower& lw, const std::string& why) {
     return std::nullopt;
 }
 
-std::string tick(const std::string& n) { return "`" + n + "`"; }
+std::string tick_par_plan(const std::string& n) { return "`" + n + "`"; }
 
 // Names the body reads, assigns, or writes an element or a field of.
 std::vector<std::string> used_names(const ast::LoopScan& sc) {
@@ -193,11 +193,11 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     } else if (const auto* n = std::get_if<ast::Expr::Name>(&iter.v)) {
         if (!var.empty() && var[0] == '(') return decline(lw, "the loop is not over `lo..hi` or a list variable");
         auto key = lw.lookup(n->name);
-        if (!key) return decline(lw, "the loop is over " + tick(n->name) + ", which is not a local list");
+        if (!key) return decline(lw, "the loop is over " + tick_par_plan(n->name) + ", which is not a local list");
         auto e = lw.var_ty.get_or(*key, Ty::Unknown()).elem();
-        if (!e) return decline(lw, tick(n->name) + " is not a list");
+        if (!e) return decline(lw, tick_par_plan(n->name) + " is not a list");
         if (e->tag == TyTag::List || iter_mutated(body, iter, true))
-            return decline(lw, "the list " + tick(n->name) + " is nested or changed in the body");
+            return decline(lw, "the list " + tick_par_plan(n->name) + " is nested or changed in the body");
         p.over_list = true;
     } else {
         return decline(lw, "the loop is not over `lo..hi` or a list variable");
@@ -213,7 +213,7 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
             if (lw.lookup(c)) continue;
             std::string key = lw.self_ty + "." + c;
             if (lw.sigs.has(key) || lw.refused.has(key) || lw.fn_decl.has(key) || lw.gen.fns.has(key))
-                return decline(lw, "the body calls " + tick(c) + ", a method of `self`");
+                return decline(lw, "the body calls " + tick_par_plan(c) + ", a method of `self`");
         }
     }
     p.builds = par_builds(lw, sc, body, var);
@@ -225,7 +225,7 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
         bool field = false;
         if (auto key = lw.lookup(n)) {
             if (lw.tk.handles.has(lw.fn_name + "|" + *key))
-                return decline(lw, "the body uses " + tick(n) + ", whose type or kind a chunk can't capture");
+                return decline(lw, "the body uses " + tick_par_plan(n) + ", whose type or kind a chunk can't capture");
             ty = lw.var_ty.get_or(*key, Ty::Unknown());
         } else if (!lw.self_ty.empty() && slot_of(lw, lw.self_ty, n) >= 0) {
             const auto* slots = lw.structs.find(lw.self_ty);
@@ -234,19 +234,19 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
         } else {
             continue;
         }
-        if (sc.decls.has(n)) return decline(lw, "the body declares " + tick(n) + ", which an outer variable also has");
+        if (sc.decls.has(n)) return decline(lw, "the body declares " + tick_par_plan(n) + ", which an outer variable also has");
         if (ty.is_unknown() || ty.is_unit() || (tables.has(n) && ty.tag != TyTag::List))
-            return decline(lw, "the body uses " + tick(n) + ", whose type or kind a chunk can't capture");
+            return decline(lw, "the body uses " + tick_par_plan(n) + ", whose type or kind a chunk can't capture");
         bool summed = sc.sums.has(n);
-        if (field && (summed || sc.writes.has(n))) return decline(lw, "the body assigns the field " + tick(n) + " of `self`");
+        if (field && (summed || sc.writes.has(n))) return decline(lw, "the body assigns the field " + tick_par_plan(n) + " of `self`");
         if (sc.muts.has(n) && ty.tag == TyTag::List)
-            return decline(lw, "the body changes the captured list " + tick(n) + " (`push` or a `mut` argument)");
+            return decline(lw, "the body changes the captured list " + tick_par_plan(n) + " (`push` or a `mut` argument)");
         if (summed) {
             if (ty.tag != TyTag::Int || sc.sums.get_or(n, 0) != 1 || sc.reads.has(n) || sc.writes.has(n))
-                return decline(lw, tick(n) + " is updated by more than one `+=`, is read, or is not an `int`");
+                return decline(lw, tick_par_plan(n) + " is updated by more than one `+=`, is read, or is not an `int`");
             p.accs.push_back(n);
         } else if (sc.writes.has(n)) {
-            return decline(lw, "the body assigns the outer variable " + tick(n));
+            return decline(lw, "the body assigns the outer variable " + tick_par_plan(n));
         }
         if (ty.tag != TyTag::List && ty.tag == TyTag::Atomic) p.has_atomic = true;
         p.caps.push_back(Cap{n, ty});

@@ -21,7 +21,7 @@ namespace {
 // Where the task record keeps its result and its arguments, and how many
 // argument words fit before the runtime's own.
 constexpr int64_t T_RESULT = 16;
-constexpr int64_t T_ARGS = 80;
+constexpr int64_t T_ARGS_TASK = 80;
 constexpr size_t T_MAX_ARGS = 14;
 // The job numbers of the runtime's own chunk jobs.
 constexpr int64_t JOB_TENSOR = 0x40000000;
@@ -230,7 +230,7 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
         int64_t id = lw.convert(*v, p, expr_pos(args[j].value));
         id = lw.copy_if_place(args[j].value, Val{id, p});
         passed.push_back(id);
-        int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
+        int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
         prim_op(lw, p.is_float() ? "storef" : "store64", {at, id}, Ty::Unit());
     }
     lw.call("rt.task_start", {rec}, Ty::Unit());
@@ -302,7 +302,7 @@ void build_task_fns(Lower& lw) {
         Ids vs;
         for (size_t j = 0; j < site.params.size(); j++) {
             const Ty& p = site.params[j];
-            int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
+            int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
             vs.push_back(prim_op(lw, p.is_float() ? "loadf" : "load64", {at}, p));
         }
         int64_t r = lw.call(site.function, vs, site.ret);

@@ -24,7 +24,7 @@ bool match_ty_ok(const Ty& t) {
                       TyTag::Sized});
 }
 
-bool ends_with_none(const std::vector<ast::Stmt>& body) {
+bool ends_with_none_match(const std::vector<ast::Stmt>& body) {
     if (body.empty()) return false;
     auto e = final_expr(body.back());
     return e && e->kind() == ast::Expr::Kind::NoneLit;
@@ -33,7 +33,7 @@ bool ends_with_none(const std::vector<ast::Stmt>& body) {
 Ty match_start(const std::optional<Ty>& want, const std::vector<ast::Arm>& arms) {
     if (want && !(tag_in(*want, {TyTag::List, TyTag::Set}) && want->e().is_unknown())) return *want;
     for (const auto& a : arms)
-        if (ends_with_none(a.body)) return Ty::Opt(Ty::Unknown());
+        if (ends_with_none_match(a.body)) return Ty::Opt(Ty::Unknown());
     return Ty::Unknown();
 }
 

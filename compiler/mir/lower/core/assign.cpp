@@ -77,7 +77,7 @@ bool is_part_place(const ast::Expr& e) {
     return e.kind() == ast::Expr::Kind::Member || e.kind() == ast::Expr::Kind::Index;
 }
 
-ast::Expr name_expr(const std::string& name, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{name, pos}}; }
+ast::Expr name_expr_assign(const std::string& name, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{name, pos}}; }
 
 }  // namespace
 
@@ -191,7 +191,7 @@ bool assign_after_rhs(Lower& lw, const ast::Expr& target, const std::optional<as
     std::string hidden = "~r" + std::to_string(lw.nvars);
     lw.declare(hidden, r->ty, r->id);
     ast::Expr elem{ast::Expr::Index{*recv, *index, ix.pos}};
-    lower_assign_body(lw, elem, std::nullopt, name_expr(hidden, expr_pos(value)), pos);
+    lower_assign_body(lw, elem, std::nullopt, name_expr_assign(hidden, expr_pos(value)), pos);
     return true;
 }
 
@@ -218,7 +218,7 @@ std::optional<ast::Expr> hoist_value(Lower& lw, const ast::Expr& e) {
     if (!v) return std::nullopt;
     std::string hidden = "~h" + std::to_string(lw.nvars);
     lw.declare(hidden, v->ty, v->id);
-    return name_expr(hidden, expr_pos(e));
+    return name_expr_assign(hidden, expr_pos(e));
 }
 
 }  // namespace zyl::mir

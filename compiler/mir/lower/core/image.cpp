@@ -35,7 +35,7 @@ struct ImagePath {
     }
 };
 
-std::string back_ref(const std::string& prefix, int64_t off) { return prefix + std::to_string(off) + ";"; }
+std::string back_ref_image(const std::string& prefix, int64_t off) { return prefix + std::to_string(off) + ";"; }
 
 class Shaper {
 public:
@@ -57,7 +57,7 @@ public:
             case TyTag::List: return list(t.e(), p, base);
             case TyTag::Struct: {
                 int64_t off = p.at("s:" + t.n);
-                if (off >= 0) return back_ref("@", off);
+                if (off >= 0) return back_ref_image("@", off);
                 const auto* slots = lw.structs.find(t.n);
                 if (!slots || lw.uniq_types.has(t.n)) return "";
                 return fields("S", slot_tys(*slots), p.with("s:" + t.n, base), base);
@@ -65,7 +65,7 @@ public:
             case TyTag::Enum: {
                 if (is_flat(lw, t.n)) return "i";
                 int64_t off = p.at("e:" + t.n);
-                if (off >= 0) return back_ref("@", off);
+                if (off >= 0) return back_ref_image("@", off);
                 const auto* cases = lw.enums.find(t.n);
                 if (!cases) return "";
                 std::string out = "E" + std::to_string(cases->size()) + ";";
@@ -99,7 +99,7 @@ private:
     std::string list(const Ty& e, const ImagePath& p, int64_t base) const {
         if (auto s = flat_struct_of(lw, e)) {
             int64_t off = p.at("v:" + *s);
-            if (off >= 0) return back_ref("L@", off);
+            if (off >= 0) return back_ref_image("L@", off);
             std::string one = fields("V", slot_tys(lw.structs.get_or(*s, {})), p.with("v:" + *s, base + 1), base + 1);
             return one.empty() ? "" : "L" + one;
         }

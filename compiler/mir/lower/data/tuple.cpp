@@ -244,7 +244,7 @@ namespace zyl::mir {
 
 namespace {
 
-int64_t param_block(Lower& lw, std::initializer_list<Ty> tys, Ids& out) {
+int64_t param_block_tuple(Lower& lw, std::initializer_list<Ty> tys, Ids& out) {
     int64_t b = lw.new_block();
     out.clear();
     for (const Ty& t : tys) {
@@ -277,14 +277,14 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     auto min = [&](int64_t a, int64_t b) { return lw.op(Opcode::Select, {lw.op(Opcode::Lt, {a, b}, Ty::Bool()), a, b}, I); };
     int64_t tmp = lw.call("rt.list_copy", {l, lw.konst(8, I)}, t);
     Ids w, lp, m, c;
-    int64_t wb = param_block(lw, {I, t, t}, w);
+    int64_t wb = param_block_tuple(lw, {I, t, t}, w);
     lw.jump(wb, {one, l, tmp});
     lw.cur = wb;
     int64_t wbody = lw.new_block(), wdone = lw.new_block();
     lw.branch(lw.op(Opcode::Lt, {w[0], n}, Ty::Bool()), wbody, {}, wdone, {});
     lw.cur = wbody;
     int64_t span = lw.op(Opcode::Mul, {w[0], two}, I);
-    int64_t lb = param_block(lw, {I}, lp);
+    int64_t lb = param_block_tuple(lw, {I}, lp);
     lw.jump(lb, {lw.konst(0, I)});
     lw.cur = lb;
     int64_t lbody = lw.new_block(), lnext = lw.new_block();
@@ -292,7 +292,7 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     lw.cur = lbody;
     int64_t mid = min(lw.op(Opcode::Add, {lp[0], w[0]}, I), n);
     int64_t hi = min(lw.op(Opcode::Add, {lp[0], span}, I), n);
-    int64_t mb = param_block(lw, {I, I, I}, m);
+    int64_t mb = param_block_tuple(lw, {I, I, I}, m);
     lw.jump(mb, {lp[0], mid, lp[0]});
     lw.cur = mb;
     int64_t step = lw.new_block(), mdone = lw.new_block(), has_l = lw.new_block(), cmp = lw.new_block();
@@ -320,7 +320,7 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     int64_t back = lw.new_block(), end = lw.new_block();
     lw.branch(lw.op(Opcode::Eq, {w[1], l}, Ty::Bool()), end, {}, back, {});
     lw.cur = back;
-    int64_t cb = param_block(lw, {I}, c);
+    int64_t cb = param_block_tuple(lw, {I}, c);
     lw.jump(cb, {lw.konst(0, I)});
     lw.cur = cb;
     int64_t cbody = lw.new_block();
